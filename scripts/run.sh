@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Builds the program and starts it in the program folder build/run
+# (under Xvfb when there is no display).
+set -euo pipefail
+"$(dirname "$0")/deps.sh"
+source "$(dirname "$0")/env.sh"
+qm_build quillmarch
+trap qm_stop_wine EXIT
+qm_start_wine
+mkdir -p "$QM_BUILD/run"
+cd "$QM_BUILD/run"
+wine "$QM_BUILD/quillmarch.exe.so" "$@"

@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test through wine under one wineserver.
+# Extra arguments go to ctest (for example -R test_shell).
+set -euo pipefail
+"$(dirname "$0")/deps.sh"
+source "$(dirname "$0")/env.sh"
+qm_build
+trap qm_stop_wine EXIT
+qm_start_wine
+cd "$QM_BUILD"
+ctest --output-on-failure -j "$(nproc)" "$@" </dev/null
