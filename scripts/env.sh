@@ -17,7 +17,7 @@ qm_configure() {
 
 qm_build() {
   qm_configure
-  cmake --build "$QM_BUILD" -j "$(nproc)" -- --no-print-directory "$@"
+  cmake --build "$QM_BUILD" -j "${QM_JOBS:-$(nproc)}" -- --no-print-directory "$@"
 }
 
 qm_start_display() {

@@ -8,4 +8,4 @@ qm_build
 trap qm_stop_wine EXIT
 qm_start_wine
 cd "$QM_BUILD"
-ctest --output-on-failure -j "$(nproc)" "$@" </dev/null
+ctest --output-on-failure -j "${QM_JOBS:-$(nproc)}" "$@" </dev/null
