@@ -219,8 +219,16 @@ static void UpdateMessagesScrollBar(HWND pane) {
   int range = total - gMessageVisibleHeight;
   if (range < 0) range = 0;
   int position = HeightBetween(gMessageRing, gMessageRing->oldest, gMessageRing->viewTop);
-  SetScrollRange(pane, SB_VERT, 0, range, FALSE);
-  SetScrollPos(pane, SB_VERT, position < range ? position : range, TRUE);
+  // One call, and none when nothing changed: each one redraws the bar.
+  SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_POS};
+  GetScrollInfo(pane, SB_VERT, &info);
+  int wanted = position < range ? position : range;
+  if (info.nMin == 0 && info.nMax == range && info.nPos == wanted) return;
+  info.fMask = SIF_RANGE | SIF_POS;
+  info.nMin = 0;
+  info.nMax = range;
+  info.nPos = wanted;
+  SetScrollInfo(pane, SB_VERT, &info, TRUE);
 }
 
 static void ScrollMessages(HWND pane, int code, int amount) {

@@ -61,15 +61,21 @@ struct MessagesPaneFixture {
       RegisterClassA(&pane);
       registered = true;
     }
+    // One shown main window serves every test: showing and destroying
+    // top-level windows is slow under Xvfb.
+    static HWND main = nullptr;
+    if (!main) {
+      main = CreateWindowExA(0, "QMTEST:MAIN", "main", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+      ShowWindow(main, SW_SHOW);
+    }
     savedMain = gMainWindow;
-    gMainWindow = CreateWindowExA(0, "QMTEST:MAIN", "main", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-    ShowWindow(gMainWindow, SW_SHOW);
+    gMainWindow = main;
     MessageSize[0] = 0, MessageSize[1] = 0, MessageSize[2] = (short)width, MessageSize[3] = (short)height;
     SpoolerMessageWindow = 1;
   }
   ~MessagesPaneFixture() {
-    DestroyWindow(gMainWindow); // destroys the pane with it
+    if (gMessageWindow) DestroyWindow(gMessageWindow);
     gMainWindow = savedMain;
     SpoolerMessageWindow = 0;
     LogFile = 0;
