@@ -4,6 +4,7 @@
 // dialog lives on the GUI thread and is asked for by the output writer.
 #include "shell/TimeTexts.h"
 #include <stdio.h>
+#include <atomic>
 #include <string.h>
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
@@ -11,7 +12,7 @@
 // Provided by the main window, the messages window and the worker threads.
 extern HWND gMainWindow;
 extern HINSTANCE gResourceInstance;
-extern short gStopRequested; // set to stop the job in progress
+extern std::atomic<int16_t> gStopRequested; // set to stop the job in progress
 int ShowMessageBox(HINSTANCE instance, HWND owner, UINT textId, UINT captionId, const char* extraText, UINT type);
 void ShowMessageLine(int flags, const char* text);
 

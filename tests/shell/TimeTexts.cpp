@@ -3,13 +3,14 @@
 // at an offset.
 #include <windows.h>
 #include <catch2/catch.hpp>
+#include <atomic>
 #include <string>
 #include <vector>
 #include "resources/plovadlg.h"
 #include "shell/TimeTexts.h"
 #include "support/LineRecorder.h"
 
-extern short gStopRequested;
+extern std::atomic<int16_t> gStopRequested;
 extern HWND gMainWindow;
 extern int (*gMessageBoxRecorder)(UINT textId, UINT captionId, const char* extraText, UINT type);
 

@@ -3,6 +3,8 @@
 // so the real definitions (and other helpers' interim ones) win; each goes
 // when the real one lands in main.
 #include <windows.h>
+#include <stdint.h>
+#include <atomic>
 
 #define QM_INTERIM __attribute__((weak))
 
@@ -27,7 +29,7 @@ QM_INTERIM short SpoolerMessageWindow;
 QM_INTERIM short MessageSize[4];
 
 // Worker threads (goes with the job thread's module).
-QM_INTERIM short gStopRequested;
+QM_INTERIM std::atomic<int16_t> gStopRequested;
 
 // Job-queue pane (goes with queue/).
 QM_INTERIM HWND gJobQueueWindow;
