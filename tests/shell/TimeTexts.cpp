@@ -238,3 +238,27 @@ TEST_CASE("OpenFileAtOffset positions the file and reports a failed seek as a me
   CHECK(line.substr(line.size() - 3) == "131");
   DeleteFileA(path);
 }
+
+namespace {
+WPARAM gCommandSeen;
+LRESULT CALLBACK CommandCatcher(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) gCommandSeen = wParam;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+} // namespace
+
+TEST_CASE("RequestPrinterNotReadyDialog asks the main window for the dialog") {
+  WNDCLASSA type = {};
+  type.lpfnWndProc = CommandCatcher;
+  type.hInstance = GetModuleHandleA(nullptr);
+  type.lpszClassName = "QMTEST:COMMANDS";
+  RegisterClassA(&type);
+  HWND saved = gMainWindow;
+  gMainWindow = CreateWindowExA(0, "QMTEST:COMMANDS", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  gCommandSeen = 0;
+  RequestPrinterNotReadyDialog();
+  CHECK(gCommandSeen == CMD_SHOW_PRINTER_ERROR);
+  DestroyWindow(gMainWindow);
+  gMainWindow = saved;
+}
