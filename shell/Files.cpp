@@ -381,7 +381,7 @@ int MakeUniqueFileName(char* path, char* bareName, int forceNumber) {
   }
   if (taken) return 0; // every number is in use: report it instead of handing back a used name
   strcpy(path, current);
-  if (bareName) snprintf(bareName, MAX_PATH, "%s%s", parts.name, parts.extension);
+  if (bareName) lstrcpynA(bareName, GetFileNamePart(path), MAX_PATH);
   return 1;
 }
 
