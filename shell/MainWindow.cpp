@@ -28,8 +28,6 @@ HCURSOR gArrowCursor, gCrossCursor, gWaitCursor;
 HCURSOR gSizeNwseCursor, gSizeNeswCursor, gSizeWeCursor, gSizeNsCursor;
 HCURSOR gPreviewCursor;
 HCURSOR gQueueCursor;
-double gMillimetresPerPoint;
-double gPointsPerInch;
 double gMillimetresPerInch;
 char gMainWindowClass[32];
 UINT gCommonDialogHelpMessage;

@@ -79,13 +79,6 @@ int SetFirstLetterCase(char* text, int upper, int everyWord) {
 }
 int ReleaseAtom(ATOM atom, int) { DeleteAtom(atom); return 0; }
 int ShowHelpTopic(unsigned short) { return 0; }
-int DivideRounded(int value, int divisor) {
-  if (divisor == 0) return value;
-  int magnitude = value < 0 ? -value : value;
-  int quotient = magnitude / divisor;
-  if ((magnitude % divisor) * 2 >= divisor) ++quotient;
-  return value < 0 ? -quotient : quotient;
-}
 int LoadColorManagement() { return 1; }
 int CheckProfileSlots(int) { return 1; }
 void FreeAllColorTransforms() {}
