@@ -8,3 +8,6 @@
 #define IDS_PROGRAM_REVISION 2
 
 #endif
+
+/* ---- bandpath ---- */
+#define IDS_HIGH_QUALITY_SCREENING_ERROR 348
