@@ -3,6 +3,8 @@
 // declaration moves to its owner's header as that header arrives.
 #pragma once
 #include <windows.h>
+#include "shell/Files.h"
+#include "shell/Units.h"
 
 // Settings variables (the settings key table's globals).
 extern short WindowSize[5];       // main window x, y, width, height (screen pixels), 1 maximised
@@ -55,14 +57,8 @@ extern HWND gMessageWindow;
 LRESULT CALLBACK MessagesWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowMessageLine(int flags, const char* text);
 
-// Utilities: files, texts, help.
-int FileExists(const char* path, DWORD* size, DWORD* attributes);
-int FolderExists(const char* path);
-void AddTrailingBackslash(char* folder);
-int SetFirstLetterCase(char* text, int upper, int everyWord);
-int ReleaseAtom(ATOM atom, int all);
+// Help.
 int ShowHelpTopic(unsigned short context);
-int DivideRounded(int value, int divisor);
 
 // Colour management.
 int LoadColorManagement();

@@ -2,8 +2,6 @@
 // linking the shell tests only. They are weak, so the real definitions (and
 // other helpers' interim ones) win; each goes when the real one lands in main.
 #include "shell/PendingServices.h"
-#include <cctype>
-#include <cstring>
 
 __attribute__((weak)) short WindowSize[5];
 __attribute__((weak)) short MessageSize[4];
@@ -44,49 +42,7 @@ __attribute__((weak)) LRESULT CALLBACK MessagesWndProc(HWND window, UINT message
   return DefWindowProcA(window, message, wParam, lParam);
 }
 __attribute__((weak)) void ShowMessageLine(int, const char*) {}
-__attribute__((weak)) int FileExists(const char* path, DWORD* size, DWORD* attributes) {
-  DWORD found = GetFileAttributesA(path);
-  if (found == INVALID_FILE_ATTRIBUTES) return 0;
-  if (attributes) *attributes = found;
-  if (size) *size = 0;
-  return (found & FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-__attribute__((weak)) int FolderExists(const char* path) {
-  char copy[MAX_PATH];
-  lstrcpynA(copy, path, sizeof copy);
-  size_t n = strlen(copy);
-  while (n > 3 && (copy[n - 1] == '\\' || copy[n - 1] == ' ')) copy[--n] = '\0';
-  DWORD found = GetFileAttributesA(copy);
-  return found != INVALID_FILE_ATTRIBUTES && (found & FILE_ATTRIBUTE_DIRECTORY);
-}
-__attribute__((weak)) void AddTrailingBackslash(char* folder) {
-  size_t n = strlen(folder);
-  if (n == 0) return;
-  for (char* c = folder; *c; ++c)
-    if (*c == '/') *c = '\\';
-  if (folder[n - 1] != '\\' && n + 1 < 256) strcat(folder, "\\");
-}
-__attribute__((weak)) int SetFirstLetterCase(char* text, int upper, int everyWord) {
-  int changed = 0;
-  for (char* c = text; *c;) {
-    while (*c && !isalnum((unsigned char)*c)) ++c;
-    if (!*c) break;
-    *c = (char)(upper ? toupper((unsigned char)*c) : tolower((unsigned char)*c));
-    changed = *c;
-    if (!everyWord) break;
-    while (*c && !isspace((unsigned char)*c)) ++c;
-  }
-  return changed;
-}
-__attribute__((weak)) int ReleaseAtom(ATOM atom, int) { DeleteAtom(atom); return 0; }
 __attribute__((weak)) int ShowHelpTopic(unsigned short) { return 0; }
-__attribute__((weak)) int DivideRounded(int value, int divisor) {
-  if (divisor == 0) return value;
-  int magnitude = value < 0 ? -value : value;
-  int quotient = magnitude / divisor;
-  if ((magnitude % divisor) * 2 >= divisor) ++quotient;
-  return value < 0 ? -quotient : quotient;
-}
 __attribute__((weak)) int LoadColorManagement() { return 1; }
 __attribute__((weak)) int CheckProfileSlots(int) { return 1; }
 __attribute__((weak)) void FreeAllColorTransforms() {}
@@ -94,5 +50,3 @@ __attribute__((weak)) void UnloadColorManagement() {}
 __attribute__((weak)) unsigned short* gCurveTables16[18];
 __attribute__((weak)) unsigned short* gLinTables16[8];
 __attribute__((weak)) volatile int gAbortRequested;
-__attribute__((weak)) double gPointsPerInch = 72.0;
-__attribute__((weak)) double gMillimetresPerPoint = 0.352778;
