@@ -5,6 +5,9 @@
 #include <windows.h>
 #include "shell/Files.h"
 #include "shell/Units.h"
+#include "colour/ProfileSlots.h"
+#include <atomic>
+#include <stdint.h>
 
 // Settings variables (the settings key table's globals).
 extern short WindowSize[5];       // main window x, y, width, height (screen pixels), 1 maximised
@@ -60,13 +63,9 @@ void ShowMessageLine(int flags, const char* text);
 // Help.
 int ShowHelpTopic(unsigned short context);
 
-// Colour management.
-int LoadColorManagement();
-int CheckProfileSlots(int first);
-void FreeAllColorTransforms();
-void UnloadColorManagement();
+// Colour management: colour/ProfileSlots.h (LoadColorManagement, ...).
 extern unsigned short* gCurveTables16[18]; // curve tables, in the row buffer pool
 extern unsigned short* gLinTables16[8];    // linearisation tables, in the row buffer pool
 
 // Worker threads.
-extern volatile int gAbortRequested;
+extern std::atomic<int16_t> gAbortRequested; // 1: the user confirmed "Abort Process?"

@@ -43,10 +43,10 @@ __attribute__((weak)) LRESULT CALLBACK MessagesWndProc(HWND window, UINT message
 }
 __attribute__((weak)) void ShowMessageLine(int, const char*) {}
 __attribute__((weak)) int ShowHelpTopic(unsigned short) { return 0; }
-__attribute__((weak)) int LoadColorManagement() { return 1; }
-__attribute__((weak)) int CheckProfileSlots(int) { return 1; }
-__attribute__((weak)) void FreeAllColorTransforms() {}
-__attribute__((weak)) void UnloadColorManagement() {}
 __attribute__((weak)) unsigned short* gCurveTables16[18];
 __attribute__((weak)) unsigned short* gLinTables16[8];
-__attribute__((weak)) volatile int gAbortRequested;
+__attribute__((weak)) std::atomic<int16_t> gAbortRequested;
+__attribute__((weak)) int LoadColorManagement() { return 1; }
+__attribute__((weak)) void CheckProfileSlots(int) {}
+__attribute__((weak)) void FreeAllColorTransforms() {}
+__attribute__((weak)) void UnloadColorManagement() {}
