@@ -108,3 +108,6 @@
 #define CMD_CLOSE_PRINTER_ERROR 60
 
 #endif
+
+/* ---- bandpath ---- */
+#define IDS_HIGH_QUALITY_SCREENING_ERROR 348
