@@ -378,16 +378,14 @@ static HWND CreateMainWindow(HINSTANCE instance, const ScreenArea& screen) {
                          x, y, width, height, nullptr, nullptr, instance, nullptr);
 }
 
-// A saved placement is cut to the screen and moved back onto it.
-static void RestorePlacement(const ScreenArea& screen) {
-  const short* saved = gSavedWindowSize;
+void RestoreWindowPlacement(const short saved[5], int screenWidth, int screenHeight) {
   WindowSize[4] = saved[4];
   if (saved[2] == 0 || saved[3] == 0) return;
-  int width = saved[2] < screen.width ? saved[2] : screen.width;
-  int height = saved[3] < screen.height ? saved[3] : screen.height;
+  int width = saved[2] < screenWidth ? saved[2] : screenWidth;
+  int height = saved[3] < screenHeight ? saved[3] : screenHeight;
   int x = saved[0], y = saved[1];
-  if (x + width > screen.width) x = screen.width - width > 0 ? screen.width - width : 0;
-  if (y + height > screen.height) y = screen.height - height > 0 ? screen.height - height : 0;
+  if (x + width > screenWidth) x = screenWidth - width > 0 ? screenWidth - width : 0;
+  if (y + height > screenHeight) y = screenHeight - height > 0 ? screenHeight - height : 0;
   MoveWindow(gMainWindow, x, y, width, height, FALSE);
 }
 
@@ -441,7 +439,7 @@ int RunQuillmarch(HINSTANCE instance, LPSTR, int showCommand) {
   LoadTcpIpPortSettings(1);
   if (!LoadColorManagement()) return 1;
   CheckProfileSlots(-1);
-  RestorePlacement(screen);
+  RestoreWindowPlacement(gSavedWindowSize, screen.width, screen.height);
 
   gStatusBar = WinStatusBar ? CreateStatusBar(gMainWindow) : nullptr;
   ShowWindow(gMainWindow, showCommand);

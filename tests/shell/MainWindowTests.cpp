@@ -182,3 +182,51 @@ TEST_CASE("a missing Output or Temporary folder is replaced by the first folder 
   }
   SetEnvironmentVariableA("QM_FOLDER_FALLBACKS", nullptr);
 }
+
+// ---- Placement and hot key ----
+
+TEST_CASE("a saved placement is cut to the screen and moved back onto it") {
+  HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  REQUIRE(window);
+  gMainWindow = window;
+  struct { short saved[5]; RECT expected; } rows[] = {
+      {{10, 20, 300, 200, 0}, {10, 20, 310, 220}},    // fits: kept
+      {{0, 0, 2000, 1500, 0}, {0, 0, 1000, 700}},     // larger than the screen: cut
+      {{900, 650, 300, 200, 0}, {700, 500, 1000, 700}}, // partly off: moved back
+      {{-50, 10, 300, 200, 1}, {-50, 10, 250, 210}},  // left of the screen stays (only right and bottom fit)
+  };
+  for (const auto& row : rows) {
+    INFO("saved " << row.saved[0] << "," << row.saved[1] << " " << row.saved[2] << "x" << row.saved[3]);
+    RestoreWindowPlacement(row.saved, 1000, 700);
+    RECT rect;
+    GetWindowRect(window, &rect);
+    CHECK(rect.left == row.expected.left);
+    CHECK(rect.top == row.expected.top);
+    CHECK(rect.right == row.expected.right);
+    CHECK(rect.bottom == row.expected.bottom);
+    CHECK(WindowSize[4] == row.saved[4]);
+  }
+  short none[5] = {5, 5, 0, 0, 0}; // no saved size: the window stays
+  RestoreWindowPlacement(none, 1000, 700);
+  RECT rect;
+  GetWindowRect(window, &rect);
+  CHECK(rect.left == -50);
+  DestroyWindow(window);
+  gMainWindow = nullptr;
+}
+
+TEST_CASE("the Esc hot key asks before it aborts the job") {
+  gResourceInstance = GetModuleHandleA(nullptr);
+  for (int answer : {IDNO, IDYES}) {
+    MessageBoxRecorder recorder;
+    recorder.answer = answer;
+    gAbortRequested = 0;
+    MainWndProc(nullptr, WM_HOTKEY, 0, 0);
+    REQUIRE(recorder.boxes.size() == 1);
+    CHECK(recorder.boxes[0].textId == IDS_ABORT_PROCESS);
+    CHECK(recorder.boxes[0].captionId == IDS_CAPTION_CANCELLING_JOB);
+    CHECK(recorder.boxes[0].type == MB_YESNO);
+    CHECK(gAbortRequested == (answer == IDYES ? 1 : 0));
+  }
+  gAbortRequested = 0;
+}
