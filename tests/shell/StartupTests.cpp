@@ -16,7 +16,15 @@
 #include <cstring>
 #include <string>
 
-TEST_CASE("a first start completes the folder, file and size settings") {
+static WNDPROC gOriginalStatusProc;
+static int gControlDestroyedWithLibrary; // -1 not destroyed, 1 comctl32 still loaded, 0 already freed
+
+static LRESULT CALLBACK WatchStatusBar(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) gControlDestroyedWithLibrary = gComctl32Module != nullptr;
+  return CallWindowProcA(gOriginalStatusProc, window, message, wParam, lParam);
+}
+
+TEST_CASE("a first start completes the settings, and shut-down destroys the panes before comctl32 goes") {
   std::string folder = MakeScratchFolder("startup");
   CreateDirectoryA((folder + "spot").c_str(), nullptr);
   lstrcpynA(gProgramDir, folder.c_str(), sizeof gProgramDir);
@@ -63,7 +71,15 @@ TEST_CASE("a first start completes the folder, file and size settings") {
   CHECK(gComctl32Module != nullptr);
   CHECK(gScreenDpiX > 0);
 
+  // Panes as start-up makes them: a common-controls status bar and the
+  // job-queue pane; each notes whether comctl32 was still loaded as it went.
+  gStatusBar = CreateStatusBar(window);
+  REQUIRE(gStatusBar);
+  gControlDestroyedWithLibrary = -1;
+  gOriginalStatusProc = (WNDPROC)SetWindowLongPtrA(gStatusBar, GWLP_WNDPROC, (LONG_PTR)WatchStatusBar);
   ShutDownApplication(window, 0);
+  CHECK(gControlDestroyedWithLibrary == 1);
+  CHECK(gStatusBar == nullptr);
   CHECK(gLayoutBuffer == nullptr);
   CHECK(gTextPool == nullptr);
   CHECK(gComctl32Module == nullptr);
