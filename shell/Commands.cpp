@@ -19,7 +19,6 @@
 int gFileInfoReopen = 0;
 int gFileInfoReopenAfterDisplay = 0;
 short gSavedOutputType = 0;
-int gConvertRun = 0;
 int gJobRefused = 0;
 JobOutputOverride gJobOutputOverride = {};
 unsigned short gHelpContext = 0;
@@ -135,22 +134,6 @@ static LRESULT OnJobFinished(HWND window, WORD, LPARAM) {
 }
 
 static LRESULT OnExit(HWND, WORD, LPARAM) { return 1; }
-
-static LRESULT OnSaveEnvironment(HWND, WORD id, LPARAM) {
-  if (id == CMD_SAVE_ENVIRONMENT_AS) {
-    SaveEnvironment(nullptr, 1);
-    return 0;
-  }
-  if (LastEnvFile[0]) MakeEnvironmentFilePath(LastEnvFile);
-  SaveEnvironment(LastEnvFile, 1);
-  return 0;
-}
-
-static LRESULT OnRestoreEnvironment(HWND, WORD, LPARAM) {
-  if (gEnvironmentChanged && !InhibitChangesPrompt && PromptSaveEnvironment(0) == IDCANCEL) return 0;
-  RestoreEnvironment(nullptr, 0);
-  return 0;
-}
 
 static LRESULT OnToggleSpooler(HWND window, WORD, LPARAM) {
   gSpoolerWanted = !gSpoolerEnabled;
@@ -305,9 +288,9 @@ static const MainCommandRow kMainCommands[] = {
     NAMED_NOT_IMPLEMENTED(CMD_FONT_MAINTENANCE),
     NOT_YET(CMD_TILING_OPTIONS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_MISCELLANEOUS, CMDSEND_USER, 0, 0),
-    OWN(CMD_SAVE_ENVIRONMENT, CMDSEND_USER, 0, 0, OnSaveEnvironment),
-    OWN(CMD_SAVE_ENVIRONMENT_AS, CMDSEND_USER, 0, 0, OnSaveEnvironment),
-    OWN(CMD_RESTORE_ENVIRONMENT, CMDSEND_USER, 0, 0, OnRestoreEnvironment),
+    NOT_YET(CMD_SAVE_ENVIRONMENT, CMDSEND_USER, 0, 0),                 // environment files
+    NOT_YET(CMD_SAVE_ENVIRONMENT_AS, CMDSEND_USER, 0, 0),
+    NOT_YET(CMD_RESTORE_ENVIRONMENT, CMDSEND_USER, 0, 0),
     NOT_IMPLEMENTED(38),
     NOT_YET(CMD_ADD_PRINTER, CMDSEND_POST, 0, 0),                      // printer set-up sheet
     NOT_YET(CMD_EDIT_PRINTER, CMDSEND_USER, 0, 0),

@@ -63,7 +63,6 @@ struct JobOutputOverride {
 extern int gFileInfoReopen;             // FILEINFO is to be reopened when the command is done
 extern int gFileInfoReopenAfterDisplay; // FILEINFO is to be reopened after a display run
 extern short gSavedOutputType;          // OutputType saved by the convert-to commands; FILEINFO's pending action
-extern int gConvertRun;                 // the run writes a conversion file instead of printing
 extern int gJobRefused;                 // the print or display command refused the job
 extern JobOutputOverride gJobOutputOverride;
 extern unsigned short gHelpContext;     // help context of the last help command

@@ -1,20 +1,15 @@
 // What the commands, the printer definition list and the environment index
-// use of other modules, declared as their owners declare them: the main
-// window and its message box, the messages window, the settings variables,
-// the file helpers and the services of the output, queue, display and dialog
-// modules. Each block moves to its owner's header once that has landed.
+// use of other modules that have not landed yet, declared as their owners
+// declare them: the messages window, the settings variables, and the
+// services of the output, queue, display, dialog and pipeline modules. Each
+// block moves to its owner's header once that has landed.
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include <atomic>
 
-// Main window (start-up module).
-extern HWND gMainWindow;
-extern HINSTANCE gResourceInstance;
-extern char gProgramDir[256];
-extern HCURSOR gWaitCursor;
-int ShowMessageBox(HINSTANCE instance, HWND owner, UINT textId, UINT captionId,
-                   const char* extraText, UINT type);
-void ArrangeMainPanes(int reset);
+#include "shell/Files.h"
+#include "shell/MainWindow.h"
 
 // Messages window.
 void ShowMessageLine(int flags, const char* text);
@@ -24,14 +19,6 @@ struct MessageLineRequest {
   const char* text; // NUL-terminated, may hold CR/LF
 };
 extern HWND gMessageWindow;
-
-// File helpers: a list of texts, one allocation per node.
-struct StringListNode {
-  char* text;
-  StringListNode* next;
-};
-void AddStringToList(const char* text, StringListNode** list);
-void FreeStringList(StringListNode** list);
 
 // Settings variables (settings key table).
 extern short Printer;    // printer type code
@@ -48,14 +35,7 @@ extern char LastEnvFile[256];     // last environment saved or restored
 extern short LogFile;           // 1: messages are logged
 extern short WinStatusBar;      // 1: the status bar is shown
 extern short WinAutoSetDef;     // 1: panes keep their default positions
-extern short InhibitChangesPrompt; // 1: no prompt to save a changed environment
 extern short OutputType;        // 331 tiff, 332 ct, 333 rtl, 334 printer
-
-// Environment files.
-extern int gEnvironmentChanged;
-int SaveEnvironment(char* path, int report);
-int RestoreEnvironment(char* path, int quiet);
-int PromptSaveEnvironment(int noCancel);
 
 // Help.
 int ShowHelpTopic(unsigned short context);
@@ -89,6 +69,7 @@ void SwitchRipOff();
 int FileTimesNearlyEqual(const FILETIME* a, const FILETIME* b);
 
 // Worker threads.
-extern int gJobThreadRunning;
-extern int gSpoolerThreadRunning;
+extern std::atomic<int32_t> gJobThreadRunning; // 1 while a job thread runs
+extern int32_t gSpoolerThreadRunning;         // 1 while the spooler thread runs
+extern int32_t gConvertRun;                   // the run writes a conversion file instead of printing
 extern int gSpoolerEnabled;

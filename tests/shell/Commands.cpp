@@ -68,8 +68,8 @@ static const ExpectedCommand kExpected[] = {
     {29, "CMD_LINEARIZATION_OPTIONS", NOT_YET},   {30, "CMD_INK_BALANCE", NOT_YET},
     {31, "CMD_SPOT_COLOR_DEFINITIONS", NOT_YET},  {32, "CMD_FONT_MAINTENANCE", NOT_IMPLEMENTED},
     {33, "CMD_TILING_OPTIONS", NOT_YET},          {34, "CMD_MISCELLANEOUS", NOT_YET},
-    {35, "CMD_SAVE_ENVIRONMENT", OWN},            {36, "CMD_SAVE_ENVIRONMENT_AS", OWN},
-    {37, "CMD_RESTORE_ENVIRONMENT", OWN},         {38, nullptr, NOT_IMPLEMENTED},
+    {35, "CMD_SAVE_ENVIRONMENT", NOT_YET},        {36, "CMD_SAVE_ENVIRONMENT_AS", NOT_YET},
+    {37, "CMD_RESTORE_ENVIRONMENT", NOT_YET},         {38, nullptr, NOT_IMPLEMENTED},
     {39, "CMD_ADD_PRINTER", NOT_YET},             {40, "CMD_EDIT_PRINTER", NOT_YET},
     {41, "CMD_REMOVE_PRINTER", NOT_YET},          {42, "CMD_SETUP_SPOOLER", NOT_YET},
     {43, "CMD_TOGGLE_SPOOLER", OWN},              {44, "CMD_TOGGLE_LOG_FILE", OWN},
@@ -107,20 +107,20 @@ TEST_CASE("every command id has its row and reaches its handler") {
     CHECK(std::string(row->name ? row->name : "") == std::string(expected.name ? expected.name : ""));
     CHECK((int)row->kind == (int)expected.outcome);
     if (expected.outcome == OWN) continue; // each has its own test below
-    MessageBoxRecording recording;
+    MessageBoxRecorder recording;
     gLastUnavailableCommand = 0;
     CHECK(DispatchMainCommand(main.window, expected.id, 0) == 0);
     if (expected.outcome == NOT_IMPLEMENTED) {
-      REQUIRE(recording.boxes().size() == 1);
-      CHECK(recording.boxes()[0].textId == IDS_NOT_IMPLEMENTED);
-      CHECK(recording.boxes()[0].captionId == IDS_CAPTION_ERROR);
-      CHECK(recording.boxes()[0].type == MB_OK);
+      REQUIRE(recording.boxes.size() == 1);
+      CHECK(recording.boxes[0].textId == IDS_NOT_IMPLEMENTED);
+      CHECK(recording.boxes[0].captionId == IDS_CAPTION_ERROR);
+      CHECK(recording.boxes[0].type == MB_OK);
     } else {
       CHECK(gLastUnavailableCommand == expected.id);
       // Operator commands say so in a box; a worker's request never holds it in a box.
       bool worker = row->send == CMDSEND_TIMEOUT || row->send == CMDSEND_BLOCKING;
-      CHECK(recording.boxes().size() == (worker ? 0u : 1u));
-      if (!worker) CHECK(recording.boxes()[0].textId == IDS_NOT_AVAILABLE_BOX);
+      CHECK(recording.boxes.size() == (worker ? 0u : 1u));
+      if (!worker) CHECK(recording.boxes[0].textId == IDS_NOT_AVAILABLE_BOX);
     }
   }
 }
@@ -129,10 +129,10 @@ TEST_CASE("ids outside the table give message 205") {
   TestMainWindow main;
   for (WPARAM wParam : {(WPARAM)0, (WPARAM)86, (WPARAM)99, (WPARAM)0xFFFF, MAKEWPARAM(99, 1)}) {
     INFO(wParam);
-    MessageBoxRecording recording;
+    MessageBoxRecorder recording;
     CHECK(DispatchMainCommand(main.window, wParam, 0) == 0);
-    REQUIRE(recording.boxes().size() == 1);
-    CHECK(recording.boxes()[0].textId == IDS_NOT_IMPLEMENTED);
+    REQUIRE(recording.boxes.size() == 1);
+    CHECK(recording.boxes[0].textId == IDS_NOT_IMPLEMENTED);
   }
   CHECK(FindMainCommand(0) == nullptr);
   CHECK(FindMainCommand(86) == nullptr);
@@ -319,18 +319,18 @@ static bool EscHotKeyIsFree(HWND window) {
 
 TEST_CASE("a run registers the Esc hot key, refuses a second run and ends through job finished") {
   TestMainWindow main;
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   gJobThreadRunning = 0;
   REQUIRE(EscHotKeyIsFree(main.window));
   DispatchMainCommand(main.window, CMD_PRINT, 0);
   CHECK(gEscHotKeyRegistered == 1);
   CHECK_FALSE(EscHotKeyIsFree(main.window));
-  CHECK(recording.count(IDS_NOT_AVAILABLE_BOX) == 1); // the job thread is not in this build
+  CHECK(CountBoxes(recording, IDS_NOT_AVAILABLE_BOX) == 1); // the job thread is not in this build
 
   // A second print, a display or a convert-to while the run is in progress is refused.
   short outputType = OutputType = 333;
   for (WORD id : {CMD_PRINT, CMD_DISPLAY, CMD_CONVERT_TO_TIFF}) DispatchMainCommand(main.window, id, 0);
-  CHECK(recording.count(IDS_JOB_RUNNING_REFUSED) == 3);
+  CHECK(CountBoxes(recording, IDS_JOB_RUNNING_REFUSED) == 3);
   CHECK(OutputType == outputType);
 
   PumpMessages(); // the posted job finished
@@ -339,59 +339,61 @@ TEST_CASE("a run registers the Esc hot key, refuses a second run and ends throug
   CHECK(gJobRefused == 0);
 
   // While a job thread runs (a spooled job), print is refused as well.
-  recording.boxes().clear();
+  recording.boxes.clear();
   gJobThreadRunning = 1;
   DispatchMainCommand(main.window, CMD_DISPLAY, 0);
-  CHECK(recording.count(IDS_JOB_RUNNING_REFUSED) == 1);
+  CHECK(CountBoxes(recording, IDS_JOB_RUNNING_REFUSED) == 1);
   CHECK(gEscHotKeyRegistered == 0);
   gJobThreadRunning = 0;
 }
 
 TEST_CASE("convert commands check the output type and put it back") {
   TestMainWindow main;
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   OutputType = 334; // printer
   DispatchMainCommand(main.window, CMD_CONVERT, 0);
   DispatchMainCommand(main.window, CMD_CONVERT_AS, 0);
-  CHECK(recording.count(IDS_CONVERT_TO_PRINTER) == 2);
-  recording.boxes().clear();
+  CHECK(CountBoxes(recording, IDS_CONVERT_TO_PRINTER) == 2);
+  recording.boxes.clear();
   for (WORD id : {CMD_CONVERT_TO_TIFF, CMD_CONVERT_TO_CT, CMD_CONVERT_AS_TIFF, CMD_CONVERT_AS_CT}) {
     INFO(id);
     DispatchMainCommand(main.window, id, 0);
     CHECK(OutputType == 334);
     CHECK(gSavedOutputType == 0);
   }
-  CHECK(recording.count(IDS_CONVERT_TO_PRINTER) == 0);
+  CHECK(CountBoxes(recording, IDS_CONVERT_TO_PRINTER) == 0);
   OutputType = 331;
-  recording.boxes().clear();
+  recording.boxes.clear();
   gLastUnavailableCommand = 0;
   DispatchMainCommand(main.window, CMD_CONVERT, 0);
-  CHECK(recording.boxes().empty()); // a worker's request: a messages-window line
+  CHECK(recording.boxes.empty()); // a worker's request: a messages-window line
   CHECK(gLastUnavailableCommand == CMD_CONVERT);
 }
 
 TEST_CASE("switching the spooler while a job runs is put off with a message") {
   TestMainWindow main;
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   struct {
     int enabled;
     UINT message;
   } cases[] = {{0, IDS_SPOOLER_WILL_START}, {1, IDS_SPOOLER_WILL_STOP}};
   for (const auto& c : cases) {
-    recording.boxes().clear();
+    recording.boxes.clear();
     gSpoolerEnabled = c.enabled;
     gJobThreadRunning = 1;
     DispatchMainCommand(main.window, CMD_TOGGLE_SPOOLER, 0);
-    REQUIRE(recording.boxes().size() == 1);
-    CHECK(recording.boxes()[0].textId == c.message);
-    CHECK(recording.boxes()[0].captionId == IDS_CAPTION_INFORMATION);
+    REQUIRE(recording.boxes.size() == 1);
+    CHECK(recording.boxes[0].textId == c.message);
+    CHECK(recording.boxes[0].captionId == IDS_CAPTION_INFORMATION);
     CHECK(gSpoolerEnabled == c.enabled);
     CHECK(gSpoolerWanted == !c.enabled);
   }
   gJobThreadRunning = 0;
   gSpoolerEnabled = 0;
   DispatchMainCommand(main.window, CMD_TOGGLE_SPOOLER, 0);
-  CHECK(gSpoolerEnabled == 1);
+  CHECK(gSpoolerEnabled == StartSpooler()); // on as far as the spooler could start
+  CHECK(gSpoolerWanted == gSpoolerEnabled);
+  gSpoolerEnabled = 1;
   DispatchMainCommand(main.window, CMD_TOGGLE_SPOOLER, 0);
   CHECK(gSpoolerEnabled == 0);
   CHECK(gSpoolerWanted == 0);

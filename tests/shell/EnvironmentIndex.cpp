@@ -33,7 +33,7 @@ static int IndexLength() {
 
 TEST_CASE("environment index fixture is read and written back byte for byte") {
   std::string folder = MakeProgramFolder("qmx_roundtrip");
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   std::string fixture = std::string(kHeader) +
                         Entry("Glossy", "", "4294967295", "30000000", "marlo", "Marlo K60") +
                         Entry("matte", "proofs", "1", "2", "hp650c", "3000 Series") +
@@ -42,7 +42,7 @@ TEST_CASE("environment index fixture is read and written back byte for byte") {
                         Entry("Weird", "", "5", "6", "novajet", "850C and similar");
   WriteTextFile(folder + "qmmarlo.qmx", fixture);
   LoadEnvironmentIndex();
-  CHECK(recording.boxes().empty());
+  CHECK(recording.boxes.empty());
   REQUIRE(IndexLength() == 5);
   EnvironmentIndexEntry* glossy = FindEntry("Glossy");
   REQUIRE(glossy);
@@ -75,19 +75,19 @@ TEST_CASE("environment index files that are not index lists are refused with a m
   };
   for (const Case& c : cases) {
     INFO(c.what);
-    MessageBoxRecording recording;
+    MessageBoxRecorder recording;
     WriteTextFile(folder + "qmmarlo.qmx", c.text);
     LoadEnvironmentIndex();
     CHECK(gEnvironmentIndex == nullptr);
-    REQUIRE(recording.boxes().size() == 1);
-    CHECK(recording.boxes()[0].textId == c.message);
-    CHECK(recording.boxes()[0].extra == folder + "qmmarlo.qmx");
+    REQUIRE(recording.boxes.size() == 1);
+    CHECK(recording.boxes[0].textId == c.message);
+    CHECK(recording.boxes[0].extraText == folder + "qmmarlo.qmx");
   }
 }
 
 TEST_CASE("truncated environment index keeps the complete entries") {
   std::string folder = MakeProgramFolder("qmx_truncated");
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   std::string first = Entry("a", "", "1", "2", "hp650c", "none");
   std::string full = std::string(kHeader) + first + Entry("b", "x", "3", "4", "marlo", "Marlo K40");
   // Every cut before the last key is complete (a cut inside the last value cannot be seen).
@@ -99,7 +99,7 @@ TEST_CASE("truncated environment index keeps the complete entries") {
     REQUIRE(IndexLength() == 1);
     CHECK(std::string(gEnvironmentIndex->name) == "a");
   }
-  CHECK(recording.boxes().empty());
+  CHECK(recording.boxes.empty());
   FreeEnvironmentIndex();
 }
 
@@ -139,7 +139,7 @@ static void SetWriteTime(const std::string& path, ULONGLONG time) {
 
 TEST_CASE("the scan keeps the index in step with the environment folders") {
   std::string folder = MakeProgramFolder("qmx_scan");
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   std::string environments = folder + "env\\";
   CreateDirectoryA(environments.c_str(), nullptr);
   CreateDirectoryA((environments + "proofs").c_str(), nullptr);
@@ -200,7 +200,7 @@ TEST_CASE("the scan keeps the index in step with the environment folders") {
   DeleteFileA((environments + "proofs\\matte.env").c_str());
   RefreshEnvironmentIndex();
   CHECK(IndexLength() == 1);
-  CHECK(recording.boxes().empty());
+  CHECK(recording.boxes.empty());
 
   // Written at shut-down and read back at the next start.
   SaveEnvironmentIndex();
@@ -212,11 +212,11 @@ TEST_CASE("the scan keeps the index in step with the environment folders") {
 }
 
 TEST_CASE("an environment file that cannot be read is reported") {
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   EnvironmentIndexFields fields = {};
   CHECK(ReadEnvironmentPrinter("C:\\no such folder\\x.env", &fields) == 0);
-  REQUIRE(recording.boxes().size() == 1);
-  CHECK(recording.boxes()[0].textId == IDS_READ_ERROR);
+  REQUIRE(recording.boxes.size() == 1);
+  CHECK(recording.boxes[0].textId == IDS_READ_ERROR);
 }
 
 TEST_CASE("model settings of the printer types") {

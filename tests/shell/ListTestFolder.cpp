@@ -3,26 +3,9 @@
 #include <stdio.h>
 
 extern char gProgramDir[256];
-extern int (*gMessageBoxRecorder)(UINT textId, UINT captionId, const char* extraText, UINT type);
-
-static std::vector<RecordedBox> gRecordedBoxes;
-static int gRecordedAnswer = IDOK;
-
-static int RecordBox(UINT textId, UINT captionId, const char* extraText, UINT type) {
-  gRecordedBoxes.push_back({textId, captionId, extraText ? extraText : "", type});
-  return gRecordedAnswer;
-}
-
-MessageBoxRecording::MessageBoxRecording(int answer) {
-  gRecordedBoxes.clear();
-  gRecordedAnswer = answer;
-  gMessageBoxRecorder = RecordBox;
-}
-MessageBoxRecording::~MessageBoxRecording() { gMessageBoxRecorder = nullptr; }
-std::vector<RecordedBox>& MessageBoxRecording::boxes() { return gRecordedBoxes; }
-int MessageBoxRecording::count(UINT textId) {
+int CountBoxes(const MessageBoxRecorder& recorder, UINT textId) {
   int n = 0;
-  for (const auto& box : gRecordedBoxes) n += box.textId == textId;
+  for (const auto& box : recorder.boxes) n += box.textId == textId;
   return n;
 }
 

@@ -1,9 +1,10 @@
 // Test helpers for the list files: a fresh program folder per test, file
-// text in and out through Win32, and a recorder of message boxes.
+// text in and out through Win32, and counting recorded message boxes.
 #pragma once
 #include <windows.h>
 #include <string>
 #include <vector>
+#include "support/MessageBoxRecorder.h"
 
 // A fresh empty folder under the temporary folder, with a trailing backslash;
 // it becomes gProgramDir.
@@ -14,16 +15,5 @@ bool PathExists(const std::string& path);
 // Names of the files in folder (no sub-folders).
 std::vector<std::string> ListFolder(const std::string& folder);
 
-struct RecordedBox {
-  UINT textId;
-  UINT captionId;
-  std::string extra;
-  UINT type;
-};
-// Records every ShowMessageBox while it lives; answers with answer.
-struct MessageBoxRecording {
-  explicit MessageBoxRecording(int answer = IDOK);
-  ~MessageBoxRecording();
-  std::vector<RecordedBox>& boxes();
-  int count(UINT textId);
-};
+// Boxes of textId that recorder saw.
+int CountBoxes(const MessageBoxRecorder& recorder, UINT textId);

@@ -48,7 +48,7 @@ static int ListLength() {
 TEST_CASE("printer list fixture is read and written back byte for byte") {
   std::string folder = MakeProgramFolder("qmp_roundtrip");
   WindowsPrinters printers;
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   std::string fixture = std::string(kHeader) +
                         Record("Alpha", "Marlo", "Marlo SPL40", "none") +
                         Record("alpha2", "HP", "5000 series", "lpt1") +
@@ -60,7 +60,7 @@ TEST_CASE("printer list fixture is read and written back byte for byte") {
                         Record("Roll", "Roland", "Other models (4 and 6 color only)", "ECP Port #1");
   WriteTextFile(folder + "qmmarlo.qmp", fixture);
   LoadPrinterDefinitionList();
-  CHECK(recording.boxes().empty());
+  CHECK(recording.boxes.empty());
   REQUIRE(ListLength() == 8);
 
   struct Expected {
@@ -109,31 +109,31 @@ TEST_CASE("printer list files that are not lists are refused with a message") {
   };
   for (const Case& c : cases) {
     INFO(c.what);
-    MessageBoxRecording recording;
+    MessageBoxRecorder recording;
     WriteTextFile(folder + "qmmarlo.qmp", c.text);
     LoadPrinterDefinitionList();
     CHECK(gPrinterDefinitions == nullptr);
-    REQUIRE(recording.boxes().size() == 1);
-    CHECK(recording.boxes()[0].textId == c.message);
-    CHECK(recording.boxes()[0].extra == folder + "qmmarlo.qmp");
+    REQUIRE(recording.boxes.size() == 1);
+    CHECK(recording.boxes[0].textId == c.message);
+    CHECK(recording.boxes[0].extraText == folder + "qmmarlo.qmp");
   }
 }
 
 TEST_CASE("printer list of revision 0 is read and a missing file gives an empty list silently") {
   std::string folder = MakeProgramFolder("qmp_rev0");
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   LoadPrinterDefinitionList();
   CHECK(gPrinterDefinitions == nullptr);
   WriteTextFile(folder + "qmmarlo.qmp", "Quillmarch printer definition list. Rev.0\r\n" + Record("A", "HP", "other", "LPT1"));
   LoadPrinterDefinitionList();
   CHECK(ListLength() == 1);
-  CHECK(recording.boxes().empty());
+  CHECK(recording.boxes.empty());
   FreePrinterDefinitions();
 }
 
 TEST_CASE("truncated printer list keeps the complete definitions") {
   std::string folder = MakeProgramFolder("qmp_truncated");
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   std::string full = std::string(kHeader) + Record("A", "HP", "other", "LPT1") + Record("B", "HP", "other", "LPT2");
   // Cut the file at every length past the first record: never a crash, A always kept.
   size_t firstEnd = strlen(kHeader) + Record("A", "HP", "other", "LPT1").size();
@@ -145,13 +145,13 @@ TEST_CASE("truncated printer list keeps the complete definitions") {
     CHECK(std::string(gPrinterDefinitions->name) == "A");
   }
   // A port name cut short is an unknown port; nothing else is reported by a box.
-  CHECK(recording.boxes().size() == (size_t)recording.count(IDS_UNKNOWN_PRINTER_PORT));
+  CHECK(recording.boxes.size() == (size_t)CountBoxes(recording, IDS_UNKNOWN_PRINTER_PORT));
   FreePrinterDefinitions();
 }
 
 TEST_CASE("records with a wrong key are dropped and the next record is read") {
   std::string folder = MakeProgramFolder("qmp_wrongkey");
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   WriteTextFile(folder + "qmmarlo.qmp", std::string(kHeader) + "Name=Broken\r\nMaker=HP\r\n" +
                                             Record("Good", "HP", "other", "LPT1") + Record("", "HP", "other", "LPT1"));
   LoadPrinterDefinitionList();
@@ -162,14 +162,14 @@ TEST_CASE("records with a wrong key are dropped and the next record is read") {
 
 TEST_CASE("each unknown port name is reported once per read and kept") {
   std::string folder = MakeProgramFolder("qmp_ports");
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   WriteTextFile(folder + "qmmarlo.qmp", std::string(kHeader) + Record("A", "HP", "other", "COM9") +
                                             Record("B", "HP", "other", "COM9") + Record("C", "HP", "other", "Lpt9"));
   LoadPrinterDefinitionList();
   REQUIRE(ListLength() == 3);
-  CHECK(recording.count(IDS_UNKNOWN_PRINTER_PORT) == 2);
-  CHECK(recording.boxes()[0].extra == "COM9");
-  CHECK(recording.boxes()[0].captionId == IDS_CAPTION_WARNING);
+  CHECK(CountBoxes(recording, IDS_UNKNOWN_PRINTER_PORT) == 2);
+  CHECK(recording.boxes[0].extraText == "COM9");
+  CHECK(recording.boxes[0].captionId == IDS_CAPTION_WARNING);
   for (int i = 0; i < 3; i++) CHECK(Nth(i)->portIndex == PORT_UNKNOWN);
   SavePrinterDefinitionList();
   CHECK(ReadTextFile(folder + "qmmarlo.qmp").find("Port=Lpt9\r\n") != std::string::npos);
@@ -192,7 +192,7 @@ TEST_CASE("port names map to port indexes") {
 
 TEST_CASE("definitions are kept in name order and found by exact name") {
   MakeProgramFolder("qmp_order");
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   PrinterDefinition record = {};
   record.type = PRINTER_HP;
   record.model = 892;
@@ -221,7 +221,7 @@ TEST_CASE("saving an empty printer list deletes the file") {
 
 TEST_CASE("a printer list that cannot be written keeps the old file and reports it") {
   std::string folder = MakeProgramFolder("qmp_unwritable");
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   PrinterDefinition record = {};
   strcpy(record.name, "A");
   record.type = PRINTER_HP;
@@ -232,9 +232,9 @@ TEST_CASE("a printer list that cannot be written keeps the old file and reports 
     strcpy(gProgramDir, (folder + "missing\\").c_str());
     AddPrinterDefinition(&record);
     SavePrinterDefinitionList();
-    REQUIRE(recording.boxes().size() == 1);
-    CHECK(recording.boxes()[0].textId == IDS_WRITE_ERROR);
-    CHECK(recording.boxes()[0].captionId == IDS_CAPTION_OPEN);
+    REQUIRE(recording.boxes.size() == 1);
+    CHECK(recording.boxes[0].textId == IDS_WRITE_ERROR);
+    CHECK(recording.boxes[0].captionId == IDS_CAPTION_OPEN);
     CHECK(gPrinterDefinitions != nullptr);
     FreePrinterDefinitions();
   }
@@ -242,9 +242,9 @@ TEST_CASE("a printer list that cannot be written keeps the old file and reports 
     CreateDirectoryA((folder + "qmmarlo.qmp").c_str(), nullptr); // a folder where the file goes
     AddPrinterDefinition(&record);
     SavePrinterDefinitionList();
-    REQUIRE(recording.boxes().size() == 1);
-    CHECK(recording.boxes()[0].textId == IDS_WRITE_ERROR);
-    CHECK(recording.boxes()[0].captionId == IDS_CAPTION_ERROR);
+    REQUIRE(recording.boxes.size() == 1);
+    CHECK(recording.boxes[0].textId == IDS_WRITE_ERROR);
+    CHECK(recording.boxes[0].captionId == IDS_CAPTION_ERROR);
     CHECK(ListFolder(folder).empty());
     RemoveDirectoryA((folder + "qmmarlo.qmp").c_str());
   }
@@ -299,7 +299,7 @@ TEST_CASE("printer display names") {
 TEST_CASE("selecting a printer definition makes it the current printer") {
   std::string folder = MakeProgramFolder("qmp_select");
   WindowsPrinters printers;
-  MessageBoxRecording recording;
+  MessageBoxRecorder recording;
   WriteTextFile(folder + "qmmarlo.qmp", std::string(kHeader) + Record("Big HP", "HP", "3000 series", "LPT2") +
                                             Record("Net", "ENCAD", "850C and similar", "TCP/IP printer") +
                                             Record("Photo", "Lambda", "none", kLongPrinter) +
@@ -327,39 +327,39 @@ TEST_CASE("selecting a printer definition makes it the current printer") {
   CHECK(SelectPrinterDefinition(name, 1) == 0);
   CHECK(Printer == PRINTER_MARLO);
 
-  recording.boxes().clear();
+  recording.boxes.clear();
   strcpy(name, "Net"); // address 0.0.0.0 after a read: invalid
   CHECK(SelectPrinterDefinition(name, 0) == 1);
-  CHECK(recording.count(IDS_INVALID_IP_ADDRESS) == 1);
+  CHECK(CountBoxes(recording, IDS_INVALID_IP_ADDRESS) == 1);
   CHECK(Printer == PRINTER_NOVAJET);
   CHECK(NovaType == 1343);
   CHECK(LPT == 256);
-  recording.boxes().clear();
+  recording.boxes.clear();
   CHECK(SelectPrinterDefinition(name, 1) == 0);
-  CHECK(recording.count(IDS_INVALID_IP_ADDRESS) == 1);
-  CHECK(recording.count(IDS_PRINTER_NOT_RESTORED) == 1);
+  CHECK(CountBoxes(recording, IDS_INVALID_IP_ADDRESS) == 1);
+  CHECK(CountBoxes(recording, IDS_PRINTER_NOT_RESTORED) == 1);
 
   SECTION("a failed connection test refuses the definition from then on, silently") {
     PrinterDefinition* net = FindPrinterDefinition(name);
     net->ipAddress[0] = 10, net->ipAddress[3] = 7;
-    recording.boxes().clear();
+    recording.boxes.clear();
     CHECK(SelectPrinterDefinition(name, 1) == 0); // the interim test of the port fails
-    CHECK(recording.count(IDS_IP_NOT_CONNECTED) == 1);
-    CHECK(recording.boxes()[0].extra == "10.0.0.7");
+    CHECK(CountBoxes(recording, IDS_IP_NOT_CONNECTED) == 1);
+    CHECK(recording.boxes[0].extraText == "10.0.0.7");
     CHECK(net->portTested == 1);
     CHECK(net->portReachable == 0);
-    recording.boxes().clear();
+    recording.boxes.clear();
     CHECK(SelectPrinterDefinition(name, 1) == 0);
-    CHECK(recording.boxes().empty());
+    CHECK(recording.boxes.empty());
   }
   SECTION("a Windows printer that went away cannot be restored") {
     DeleteAtom((ATOM)gWindowsPrinterAtoms[0]);
     gWindowsPrinterAtoms[0] = AddAtomA("Another printer");
     strcpy(name, "Photo");
-    recording.boxes().clear();
+    recording.boxes.clear();
     CHECK(SelectPrinterDefinition(name, 1) == 0);
-    CHECK(recording.count(IDS_UNKNOWN_PRINTER_PORT) == 1);
-    CHECK(recording.count(IDS_PRINTER_NOT_RESTORED) == 1);
+    CHECK(CountBoxes(recording, IDS_UNKNOWN_PRINTER_PORT) == 1);
+    CHECK(CountBoxes(recording, IDS_PRINTER_NOT_RESTORED) == 1);
   }
   FreePrinterDefinitions();
 }

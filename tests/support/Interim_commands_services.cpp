@@ -1,7 +1,9 @@
 // Interim services of the output, dialog, queue, display and pipeline
 // modules for linking the commands tests; each goes when its module lands.
 #include <windows.h>
+#include <stdint.h>
 #include <stdio.h>
+#include <atomic>
 
 // Output.
 DWORD gWindowsPrinterAtoms[10] = {};
@@ -41,5 +43,6 @@ HWND gDisplayWindow = nullptr;
 HWND CreateStatusBar(HWND) { return nullptr; }
 
 // Pipeline.
-int gJobThreadRunning = 0;
-int gSpoolerThreadRunning = 0;
+std::atomic<int32_t> gJobThreadRunning{0};
+int32_t gSpoolerThreadRunning = 0;
+int32_t gConvertRun = 0;
