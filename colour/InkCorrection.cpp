@@ -46,6 +46,7 @@ void BuildBlackGenerationTables() {
     }
   }
   BuildInkBalanceTables(0);
+  NoteJobTablesChanged();
 }
 
 // One removal table: entry v = the amount removed from v when w (1/100 %) of
@@ -81,6 +82,7 @@ void BuildInkBalanceTables(int set) {
     for (int i = 0; i < sizes[g]; i++)
       if (values[g][i] > 0 && values[g][i] < 10000) FillRemovalTable(tables[g][i], values[g][i]);
   }
+  NoteJobTablesChanged();
 }
 
 static int AnyBalanceActive(int set) {
@@ -338,6 +340,7 @@ static void CorrectPixels(uint8_t *const *channel, int count, int step, const In
   for (int i = 0; i < p.lights; i++)
     if (p.lightDest[i] < present) light = 1;
   light |= p.darks > 0;
+  const int balance = gInkBalanceSets[1].EnableBalance && AnyBalanceActive(1);
   for (int i = 0; i < count; i++) {
     size_t at = (size_t)i * step;
     int v[8];
@@ -359,8 +362,7 @@ static void CorrectPixels(uint8_t *const *channel, int count, int step, const In
     } else if (p.blackStep) {
       for (int ch = 0; ch < present; ch++)
         if (p.lutUsed[ch]) v[ch] = p.lin8[ch][v[ch]];
-      BlackAndBalancePixel(&v[0], &v[1], &v[2], &v[3],
-                           gInkBalanceSets[1].EnableBalance && AnyBalanceActive(1));
+      BlackAndBalancePixel(&v[0], &v[1], &v[2], &v[3], balance);
       for (int ch = 0; ch < present; ch++)
         if (p.lutUsed[ch]) v[ch] = p.curve8[ch][v[ch]];
     } else {
@@ -424,22 +426,42 @@ void CorrectInkRowWithPlan(PlaneRow *row, const InkRowPlan &p) {
   }
 }
 
-// The plan of the last row: rows of one page share their options, and
-// building a 12-bit plan costs as much as a short row.
-static InkRowPlan sRowPlan;
+// The plans of the last 8-bit and 12-bit rows: the rows of a page share their
+// options, and compiling a 12-bit plan costs as much as a short row. A plan is
+// compiled again when the options or the job tables change.
+static struct {
+  InkRowPlan plan;
+  InkRowOptions options;
+  unsigned version; // sTablesVersion the plan was built from
+  int valid;
+} sRowPlans[2];
+static unsigned sTablesVersion = 1;
+
+void NoteJobTablesChanged() {
+  sTablesVersion++;
+}
+
+static const InkRowPlan &PlanForRow(const InkRowOptions &o, int twelveBit) {
+  auto &cached = sRowPlans[twelveBit];
+  if (!cached.valid || cached.version != sTablesVersion || memcmp(&cached.options, &o, sizeof o)) {
+    BuildInkRowPlan(o, twelveBit, &cached.plan);
+    cached.options = o;
+    cached.version = sTablesVersion;
+    cached.valid = 1;
+  }
+  return cached.plan;
+}
 
 void CorrectInkRow(PlaneRow *row, int channels, int keepBlack, int invert, int lightOnly) {
   InkRowOptions o;
   ReadInkRowOptions(channels, keepBlack, invert, lightOnly, &o);
-  BuildInkRowPlan(o, 0, &sRowPlan);
-  CorrectInkRowWithPlan(row, sRowPlan);
+  CorrectInkRowWithPlan(row, PlanForRow(o, 0));
 }
 
 int CorrectInkRow16(PlaneRow *row, int channels, int invert, int lightOnly) {
   if (!ExpandRowTo16Bit(row, channels, 4, invert)) return 0;
   InkRowOptions o;
   ReadInkRowOptions(channels, 0, invert, lightOnly, &o);
-  BuildInkRowPlan(o, 1, &sRowPlan);
-  CorrectInkRowWithPlan(row, sRowPlan);
+  CorrectInkRowWithPlan(row, PlanForRow(o, 1));
   return 1;
 }

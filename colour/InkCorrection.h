@@ -94,6 +94,10 @@ void BuildInkRowPlan(const InkRowOptions &options, int twelveBit, InkRowPlan *pl
 // In place over an 8-bit row (any step) or a 16-bit planar row.
 void CorrectInkRowWithPlan(PlaneRow *row, const InkRowPlan &plan);
 
+// Every writer of the job tables (curves, linearisation, black generation, ink
+// balance) calls this so that the cached row plan is compiled again.
+void NoteJobTablesChanged();
+
 void CorrectInkRow(PlaneRow *row, int channels, int keepBlack, int invert, int lightOnly);
 // Widens the row to 12-bit samples in the wide row buffer first; 0 when it
 // cannot (no wide row buffer).

@@ -243,6 +243,7 @@ TEST_CASE("a row of 5 inks is corrected at its own pixel stride") {
   gInterimSpotInks = 1;
   // E5 takes its own curve (channel 4): make it halve.
   for (int i = 0; i < 256; i++) gCurveTables8[4][i] = (uint8_t)(i / 2);
+  NoteJobTablesChanged();
   const int count = 37;
   std::vector<uint8_t> data((size_t)count * 5);
   uint32_t seed = 5;
@@ -307,6 +308,7 @@ TEST_CASE("light inks go to their extra slots and sources take the dark curve on
     gCurveTables8[12][i] = (uint8_t)(i / 3);  // dark 1
     gCurveTables8[13][i] = (uint8_t)(i / 5);  // dark 2
   }
+  NoteJobTablesChanged();
   struct Case {
     const char *what;
     int spots, sources[2], shared;
