@@ -3,9 +3,11 @@
 // pixels, or 4000 x 256 with --small), one stage at a time and as whole
 // roads, single-threaded. Each line gives megapixels per second over the
 // stage's own time (row copies between stages are not counted) and a digest
-// of the stage's output, so two runs can be compared byte for byte.
+// of the stage's output, so two runs can be compared byte for byte; each
+// stage runs --passes times (3) and must give the same bytes every time.
 #include <windows.h>
 #include <stdio.h>
+#include <stdlib.h>
 #include <string.h>
 #include <vector>
 #include "colour/ErrorDiffusion.h"
@@ -121,24 +123,17 @@ static double RunStage(const Page &page, StageKind kind, int levels, const InkRo
     row.pixelCount = page.width;
     row.step = 4;
     for (int ch = 0; ch < 4; ch++) row.channel[ch] = work.data() + ch;
-    if (kind == STAGE_DIFFUSE) {
-      ExpandRowTo16Bit(&row, 4, 4, 0);
-      CorrectInkRowWithPlan(&row, plan16);
-    }
+    if (kind == STAGE_DIFFUSE) CorrectInkRow16WithPlan(&row, 4, 0, plan16);
     LARGE_INTEGER t0, t1;
     QueryPerformanceCounter(&t0);
     switch (kind) {
     case STAGE_COLOUR: break;
     case STAGE_CORRECT8: CorrectInkRowWithPlan(&row, plan8); break;
-    case STAGE_CORRECT16:
-      ExpandRowTo16Bit(&row, 4, 4, 0);
-      CorrectInkRowWithPlan(&row, plan16);
-      break;
+    case STAGE_CORRECT16: CorrectInkRow16WithPlan(&row, 4, 0, plan16); break;
     case STAGE_DIFFUSE: ScreenRowErrorDiffusion(&row); break;
     case STAGE_THRESHOLD: ThresholdScreenRow(&row, y, sMatrices); break;
     case ROAD_DIFFUSE:
-      ExpandRowTo16Bit(&row, 4, 4, 0);
-      CorrectInkRowWithPlan(&row, plan16);
+      CorrectInkRow16WithPlan(&row, 4, 0, plan16);
       ScreenRowErrorDiffusion(&row);
       break;
     case ROAD_THRESHOLD:
@@ -164,9 +159,12 @@ static double RunStage(const Page &page, StageKind kind, int levels, const InkRo
 }
 
 int main(int argc, char **argv) {
-  int small = 0;
-  for (int i = 1; i < argc; i++)
+  int small = 0, passes = 3;
+  for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "--small")) small = 1;
+    else if (!strcmp(argv[i], "--passes") && i + 1 < argc) passes = atoi(argv[++i]);
+  }
+  if (passes < 1) passes = 1;
   Page page;
   BuildPage(page, small ? 4000 : 32040, small ? 256 : 2048);
   std::vector<uint8_t> wide(WideRowBufferBytesFor(page.width, 8));
@@ -179,15 +177,27 @@ int main(int argc, char **argv) {
   for (int i = 0; i < 8; i++) sMatrices[i] = gThresholdMatrices[numbers[i] - 1];
 
   double megapixels = (double)page.width * page.rows / 1e6;
-  printf("bandbench: page %d x %d pixels, 4 inks, single thread\n", page.width, page.rows);
+  printf("bandbench: page %d x %d pixels, 4 inks, single thread, best of %d passes\n", page.width,
+         page.rows, passes);
   int failed = 0;
   for (const auto &stage : sStages) {
     if (stage.kind == STAGE_COLOUR) {
       printf("%-44s %10s  (not linked here: the colour stage's own)\n", stage.name, "-");
       continue;
     }
-    uint64_t digest = 0xCBF29CE484222325ull;
-    double seconds = RunStage(page, stage.kind, stage.levels, *plan8, *plan16, digest);
+    // The best of several passes: the machine is shared, the page is not.
+    uint64_t digest = 0;
+    double seconds = -1;
+    for (int pass = 0; pass < passes; pass++) {
+      uint64_t passDigest = 0xCBF29CE484222325ull;
+      double s = RunStage(page, stage.kind, stage.levels, *plan8, *plan16, passDigest);
+      if (pass > 0 && passDigest != digest) {
+        printf("%-44s  output differs between passes\n", stage.name);
+        failed = 1;
+      }
+      digest = passDigest;
+      if (s >= 0 && (seconds < 0 || s < seconds)) seconds = s;
+    }
     if (seconds < 0) {
       printf("%-44s %10s  (screen could not be made)\n", stage.name, "failed");
       failed = 1;

@@ -244,7 +244,7 @@ static inline int32_t CapDistance(int32_t v) { return v > kDistanceCap ? kDistan
 
 // Four lanes of floats and of 32-bit integers: compiler vectors where the
 // compiler has them, otherwise plain arrays with the same operations.
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(QM_PORTABLE_LANES)
 typedef float F4 __attribute__((vector_size(16)));
 typedef int32_t I4 __attribute__((vector_size(16)));
 static inline F4 Select(I4 m, F4 a, F4 b) { return m ? a : b; }
@@ -324,7 +324,7 @@ static void DiffuseGroupRow(ErrorDiffusionScreen *s, PlaneGroup &g, uint8_t *con
     for (int x = x0; x < x0 + 16; x++) {
       const SampleEntry &s0 = t0[samples[0][x]], &s1 = t1[samples[1][x]];
       const SampleEntry &s2 = t2[samples[2][x]], &s3 = t3[samples[3][x]];
-#if defined(__GNUC__)
+#if defined(__GNUC__) && !defined(QM_PORTABLE_LANES)
       const F4 t = {s0.t, s1.t, s2.t, s3.t}, o = {s0.o, s1.o, s2.o, s3.o}, k = {s0.k, s1.k, s2.k, s3.k};
 #else
       const F4 t = {{s0.t, s1.t, s2.t, s3.t}}, o = {{s0.o, s1.o, s2.o, s3.o}}, k = {{s0.k, s1.k, s2.k, s3.k}};
@@ -338,9 +338,12 @@ static void DiffuseGroupRow(ErrorDiffusionScreen *s, PlaneGroup &g, uint8_t *con
       B = Select(grow, B, lineB);
       // Error from the left and from the previous row.
       F4 above = LoadF(err + 4 * x), aboveRight = LoadF(err + 4 * x + 4);
-      F4 d = wLeft * E + wUpLeft * P + wUp * above + wUpRight * aboveRight;
+      // The terms that do not wait for the previous pixel are summed first.
+      F4 fromAbove = wUpLeft * P + wUp * above + wUpRight * aboveRight;
+      F4 offset = o + SplatF(noise[x & 255]) * k;
+      F4 d = wLeft * E + fromAbove;
       P = above;
-      F4 v = d + ToFloat(A) * e + o + SplatF(noise[x & 255]) * k;
+      F4 v = d + (ToFloat(A) * e + offset);
       v = Select(v < low, low, v);
       v = Select(v > high, high, v) + t;
       v = Select(v < zero, zero, v);
