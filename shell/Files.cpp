@@ -7,11 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "resources/plovadlg.h"
-
-// Provided by the main window.
-extern HWND gMainWindow;
-extern HINSTANCE gResourceInstance;
-int ShowMessageBox(HINSTANCE instance, HWND owner, UINT textId, UINT captionId, const char* extraText, UINT type);
+#include "shell/MainWindow.h"
 
 #ifndef IDS_CAPTION_OPEN
 #define IDS_CAPTION_OPEN 100

@@ -7,14 +7,10 @@
 #include <atomic>
 #include <string.h>
 #include "resources/plovadlg.h"
+#include "pipeline/WorkerThreads.h"
 #include "shell/Files.h"
-
-// Provided by the main window, the messages window and the worker threads.
-extern HWND gMainWindow;
-extern HINSTANCE gResourceInstance;
-extern std::atomic<int16_t> gStopRequested; // set to stop the job in progress
-int ShowMessageBox(HINSTANCE instance, HWND owner, UINT textId, UINT captionId, const char* extraText, UINT type);
-void ShowMessageLine(int flags, const char* text);
+#include "shell/MainWindow.h"
+#include "shell/MessagesWindow.h"
 
 #ifndef IDS_CAPTION_CANCELLING_JOB
 #define IDS_CAPTION_CANCELLING_JOB 104

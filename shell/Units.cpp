@@ -9,10 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include "resources/plovadlg.h"
-
-// Provided by the main window and the settings store.
-extern HINSTANCE gResourceInstance;
-extern int LayoutResolution[2]; // layout resolution x, y in dpi
+#include "shell/MainWindow.h"
+#include "shell/SettingsVariables.h"
 
 double gPointsPerInch = 72.0;
 double gMillimetresPerPoint = 0.352778;

@@ -8,13 +8,9 @@
 #include <vector>
 #include "shell/MessagesWindow.h"
 #include "shell/TimeTexts.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsVariables.h"
 #include "support/LineRecorder.h"
-
-extern HWND gMainWindow;
-extern short LogFile;
-extern char LogPath[256];
-extern short MessageSize[4];
-extern short SpoolerMessageWindow;
 
 namespace {
 
@@ -49,7 +45,7 @@ struct MessagesPaneFixture {
       WNDCLASSA main = {};
       main.lpfnWndProc = DefWindowProcA;
       main.hInstance = GetModuleHandleA(nullptr);
-      main.lpszClassName = "QMTEST:MAIN";
+      main.lpszClassName = "QMTEST:UTILMAIN";
       RegisterClassA(&main);
       WNDCLASSA pane = {};
       pane.style = CS_BYTEALIGNWINDOW;
@@ -65,7 +61,7 @@ struct MessagesPaneFixture {
     // top-level windows is slow under Xvfb.
     static HWND main = nullptr;
     if (!main) {
-      main = CreateWindowExA(0, "QMTEST:MAIN", "main", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
+      main = CreateWindowExA(0, "QMTEST:UTILMAIN", "main", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
                              GetModuleHandleA(nullptr), nullptr);
       ShowWindow(main, SW_SHOW);
     }

@@ -7,12 +7,10 @@
 #include <string>
 #include <vector>
 #include "resources/plovadlg.h"
+#include "pipeline/WorkerThreads.h"
+#include "shell/MainWindow.h"
 #include "shell/TimeTexts.h"
 #include "support/LineRecorder.h"
-
-extern std::atomic<int16_t> gStopRequested;
-extern HWND gMainWindow;
-extern int (*gMessageBoxRecorder)(UINT textId, UINT captionId, const char* extraText, UINT type);
 
 namespace {
 
@@ -255,10 +253,10 @@ TEST_CASE("RequestPrinterNotReadyDialog asks the main window for the dialog") {
   WNDCLASSA type = {};
   type.lpfnWndProc = CommandCatcher;
   type.hInstance = GetModuleHandleA(nullptr);
-  type.lpszClassName = "QMTEST:COMMANDS";
+  type.lpszClassName = "QMTEST:UTILCOMMANDS";
   RegisterClassA(&type);
   HWND saved = gMainWindow;
-  gMainWindow = CreateWindowExA(0, "QMTEST:COMMANDS", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+  gMainWindow = CreateWindowExA(0, "QMTEST:UTILCOMMANDS", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                 GetModuleHandleA(nullptr), nullptr);
   gCommandSeen = 0;
   RequestPrinterNotReadyDialog();

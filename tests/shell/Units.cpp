@@ -2,9 +2,8 @@
 #include <catch2/catch.hpp>
 #include <string.h>
 #include <string>
+#include "shell/SettingsVariables.h"
 #include "shell/Units.h"
-
-extern int LayoutResolution[2];
 
 TEST_CASE("DivideRounded rounds the magnitude from half the divisor and keeps the sign") {
   struct {
