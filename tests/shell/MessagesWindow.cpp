@@ -259,6 +259,19 @@ TEST_CASE("Many lines scroll the pane, enable the scroll bar and keep the newest
   UpdateWindow(gMessageWindow); // a repaint redraws through the same path without storing
   CHECK(Records(gMessageRing).back().text == "newest");
 
+  // The thumb goes to the oldest line; a line down passes one record; the
+  // bottom code comes back to the newest.
+  SendMessageA(gMessageWindow, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  CHECK(gMessageRing->viewTop == gMessageRing->oldest);
+  CHECK(GetScrollPos(gMessageWindow, SB_VERT) == 0);
+  SendMessageA(gMessageWindow, WM_VSCROLL, SB_LINEUP, 0); // already at the oldest: nothing moves
+  CHECK(gMessageRing->viewTop == gMessageRing->oldest);
+  SendMessageA(gMessageWindow, WM_VSCROLL, SB_LINEDOWN, 0);
+  CHECK(gMessageRing->viewTop == NextMessageRecord(gMessageRing, gMessageRing->oldest));
+  CHECK(GetScrollPos(gMessageWindow, SB_VERT) == gMessagesView.lineHeight);
+  SendMessageA(gMessageWindow, WM_VSCROLL, SB_BOTTOM, 0);
+  CHECK(gMessageRing->viewBottom == gMessageRing->write);
+
 }
 
 TEST_CASE("Narrowing the pane re-wraps stored lines; widening until all fit disables the scroll bar") {
