@@ -164,6 +164,16 @@ INT_PTR CALLBACK PrtErrorDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   }
 }
 
+void OpenPrinterErrorDialog() {
+  if (gPrinterErrorDialog) return;
+  gPrinterErrorDialog = CreateDialogParamA(gResourceInstance, "PRTERROR", gMainWindow, PrtErrorDlgProc, 0);
+}
+
+void ClosePrinterErrorDialog() {
+  if (gPrinterErrorDialog) DestroyWindow(gPrinterErrorDialog);
+  gPrinterErrorDialog = nullptr;
+}
+
 int IsStopRequested() { return gStopRequested; }
 
 HANDLE OpenFileAtOffset(const char* path, DWORD offset) {

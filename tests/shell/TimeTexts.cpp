@@ -213,6 +213,17 @@ TEST_CASE("The printer-not-ready dialog shows its texts and sets the stop flag u
   DestroyWindow(dialog);
   CHECK(gPrinterErrorDialog == nullptr);
   gStopRequested = 0;
+
+  // Opened once however often it is asked for, closed by the writer's request.
+  OpenPrinterErrorDialog();
+  HWND first = gPrinterErrorDialog;
+  REQUIRE(first != nullptr);
+  OpenPrinterErrorDialog();
+  CHECK(gPrinterErrorDialog == first);
+  ClosePrinterErrorDialog();
+  CHECK(gPrinterErrorDialog == nullptr);
+  CHECK(!IsWindow(first));
+  ClosePrinterErrorDialog(); // nothing open: nothing happens
 }
 
 TEST_CASE("OpenFileAtOffset positions the file and reports a failed seek as a message line") {
