@@ -3,6 +3,7 @@
 // writer's two output buffers.
 #pragma once
 #include <windows.h>
+#include <stdint.h>
 
 // One of the 7 port records (LPT1, LPT2, LPT3, None, High Speed #1,
 // High Speed #2, TCP/IP printer); the output code gives the fields.
@@ -12,14 +13,29 @@ struct PrinterPort {
 enum { kPrinterPortCount = 7 };
 extern PrinterPort gPrinterPorts[kPrinterPortCount];
 
-// Atoms of the local Windows printer names (atom in the low 16 bits).
+// Atoms of the local Windows printer names (atom in the low 16 bits), in
+// enumeration order, and their count.
 enum { kMaxWindowsPrinters = 10 };
-extern DWORD gWindowsPrinterAtoms[kMaxWindowsPrinters];
-extern short gWindowsPrinterAtomCount;
+extern uint32_t gWindowsPrinterAtoms[kMaxWindowsPrinters];
+extern int16_t gWindowsPrinterAtomCount;
+
+// Rebuilds the Windows printer names: local printers that print through a
+// spooler queue of their own (not direct, network or offline ones, nor the
+// program's own); message 285 when they cannot be listed.
+void ListWindowsPrinters();
 
 // The writer's double buffer: gOutputBuffers holds 2 x gOutputBufferSize bytes.
 extern unsigned char* gOutputBuffers;
 extern int gOutputBufferSize;
+
+// IPv4 address as dotted text (toBinary 0; "0.0.0.0" for none) or dotted
+// text into the four address bytes (toBinary 1; all 0 when invalid).
+void ConvertIpAddressText(char* text, uint8_t* address, int toBinary);
+// Spreads the four address bytes into four 16-bit cells; 0 when the last
+// byte is 0 or 255 (no host address).
+int SplitIpAddressOctets(unsigned short* cells, const uint8_t* address);
+// Non-zero when a connection to the printer's port succeeded.
+int TestTcpIpPort(const char* addressText, int useOwnPort, int port, int recordIndex);
 
 // Copies the TCP/IP settings into the TCP/IP port record; 0 when the address
 // is not a valid host address.
