@@ -23,6 +23,8 @@ int CreateJobQueueWindow();
 void GetJobQueuePaneSize(HWND window, int* width, int* top, int move);
 
 void SaveQueueDescriptors();
+// The spooler thread: takes the next released file of a queue and prints it.
+DWORD WINAPI SpoolerThread(LPVOID parameter);
 int StartSpooler();
 void CALLBACK SpoolerStartTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 void CALLBACK QueuePollTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);

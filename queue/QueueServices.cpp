@@ -48,6 +48,9 @@ void GetJobQueuePaneSize(HWND window, int* width, int* top, int move) {
 // Not built yet: no job list entries have descriptor files.
 void SaveQueueDescriptors() {}
 
+// Not built yet: there are no queues to take files from.
+DWORD WINAPI SpoolerThread(LPVOID) { return 0; }
+
 // Not built yet: no queue has a monitored folder, so nothing is armed.
 int StartSpooler() { return 0; }
 
