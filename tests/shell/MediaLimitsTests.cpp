@@ -76,7 +76,7 @@ TEST_CASE("each missing or unreadable linearisation target is reported with its 
   }
   CreateDirectoryA((folder + "System").c_str(), nullptr);
   for (int i = 0; i < 4; ++i)
-    WriteTextFile(folder + "System\\" + kTargets[i], {i == 2 ? std::string("MM*-not a tiff") : std::string("II*\0\x08\0\0\0", 8)});
+    WriteScratchFile(folder + "System\\" + kTargets[i], {i == 2 ? std::string("MM*-not a tiff") : std::string("II*\0\x08\0\0\0", 8)});
   {
     MessageBoxRecorder recorder;
     CheckLinearizationTargets();
