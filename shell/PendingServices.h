@@ -15,8 +15,8 @@ extern short MessageSize[4];      // messages pane x, y, width, height (main cli
 extern int LayoutSize[7];         // layout window x, y, width, height and three more values
 extern int SplashScreen[3];       // third value 144: no splash
 extern short SpoolerMessageWindow; // show the messages pane
-extern short WinAutoSetDef;       // lay the panes out afresh at start
-extern short WinStatusBar;        // show the status bar
+extern int32_t WinAutoSetDef;     // lay the panes out afresh at start
+extern int32_t WinStatusBar;      // show the status bar
 extern short InhibitChangesPrompt; // do not ask to save a changed environment
 extern short LogFile;             // write the day's log file
 extern char OutputDirectory[256];
