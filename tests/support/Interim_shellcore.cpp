@@ -71,3 +71,16 @@ __attribute__((weak)) int LoadColorManagement() { return 1; }
 __attribute__((weak)) void CheckProfileSlots(int) {}
 __attribute__((weak)) void FreeAllColorTransforms() {}
 __attribute__((weak)) void UnloadColorManagement() {}
+
+// Job-file identification: a TIFF signature is enough here.
+#include "pipeline/JobFile.h"
+__attribute__((weak)) uint32_t IdentifyJobFile(char* path, JobHeader*, JobRecord*, JobPageInfo*, JobPageExtent*, int) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return 0;
+  unsigned char head[4] = {};
+  DWORD got = 0;
+  ReadFile(file, head, 4, &got, nullptr);
+  CloseHandle(file);
+  return got == 4 && head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0;
+}
+__attribute__((weak)) void FreeJobHeader(JobHeader*) {}
