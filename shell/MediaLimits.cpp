@@ -95,7 +95,10 @@ void CheckLinearizationTargets() {
     strncat(path, "System", sizeof path - strlen(path) - 1);
     AddTrailingBackslash(path);
     strncat(path, name, sizeof path - strlen(path) - 1);
-    if (FileExists(path, nullptr, nullptr) && IsReadableTarget(path)) continue;
+    // An empty file is in error without asking the readers (which would
+    // report it themselves): one message per target.
+    DWORD size = 0;
+    if (FileExists(path, &size, nullptr) && size > 0 && IsReadableTarget(path)) continue;
     ShowMessageBox(gResourceInstance, gMainWindow, IDS_LIN_TARGET_ERROR, IDS_CAPTION_ERROR, path,
                    MB_ICONWARNING);
   }
