@@ -52,6 +52,7 @@ extern char InputCMSPath[256];
 extern char OutputCMSPath[256];
 extern char LinDefaultPath[256];
 extern char ICutPath[256];
+extern int32_t EvenBetterGamma[2];
 extern int gEnvironmentChanged;   // the environment was edited since it was saved
 extern int gEnvironmentFileMode;  // 1 while an environment file is read or written
 

@@ -10,6 +10,7 @@
 #include "shell/Screen.h"
 #include "shell/MediaLimits.h"
 #include "shell/PendingServices.h"
+#include "shell/TimeTexts.h"
 #include "output/Output.h"
 #include "layout/Layout.h"
 #include "queue/Queue.h"
@@ -27,7 +28,9 @@ enum {
   kNoSplash = 144,         // third SplashScreen value that hides the splash
 };
 
-// Kept for the code that opens the spooler timers.
+// Kept for the code that opens the printer error dialog and arms the
+// spooler timers.
+DLGPROC gPrinterErrorDlgProc;
 TIMERPROC gSpoolerStartTimerProc;
 TIMERPROC gQueuePollTimerProc;
 
@@ -288,6 +291,7 @@ LRESULT StartApplication(HWND window) {
   if (gPaletteDevice) BuildDisplayPalette(window);
   gSpoolerEnabled = 0;
   gCommonDialogHelpMessage = RegisterWindowMessageA("commdlg_help");
+  gPrinterErrorDialog = nullptr;
   gStartupFailed = 0;
   return 0;
 }
@@ -449,6 +453,7 @@ int RunQuillmarch(HINSTANCE instance, LPSTR, int showCommand) {
                    MB_ICONWARNING);
     return EndFailedStartup();
   }
+  EvenBetterGamma[0] = EvenBetterGamma[1] = 0;
   UpdatePrinterMenuItems();
   UpdateStatusPane(gStatusBar, 3, nullptr);
   if (SplashScreen[2] != kNoSplash) ShowSplashWindow(screen.width, screen.height);
@@ -459,6 +464,7 @@ int RunQuillmarch(HINSTANCE instance, LPSTR, int showCommand) {
   char titleLine[255];
   if (LoadStringA(gResourceInstance, IDS_PROGRAM_REVISION, titleLine, sizeof titleLine) > 0)
     ShowMessageLine(0x10, titleLine);
+  gPrinterErrorDlgProc = PrtErrorDlgProc;
   gSpoolerStartTimerProc = SpoolerStartTimerProc;
   gQueuePollTimerProc = QueuePollTimerProc;
   HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));

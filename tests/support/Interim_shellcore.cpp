@@ -45,6 +45,7 @@ __attribute__((weak)) char InputCMSPath[256];
 __attribute__((weak)) char OutputCMSPath[256];
 __attribute__((weak)) char LinDefaultPath[256];
 __attribute__((weak)) char ICutPath[256];
+__attribute__((weak)) int32_t EvenBetterGamma[2];
 __attribute__((weak)) int gEnvironmentChanged;
 __attribute__((weak)) int gEnvironmentFileMode;
 __attribute__((weak)) int LoadOrSaveSettings(int) { return 1; }
