@@ -20,7 +20,7 @@ std::string MakeScratchFolder(const char* name) {
   return folder;
 }
 
-void WriteScratchFile(const std::string& path, const std::vector<std::string>& lines) {
+void WriteTextFile(const std::string& path, const std::vector<std::string>& lines) {
   std::string data;
   for (const auto& line : lines) data += line + "\r\n";
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -30,7 +30,7 @@ void WriteScratchFile(const std::string& path, const std::vector<std::string>& l
   CloseHandle(file);
 }
 
-std::string ReadScratchFile(const std::string& path) {
+std::string ReadTextFile(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "";
@@ -42,7 +42,7 @@ std::string ReadScratchFile(const std::string& path) {
   return data;
 }
 
-bool ScratchFileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+bool FileIsThere(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 ProgramRun::ProgramRun(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& environment)
     : folder_(folder) {
@@ -130,7 +130,7 @@ DWORD ProgramRun::WaitForExit(DWORD timeoutMs) {
 
 std::vector<LoggedBox> ProgramRun::Boxes() const {
   std::vector<LoggedBox> boxes;
-  std::istringstream lines(ReadScratchFile(folder_ + "boxes.log"));
+  std::istringstream lines(ReadTextFile(folder_ + "boxes.log"));
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

@@ -12,10 +12,10 @@
 // trailing backslash).
 std::string MakeScratchFolder(const char* name);
 // Writes a text file (lines joined with CR LF).
-void WriteScratchFile(const std::string& path, const std::vector<std::string>& lines);
+void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
 // The whole content of a file, or "" when it cannot be read.
-std::string ReadScratchFile(const std::string& path);
-bool ScratchFileExists(const std::string& path);
+std::string ReadTextFile(const std::string& path);
+bool FileIsThere(const std::string& path);
 
 // One message box as the program logged it.
 struct LoggedBox {
