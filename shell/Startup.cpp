@@ -11,6 +11,8 @@
 #include "shell/MediaLimits.h"
 #include "shell/PendingServices.h"
 #include "shell/TimeTexts.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/InterpreterHost.h"
 #include "output/Output.h"
 #include "layout/Layout.h"
 #include "queue/Queue.h"
@@ -181,7 +183,10 @@ static void ClearRunTimeState() {
                        TemporaryDirectory, OutputDirectory, LastEnvFile})
     folder[0] = '\0';
   lstrcpynA(LayoutPath, gProgramDir, sizeof LayoutPath);
+  gInterpreterStarted = 0;
   gCutMarkBitmapCache = CutMarkBitmapCache();
+  // At program start no slot owns a cached profile, so clearing frees nothing.
+  memset(gProfileSlots, 0, sizeof gProfileSlots);
   memset(MessageSize, 0, sizeof MessageSize);
   memset(LayoutSize, 0, sizeof LayoutSize);
   // One above their limits, so that a value missing from the file is noticed.
@@ -286,12 +291,16 @@ LRESULT StartApplication(HWND window) {
   PlaceJobLists();
   CompleteFileSettings();
   if (gPollInterval == 0) gPollInterval = 5;
+  memset(&gJobRecord, 0, sizeof gJobRecord);
+  gJobRecord.kind = 0xFFFFFFFFu; // no job yet
+  gCurrentLayout = nullptr;
   MeasureScreenResolution(window);
   ApplyMediaWidthLimit();
   if (gPaletteDevice) BuildDisplayPalette(window);
   gSpoolerEnabled = 0;
   gCommonDialogHelpMessage = RegisterWindowMessageA("commdlg_help");
   gPrinterErrorDialog = nullptr;
+  ApplyDeferredSettings(1);
   gStartupFailed = 0;
   return 0;
 }
