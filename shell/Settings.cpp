@@ -14,6 +14,8 @@
 #include "shell/SettingsNeighbours.h"
 
 static const char kSettingsFileName[] = "qmmarlo.ini";
+
+SettingsProfileWriter gSettingsProfileWriter = WritePrivateProfileStringA;
 enum { SECTION_NAME_SIZE = 19, KEY_NAME_SIZE = 39 };
 
 // 1 when path names an existing file that is not a folder and not empty.
@@ -125,7 +127,7 @@ static int32_t WriteSettingsFile(const char* path) {
   int32_t result = WalkStoredKeys([&](const char* section, const char* key, SettingsKey* row) {
     text[0] = 0;
     RunConverter(row, text, 1);
-    return WritePrivateProfileStringA(section, key, text, temporary) ? 1 : 0;
+    return gSettingsProfileWriter(section, key, text, temporary) ? 1 : 0;
   });
   gSettingsWritingMainFile = 0;
   WritePrivateProfileStringA(nullptr, nullptr, nullptr, temporary); // flush the profile cache

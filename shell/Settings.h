@@ -3,6 +3,7 @@
 // LoadOrSaveSettings, which walks the table to read or write "qmmarlo.ini" or
 // an environment file.
 #pragma once
+#include <windows.h>
 #include <stdint.h>
 
 struct SettingsKey;
@@ -63,6 +64,12 @@ extern const SettingsKeywordList gSettingsKeywordLists[];
 // Returns 1 on success; 0 when a write failed (the file is left as it was) or
 // an environment file to be read is missing.
 int32_t LoadOrSaveSettings(int32_t mode);
+
+// Writes one key of the temporary settings file: WritePrivateProfileStringA,
+// replaceable so that tests can make a write fail part way.
+typedef BOOL(WINAPI* SettingsProfileWriter)(const char* section, const char* key, const char* text,
+                                            const char* path);
+extern SettingsProfileWriter gSettingsProfileWriter;
 
 // The row of a stored key, by section name id and key name id; null when absent.
 SettingsKey* FindSettingsKey(uint16_t sectionId, uint16_t keyId);

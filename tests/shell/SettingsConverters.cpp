@@ -372,3 +372,19 @@ TEST_CASE("The offset pair is written in the current unit and read in any") {
   CHECK(Write(row) == "36 72");
   Units = units;
 }
+
+TEST_CASE("Port choices include the local Windows printers by name") {
+  SettingsKey* row = Row(IDS_SECTION_PRINTER_OPTIONS, IDS_KEY_LPT);
+  gWindowsPrinterAtoms[0] = AddAtomA("Office Laser");
+  gWindowsPrinterAtoms[1] = AddAtomA("Proof Printer");
+  gWindowsPrinterCount = 2;
+  CHECK(Read(row, "proof printer") == "Proof Printer");
+  CHECK(LPT == 258);
+  CHECK(Read(row, "None") == "None");
+  CHECK(LPT == 253);
+  LPT = 259;  // a printer that is no longer listed
+  CHECK(Write(row) == "LPT1");
+  gWindowsPrinterCount = 0;
+  DeleteAtom((ATOM)gWindowsPrinterAtoms[0]);
+  DeleteAtom((ATOM)gWindowsPrinterAtoms[1]);
+}

@@ -255,8 +255,9 @@ TEST_CASE("A damaged settings file gives defaults for what cannot be read") {
     }
   }
 
-  SECTION("a truncated file keeps the keys before the cut") {
+  SECTION("a truncated file keeps the keys before the cut, the rest take their load-time values") {
     ResetSettingsToLoadTime(folder);
+    ReadAndWrite(folder, fixture);  // every variable away from its load-time value first
     size_t cut = fixture.find("LayoutTop=") + 5;  // inside the LayoutTop line
     std::vector<FileKey> keys = ParseProfileText(ReadThenWriteFresh(folder, fixture.substr(0, cut)));
     REQUIRE(keys.size() == 425);
@@ -267,7 +268,11 @@ TEST_CASE("A damaged settings file gives defaults for what cannot be read") {
         before = false;
         continue;
       }
-      CHECK(keys[i].value == (before ? kExpectedKeyTexts[i].fixture : kExpectedKeyTexts[i].firstStart));
+      // Ink name lists keep the names in force until a text gives four or more.
+      bool nameList = keys[i].key == "Installed7Light" || keys[i].key == "Installed7Spots" ||
+                      keys[i].key == "Installed7Other" || keys[i].key == "Installed1Spot" ||
+                      keys[i].key == "Installed3Spot";
+      CHECK(keys[i].value == (before || nameList ? kExpectedKeyTexts[i].fixture : kExpectedKeyTexts[i].firstStart));
     }
   }
 
@@ -299,4 +304,29 @@ TEST_CASE("A settings write that cannot complete leaves no file and reports 0") 
   // The variables keep their values when the walk did not complete.
   ResetSettingsToLoadTime(ScratchFolder("missing"));
   CHECK(Printer == 272);
+}
+
+namespace {
+int gWritesBeforeFailure;
+BOOL WINAPI FailingProfileWriter(const char* section, const char* key, const char* text, const char* path) {
+  if (gWritesBeforeFailure-- <= 0) return FALSE;
+  return WritePrivateProfileStringA(section, key, text, path);
+}
+}  // namespace
+
+TEST_CASE("A write failing part way leaves the old settings file whole") {
+  std::string folder = ScratchFolder("partial");
+  ResetSettingsToLoadTime(folder);
+  std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
+  std::string before = ReadAndWrite(folder, fixture);
+  ResetSettingsToLoadTime(folder);
+  WriteWholeFile(folder + "qmmarlo.ini", before);
+  gWritesBeforeFailure = 200;
+  gSettingsProfileWriter = FailingProfileWriter;
+  int32_t result = LoadOrSaveSettings(1);
+  gSettingsProfileWriter = WritePrivateProfileStringA;
+  CHECK(result == 0);
+  CHECK(ReadWholeFile(folder + "qmmarlo.ini") == before);
+  CHECK(CountFiles(folder) == 1);
+  ResetSettingsToLoadTime(folder);
 }
