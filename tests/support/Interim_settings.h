@@ -3,8 +3,8 @@
 #include <windows.h>
 
 struct InterimCall {
-  UINT textId, captionId, type;
-  int calls;
+    UINT textId, captionId, type;
+    int calls;
 };
 extern InterimCall gInterimLastMessageBox;
 extern InterimCall gInterimLastJobError;

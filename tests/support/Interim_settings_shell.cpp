@@ -8,6 +8,6 @@ HINSTANCE gResourceInstance;
 InterimCall gInterimLastMessageBox;
 
 int ShowMessageBox(HINSTANCE, HWND, UINT textId, UINT captionId, const char*, UINT type) {
-  gInterimLastMessageBox = {textId, captionId, type, gInterimLastMessageBox.calls + 1};
-  return IDOK;
+    gInterimLastMessageBox = {textId, captionId, type, gInterimLastMessageBox.calls + 1};
+    return IDOK;
 }
