@@ -9,9 +9,13 @@
 
 #include <string.h>
 
+#include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
+#include "shell/Files.h"
+#include "shell/MainWindow.h"
 #include "shell/SettingsConverters.h"
 #include "shell/SettingsNeighbours.h"
+#include "shell/SettingsVariables.h"
 
 static const char kSettingsFileName[] = "qmmarlo.ini";
 
@@ -20,10 +24,8 @@ enum { SECTION_NAME_SIZE = 19, KEY_NAME_SIZE = 39 };
 
 // 1 when path names an existing file that is not a folder and not empty.
 static int IsNonEmptyFile(const char* path) {
-    WIN32_FILE_ATTRIBUTE_DATA data;
-    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
-    if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
-    return data.nFileSizeLow != 0 || data.nFileSizeHigh != 0;
+    DWORD size = 0;
+    return FileExists(path, &size, nullptr) && size != 0;
 }
 
 static HINSTANCE TextInstance() {
@@ -89,6 +91,7 @@ static int WalkStoredKeys(Visit visit) {
 static int32_t ReadSettingsFile(const char* path) {
     static char text[SETTINGS_TEXT_SIZE];
     memset(&gColorAdjustmentBlock, 0, sizeof gColorAdjustmentBlock);
+    memset(InkDensity, 0, sizeof InkDensity);
     WalkStoredKeys([&](const char* section, const char* key, SettingsKey* row) {
         char numberText[16];
         GetPrivateProfileStringA(section, key, MissingKeyText(row, numberText), text, sizeof text, path);

@@ -16,6 +16,8 @@
 // or empty. Number ranges are the type's unless the readers give one.
 #include "shell/Settings.h"
 #include "shell/SettingsConverters.h"
+#include "colour/JobColourTables.h"
+#include "colour/ProfileSlots.h"
 #include "shell/SettingsNeighbours.h"
 #include "shell/SettingsVariables.h"
 #include "resources/plovadlg.h"
@@ -40,6 +42,7 @@ const int32_t LightInkConvertDefault[12][4] = {
 ATOM APRPath[8];
 
 // "Color Controls"
+int16_t InkDensity[10];
 int16_t Finish;
 int16_t ColorBlind;
 int16_t TIFFCorrection;
@@ -419,6 +422,62 @@ int32_t MarloL45Media = 4760;
 int16_t MarloK60Rotation;
 int32_t MarloDeadZone[2] = {567, 900};
 
+// Sections not stored in a file.
+// "NovaJet Printer"
+int16_t NovaType;
+int16_t NovaAutoCut;
+int16_t NovaBiDirection;
+int32_t Nova6Color;
+int32_t NovaCartridges;
+// "HP Printer"
+int16_t HPModel;
+int16_t HPSpecialPrint;
+int16_t HPBiDirectional;
+int16_t HPUVInks;
+int32_t HPPasses;
+int32_t HPMicroUnits;
+int16_t HPNoCut;
+int16_t HPDoubleWidth;
+int32_t MaxCarriageSpeed;
+// "Mimaki Printer"
+int16_t MimakiModel = 957;
+int16_t MimakiVariableDotSizes[3];
+// "TCP/IP"
+uint8_t IPAddress1[4];
+int16_t IPNo91001;
+int32_t IPPort1;
+// "Roland Printer"
+int32_t RolandType;
+int32_t RolandMode;
+int16_t Roland740Mode;
+int16_t Roland6Color[3];
+int16_t RolandInkType;
+int16_t RolandBiDirection;
+int16_t RolandSmallDot;
+int16_t RolandAutoCut;
+int16_t RolandCutDevice;
+// "Lambda Printer"
+int16_t LambdaPPMFormat = 1366;
+// "Quorel Printer"
+int16_t QuorelColors;
+int16_t QuorelResolution;
+int32_t Quorel4x2Colors;
+// "VLN Printer"
+int32_t VLNReso[2] = {364, 364};
+// "CMYKTIFF"
+int32_t CMYKResolution[2] = {300, 300};
+int16_t CMYKIndependentXY;
+// "Windows"
+int32_t WinDispRulers;
+int32_t WinRotateBMP;
+int32_t WinDispRes;
+int32_t WinLayRulers;
+int32_t WinInhibitLayImages;
+int32_t DialogBoxPosition;
+int32_t WinStatusBar;
+int32_t WinAutoSetDef;
+int32_t RTLBuffer;
+
 enum SettingsKeywordListId {
     KW_Finish,
     KW_GreyDataConversion,
@@ -515,7 +574,7 @@ const SettingsKeywordList gSettingsKeywordLists[] = {
 SettingsKey gSettingsKeyTable[] = {
     // ---- "Color Controls": 101 keys ----
     SECTION(IDS_SECTION_COLOR_CONTROLS),
-    DEC16(IDS_KEY_InkDensity, gColorAdjustmentBlock.InkDensity, 10, 0, 32767, 0, "0 0 0 0 0 0 0 0 0 0"),
+    DEC16(IDS_KEY_InkDensity, InkDensity, 10, 0, 32767, 0, "0 0 0 0 0 0 0 0 0 0"),
     KEYWORD(IDS_KEY_Finish, &Finish, 602, KW_Finish, 5, 0, "normal"),
     NUM16(IDS_KEY_ColorBlind, &ColorBlind, 1, -32768, 32767, 0, "0"),  // settled: 16-bit switch
     NUM16(IDS_KEY_TIFFCorrection, &TIFFCorrection, 1, -32768, 32767, 0, "0"),  // settled: 16-bit switch

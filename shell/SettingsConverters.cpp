@@ -12,9 +12,15 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include "colour/JobColourTables.h"
+#include "colour/ProfileSlots.h"
+#include "output/Output.h"
 #include "resources/plovadlg.h"
+#include "shell/Files.h"
+#include "shell/MainWindow.h"
 #include "shell/SettingsNeighbours.h"
 #include "shell/SettingsVariables.h"
+#include "shell/Units.h"
 
 int gSettingsWritingMainFile;
 
@@ -311,7 +317,7 @@ static int ChoiceName(const SettingsKey* row, int index, char* name, int capacit
         return 1;
     }
     int printer = index - FIXED_PORT_NAMES;
-    if (printer >= gWindowsPrinterCount || printer >= 10) return 0;
+    if (printer >= gWindowsPrinterAtomCount || printer >= 10) return 0;
     return GetAtomNameA((ATOM)(gWindowsPrinterAtoms[printer] & 0xFFFF), name, capacity) > 0;
 }
 
@@ -491,7 +497,7 @@ int32_t ConvertPictureFolderSetting(int32_t, SettingsKey* row, int32_t mode) {
         if (atoms[slot]) {
             GetAtomNameA(atoms[slot], row->text, 256);
             if (gSettingsWritingMainFile) {
-                DeleteAtom(atoms[slot]);
+                ReleaseAtom(atoms[slot], 0);
                 atoms[slot] = 0;
             }
         }
@@ -499,7 +505,7 @@ int32_t ConvertPictureFolderSetting(int32_t, SettingsKey* row, int32_t mode) {
     }
     if (slot == 0) {
         for (int i = 0; i < 8; i++) {
-            if (atoms[i]) DeleteAtom(atoms[i]);
+            if (atoms[i]) ReleaseAtom(atoms[i], 0);
             atoms[i] = 0;
         }
         sPictureFolderFill = 0;
@@ -894,6 +900,10 @@ enum {
     LIN_FAMILY_CHROMA = 16,
     LIN_FAMILY_LAB = 32,
 };
+int32_t* gLinDataTables[8];
+int32_t* gLinChromaTables[8];
+int32_t* gLinChroma2Tables[8];
+int32_t* gLinLabTables[8];
 static int32_t* sLinBlock;
 static int sLinBlockFailed;  // the block could not be had: linearisation stays off
 

@@ -43,5 +43,12 @@ void WriteSettingNumbers(char* text, const void* values, int count, int is32, in
 // that converters release what the program keeps only until shut-down (the
 // picture folder atoms, the linearisation tables).
 extern int gSettingsWritingMainFile;
+// Linearisation settings tables (LinData..., LinChroma..., LinLAB... keys and
+// the second chroma family), eight channels each: a count, then the values.
+// One block holds them all; null until the first settings read.
+extern int32_t* gLinDataTables[8];
+extern int32_t* gLinChromaTables[8];
+extern int32_t* gLinChroma2Tables[8];
+extern int32_t* gLinLabTables[8];
 // Frees the linearisation tables block (all table pointers become null).
 void FreeLinearisationTables();

@@ -6,9 +6,10 @@
 // each variable to its key are in SettingsCatalogue.cpp.
 //
 // Records bound to keys that other modules own are declared with their owners:
-// the profile slots (ICCProfile... keys), the colour curves (...Curve keys and
-// Brightness), the colour adjustment block (InkDensity) and the linearisation
-// tables (LinData..., LinChroma..., LinLAB... keys).
+// the profile slots (ICCProfile... keys, colour/ProfileSlots.h) and the colour
+// curves (...Curve keys and Brightness, colour/JobColourTables.h); the
+// linearisation tables (LinData..., LinChroma..., LinLAB... keys) are in
+// shell/SettingsConverters.h.
 #pragma once
 #include <windows.h>
 #include <stdint.h>
@@ -41,7 +42,8 @@ extern const int32_t LightInkConvertDefault[12][4];
 extern ATOM APRPath[8];
 
 // ---- Section "Color Controls" ----
-extern int16_t Finish;  // keyword code from 602: normal, draft, smooth, matte, halftone
+extern int16_t InkDensity[10];  // channel maxima, hundredths of a percent; zeroed at every read
+extern int16_t Finish;          // keyword code from 602: normal, draft, smooth, matte, halftone
 extern int16_t ColorBlind;
 extern int16_t TIFFCorrection;
 extern int16_t UseEmbeddedProfile;
@@ -418,3 +420,62 @@ extern int32_t MarloL40Media;  // media code 4701-4760, 4760 none
 extern int32_t MarloL45Media;  // media code 4701-4760, 4760 none
 extern int16_t MarloK60Rotation;
 extern int32_t MarloDeadZone[2];
+
+// ---- Sections not stored in a file: printer families, TCP/IP and windows ----
+// Their values start from these load-time values and are set by printer
+// selection and the option dialogs. Values that other modules read as 16-bit
+// live in 32-bit cells where a reader takes them as 32-bit.
+// "NovaJet Printer"
+extern int16_t NovaType;  // model 1342-1343 (0 until loaded)
+extern int16_t NovaAutoCut;
+extern int16_t NovaBiDirection;
+extern int32_t Nova6Color;      // radio id 1347-1349
+extern int32_t NovaCartridges;  // 1351-1353
+// "HP Printer"
+extern int16_t HPModel;  // 892-896
+extern int16_t HPSpecialPrint;
+extern int16_t HPBiDirectional;
+extern int16_t HPUVInks;
+extern int32_t HPPasses;  // 1-12
+extern int32_t HPMicroUnits;
+extern int16_t HPNoCut;
+extern int16_t HPDoubleWidth;
+extern int32_t MaxCarriageSpeed;
+// "Mimaki Printer"
+extern int16_t MimakiModel;  // 957-959
+extern int16_t MimakiVariableDotSizes[3];
+// "TCP/IP"
+extern uint8_t IPAddress1[4];  // IPv4 address, network byte order
+extern int16_t IPNo91001;      // 1: IPPort1 instead of 9100
+extern int32_t IPPort1;        // TCP port; 32-bit cell, 16-bit value
+// "Roland Printer"
+extern int32_t RolandType;       // 1222-1224; 32-bit cell, 16-bit value
+extern int32_t RolandMode;       // FJ-500 mode 0-5; 32-bit cell, 16-bit value
+extern int16_t Roland740Mode;    // FJ-740 mode 0-9
+extern int16_t Roland6Color[3];  // radio id 1347-1349 per model
+extern int16_t RolandInkType;    // 1226-1227
+extern int16_t RolandBiDirection;
+extern int16_t RolandSmallDot;
+extern int16_t RolandAutoCut;
+extern int16_t RolandCutDevice;
+// "Lambda Printer"
+extern int16_t LambdaPPMFormat;  // 1366 TIFF, 1367 PPM
+// "Quorel Printer"
+extern int16_t QuorelColors;      // 0-3: 4, 6, 7, 8 colours
+extern int16_t QuorelResolution;  // 0-2
+extern int32_t Quorel4x2Colors;
+// "VLN Printer"
+extern int32_t VLNReso[2];  // x, y dpi
+// "CMYKTIFF"
+extern int32_t CMYKResolution[2];  // x, y dpi
+extern int16_t CMYKIndependentXY;
+// "Windows"
+extern int32_t WinDispRulers;  // 1827 on
+extern int32_t WinRotateBMP;   // 1832 rotate the bitmap
+extern int32_t WinDispRes;     // 1828-1830
+extern int32_t WinLayRulers;   // 1834 on
+extern int32_t WinInhibitLayImages;
+extern int32_t DialogBoxPosition;  // 1836-1840
+extern int32_t WinStatusBar;       // 1: the status bar is shown; 32-bit cell, 16-bit value
+extern int32_t WinAutoSetDef;      // 1: panes take their default places; 32-bit cell, 16-bit value
+extern int32_t RTLBuffer;          // bytes of each output buffer, 0 for 262144

@@ -13,7 +13,9 @@
 #include "shell/SettingsConverters.h"
 #include "shell/SettingsNeighbours.h"
 #include "shell/SettingsVariables.h"
-#include "support/Interim_settings.h"
+#include "colour/JobColourTables.h"
+#include "colour/ProfileSlots.h"
+#include "output/Output.h"
 
 namespace {
 
@@ -393,14 +395,14 @@ TEST_CASE("Port choices include the local Windows printers by name") {
     SettingsKey* row = Row(IDS_SECTION_PRINTER_OPTIONS, IDS_KEY_LPT);
     gWindowsPrinterAtoms[0] = AddAtomA("Office Laser");
     gWindowsPrinterAtoms[1] = AddAtomA("Proof Printer");
-    gWindowsPrinterCount = 2;
+    gWindowsPrinterAtomCount = 2;
     CHECK(Read(row, "proof printer") == "Proof Printer");
     CHECK(LPT == 258);
     CHECK(Read(row, "None") == "None");
     CHECK(LPT == 253);
     LPT = 259;  // a printer that is no longer listed
     CHECK(Write(row) == "LPT1");
-    gWindowsPrinterCount = 0;
+    gWindowsPrinterAtomCount = 0;
     DeleteAtom((ATOM)gWindowsPrinterAtoms[0]);
     DeleteAtom((ATOM)gWindowsPrinterAtoms[1]);
 }

@@ -11,7 +11,12 @@
 #include "shell/Settings.h"
 #include "shell/SettingsNeighbours.h"
 #include "shell/SettingsVariables.h"
-#include "support/Interim_settings.h"
+#include "colour/JobColourTables.h"
+#include "colour/ProfileSlots.h"
+#include "pipeline/JobFile.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsConverters.h"
+#include "support/MessageBoxRecorder.h"
 
 namespace {
 
@@ -225,14 +230,18 @@ TEST_CASE("Environment files leave out the flagged keys both ways") {
 
     // A missing environment file is reported and changes nothing.
     DeleteFileA(environment.c_str());
-    int before = gInterimLastJobError.calls;
     int16_t printer = Printer;
-    gEnvironmentFileMode = 1;
-    CHECK(LoadOrSaveSettings(0) == 0);
-    gEnvironmentFileMode = 0;
-    CHECK(gInterimLastJobError.calls == before + 1);
-    CHECK(gInterimLastJobError.textId == 271);
-    CHECK(gInterimLastJobError.captionId == 103);
+    {
+        MessageBoxRecorder boxes;
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        gEnvironmentFileMode = 1;
+        CHECK(LoadOrSaveSettings(0) == 0);
+        gEnvironmentFileMode = 0;
+        REQUIRE(boxes.boxes.size() == 1);
+        CHECK(boxes.boxes[0].textId == 271);
+        CHECK(boxes.boxes[0].captionId == 103);
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    }
     CHECK(Printer == printer);
     ResetSettingsToLoadTime(folder);
 }
