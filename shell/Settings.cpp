@@ -56,16 +56,34 @@ static void RunConverter(SettingsKey* row, char* text, int32_t mode) {
         CopyRowText(row, mode);
 }
 
-// The text a missing key reads as: the row's load-time default in the key's
-// own form; a row without one offers its bound number in decimal.
-static const char* MissingKeyText(const SettingsKey* row, char* buffer) {
+const char SETTINGS_DEFAULT_NUMBER[] = "#";
+static const char kMissingMark[] = "\x01missing\x01";  // no settings file holds this text
+
+// Removes one pair of enclosing double (or single) quotes, as the profile reader does.
+static void StripEnclosingQuotes(char* text) {
+    size_t n = strlen(text);
+    if (n >= 2 && (text[0] == '"' || text[0] == '\'') && text[n - 1] == text[0]) {
+        memmove(text, text + 1, n - 2);
+        text[n - 2] = 0;
+    }
+}
+
+// The text a missing key reads as: the variable's current value in the key's
+// own form (a fresh install thus reads the load-time values, and values that
+// start-up preset survive), the row's fixed text, or its bound number.
+static const char* MissingKeyText(SettingsKey* row, char* buffer) {
+    if (row->defaultText == SETTINGS_DEFAULT_NUMBER) {
+        buffer[0] = 0;
+        if (row->value) {
+            int32_t v = (row->count & COUNT_32BIT) ? *(int32_t*)row->value : *(int16_t*)row->value;
+            if ((row->count & COUNT_BASE) && v >= row->base) v -= row->base;
+            wsprintfA(buffer, "%d", v);
+        }
+        return buffer;
+    }
     if (row->defaultText) return row->defaultText;
     buffer[0] = 0;
-    if (row->valueClass == VALUE_NUMBER && row->value) {
-        int32_t v = (row->count & COUNT_32BIT) ? *(int32_t*)row->value : *(int16_t*)row->value;
-        if ((row->count & COUNT_BASE) && v >= row->base) v -= row->base;
-        wsprintfA(buffer, "%d", v);
-    }
+    RunConverter(row, buffer, 1);
     return buffer;
 }
 
@@ -89,12 +107,17 @@ static int WalkStoredKeys(Visit visit) {
 }
 
 static int32_t ReadSettingsFile(const char* path) {
-    static char text[SETTINGS_TEXT_SIZE];
+    static char text[SETTINGS_TEXT_SIZE], missing[SETTINGS_TEXT_SIZE];
     memset(&gColorAdjustmentBlock, 0, sizeof gColorAdjustmentBlock);
     memset(InkDensity, 0, sizeof InkDensity);
     WalkStoredKeys([&](const char* section, const char* key, SettingsKey* row) {
-        char numberText[16];
-        GetPrivateProfileStringA(section, key, MissingKeyText(row, numberText), text, sizeof text, path);
+        // The missing key's text is formed only when the key is missing, and
+        // follows the reader's rule for enclosing quotes like a text read.
+        GetPrivateProfileStringA(section, key, kMissingMark, text, sizeof text, path);
+        if (strcmp(text, kMissingMark) == 0) {
+            lstrcpynA(text, MissingKeyText(row, missing), sizeof text);
+            StripEnclosingQuotes(text);
+        }
         RunConverter(row, text, 0);
         return 1;
     });

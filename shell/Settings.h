@@ -41,8 +41,11 @@ struct SettingsKey {
     int32_t limit;                // maximum, list length or id, text capacity, or a converter's own index
     SettingsConverter converter;  // null: plain text copy
     uint32_t unused[4];           // zero; the dialog bindings share this record shape
-    const char* defaultText;      // what a key missing from the file reads as (its load-time value)
+    const char* defaultText;      // what a missing key reads as; null: the variable's value in its own form
 };
+
+// defaultText of a row whose missing key reads as its bound number in decimal.
+extern const char SETTINGS_DEFAULT_NUMBER[];
 
 // A keyword list of KEYWORD rows (limit holds its index).
 struct SettingsKeywordList {

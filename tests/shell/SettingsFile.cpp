@@ -4,6 +4,8 @@
 #include <catch2/catch.hpp>
 #include <windows.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -97,19 +99,48 @@ std::string ProfileTextOf(const char* ExpectedKeyText::*column, bool skipNotInEn
     return text;
 }
 
-// Puts every settings variable back to its load-time value: the records that
-// a missing key leaves alone are cleared, then a file without keys is read.
+// Bytes of the variable a stored row binds (0 for rows without one).
+size_t BoundSize(const SettingsKey* row) {
+    SettingsConverter c = row->converter;
+    int values = row->count & COUNT_MASK, width = (row->count & COUNT_32BIT) ? 4 : 2;
+    if (!row->value) return 0;
+    if (!c) return (size_t)row->limit;
+    if (c == ConvertNumberSetting || c == ConvertResolutionPairSetting || c == ConvertCropMarkSpaceSetting ||
+        c == ConvertSizeSetting || c == ConvertMediaCodeSetting)
+        return (size_t)(values * width);
+    if (c == ConvertThresholdSetting) return 4;
+    if (c == ConvertOffsetSetting) return 16;
+    if (c == ConvertCurveSetting) return sizeof(ColorCurve);
+    if (c == ConvertPictureFolderSetting) return sizeof APRPath;
+    if (c == ConvertDisplayFontSetting) return sizeof(LOGFONTA);
+    if (c == ConvertNameListSetting) return 8 * 64;
+    if (c == ConvertLightInkTableSetting) return sizeof LightInkConvert;
+    if (c == ConvertModelSelectionsSetting) return sizeof(MarloSelections);
+    if (c == ConvertProfileSlotSetting) return sizeof(ProfileSlot);
+    return 2;  // keyword, printer, unit, choice, first letter and legacy codes
+}
+
+// The load-time values of every bound variable, taken before any test runs.
+std::vector<std::vector<char>> SnapshotSettings() {
+    std::vector<std::vector<char>> values;
+    for (int i = 0; i < gSettingsKeyTableRows; i++) {
+        const SettingsKey& row = gSettingsKeyTable[i];
+        size_t size = row.rowKind == SETTINGS_KEY_ROW ? BoundSize(&row) : 0;
+        values.emplace_back((const char*)row.value, (const char*)row.value + size);
+    }
+    return values;
+}
+const std::vector<std::vector<char>> kLoadTimeSettings = SnapshotSettings();
+
+// Puts every settings variable back to its load-time value.
 void ResetSettingsToLoadTime(const std::string& folder) {
-    memset(Installed7Light, 0, sizeof Installed7Light);
-    memset(Installed7Spots, 0, sizeof Installed7Spots);
-    memset(Installed7Other, 0, sizeof Installed7Other);
-    memset(Installed1Spot, 0, sizeof Installed1Spot);
-    memset(Installed3Spot, 0, sizeof Installed3Spot);
-    memset(&gMarloSelections, 0, sizeof gMarloSelections);
+    for (int i = 0; i < gSettingsKeyTableRows; i++)
+        if (!kLoadTimeSettings[i].empty())
+            memcpy(gSettingsKeyTable[i].value, kLoadTimeSettings[i].data(), kLoadTimeSettings[i].size());
+    FreeLinearisationTables();
     gEnvironmentFileMode = 0;
     lstrcpyA(gProgramDir, folder.c_str());
     DeleteFileA((folder + "qmmarlo.ini").c_str());
-    REQUIRE(LoadOrSaveSettings(0) == 1);
 }
 
 std::string WriteSettingsIn(const std::string& folder) {
@@ -151,6 +182,8 @@ int CountFiles(const std::string& folder) {
 TEST_CASE("A first start writes every key in catalogue order with its load-time text") {
     std::string folder = ScratchFolder("first");
     ResetSettingsToLoadTime(folder);
+    lstrcpyA(gProgramDir, folder.c_str());
+    REQUIRE(LoadOrSaveSettings(0) == 1);  // no file: every key is missing
     std::string data = WriteSettingsIn(folder);
     std::vector<FileKey> keys = ParseProfileText(data);
     REQUIRE(keys.size() == sizeof kExpectedKeyTexts / sizeof *kExpectedKeyTexts);
@@ -207,6 +240,7 @@ TEST_CASE("Environment files leave out the flagged keys both ways") {
     ResetSettingsToLoadTime(folder);
     std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
     std::string environment = folder + "test.env";
+    REQUIRE(LoadOrSaveSettings(0) == 1);  // a first start: no settings file
 
     // Reading: a file that holds every key changes only the keys of environments.
     WriteWholeFile(environment, fixture);
@@ -266,9 +300,8 @@ TEST_CASE("A damaged settings file gives defaults for what cannot be read") {
         }
     }
 
-    SECTION("a truncated file keeps the keys before the cut, the rest take their load-time values") {
+    SECTION("a truncated file keeps the keys before the cut, the rest their load-time values") {
         ResetSettingsToLoadTime(folder);
-        ReadAndWrite(folder, fixture);                // every variable away from its load-time value first
         size_t cut = fixture.find("LayoutTop=") + 5;  // inside the LayoutTop line
         std::vector<FileKey> keys = ParseProfileText(ReadThenWriteFresh(folder, fixture.substr(0, cut)));
         REQUIRE(keys.size() == 425);
@@ -279,12 +312,7 @@ TEST_CASE("A damaged settings file gives defaults for what cannot be read") {
                 before = false;
                 continue;
             }
-            // Ink name lists keep the names in force until a text gives four or more.
-            bool nameList = keys[i].key == "Installed7Light" || keys[i].key == "Installed7Spots" ||
-                            keys[i].key == "Installed7Other" || keys[i].key == "Installed1Spot" ||
-                            keys[i].key == "Installed3Spot";
-            CHECK(keys[i].value ==
-                  (before || nameList ? kExpectedKeyTexts[i].fixture : kExpectedKeyTexts[i].firstStart));
+            CHECK(keys[i].value == (before ? kExpectedKeyTexts[i].fixture : kExpectedKeyTexts[i].firstStart));
         }
     }
 
@@ -314,9 +342,7 @@ TEST_CASE("A settings write that cannot complete leaves no file and reports 0") 
     lstrcpyA(gProgramDir, folder.c_str());
     CHECK(LoadOrSaveSettings(1) == 0);
     CHECK(GetFileAttributesA((folder + "qmmarlo.ini").c_str()) == INVALID_FILE_ATTRIBUTES);
-    // The variables keep their values when the walk did not complete.
     ResetSettingsToLoadTime(ScratchFolder("missing"));
-    CHECK(Printer == 272);
 }
 
 namespace {
@@ -341,5 +367,40 @@ TEST_CASE("A write failing part way leaves the old settings file whole") {
     CHECK(result == 0);
     CHECK(ReadWholeFile(folder + "qmmarlo.ini") == before);
     CHECK(CountFiles(folder) == 1);
+    ResetSettingsToLoadTime(folder);
+}
+
+TEST_CASE("A key missing from the file keeps the value in force, never the variable's raw bytes") {
+    std::string folder = ScratchFolder("missing_keys");
+    ResetSettingsToLoadTime(folder);
+    // Start-up presets these before it reads the settings.
+    InkLimit[0] = 0;
+    InkLimit[1] = 400;
+    CropMarkSize[0] = CropMarkSize[1] = 259201;
+    lstrcpyA(MacPrintName1, "remote downlevel document");
+    lstrcpyA(Installed7Light[0], "Light Cyan");
+    lstrcpyA(Installed7Light[1], "Light Magenta");
+    lstrcpyA(Installed7Light[2], "Light Yellow");
+    lstrcpyA(Installed7Light[3], "Light Black");
+    MarloModel = 915;
+    // Records whose bytes are no text: a zero curve, a slot whose flags read as "A".
+    memset(&gColorCurves[3], 0, sizeof gColorCurves[3]);
+    gProfileSlots[6].flags = 0x41;
+    lstrcpyA(gProfileSlots[6].path, "C:\\out.icc");
+    gProfileSlots[6].intent = 2;
+    gProfileSlots[6].inUse = 1;
+    gMarloSelections.weave[8] = 3;
+    std::string written = ReadAndWrite(folder, "[Misc]\r\nHelpDir=docs\r\n");
+    CHECK(InkLimit[1] == 400);
+    CHECK(CropMarkSize[0] == 259201);
+    CHECK(std::string(MacPrintName1) == "remote downlevel document");
+    CHECK(std::string(Installed7Light[3]) == "Light Black");
+    CHECK(MarloModel == 915);
+    CHECK(gColorCurves[3].points[10] == 15001);  // a missing curve has no points, not twenty-one zeros
+    CHECK(std::string(gProfileSlots[6].path) == "C:\\out.icc");
+    CHECK(gProfileSlots[6].intent == 2);
+    CHECK(gProfileSlots[6].inUse == 1);
+    CHECK(gMarloSelections.weave[8] == 3);
+    CHECK(written.find("ICCProfileOut_CMYK=\"C:\\out.icc\" 1 1\r\n") != std::string::npos);
     ResetSettingsToLoadTime(folder);
 }
