@@ -24,6 +24,8 @@
 #include "resources/plovadlg.h"
 
 // ---- Settings variables, with their load-time values ----
+// Keyword codes and the port choice start at their first entry, the value a
+// first start reads them as, so that no code outside its list is ever seen.
 MarloSelections gMarloSelections;
 MarloSelections gMarloSelectionsEdit;
 const int32_t LightInkConvertDefault[12][4] = {
@@ -44,7 +46,7 @@ ATOM APRPath[8];
 
 // "Color Controls"
 int16_t InkDensity[10];
-int16_t Finish;
+int16_t Finish = 602;
 int16_t ColorBlind;
 int16_t TIFFCorrection;
 int16_t UseEmbeddedProfile;
@@ -104,7 +106,7 @@ int32_t HTSpot1Angle = 7500;
 int32_t HTSpot2Angle = 1500;
 int32_t HTSpot3Angle;
 int32_t HTSpot4Angle = 4500;
-int16_t HTDotName;
+int16_t HTDotName = 1763;
 int32_t HTAdjustRuling;
 int32_t HTLayers;
 int32_t HTSeparationInColor = 1787;
@@ -119,9 +121,9 @@ int16_t SpoolerOnHold = 1;
 int16_t SpoolerMessageWindow;
 
 // "JAWS"
-int16_t OutputType;
-int16_t SaveAndPrint;
-int16_t TiffByteOrder;
+int16_t OutputType = 331;
+int16_t SaveAndPrint = 335;
+int16_t TiffByteOrder = 340;
 int16_t MacFile;
 int16_t PromptForName;
 char OutputDirectory[256];
@@ -129,10 +131,10 @@ char TemporaryDirectory[256];
 char Template[256] = "%f%(%p%)%r.%x";
 int32_t TotalMemory;
 int32_t VMMemory;
-int16_t CMYK;
+int16_t CMYK = 354;
 int16_t Antialias;
 int16_t AntialiasSamples = 2;
-int16_t AntialiasFilter;
+int16_t AntialiasFilter = 363;
 int16_t Rotation;
 char InitFile[256] = "init.ps";
 char TempFile[256] = "c:/windows/temp/jaws";
@@ -148,7 +150,7 @@ int16_t InhibitTransfers;
 
 // "Printer Options"
 int16_t Printer = 226;
-int16_t LPT;
+int16_t LPT = 250;
 int16_t Units = 239;
 int32_t PermanentOffset[4];
 int16_t MirrorImage;
@@ -176,7 +178,7 @@ int16_t SlugComment;
 char SlugCommentLine[256];
 int32_t SlugHeight;
 int32_t SlugGap;
-int16_t SlugLayouts;
+int16_t SlugLayouts = 259;
 int16_t UseCTHeaderName;
 int16_t CropMarks;
 int32_t CropMarkSpace[4];
@@ -187,7 +189,7 @@ int32_t CropMarkSize[2];
 int16_t CropAutoCutter;
 int16_t CropUseMeasure;
 int32_t CropMeasuredThickness;
-int16_t CropCutOrCorner;
+int16_t CropCutOrCorner = 1308;
 int32_t CropDiameter;
 int16_t SlugsAboveRTL;
 
@@ -213,14 +215,14 @@ char LogPath[256];
 int32_t APRSearch;
 int32_t HighResError;
 int16_t UsePSResolution;
-int16_t TileOrder;
+int16_t TileOrder = 1001;
 int16_t TileImageArea = 1;
 int32_t TileSize[2];
 int32_t TileOverlap[4];
 int32_t TileTrim[4];
 int32_t MinimumTileSize[2] = {14400, 14400};
 char TileTemplate[256] = "%f_%u";
-int16_t RestrictTileSize;
+int16_t RestrictTileSize = 1019;
 int16_t TileToLayout = 1;
 int16_t RotateTileColumns;
 char EnvironmentPath[256];
@@ -247,9 +249,9 @@ int16_t LowResSeparations;
 int32_t SeparationPct;
 int16_t FastSeparations;
 int16_t IgnoreFastSpots;
-int16_t SpotColorSet;
-int16_t SpotColor8Set;
-int16_t SpotColor7Set;
+int16_t SpotColorSet = 822;
+int16_t SpotColor8Set = 825;
+int16_t SpotColor7Set = 831;
 int16_t ReresColorChange;
 char InstalledInkCyan[64];
 char InstalledInkMagenta[64];
@@ -351,7 +353,7 @@ int32_t LinOrange[5] = {3000001, 3000001, 3000001, 3000001, 3000001};
 int32_t LinGreen[5] = {3000001, 3000001, 3000001, 3000001, 3000001};
 int32_t LinSpot3[5] = {3000001, 3000001, 3000001, 3000001, 3000001};
 int32_t LinSpot4[5] = {3000001, 3000001, 3000001, 3000001, 3000001};
-int16_t LinUseDmaxSetting;
+int16_t LinUseDmaxSetting = 1469;
 int32_t LinDmaxMinus = 1000;
 int32_t LinDmaxThreshold = 1000;
 char LinDefaultPath[256];
@@ -375,7 +377,7 @@ int32_t LinChroma2DataSpot2[5] = {3000001, 3000001, 3000001, 3000001, 3000001};
 int32_t LinChroma2DataSpot3[5] = {3000001, 3000001, 3000001, 3000001, 3000001};
 int32_t LinChroma2DataSpot4[5] = {3000001, 3000001, 3000001, 3000001, 3000001};
 int32_t LinTarget = 1710;
-int16_t LinChromaMethod;
+int16_t LinChromaMethod = 0;
 
 // "Fonts"
 char FontPath[256] = "/jaws/font";
