@@ -46,7 +46,7 @@ void WriteTextFile(const std::string& path, const std::string& text) {
   }
 }
 
-std::string ReadTextFile(const std::string& path) {
+std::string ReadListTextFile(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "<missing>";
   std::string text;
