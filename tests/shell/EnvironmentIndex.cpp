@@ -56,7 +56,7 @@ TEST_CASE("environment index fixture is read and written back byte for byte") {
   CHECK(FindEntry("photo")->fields.type == 0);
   SaveEnvironmentIndex();
   CHECK(gEnvironmentIndex == nullptr);
-  CHECK(ReadListTextFile(folder + "qmmarlo.qmx") == fixture);
+  CHECK(ReadTextFile(folder + "qmmarlo.qmx") == fixture);
   CHECK(ListFolder(folder) == std::vector<std::string>{"qmmarlo.qmx"});
 }
 

@@ -89,7 +89,7 @@ TEST_CASE("printer list fixture is read and written back byte for byte") {
 
   SavePrinterDefinitionList();
   CHECK(gPrinterDefinitions == nullptr);
-  CHECK(ReadListTextFile(folder + "qmmarlo.qmp") == fixture);
+  CHECK(ReadTextFile(folder + "qmmarlo.qmp") == fixture);
   CHECK(ListFolder(folder) == std::vector<std::string>{"qmmarlo.qmp"}); // no temporary file left
 }
 
@@ -172,7 +172,7 @@ TEST_CASE("each unknown port name is reported once per read and kept") {
   CHECK(recording.boxes[0].captionId == IDS_CAPTION_WARNING);
   for (int i = 0; i < 3; i++) CHECK(Nth(i)->portIndex == PORT_UNKNOWN);
   SavePrinterDefinitionList();
-  CHECK(ReadListTextFile(folder + "qmmarlo.qmp").find("Port=Lpt9\r\n") != std::string::npos);
+  CHECK(ReadTextFile(folder + "qmmarlo.qmp").find("Port=Lpt9\r\n") != std::string::npos);
 }
 
 TEST_CASE("port names map to port indexes") {
