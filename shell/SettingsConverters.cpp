@@ -202,6 +202,20 @@ int32_t ConvertCropMarkSpaceSetting(int32_t, SettingsKey* row, int32_t mode) {
     return 1;
 }
 
+// ---- Codes: keywords, printer types, name choices ----
+
+// A code row's value is 16-bit, or 32-bit when COUNT_32BIT is set.
+static int32_t GetCode(const SettingsKey* row) {
+    return (row->count & COUNT_32BIT) ? *(int32_t*)row->value : *(int16_t*)row->value;
+}
+
+static void SetCode(SettingsKey* row, int32_t code) {
+    if (row->count & COUNT_32BIT)
+        *(int32_t*)row->value = code;
+    else
+        *(int16_t*)row->value = (int16_t)code;
+}
+
 // ---- Keywords ----
 
 static int FindWord(const char* const* words, int count, const char* text) {
@@ -221,29 +235,29 @@ static const struct {
 };
 
 int32_t ConvertKeywordSetting(int32_t, SettingsKey* row, int32_t mode) {
-    int16_t* code = (int16_t*)row->value;
     const SettingsKeywordList& list = gSettingsKeywordLists[row->limit];
-    int count = row->count < list.count ? row->count : list.count;
+    int count = (row->count & COUNT_MASK) < list.count ? (row->count & COUNT_MASK) : list.count;
     if (row->nameId == IDS_KEY_CropCutOrCorner) {
         if (mode == 1) {
-            int index = *code - 1308;
+            int index = GetCode(row) - 1308;
             CopyText(row->text, kCutCornerWritten[index >= 0 && index < 5 ? index : 0], SETTINGS_TEXT_SIZE);
             return 1;
         }
-        *code = 1308;
+        int32_t code = 1308;
         for (const auto& entry : kCutCornerRead)
-            if (EqualNoCase(entry.word, SkipTextBlanks(row->text))) *code = entry.code;
+            if (EqualNoCase(entry.word, SkipTextBlanks(row->text))) code = entry.code;
+        SetCode(row, code);
         return 1;
     }
     if (mode == 1) {
-        int index = *code - row->base;
+        int index = GetCode(row) - row->base;
         CopyText(row->text, list.words[index >= 0 && index < count ? index : 0], SETTINGS_TEXT_SIZE);
         return 1;
     }
     const char* text = row->text;
     if (row->nameId == IDS_KEY_GreyDataConversion && strcmp(text, "2") == 0) text = "black";
     int index = FindWord(list.words, count, text);
-    *code = (int16_t)(row->base + (index < 0 ? 0 : index));
+    SetCode(row, row->base + (index < 0 ? 0 : index));
     return 1;
 }
 
@@ -256,17 +270,17 @@ static const struct {
 };
 
 int32_t ConvertPrinterSetting(int32_t, SettingsKey* row, int32_t mode) {
-    int16_t* code = (int16_t*)row->value;
     if (mode == 1) {
         const char* word = kPrinterKeywords[0].word;
         for (const auto& entry : kPrinterKeywords)
-            if (entry.code == *code) word = entry.word;
+            if (entry.code == GetCode(row)) word = entry.word;
         CopyText(row->text, word, SETTINGS_TEXT_SIZE);
         return 1;
     }
-    *code = kPrinterKeywords[0].code;
+    int32_t code = kPrinterKeywords[0].code;
     for (const auto& entry : kPrinterKeywords)
-        if (EqualNoCase(entry.word, row->text)) *code = entry.code;
+        if (EqualNoCase(entry.word, row->text)) code = entry.code;
+    SetCode(row, code);
     return 1;
 }
 
@@ -322,10 +336,10 @@ static int ChoiceName(const SettingsKey* row, int index, char* name, int capacit
 }
 
 int32_t ConvertChoiceSetting(int32_t, SettingsKey* row, int32_t mode) {
-    int16_t* code = (int16_t*)row->value;
     char name[256];
     if (mode == 1) {
-        if (!ChoiceName(row, *code - row->base - 1, name, sizeof name)) ChoiceName(row, 0, name, sizeof name);
+        if (!ChoiceName(row, GetCode(row) - row->base - 1, name, sizeof name))
+            ChoiceName(row, 0, name, sizeof name);
         CopyText(row->text, name, SETTINGS_TEXT_SIZE);
         return 1;
     }
@@ -333,10 +347,10 @@ int32_t ConvertChoiceSetting(int32_t, SettingsKey* row, int32_t mode) {
     int found = 0;
     for (int i = 0; i < row->limit && !found; i++)
         if (ChoiceName(row, i, name, sizeof name) && EqualNoCase(name, row->text)) {
-            *code = (int16_t)(row->base + 1 + i);
+            SetCode(row, row->base + 1 + i);
             found = 1;
         }
-    if (!found) *code = (int16_t)(row->base + 1);
+    if (!found) SetCode(row, row->base + 1);
     return 1;
 }
 

@@ -43,8 +43,8 @@ extern ATOM APRPath[8];
 
 // ---- Section "Color Controls" ----
 extern int16_t InkDensity[10];  // channel maxima, hundredths of a percent; zeroed at every read
-extern int16_t Finish;          // keyword code from 602: normal, draft, smooth, matte, halftone
-extern int16_t ColorBlind;
+extern int32_t Finish;          // keyword code from 602: normal, draft, smooth, matte, halftone
+extern int32_t ColorBlind;
 extern int16_t TIFFCorrection;
 extern int16_t UseEmbeddedProfile;
 extern int16_t HueLock;
@@ -70,27 +70,27 @@ extern int16_t GreyDataConversion;  // keyword code from 669: rgb, cmyk, black
 extern int16_t UseSimulationProfile;
 extern int16_t UseLABtoLABProfile;
 extern char InputCMSPath[256];
-extern int16_t CyanUseCurve;
+extern int32_t CyanUseCurve;
 extern int16_t CyanCurveValue;
-extern int16_t MagentaUseCurve;
+extern int32_t MagentaUseCurve;
 extern int16_t MagentaCurveValue;
-extern int16_t YellowUseCurve;
+extern int32_t YellowUseCurve;
 extern int16_t YellowCurveValue;
-extern int16_t BlackUseCurve;
+extern int32_t BlackUseCurve;
 extern int16_t BlackCurveValue;
-extern int16_t Spot1UseCurve;
+extern int32_t Spot1UseCurve;
 extern int16_t Spot1CurveValue;
-extern int16_t Spot2UseCurve;
+extern int32_t Spot2UseCurve;
 extern int16_t Spot2CurveValue;
-extern int16_t Spot1UseCurve8Color;
+extern int32_t Spot1UseCurve8Color;
 extern int16_t Spot1CurveValue8Color;
-extern int16_t Spot2UseCurve8Color;
+extern int32_t Spot2UseCurve8Color;
 extern int16_t Spot2CurveValue8Color;
-extern int16_t Spot3UseCurve8Color;
+extern int32_t Spot3UseCurve8Color;
 extern int16_t Spot3CurveValue8Color;
-extern int16_t Spot4UseCurve8Color;
+extern int32_t Spot4UseCurve8Color;
 extern int16_t Spot4CurveValue8Color;
-extern int16_t BrightnessUseCurve;
+extern int32_t BrightnessUseCurve;
 extern int16_t BrightnessCurveValue;
 extern int32_t Sharpness;
 extern int32_t AccurateScreens;
@@ -131,7 +131,7 @@ extern char TemporaryDirectory[256];
 extern char Template[256];
 extern int32_t TotalMemory;  // size, k or m
 extern int32_t VMMemory;     // size, k or m
-extern int16_t CMYK;         // keyword code from 354: cmyk, rgb, bxw
+extern int32_t CMYK;         // keyword code from 354: cmyk, rgb, bxw
 extern int16_t Antialias;
 extern int16_t AntialiasSamples;
 extern int16_t AntialiasFilter;  // keyword code from 363: box, triangle
@@ -149,7 +149,7 @@ extern int16_t OneStripOnly;
 extern int16_t InhibitTransfers;
 
 // ---- Section "Printer Options" ----
-extern int16_t Printer;             // printer type 271-281
+extern int32_t Printer;             // printer type 271-281
 extern int16_t LPT;                 // name choice code
 extern int16_t Units;               // unit code 239-246 (359, 360 alternates)
 extern int32_t PermanentOffset[4];  // horizontal, vertical; copies in use
@@ -412,7 +412,7 @@ extern int32_t InkLimit[2];
 extern int32_t InkLimitBlack[2];
 
 // ---- Section "Marlo Printer" ----
-extern int16_t MarloModel;  // name choice code
+extern int32_t MarloModel;  // name choice code
 extern int32_t MarloCut;
 extern int16_t MarloTestMicroDot[2];
 extern int16_t MarloTestMicroWeave[2];

@@ -264,7 +264,7 @@ TEST_CASE("Environment files leave out the flagged keys both ways") {
 
     // A missing environment file is reported and changes nothing.
     DeleteFileA(environment.c_str());
-    int16_t printer = Printer;
+    int32_t printer = Printer;
     {
         MessageBoxRecorder boxes;
         gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
