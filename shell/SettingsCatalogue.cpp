@@ -50,7 +50,7 @@ int32_t Finish = 602;
 int32_t ColorBlind;
 int16_t TIFFCorrection;
 int16_t UseEmbeddedProfile;
-int16_t HueLock;
+int32_t HueLock;
 int16_t PureHueLock = 1;
 int32_t TrackPureCyan = 1;
 int32_t TrackPureMagenta = 1;
@@ -70,8 +70,8 @@ char DefaultCMSInputPath[256];
 char DefaultCMSOutputPath[256];
 char CMSSearchPath[256];
 int16_t GreyDataConversion = 669;
-int16_t UseSimulationProfile;
-int16_t UseLABtoLABProfile;
+int32_t UseSimulationProfile;
+int32_t UseLABtoLABProfile;
 char InputCMSPath[256];
 int32_t CyanUseCurve;
 int16_t CyanCurveValue = 100;
@@ -588,7 +588,7 @@ SettingsKey gSettingsKeyTable[] = {
     NUM32(IDS_KEY_ColorBlind, &ColorBlind, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the band path reads it
     NUM16(IDS_KEY_TIFFCorrection, &TIFFCorrection, 1, -32768, 32767, 0),  // settled: 16-bit switch
     NUM16(IDS_KEY_UseEmbeddedProfile, &UseEmbeddedProfile, 1, -32768, 32767, 0),  // settled: 16-bit switch
-    NUM16(IDS_KEY_HueLock, &HueLock, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_HueLock, &HueLock, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the colour code reads it
     NUM16(IDS_KEY_PureHueLock, &PureHueLock, 1, -32768, 32767, 0),
     NUM32(IDS_KEY_TrackPureCyan, &TrackPureCyan, 1, INT32_MIN, INT32_MAX, 0),
     NUM32(IDS_KEY_TrackPureMagenta, &TrackPureMagenta, 1, INT32_MIN, INT32_MAX, 0),
@@ -621,8 +621,8 @@ SettingsKey gSettingsKeyTable[] = {
     TXT(IDS_KEY_CMSSearchPath, CMSSearchPath, ENV),  // settled: text
     CONVERT(IDS_KEY_InhibitICCGrey, &GreyDataConversion, VALUE_NUMBER, 1, 1, 0, 0, ConvertLegacyGreySetting, 0, "-1"),  // an old "1" makes GreyDataConversion 2
     KEYWORD(IDS_KEY_GreyDataConversion, &GreyDataConversion, 669, KW_GreyDataConversion, 3, 0, SETTINGS_DEFAULT_NUMBER),  // missing: its number, so that 2 reads as black
-    NUM16(IDS_KEY_UseSimulationProfile, &UseSimulationProfile, 1, -32768, 32767, 0),  // settled: 16-bit switch
-    NUM16(IDS_KEY_UseLABtoLABProfile, &UseLABtoLABProfile, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_UseSimulationProfile, &UseSimulationProfile, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the colour code reads it
+    NUM32(IDS_KEY_UseLABtoLABProfile, &UseLABtoLABProfile, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the colour code reads it
     TXT(IDS_KEY_InputCMSPath, InputCMSPath, ENV),  // settled: text
     CONVERT(IDS_KEY_CyanCurve, gColorCurves[0].points, VALUE_TEXT, 21, 1, 0, 15000, ConvertCurveSetting, 0, ""),
     CONVERT(IDS_KEY_MagentaCurve, gColorCurves[1].points, VALUE_TEXT, 21, 1, 0, 15000, ConvertCurveSetting, 0, ""),

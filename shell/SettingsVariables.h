@@ -47,7 +47,7 @@ extern int32_t Finish;          // keyword code from 602: normal, draft, smooth,
 extern int32_t ColorBlind;
 extern int16_t TIFFCorrection;
 extern int16_t UseEmbeddedProfile;
-extern int16_t HueLock;
+extern int32_t HueLock;
 extern int16_t PureHueLock;
 extern int32_t TrackPureCyan;
 extern int32_t TrackPureMagenta;
@@ -67,8 +67,8 @@ extern char DefaultCMSInputPath[256];
 extern char DefaultCMSOutputPath[256];
 extern char CMSSearchPath[256];
 extern int16_t GreyDataConversion;  // keyword code from 669: rgb, cmyk, black
-extern int16_t UseSimulationProfile;
-extern int16_t UseLABtoLABProfile;
+extern int32_t UseSimulationProfile;
+extern int32_t UseLABtoLABProfile;
 extern char InputCMSPath[256];
 extern int32_t CyanUseCurve;
 extern int16_t CyanCurveValue;

@@ -404,3 +404,20 @@ TEST_CASE("A key missing from the file keeps the value in force, never the varia
     CHECK(written.find("ICCProfileOut_CMYK=\"C:\\out.icc\" 1 1\r\n") != std::string::npos);
     ResetSettingsToLoadTime(folder);
 }
+
+TEST_CASE("Without a settings file of its own the program reads the Windows folder's, and writes its own") {
+    std::string folder = ScratchFolder("windows_folder");
+    ResetSettingsToLoadTime(folder);
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    std::string old = std::string(windows) + "\\qmmarlo.ini";
+    WriteWholeFile(old, "[Misc]\r\nHelpDir=from windows\r\n");
+    WriteWholeFile(folder + "qmmarlo.ini", "");  // empty counts as missing
+    REQUIRE(LoadOrSaveSettings(0) == 1);
+    CHECK(std::string(HelpDir) == "from windows");
+    std::string written = WriteSettingsIn(folder);
+    CHECK(written.find("HelpDir=from windows\r\n") != std::string::npos);
+    CHECK(ReadWholeFile(old) == "[Misc]\r\nHelpDir=from windows\r\n");  // the old file is left alone
+    DeleteFileA(old.c_str());
+    ResetSettingsToLoadTime(folder);
+}
