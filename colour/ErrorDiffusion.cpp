@@ -54,6 +54,7 @@ struct PlaneGroup {
   float E[4], P[4];          // running error and previous-row error at x - 1
   int32_t A[4], I[4], B[4];  // running distance
   uint8_t *skipped;          // per 16-pixel block
+  int32_t *levelLine;        // (padded width) x 4 levels of the row
 };
 
 struct ErrorDiffusionScreen {
@@ -170,7 +171,7 @@ ErrorDiffusionScreen *NewErrorDiffusionScreen(const ErrorDiffusionParams *params
     if (!params->transfer[p]) return nullptr;
   }
   size_t bytes = sizeof(ErrorDiffusionScreen) + 64 + sizeof(SampleEntry) * 4096 * distinct +
-                 groups * ((size_t)lineLength * 4 * (sizeof(float) + 3 * sizeof(int32_t)) + blocks + 64) +
+                 groups * ((size_t)lineLength * 4 * (sizeof(float) + 3 * sizeof(int32_t)) + (size_t)padded * 16 + blocks + 96) +
                  (size_t)padded * 2 + (size_t)padded + (size_t)params->planes * padded + 256;
   uint8_t *block = (uint8_t *)calloc(1, bytes);
   if (!block) return nullptr;
@@ -216,6 +217,7 @@ ErrorDiffusionScreen *NewErrorDiffusionScreen(const ErrorDiffusionParams *params
     pg.i = (int32_t *)take(sizeof(int32_t) * lineLength * 4);
     pg.b = (int32_t *)take(sizeof(int32_t) * lineLength * 4);
     pg.skipped = take(blocks);
+    pg.levelLine = (int32_t *)take(sizeof(int32_t) * padded * 4);
     for (int x = 0; x < lineLength * 4; x++) {
       pg.i[x] = 1;
       pg.b[x] = s->ratio * s->ratio;
@@ -240,6 +242,48 @@ int GetScreenLevels(const ErrorDiffusionScreen *screen) { return screen ? screen
 
 static inline int32_t CapDistance(int32_t v) { return v > kDistanceCap ? kDistanceCap : v; }
 
+// Four lanes of floats and of 32-bit integers: compiler vectors where the
+// compiler has them, otherwise plain arrays with the same operations.
+#if defined(__GNUC__) && !defined(QM_PORTABLE_LANES)
+typedef float F4 __attribute__((vector_size(16)));
+typedef int32_t I4 __attribute__((vector_size(16)));
+static inline F4 Select(I4 m, F4 a, F4 b) { return m ? a : b; }
+static inline I4 Select(I4 m, I4 a, I4 b) { return m ? a : b; }
+static inline I4 Truncate(F4 v) { return __builtin_convertvector(v, I4); }
+static inline F4 ToFloat(I4 v) { return __builtin_convertvector(v, F4); }
+static inline F4 SplatF(float v) { return F4{v, v, v, v}; }
+static inline I4 SplatI(int32_t v) { return I4{v, v, v, v}; }
+#else
+struct F4 {
+  float v[4];
+};
+struct I4 {
+  int32_t v[4];
+};
+#define LANES(expr) for (int q = 0; q < 4; q++) r.v[q] = (expr)
+static inline F4 operator+(F4 a, F4 b) { F4 r; LANES(a.v[q] + b.v[q]); return r; }
+static inline F4 operator-(F4 a, F4 b) { F4 r; LANES(a.v[q] - b.v[q]); return r; }
+static inline F4 operator*(F4 a, F4 b) { F4 r; LANES(a.v[q] * b.v[q]); return r; }
+static inline I4 operator+(I4 a, I4 b) { I4 r; LANES(a.v[q] + b.v[q]); return r; }
+static inline I4 operator<(F4 a, F4 b) { I4 r; LANES(a.v[q] < b.v[q] ? -1 : 0); return r; }
+static inline I4 operator>(F4 a, F4 b) { I4 r; LANES(a.v[q] > b.v[q] ? -1 : 0); return r; }
+static inline I4 operator==(F4 a, F4 b) { I4 r; LANES(a.v[q] == b.v[q] ? -1 : 0); return r; }
+static inline I4 operator<(I4 a, I4 b) { I4 r; LANES(a.v[q] < b.v[q] ? -1 : 0); return r; }
+static inline I4 operator>(I4 a, I4 b) { I4 r; LANES(a.v[q] > b.v[q] ? -1 : 0); return r; }
+static inline I4 operator&(I4 a, I4 b) { I4 r; LANES(a.v[q] & b.v[q]); return r; }
+static inline F4 Select(I4 m, F4 a, F4 b) { F4 r; LANES(m.v[q] ? a.v[q] : b.v[q]); return r; }
+static inline I4 Select(I4 m, I4 a, I4 b) { I4 r; LANES(m.v[q] ? a.v[q] : b.v[q]); return r; }
+static inline I4 Truncate(F4 a) { I4 r; LANES((int32_t)a.v[q]); return r; }
+static inline F4 ToFloat(I4 a) { F4 r; LANES((float)a.v[q]); return r; }
+static inline F4 SplatF(float v) { return F4{{v, v, v, v}}; }
+static inline I4 SplatI(int32_t v) { return I4{{v, v, v, v}}; }
+#undef LANES
+#endif
+static inline F4 LoadF(const float *p) { F4 v; memcpy(&v, p, sizeof v); return v; }
+static inline I4 LoadI(const int32_t *p) { I4 v; memcpy(&v, p, sizeof v); return v; }
+static inline void StoreF(float *p, F4 v) { memcpy(p, &v, sizeof v); }
+static inline void StoreI(int32_t *p, I4 v) { memcpy(p, &v, sizeof v); }
+
 static void DiffuseGroupRow(ErrorDiffusionScreen *s, PlaneGroup &g, uint8_t *const *levelRows,
                             const uint16_t *const *sampleRows, const float *noise) {
   const uint16_t *samples[4];
@@ -248,71 +292,77 @@ static void DiffuseGroupRow(ErrorDiffusionScreen *s, PlaneGroup &g, uint8_t *con
     samples[q] = q < g.count ? sampleRows[g.first + q] : s->zeroSamples;
     levels[q] = q < g.count ? levelRows[g.first + q] : s->spareLevels;
   }
-  const float e = 1.0f / (64.0f * s->ratio);
-  const float top = (float)(s->levels - 1);
-  const int32_t r2 = s->ratio * s->ratio;
+  const SampleEntry *t0 = g.table[0], *t1 = g.table[1], *t2 = g.table[2], *t3 = g.table[3];
+  const int white0 = t0[0].t == 0.0f && t1[0].t == 0.0f && t2[0].t == 0.0f && t3[0].t == 0.0f;
+  const F4 e = SplatF(1.0f / (64.0f * s->ratio));
+  const F4 top = SplatF((float)(s->levels - 1)), zero = SplatF(0.0f);
+  const F4 low = SplatF(-0.1f), high = SplatF(1.1f);
+  const F4 wLeft = SplatF(0.4375f), wUpLeft = SplatF(0.0625f), wUp = SplatF(0.3125f), wUpRight = SplatF(0.1875f);
+  const F4 tiny = SplatF(1e-20f), minusTiny = SplatF(-1e-20f);
+  const I4 cap = SplatI(kDistanceCap), two = SplatI(2), one = SplatI(1), izero = SplatI(0);
+  const I4 r2 = SplatI(s->ratio * s->ratio), twoR2 = SplatI(2 * s->ratio * s->ratio);
+  const I4 stepCap = SplatI(1 << 20);
   float *err = g.err;
-  int32_t *la = g.a, *li = g.i, *lb = g.b;
-  float E[4], P[4];
-  int32_t A[4], I[4], B[4];
-  for (int q = 0; q < 4; q++) {
-    E[q] = g.E[q];
-    P[q] = g.P[q];
-    A[q] = g.A[q];
-    I[q] = g.I[q];
-    B[q] = g.B[q];
-  }
+  int32_t *la = g.a, *li = g.i, *lb = g.b, *lv = g.levelLine;
+  F4 E = LoadF(g.E), P = LoadF(g.P);
+  I4 A = LoadI(g.A), I = LoadI(g.I), B = LoadI(g.B);
   const int width = s->destinationWidth;
   for (int block = 0; block < s->blocks; block++) {
     int x0 = block * 16;
     // A white block inside the row is skipped (never the row's first block).
-    int white = block > 0 && x0 + 16 <= width;
-    for (int q = 0; q < 4 && white; q++)
-      for (int x = x0; x < x0 + 16; x++)
-        if (g.table[q][samples[q][x]].t != 0.0f) {
-          white = 0;
-          break;
-        }
+    int white = white0 && block > 0 && x0 + 16 <= width;
+    for (int q = 0; q < 4 && white; q++) {
+      unsigned any = 0;
+      for (int x = x0; x < x0 + 16; x++) any |= samples[q][x];
+      white = any == 0;
+    }
     g.skipped[block] = (uint8_t)white;
     if (white) {
-      for (int q = 0; q < 4; q++) memset(levels[q] + x0, 0, 16);
+      memset(lv + 4 * x0, 0, 16 * 4 * sizeof *lv);
       continue;
     }
     for (int x = x0; x < x0 + 16; x++) {
-      const float n = noise[x & 255];
-      float *ex = err + 4 * x;
-      int32_t *ax = la + 4 * x, *ix = li + 4 * x, *bx = lb + 4 * x;
-      for (int q = 0; q < 4; q++) {
-        const SampleEntry &st = g.table[q][samples[q][x]];
-        if (ax[q] > A[q] + I[q]) {
-          A[q] = CapDistance(A[q] + I[q]);
-          I[q] = I[q] < (1 << 20) ? I[q] + 2 : I[q];
-        } else {
-          A[q] = ax[q];
-          I[q] = ix[q];
-          B[q] = bx[q];
-        }
-        float above = ex[q];
-        float d = 0.4375f * E[q] + 0.0625f * P[q] + 0.3125f * above + 0.1875f * ex[q + 4];
-        P[q] = above;
-        float v = d + (float)A[q] * e + st.o + n * st.k;
-        v = v < -0.1f ? -0.1f : v > 1.1f ? 1.1f : v;
-        v += st.t;
-        v = v < 0.0f ? 0.0f : v > top ? top : v;
-        int level = st.t == 0.0f ? 0 : (int)v;
-        float ne = d + st.t - (float)level;
-        E[q] = ne;
-        ex[q] = ne;
-        if (level > 0) {
-          A[q] = 0;
-          I[q] = 1;
-          B[q] = r2;
-        }
-        ax[q] = A[q];
-        ix[q] = I[q];
-        bx[q] = B[q];
-        levels[q][x] = (uint8_t)level;
-      }
+      const SampleEntry &s0 = t0[samples[0][x]], &s1 = t1[samples[1][x]];
+      const SampleEntry &s2 = t2[samples[2][x]], &s3 = t3[samples[3][x]];
+#if defined(__GNUC__) && !defined(QM_PORTABLE_LANES)
+      const F4 t = {s0.t, s1.t, s2.t, s3.t}, o = {s0.o, s1.o, s2.o, s3.o}, k = {s0.k, s1.k, s2.k, s3.k};
+#else
+      const F4 t = {{s0.t, s1.t, s2.t, s3.t}}, o = {{s0.o, s1.o, s2.o, s3.o}}, k = {{s0.k, s1.k, s2.k, s3.k}};
+#endif
+      // Distance to the nearest dot: one step further, or the line's when nearer.
+      I4 lineA = LoadI(la + 4 * x), lineI = LoadI(li + 4 * x), lineB = LoadI(lb + 4 * x);
+      I4 step = A + I;
+      I4 grow = lineA > step;
+      A = Select(grow, Select(step < cap, step, cap), lineA);
+      I = Select(grow, Select(I < stepCap, I + two, I), lineI);
+      B = Select(grow, B, lineB);
+      // Error from the left and from the previous row.
+      F4 above = LoadF(err + 4 * x), aboveRight = LoadF(err + 4 * x + 4);
+      // The terms that do not wait for the previous pixel are summed first.
+      F4 fromAbove = wUpLeft * P + wUp * above + wUpRight * aboveRight;
+      F4 offset = o + SplatF(noise[x & 255]) * k;
+      F4 d = wLeft * E + fromAbove;
+      P = above;
+      F4 v = d + (ToFloat(A) * e + offset);
+      v = Select(v < low, low, v);
+      v = Select(v > high, high, v) + t;
+      v = Select(v < zero, zero, v);
+      v = Select(v > top, top, v);
+      I4 level = Select(t == zero, izero, Truncate(v));
+      F4 ne = d + t - ToFloat(level);
+      // An error that has decayed over white pixels goes to 0 before it turns
+      // denormal (denormal arithmetic is many times slower).
+      ne = Select((ne < tiny) & (ne > minusTiny), zero, ne);
+      E = ne;
+      StoreF(err + 4 * x, ne);
+      I4 dot = level > izero;
+      A = Select(dot, izero, A);
+      I = Select(dot, one, I);
+      B = Select(dot, r2, B);
+      StoreI(la + 4 * x, A);
+      StoreI(li + 4 * x, I);
+      StoreI(lb + 4 * x, B);
+      StoreI(lv + 4 * x, level);
     }
   }
   // Backward pass: distances from dots to the right reach the left, and the
@@ -320,28 +370,27 @@ static void DiffuseGroupRow(ErrorDiffusionScreen *s, PlaneGroup &g, uint8_t *con
   for (int block = s->blocks - 1; block >= 0; block--) {
     if (g.skipped[block]) continue;
     for (int x = block * 16 + 15; x >= block * 16; x--) {
-      int32_t *ax = la + 4 * x, *ix = li + 4 * x, *bx = lb + 4 * x;
-      for (int q = 0; q < 4; q++) {
-        if (ax[q] + bx[q] < A[q] + I[q] + B[q]) {
-          A[q] = ax[q];
-          I[q] = ix[q];
-          B[q] = bx[q];
-        } else {
-          A[q] = CapDistance(A[q] + I[q]);
-          I[q] = I[q] < (1 << 20) ? I[q] + 2 : I[q];
-        }
-        ax[q] = CapDistance(A[q] + B[q]);
-        bx[q] = CapDistance(B[q] + 2 * r2);
-        ix[q] = I[q];
-      }
+      I4 lineA = LoadI(la + 4 * x), lineI = LoadI(li + 4 * x), lineB = LoadI(lb + 4 * x);
+      I4 take = lineA + lineB < A + I + B;
+      I4 step = A + I;
+      A = Select(take, lineA, Select(step < cap, step, cap));
+      I = Select(take, lineI, Select(I < stepCap, I + two, I));
+      B = Select(take, lineB, B);
+      I4 a = A + B, b = B + twoR2;
+      StoreI(la + 4 * x, Select(a < cap, a, cap));
+      StoreI(lb + 4 * x, Select(b < cap, b, cap));
+      StoreI(li + 4 * x, I);
     }
   }
-  for (int q = 0; q < 4; q++) {
-    g.E[q] = E[q];
-    g.P[q] = P[q];
-    g.A[q] = A[q];
-    g.I[q] = I[q];
-    g.B[q] = B[q];
+  StoreF(g.E, E);
+  StoreF(g.P, P);
+  StoreI(g.A, A);
+  StoreI(g.I, I);
+  StoreI(g.B, B);
+  // The lanes' levels into the planes' level rows.
+  for (int q = 0; q < g.count; q++) {
+    uint8_t *out = levels[q];
+    for (int x = 0; x < s->padded; x++) out[x] = (uint8_t)lv[4 * x + q];
   }
 }
 

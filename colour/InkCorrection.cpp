@@ -46,6 +46,7 @@ void BuildBlackGenerationTables() {
     }
   }
   BuildInkBalanceTables(0);
+  NoteJobTablesChanged();
 }
 
 // One removal table: entry v = the amount removed from v when w (1/100 %) of
@@ -81,6 +82,7 @@ void BuildInkBalanceTables(int set) {
     for (int i = 0; i < sizes[g]; i++)
       if (values[g][i] > 0 && values[g][i] < 10000) FillRemovalTable(tables[g][i], values[g][i]);
   }
+  NoteJobTablesChanged();
 }
 
 static int AnyBalanceActive(int set) {
@@ -338,6 +340,7 @@ static void CorrectPixels(uint8_t *const *channel, int count, int step, const In
   for (int i = 0; i < p.lights; i++)
     if (p.lightDest[i] < present) light = 1;
   light |= p.darks > 0;
+  const int balance = gInkBalanceSets[1].EnableBalance && AnyBalanceActive(1);
   for (int i = 0; i < count; i++) {
     size_t at = (size_t)i * step;
     int v[8];
@@ -359,8 +362,7 @@ static void CorrectPixels(uint8_t *const *channel, int count, int step, const In
     } else if (p.blackStep) {
       for (int ch = 0; ch < present; ch++)
         if (p.lutUsed[ch]) v[ch] = p.lin8[ch][v[ch]];
-      BlackAndBalancePixel(&v[0], &v[1], &v[2], &v[3],
-                           gInkBalanceSets[1].EnableBalance && AnyBalanceActive(1));
+      BlackAndBalancePixel(&v[0], &v[1], &v[2], &v[3], balance);
       for (int ch = 0; ch < present; ch++)
         if (p.lutUsed[ch]) v[ch] = p.curve8[ch][v[ch]];
     } else {
@@ -410,11 +412,115 @@ static void CorrectCmykPixels(uint8_t *const *channel, int count, int step, cons
   }
 }
 
+// Plans that are four lookups and the plain limit.
+static int IsSimpleCmykPlan(const InkRowPlan &p) {
+  return p.channels == 4 && !p.blackStep && !p.lightOnly && p.lights == 0 && p.darks == 0 &&
+         p.lutUsed[0] && p.lutUsed[1] && p.lutUsed[2];
+}
+
+// CMYK pixels of 4 bytes one after another: one 32-bit load and store per
+// pixel (pixel bytes C, M, Y, K in memory order, read little-endian).
+static void CorrectPackedCmyk8(uint8_t *base, int count, const InkRowPlan &p) {
+  static uint8_t identity[256];
+  if (!identity[255])
+    for (int i = 0; i < 256; i++) identity[i] = (uint8_t)i;
+  const uint32_t flip = (p.invertCmy ? 0x00FFFFFFu : 0) | (p.invertK ? 0xFF000000u : 0);
+  const int limit = p.limitOn ? p.limit : 0x7FFFFFFF;
+  const uint8_t *lc = p.curve8[0], *lm = p.curve8[1], *ly = p.curve8[2];
+  const uint8_t *lk = p.lutUsed[3] ? p.curve8[3] : identity;
+  for (int i = 0; i < count; i++) {
+    uint32_t w;
+    memcpy(&w, base + 4 * (size_t)i, 4);
+    w ^= flip;
+    int c = w & 255, m = w >> 8 & 255, y = w >> 16 & 255, k = w >> 24;
+    if (c + m + y + k > limit) {
+      int v[4] = {c, m, y, k};
+      LimitTotalInk(limit, p.blackFloor, v, 4);
+      c = v[0];
+      m = v[1];
+      y = v[2];
+      k = v[3];
+    }
+    w = (uint32_t)lc[c] | (uint32_t)lm[m] << 8 | (uint32_t)ly[y] << 16 | (uint32_t)lk[k] << 24;
+    memcpy(base + 4 * (size_t)i, &w, 4);
+  }
+}
+
+static int IsPackedCmykRow(const PlaneRow *row) {
+  return row->step == 4 && row->channel[0] && row->channel[1] == row->channel[0] + 1 &&
+         row->channel[2] == row->channel[0] + 2 && row->channel[3] == row->channel[0] + 3;
+}
+
+int CorrectInkRow16WithPlan(PlaneRow *row, int channels, int invert, const InkRowPlan &p) {
+  if ((row->state & PLANEROW_16BIT) || !IsSimpleCmykPlan(p) || channels != 4 || !row->channel[0] ||
+      !row->channel[1] || !row->channel[2] || !row->channel[3]) {
+    if (!(row->state & PLANEROW_16BIT) && !ExpandRowTo16Bit(row, channels, 4, invert)) return 0;
+    CorrectInkRowWithPlan(row, p);
+    return 1;
+  }
+  int count = row->pixelCount, step = row->step;
+  if (!gWideRowBuffer || gWideRowBufferBytes < WideRowBufferBytesFor(count, 4)) return 0;
+  // Per channel and source byte: the widened sample, and its corrected value
+  // when the limit does not act.
+  uint16_t wide[256], direct[4][256];
+  for (int d = 0; d < 256; d++) {
+    unsigned e = (unsigned)(invert ? 255 - d : d) << 4;
+    wide[d] = (uint16_t)(e | (e >> 8));
+    for (int ch = 0; ch < 4; ch++)
+      direct[ch][d] = ch == 3 && !p.lutUsed[3] ? wide[d] : p.lut16[ch][wide[d]];
+  }
+  uint16_t *out[4];
+  for (int ch = 0; ch < 4; ch++) out[ch] = WideRowChannel(ch, count);
+  const uint8_t *src[4] = {row->channel[0], row->channel[1], row->channel[2], row->channel[3]};
+  const int limit = p.limitOn ? p.limit : 0x7FFFFFFF;
+  const int packed = IsPackedCmykRow(row);
+  for (int i = 0; i < count; i++) {
+    int d0, d1, d2, d3;
+    if (packed) {
+      uint32_t w;
+      memcpy(&w, src[0] + 4 * (size_t)i, 4);
+      d0 = w & 255;
+      d1 = w >> 8 & 255;
+      d2 = w >> 16 & 255;
+      d3 = w >> 24;
+    } else {
+      size_t at = (size_t)i * step;
+      d0 = src[0][at];
+      d1 = src[1][at];
+      d2 = src[2][at];
+      d3 = src[3][at];
+    }
+    if (wide[d0] + wide[d1] + wide[d2] + wide[d3] > limit) {
+      int v[4] = {wide[d0], wide[d1], wide[d2], wide[d3]};
+      LimitTotalInk(limit, p.blackFloor, v, 4);
+      out[0][i] = p.lut16[0][v[0]];
+      out[1][i] = p.lut16[1][v[1]];
+      out[2][i] = p.lut16[2][v[2]];
+      out[3][i] = p.lutUsed[3] ? p.lut16[3][v[3]] : (uint16_t)v[3];
+    } else {
+      out[0][i] = direct[0][d0];
+      out[1][i] = direct[1][d1];
+      out[2][i] = direct[2][d2];
+      out[3][i] = direct[3][d3];
+    }
+  }
+  int padded = PaddedRowLength(count);
+  for (int ch = 0; ch < 4; ch++)
+    for (int i = count; i < padded; i++) out[ch][i] = 0;
+  row->step = 1;
+  for (int ch = 0; ch < 8; ch++) row->channel[ch] = ch < 4 ? (uint8_t *)out[ch] : nullptr;
+  row->state |= PLANEROW_16BIT;
+  return 1;
+}
+
 void CorrectInkRowWithPlan(PlaneRow *row, const InkRowPlan &p) {
   int sixteen = (row->state & PLANEROW_16BIT) != 0;
   if (sixteen != p.twelveBit) return;
-  int simple = p.channels == 4 && !p.blackStep && !p.lightOnly && p.lights == 0 && p.darks == 0 &&
-               p.lutUsed[0] && p.lutUsed[1] && p.lutUsed[2];
+  int simple = IsSimpleCmykPlan(p);
+  if (!sixteen && simple && IsPackedCmykRow(row)) {
+    CorrectPackedCmyk8(row->channel[0], row->pixelCount, p);
+    return;
+  }
   if (sixteen) {
     if (simple) CorrectCmykPixels<uint16_t>(row->channel, row->pixelCount, row->step, p);
     else CorrectPixels<uint16_t>(row->channel, row->pixelCount, row->step, p);
@@ -424,22 +530,40 @@ void CorrectInkRowWithPlan(PlaneRow *row, const InkRowPlan &p) {
   }
 }
 
-// The plan of the last row: rows of one page share their options, and
-// building a 12-bit plan costs as much as a short row.
-static InkRowPlan sRowPlan;
+// The plans of the last 8-bit and 12-bit rows: the rows of a page share their
+// options, and compiling a 12-bit plan costs as much as a short row. A plan is
+// compiled again when the options or the job tables change.
+static struct {
+  InkRowPlan plan;
+  InkRowOptions options;
+  unsigned version; // sTablesVersion the plan was built from
+  int valid;
+} sRowPlans[2];
+static unsigned sTablesVersion = 1;
+
+void NoteJobTablesChanged() {
+  sTablesVersion++;
+}
+
+static const InkRowPlan &PlanForRow(const InkRowOptions &o, int twelveBit) {
+  auto &cached = sRowPlans[twelveBit];
+  if (!cached.valid || cached.version != sTablesVersion || memcmp(&cached.options, &o, sizeof o)) {
+    BuildInkRowPlan(o, twelveBit, &cached.plan);
+    cached.options = o;
+    cached.version = sTablesVersion;
+    cached.valid = 1;
+  }
+  return cached.plan;
+}
 
 void CorrectInkRow(PlaneRow *row, int channels, int keepBlack, int invert, int lightOnly) {
   InkRowOptions o;
   ReadInkRowOptions(channels, keepBlack, invert, lightOnly, &o);
-  BuildInkRowPlan(o, 0, &sRowPlan);
-  CorrectInkRowWithPlan(row, sRowPlan);
+  CorrectInkRowWithPlan(row, PlanForRow(o, 0));
 }
 
 int CorrectInkRow16(PlaneRow *row, int channels, int invert, int lightOnly) {
-  if (!ExpandRowTo16Bit(row, channels, 4, invert)) return 0;
   InkRowOptions o;
   ReadInkRowOptions(channels, 0, invert, lightOnly, &o);
-  BuildInkRowPlan(o, 1, &sRowPlan);
-  CorrectInkRowWithPlan(row, sRowPlan);
-  return 1;
+  return CorrectInkRow16WithPlan(row, channels, invert, PlanForRow(o, 1));
 }

@@ -93,6 +93,14 @@ void ReadInkRowOptions(int channels, int keepBlack, int invert, int lightOnly, I
 void BuildInkRowPlan(const InkRowOptions &options, int twelveBit, InkRowPlan *plan);
 // In place over an 8-bit row (any step) or a 16-bit planar row.
 void CorrectInkRowWithPlan(PlaneRow *row, const InkRowPlan &plan);
+// The 12-bit road of one row: widens an 8-bit row into the wide row buffer
+// (inverted with `invert`) and corrects it with a 12-bit plan; CMYK rows do
+// both in one pass. 0 when the wide row buffer is missing or too small.
+int CorrectInkRow16WithPlan(PlaneRow *row, int channels, int invert, const InkRowPlan &plan);
+
+// Every writer of the job tables (curves, linearisation, black generation, ink
+// balance) calls this so that the cached row plan is compiled again.
+void NoteJobTablesChanged();
 
 void CorrectInkRow(PlaneRow *row, int channels, int keepBlack, int invert, int lightOnly);
 // Widens the row to 12-bit samples in the wide row buffer first; 0 when it

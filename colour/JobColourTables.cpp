@@ -203,6 +203,7 @@ void CompileJobColorTables(const JobCurveSettings &s) {
     FitLightInkTable8(gCurveTables8[k], gCurveMax8[src]);
     FitLightInkTable16(gCurveTables16[k], gCurveMax16[src]);
   }
+  NoteJobTablesChanged();
 }
 
 void BuildJobColorTables() {
@@ -210,5 +211,6 @@ void BuildJobColorTables() {
   ReadJobCurveSettings(&s);
   CompileJobColorTables(s);
   if (!gDisplayMode) ReadLinearizationFile(0, 0);
+  NoteJobTablesChanged();
   ResetScreenRowCounters();
 }

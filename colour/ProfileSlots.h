@@ -135,10 +135,16 @@ extern InlineProfileNode* gInlineProfiles;   // the chain (same as gInlineProfil
 extern int32_t gInlineProfileActive;          // 1 while a job's embedded profile is in force
 extern int32_t gCmsLoaded;                    // the library was loaded
 
+// Bytes of a node and its slot record; the profile bytes follow them.
+#define INLINE_PROFILE_RECORD_BYTES (sizeof(InlineProfileNode) + sizeof(ProfileSlot))
+
 // Appends an embedded profile (copied) to the chain; returns the node or 0.
 InlineProfileNode* AddInlineProfile(const void* data, uint32_t size);
 // Frees the chain and clears the embedded-profile state (job end).
 void FreeInlineProfiles();
+// Makes block (a node laid out as above, owned by the caller) the job's only
+// embedded profile, or none for null; clears the embedded-profile state first.
+void SetJobInlineProfile(uint8_t* block);
 
 // ---- Operations ----
 

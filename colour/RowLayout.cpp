@@ -180,6 +180,10 @@ void MirrorRow16(int count, int step, uint16_t *c, uint16_t *m, uint16_t *y, uin
     if (planes[ch] && (ch < 4 || channels >= ch + 1)) MirrorSamples(planes[ch], count, step);
 }
 
+uint16_t *WideRowChannel(int i, int count) {
+  return WideChannelBuffer(i, PaddedRowLength(count));
+}
+
 int ExpandRowTo16Bit(PlaneRow *row, int channels, int shift, int invert) {
   if (channels > 8) channels = 8;
   int count = row->pixelCount, step = row->step;

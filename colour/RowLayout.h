@@ -18,6 +18,9 @@ extern size_t gWideRowBufferBytes;
 // 16-bit samples per channel that a row of `count` pixels takes in the wide
 // row buffer: (count + 31) rounded down to a multiple of 16.
 int PaddedRowLength(int count);
+// Channel i's 16-bit buffer in the wide row buffer for rows of `count` pixels
+// (16-byte aligned), as ExpandRowTo16Bit lays them out.
+uint16_t *WideRowChannel(int i, int count);
 // Bytes the wide row buffer needs for `channels` 16-bit channels of `count`
 // pixels, alignment slack included.
 size_t WideRowBufferBytesFor(int count, int channels);

@@ -28,7 +28,7 @@ HCURSOR gArrowCursor, gCrossCursor, gWaitCursor;
 HCURSOR gSizeNwseCursor, gSizeNeswCursor, gSizeWeCursor, gSizeNsCursor;
 HCURSOR gPreviewCursor;
 HCURSOR gQueueCursor;
-double gMillimetresPerInch;
+double gMillimetresPerInch; // the other two unit factors live with the unit conversions
 char gMainWindowClass[32];
 UINT gCommonDialogHelpMessage;
 int (*gMessageBoxRecorder)(UINT textId, UINT captionId, const char* extraText, UINT type);

@@ -22,6 +22,7 @@ extern HCURSOR gSizeNwseCursor, gSizeNeswCursor, gSizeWeCursor, gSizeNsCursor;
 extern HCURSOR gPreviewCursor; // cursor 5019, preview windows
 extern HCURSOR gQueueCursor;   // cursor 5020, job-queue pane
 
+// Unit factors set at start-up (the first two belong to the unit conversions).
 extern double gMillimetresPerPoint; // 0.352778
 extern double gPointsPerInch;       // 72.0
 extern double gMillimetresPerInch;  // 25.4

@@ -24,8 +24,12 @@ HMODULE gComctl32Module;
 int gThemedControls;
 const char* gLabelText[LT_COUNT];
 
+void* (*gWorkBufferAllocator)(size_t bytes) = malloc;
+
 static void* AllocateBlock(size_t bytes, bool zeroed) {
-  return zeroed ? calloc(1, bytes) : malloc(bytes);
+  void* block = gWorkBufferAllocator(bytes);
+  if (block && zeroed) memset(block, 0, bytes);
+  return block;
 }
 
 int AllocateCipherBuffers() {

@@ -5,6 +5,7 @@
 // step that loads the common controls and the label texts.
 #pragma once
 #include <windows.h>
+#include <cstddef>
 
 enum {
   kSpoolQueueCapacity = 5,    // load-time number of spooler queues
@@ -63,6 +64,10 @@ enum LabelText {
   LT_COUNT
 };
 extern const char* gLabelText[LT_COUNT];
+
+// Test seam: the allocation primitive of the work buffers (malloc); the
+// blocks are freed with free().
+extern void* (*gWorkBufferAllocator)(size_t bytes);
 
 // Allocates every block in order; 0 after message 204 when one fails (the
 // blocks already made stay until FreeWorkBuffers).

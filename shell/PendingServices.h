@@ -3,6 +3,11 @@
 // declaration moves to its owner's header as that header arrives.
 #pragma once
 #include <windows.h>
+#include "shell/Files.h"
+#include "shell/Units.h"
+#include "colour/ProfileSlots.h"
+#include <atomic>
+#include <stdint.h>
 
 // Settings variables (the settings key table's globals).
 extern short WindowSize[5];       // main window x, y, width, height (screen pixels), 1 maximised
@@ -20,12 +25,33 @@ extern char QMPName[256];         // name of the current printer definition
 extern char CMSSearchPath[256];
 extern char DefaultCMSInputPath[256];
 extern char DefaultCMSOutputPath[256];
-extern short InitialBuffer;       // layout buffer in KB
+extern int32_t InitialBuffer;     // layout buffer in KB
 extern int RTLBuffer;             // bytes of each output buffer, 0 for 262144
 extern int CurrImageArea[2];      // media width and length, 1/100 point
 extern int LayoutResolution[2];   // layout resolution x, y (dpi)
 extern short Printer;             // printer type code
 extern short MarloModel;          // Marlo model keyword value
+extern int32_t InkLimit[2];
+extern int32_t InkLimitBlack[2];
+extern int16_t MarloK60Rotation;
+extern int32_t ListViewSize[5];
+extern char MacPrintName1[256];
+extern char SpotDirectory[256];
+extern char SpoolerFile[256];
+extern char LastSpotColorFile[256];
+extern char SpotColorFile[256];
+extern char SpotPath[256];
+extern char LastEnvFile[256];
+extern char LayoutPath[256];
+extern int32_t CropMarkSize[2];   // 1/100 point
+extern int32_t CropDiameter;      // 1/100 point
+extern int16_t BlackOverprint;
+extern int16_t TextOverprint;
+extern int32_t TileSize[2];       // 1/100 point
+extern char InputCMSPath[256];
+extern char OutputCMSPath[256];
+extern char LinDefaultPath[256];
+extern char ICutPath[256];
 extern int gEnvironmentChanged;   // the environment was edited since it was saved
 extern int gEnvironmentFileMode;  // 1 while an environment file is read or written
 
@@ -55,22 +81,12 @@ extern HWND gMessageWindow;
 LRESULT CALLBACK MessagesWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ShowMessageLine(int flags, const char* text);
 
-// Utilities: files, texts, help.
-int FileExists(const char* path, DWORD* size, DWORD* attributes);
-int FolderExists(const char* path);
-void AddTrailingBackslash(char* folder);
-int SetFirstLetterCase(char* text, int upper, int everyWord);
-int ReleaseAtom(ATOM atom, int all);
+// Help.
 int ShowHelpTopic(unsigned short context);
-int DivideRounded(int value, int divisor);
 
-// Colour management.
-int LoadColorManagement();
-int CheckProfileSlots(int first);
-void FreeAllColorTransforms();
-void UnloadColorManagement();
+// Colour management: colour/ProfileSlots.h (LoadColorManagement, ...).
 extern unsigned short* gCurveTables16[18]; // curve tables, in the row buffer pool
 extern unsigned short* gLinTables16[8];    // linearisation tables, in the row buffer pool
 
 // Worker threads.
-extern volatile int gAbortRequested;
+extern std::atomic<int16_t> gAbortRequested; // 1: the user confirmed "Abort Process?"

@@ -159,16 +159,31 @@ int RepairFolderSetting(char* folder) {
 
 // ---- WM_CREATE: application start-up ----
 
+// Run-time state and the presets that the settings file may replace.
 static void ClearRunTimeState() {
   gCurrentLayoutItem = -1;
   gCurrentLayout = nullptr;
   gStepRepeat[1] = 2; // total limit
   gStepRepeat[3] = 1; // column limit
   gStepRepeat[5] = 1; // row limit
-  OutputDirectory[0] = '\0';
-  TemporaryDirectory[0] = '\0';
+  InkLimit[0] = 0;
+  InkLimit[1] = 400;
+  InkLimitBlack[0] = 0;
+  InkLimitBlack[1] = 5000;
+  MarloK60Rotation = 0;
+  memset(ListViewSize, 0, sizeof ListViewSize);
+  memset(MacPrintName1, 0, sizeof MacPrintName1);
+  strcpy(MacPrintName1, "remote downlevel document");
+  for (char* folder : {SpotDirectory, SpoolerFile, LastSpotColorFile, SpotColorFile, SpotPath,
+                       TemporaryDirectory, OutputDirectory, LastEnvFile})
+    folder[0] = '\0';
+  lstrcpynA(LayoutPath, gProgramDir, sizeof LayoutPath);
   gCutMarkBitmapCache = CutMarkBitmapCache();
-  MessageSize[0] = MessageSize[1] = MessageSize[2] = MessageSize[3] = 0;
+  memset(MessageSize, 0, sizeof MessageSize);
+  memset(LayoutSize, 0, sizeof LayoutSize);
+  // One above their limits, so that a value missing from the file is noticed.
+  CropMarkSize[0] = CropMarkSize[1] = 259201;
+  CropDiameter = 7201;
   gWindowsPrinterAtomCount = 0;
 }
 
@@ -182,8 +197,23 @@ static void LoadSettingsAndLists() {
   gEnvironmentChanged = 0;
 }
 
+// A folder setting that names no existing folder becomes the first of the
+// choices that exists (the last one is taken in any case), with a backslash.
+static void SettleFolder(char* folder, std::initializer_list<const char*> choices) {
+  if (!FolderExists(folder)) {
+    const char* chosen = nullptr;
+    for (const char* choice : choices)
+      if (!chosen && FolderExists(choice)) chosen = choice;
+    lstrcpynA(folder, chosen ? chosen : *(choices.end() - 1), 256);
+  }
+  AddTrailingBackslash(folder);
+}
+
 // Settings that need a value derived from others after reading.
 static void CompleteSettings() {
+  for (int32_t& size : CropMarkSize)
+    if (size > 259200) size = 1800; // 36 in at most, 1/4 in by default
+  if (CropDiameter > 7200) CropDiameter = 1800;
   if (OutputDirectory[0] == '\0') {
     lstrcpynA(OutputDirectory, gProgramDir, sizeof OutputDirectory);
     AddTrailingBackslash(OutputDirectory);
@@ -197,6 +227,31 @@ static void CompleteSettings() {
   if (LayoutResolution[1] <= 0) LayoutResolution[1] = LayoutResolution[0];
   gLayoutResolutionWork[0] = LayoutResolution[0];
   gLayoutResolutionWork[1] = LayoutResolution[1];
+  if (BlackOverprint && TextOverprint) TextOverprint = 0; // the first includes the second
+  for (int i = 0; i < 2; ++i)
+    if (TileSize[i] < 14400) TileSize[i] = CurrImageArea[i];
+  if (InputCMSPath[0] == '\0') lstrcpynA(InputCMSPath, DefaultCMSInputPath, sizeof InputCMSPath);
+  if (OutputCMSPath[0] == '\0') lstrcpynA(OutputCMSPath, DefaultCMSOutputPath, sizeof OutputCMSPath);
+  if (LinDefaultPath[0] == '\0') JoinTexts(LinDefaultPath, sizeof LinDefaultPath, {gProgramDir, "lin"});
+}
+
+// Definition files and folders of the spooler and the spot colours.
+static void CompleteFileSettings() {
+  if (SpoolerFile[0] == '\0') {
+    strcpy(SpoolerFile, "qmarch");
+    CompleteFilePath(SpoolerFile, gProgramDir, "spl", COMPLETE_EXTENSION | COMPLETE_FOLDER);
+  }
+  if (!FileExists(SpotColorFile, nullptr, nullptr)) {
+    strcpy(SpotColorFile, "qmarch");
+    CompleteFilePath(SpotColorFile, gProgramDir, gLabelText[LT_PATTERN_SPT] + 2,
+                     COMPLETE_EXTENSION | COMPLETE_FOLDER);
+  }
+  char spotFolder[256];
+  JoinTexts(spotFolder, sizeof spotFolder, {gProgramDir, "spot"});
+  SettleFolder(SpotPath, {spotFolder, gProgramDir});
+  if (LastSpotColorFile[0]) ReduceToFileName(LastSpotColorFile, 0);
+  SettleFolder(SpotDirectory, {gProgramDir});
+  if (ICutPath[0] == '\0') lstrcpynA(ICutPath, OutputDirectory, sizeof ICutPath);
 }
 
 // The job lists follow the spooler queue records in one block.
@@ -226,6 +281,7 @@ LRESULT StartApplication(HWND window) {
   gDisplayFitLabels[2] = gLabelText[LT_BEST_FIT_VERTICAL];
   gCurrentSpoolQueue = 0;
   PlaceJobLists();
+  CompleteFileSettings();
   if (gPollInterval == 0) gPollInterval = 5;
   MeasureScreenResolution(window);
   ApplyMediaWidthLimit();
@@ -322,16 +378,14 @@ static HWND CreateMainWindow(HINSTANCE instance, const ScreenArea& screen) {
                          x, y, width, height, nullptr, nullptr, instance, nullptr);
 }
 
-// A saved placement is cut to the screen and moved back onto it.
-static void RestorePlacement(const ScreenArea& screen) {
-  const short* saved = gSavedWindowSize;
+void RestoreWindowPlacement(const short saved[5], int screenWidth, int screenHeight) {
   WindowSize[4] = saved[4];
   if (saved[2] == 0 || saved[3] == 0) return;
-  int width = saved[2] < screen.width ? saved[2] : screen.width;
-  int height = saved[3] < screen.height ? saved[3] : screen.height;
+  int width = saved[2] < screenWidth ? saved[2] : screenWidth;
+  int height = saved[3] < screenHeight ? saved[3] : screenHeight;
   int x = saved[0], y = saved[1];
-  if (x + width > screen.width) x = screen.width - width > 0 ? screen.width - width : 0;
-  if (y + height > screen.height) y = screen.height - height > 0 ? screen.height - height : 0;
+  if (x + width > screenWidth) x = screenWidth - width > 0 ? screenWidth - width : 0;
+  if (y + height > screenHeight) y = screenHeight - height > 0 ? screenHeight - height : 0;
   MoveWindow(gMainWindow, x, y, width, height, FALSE);
 }
 
@@ -385,7 +439,7 @@ int RunQuillmarch(HINSTANCE instance, LPSTR, int showCommand) {
   LoadTcpIpPortSettings(1);
   if (!LoadColorManagement()) return 1;
   CheckProfileSlots(-1);
-  RestorePlacement(screen);
+  RestoreWindowPlacement(gSavedWindowSize, screen.width, screen.height);
 
   gStatusBar = WinStatusBar ? CreateStatusBar(gMainWindow) : nullptr;
   ShowWindow(gMainWindow, showCommand);

@@ -20,3 +20,7 @@ void ShutDownApplication(HWND window, WPARAM wParam);
 // the roots C: to G:. Returns 1 when the folder exists or was replaced (the
 // From/To box shown), 0 when none exists (the caller ends the program).
 int RepairFolderSetting(char* folder);
+
+// Moves the main window to a saved placement (x, y, width, height,
+// maximised), cut to the screen area and moved back onto it.
+void RestoreWindowPlacement(const short saved[5], int screenWidth, int screenHeight);

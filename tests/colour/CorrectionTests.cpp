@@ -243,6 +243,7 @@ TEST_CASE("a row of 5 inks is corrected at its own pixel stride") {
   gInterimSpotInks = 1;
   // E5 takes its own curve (channel 4): make it halve.
   for (int i = 0; i < 256; i++) gCurveTables8[4][i] = (uint8_t)(i / 2);
+  NoteJobTablesChanged();
   const int count = 37;
   std::vector<uint8_t> data((size_t)count * 5);
   uint32_t seed = 5;
@@ -307,6 +308,7 @@ TEST_CASE("light inks go to their extra slots and sources take the dark curve on
     gCurveTables8[12][i] = (uint8_t)(i / 3);  // dark 1
     gCurveTables8[13][i] = (uint8_t)(i / 5);  // dark 2
   }
+  NoteJobTablesChanged();
   struct Case {
     const char *what;
     int spots, sources[2], shared;
@@ -330,5 +332,87 @@ TEST_CASE("light inks go to their extra slots and sources take the dark curve on
   gPageLightInks[0] = 0;
   gInterimSpotInks = 0;
   gInterimLightSources[0] = gInterimLightSources[1] = -1;
+  CompileIdentityTables();
+}
+
+// Tables that are far from the identity: power curves and a bent
+// linearisation, so that every lookup shows.
+static void CompileBentTables() {
+  JobCurveSettings s = {};
+  for (int k = 0; k < CURVE_CHANNELS; k++) {
+    for (int i = 0; i < 21; i++) gColorCurves[k].points[i] = MakeCurvePoint(CURVE_POINT_UNSET);
+    s.useCurve[k] = k < 4;
+    s.exponent[k] = 60 + 30 * (k % 4);
+    s.channelMax[k] = k < 18 ? 9000 + 300 * (k % 4) : -1;
+  }
+  for (int i = 0; i < 4; i++) s.lightSource[i] = i;
+  CompileJobColorTables(s);
+  for (int ch = 0; ch < 4; ch++) {
+    for (int v = 0; v < 256; v++) gLinTables8[ch][v] = (uint8_t)(v * v / 255);
+    for (int v = 0; v < 4096; v++) gLinTables16[ch][v] = (uint16_t)(v * (4095 - v / 3) / 4095);
+  }
+  NoteJobTablesChanged();
+}
+
+TEST_CASE("every road of the CMYK row correction matches the per-pixel rule") {
+  CompileBentTables();
+  memset(gInkBalanceSets, 0, sizeof gInkBalanceSets);
+  BuildBlackGenerationTables();
+  const int count = 1500;
+  EnsureWideRowBuffer(count);
+  for (int invert : {0, 1})
+    for (int floorPercent : {0, 10000})
+      for (int layout : {0, 1, 2}) { // packed pixels, pixels of 6 bytes, planar
+        CAPTURE(invert, floorPercent, layout);
+        InkRowOptions o = {};
+        o.channels = 4;
+        o.invert = invert;
+        o.limitOn = 1;
+        o.limit = DeriveInkLimitLevel(250);
+        o.blackFloor = floorPercent;
+        InkRowPlan *plan8 = new InkRowPlan, *plan16 = new InkRowPlan;
+        BuildInkRowPlan(o, 0, plan8);
+        BuildInkRowPlan(o, 1, plan16);
+        int step = layout == 0 ? 4 : layout == 1 ? 6 : 1;
+        std::vector<uint8_t> data((size_t)count * 6 + 8);
+        uint32_t seed = (uint32_t)(layout * 10 + invert * 3 + floorPercent);
+        for (auto &b : data) b = (uint8_t)NextTestRandom(seed);
+        std::vector<uint8_t> copy = data;
+        auto makeRow = [&](std::vector<uint8_t> &d) {
+          PlaneRow row = {};
+          row.pixelCount = count;
+          row.step = (uint16_t)step;
+          for (int ch = 0; ch < 4; ch++) row.channel[ch] = d.data() + (step == 1 ? (size_t)ch * count : ch);
+          return row;
+        };
+        auto sampleAt = [&](const std::vector<uint8_t> &d, int ch, int i) {
+          return d[(step == 1 ? (size_t)ch * count : ch) + (size_t)i * step];
+        };
+        PlaneRow row8 = makeRow(data);
+        CorrectInkRowWithPlan(&row8, *plan8);
+        PlaneRow row16 = makeRow(copy);
+        REQUIRE(CorrectInkRow16WithPlan(&row16, 4, invert, *plan16) == 1);
+        std::vector<uint8_t> original((size_t)count * 6 + 8);
+        seed = (uint32_t)(layout * 10 + invert * 3 + floorPercent);
+        for (auto &b : original) b = (uint8_t)NextTestRandom(seed);
+        for (int i = 0; i < count; i++) {
+          int v8[4], v16[4];
+          for (int ch = 0; ch < 4; ch++) {
+            int d = sampleAt(original, ch, i);
+            v8[ch] = invert ? 255 - d : d;
+            int e = v8[ch] << 4;
+            v16[ch] = e | (e >> 8);
+          }
+          LimitTotalInk(o.limit, floorPercent, v8, 4);
+          LimitTotalInk(o.limit << 4, floorPercent, v16, 4);
+          for (int ch = 0; ch < 4; ch++) {
+            REQUIRE(sampleAt(data, ch, i) == gCurveTables8[ch][gLinTables8[ch][v8[ch]]]);
+            REQUIRE(((const uint16_t *)row16.channel[ch])[i] ==
+                    gCurveTables16[ch][gLinTables16[ch][v16[ch]]]);
+          }
+        }
+        delete plan8;
+        delete plan16;
+      }
   CompileIdentityTables();
 }

@@ -9,6 +9,7 @@
 // Main window (goes with shell/MainWindow.cpp).
 QM_INTERIM HWND gMainWindow;
 QM_INTERIM HINSTANCE gResourceInstance;
+QM_INTERIM HINSTANCE gInstance;
 QM_INTERIM int (*gMessageBoxRecorder)(UINT textId, UINT captionId, const char* extraText, UINT type);
 QM_INTERIM int gSuppressPaneLayout;
 QM_INTERIM int ShowMessageBox(HINSTANCE, HWND, UINT textId, UINT captionId, const char* extraText, UINT type) {
