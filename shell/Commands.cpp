@@ -160,11 +160,7 @@ static LRESULT OnToggleSpooler(HWND window, WORD, LPARAM) {
 }
 
 static LRESULT OnToggleLogFile(HWND, WORD, LPARAM) {
-  LogFile = LogFile ? 0 : 1;
-  if (gMessageWindow) {
-    HMENU menu = GetSystemMenu(gMessageWindow, FALSE);
-    if (menu) CheckMenuItem(menu, CMD_TOGGLE_LOG_FILE, MF_BYCOMMAND | (LogFile ? MF_CHECKED : MF_UNCHECKED));
-  }
+  ToggleMessageLogFile();
   return 0;
 }
 
