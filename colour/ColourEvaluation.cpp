@@ -432,7 +432,7 @@ int TransformLabToInks(const void* lab, void* inks, uint32_t count, int extended
   int index = (absolute ? XFORM_LAB_TO_OUTPUT_ABS_BASE : XFORM_LAB_TO_OUTPUT_BASE) + (extended ? OUT_SPOT : OUT_CMYK);
   PixelLayout in, out;
   SetInterleaved(&in, sixteenBit, count, 3, lab, sixteenBit ? 6 : 3);
-  SetInterleaved(&out, sixteenBit, count, n, inks, sixteenBit ? 2 * n : n);
+  SetInterleaved(&out, 0, count, n, inks, n);  // inks are 8-bit whatever the Lab sample size
   return Evaluate(index, &in, &out);
 }
 

@@ -52,6 +52,7 @@ int TransformCmykPixelsToInks(const uint8_t* src, uint8_t* dst, uint32_t count, 
 int TransformRgbOutputToLab(const uint16_t* rgb16, uint16_t* lab16, int absolute);
 int TransformInksToLab(const uint16_t* inks16, uint16_t* lab16, int extended, int absolute);
 int TransformLabToRgb(const void* lab, void* rgb, uint32_t count, int sixteenBit, int absolute);
+// 8-bit or 16-bit Lab to 8-bit inks.
 int TransformLabToInks(const void* lab, void* inks, uint32_t count, int extended, int sixteenBit, int absolute);
 int TransformLabToLab(const uint16_t* src16, uint16_t* dst16, uint32_t count);
 

@@ -30,6 +30,7 @@ int32_t gInlineProfileActive;
 int32_t gCmsLoaded;
 uint32_t gCmsSession;
 
+const char* gCmsLibraryName = QM_CMS_LIBRARY_NAME;
 static HMODULE gCmsLibrary;
 static SRWLOCK gTransformLock = SRWLOCK_INIT;
 
@@ -132,10 +133,10 @@ static void ForgetLibraryEntries() {
 // normal search; 1 when every entry was found.
 static int LoadCmsLibrary() {
   char path[300];
-  snprintf(path, sizeof path, "%sSystem\\%s", gProgramDir, QM_CMS_LIBRARY_NAME);
+  snprintf(path, sizeof path, "%sSystem\\%s", gProgramDir, gCmsLibraryName);
   path[sizeof path - 1] = 0;
   gCmsLibrary = LoadLibraryA(path);
-  if (!gCmsLibrary) gCmsLibrary = LoadLibraryA(QM_CMS_LIBRARY_NAME);
+  if (!gCmsLibrary) gCmsLibrary = LoadLibraryA(gCmsLibraryName);
   if (!gCmsLibrary) return 0;
   for (const LibraryEntry& entry : kLibraryEntries) {
     *entry.address = GetProcAddress(gCmsLibrary, entry.name);
@@ -862,9 +863,12 @@ int GetColorTransform(int index) {
 
 int32_t EvaluateColorTransform(int index, const PixelLayout* in, const PixelLayout* out) {
   if (index < 0 || index >= COLOR_TRANSFORM_COUNT || !SpEvaluate) return SP_ERROR_NO_TRANSFORM;
-  AcquireSRWLockShared(&gTransformLock);
-  uint32_t handle = gColorTransforms[index].handle;
-  int32_t code = handle ? SpEvaluate(handle, in, out, 0, 0) : SP_ERROR_NO_TRANSFORM;
-  ReleaseSRWLockShared(&gTransformLock);
-  return code;
+  for (int attempt = 0;; attempt++) {
+    AcquireSRWLockShared(&gTransformLock);
+    uint32_t handle = gColorTransforms[index].handle;
+    int32_t code = handle ? SpEvaluate(handle, in, out, 0, 0) : SP_ERROR_NO_TRANSFORM;
+    ReleaseSRWLockShared(&gTransformLock);
+    // Dropped by another thread since the caller asked for it: build it again.
+    if (handle || attempt > 0 || !GetColorTransform(index)) return code;
+  }
 }
