@@ -205,6 +205,7 @@ DWORD WINAPI RebuildTransforms(void* parameter) {
     if (!GetColorTransform(12) || !GetColorTransform(8) || !TransformRgbColorToInks(10, 200, 30, pointers, 0))
       state.failures++;
     state.rebuilds++;
+    Sleep(1);
   }
   return 0;
 }
