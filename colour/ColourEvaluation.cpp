@@ -48,7 +48,7 @@ void MakeHueLockThresholds() {
 }
 
 int GetExtendedInkCount() {
-  int32_t extended = 0, seven = 0, eight = 0, alternative = 0;
+  int extended = 0, seven = 0, eight = 0, alternative = 0;
   QueryInkSetGroup(&extended, &seven, &eight, &alternative, 0);
   int count = GetSpotProfileChannelCount(extended, seven, eight, alternative);
   return count >= 5 && count <= 8 ? count : 6;
@@ -57,7 +57,7 @@ int GetExtendedInkCount() {
 void ShowCmsError(int32_t code) {
   char text[512];
   GetCmsErrorText(code, text, sizeof text);
-  ShowMessageBox(GetModuleHandleA(nullptr), gMainWindow, 0, 0, text, MB_ICONWARNING);
+  ShowMessageBox(gResourceInstance, gMainWindow, 0, 0, text, MB_ICONWARNING);
   ShowMessageLine(0, text);
 }
 

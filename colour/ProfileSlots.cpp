@@ -355,11 +355,11 @@ uint32_t OpenInlineProfile(int number) {
   if (!profile) {
     char text[300];
     char prefix[128] = "";
-    LoadStringA(GetModuleHandleA(nullptr), IDS_INLINE_PROFILE_NUMBER, prefix, sizeof prefix);
+    LoadStringA(gResourceInstance, IDS_INLINE_PROFILE_NUMBER, prefix, sizeof prefix);
     snprintf(text, sizeof text, "%s%d", prefix, number);
     text[sizeof text - 1] = 0;
     MessageBeep(MB_ICONEXCLAMATION);
-    ShowMessageBox(GetModuleHandleA(nullptr), gMainWindow, IDS_INLINE_PROFILE_ERROR, IDS_CAPTION_ICC_ERROR, text,
+    ShowMessageBox(gResourceInstance, gMainWindow, IDS_INLINE_PROFILE_ERROR, IDS_CAPTION_ICC_ERROR, text,
                    MB_ICONWARNING);
     if (node->slot) node->slot->flags |= SLOTF_INVALID;
   }
@@ -479,7 +479,7 @@ static void CheckOneSlot(const char* path, int slot, bool always) {
   gProfileSlots[slot].flags &= ~SLOTF_INVALID;
   int text = result == 0 ? IDS_PROFILE_WRONG_SPACE : invalid ? IDS_PROFILE_NOT_VALID : IDS_FILE_NOT_FOUND;
   MessageBeep(MB_ICONEXCLAMATION);
-  ShowMessageBox(GetModuleHandleA(nullptr), gMainWindow, text, IDS_CAPTION_ICC_ERROR, path, MB_ICONWARNING);
+  ShowMessageBox(gResourceInstance, gMainWindow, text, IDS_CAPTION_ICC_ERROR, path, MB_ICONWARNING);
 }
 
 void CheckProfileSlots(int first) {
@@ -855,7 +855,7 @@ int GetColorTransform(int index) {
   if (failure) ShowCmsError(failure);
   if (announce) {
     char text[256] = "";
-    LoadStringA(GetModuleHandleA(nullptr), IDS_EMBEDDED_PROFILE_IN_USE, text, sizeof text);
+    LoadStringA(gResourceInstance, IDS_EMBEDDED_PROFILE_IN_USE, text, sizeof text);
     ShowMessageLine(0, text);
   }
   return ready;

@@ -38,7 +38,7 @@ std::vector<bool> WhitePixels(const std::vector<uint8_t>& input, int pixelBytes,
 }  // namespace
 
 TEST_CASE("RGB chart through srgb to default_cmyk agrees with lcms2 for each intent") {
-  ResetColourState();
+  START_COLOUR_TEST();
   std::vector<uint8_t> chart = ReadFixture("rgb_chart.raw");
   REQUIRE(chart.size() == (729 + 256) * 3);
   uint32_t count = (uint32_t)chart.size() / 3;
@@ -59,11 +59,11 @@ TEST_CASE("RGB chart through srgb to default_cmyk agrees with lcms2 for each int
     for (size_t p = 0; p < count; p++)
       if (white[p]) CHECK(inks[p * 4] + inks[p * 4 + 1] + inks[p * 4 + 2] + inks[p * 4 + 3] == 0);
   }
-  CHECK(gInterimColour.boxes == 0);
+  CHECK(messages.boxes.boxes.empty());
 }
 
 TEST_CASE("CMYK chart through default_cmyk to ps_cmyk agrees with lcms2 for each intent") {
-  ResetColourState();
+  START_COLOUR_TEST();
   std::vector<uint8_t> chart = ReadFixture("cmyk_chart.raw");
   REQUIRE(chart.size() == 1296 * 4);
   uint32_t count = 1296;
@@ -85,7 +85,7 @@ TEST_CASE("CMYK chart through default_cmyk to ps_cmyk agrees with lcms2 for each
 }
 
 TEST_CASE("planar and interleaved CMYK rows give identical inks") {
-  ResetColourState();
+  START_COLOUR_TEST();
   SetSlot(SLOT_CMYK_IMAGE, SystemProfile("default_cmyk.icc"), 1);
   SetSlot(SLOT_OUT_CMYK, SystemProfile("ps_cmyk.icc"), 1);
   std::vector<uint8_t> chart = ReadFixture("cmyk_chart.raw");
@@ -116,7 +116,7 @@ TEST_CASE("planar and interleaved CMYK rows give identical inks") {
 }
 
 TEST_CASE("extra input channels are skipped by the transform and copied after the inks") {
-  ResetColourState();
+  START_COLOUR_TEST();
   SetSlot(SLOT_CMYK_IMAGE, SystemProfile("default_cmyk.icc"), 1);
   SetSlot(SLOT_OUT_CMYK, SystemProfile("ps_cmyk.icc"), 1);
   std::vector<uint8_t> chart = ReadFixture("cmyk_chart.raw");
@@ -140,7 +140,7 @@ TEST_CASE("extra input channels are skipped by the transform and copied after th
 }
 
 TEST_CASE("RGB grey six-colour and Lab conversions agree with lcms2") {
-  ResetColourState();
+  START_COLOUR_TEST();
   std::vector<uint8_t> rgb = ReadFixture("rgb_chart.raw");
   uint32_t count = (uint32_t)rgb.size() / 3;
   std::vector<bool> white = WhitePixels(rgb, 3, 255);
@@ -170,7 +170,7 @@ TEST_CASE("RGB grey six-colour and Lab conversions agree with lcms2") {
     CHECK((out[255 * 4] | out[255 * 4 + 1] | out[255 * 4 + 2] | out[255 * 4 + 3]) == 0);
   }
   SECTION("RGB to the six-colour printer profile of the multi-ink slot") {
-    gInterimColour.extendedInks = 6;
+    SetExtendedInks(6);
     SetSlot(SLOT_RGB_IMAGE, SystemProfile("srgb.icc"), 1);
     SetSlot(SLOT_OUT_SPOT, FixturePath("test6clr.icc"), 1);
     CHECK((gProfileSlots[SLOT_OUT_SPOT].flags & SLOTF_COLOUR_COUNT_MASK) == SLOTF_6_COLOURS);
@@ -215,7 +215,7 @@ TEST_CASE("RGB grey six-colour and Lab conversions agree with lcms2") {
 }
 
 TEST_CASE("a simulation chain equals the four-profile lcms2 transform") {
-  ResetColourState();
+  START_COLOUR_TEST();
   SetSlot(SLOT_RGB_IMAGE, SystemProfile("srgb.icc"), 1);
   SetSlot(SLOT_OUT_CMYK, SystemProfile("default_cmyk.icc"), 1);
   SetSlot(SLOT_SIMULATION, SystemProfile("ps_cmyk.icc"), 4);
@@ -242,7 +242,7 @@ TEST_CASE("a simulation chain equals the four-profile lcms2 transform") {
 }
 
 TEST_CASE("the RGB chart agrees with Ghostscript's own conversion within dE2000 0.5 mean, 2 max") {
-  ResetColourState();
+  START_COLOUR_TEST();
   std::vector<uint8_t> chart = ReadFixture("rgb_chart.raw");
   uint32_t count = (uint32_t)chart.size() / 3;
   SetSlot(SLOT_OUT_CMYK, SystemProfile("default_cmyk.icc"), 2);  // relative: inks to Lab for measuring

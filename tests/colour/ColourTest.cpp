@@ -9,6 +9,7 @@
 #include "support/TestSupport.h"
 #include "colour/ColourEvaluation.h"
 #include "colour/ColourServices.h"
+#include "pipeline/JobFile.h"
 
 std::string WinPath(const std::string& unixPath) {
   std::string path = "Z:" + unixPath;
@@ -71,6 +72,16 @@ void ResetColourState() {
   gMediaTintActive = 0;
   gDisplayMode = 0;
   gInterimColour = InterimColourState();
+  SetExtendedInks(0);
+  gJobRecord.state = 0;
+}
+
+void SetExtendedInks(int inks) {
+  gInterimColour.extendedInks = inks;
+  gJobInkGroup[0] = inks > 4;
+  gJobInkGroup[1] = inks == 7;
+  gJobInkGroup[2] = inks == 8;
+  gJobInkGroup[3] = 0;
 }
 
 void SetSlot(int slot, const std::string& path, int intent) {

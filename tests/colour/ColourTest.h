@@ -7,6 +7,29 @@
 #include <vector>
 
 #include "colour/ProfileSlots.h"
+#include "support/LineRecorder.h"
+#include "support/MessageBoxRecorder.h"
+
+// The message boxes and messages-window lines of one test, recorded instead
+// of shown.
+struct ColourMessages {
+  MessageBoxRecorder boxes;
+  LineRecorder lines;
+  UINT LastText() const { return boxes.boxes.empty() ? 0 : boxes.boxes.back().textId; }
+  UINT LastCaption() const { return boxes.boxes.empty() ? 0 : boxes.boxes.back().captionId; }
+  std::string LastExtra() const { return boxes.boxes.empty() ? "" : boxes.boxes.back().extraText; }
+  void Clear() { boxes.boxes.clear(), lines.lines.clear(); }
+};
+
+// Starts a colour test: records its messages and resets the colour state.
+#define START_COLOUR_TEST() \
+  ColourMessages messages;  \
+  ResetColourState()
+
+// The band path's ink-set group flags (extended, seven, eight, alternative).
+extern int gJobInkGroup[4];
+// Makes the ink set extended with a multi-ink profile of that many inks, 0 none.
+void SetExtendedInks(int inks);
 
 // Win32 path (Z:\...) of a Unix path.
 std::string WinPath(const std::string& unixPath);

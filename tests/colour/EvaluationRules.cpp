@@ -27,7 +27,7 @@ TEST_CASE("hue-lock thresholds round 1/100 % to ink units") {
 }
 
 TEST_CASE("hue lock reduces the contaminating inks") {
-  ResetColourState();
+  START_COLOUR_TEST();
   const int16_t defaults[4] = {1000, 1000, 0, 3000};  // 26, 26, 0, 77
   memcpy(HueLockThreshold, defaults, sizeof defaults);
   MakeHueLockThresholds();
@@ -73,7 +73,7 @@ TEST_CASE("paper white is found on the planar channel step") {
 }
 
 TEST_CASE("white input gives no ink unless the media tint is active") {
-  ResetColourState();
+  START_COLOUR_TEST();
   SetSlot(SLOT_CMYK_IMAGE, SystemProfile("default_cmyk.icc"), 4);
   SetSlot(SLOT_OUT_CMYK, SystemProfile("ps_cmyk.icc"), 4);
   REQUIRE(GetColorTransform(4));
@@ -90,8 +90,8 @@ TEST_CASE("white input gives no ink unless the media tint is active") {
 }
 
 TEST_CASE("single white colours give zero in all eight outputs") {
-  ResetColourState();
-  gInterimColour.extendedInks = 7;
+  START_COLOUR_TEST();
+  SetExtendedInks(7);
   uint8_t inks[8];
   uint8_t* pointers[8];
   for (int k = 0; k < 8; k++) pointers[k] = &inks[k];
@@ -110,11 +110,11 @@ TEST_CASE("single white colours give zero in all eight outputs") {
   CHECK(TransformCmykColorToInks(in, pointers, 1, 0, 0, 0, 0));
   const uint8_t expected[8] = {0, 0, 0, 0, 40, 50, 0, 0};
   CHECK(std::vector<uint8_t>(inks, inks + 8) == std::vector<uint8_t>(expected, expected + 8));
-  CHECK(gInterimColour.boxes == 0);  // nothing evaluated, nothing to fail
+  CHECK(messages.boxes.boxes.empty());  // nothing evaluated, nothing to fail
 }
 
 TEST_CASE("single colours agree with the row conversions") {
-  ResetColourState();
+  START_COLOUR_TEST();
   SetSlot(SLOT_RGB_DRAWN, SystemProfile("srgb.icc"), 1);
   SetSlot(SLOT_CMYK_DRAWN, SystemProfile("default_cmyk.icc"), 1);
   SetSlot(SLOT_OUT_CMYK, SystemProfile("ps_cmyk.icc"), 1);
@@ -139,7 +139,7 @@ TEST_CASE("single colours agree with the row conversions") {
 }
 
 TEST_CASE("RGB band conversion places the job's spot channels at their ink positions") {
-  ResetColourState();
+  START_COLOUR_TEST();
   SetSlot(SLOT_RGB_IMAGE, SystemProfile("srgb.icc"), 1);
   SetSlot(SLOT_OUT_CMYK, SystemProfile("default_cmyk.icc"), 1);
   REQUIRE(GetColorTransform(12));
@@ -158,7 +158,7 @@ TEST_CASE("RGB band conversion places the job's spot channels at their ink posit
 }
 
 TEST_CASE("the paper tint of zero ink is additive white") {
-  ResetColourState();
+  START_COLOUR_TEST();
   SetSlot(SLOT_CMYK_DRAWN, SystemProfile("default_cmyk.icc"), 1);
   SetSlot(SLOT_OUT_CMYK, SystemProfile("ps_cmyk.icc"), 1);
   gInterimColour.outputChannels = 4;
@@ -213,7 +213,7 @@ DWORD WINAPI RebuildTransforms(void* parameter) {
 }  // namespace
 
 TEST_CASE("two threads evaluating and rebuilding one transform agree and do not crash") {
-  ResetColourState();
+  START_COLOUR_TEST();
   SetSlot(SLOT_RGB_IMAGE, SystemProfile("srgb.icc"), 1);
   SetSlot(SLOT_RGB_DRAWN, SystemProfile("srgb.icc"), 1);
   SetSlot(SLOT_OUT_CMYK, SystemProfile("default_cmyk.icc"), 1);

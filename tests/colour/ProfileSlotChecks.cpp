@@ -10,6 +10,7 @@
 #include "colour/ColourEvaluation.h"
 #include "colour/ColourLibrary.h"
 #include "colour/ColourServices.h"
+#include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
 #include "support/InterimColour.h"
 #include "support/TestSupport.h"
@@ -35,7 +36,7 @@ void PutBigEndian32(uint8_t* p, uint32_t value) {
 }  // namespace
 
 TEST_CASE("each slot accepts only profiles of its colour space, with the check's warnings") {
-  ResetColourState();
+  START_COLOUR_TEST();
   std::vector<uint8_t> srgb = ReadFileBytes(SystemProfile("srgb.icc"));
   std::vector<uint8_t> truncated(srgb.begin(), srgb.begin() + 200);  // header says more
   std::vector<uint8_t> garbage(4096, 0x5A);
@@ -79,15 +80,14 @@ TEST_CASE("each slot accepts only profiles of its colour space, with the check's
     gProfileSlots[row.slot].flags = 0;
     CHECK(ClassifySlotProfile(row.path.c_str(), row.slot) == row.result);
     CHECK((gProfileSlots[row.slot].flags & (SLOTF_COLOUR_COUNT_MASK | SLOTF_LINK_MASK)) == row.flags);
-    gInterimColour.boxes = 0;
-    gInterimColour.lastText = 0;
+    messages.Clear();
     SetSlot(row.slot, "", 1);
     int accepted = CheckProfileSlot(row.path.c_str(), row.slot);
     CHECK(accepted == (row.result == 1 ? 1 : 0));
-    CHECK(gInterimColour.lastText == row.message);
+    CHECK(messages.LastText() == row.message);
     if (row.message) {
-      CHECK(gInterimColour.lastCaption == IDS_CAPTION_ICC_ERROR);
-      CHECK(gInterimColour.lastExtra == row.path);
+      CHECK(messages.LastCaption() == IDS_CAPTION_ICC_ERROR);
+      CHECK(messages.LastExtra() == row.path);
       CHECK(gProfileSlots[row.slot].inUse == 0);
       CHECK(gProfileSlotsEdit[row.slot].inUse == 0);
       CHECK((gProfileSlots[row.slot].flags & SLOTF_INVALID) == 0);
@@ -96,7 +96,7 @@ TEST_CASE("each slot accepts only profiles of its colour space, with the check's
 }
 
 TEST_CASE("the slot check switches off unfit slots and leaves switched-off paths alone") {
-  ResetColourState();
+  START_COLOUR_TEST();
   SetSlot(SLOT_RGB_IMAGE, SystemProfile("default_cmyk.icc"), 1);
   SetSlot(SLOT_CMYK_IMAGE, SystemProfile("srgb.icc"), 1);
   gProfileSlots[SLOT_CMYK_IMAGE].inUse = gProfileSlotsEdit[SLOT_CMYK_IMAGE].inUse = 0;
@@ -105,12 +105,12 @@ TEST_CASE("the slot check switches off unfit slots and leaves switched-off paths
   CHECK(gProfileSlots[SLOT_RGB_IMAGE].inUse == 0);
   CHECK(gProfileSlots[SLOT_CMYK_IMAGE].inUse == 0);
   CHECK(gProfileSlots[SLOT_OUT_CMYK].inUse == 1);
-  CHECK(gInterimColour.boxes == 1);
-  CHECK(gInterimColour.lastText == IDS_PROFILE_WRONG_SPACE);
+  CHECK(messages.boxes.boxes.size() == 1);
+  CHECK(messages.LastText() == IDS_PROFILE_WRONG_SPACE);
 }
 
 TEST_CASE("profiles are found in the default folder and below the search folder") {
-  ResetColourState();
+  START_COLOUR_TEST();
   std::string folder = WinPath("/usr/share/color/icc");
   lstrcpynA(DefaultCMSInputPath, WinPath("/usr/share/color/icc/ghostscript").c_str(), 256);
   CHECK(ClassifySlotProfile("srgb.icc", SLOT_RGB_IMAGE) == 1);
@@ -128,7 +128,7 @@ TEST_CASE("profiles are found in the default folder and below the search folder"
 }
 
 TEST_CASE("a CMYK device link in the CMYK image slot serves the CMYK output alone") {
-  ResetColourState();
+  START_COLOUR_TEST();
   SetSlot(SLOT_CMYK_IMAGE, FixturePath("cmyklink.icc"), 1);
   SetSlot(SLOT_OUT_CMYK, SystemProfile("ps_cmyk.icc"), 1);
   REQUIRE(GetColorTransform(4));
@@ -146,7 +146,7 @@ TEST_CASE("a CMYK device link in the CMYK image slot serves the CMYK output alon
 }
 
 TEST_CASE("transforms fail while calibrating, without profiles, and come back after invalidation") {
-  ResetColourState();
+  START_COLOUR_TEST();
   SetSlot(SLOT_RGB_IMAGE, SystemProfile("srgb.icc"), 1);
   SetSlot(SLOT_OUT_CMYK, SystemProfile("default_cmyk.icc"), 1);
   gCalibrationMode = 1;
@@ -177,7 +177,7 @@ TEST_CASE("transforms fail while calibrating, without profiles, and come back af
 }
 
 TEST_CASE("an embedded CMYK profile stands in for the CMYK image slot") {
-  ResetColourState();
+  START_COLOUR_TEST();
   SetSlot(SLOT_CMYK_IMAGE, SystemProfile("ps_cmyk.icc"), 1);
   SetSlot(SLOT_OUT_CMYK, SystemProfile("ps_cmyk.icc"), 1);
   std::vector<uint8_t> embedded = ReadFileBytes(SystemProfile("default_cmyk.icc"));
@@ -192,9 +192,9 @@ TEST_CASE("an embedded CMYK profile stands in for the CMYK image slot") {
   CHECK(UseInlineProfileFor(12) == 0);  // RGB source: no
   REQUIRE(GetColorTransform(4));
   CHECK((gColorTransforms[4].state & XFORMS_EMBEDDED) != 0);
-  CHECK(gInterimColour.lines == 1);  // "An embedded profile is in use", once
+  CHECK(messages.lines.lines.size() == 1);  // "An embedded profile is in use", once
   REQUIRE(GetColorTransform(4));
-  CHECK(gInterimColour.lines == 1);
+  CHECK(messages.lines.lines.size() == 1);
   std::vector<uint8_t> chart = ReadFixture("cmyk_chart.raw");
   std::vector<uint8_t> out(chart.size());
   REQUIRE(TransformCmykPixelsToInks(chart.data(), out.data(), (uint32_t)chart.size() / 4, 4, 0, 0, 0, 0));
@@ -209,7 +209,7 @@ TEST_CASE("an embedded CMYK profile stands in for the CMYK image slot") {
 }
 
 TEST_CASE("truncated and oversized embedded profiles are refused without reading past their data") {
-  ResetColourState();
+  START_COLOUR_TEST();
   std::vector<uint8_t> profile = ReadFileBytes(SystemProfile("default_cmyk.icc"));
   REQUIRE(profile.size() > 4096);
   // The data ends at a page that cannot be read: any read past it faults.
@@ -243,12 +243,12 @@ TEST_CASE("truncated and oversized embedded profiles are refused without reading
     node->profile = data;
     node->size = row.available;
     gInlineProfiles = node;
-    gInterimColour.boxes = 0;
+    messages.Clear();
     CHECK(OpenInlineProfile(0) == 0);
     CHECK(ClassifyInlineProfile(0) == -1);
     CHECK((node->slot->flags & SLOTF_INVALID) != 0);
-    CHECK(gInterimColour.lastText == IDS_INLINE_PROFILE_ERROR);
-    CHECK(gInterimColour.lastExtra == "Inline profile number 0");
+    CHECK(messages.LastText() == IDS_INLINE_PROFILE_ERROR);
+    CHECK(messages.LastExtra() == "Inline profile number 0");
   }
   // The whole profile ending at the guard page opens.
   uint8_t* data = area + span - profile.size();
@@ -263,17 +263,18 @@ TEST_CASE("truncated and oversized embedded profiles are refused without reading
 }
 
 TEST_CASE("a missing colour library ends loading with message 310") {
-  ResetColourState();
+  START_COLOUR_TEST();
   const char* names[] = {"qm-no-such-library.dll", "kernel32.dll"};  // absent, and without the entries
   for (const char* name : names) {
     CAPTURE(name);
     UnloadColorManagement();
     gCmsLibraryName = name;
-    gInterimColour.boxes = 0;
+    gJobRecord.state = 0;  // a job error is reported once per job
+    messages.Clear();
     CHECK(LoadColorManagement() == 0);
     CHECK(gCmsLoaded == 0);
-    CHECK(gInterimColour.lastText == IDS_CMS_NOT_LOADED);
-    CHECK(gInterimColour.lastCaption == IDS_CAPTION_ICC_ERROR);
+    CHECK(messages.LastText() == IDS_CMS_NOT_LOADED);
+    CHECK(messages.LastCaption() == IDS_CAPTION_ICC_ERROR);
     CHECK(GetColorTransform(12) == 0);
   }
   gCmsLibraryName = QM_CMS_LIBRARY_NAME;
