@@ -11,6 +11,7 @@
 #include "colour/ColourLibrary.h"
 #include "colour/ColourServices.h"
 #include "colour/ProfileSlots.h"
+#include "pipeline/PlaneRow.h"
 
 uint8_t* gColorRowBuffers[2];
 uint32_t gColorRowBufferPixels[2];
@@ -468,4 +469,22 @@ void ComputePaperTint() {
     uint32_t v = 255u - result[k];
     gPaperTint[k] = v == 255 ? 65534u : v * 257u;
   }
+}
+
+int ConvertGreyRowToRgbThroughCms(const PlaneRow* row, uint8_t* dst, int useGreyProfile, int invert, int index) {
+  if (!row || !row->channel[0] || row->pixelCount <= 0) return 0;
+  uint32_t count = (uint32_t)row->pixelCount;
+  if (!EnsureColorRowBuffer(index, count)) return 0;
+  uint8_t* buffer = gColorRowBuffers[index];
+  const uint8_t* sample = row->channel[0];
+  uint32_t step = row->step ? row->step : 1;
+  for (uint32_t i = 0; i < count; i++, sample += step) {
+    uint8_t value = invert ? (uint8_t)(255 - *sample) : *sample;
+    if (useGreyProfile)
+      buffer[i] = value;
+    else
+      buffer[3 * i] = buffer[3 * i + 1] = buffer[3 * i + 2] = value;
+  }
+  return useGreyProfile ? TransformGreyPixelsToRgb(buffer, dst, count, 0)
+                        : TransformRgbPixelsToRgb(buffer, dst, 3, count, 0);
 }

@@ -65,3 +65,9 @@ void ForcePaperWhite(const uint8_t* src, uint8_t* dst, int additiveInput, int gr
                      int inChannels, int inPixelStride, int outChannels, int outPixelStride);
 void ApplyHueLock(const uint8_t* src, uint8_t* dst, uint32_t count, int srcStride, int dstStride, int rgbInput);
 void ComputePaperTint();
+
+struct PlaneRow;
+// Converts a grey row to interleaved RGB through work buffer index: through
+// the grey image profile when useGreyProfile, else as an RGB image row of
+// three equal values; invert turns ink values into additive ones first.
+int ConvertGreyRowToRgbThroughCms(const PlaneRow* row, uint8_t* dst, int useGreyProfile, int invert, int index);

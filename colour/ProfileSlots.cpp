@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include <initializer_list>
+#include <vector>
 
 #include "colour/ColourEvaluation.h"
 #include "colour/ColourServices.h"
@@ -32,6 +33,8 @@ uint32_t gCmsSession;
 
 const char* gCmsLibraryName = QM_CMS_LIBRARY_NAME;
 static HMODULE gCmsLibrary;
+// Nodes AddInlineProfile allocated; the readers' own blocks stay theirs.
+static std::vector<InlineProfileNode*> gOwnedInlineNodes;
 static SRWLOCK gTransformLock = SRWLOCK_INIT;
 
 // ---- The library's entries ----
@@ -509,6 +512,7 @@ InlineProfileNode* AddInlineProfile(const void* data, uint32_t size) {
   node->profile = block + INLINE_PROFILE_RECORD_BYTES;
   node->size = size;
   memcpy(node->profile, data, size);
+  gOwnedInlineNodes.push_back(node);
   InlineProfileNode** tail = &gInlineProfiles;
   while (*tail) tail = &(*tail)->next;
   *tail = node;
@@ -519,12 +523,8 @@ InlineProfileNode* AddInlineProfile(const void* data, uint32_t size) {
 
 void FreeInlineProfiles() {
   AcquireSRWLockExclusive(&gTransformLock);
-  InlineProfileNode* node = gInlineProfiles;
-  while (node) {
-    InlineProfileNode* next = node->next;
-    HeapFree(GetProcessHeap(), 0, node);
-    node = next;
-  }
+  for (InlineProfileNode* node : gOwnedInlineNodes) HeapFree(GetProcessHeap(), 0, node);
+  gOwnedInlineNodes.clear();
   gInlineProfiles = nullptr;
   memset(&gInlineProfileState, 0, sizeof gInlineProfileState);
   gInlineProfileState.number = -1;

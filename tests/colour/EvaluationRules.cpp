@@ -11,6 +11,7 @@
 #include "ColourTest.h"
 #include "colour/ColourEvaluation.h"
 #include "colour/ColourServices.h"
+#include "pipeline/PlaneRow.h"
 #include "support/InterimColour.h"
 
 TEST_CASE("hue-lock thresholds round 1/100 % to ink units") {
@@ -235,4 +236,31 @@ TEST_CASE("two threads evaluating and rebuilding one transform agree and do not 
   CHECK(state.rebuilds > 10);
   CHECK(state.failures == 0);
   CHECK(state.mismatches == 0);
+}
+
+TEST_CASE("grey rows reach RGB through the grey profile or as equal RGB values") {
+  START_COLOUR_TEST();
+  SetSlot(SLOT_GREY_IMAGE, SystemProfile("default_gray.icc"), 1);
+  SetSlot(SLOT_RGB_IMAGE, SystemProfile("srgb.icc"), 1);
+  SetSlot(SLOT_OUT_RGB, SystemProfile("ps_rgb.icc"), 1);
+  REQUIRE(GetColorTransform(21));
+  REQUIRE(GetColorTransform(13));
+  // Ink values, interleaved with another channel (step 2).
+  uint8_t samples[8] = {0, 9, 255, 9, 100, 9, 200, 9};
+  PlaneRow row = {};
+  row.pixelCount = 4;
+  row.step = 2;
+  row.channel[0] = samples;
+  uint8_t viaGrey[12], viaRgb[12], expectedGrey[12], expectedRgb[12];
+  REQUIRE(ConvertGreyRowToRgbThroughCms(&row, viaGrey, 1, 1, 1));
+  REQUIRE(ConvertGreyRowToRgbThroughCms(&row, viaRgb, 0, 1, 1));
+  uint8_t additive[4] = {255, 0, 155, 55}, triples[12];
+  for (int i = 0; i < 4; i++) triples[3 * i] = triples[3 * i + 1] = triples[3 * i + 2] = additive[i];
+  REQUIRE(TransformGreyPixelsToRgb(additive, expectedGrey, 4, 0));
+  REQUIRE(TransformRgbPixelsToRgb(triples, expectedRgb, 3, 4, 0));
+  CHECK(std::vector<uint8_t>(viaGrey, viaGrey + 12) == std::vector<uint8_t>(expectedGrey, expectedGrey + 12));
+  CHECK(std::vector<uint8_t>(viaRgb, viaRgb + 12) == std::vector<uint8_t>(expectedRgb, expectedRgb + 12));
+  CHECK(viaGrey[0] > 200);  // no ink is white
+  FreeColorRowBuffer(1);
+  CHECK(gColorRowBuffers[1] == nullptr);
 }
