@@ -291,7 +291,11 @@ uint32_t OpenSlotProfile(const char* path, int slot) {
   ProfileSlot& record = gProfileSlots[slot];
   record.flags &= ~SLOTF_INVALID;
   char found[MAX_PATH];
-  if (!FindSlotProfileFile(path, slot, found, sizeof found)) return 0;
+  if (!FindSlotProfileFile(path, slot, found, sizeof found)) {
+    // The Lab profile comes with the library when it is not installed.
+    if (slot != SLOT_LAB || !path[0]) return 0;
+    lstrcpynA(found, path, sizeof found);
+  }
   bool cached = (record.flags & SLOTF_BUFFER_CACHED) && CheckProfileBufferSize(record.buffer, record.size);
   if (cached && !CacheBelongsToFile(record, path, found)) {
     DropCachedBuffer(slot);

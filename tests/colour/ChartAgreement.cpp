@@ -286,3 +286,23 @@ TEST_CASE("the RGB chart agrees with Ghostscript's own conversion within dE2000 
     CHECK(worst <= 2.0);
   }
 }
+
+TEST_CASE("the Lab slot falls back to the library's own Lab profile when none is installed") {
+  START_COLOUR_TEST();
+  SetSlot(SLOT_OUT_CMYK, SystemProfile("default_cmyk.icc"), 1);
+  std::vector<uint8_t> lab = ReadFixture("lab_chart.raw");
+  uint32_t pixels = (uint32_t)lab.size() / 6;
+  std::vector<uint8_t> fromFile(pixels * 4), builtIn(pixels * 4);
+  REQUIRE(GetColorTransform(XFORM_LAB_TO_OUTPUT_BASE));
+  REQUIRE(TransformLabToInks(lab.data(), fromFile.data(), pixels, 0, 1, 0));
+  FreeAllColorTransforms();
+  SetSlot(SLOT_LAB, "pslabpcs.icm", 4);  // not in the folder, not below the search path
+  CHECK(messages.boxes.boxes.empty());
+  REQUIRE(GetColorTransform(XFORM_LAB_TO_OUTPUT_BASE));
+  REQUIRE(TransformLabToInks(lab.data(), builtIn.data(), pixels, 0, 1, 0));
+  CHECK(builtIn == fromFile);
+  // Another missing profile in the Lab slot is still missing.
+  FreeAllColorTransforms();
+  SetSlot(SLOT_LAB, "no-such-lab.icm", 4);
+  CHECK(GetColorTransform(XFORM_LAB_TO_OUTPUT_BASE) == 0);
+}
