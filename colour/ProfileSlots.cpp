@@ -126,6 +126,8 @@ void GetCmsErrorText(int32_t code, char* buffer, int size) {
   buffer[size - 1] = 0;
 }
 
+static int FreeColorTransformLocked(int index, int32_t* failure);
+
 // ---- Loading and unloading ----
 
 static void ForgetLibraryEntries() {
@@ -193,6 +195,10 @@ int LoadColorManagement() {
 
 void UnloadColorManagement() {
   FreeNamedColorCache();
+  // Transforms die with the library: none may outlive it in the table.
+  AcquireSRWLockExclusive(&gTransformLock);
+  for (int i = 0; i < COLOR_TRANSFORM_COUNT; i++) FreeColorTransformLocked(i, nullptr);
+  ReleaseSRWLockExclusive(&gTransformLock);
   for (int slot = 0; slot < PROFILE_SLOT_COUNT; slot++) {
     ProfileSlot& record = gProfileSlots[slot];
     if (record.buffer && CheckProfileBufferSize(record.buffer, record.size)) HeapFree(GetProcessHeap(), 0, record.buffer);
