@@ -264,3 +264,23 @@ TEST_CASE("grey rows reach RGB through the grey profile or as equal RGB values")
   FreeColorRowBuffer(1);
   CHECK(gColorRowBuffers[1] == nullptr);
 }
+
+TEST_CASE("display runs convert Lab for the monitor when its transform can be had") {
+  START_COLOUR_TEST();
+  SetSlot(SLOT_OUT_RGB, SystemProfile("srgb.icc"), 1);
+  SetSlot(SLOT_OUT_CMYK, SystemProfile("default_cmyk.icc"), 1);  // stand-alone intent
+  const uint16_t lab[3] = {30000, 40000, 20000};
+  uint16_t printer[3], monitor[3], fallback[3];
+  REQUIRE(GetColorTransform(XFORM_LAB_TO_OUTPUT_BASE + 1));
+  REQUIRE(TransformLabToRgb(lab, printer, 1, 1, 0));
+  gDisplayMode = 1;
+  REQUIRE(TransformLabToRgb(lab, fallback, 1, 1, 0));  // no monitor profile: the printer's
+  CHECK(std::vector<uint16_t>(fallback, fallback + 3) == std::vector<uint16_t>(printer, printer + 3));
+  SetSlot(SLOT_OUT_MONITOR, SystemProfile("ps_rgb.icc"), 1);
+  CHECK(GetColorTransform(XFORM_LAB_TO_OUTPUT_BASE + 3) == 0);  // failed until the options are applied
+  InvalidateColorTransforms();
+  REQUIRE(TransformLabToRgb(lab, monitor, 1, 1, 0));
+  CHECK(std::vector<uint16_t>(monitor, monitor + 3) != std::vector<uint16_t>(printer, printer + 3));
+  CHECK(gColorTransforms[XFORM_LAB_TO_OUTPUT_BASE + 3].handle != 0);
+  gDisplayMode = 0;
+}
