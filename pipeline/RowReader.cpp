@@ -150,7 +150,8 @@ int ReadNextJobChunk(BandBuffer* band, JobHeader* header, JobRecord* record, uin
 {
     int several = band->planeCount > 1;
     int ended = (band->flags & BAND_END_OF_DATA) != 0;
-    uint32_t n = band->size;
+    // Outside the strip bookkeeping the chunk still leaves the row area free.
+    uint32_t n = band->size > band->rowBytes ? band->size - band->rowBytes : band->size;
     if (!ended && (record->kind & (JOB_RASTER | JOB_BINARY_EPS | JOB_PALETTE_RUNS | JOB_PRESEPARATED_PASS))) {
         if (band->stripLeft == 0) {
             if (band->stripNumber != 0 && !(record->kind & (JOB_BINARY_EPS | JOB_PRESEPARATED_PASS)) && !several) {
