@@ -479,10 +479,10 @@ static int ReadEmbeddedRecord(ByteSource* file, JobHeader* header, JobRecord* re
             break;
         }
     }
-    if (b < 1 || b > 1024 || b + 26 > have)
+    if (b < 1 || b > 1024 || (uint64_t)b + 26 > have)
         return 0;
     uint32_t r = GetLongInOrder(head + b + 22, swap);
-    if (r < 1 || r + 348 > have)
+    if (r < 1 || (uint64_t)r + 348 > have)
         return 0;
     const uint8_t* rec = head + r;
     if (GetLongInOrder(rec + 80, swap) != 0xC3C9C6B1u)
