@@ -4,6 +4,7 @@
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
+#include <math.h>
 #include "pipeline/BandBuffer.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PlaneRow.h"
@@ -21,7 +22,7 @@ int32_t gPageLeftSkipPixels;
 int32_t gPreSeparatedJob;
 int32_t gSpoolerThreadRunning;
 PlaneRow gBandPlaneRow;
-const uint8_t gInvertTable[256] = {
+uint8_t gInvertTable[256] = {
 #define R(i) (uint8_t)(255 - (i))
 #define R8(i) R(i), R(i + 1), R(i + 2), R(i + 3), R(i + 4), R(i + 5), R(i + 6), R(i + 7)
 #define R64(i) R8(i), R8(i + 8), R8(i + 16), R8(i + 24), R8(i + 32), R8(i + 40), R8(i + 48), R8(i + 56)
@@ -46,11 +47,12 @@ int32_t DivideRounded(int32_t value, int32_t divisor)
     return (int32_t)(((value < 0) != (divisor < 0)) ? -q : q);
 }
 int32_t InchesToMillimetres(int32_t value) { return (int32_t)(value * 25.4 + (value < 0 ? -0.5 : 0.5)); }
-uint32_t ConvertToHundredthPoints(double size, uint32_t origin, int unit)
+int32_t ConvertToHundredthPoints(double number, double offset, int unit)
 {
-    double points = unit == 2 ? size : unit == 1 ? size / 25.4 * 72.0 : size * 72.0;
-    double v = points * 100.0 - origin;
-    return v > 0 && v < 4e9 ? (uint32_t)(v + 0.5) : 0;
+    // As the shell's: inches through mils, millimetres and points directly.
+    double x = number * (unit == 0 ? 1000 : 100) - offset;
+    double points = unit == 2 ? x : unit == 1 ? x / 25.4 * 72.0 : x * 72.0 / 1000.0;
+    return (int32_t)floor(points + 0.5);
 }
 int ScanDcsPlateComments(ByteSource*, JobHeader*, JobRecord*, uint64_t) { return 0; }
 int FindCompanionPlateFiles(const char*, JobHeader*, JobRecord*) { return 1; }

@@ -18,8 +18,10 @@
 #include "pipeline/PdfScanner.h"
 #include "pipeline/PlaneRow.h"
 #include "pipeline/RowReader.h"
+#include "colour/ProfileSlots.h"
 #include "resources/plovadlg.h"
-#include "support/ReaderTestHooks.h"
+#include "support/LineRecorder.h"
+#include "support/MessageBoxRecorder.h"
 
 namespace {
 
@@ -88,12 +90,30 @@ bool Has(const Case& c, const char* key)
     return c.count(key) != 0;
 }
 
+// The recorders of the messages window and the message boxes, one per job.
+LineRecorder* gLines;
+MessageBoxRecorder* gBoxes;
+
 bool LineShown(const char* text)
 {
-    for (const std::string& line : gTestMessageLines)
-        if (line.find(text) != std::string::npos)
+    for (const RecordedLine& line : gLines->lines)
+        if (line.text.find(text) != std::string::npos)
             return true;
     return false;
+}
+
+std::vector<unsigned> BoxesShown()
+{
+    std::vector<unsigned> ids;
+    for (const RecordedBox& box : gBoxes->boxes)
+        ids.push_back(box.textId);
+    return ids;
+}
+
+void ClearRecorders()
+{
+    gLines->lines.clear();
+    gBoxes->boxes.clear();
 }
 
 std::string Text(unsigned id)
@@ -106,8 +126,7 @@ std::string Text(unsigned id)
 void StartJob()
 {
     gJobRecord.state = 0;
-    gTestMessageLines.clear();
-    gTestMessageBoxes.clear();
+    ClearRecorders();
 }
 
 uint32_t Identify(const Case& c, char* path)
@@ -198,8 +217,15 @@ int FallbackScan(ByteSource*, const char*, uint32_t* pages, double box[4])
 
 TEST_CASE("every fixture is identified with the records its tools wrote, or refused")
 {
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    gLines = &lines;
+    gBoxes = &boxes;
     std::vector<Case> cases = LoadCases();
     REQUIRE(cases.size() > 80);
+    // Embedded profiles are classified by the colour-management library.
+    int colourManagement = LoadColorManagement();
+    CHECK(colourManagement);
     for (const Case& c : cases) {
         INFO("case " << c.at("name"));
         char path[MAX_PATH];
@@ -208,7 +234,7 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
         if (expect == "notfound") {
             CHECK(kind == 0);
             CHECK(path[0] == 0);
-            CHECK(gTestMessageBoxes == std::vector<unsigned>{IDS_FILE_NOT_FOUND});
+            CHECK(BoxesShown() == std::vector<unsigned>{IDS_FILE_NOT_FOUND});
             continue;
         }
         if (expect == "fallback") {
@@ -230,8 +256,9 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
             if (Has(c, "message"))
                 CHECK(LineShown(Text((unsigned)Number(c, "message")).c_str()));
             if (Has(c, "invalid")) {
-                REQUIRE(gTestMessageLines.size() >= 2);
-                CHECK(gTestMessageLines[gTestMessageLines.size() - 1] == "Invalid Illustration. Moving to error queue.");
+                REQUIRE(gLines->lines.size() >= 2);
+                CHECK(gLines->lines[gLines->lines.size() - 2].flags == 0x10);
+                CHECK(gLines->lines.back().text == "Invalid Illustration. Moving to error queue.");
             }
             continue;
         }
@@ -266,9 +293,11 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
         if (Has(c, "message"))
             CHECK(LineShown(Text((unsigned)Number(c, "message")).c_str()));
         if (Has(c, "ext")) {
+            // Extents in 1/100 pt; lengths in millimetres round through the unit converter.
             std::string ext = c.at("ext");
-            CHECK(gJobPageSize.width == (uint32_t)strtol(ext.c_str(), NULL, 10));
-            CHECK(gJobPageSize.height == (uint32_t)strtol(ext.substr(ext.find(',') + 1).c_str(), NULL, 10));
+            long width = strtol(ext.c_str(), NULL, 10), height = strtol(ext.substr(ext.find(',') + 1).c_str(), NULL, 10);
+            CHECK(labs((long)gJobPageSize.width - width) <= 1);
+            CHECK(labs((long)gJobPageSize.height - height) <= 1);
         }
         if (Has(c, "origin")) {
             std::string origin = c.at("origin");
@@ -284,7 +313,7 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
             CHECK(gJobHeader.dataOffset == (uint32_t)Number(c, "dataoffset"));
         if (Has(c, "sectionend"))
             CHECK(gJobHeader.stripBytes == (uint32_t)Number(c, "sectionend"));
-        if (Has(c, "profile")) {
+        if (Has(c, "profile") && colourManagement) {
             long size = Number(c, "profile");
             if (size == 0) {
                 CHECK(gJobHeader.inlineProfile == NULL);
@@ -297,10 +326,16 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
         }
     }
     FreeJobHeader(&gJobHeader);
+    if (colourManagement)
+        UnloadColorManagement();
 }
 
 TEST_CASE("rows of every accepted raster fixture equal the tools' decoding with any buffer size")
 {
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    gLines = &lines;
+    gBoxes = &boxes;
     std::vector<Case> cases = LoadCases();
     int compared = 0;
     for (const Case& c : cases) {
@@ -319,7 +354,7 @@ TEST_CASE("rows of every accepted raster fixture equal the tools' decoding with 
             for (int count = 1; count <= 2; count++) {
                 INFO("buffer " << size << " x " << count);
                 gJobRecord.state = 0;
-                gTestMessageLines.clear();
+                ClearRecorders();
                 RowsResult result = ReadRows(path, size, count, Has(c, "ref") ? &reference : NULL, rgb);
                 if (Has(c, "corrupt")) {
                     CHECK(result.failed);
@@ -343,23 +378,32 @@ TEST_CASE("rows of every accepted raster fixture equal the tools' decoding with 
 
 TEST_CASE("ReportJobError shows one box and one line per job")
 {
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    gLines = &lines;
+    gBoxes = &boxes;
     StartJob();
     for (int i = 0; i < 3; i++)
         ReportJobError(IDS_READ_ERROR, 101, 0, 0);
-    CHECK(gTestMessageBoxes.size() == 1);
-    CHECK(gTestMessageLines == std::vector<std::string>{"Read Error "});
+    CHECK(gBoxes->boxes.size() == 1);
+    REQUIRE(gLines->lines.size() == 1);
+    CHECK(gLines->lines[0].text == "Read Error ");
     StartJob();
     ReportJobError(IDS_EARLY_END_OF_FILE, 101, 0, 1);
-    CHECK(gTestMessageBoxes.empty());
-    CHECK(gTestMessageLines.size() == 1);
+    CHECK(gBoxes->boxes.empty());
+    CHECK(gLines->lines.size() == 1);
 }
 
 TEST_CASE("a missing file reports File Not Found like an empty one")
 {
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    gLines = &lines;
+    gBoxes = &boxes;
     char path[MAX_PATH];
     StartJob();
     lstrcpynA(path, (FixtureFolder() + "no such file.tif").c_str(), MAX_PATH);
     CHECK(IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) == 0);
     CHECK(path[0] == 0);
-    CHECK(gTestMessageBoxes == std::vector<unsigned>{IDS_FILE_NOT_FOUND});
+    CHECK(BoxesShown() == std::vector<unsigned>{IDS_FILE_NOT_FOUND});
 }
