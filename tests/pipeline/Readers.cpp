@@ -309,6 +309,27 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
             CHECK(gJobHeader.negativeOriginX == strtol(negative.c_str(), NULL, 10));
             CHECK(gJobHeader.negativeOriginY == strtol(negative.substr(negative.find(',') + 1).c_str(), NULL, 10));
         }
+        if (Has(c, "hflags"))
+            CHECK((gJobHeader.flags & (uint32_t)Number(c, "hflags")) == (uint32_t)Number(c, "hflags"));
+        if (Has(c, "hnotflags"))
+            CHECK((gJobHeader.flags & (uint32_t)Number(c, "hnotflags")) == 0);
+        if (Has(c, "hflags2"))
+            CHECK((gJobHeader.flags2 & (uint32_t)Number(c, "hflags2")) == (uint32_t)Number(c, "hflags2"));
+        if (Has(c, "hnotflags2"))
+            CHECK((gJobHeader.flags2 & (uint32_t)Number(c, "hnotflags2")) == 0);
+        if (Has(c, "software"))
+            CHECK(std::string(gJobHeader.softwareTag, 4) == c.at("software"));
+        if (Has(c, "channels")) {
+            REQUIRE(gJobHeader.channelNames != NULL);
+            std::string names;
+            for (int i = 0; i < gJobHeader.channelNames->count; i++)
+                names += (i ? "," : "") + std::string(gJobHeader.channelNames->names[i]);
+            std::string want = c.at("channels");
+            for (char& ch : want)
+                if (ch == '_')
+                    ch = ' ';
+            CHECK(names == want);
+        }
         if (Has(c, "dataoffset"))
             CHECK(gJobHeader.dataOffset == (uint32_t)Number(c, "dataoffset"));
         if (Has(c, "sectionend"))
