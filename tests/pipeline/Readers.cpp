@@ -17,11 +17,14 @@
 #include "pipeline/JpegReader.h"
 #include "pipeline/PdfScanner.h"
 #include "pipeline/PlaneRow.h"
+#include "pipeline/PsHeader.h"
+#include "pipeline/ReaderServices.h"
 #include "pipeline/RowReader.h"
 #include "colour/ProfileSlots.h"
 #include "resources/plovadlg.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/ReaderTestHooks.h"
 
 namespace {
 
@@ -121,6 +124,11 @@ std::string Text(unsigned id)
     char text[512] = "";
     LoadStringA(GetModuleHandleA(NULL), id, text, sizeof text);
     return text;
+}
+
+void StartJobRecords()
+{
+    gJobRecord.state = 0;
 }
 
 void StartJob()
@@ -427,4 +435,69 @@ TEST_CASE("a missing file reports File Not Found like an empty one")
     CHECK(IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) == 0);
     CHECK(path[0] == 0);
     CHECK(BoxesShown() == std::vector<unsigned>{IDS_FILE_NOT_FOUND});
+}
+
+TEST_CASE("while the spooler runs a missing file is a messages-window line, not a box")
+{
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    char path[MAX_PATH];
+    StartJobRecords();
+    lstrcpynA(path, (FixtureFolder() + "missing.pdf").c_str(), MAX_PATH);
+    std::string wanted = "File Not Found: " + std::string(path);
+    gSpoolerThreadRunning = 1;
+    uint32_t kind = IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0);
+    gSpoolerThreadRunning = 0;
+    CHECK(kind == 0);
+    CHECK(boxes.boxes.empty());
+    REQUIRE(lines.lines.size() == 1);
+    CHECK(lines.lines[0].flags == 0x10);
+    CHECK(lines.lines[0].text == wanted);
+}
+
+TEST_CASE("a PostScript file with DSC plate entries is not taken as one job")
+{
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    char path[MAX_PATH];
+    StartJobRecords();
+    lstrcpynA(path, (FixtureFolder() + "ps_letter.ps").c_str(), MAX_PATH);
+    gTestDcsPlates = 1;
+    uint32_t kind = IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0);
+    gTestDcsPlates = 0;
+    CHECK(kind == 0);
+}
+
+TEST_CASE("titles come from %%Title: and from the Scitex CT name field")
+{
+    char title[256] = "unchanged";
+    CHECK(ReadPostScriptTitle((FixtureFolder() + "ps_origin.ps").c_str(), title) == 1);
+    CHECK(std::string(title) == "Poster proof");
+    strcpy(title, "unchanged");
+    CHECK(ReadPostScriptTitle((FixtureFolder() + "ps_letter.ps").c_str(), title) == 1);
+    CHECK(std::string(title) == "unchanged");
+    CHECK(ReadPostScriptTitle((FixtureFolder() + "no such file.ps").c_str(), title) == 0);
+    char name[81];
+    CHECK(ReadScitexCtTitle((FixtureFolder() + "ct_cmyk.ct").c_str(), name) == 1);
+    CHECK(std::string(name) == "made for the reader tests");
+}
+
+TEST_CASE("OpenPlateFiles positions the job file at its data and ClosePlateFiles clears every entry")
+{
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    char path[MAX_PATH];
+    StartJobRecords();
+    lstrcpynA(path, (FixtureFolder() + "ppm_rgb.ppm").c_str(), MAX_PATH);
+    REQUIRE(IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) != 0);
+    intptr_t handles[BAND_MAX_PLANES];
+    REQUIRE(OpenPlateFiles(handles, path) == 1);
+    FileByteSource* file = (FileByteSource*)handles[0];
+    CHECK(file->base.position == gJobRecord.dataOffset);
+    CHECK(handles[1] == -1);
+    gJobRecord.kind |= JOB_PLATE_FILES;
+    ClosePlateFiles(handles);
+    CHECK(handles[0] == -1);
+    CHECK_FALSE(gJobRecord.kind & JOB_PLATE_FILES);
+    FreeJobHeader(&gJobHeader);
 }
