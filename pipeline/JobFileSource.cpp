@@ -79,8 +79,12 @@ void CloseJobFileSource(FileByteSource* source)
 uint32_t IdentifyJobFile(char* path, JobHeader* header, JobRecord* record, JobPageInfo* pageInfo,
                          JobPageExtent* extent, int keepBuffer)
 {
+    // The global records own what the last identification allocated; records
+    // of other callers are cleared as they are (their owner frees them).
     memset(record, 0, sizeof *record);
-    FreeJobHeader(header);
+    if (header == &gJobHeader)
+        FreeJobHeader(header);
+    memset(header, 0, sizeof *header);
     memset(pageInfo, 0, sizeof *pageInfo);
     FileByteSource* file = OpenJobFileSource(path);
     if (!file || file->base.size == 0) {
