@@ -501,3 +501,60 @@ TEST_CASE("OpenPlateFiles positions the job file at its data and ClosePlateFiles
     CHECK_FALSE(gJobRecord.kind & JOB_PLATE_FILES);
     FreeJobHeader(&gJobHeader);
 }
+
+TEST_CASE("rows of interpreter bands point into the band, separated planes each into their own plane")
+{
+    JobHeader keepHeader = gJobHeader;
+    JobRecord keepRecord = gJobRecord;
+    memset(&gJobHeader, 0, sizeof gJobHeader);
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    gJobRecord.kind = JOB_PAGE_DESCRIPTION;
+    gJobRecord.pixelWidth = 4;
+    gJobRecord.lines = 2;
+    uint8_t* buffers[1] = {NULL};
+    PlaneRow row;
+
+    // Interleaved RGB: three samples per pixel, rows one after the other.
+    uint8_t band24[2 * 12];
+    gJobHeader.planes = 3;
+    gJobRecord.bytesPerRow = 12;
+    BandBuffer band;
+    memset(&band, 0, sizeof band);
+    band.data = band.cursor = band24;
+    band.available = band.total = band.size = sizeof band24;
+    band.planeCount = 1;
+    band.flags = BAND_FROM_INTERPRETER;
+    memset(&row, 0, sizeof row);
+    row.step = 3;
+    REQUIRE(ReadRasterRows(&band, &row, buffers, NULL, NULL) == 1);
+    CHECK((row.channel[0] == band24 && row.channel[1] == band24 + 1 && row.channel[2] == band24 + 2));
+    CHECK(row.channel[4] == NULL);
+    REQUIRE(ReadRasterRows(&band, &row, buffers, NULL, NULL) == 1);
+    CHECK(row.channel[0] == band24 + 12);
+    CHECK(ReadRasterRows(&band, &row, buffers, NULL, NULL) == 0); // the band is used up
+
+    // Separated CMYK planes in four separate blocks.
+    uint8_t planes[4][8];
+    gJobHeader.planes = 1;
+    gJobRecord.bytesPerRow = 4;
+    memset(&band, 0, sizeof band);
+    band.data = band.cursor = planes[0];
+    band.planeCount = 4;
+    for (int i = 0; i < BAND_MAX_PLANES; i++)
+        band.planes[i] = i < 4 ? (intptr_t)planes[i] : -1;
+    band.available = band.total = band.size = sizeof planes;
+    band.flags = BAND_FROM_INTERPRETER | BAND_SEPARATED;
+    memset(&row, 0, sizeof row);
+    row.step = 4;
+    REQUIRE(ReadRasterRows(&band, &row, buffers, NULL, NULL) == 1);
+    CHECK(row.step == 1);
+    for (int k = 0; k < 4; k++)
+        CHECK(row.channel[k] == planes[k]);
+    CHECK(row.channel[4] == NULL);
+    REQUIRE(ReadRasterRows(&band, &row, buffers, NULL, NULL) == 1);
+    for (int k = 0; k < 4; k++)
+        CHECK(row.channel[k] == planes[k] + 4);
+    CHECK(ReadRasterRows(&band, &row, buffers, NULL, NULL) == 0);
+    gJobHeader = keepHeader;
+    gJobRecord = keepRecord;
+}
