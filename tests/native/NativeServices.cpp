@@ -51,7 +51,7 @@ int32_t ConvertToHundredthPoints(double number, double offset, int unit)
 {
     // As the shell's: inches through mils, millimetres and points directly.
     double x = number * (unit == 0 ? 1000 : 100) - offset;
-    double points = unit == 2 ? x : unit == 1 ? x / 25.4 * 72.0 : x * 72.0 / 1000.0;
+    double points = unit == 2 ? x : unit == 1 ? x / 25.4 * 72.0 : x * 7.2; // 1/100 pt
     return (int32_t)floor(points + 0.5);
 }
 int ScanDcsPlateComments(ByteSource*, JobHeader*, JobRecord*, uint64_t) { return 0; }

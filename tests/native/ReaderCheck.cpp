@@ -55,6 +55,11 @@ static std::vector<uint8_t> Expand(const uint8_t* row, uint32_t pixels, int bits
 int main(int argc, char** argv)
 {
     std::string folder = argc > 1 ? argv[1] : "build/fixtures/readers";
+    // --table: print what identification left for each case, as a table.
+    bool table = argc > 2 && strcmp(argv[2], "--table") == 0;
+    if (table)
+        printf("| case | kind | width | lines | row bytes | planes x bits | dpi | palette | pages | extent (1/100 pt) |\n"
+               "|---|---|---|---|---|---|---|---|---|---|\n");
     folder += "/";
     std::vector<uint8_t> text = Load(folder + "cases.txt");
     std::string all(text.begin(), text.end());
@@ -88,6 +93,17 @@ int main(int argc, char** argv)
                                      : IdentifyOpenJobFile(&source.base, path, &gJobHeader, &gJobRecord, &gJobPageInfo,
                                                            &gJobPageSize, 0);
         std::string expect = c["expect"];
+        if (table) {
+            if (kind)
+                printf("| %s | 0x%x | %u | %u | %u | %d x %d | %d x %d | %d | %u | %u x %u |\n", c["name"].c_str(), kind,
+                       gJobRecord.pixelWidth, gJobRecord.lines, gJobRecord.bytesPerRow, gJobHeader.planes,
+                       gJobHeader.bitsPerPlane[0], gJobRecord.xDpi, gJobRecord.yDpi, gJobHeader.paletteCount,
+                       gJobPageInfo.pageCount, gJobPageSize.width, gJobPageSize.height);
+            else
+                printf("| %s | refused | | | | | | | | |\n", c["name"].c_str());
+            FreeJobHeader(&gJobHeader);
+            continue;
+        }
         if ((expect == "accept") != (kind != 0))
             Problem(c, "accepted differs", expect == "accept", kind != 0);
         if (kind && c.count("kind") && kind != strtoul(c["kind"].c_str(), NULL, 0))
