@@ -10,6 +10,7 @@
 #include "pipeline/PsHeader.h"
 #include "pipeline/BandBuffer.h"
 #include "pipeline/RasterReaders.h"
+#include "shell/Files.h"
 #include "pipeline/ReaderServices.h"
 #include "pipeline/ReaderStrings.h"
 
@@ -56,7 +57,7 @@ int OpenFileByteSource(FileByteSource* source, void* handle)
 
 FileByteSource* OpenJobFileSource(const char* path)
 {
-    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE handle = OpenFileWithWarning(path, 0, 1, 0); // quiet: the callers report
     if (handle == INVALID_HANDLE_VALUE)
         return NULL;
     FileByteSource* source = (FileByteSource*)calloc(1, sizeof *source);
@@ -72,7 +73,7 @@ void CloseJobFileSource(FileByteSource* source)
 {
     if (!source)
         return;
-    CloseHandle((HANDLE)source->handle);
+    CloseFileHandle((HANDLE)source->handle);
     free(source);
 }
 
