@@ -18,6 +18,7 @@ struct QmJpegError {
     jpeg_error_mgr manager;
     jmp_buf* recovery;   // recovery point of the call in progress
     int corrupt;         // a warning said the entropy data are corrupt
+    int ended;           // the file ended early (the rest decodes as the library supplies it)
     int decoding;        // 1 while rows are decoded (start and scanlines)
 };
 
@@ -61,8 +62,10 @@ static void EmitJpegMessage(j_common_ptr common, int level)
     QmJpegError* error = (QmJpegError*)common->err;
     if (level < 0) {
         int code = error->manager.msg_code;
-        if (code != JWRN_JPEG_EOF && error->decoding)
-            error->corrupt = 1;
+        if (code == JWRN_JPEG_EOF)
+            error->ended = 1;
+        else if (error->decoding && !(error->ended && code == JWRN_HIT_MARKER))
+            error->corrupt = 1; // a marker inside the data is the cut's doing once the file ended
         if (error->manager.num_warnings == 0)
             (*error->manager.output_message)(common);
         error->manager.num_warnings++;
