@@ -240,7 +240,7 @@ static void RemoveScratchFolder(void) {
     if (search != INVALID_HANDLE_VALUE) {
         do {
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-            char file[300];
+            char file[600];
             snprintf(file, sizeof file, "%s\\%s", gPassScratchFolder, found.cFileName);
             DeleteFileA(file);
         } while (FindNextFileA(search, &found));
