@@ -85,6 +85,7 @@ enum : uint32_t {
     JOBHDR_CHANNEL_NAMES = 1u << 6,      // extra-channel names are present
     JOBHDR_NAMED_SPOTS = 1u << 7,        // the extra channels are known spot colours
     JOBHDR_DEEP = 1u << 9,               // more than 8 bits per sample
+    JOBHDR2_TARGA_TOP_DOWN = 1u << 10,   // Targa rows stored top row first (image descriptor bit 5)
 };
 
 // Length units of JobRecord.widthUnit / heightUnit
@@ -220,6 +221,9 @@ uint32_t IdentifyJobFile(char* path, JobHeader* header, JobRecord* record, JobPa
 // the file is open); the kind, or 0. *readError is set when a rewind failed.
 uint32_t IdentifyJobSource(ByteSource* file, char* path, JobHeader* header, JobRecord* record,
                            JobPageInfo* pageInfo, int* readError);
+// The part of IdentifyJobFile after the file is open (steps 3 to 10).
+uint32_t IdentifyOpenJobFile(ByteSource* file, char* path, JobHeader* header, JobRecord* record,
+                             JobPageInfo* pageInfo, JobPageExtent* extent, int keepBuffer);
 // Releases what the readers allocated into a JobHeader and clears it.
 void FreeJobHeader(JobHeader* header);
 

@@ -1,0 +1,212 @@
+// bandbench: times the band path on a deterministic page (gradients, seeded
+// texture and white stretches; 4 interleaved ink channels, 32040 x 2048
+// pixels, or 4000 x 256 with --small), one stage at a time and as whole
+// roads, single-threaded. Each line gives megapixels per second over the
+// stage's own time (row copies between stages are not counted) and a digest
+// of the stage's output, so two runs can be compared byte for byte; each
+// stage runs --passes times (3) and must give the same bytes every time.
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <vector>
+#include "colour/ErrorDiffusion.h"
+#include "colour/InkCorrection.h"
+#include "colour/JobColourTables.h"
+#include "colour/RowLayout.h"
+#include "colour/Screening.h"
+
+struct Page {
+  int width, rows;
+  std::vector<uint8_t> pixels; // C, M, Y, K per pixel, ink polarity
+};
+
+static uint32_t NextRandom(uint32_t &state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+static void BuildPage(Page &page, int width, int rows) {
+  page.width = width;
+  page.rows = rows;
+  page.pixels.resize((size_t)width * rows * 4);
+  uint32_t seed = 20261221u;
+  for (int y = 0; y < rows; y++) {
+    uint8_t *p = &page.pixels[(size_t)y * width * 4];
+    for (int x = 0; x < width; x++, p += 4) {
+      int gx = (int)((long long)x * 255 / (width - 1)), gy = y * 255 / (rows - 1);
+      int v[4] = {gx, gy, (gx + gy) / 2, (gx * gy) / 255};
+      // Seeded texture over the right half, white stretches at the top and left.
+      int texture = x > width / 2 ? (int)(NextRandom(seed) % 41) - 20 : 0;
+      int white = y < rows / 10 || x < width / 12;
+      for (int ch = 0; ch < 4; ch++) {
+        int s = white ? 0 : v[ch] + texture;
+        p[ch] = (uint8_t)(s < 0 ? 0 : s > 255 ? 255 : s);
+      }
+    }
+  }
+}
+
+static double Seconds(LARGE_INTEGER a, LARGE_INTEGER b) {
+  LARGE_INTEGER f;
+  QueryPerformanceFrequency(&f);
+  return (double)(b.QuadPart - a.QuadPart) / (double)f.QuadPart;
+}
+
+// FNV-1a over a stage's output.
+static void Digest(uint64_t &h, const uint8_t *p, size_t n) {
+  for (size_t i = 0; i < n; i++) h = (h ^ p[i]) * 0x100000001B3ull;
+}
+
+// The job's tables as a typical job compiles them: gentle curves, 95 % ink
+// density on black, a 300 % total ink limit.
+static void PrepareJob(InkRowPlan *plan8, InkRowPlan *plan16) {
+  JobCurveSettings s = {};
+  for (int k = 0; k < CURVE_CHANNELS; k++) {
+    for (int i = 0; i < 21; i++) gColorCurves[k].points[i] = MakeCurvePoint(CURVE_POINT_UNSET);
+    s.exponent[k] = 100;
+    s.channelMax[k] = k < 18 ? 10000 : -1;
+  }
+  for (int k = 0; k < 4; k++) gColorCurves[k].points[10] = MakeCurvePoint(5400 - 200 * k);
+  s.channelMax[3] = 9500;
+  for (int i = 0; i < 4; i++) s.lightSource[i] = i;
+  CompileJobColorTables(s);
+  InkRowOptions o = {};
+  o.channels = 4;
+  o.limitOn = 1;
+  o.limit = DeriveInkLimitLevel(300);
+  BuildInkRowPlan(o, 0, plan8);
+  BuildInkRowPlan(o, 1, plan16);
+}
+
+static const uint8_t *sMatrices[8];
+
+enum StageKind {
+  STAGE_COLOUR,      // colour conversion through the profiles: the colour stage's own
+  STAGE_CORRECT8,
+  STAGE_CORRECT16,
+  STAGE_DIFFUSE,     // on rows already corrected to 12 bits
+  STAGE_THRESHOLD,   // on rows of ink values
+  ROAD_DIFFUSE,      // correct 16-bit, then error diffusion
+  ROAD_THRESHOLD     // correct, then threshold screening
+};
+
+// Stages and roads: what is timed and with how many dot levels.
+static const struct {
+  const char *name;
+  StageKind kind;
+  int levels;
+} sStages[] = {
+    {"colour conversion (lcms2)", STAGE_COLOUR, 0},
+    {"CorrectInkRow (8-bit)", STAGE_CORRECT8, 0},
+    {"CorrectInkRow16 (widen + correct)", STAGE_CORRECT16, 0},
+    {"error diffusion, 2 levels, 4 planes", STAGE_DIFFUSE, 2},
+    {"error diffusion, 4 levels, 4 planes", STAGE_DIFFUSE, 4},
+    {"threshold screening, 4 planes", STAGE_THRESHOLD, 0},
+    {"road: correct 16-bit + diffusion 2 levels", ROAD_DIFFUSE, 2},
+    {"road: correct 16-bit + diffusion 4 levels", ROAD_DIFFUSE, 4},
+    {"road: correct + threshold", ROAD_THRESHOLD, 0},
+};
+
+static double RunStage(const Page &page, StageKind kind, int levels, const InkRowPlan &plan8,
+                       const InkRowPlan &plan16, uint64_t &digest) {
+  std::vector<uint8_t> work((size_t)page.width * 4);
+  if (kind == STAGE_DIFFUSE || kind == ROAD_DIFFUSE) {
+    DiffusionSetup setup = {page.width, 4, levels, 1.8, 1, 0};
+    if (!CreateDiffusionScreenFrom(setup)) return -1;
+  }
+  int packedBytes = (page.width * (levels > 2 ? 2 : 1) + 7) / 8;
+  double total = 0;
+  for (int y = 0; y < page.rows; y++) {
+    memcpy(work.data(), &page.pixels[(size_t)y * page.width * 4], work.size());
+    PlaneRow row = {};
+    row.pixelCount = page.width;
+    row.step = 4;
+    for (int ch = 0; ch < 4; ch++) row.channel[ch] = work.data() + ch;
+    if (kind == STAGE_DIFFUSE) CorrectInkRow16WithPlan(&row, 4, 0, plan16);
+    LARGE_INTEGER t0, t1;
+    QueryPerformanceCounter(&t0);
+    switch (kind) {
+    case STAGE_COLOUR: break;
+    case STAGE_CORRECT8: CorrectInkRowWithPlan(&row, plan8); break;
+    case STAGE_CORRECT16: CorrectInkRow16WithPlan(&row, 4, 0, plan16); break;
+    case STAGE_DIFFUSE: ScreenRowErrorDiffusion(&row); break;
+    case STAGE_THRESHOLD: ThresholdScreenRow(&row, y, sMatrices); break;
+    case ROAD_DIFFUSE:
+      CorrectInkRow16WithPlan(&row, 4, 0, plan16);
+      ScreenRowErrorDiffusion(&row);
+      break;
+    case ROAD_THRESHOLD:
+      CorrectInkRowWithPlan(&row, plan8);
+      ThresholdScreenRow(&row, y, sMatrices);
+      break;
+    }
+    QueryPerformanceCounter(&t1);
+    total += Seconds(t0, t1);
+    // Digest the stage's output: packed planes, 16-bit samples or ink bytes.
+    if (kind == STAGE_DIFFUSE || kind == ROAD_DIFFUSE) {
+      for (int ch = 0; ch < 4; ch++) Digest(digest, row.channel[ch], packedBytes);
+    } else if (kind == STAGE_CORRECT16) {
+      for (int ch = 0; ch < 4; ch++) Digest(digest, row.channel[ch], (size_t)page.width * 2);
+    } else if (kind == STAGE_THRESHOLD || kind == ROAD_THRESHOLD) {
+      for (int k = 0; k < (page.width + 7) / 8; k++) Digest(digest, &work[(size_t)k * 4], 4);
+    } else {
+      Digest(digest, work.data(), work.size());
+    }
+  }
+  EndJobScreening();
+  return total;
+}
+
+int main(int argc, char **argv) {
+  int small = 0, passes = 3;
+  for (int i = 1; i < argc; i++) {
+    if (!strcmp(argv[i], "--small")) small = 1;
+    else if (!strcmp(argv[i], "--passes") && i + 1 < argc) passes = atoi(argv[++i]);
+  }
+  if (passes < 1) passes = 1;
+  Page page;
+  BuildPage(page, small ? 4000 : 32040, small ? 256 : 2048);
+  std::vector<uint8_t> wide(WideRowBufferBytesFor(page.width, 8));
+  gWideRowBuffer = wide.data();
+  gWideRowBufferBytes = wide.size();
+  InkRowPlan *plan8 = new InkRowPlan, *plan16 = new InkRowPlan;
+  PrepareJob(plan8, plan16);
+  InitThresholdMatrices();
+  int numbers[8] = {2, 3, 4, 1, 5, 6, 5, 6}; // C, M, Y, K, E5..E8 of a CMYK job
+  for (int i = 0; i < 8; i++) sMatrices[i] = gThresholdMatrices[numbers[i] - 1];
+
+  double megapixels = (double)page.width * page.rows / 1e6;
+  printf("bandbench: page %d x %d pixels, 4 inks, single thread, best of %d passes\n", page.width,
+         page.rows, passes);
+  int failed = 0;
+  for (const auto &stage : sStages) {
+    if (stage.kind == STAGE_COLOUR) {
+      printf("%-44s %10s  (not linked here: the colour stage's own)\n", stage.name, "-");
+      continue;
+    }
+    // The best of several passes: the machine is shared, the page is not.
+    uint64_t digest = 0;
+    double seconds = -1;
+    for (int pass = 0; pass < passes; pass++) {
+      uint64_t passDigest = 0xCBF29CE484222325ull;
+      double s = RunStage(page, stage.kind, stage.levels, *plan8, *plan16, passDigest);
+      if (pass > 0 && passDigest != digest) {
+        printf("%-44s  output differs between passes\n", stage.name);
+        failed = 1;
+      }
+      digest = passDigest;
+      if (s >= 0 && (seconds < 0 || s < seconds)) seconds = s;
+    }
+    if (seconds < 0) {
+      printf("%-44s %10s  (screen could not be made)\n", stage.name, "failed");
+      failed = 1;
+      continue;
+    }
+    printf("%-44s %8.1f Mpx/s  digest %016llx\n", stage.name, megapixels / seconds,
+           (unsigned long long)digest);
+  }
+  delete plan8;
+  delete plan16;
+  return failed;
+}
