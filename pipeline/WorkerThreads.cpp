@@ -7,7 +7,6 @@
 #include "pipeline/WorkerThreads.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
-#include "resources/plovadlg.h"
 #include <cstdio>
 #include <cstring>
 
@@ -211,7 +210,7 @@ int DispatchBandToThread(BandBuffer* band) {
     if (ThreadMessages) {
         if (gBandEndedEarly && band) {
             char elapsed[32];
-            FormatElapsedTime(elapsed, gBandEndTick);
+            FormatElapsedTime(elapsed, gBandEndTick, 0, 0);
             char label[64];
             if (LoadStringA(gResourceInstance, IDS_INTERP_RIP_DELAY, label, sizeof label) <= 0) label[0] = 0;
             snprintf(delay, sizeof delay, "%s = %s", label, elapsed);
@@ -228,7 +227,7 @@ int DispatchBandToThread(BandBuffer* band) {
     }
     if (ThreadMessages) {
         char elapsed[32];
-        FormatElapsedTime(elapsed, gRipDelayTick);
+        FormatElapsedTime(elapsed, gRipDelayTick, 0, 0);
         char label[64], line[128];
         if (LoadStringA(gResourceInstance, band ? IDS_INTERP_RIP_RUNNING : IDS_INTERP_LAST_BAND_DONE, label,
                         sizeof label) <= 0)

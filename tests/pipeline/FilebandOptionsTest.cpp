@@ -1,10 +1,8 @@
 // The "fileband" option string and raster format words.
 #include <catch2/catch.hpp>
 #include "pipeline/FilebandDevice.h"
-#include "tests/support/Interim_interp.h"
 
 TEST_CASE("fileband raster format words follow the bit count") {
-    InterimClearMessages();
     struct { int bits; uint32_t word; } rows[] = {{24, 0x0C001041u}, {8, 0x04001422u}, {32, 0x10781484u}};
     for (auto& row : rows) CHECK(FilebandRasterFormat(row.bits) == row.word);
 }

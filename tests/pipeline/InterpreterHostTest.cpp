@@ -10,10 +10,25 @@
 #include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
-#include "tests/support/Interim_interp.h"
+#include "tests/support/LineRecorder.h"
+#include "tests/support/MessageBoxRecorder.h"
 
+// The lines of the messages window while a test runs.
+static LineRecorder* gLines;
+struct RecordLines {
+    LineRecorder recorder;
+    MessageBoxRecorder anyBoxes; // no box ever waits for a click
+    RecordLines() { gLines = &recorder; }
+    ~RecordLines() { gLines = nullptr; }
+    void Clear() { recorder.lines.clear(); }
+};
+static std::vector<std::string> LineTexts() {
+    std::vector<std::string> texts;
+    for (const RecordedLine& line : gLines->lines) texts.push_back(line.text);
+    return texts;
+}
 static bool AnyLineContains(const char* text) {
-    for (const std::string& line : InterimMessageLines())
+    for (const std::string& line : LineTexts())
         if (line.find(text) != std::string::npos) return true;
     return false;
 }
@@ -21,6 +36,7 @@ static bool AnyLineContains(const char* text) {
 static void Write(const char* text) { HostWriteOutput(text, (int)strlen(text)); }
 
 TEST_CASE("interpreter output lines are gathered, shown and checked for errors") {
+    RecordLines record;
     struct {
         const char* pieces[3];
         const char* shown;  // a line that must be shown, or null
@@ -34,7 +50,7 @@ TEST_CASE("interpreter output lines are gathered, shown and checked for errors")
         {{"%%[ Error: ioerror\n", nullptr, nullptr}, "%%[ Error: ioerror", 1},
     };
     for (auto& row : rows) {
-        InterimClearMessages();
+        record.Clear();
         HostWriteOutput(nullptr, 0);
         gStopRequested = 0;
         for (const char* piece : row.pieces)
@@ -43,14 +59,15 @@ TEST_CASE("interpreter output lines are gathered, shown and checked for errors")
         CHECK(gStopRequested == row.stops);
     }
     // each line of a piece stands on its own
-    InterimClearMessages();
+    record.Clear();
     Write("first\nsecond\n");
-    CHECK(InterimMessageLines() == std::vector<std::string>{"first", "second"});
+    CHECK(LineTexts() == std::vector<std::string>{"first", "second"});
     gStopRequested = 0;
 }
 
 TEST_CASE("a lone end-of-job byte discards the gathered text, and muted lines are not checked") {
-    InterimClearMessages();
+    RecordLines record;
+    record.Clear();
     HostWriteOutput(nullptr, 0);
     gStopRequested = 0;
     Write("%%[ Error: partial");
@@ -62,19 +79,20 @@ TEST_CASE("a lone end-of-job byte discards the gathered text, and muted lines ar
     gStopAfterPage = 1;
     Write("%%[ Error: interrupt ]%%\n");
     CHECK(gStopRequested == 0);
-    CHECK(InterimMessageLines().empty());
+    CHECK(LineTexts().empty());
     HostWriteOutput(nullptr, 0);
     CHECK(gStopAfterPage == 0);
 }
 
 TEST_CASE("output lines longer than the line buffer are shown in pieces without overflow") {
-    InterimClearMessages();
+    RecordLines record;
+    record.Clear();
     HostWriteOutput(nullptr, 0);
     gStopRequested = 0;
     std::string longLine(1000, 'x');
     longLine += "%%[ Error tail\n";
     Write(longLine.c_str());
-    std::vector<std::string> lines = InterimMessageLines();
+    std::vector<std::string> lines = LineTexts();
     REQUIRE(lines.size() >= 4);
     for (const std::string& line : lines) CHECK(line.size() < sizeof gInterpOutputLine);
     CHECK(strlen(gInterpOutputLine) < sizeof gInterpOutputLine);
@@ -82,6 +100,7 @@ TEST_CASE("output lines longer than the line buffer are shown in pieces without 
 }
 
 TEST_CASE("font substitution cancels the job only with FontCancel") {
+    RecordLines record;
     struct { int fontCancel; const char* line; int stops; } rows[] = {
         {0, "Font Foo not found, using Courier.\n", 0},
         {1, "Font Foo not found, using Courier.\n", 1},
@@ -90,7 +109,7 @@ TEST_CASE("font substitution cancels the job only with FontCancel") {
         {1, "Loading NimbusSans-Regular font from /usr/share... done.\n", 0},
     };
     for (auto& row : rows) {
-        InterimClearMessages();
+        record.Clear();
         HostWriteOutput(nullptr, 0);
         gStopRequested = 0;
         gJobRecord.state = 0;
@@ -104,14 +123,16 @@ TEST_CASE("font substitution cancels the job only with FontCancel") {
 }
 
 TEST_CASE("interpreter messages stop the job; unattended spooling shows no message box") {
+    RecordLines record;
     for (int spooling = 0; spooling <= 1; spooling++) {
-        InterimClearMessages();
+        record.Clear();
+        MessageBoxRecorder boxes;
         gStopRequested = 0;
         gSpoolerThreadRunning = spooling;
         CHECK(HostShowMessage("Fatal: out of memory", 20) == IDOK);
         CHECK(gStopRequested == 1);
         CHECK(AnyLineContains("Fatal: out of memory"));
-        CHECK(InterimMessageBoxCount() == (spooling ? 0 : 1));
+        CHECK(boxes.boxes.size() == (size_t)(spooling ? 0 : 1));
     }
     gSpoolerThreadRunning = 0;
     gStopRequested = 0;
@@ -119,6 +140,7 @@ TEST_CASE("interpreter messages stop the job; unattended spooling shows no messa
 }
 
 TEST_CASE("device values answer the fileband device") {
+    RecordLines record;
     TotalMemory = 8;
     VMMemory = 6;
     CHECK(HostGetDeviceValue(2) == 2097152);
@@ -141,6 +163,7 @@ TEST_CASE("device values answer the fileband device") {
 }
 
 TEST_CASE("job set-up texts follow the colour mode and overprint settings") {
+    RecordLines record;
     char text[1024];
     gJobRecord.kind = JOB_PAGE_DESCRIPTION;
     struct { int mode; const char* expected; } devices[] = {
@@ -183,6 +206,7 @@ TEST_CASE("job set-up texts follow the colour mode and overprint settings") {
 }
 
 TEST_CASE("paths reach the interpreter as escaped string literals") {
+    RecordLines record;
     struct { const char* text; const char* literal; } rows[] = {
         {"plain.pdf", "plain.pdf"},
         {"a).pdf", "a\\).pdf"},

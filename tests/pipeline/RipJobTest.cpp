@@ -14,7 +14,8 @@
 #include "pipeline/PageOutput.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
-#include "tests/support/Interim_interp.h"
+#include "tests/support/LineRecorder.h"
+#include "tests/support/MessageBoxRecorder.h"
 
 namespace {
 
@@ -80,9 +81,13 @@ std::string PageJob(int pages, int width, int height) {
     return job;
 }
 
+LineRecorder* gLines;
+
 struct JobSettings { // the settings a run reads, put back after each test
+    LineRecorder lines;       // the messages window
+    MessageBoxRecorder boxes; // message boxes
     JobSettings() {
-        InterimClearMessages();
+        gLines = &lines;
         gStopRequested = 0;
         gAbortRequested = 0;
         gStopAtBand = 0;
@@ -92,6 +97,7 @@ struct JobSettings { // the settings a run reads, put back after each test
         CMYK = 354;
     }
     ~JobSettings() {
+        gLines = nullptr;
         gWorkerFaultInjection = 0;
         gStopAtBand = 0;
         gInterpBandLinesLimit = 0;
@@ -100,8 +106,8 @@ struct JobSettings { // the settings a run reads, put back after each test
 };
 
 bool AnyLineStartsWith(const char* text) {
-    for (const std::string& line : InterimMessageLines())
-        if (line.compare(0, strlen(text), text) == 0) return true;
+    for (const RecordedLine& line : gLines->lines)
+        if (line.text.compare(0, strlen(text), text) == 0) return true;
     return false;
 }
 
@@ -114,7 +120,7 @@ TEST_CASE("a job with a PostScript error fails with its error line; the next job
     CHECK(AnyLineStartsWith("%%[ Error: undefined"));
     CHECK(gStopRequested == 0); // cleared at the end of the run
     std::string good = WriteJob("qm_good.ps", PageJob(1, 100, 100));
-    InterimClearMessages();
+    settings.lines.lines.clear();
     CHECK(RunJob(good));
     CHECK(gBands == 7); // 100 lines in bands of 16
     CHECK_FALSE(AnyLineStartsWith("%%[ Error"));
@@ -138,7 +144,7 @@ TEST_CASE("a job cannot write, rename or delete files outside its scratch folder
         char action[300];
         snprintf(action, sizeof action, row.action, unixTemp, unixTemp);
         std::string job = std::string("%!PS\n%%BoundingBox: 0 0 50 50\n") + action + "\nshowpage\n";
-        InterimClearMessages();
+        settings.lines.lines.clear();
         CHECK_FALSE(RunJob(WriteJob("qm_access.ps", job)));
         CHECK(AnyLineStartsWith("%%[ Error: "));
     }
@@ -170,13 +176,27 @@ TEST_CASE("the last wanted page stops the interpreter and the pass succeeds") {
 TEST_CASE("an error inside a PDF page fails the job") {
     JobSettings settings;
     std::string content = "0 0 1 rg 10 10 re f\n"; // re lacks two operands
-    char pdf[2048];
-    snprintf(pdf, sizeof pdf,
-             "%%PDF-1.4\n1 0 obj << /Type /Catalog /Pages 2 0 R >> endobj\n"
-             "2 0 obj << /Type /Pages /Kids [3 0 R] /Count 1 >> endobj\n"
-             "3 0 obj << /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >> endobj\n"
-             "4 0 obj << /Length %d >> stream\n%sendstream endobj\ntrailer << /Root 1 0 R >>\n%%%%EOF\n",
-             (int)content.size(), content.c_str());
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); i++) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char entry[32];
+        snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
     CHECK_FALSE(RunJob(WriteJob("qm_broken.pdf", pdf)));
 }
 
@@ -184,11 +204,11 @@ TEST_CASE("a failure to create an event or a thread ends the job with a message"
     JobSettings settings;
     std::string path = WriteJob("qm_small.ps", PageJob(1, 60, 60));
     for (int fault : {WORKER_FAIL_EVENTS, WORKER_FAIL_THREADS}) {
-        InterimClearMessages();
+        settings.lines.lines.clear();
         gWorkerFaultInjection = fault;
         CHECK_FALSE(RunJob(path));
         CHECK(gJobThreadRunning == 0);
-        CHECK_FALSE(InterimMessageLines().empty());
+        CHECK_FALSE(settings.lines.lines.empty());
     }
     gWorkerFaultInjection = 0;
     CHECK(RunJob(path));

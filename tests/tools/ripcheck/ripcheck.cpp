@@ -15,9 +15,12 @@
 #include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
-#include "tests/support/Interim_interp.h"
+#include "shell/MessagesWindow.h"
 
 extern int16_t CMYK;
+
+static std::vector<std::string> gMessageLines; // what the messages window received
+static void RecordLine(int, const char* text) { gMessageLines.push_back(text ? text : ""); }
 
 static std::vector<uint8_t> gPage; // rows of the page, packed
 static int gWidth, gHeight, gChannels;
@@ -83,7 +86,7 @@ int main(int argc, char** argv) {
     }
     gJobPageInfo.currentPage = (uint32_t)(page - 1);
     gBandRenderer = RecordBand;
-    InterimClearMessages();
+    gMessageLineRecorder = RecordLine;
     if (!StartJobThread(nullptr)) {
         fprintf(stderr, "ripcheck: the job thread did not start\n");
         return 1;
@@ -91,7 +94,7 @@ int main(int argc, char** argv) {
     while (gJobThreadRunning == 0 && gWorkerThreadsAlive > 0) Sleep(1);
     while (gJobThreadRunning || gWorkerThreadsAlive > 0) Sleep(2);
     if (gRipPassFailed || gPage.empty() || gBadBand || gNextLine != gHeight) {
-        for (const std::string& line : InterimMessageLines()) fprintf(stderr, "%s\n", line.c_str());
+        for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());
         if (!gRipPassFailed) fprintf(stderr, "ripcheck: the bands did not cover the page\n");
         return 1;
     }
