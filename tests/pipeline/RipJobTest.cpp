@@ -165,6 +165,15 @@ TEST_CASE("a stop request during a long multi-page job ends it within one band")
     CHECK(GetTickCount() - start < 20000);
 }
 
+TEST_CASE("an output device the kit cannot make fails the job") {
+    JobSettings settings;
+    Antialias = 1; // the kit has no antialiased device
+    CHECK_FALSE(RunJob(WriteJob("qm_antialias.ps", PageJob(1, 60, 60))));
+    CHECK(AnyLineStartsWith("%%[ Error: configurationerror"));
+    CHECK(gBands == 0);
+    Antialias = 0;
+}
+
 TEST_CASE("the last wanted page stops the interpreter and the pass succeeds") {
     JobSettings settings;
     std::string path = WriteJob("qm_pages.ps", PageJob(3, 100, 64));
