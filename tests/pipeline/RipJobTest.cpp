@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "pipeline/HostServices.h"
+#include "shell/MainWindow.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
@@ -59,6 +60,7 @@ bool RunJob(const std::string& path, int page = 1) {
     lstrcpynA(gJobFileTitle, path.c_str(), sizeof gJobFileTitle);
     REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
     gJobPageInfo.currentPage = (uint32_t)(page - 1);
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
     gRipPassFailed = 0;
     if (!StartJobThread(nullptr)) return false;
     DWORD start = GetTickCount();
@@ -88,6 +90,9 @@ struct JobSettings { // the settings a run reads, put back after each test
     MessageBoxRecorder boxes; // message boxes
     JobSettings() {
         gLines = &lines;
+        gResourceInstance = GetModuleHandleA(nullptr);
+        TotalMemory = 64;
+        VMMemory = 16;
         gStopRequested = 0;
         gAbortRequested = 0;
         gStopAtBand = 0;

@@ -15,12 +15,20 @@
 #include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
+#include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
+#include "shell/SettingsVariables.h"
 
-extern int16_t CMYK;
 
 static std::vector<std::string> gMessageLines; // what the messages window received
 static void RecordLine(int, const char* text) { gMessageLines.push_back(text ? text : ""); }
+// Message boxes never wait for a click: their texts join the messages.
+static int RecordBox(UINT textId, UINT, const char* extraText, UINT) {
+    char text[512];
+    if (LoadStringA(gResourceInstance, textId, text, sizeof text) <= 0) snprintf(text, sizeof text, "message %u", textId);
+    gMessageLines.push_back(std::string(text) + (extraText ? extraText : ""));
+    return IDOK;
+}
 
 static std::vector<uint8_t> gPage; // rows of the page, packed
 static int gWidth, gHeight, gChannels;
@@ -75,6 +83,10 @@ int main(int argc, char** argv) {
         else files.push_back(argv[i]);
     }
     if (files.size() != 2 || dpi <= 0 || page < 1) return Usage();
+    gResourceInstance = GetModuleHandleA(nullptr);
+    gMessageBoxRecorder = RecordBox;
+    TotalMemory = 64; // the interpreter's memory in MB, of it 16 its own
+    VMMemory = 16;
     CMYK = strcmp(colors, "rgb") == 0 ? 355 : strcmp(colors, "gray") == 0 ? 356 : 354;
     gOutputResolution[0] = gOutputResolution[1] = (uint32_t)dpi;
 
@@ -85,6 +97,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     gJobPageInfo.currentPage = (uint32_t)(page - 1);
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
     gBandRenderer = RecordBand;
     gMessageLineRecorder = RecordLine;
     if (!StartJobThread(nullptr)) {
