@@ -298,3 +298,14 @@ TEST_CASE("fifty runs through the threads end every thread and close every handl
         }
     }
 }
+
+TEST_CASE("an interpreter temporary file that cannot be made fails the job with its message") {
+    JobSettings settings;
+    char kept[256];
+    lstrcpynA(kept, TempFile, sizeof kept);
+    lstrcpynA(TempFile, "Z:\\no\\such\\folder\\jaws", sizeof TempFile);
+    CHECK_FALSE(RunJob(WriteJob("qm_small.ps", PageJob(1, 60, 60))));
+    CHECK(settings.boxes.Saw(IDS_INTERP_TEMP_FILE));
+    CHECK(gBands == 0);
+    lstrcpynA(TempFile, kept, sizeof TempFile);
+}
