@@ -214,3 +214,20 @@ TEST_CASE("the coverage gamma table runs from full lightness to none") {
   CHECK(gDiffusionLut[4095] == 0);
   for (int i = 1; i < 4096; i++) REQUIRE(gDiffusionLut[i] <= gDiffusionLut[i - 1]);
 }
+
+TEST_CASE("a row narrower than the page is screened as white beyond its end") {
+  DiffusionSetup setup = {64, 4, 2, 1.8, 1, 0};
+  REQUIRE(CreateDiffusionScreenFrom(setup) == 1);
+  EnsureWideRowBuffer(64);
+  for (int r = 0; r < 20; r++) {
+    std::vector<uint8_t> data(40 * 4, 255);
+    PlaneRow row = InterleavedRow(data, 40, 4);
+    REQUIRE(ScreenRowErrorDiffusion(&row) == 1);
+    for (int ch = 0; ch < 4; ch++)
+      for (int k = 0; k < 5; k++) REQUIRE(row.channel[ch][k] == 0xFF);
+  }
+  std::vector<uint8_t> wide(65 * 4, 255);
+  PlaneRow row = InterleavedRow(wide, 65, 4);
+  CHECK(ScreenRowErrorDiffusion(&row) == 0); // wider than the screen
+  EndJobScreening();
+}
