@@ -127,7 +127,11 @@ static double RunStage(const Page &page, StageKind kind, int levels, const InkRo
     LARGE_INTEGER t0, t1;
     QueryPerformanceCounter(&t0);
     switch (kind) {
-    case STAGE_COLOUR: break;
+    case STAGE_COLOUR:
+      // The colour stage's row conversion through the output profile (lcms2)
+      // goes here, converting `row` in place into ink values; its result then
+      // feeds the corrections below in the roads.
+      break;
     case STAGE_CORRECT8: CorrectInkRowWithPlan(&row, plan8); break;
     case STAGE_CORRECT16: CorrectInkRow16WithPlan(&row, 4, 0, plan16); break;
     case STAGE_DIFFUSE: ScreenRowErrorDiffusion(&row); break;
