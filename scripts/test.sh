@@ -5,6 +5,13 @@ set -euo pipefail
 "$(dirname "$0")/deps.sh"
 source "$(dirname "$0")/env.sh"
 qm_build
+# Reader fixtures, made with the real tools whenever their generator changed.
+fixtures="$QM_BUILD/fixtures/readers"
+generator="$QM_ROOT/tests/fixtures/make_reader_fixtures.py"
+if [ ! -f "$fixtures/cases.txt" ] || [ "$generator" -nt "$fixtures/cases.txt" ]; then
+  rm -rf "$fixtures"
+  python3 "$generator" "$fixtures" >/dev/null
+fi
 trap qm_stop_wine EXIT
 qm_start_wine
 cd "$QM_BUILD"

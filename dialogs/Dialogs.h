@@ -1,0 +1,12 @@
+// Services of the option dialogs that the shell calls: the settings copy
+// routines run at start-up and the working copies they keep.
+#pragma once
+#include <windows.h>
+
+extern HWND gScaleRotDialog;           // the modeless SCALEROT dialog, or null
+extern int gLayoutResolutionWork[2];   // working copy of LayoutResolution
+
+void ExchangeMarloSettings(int load);
+void ExchangeRolandSettings(int load);
+void ExchangeQuorelSettings(int load);
+void ExchangeOutOptsSettings(int load);

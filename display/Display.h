@@ -1,0 +1,23 @@
+// Services of the display preview that the shell calls: the display and ruler
+// windows, the status bar, the splash window, the fit labels and the display
+// cache headers.
+#pragma once
+#include <windows.h>
+
+extern HWND gDisplayWindow;      // the job display window, or null
+extern HWND gRulerWindows[4];    // the four ruler windows
+extern HWND gStatusBar;          // the main status bar, or null
+extern int gLayoutHoverIndex;    // layout item under the mouse, -1 none
+extern const char* gDisplayFitLabels[3]; // "Best Fit", "Best Fit Horiz.", "Best Fit Vert."
+extern unsigned char* gBitmapHeaderBuffers; // two halves of 1248 bytes
+
+LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT CALLBACK RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+HWND CreateStatusBar(HWND mainWindow);
+void PositionStatusBar(HWND mainWindow);
+void UpdateStatusPane(HWND statusBar, int pane, const char* text);
+void ShowSplashWindow(int screenWidth, int screenHeight);
+// Width, height, x and y (in the fields left, top, right, bottom) of the display window.
+void ComputeDisplayWindowRect(RECT* rect, int a, int b, int c, int d);
+void ResetLayoutHover();

@@ -1,0 +1,33 @@
+// Services of the layout that the shell calls: the layout window, the current
+// layout and item, the step-and-repeat limits, the cut-mark bitmap cache, the
+// start-up layout buffer and the media resolution of the layout.
+#pragma once
+#include <windows.h>
+
+extern HWND gLayoutWindow;     // the layout window (class "QMARCH:DISPLAY"), or null
+extern void* gCurrentLayout;   // the current layout, or null
+extern int gCurrentLayoutItem; // index of the current item, -1 none
+extern short gStepRepeat[6];   // total mode, total limit, column mode, column limit, row mode, row limit
+
+// Cut-mark bitmap cache: flags bit 1 buffer A owned, bit 2 buffer B owned;
+// the third buffer is owned whenever it exists.
+struct CutMarkBitmapCache {
+  unsigned flags;
+  void* bufferA;
+  void* bufferB;
+  void* bufferC;
+  unsigned char rest[64];
+};
+extern CutMarkBitmapCache gCutMarkBitmapCache;
+
+// The layout buffer, claimed in 2 KB blocks.
+extern unsigned char* gLayoutBuffer;
+extern int gLayoutBufferKB;
+extern int gLayoutBlocksLeft;
+extern unsigned char* gLayoutBufferFill;
+
+// Frees the buffers of the cut-mark bitmap cache that it owns.
+void FreeCutMarkBitmapCache();
+
+// Converts the media size to device pixels at the given resolution.
+void SetLayoutMediaResolution(double xDpi, double yDpi, int flag);

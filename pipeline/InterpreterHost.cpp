@@ -1,0 +1,337 @@
+// The interpreter host. The kit's text output is gathered into lines, shown in
+// the messages window and checked: an error line stops the job, and a font
+// substitution stops it when FontCancel is on. Kit messages stop the job; a
+// message box only appears while the spooler does not run unattended. The
+// device values answer the fileband device's questions about the page.
+// Each RIP pass starts its own kit instance with a private scratch folder and
+// ends it with its job.
+#include "pipeline/InterpreterHost.h"
+#include "pipeline/FilebandDevice.h"
+#include "pipeline/HostServices.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/WorkerThreads.h"
+#include "platform/interp/Interp.h"
+#include "resources/plovadlg.h"
+#include <cstdio>
+#include <cstring>
+
+int32_t gInterpreterStarted = 0;
+char gInterpOutputLine[256];
+int32_t gStopAfterPage = 0;
+int32_t gProgressTicksOn = 0, gPollCount = 0, gPollSteps = 0;
+int32_t gDeviceResolution[2];
+int32_t gDevicePageSize[2];
+int32_t gInterpResolution[2];
+uint8_t gDeviceColorType = 0;
+int32_t gBandsInline = 0;
+int32_t gDeviceLastBand = 0;
+int32_t gDeviceExtraValue = 0;
+int32_t gDeviceOverprintMode = 0;
+int32_t gPageColorManaged = 0;
+int32_t gCorrectionsInHooks = 0;
+int32_t gPassColorLayout = INTERP_LAYOUT_CMYK;
+char gPassJobFile[256];
+char gPassScratchFolder[256];
+void* gInterpJobContext = nullptr;
+
+enum {
+    CAPTION_ERROR = 103,          // "Error"
+    CAPTION_CANCELLING_JOB = 104, // "Cancelling job"
+    CAPTION_POSTSCRIPT_ERROR = 110, // "PostScript Error"
+    INTERRUPT_CODE = 58,
+};
+
+static size_t gOutputLineLength; // characters gathered in gInterpOutputLine
+
+// ---- text output ----
+
+static bool StartsWithNoCase(const char* text, const char* prefix) {
+    for (; *prefix; prefix++, text++)
+        if (!*text || CharLowerA((LPSTR)(uintptr_t)(unsigned char)*text) != CharLowerA((LPSTR)(uintptr_t)(unsigned char)*prefix))
+            return false;
+    return true;
+}
+
+// The kit's notes when a font is missing and another is used instead.
+static const char* const kFontSubstitutionNotes[] = {
+    "using Helvetica",
+    "using Courier",
+    "substituting", // "Font X not found, substituting Courier"
+};
+
+static bool IsFontSubstitution(const char* line) {
+    for (const char* note : kFontSubstitutionNotes)
+        if (strstr(line, note)) return true;
+    return false;
+}
+
+// One complete line: shown and checked, unless the job is past its last page.
+static void CompleteOutputLine(void) {
+    gInterpOutputLine[gOutputLineLength] = 0;
+    if (!gStopAfterPage && gOutputLineLength > 0) {
+        char shown[256];
+        strcpy(shown, gInterpOutputLine);
+        size_t n = strlen(shown);
+        while (n > 0 && (shown[n - 1] == '\n' || shown[n - 1] == '\r')) shown[--n] = 0;
+        if (n > 0) ShowMessageLine(0, shown);
+        if (StartsWithNoCase(gInterpOutputLine, "%%[ error")) gStopRequested = 1;
+        if (!gStopRequested && FontCancel && IsFontSubstitution(gInterpOutputLine)) {
+            ReportJobError(IDS_INTERP_FONT_CANCEL, CAPTION_CANCELLING_JOB, 0, 0);
+            gStopRequested = 1;
+        }
+    }
+    gOutputLineLength = 0;
+    gInterpOutputLine[0] = 0;
+}
+
+// Output comes in pieces of any size. Every line end completes a line; a line
+// that fills the buffer is completed as it stands and the rest follows as a
+// line of its own, so nothing is written past the buffer.
+void HostWriteOutput(const char* buffer, int length) {
+    if (!buffer) {
+        gStopAfterPage = 0;
+        gOutputLineLength = 0;
+        gInterpOutputLine[0] = 0;
+        return;
+    }
+    if (length == 1 && buffer[0] == 4) {
+        gOutputLineLength = 0;
+        gInterpOutputLine[0] = 0;
+        return;
+    }
+    for (int i = 0; i < length; i++) {
+        char c = buffer[i];
+        if (c == 0) c = ' ';
+        gInterpOutputLine[gOutputLineLength++] = c;
+        if (c == '\n' || c == '\r' || gOutputLineLength >= sizeof gInterpOutputLine - 1) CompleteOutputLine();
+    }
+    gInterpOutputLine[gOutputLineLength] = 0;
+}
+
+int HostShowMessage(const char* buffer, int length) {
+    if (!buffer || length <= 0) return 0;
+    size_t n = (size_t)length < sizeof gInterpOutputLine - 1 ? (size_t)length : sizeof gInterpOutputLine - 1;
+    memcpy(gInterpOutputLine, buffer, n);
+    gInterpOutputLine[n] = 0;
+    if (!gInterpOutputLine[0]) return 0;
+    ShowMessageLine(0, gInterpOutputLine);
+    int button = IDOK;
+    // Unattended spooling never waits on a modal box on the RIP thread.
+    if (!gSpoolerThreadRunning)
+        button = ShowMessageBox(gResourceInstance, gMainWindow, IDS_INTERP_MESSAGE, 0, gInterpOutputLine, MB_OK);
+    gInterpOutputLine[0] = 0;
+    gOutputLineLength = 0;
+    gStopRequested = 1;
+    return button;
+}
+
+int HostShowMessageText(const char* text) { return text ? HostShowMessage(text, (int)strlen(text)) : 0; }
+
+void HostPollInterrupt(void) {
+    if (gStopRequested && !gInterruptSent) {
+        InterpRequestInterrupt(INTERRUPT_CODE);
+        gStopRequested = 1;
+        gInterruptSent = 1;
+    }
+    if (gProgressTicksOn && gProgressBar && gPollSteps < 100) {
+        if (++gPollCount >= 400) {
+            gPollSteps++;
+            gPollCount = 0;
+        }
+    }
+}
+
+void HostPollDuringRender(void) {
+    if (gStopRequested && !gInterruptSent) {
+        InterpRequestInterrupt(INTERRUPT_CODE);
+        gStopRequested = 1;
+        gInterruptSent = 1;
+    }
+}
+
+const char* HostGetInitFileName(void) { return "init.ps"; }
+
+void HostSendInterrupt(void) { InterpRequestInterrupt(INTERRUPT_CODE); }
+
+// ---- device values ----
+
+static int32_t BandMemoryBytes(void) {
+    int64_t bytes = ((int64_t)TotalMemory - (int64_t)VMMemory) << 20;
+    if (bytes > 0x7fffffff) bytes = 0x7fffffff;
+    return (int32_t)bytes;
+}
+
+// Resolution for the interpreter: the page's own, which the job set-up
+// fixed from the run's output resolution.
+static void ComputeInterpResolution(void) {
+    int32_t x = gDeviceResolution[0] ? gDeviceResolution[0] : (int32_t)gOutputResolution[0];
+    int32_t y = gDeviceResolution[1] ? gDeviceResolution[1] : (int32_t)gOutputResolution[1];
+    gInterpResolution[0] = x;
+    gInterpResolution[1] = y;
+}
+
+int HostGetDeviceValue(int query) {
+    switch (query) {
+    case 0:
+    case 1: ComputeInterpResolution(); return gInterpResolution[query];
+    case 2: return BandMemoryBytes();
+    case 3: return gHostScreening == 0 ? 1 : 0;
+    case 4: return 100;
+    case 6: return 0;       // box filter
+    case 9: gPageColorManaged = 0; return 0;
+    case 10: return gStopRequested;
+    case 11: return gDisplayMode;
+    case 12: gCorrectionsInHooks = 0; return 0;
+    case 13: return gDeviceExtraValue;
+    case 5: case 7: case 8: case 14: case 24: case 25: case 34: case 35: case 36: case 37: case 38: return 0;
+    default:
+        if (query >= 26 && query <= 33) return 0; // paper tint
+        return -1;
+    }
+}
+
+void HostSetDeviceValue(int query, const int32_t* values) {
+    switch (query) {
+    case 0: gDeviceOverprintMode = values[0]; break;
+    case 1: gDevicePageSize[0] = values[0]; gDevicePageSize[1] = values[1]; break;
+    case 2: gDeviceResolution[0] = values[0]; gDeviceResolution[1] = values[1]; break;
+    case 4: gDeviceColorType = (uint8_t)(values[0] & 0xff); if (gDeviceColorType > 11) gDeviceColorType = 8; break;
+    case 5: gBandsInline = values[0]; break;
+    case 6: gDeviceLastBand = values[0]; break;
+    case 7: gDeviceExtraValue = values[0]; break;
+    default: break;
+    }
+}
+
+void HostGetFolders(int kind, char* buffer) {
+    if (kind == 0) lstrcpynA(buffer, TempFile, 256);
+}
+
+// ---- starting the kit ----
+
+static int HostCreateDeviceRequest(const char* options) { return HostCreateFilebandDevice(options) != nullptr; }
+
+static const InterpHostProcs kHostProcs = {HostWriteOutput, HostCreateDeviceRequest, HostPollInterrupt};
+
+// Makes the pass's scratch folder under the temporary folder.
+static int CreateScratchFolder(void) {
+    char base[MAX_PATH];
+    if (TemporaryDirectory[0]) lstrcpynA(base, TemporaryDirectory, sizeof base - 40);
+    else GetTempPathA(sizeof base - 40, base);
+    size_t n = strlen(base);
+    if (n && base[n - 1] != '\\' && base[n - 1] != '/') strcat(base, "\\");
+    static unsigned gScratchSerial;
+    for (int attempt = 0; attempt < 100; attempt++) {
+        snprintf(gPassScratchFolder, sizeof gPassScratchFolder, "%sqmpass%lu_%u", base, (unsigned long)GetCurrentProcessId(),
+                 ++gScratchSerial);
+        if (CreateDirectoryA(gPassScratchFolder, nullptr)) return 1;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) break;
+    }
+    gPassScratchFolder[0] = 0;
+    return 0;
+}
+
+static void RemoveScratchFolder(void) {
+    if (!gPassScratchFolder[0]) return;
+    char pattern[300];
+    snprintf(pattern, sizeof pattern, "%s\\*", gPassScratchFolder);
+    WIN32_FIND_DATAA found;
+    HANDLE search = FindFirstFileA(pattern, &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+            char file[300];
+            snprintf(file, sizeof file, "%s\\%s", gPassScratchFolder, found.cFileName);
+            DeleteFileA(file);
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    RemoveDirectoryA(gPassScratchFolder);
+    gPassScratchFolder[0] = 0;
+}
+
+int HostStartInterpreter(void) {
+    if (!TempFile[0]) {
+        ShowMessageBox(gResourceInstance, gMainWindow, IDS_INTERP_TEMP_FILE, CAPTION_POSTSCRIPT_ERROR, TempFile,
+                       MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    for (char* c = TempFile; *c; c++)
+        if (*c == '\\') *c = '/';
+    if (!CreateScratchFolder()) {
+        ShowMessageBox(gResourceInstance, gMainWindow, IDS_INTERP_TEMP_FILE, CAPTION_POSTSCRIPT_ERROR,
+                       TemporaryDirectory, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    if (InterpInitMemory() < 0) return 0;
+    InterpStartConfig config = {};
+    config.colorLayout = gPassColorLayout;
+    config.scratchFolder = gPassScratchFolder;
+    config.jobFile = gPassJobFile[0] ? gPassJobFile : nullptr;
+    if (InterpStart(&kHostProcs, &config) < 0) {
+        RemoveScratchFolder();
+        return 0;
+    }
+    return gStopRequested == 0;
+}
+
+int HostInitInterpreter(void) {
+    gStopAfterPage = 0;
+    gOutputLineLength = 0;
+    gInterpOutputLine[0] = 0;
+    gInterpJobContext = nullptr;
+    gInterpreterStarted = HostStartInterpreter();
+    if (!gInterpreterStarted) return 0;
+    gDeviceExtraValue = 0;
+    char text[256];
+    if (LoadStringA(gResourceInstance, IDS_INTERP_REVISION, text, sizeof text) > 0) ShowMessageLine(0, text);
+    return 1;
+}
+
+void* HostFeed(const char* text, uint32_t length) {
+    if (!gInterpreterStarted) return nullptr;
+    gInterpJobContext = InterpFeedJobData(text, length);
+    return gInterpJobContext;
+}
+
+int HostEndInterpreter(void* context) {
+    if (!gInterpreterStarted) return 0;
+    int code = InterpEndJob(context);
+    // a partial line is shown too
+    if (gOutputLineLength) CompleteOutputLine();
+    gInterpreterStarted = 0;
+    gInterpJobContext = nullptr;
+    RemoveScratchFolder();
+    return code == 0;
+}
+
+// ---- PDF ----
+
+bool HostOpenPdfFile(const char* path) {
+    if (!gInterpreterStarted && !HostInitInterpreter()) {
+        ReportJobError(IDS_INTERP_INIT_ERROR, CAPTION_ERROR, 1, 0);
+        return false;
+    }
+    // The path goes in as an escaped string literal: a name with ")" or "\"
+    // names a file and runs nothing.
+    char literal[1100];
+    if (!InterpFilePathLiteral(path, literal, sizeof literal)) return false;
+    char text[1200];
+    int n = snprintf(text, sizeof text, "(%s) PDFfile\r\n", literal);
+    if (n <= 0 || n >= (int)sizeof text) return false;
+    if (!HostFeed(text, (uint32_t)n)) return false;
+    return InterpOperandTopIsFile() != 0;
+}
+
+bool HostRunPdfPage(const char* path, int page) {
+    if (!HostOpenPdfFile(path)) return false;
+    gPollCount = 0;
+    gPollSteps = 0;
+    gProgressTicksOn = 1;
+    if (page < 1) page = 1;
+    char text[32];
+    int n = snprintf(text, sizeof text, "%d PDFpage\n", page);
+    HostFeed(text, (uint32_t)n);
+    // The page failed when the kit reported an error or the job was stopped.
+    return !InterpJobFailed() && !gStopRequested;
+}

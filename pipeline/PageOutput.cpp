@@ -1,0 +1,156 @@
+// Page start and band hand-off. The page's geometry goes into the job
+// records at its start (rows padded to 64 bits); each band becomes a
+// BandBuffer handed to the band thread, pages nobody wants are dropped, and
+// after the last wanted page the interpreter is stopped so that it does not
+// render pages for nothing. The last band of a page waits for the band thread.
+#include "pipeline/PageOutput.h"
+#include "pipeline/HostServices.h"
+#include "pipeline/InterpreterHost.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/WorkerThreads.h"
+#include <cstring>
+
+int32_t gPageOutputBegun = 0;
+int32_t gLaterPageBegun = 0;
+int32_t gPagesBegun = 0;
+int32_t gPageFirstBand = 0;
+int32_t gPageLineCounter = 0;
+intptr_t gBandCarryValue = 0;
+int32_t gDeviceSeparations = 0;
+int32_t gPageBitsPerPixel = 0;
+int32_t gPageTopSkipRows = 0;
+int32_t* gSelectedPages = nullptr;
+
+enum { OUTPUT_TYPE_RTL = 333, OUTPUT_TYPE_PRINTER = 334, INTERRUPT_CODE = 58 };
+
+static const uint32_t kCompressionFlags =
+    JOBHDR_BAD_COMPRESSION | JOBHDR_PACKBITS | JOBHDR_LZW | JOBHDR_PALETTE_RUNS | JOBHDR_JPEG;
+
+void HostBeginPage(int width, int height, int bits, int planes) {
+    if (gPageOutputBegun) {
+        gLaterPageBegun = 1;
+        gPagesBegun++;
+    }
+    if (gProgressTicksOn && gProgressBar) gProgressTicksOn = 0;
+    gDeviceSeparations = planes > 1 ? planes : 0;
+    gJobHeader.flags2 &= ~(JOBHDR_HALFTONED | JOBHDR_DEEP);
+    gJobHeader.flags &= ~kCompressionFlags;
+
+    int planeCount = bits / 8;
+    int planeBits = 8;
+    if (planeCount == 0) {
+        planeCount = 1;
+        planeBits = bits;
+    }
+    for (int i = 0; i < 8; i++) gJobHeader.bitsPerPlane[i] = (int16_t)(i < planeCount ? planeBits : 0);
+    if (planeCount == 3) gJobHeader.flags |= JOBHDR_RGB;
+    else gJobHeader.flags &= ~JOBHDR_RGB;
+    if (planeCount == 1 && !gDeviceSeparations) gJobHeader.flags |= JOBHDR_GREY;
+    else gJobHeader.flags &= ~JOBHDR_GREY;
+    // An RGB page counts 4 planes; its rows keep 3 samples per pixel.
+    gJobHeader.planes = (int16_t)(planeCount == 3 ? 4 : planeCount);
+    int bitsPerPixel = planeBits * planeCount;
+    gJobRecord.bitsPerPixel = (int16_t)bitsPerPixel;
+    gPageBitsPerPixel = bitsPerPixel;
+
+    int64_t rowBits = ((int64_t)width * bitsPerPixel + 63) / 64 * 64;
+    gJobHeader.pixelWidth = (uint32_t)(rowBits / bitsPerPixel);
+    gJobHeader.bytesPerRow = (uint32_t)(rowBits / 8);
+    gJobHeader.padX = (int16_t)(gJobHeader.pixelWidth - width);
+    gJobRecord.bytesPerRow = gJobHeader.bytesPerRow;
+    gJobRecord.pixelWidth = gJobHeader.pixelWidth;
+    gJobRecord.outputWidth = gJobHeader.pixelWidth;
+    gJobRecord.lines = gJobRecord.outputLines = gJobHeader.lines = (uint32_t)height;
+
+    if (!gPageOutputBegun) {
+        gJobRecord.xDpi = (int16_t)gDeviceResolution[0];
+        gJobRecord.yDpi = (int16_t)gDeviceResolution[1];
+    }
+    gJobHeader.xResolution = gOutputResolution[0];
+    gJobHeader.yResolution = gOutputResolution[1];
+    gJobRecord.widthUnit = gJobRecord.heightUnit = JOBUNIT_INCH;
+    gJobHeader.resolutionUnit = 2;
+    if (gJobHeader.xResolution > 0) gJobHeader.width = gJobRecord.width = gJobHeader.pixelWidth / gJobHeader.xResolution;
+    if (gJobHeader.yResolution > 0) gJobHeader.height = gJobRecord.height = height / gJobHeader.yResolution;
+
+    gPageFirstBand = 1;
+    gPageLineCounter = 0;
+    memset(&gBandThreadBlock, 0, sizeof gBandThreadBlock);
+    gBandThreadBlock.result = 1;
+    gPageOutputBegun = 1;
+    gInterruptSent = 0;
+    gBandCarryValue = 0;
+}
+
+static void RequestInterruptOnce(void) {
+    if (!gInterruptSent) HostSendInterrupt();
+    gStopRequested = 1;
+    gInterruptSent = 1;
+}
+
+// Whether the page being rendered is wanted, and the last wanted page.
+static bool IsPageWanted(int* lastWanted) {
+    *lastWanted = 0;
+    bool pdf = (gJobRecord.kind & JOB_PDF) != 0;
+    if (pdf) {
+        // A PDF pass renders the one page it asked for.
+        *lastWanted = gPagesBegun;
+        return true;
+    }
+    if (gJobPageInfo.pageCount > 1) {
+        if (gDisplayMode) {
+            *lastWanted = (int)gJobPageInfo.pageCount;
+            return true;
+        }
+        if (gSelectedPages && !(gConvertRun && !gTiffPrinterJob)) {
+            bool wanted = false;
+            for (int32_t* page = gSelectedPages; *page >= 0; page++) {
+                if (*page == gPagesBegun) wanted = true;
+                if (*page > *lastWanted) *lastWanted = *page;
+            }
+            return wanted;
+        }
+    }
+    *lastWanted = (int)gJobPageInfo.currentPage;
+    return (int)gJobPageInfo.currentPage == gPagesBegun;
+}
+
+void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
+    int n = startLine > endLine ? startLine - endLine : endLine - startLine;
+    if (gStopRequested) return;
+
+    int lastWanted = 0;
+    bool wanted = IsPageWanted(&lastWanted);
+    if (!wanted) {
+        gPageFirstBand = 0;
+        return;
+    }
+    if (!(gJobRecord.kind & JOB_PDF)) gJobPageInfo.currentPage = (uint32_t)gPagesBegun;
+    gPageFirstBand = 0;
+
+    BandBuffer band;
+    memset(&band, 0, sizeof band);
+    band.flags = BAND_FROM_INTERPRETER;
+    if (OutputType != OUTPUT_TYPE_PRINTER && OutputType != OUTPUT_TYPE_RTL) band.flags |= BAND_TO_FILE;
+    band.carried = gBandCarryValue;
+    band.size = band.total = bytes;
+    band.available = (int32_t)bytes;
+    band.data = band.cursor = data;
+    band.firstLine = gPageLineCounter;
+    band.planeCount = 1;
+    band.rowBytes = gJobHeader.bytesPerRow;
+
+    gBandThreadBlock.runInline = gBandsInline ? 1 : 0;
+    if (!DispatchBandToThread(&band)) RequestInterruptOnce();
+
+    int nextFirst = band.firstLine + n;
+    if (!gDeviceLastBand && (int64_t)gJobRecord.outputLines + gPageTopSkipRows <= nextFirst) gDeviceLastBand = 1;
+    if (gStopRequested || (!gBandThreadBlock.runInline && gDeviceLastBand)) DispatchBandToThread(nullptr);
+    gPageLineCounter = nextFirst;
+    gBandCarryValue = band.carried;
+
+    if (gDeviceLastBand && !gDisplayMode && gPagesBegun >= lastWanted) {
+        gStopAfterPage = 1;
+        HostSendInterrupt();
+    }
+}

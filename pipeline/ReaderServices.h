@@ -1,0 +1,58 @@
+// What the job-file readers use of the rest of the system, declared as their
+// owners define them: settings variables, run values, the messages window, the
+// rounding helpers and the plate, profile and printer-ready scanners. The
+// readers call nothing else outside pipeline/. No system header here.
+#pragma once
+#include <stdint.h>
+
+struct ByteSource;
+struct JobHeader;
+struct JobRecord;
+struct BandBuffer;
+struct PlaneRow;
+
+// Settings variables and run values.
+extern int16_t UseOrientation;           // 1: "%%Orientation:" decides landscape
+extern int32_t PSCheckSize;              // PostScript header scan limit in bytes
+extern uint32_t gOutputResolution[2];    // output resolution of the run, dpi
+extern int32_t gPageLeftSkipPixels;      // pixels cut at the left of the page
+extern int32_t gPreSeparatedJob;         // the job is processed one plate per pass
+extern const uint8_t gInvertTable[256];  // entry i = 255 - i
+extern int32_t gSpoolerThreadRunning;    // 1 while the spooler thread runs
+
+// Messages window: one line from any thread; flag 0x10 emphasised.
+enum { MSGLINE_EMPHASISED = 0x10 };
+void ShowMessageLine(int flags, const char* text);
+
+// Rounding division: magnitude rounded up at half the divisor, sign kept,
+// divisor 0 returns the value.
+int32_t DivideRounded(int32_t value, int32_t divisor);
+int32_t InchesToMillimetres(int32_t value);
+uint32_t ConvertToHundredthPoints(double size, uint32_t origin, int unit);
+
+// DSC plate comments of a pre-separated file; 1 when plate entries were found.
+int ScanDcsPlateComments(ByteSource* file, JobHeader* header, JobRecord* record, uint64_t limit);
+// Finds the other plate files of a 1-bit TIFF plate; the plate count of the set.
+int FindCompanionPlateFiles(const char* path, JobHeader* header, JobRecord* record);
+// Classifies embedded profile number n of the job; 1 usable, -1 not.
+int ClassifyInlineProfile(int number);
+// Makes block the job's only embedded profile (clears the inline-profile state first).
+void SetJobInlineProfile(uint8_t* block);
+
+// Printer-ready header scanners and band readers.
+int ScanPjlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint32_t bytes, int* planes,
+                      uint32_t* width, uint32_t* height);
+int ScanRtlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint32_t bytes, int* planes,
+                      uint32_t* width, uint32_t* height);
+int ScanMarloFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint32_t bytes, int* planes,
+                        uint32_t* width, uint32_t* height);
+int ReadRtlFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int planes, uint8_t** buffers);
+int ReadMarloFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int planes, uint8_t** buffers);
+
+// Composes the band of a layout page starting at firstLine into data; 0 on failure.
+int ComposeLayoutBand(uint8_t* data, int32_t firstLine);
+
+// The readers' own system calls (JobFileSource.cpp; a native build gives its own).
+void SoundJobBeep(void);
+// Loads string-table text id into buffer (size bytes); the length, 0 when absent.
+int LoadJobText(uint16_t id, char* buffer, int size);

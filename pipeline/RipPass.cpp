@@ -1,0 +1,194 @@
+// The RIP pass of an interpreted job (PostScript, EPS, PDF): refusals, the
+// interpreter start for the pass, the job set-up PostScript that selects the
+// "fileband" device and fixes the page device, feeding the job file in
+// chunks, and the end of the interpreted job. A pass fails when the job
+// failed or was stopped; nothing clears a failure into success.
+#include "pipeline/RipPass.h"
+#include "pipeline/FilebandDevice.h"
+#include "pipeline/HostServices.h"
+#include "pipeline/InterpreterHost.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/PageOutput.h"
+#include "pipeline/WorkerThreads.h"
+#include "platform/interp/Interp.h"
+#include "resources/plovadlg.h"
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+uint32_t gRipFeedChunkBytes = 65535;
+int32_t gJobAntialias = 0;
+
+enum {
+    CAPTION_OPENING_FILE = 101, // "Opening file"
+    CAPTION_ERROR = 103,        // "Error"
+    MODE_CMYK = 354,
+    MODE_RGB = 355,
+    MODE_BXW = 356,
+};
+
+static void SendLine(UINT textId, int flags) {
+    char text[256];
+    if (LoadStringA(gResourceInstance, textId, text, sizeof text) > 0) ShowMessageLine(flags, text);
+}
+
+// Sends one text of the job set-up; the pass goes on whatever the kit answers
+// (a failure shows as an error line and stops the job).
+static void SendSetup(const char* text) { HostFeed(text, (uint32_t)strlen(text)); }
+
+int FormatOutputDeviceText(char* out, size_t size) {
+    out[0] = 0;
+    if (Antialias && !gStopRequested && !gDisplayMode) {
+        int bits = CMYK == MODE_CMYK ? 32 : CMYK == MODE_RGB ? 24 : 8;
+        return snprintf(out, size, "%s%d;%s%d)%s\r", "<</OutputDevice (antialiased;bits=", bits, "supersample=",
+                        AntialiasSamples, ">> setpagedevice");
+    }
+    bool marked = (gJobRecord.kind & (JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) != 0;
+    if (CMYK == MODE_RGB && !marked && !Antialias)
+        return snprintf(out, size, "%s", "<</OutputDevice (fileband;bits=24)>> setpagedevice");
+    if (CMYK == MODE_BXW && !(gJobRecord.kind & JOB_PLATE_FILES) && (gDisplayMode || !Antialias))
+        return snprintf(out, size, "%s", "<</OutputDevice (fileband;bits=8)>> setpagedevice");
+    return 0;
+}
+
+int FormatPageDeviceText(char* out, size_t size) {
+    double width = gJobPageSize.width * 0.01;   // points
+    double height = gJobPageSize.height * 0.01;
+    double translateX = 0, translateY = 0;
+    if (gJobHeader.negativeOriginX < 0) translateX -= -gJobHeader.negativeOriginX * 0.01;
+    if (gJobHeader.negativeOriginY < 0) translateY -= -gJobHeader.negativeOriginY * 0.01;
+    if (translateX != 0) translateX = -translateX;
+    if (translateY != 0) translateY = -translateY;
+    int turn = 0;
+    bool flip = gDisplayMode && !(gJobRecord.kind & (JOB_BMP | JOB_PASS_MARK | JOB_PRESEPARATED_PASS));
+    if (!gDisplayMode && (gJobRecord.kind & JOB_BMP)) flip = true;
+    if (flip) turn += 2;
+    int n = 0;
+    // A job whose size is unknown keeps the size it sets itself.
+    if (width > 0 && height > 0) n += snprintf(out + n, size - n, "%s%.2f %.2f]\r", "<</PageSize [", width, height);
+    else n += snprintf(out + n, size - n, "<<");
+    n += snprintf(out + n, size - n, "%s %d\r", "/Orientation", turn % 4);
+    if (flip) n += snprintf(out + n, size - n, "/MirrorPrint true\r");
+    n += snprintf(out + n, size - n, "/BeginPage {pop ");
+    if (translateX != 0 || translateY != 0) n += snprintf(out + n, size - n, "%.2f %.2f translate", translateX, translateY);
+    n += snprintf(out + n, size - n, "}\r");
+    n += snprintf(out + n, size - n, "%s [%d %d]\r", "/HWResolution", (int)gOutputResolution[0], (int)gOutputResolution[1]);
+    n += snprintf(out + n, size - n, "%s\r", ">> setpagedevice");
+    return n;
+}
+
+int FormatUserParamsText(char* out, size_t size) {
+    return snprintf(out, size, "<<%s %s\r%s %s>> %s\r", "/CMYKOverprint", CMYKOverprint ? "true" : "false",
+                    "/BlackOverprint", TextOverprint ? "/TextOnly" : BlackOverprint ? "true" : "false",
+                    "setuserparams");
+}
+
+static int PassColorLayout(void) {
+    if (CMYK == MODE_RGB && !(gJobRecord.kind & (JOB_PASS_MARK | JOB_PRESEPARATED_PASS))) return INTERP_LAYOUT_RGB;
+    if (CMYK == MODE_BXW && !(gJobRecord.kind & JOB_PLATE_FILES)) return INTERP_LAYOUT_GREY;
+    return INTERP_LAYOUT_CMYK;
+}
+
+// Feeds a PostScript file in chunks of gRipFeedChunkBytes from its data
+// offset; stops when the job ended or was stopped.
+static void FeedPostScriptFile(const char* path) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        ReportJobError(IDS_INTERP_NO_JOB, CAPTION_OPENING_FILE, 0, 0);
+        gStopRequested = 1;
+        return;
+    }
+    uint32_t chunk = gRipFeedChunkBytes ? gRipFeedChunkBytes : 65535;
+    if (chunk > 65535) chunk = 65535;
+    std::vector<char> buffer(chunk);
+    LARGE_INTEGER offset;
+    offset.QuadPart = gJobRecord.dataOffset;
+    SetFilePointerEx(file, offset, nullptr, FILE_BEGIN);
+    uint64_t left = gJobRecord.dataLength ? gJobRecord.dataLength : UINT64_MAX;
+    while (!gStopRequested && left > 0) {
+        DWORD want = (DWORD)(left < chunk ? left : chunk), got = 0;
+        if (!ReadFile(file, buffer.data(), want, &got, nullptr) || got == 0) break;
+        left -= got;
+        if (!HostFeed(buffer.data(), got)) break; // the job ended
+        if (gAbortRequested) {
+            gStopRequested = 1;
+            gAbortRequested = 0;
+        }
+    }
+    CloseHandle(file);
+}
+
+int RipJobFile(char* path, char* title) {
+    (void)title;
+    if (gAbortRequested) {
+        gStopRequested = 1;
+        gAbortRequested = 0;
+    }
+    bool interpreted = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0;
+    if (!path[0] || !interpreted) {
+        ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
+        ReportJobError(IDS_INTERP_NO_JOB, CAPTION_OPENING_FILE, 0, 0);
+        return 0;
+    }
+    gPassColorLayout = PassColorLayout();
+    lstrcpynA(gPassJobFile, path, sizeof gPassJobFile);
+    if (!gInterpreterStarted && !HostInitInterpreter()) {
+        ReportJobError(IDS_INTERP_INIT_ERROR, CAPTION_ERROR, 1, 0);
+        return 0;
+    }
+    ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
+    SendLine(IDS_INTERP_PRESS_ESC, 0);
+    SendLine(gDisplayMode ? IDS_INTERP_BUILDING_DISPLAY : IDS_INTERP_INTERPRETING, 0);
+
+    // The job set-up.
+    gJobAntialias = Antialias;
+    char text[1024];
+    if (FormatOutputDeviceText(text, sizeof text) > 0) SendSetup(text);
+    if (!gStopRequested) {
+        FormatPageDeviceText(text, sizeof text);
+        SendSetup(text);
+    }
+    SendSetup("userdict /setpagedeviceenable false put\r");
+    FormatUserParamsText(text, sizeof text);
+    SendSetup(text);
+
+    // One raster line must fit in the band memory.
+    double widthPoints = gJobPageSize.width * 0.01;
+    int32_t xResolution = gInterpResolution[0] ? gInterpResolution[0] : (int32_t)gOutputResolution[0];
+    double needed = (double)(int64_t)(widthPoints / 72.0 * xResolution * 4.0);
+    if (gJobAntialias) needed *= (double)AntialiasSamples * AntialiasSamples;
+    double available = ((double)TotalMemory - VMMemory) * 1048576.0;
+    if (available < needed) {
+        ReportJobError(IDS_INTERP_MEMORY_CHECK, CAPTION_ERROR, 1, 0);
+        gStopRequested = 1;
+    }
+    gPageOutputBegun = gLaterPageBegun = gPagesBegun = 0;
+    gDeviceLastBand = 0;
+
+    // Feeding.
+    if (!gStopRequested && gInterpJobContext) {
+        if (gJobRecord.kind & JOB_PDF) {
+            int page = gJobPageInfo.pageCount > 1 ? (int)gJobPageInfo.currentPage + 1 : 1;
+            if (!HostRunPdfPage(path, page)) gStopRequested = 1;
+        } else {
+            FeedPostScriptFile(path);
+        }
+    }
+
+    // End of the interpreted job.
+    bool kitFailed = InterpJobFailed() != 0;
+    if (gInterpJobContext) {
+        SendSetup("userdict /setpagedeviceenable true put\r");
+        if (!gPageOutputBegun && !gStopRequested && !kitFailed) SendSetup(" showpage\r");
+    }
+    if (!HostEndInterpreter(gInterpJobContext)) kitFailed = true;
+    if (gFilebandDevice) {
+        InterpFree(gFilebandDevice);
+        gFilebandDevice = nullptr;
+    }
+    // the last band of the pass is finished before the pass ends
+    DispatchBandToThread(nullptr);
+    gLaterPageBegun = gPagesBegun = 0;
+    if (kitFailed) gStopRequested = 1;
+    return !gStopRequested;
+}

@@ -1,0 +1,13 @@
+// The RIP pass of an interpreted job: job set-up PostScript and feeding.
+// RipJobFile itself is declared with the worker threads.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+extern uint32_t gRipFeedChunkBytes; // bytes per fed chunk (at most 65,535)
+extern int32_t gJobAntialias;       // the pass's copy of Antialias
+
+// The texts of the job set-up; each returns its length (0: no text).
+int FormatOutputDeviceText(char* out, size_t size);
+int FormatPageDeviceText(char* out, size_t size);
+int FormatUserParamsText(char* out, size_t size);

@@ -1,0 +1,343 @@
+// Worker threads and hand-offs: the job thread runs the passes of one print or
+// display run, each pass runs on its own RIP thread, and the RIP thread hands
+// each rendered band to one band thread at a time. Events are unnamed and
+// auto-reset; a failure to make an event or a thread ends the job with a
+// message and wakes whoever waits for it. Thread handles are closed as soon as
+// the thread runs: nothing waits for a thread by its handle.
+#include "pipeline/WorkerThreads.h"
+#include "pipeline/HostServices.h"
+#include "pipeline/JobFile.h"
+#include "resources/plovadlg.h"
+#include <cstdio>
+#include <cstring>
+
+std::atomic<int16_t> gStopRequested{0};
+std::atomic<int16_t> gAbortRequested{0};
+std::atomic<int32_t> gInterruptSent{0};
+std::atomic<int32_t> gJobThreadRunning{0};
+int32_t gSpoolerThreadRunning = 0;
+std::atomic<int32_t> gRipPassFailed{0};
+int32_t gDisplayMode = 0;
+int32_t gConvertRun = 0;
+int32_t gConvertRequest = 0;
+HWND gProgressBar = 0;
+int32_t gTiffPrinterJob = 0;
+
+HANDLE gPrintRequestDoneEvent = 0;
+HANDLE gRipPassDoneEvent = 0;
+HANDLE gBandDoneEvent = 0;
+DWORD gJobThreadId = 0, gRipThreadId = 0, gBandThreadId = 0, gSpoolerThreadId = 0;
+
+BandThreadBlock gBandThreadBlock;
+BandRenderer gBandRenderer = nullptr;
+
+int32_t gRipThreadWaiting = 0;
+int32_t gBandEndedEarly = 0;
+uint32_t gBandEndTick = 0;
+
+uint32_t gOutputResolution[2] = {300, 300};
+int32_t gMaxPrintWidthPx = 0;
+int16_t gOutputTypeAfterJob = 0;
+int32_t gHostScreening = 0;
+int32_t gHostScreeningNormal = 0;
+
+std::atomic<int32_t> gWorkerThreadsAlive{0};
+std::atomic<int32_t> gOpenEventCount{0};
+
+SettingsExchange gDeferredExchanges[DEFERRED_EXCHANGE_COUNT];
+
+char gJobFilePath[256];
+char gJobFileTitle[256];
+char gOutputFilePath[256];
+char gOutputFileName[256];
+
+static DWORD gRipDelayTick; // tick count when the RIP thread began to wait for a band
+
+// ---- events and threads ----
+
+static HANDLE CreateRunEvent(void) {
+    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    if (event) gOpenEventCount++;
+    return event;
+}
+
+static void CloseRunEvent(HANDLE* event) {
+    if (*event) {
+        CloseHandle(*event);
+        gOpenEventCount--;
+    }
+    *event = 0;
+}
+
+// Starts a worker thread and closes its handle at once. The thread function
+// lowers gWorkerThreadsAlive as its last step.
+static int StartWorker(LPTHREAD_START_ROUTINE function, LPVOID parameter, DWORD* id) {
+    gWorkerThreadsAlive++;
+    DWORD threadId = 0;
+    HANDLE thread = CreateThread(nullptr, 0, function, parameter, 0, &threadId);
+    if (!thread) {
+        gWorkerThreadsAlive--;
+        return 0;
+    }
+    if (id) *id = threadId;
+    CloseHandle(thread);
+    return 1;
+}
+
+// A worker could not make an event or a thread: one messages-window line,
+// and the job stops.
+static void ReportWorkerFailure(UINT textId) {
+    char text[256];
+    if (LoadStringA(gResourceInstance, textId, text, sizeof text) <= 0) text[0] = 0;
+    char number[32];
+    snprintf(number, sizeof number, " (%lu)", (unsigned long)GetLastError());
+    strncat(text, number, sizeof text - strlen(text) - 1);
+    ShowMessageLine(MSGLINE_EMPHASISED_LINE, text);
+    gStopRequested = 1;
+}
+
+static void SendDiagnosticLine(UINT textId, const char* format, long value, const char* extra) {
+    char label[128], line[256];
+    if (LoadStringA(gResourceInstance, textId, label, sizeof label) <= 0) label[0] = 0;
+    if (format) snprintf(line, sizeof line, format, label, value, extra ? extra : "");
+    else snprintf(line, sizeof line, "%s", label);
+    ShowMessageLine(0, line);
+}
+
+// ---- the job thread ----
+
+HANDLE StartJobThread(LPVOID parameter) {
+    SetJobMenuState(0);
+    if (!StartWorker(JobThread, parameter, &gJobThreadId)) {
+        ReportWorkerFailure(IDS_INTERP_THREAD_FAILED);
+        SetJobMenuState(1);
+        SignalPrintRequestDone();
+        gStopRequested = 0;
+        return 0;
+    }
+    return (HANDLE)1;
+}
+
+// Ends a run: the main window learns the result, waiting spoolers wake up,
+// the menus come back and the settings edited during the run apply.
+static void EndJobRun(int result) {
+    DWORD_PTR answer = 0;
+    if (gMainWindow)
+        SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_JOB_FINISHED, (LPARAM)result, SMTO_BLOCK, 120000, &answer);
+    if (gOutputTypeAfterJob) {
+        OutputType = gOutputTypeAfterJob;
+        gOutputTypeAfterJob = 0;
+    }
+    gStopRequested = 0;
+    CloseRunEvent(&gRipPassDoneEvent);
+    SignalPrintRequestDone();
+    SetJobMenuState(1);
+    gJobThreadRunning = 0;
+    if (!gSpoolerThreadRunning) ApplyDeferredSettings(0);
+}
+
+DWORD WINAPI JobThread(LPVOID) {
+    gRipPassDoneEvent = CreateRunEvent();
+    if (!gRipPassDoneEvent) {
+        // Ends like a failed run, so that nobody waits for it.
+        ReportWorkerFailure(IDS_INTERP_EVENT_FAILED);
+        gJobThreadRunning = 1;
+        EndJobRun(0);
+        gWorkerThreadsAlive--;
+        return 0;
+    }
+    gOutputTypeAfterJob = 0;
+    gJobThreadRunning = 1;
+    int result = 1;
+    if (!gStopRequested) {
+        gRipPassFailed = !RunRipPasses(gConvertRequest);
+        if (gRipPassFailed) {
+            result = 0;
+            gStopRequested = 1;
+        }
+    } else {
+        result = 0;
+    }
+    EndJobRun(result);
+    gWorkerThreadsAlive--;
+    return 0;
+}
+
+BOOL RunRipPasses(int source) {
+    gRipPassFailed = 0;
+    do {
+        if (!gRipPassDoneEvent) {
+            gRipPassFailed = 1;
+            break;
+        }
+        if (!StartWorker(RipThread, (LPVOID)(intptr_t)source, &gRipThreadId)) {
+            ReportWorkerFailure(IDS_INTERP_THREAD_FAILED);
+            gRipPassFailed = 1;
+            break;
+        }
+        WaitForSingleObject(gRipPassDoneEvent, INFINITE);
+    } while (!gStopRequested && (gJobRecord.kind & (JOB_PLATE_FILES | JOB_PRESEPARATED_PASS)));
+    return gRipPassFailed == 0;
+}
+
+DWORD WINAPI RipThread(LPVOID sourceParameter) {
+    int source = (int)(intptr_t)sourceParameter;
+    char* path = source ? gOutputFilePath : gJobFilePath;
+    char* title = source ? gOutputFileName : gJobFileTitle;
+    DWORD_PTR answer = 0;
+    int hadProgressBar = gProgressBar != 0;
+    if (!gProgressBar && gMainWindow)
+        SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_SHOW_PROGRESS_BAR, (LPARAM)title, SMTO_BLOCK, 2000, &answer);
+    CharUpperA(path);
+    CharUpperA(title);
+    if (!RipJobFile(path, title)) gRipPassFailed = 1;
+    if (gProgressBar && !(gJobRecord.kind & JOB_PRESEPARATED_PASS) && gMainWindow && !hadProgressBar)
+        SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_HIDE_PROGRESS_BAR, 0, SMTO_BLOCK, 2000, &answer);
+    if (gDisplayMode && gMainWindow)
+        SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_SHOW_DISPLAY_PAGE, 0, SMTO_BLOCK, 5000, &answer);
+    if (gRipPassDoneEvent) SetEvent(gRipPassDoneEvent);
+    gWorkerThreadsAlive--;
+    return 0;
+}
+
+// ---- band hand-off ----
+
+int DispatchBandToThread(BandBuffer* band) {
+    char delay[64] = "";
+    if (ThreadMessages) {
+        if (gBandEndedEarly && band) {
+            char elapsed[32];
+            FormatElapsedTime(elapsed, gBandEndTick);
+            char label[64];
+            if (LoadStringA(gResourceInstance, IDS_INTERP_RIP_DELAY, label, sizeof label) <= 0) label[0] = 0;
+            snprintf(delay, sizeof delay, "%s = %s", label, elapsed);
+            gBandEndedEarly = 0;
+        }
+        if (band) SendDiagnosticLine(IDS_INTERP_SUSPEND_RIP, "%s = %ld. %s", band->firstLine, delay);
+        else SendDiagnosticLine(IDS_INTERP_WAIT_LAST_BAND, nullptr, 0, nullptr);
+        gRipDelayTick = GetTickCount();
+        gRipThreadWaiting = 1;
+    }
+    if (gBandDoneEvent) {
+        WaitForSingleObject(gBandDoneEvent, INFINITE);
+        CloseRunEvent(&gBandDoneEvent);
+    }
+    if (ThreadMessages) {
+        char elapsed[32];
+        FormatElapsedTime(elapsed, gRipDelayTick);
+        char label[64], line[128];
+        if (LoadStringA(gResourceInstance, band ? IDS_INTERP_RIP_RUNNING : IDS_INTERP_LAST_BAND_DONE, label,
+                        sizeof label) <= 0)
+            label[0] = 0;
+        snprintf(line, sizeof line, "%s = %s", label, elapsed);
+        ShowMessageLine(0, line);
+        gRipThreadWaiting = 0;
+    }
+    if (!band) return 1;
+    if (gBandThreadBlock.result == 0) return 0;
+    if (!gBandThreadBlock.runInline) {
+        gBandDoneEvent = CreateRunEvent();
+        if (!gBandDoneEvent) {
+            ReportWorkerFailure(IDS_INTERP_EVENT_FAILED);
+            return 0;
+        }
+    }
+    band->carried = gBandThreadBlock.band.carried;
+    gBandThreadBlock.band = *band;
+    gBandThreadBlock.bandPointer = &gBandThreadBlock.band;
+    gBandThreadBlock.band.firstLine += (int32_t)gBandThreadBlock.largestLineOffset;
+    gBandThreadBlock.band.lineOffset = -(int32_t)gBandThreadBlock.largestLineOffset;
+    if (gBandThreadBlock.runInline) {
+        gWorkerThreadsAlive++;
+        BandThread(&gBandThreadBlock);
+        return 1;
+    }
+    if (!StartWorker(BandThread, &gBandThreadBlock, &gBandThreadId)) {
+        ReportWorkerFailure(IDS_INTERP_THREAD_FAILED);
+        CloseRunEvent(&gBandDoneEvent);
+        gBandThreadBlock.result = 0;
+        return 0;
+    }
+    return 1;
+}
+
+DWORD WINAPI BandThread(LPVOID blockParameter) {
+    BandThreadBlock* block = (BandThreadBlock*)blockParameter;
+    block->result = gBandRenderer ? gBandRenderer(&block->band, &block->bandPointer) : 1;
+    int32_t offset = block->band.lineOffset < 0 ? -block->band.lineOffset : block->band.lineOffset;
+    if ((uint32_t)offset > block->largestLineOffset) block->largestLineOffset = (uint32_t)offset;
+    int32_t result = block->result;
+    int runInline = block->runInline;
+    if (ThreadMessages && !gRipThreadWaiting) {
+        gBandEndedEarly = 1;
+        gBandEndTick = GetTickCount();
+    }
+    if (!runInline && gBandDoneEvent) SetEvent(gBandDoneEvent);
+    gWorkerThreadsAlive--;
+    return (DWORD)result;
+}
+
+// ---- spooler print requests ----
+
+HANDLE StartSpoolerThread(LPVOID parameter) {
+    if (!StartWorker(SpoolerThread, parameter, &gSpoolerThreadId)) {
+        ReportWorkerFailure(IDS_INTERP_THREAD_FAILED);
+        return 0;
+    }
+    return (HANDLE)1;
+}
+
+int RequestPrintFromWorker(void) {
+    gPrintRequestDoneEvent = CreateRunEvent();
+    if (!gPrintRequestDoneEvent) {
+        ReportWorkerFailure(IDS_INTERP_EVENT_FAILED);
+        gStopRequested = 1;
+        return 0;
+    }
+    if (!gMainWindow || !PostMessageA(gMainWindow, WM_COMMAND, CMD_PRINT, 0)) {
+        // Nobody will answer: do not wait for ever.
+        CloseRunEvent(&gPrintRequestDoneEvent);
+        gStopRequested = 1;
+        return 0;
+    }
+    WaitForSingleObject(gPrintRequestDoneEvent, INFINITE);
+    CloseRunEvent(&gPrintRequestDoneEvent);
+    return 1;
+}
+
+void SignalPrintRequestDone(void) {
+    if (gPrintRequestDoneEvent) SetEvent(gPrintRequestDoneEvent);
+}
+
+// ---- menus and deferred settings ----
+
+// Command ids greyed while a run is in progress (CMD_SAVE_ENVIRONMENT, 35,
+// is handled apart).
+static const UINT kJobMenuCommands[] = {
+    1,  // open
+    2,  // file information
+    5,  // convert to TIFF
+    6,  // convert to CT
+    8,  // convert as TIFF
+    9,  // convert as CT
+    19, // scale and rotate
+    17, // print
+    18, // display
+    37, // restore environment
+    36, // save environment as
+};
+
+int SetJobMenuState(int jobEnded) {
+    HMENU menu = gMainWindow ? GetMenu(gMainWindow) : 0;
+    if (!menu) return 0;
+    UINT state = MF_BYCOMMAND | (jobEnded ? MF_ENABLED : MF_GRAYED);
+    for (UINT command : kJobMenuCommands) EnableMenuItem(menu, command, state);
+    if (!jobEnded) EnableMenuItem(menu, 35, MF_BYCOMMAND | MF_GRAYED);
+    return 1;
+}
+
+void ApplyDeferredSettings(int flag) {
+    for (SettingsExchange exchange : gDeferredExchanges)
+        if (exchange) exchange(flag);
+    if (gSpoolerWanted != gSpoolerEnabled && gMainWindow) PostMessageA(gMainWindow, WM_COMMAND, CMD_TOGGLE_SPOOLER, 0);
+}

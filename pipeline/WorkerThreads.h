@@ -1,0 +1,90 @@
+// The worker threads and their hand-offs: the job thread (one run), the RIP
+// thread (one pass, the interpreter runs on it), the band thread (one band in
+// flight, rendered while the interpreter prepares the next), the spooler's
+// print request, the run-state flags they share and the deferred application
+// of settings edited while a job ran. Threads meet through auto-reset events
+// and flags; there are no locks.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+#include <atomic>
+#include "pipeline/BandBuffer.h"
+
+// ---- run-state flags ----
+extern std::atomic<int16_t> gStopRequested;   // 1: stop the job, or the job failed
+extern std::atomic<int16_t> gAbortRequested;  // 1: the user confirmed "Abort Process?"
+extern std::atomic<int32_t> gInterruptSent;   // the interpreter interrupt was requested for the page
+extern std::atomic<int32_t> gJobThreadRunning;
+extern int32_t gSpoolerThreadRunning;
+extern std::atomic<int32_t> gRipPassFailed;
+extern int32_t gDisplayMode;      // the run renders for the display window
+extern int32_t gConvertRun;       // the run converts the job into an output file
+extern int32_t gConvertRequest;   // a worker asks for an output file name; pass source
+extern HWND gProgressBar;         // processing status bar while a pass runs
+extern int32_t gTiffPrinterJob;   // the run is for a printer that takes TIFF files
+
+// ---- events (0 when none exists) ----
+extern HANDLE gPrintRequestDoneEvent;
+extern HANDLE gRipPassDoneEvent;
+extern HANDLE gBandDoneEvent;
+
+extern DWORD gJobThreadId, gRipThreadId, gBandThreadId, gSpoolerThreadId;
+
+// ---- band hand-off ----
+struct BandThreadBlock {
+    int32_t result;              // last RenderBand: 1 rendered, 0 failed
+    int32_t runInline;           // 1: the next band renders on the RIP thread
+    uint32_t largestLineOffset;  // largest |line offset| the band renderer left this page
+    BandBuffer band;             // copy of the band being rendered
+    BandBuffer* bandPointer;     // &band
+};
+extern BandThreadBlock gBandThreadBlock;
+
+// The band renderer the band thread runs (RenderBand); null renders nothing
+// and succeeds. Returns 1 when the band was delivered, 0 on failure.
+typedef int (*BandRenderer)(BandBuffer* band, BandBuffer** bandPointer);
+extern BandRenderer gBandRenderer;
+
+// Diagnostics (ThreadMessages).
+extern int32_t gRipThreadWaiting;
+extern int32_t gBandEndedEarly;
+extern uint32_t gBandEndTick;
+
+// ---- run-scoped values ----
+extern uint32_t gOutputResolution[2]; // output resolution of the run, dpi
+extern int32_t gMaxPrintWidthPx;
+extern int16_t gOutputTypeAfterJob;
+extern int32_t gHostScreening;
+extern int32_t gHostScreeningNormal;
+
+// Worker threads alive and event handles open (for tests and shut-down checks).
+extern std::atomic<int32_t> gWorkerThreadsAlive;
+extern std::atomic<int32_t> gOpenEventCount;
+
+// ---- operations ----
+HANDLE StartJobThread(LPVOID parameter);   // non-zero when the thread runs (its handle is closed)
+DWORD WINAPI JobThread(LPVOID parameter);
+BOOL RunRipPasses(int source);
+DWORD WINAPI RipThread(LPVOID source);
+int DispatchBandToThread(BandBuffer* band);
+DWORD WINAPI BandThread(LPVOID block);
+HANDLE StartSpoolerThread(LPVOID parameter);
+int RequestPrintFromWorker(void);
+void SignalPrintRequestDone(void);
+int SetJobMenuState(int jobEnded);
+void ApplyDeferredSettings(int flag);
+
+// The settings copy routines in the order ApplyDeferredSettings calls them;
+// each entry is filled by the module that owns the routine (null: none yet).
+typedef void (*SettingsExchange)(int flag);
+enum { DEFERRED_EXCHANGE_COUNT = 23 };
+extern SettingsExchange gDeferredExchanges[DEFERRED_EXCHANGE_COUNT];
+
+// The RIP pass of one job file (the interpreted road). 1 ok, 0 failed or stopped.
+int RipJobFile(char* path, char* title);
+
+// Current job and output file of the run.
+extern char gJobFilePath[256];
+extern char gJobFileTitle[256];
+extern char gOutputFilePath[256];
+extern char gOutputFileName[256];

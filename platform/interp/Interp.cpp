@@ -1,0 +1,637 @@
+// The interpreter kit over Ghostscript's libgs. One gsapi instance per RIP
+// pass, its standard streams routed to the host, its display device in
+// rectangle-request mode as the host's banding page device.
+//
+// The kit talks to its own start-up PostScript through the standard streams:
+// the start-up procedures print request lines that begin with byte 1 and a
+// token made for the instance, and read the answers from %stdin. That is how
+// a job's "<</OutputDevice (fileband;...)>> setpagedevice" reaches the host's
+// device creation, how the page resolution and job errors come back, and how
+// the host learns whether the operand stack holds a file. Every other byte of
+// output goes to the host unchanged.
+//
+// Each job runs inside save { currentfile cvx exec } stopped ... restore, so an
+// error ends the job (its line printed by handleerror) without poisoning the
+// instance; the rest of the job is flushed. Files: the job may read only the
+// interpreter's own resources and fonts, the job file and the pass's scratch
+// folder, and write only in the scratch folder.
+#include "platform/interp/Interp.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+#include <vector>
+
+// Never define _Windows before iapi.h: it turns the callbacks into ms_abi.
+#include <ghostscript/gdevdsp.h>
+#include <ghostscript/ierrors.h>
+#include <ghostscript/iapi.h>
+
+// Native path conversion lives in InterpPaths.cpp (it needs windows.h, which
+// must not meet iapi.h).
+std::string InterpNativePath(const char* path);
+
+int gInterpBandLinesLimit = 0;
+
+namespace {
+
+enum { FEED_PIECE = 65535 };
+
+struct KitDevice {                  // the band device the host made
+    void* record;                   // host record
+    InterpBandCallbacks callbacks;
+    int colorLayout;
+};
+
+struct Kit {
+    void* gs = nullptr;
+    InterpHostProcs host{};
+    int colorLayout = INTERP_LAYOUT_CMYK;
+    int running = 0;                // start-up done; job text flows
+    int jobBegun = 0;               // run_string_begin issued
+    int ended = 0;                  // the job ended (error, quit, interrupt)
+    int failed = 0;                 // the job printed an error
+    std::atomic<int> interrupt{0};  // interrupt requested
+    char token[16] = {};            // marks the start-up procedures' request lines
+    std::string request;            // request line being gathered
+    int inRequest = 0;
+    int requestMatched = 0;         // bytes of "\1token" matched so far
+    std::string answer;             // pending bytes for %stdin
+    int topIsFile = 0;
+    float xDpi = 72, yDpi = 72;     // resolution of the page device
+    KitDevice* device = nullptr;    // current band device
+    uint8_t* bandMemory = nullptr;  // InterpGrowBandMemory
+    uint32_t bandMemorySize = 0;
+    // page in progress
+    int presizeWidth = 0, presizeHeight = 0;
+    unsigned presizeFormat = 0;
+    int pageOpen = 0;               // a rectangle request of the page was answered
+    int pageEnded = 0;              // the continuation ended the page
+    InterpBandPage page{};
+    InterpBandLoop loop{};
+    int bandLines = 0;              // lines per band
+    int bufferIndex = 0;            // band buffer rendered into next
+    int nextStart = 0;              // first line of the band to request
+    int pendingStart = -1;          // band requested and not yet handed back
+    int pendingEnd = 0;
+    int choice = 0;                 // what the continuation asked: 1 render, 2 end page
+    std::string scratchNative;
+};
+
+Kit gKit;
+
+// ---- paths ----
+
+std::string NativePath(const char* path) { return InterpNativePath(path); }
+
+// ---- standard streams ----
+
+void PassOutput(const char* data, int length) {
+    if (length <= 0 || !gKit.running || !gKit.host.writeOutput) return;
+    if (gKit.interrupt.load()) return; // the job is ending on our request
+    gKit.host.writeOutput(data, length);
+}
+
+void HandleRequest(const std::string& line) {
+    if (line.empty()) return;
+    char kind = line[0];
+    const char* rest = line.c_str() + 1;
+    switch (kind) {
+    case 'D': { // device creation: answer 1 or 0
+        int made = 0;
+        if (gKit.host.createDevice) made = gKit.host.createDevice(rest);
+        gKit.answer += made ? "1\n" : "0\n";
+        break;
+    }
+    case 'R': { // resolution of the page device
+        float x = 0, y = 0;
+        if (sscanf(rest, "%f %f", &x, &y) == 2 && x > 0 && y > 0) {
+            gKit.xDpi = x;
+            gKit.yDpi = y;
+        }
+        break;
+    }
+    case 'E':
+        if (!gKit.interrupt.load()) gKit.failed = 1;
+        break;
+    case 'T': gKit.topIsFile = (rest[0] == '1'); break;
+    default: break;
+    }
+}
+
+// Splits the output stream into request lines (byte 1 + token ... line feed)
+// and text for the host.
+void ScanOutput(const char* data, int length) {
+    int tokenLength = (int)strlen(gKit.token);
+    int textStart = 0;
+    for (int i = 0; i < length; i++) {
+        char c = data[i];
+        if (gKit.inRequest) {
+            if (c == '\n') {
+                gKit.inRequest = 0;
+                HandleRequest(gKit.request);
+                gKit.request.clear();
+                textStart = i + 1;
+            } else if (gKit.request.size() < 4096) {
+                gKit.request += c;
+            }
+            continue;
+        }
+        if (gKit.requestMatched > 0) {
+            if (c == gKit.token[gKit.requestMatched - 1]) {
+                if (++gKit.requestMatched == tokenLength + 1) {
+                    gKit.inRequest = 1;
+                    gKit.requestMatched = 0;
+                }
+                continue;
+            }
+            // not ours after all: give the held bytes to the host
+            std::string held = "\1";
+            held.append(gKit.token, gKit.requestMatched - 1);
+            gKit.requestMatched = 0;
+            PassOutput(held.data(), (int)held.size());
+            textStart = i;
+        }
+        if (c == '\1') {
+            PassOutput(data + textStart, i - textStart);
+            gKit.requestMatched = 1;
+            textStart = i + 1;
+        }
+    }
+    if (!gKit.inRequest && gKit.requestMatched == 0) PassOutput(data + textStart, length - textStart);
+}
+
+int GSDLLCALL StdinCallback(void*, char* buffer, int length) {
+    int n = (int)gKit.answer.size();
+    if (n > length) n = length;
+    if (n <= 0) return 0;
+    memcpy(buffer, gKit.answer.data(), n);
+    gKit.answer.erase(0, n);
+    return n;
+}
+
+int GSDLLCALL StdoutCallback(void*, const char* data, int length) {
+    ScanOutput(data, length);
+    return length;
+}
+
+int GSDLLCALL StderrCallback(void*, const char* data, int length) {
+    PassOutput(data, length);
+    return length;
+}
+
+// ---- display device in rectangle-request mode ----
+
+int BitsOfFormat(unsigned format) {
+    switch (format & DISPLAY_COLORS_MASK) {
+    case DISPLAY_COLORS_GRAY: return 8;
+    case DISPLAY_COLORS_RGB: return 24;
+    default: return 32;
+    }
+}
+
+int DisplayOpen(void*, void*) { return 0; }
+int DisplayPreclose(void*, void*) { return 0; }
+int DisplayClose(void*, void*) { return 0; }
+int DisplayPresize(void*, void*, int width, int height, int, unsigned int format) {
+    gKit.presizeWidth = width;
+    gKit.presizeHeight = height;
+    gKit.presizeFormat = format;
+    return 0;
+}
+int DisplaySize(void*, void*, int, int, int, unsigned int, unsigned char*) { return 0; }
+int DisplaySync(void*, void*) { return 0; }
+int DisplayPage(void*, void*, int, int) { return 0; }
+void* DisplayMemalloc(void*, void*, size_t) { return nullptr; } // always bands
+int DisplayMemfree(void*, void*, void*) { return 0; }
+
+// Sets up the page at its first rectangle request: the host's page set-up,
+// the band height from the band memory, then the first continuation.
+int OpenPage() {
+    KitDevice* device = gKit.device;
+    InterpBandPage& page = gKit.page;
+    page.width = gKit.presizeWidth;
+    page.height = gKit.presizeHeight;
+    page.bitsPerPixel = BitsOfFormat(gKit.presizeFormat);
+    page.rowBytes = (int)(((int64_t)page.width * page.bitsPerPixel + 63) / 64 * 8);
+    page.xDpi = gKit.xDpi;
+    page.yDpi = gKit.yDpi;
+    page.allowChanges = 0;
+    if (device->callbacks.openPage && device->callbacks.openPage(device->record) != 0) return gs_error_ioerror;
+    if (device->callbacks.setUpPage && device->callbacks.setUpPage(device->record, &page) != 0)
+        return gs_error_ioerror;
+    int lines = page.rowBytes > 0 ? (int)(gKit.bandMemorySize / 2 / (uint32_t)page.rowBytes) : 0;
+    if (gInterpBandLinesLimit > 0 && lines > gInterpBandLinesLimit) lines = gInterpBandLinesLimit;
+    if (lines > page.height) lines = page.height;
+    if (lines < 1 || !gKit.bandMemory) return gs_error_VMerror;
+    gKit.bandLines = lines;
+    gKit.bufferIndex = 0;
+    gKit.nextStart = 0;
+    gKit.pendingStart = -1;
+    gKit.pageOpen = 1;
+    gKit.pageEnded = 0;
+    InterpBandLoop& loop = gKit.loop;
+    memset(&loop, 0, sizeof loop);
+    loop.page = &page;
+    loop.device = device->record;
+    loop.limitLine = page.height;
+    loop.bits = page.bitsPerPixel;
+    loop.nextPage = 1;
+    gKit.choice = 0;
+    return device->callbacks.bandDone ? device->callbacks.bandDone(&loop) : 0;
+}
+
+// Each request means the previous rectangle is done. Answering width 0 ends
+// the page; an error code ends the job (interrupt).
+int DisplayRectangleRequest(void*, void*, void** memory, int* ox, int* oy, int* raster, int* planeRaster,
+                            int* x, int* y, int* w, int* h) {
+    *ox = *oy = *x = *y = *w = *h = 0;
+    *planeRaster = 0;
+    *memory = gKit.bandMemory;
+    *raster = gKit.page.rowBytes > 0 ? gKit.page.rowBytes : 8;
+    if (gKit.host.pollInterrupt) gKit.host.pollInterrupt();
+    if (gKit.interrupt.load()) return gs_error_interrupt;
+    KitDevice* device = gKit.device;
+    if (!device) return gs_error_undefined;
+    int code = 0;
+    if (!gKit.pageOpen) {
+        code = OpenPage();
+    } else if (gKit.pendingStart >= 0) {
+        InterpBandLoop& loop = gKit.loop;
+        loop.bandStart = gKit.pendingStart;
+        loop.bandEnd = gKit.pendingEnd;
+        loop.data = gKit.bandMemory + (size_t)gKit.bufferIndex * gKit.bandLines * gKit.page.rowBytes;
+        loop.bytes = (uint32_t)(loop.bandEnd - loop.bandStart) * (uint32_t)gKit.page.rowBytes;
+        gKit.pendingStart = -1;
+        gKit.bufferIndex ^= 1;
+        gKit.choice = 0;
+        code = device->callbacks.bandDone ? device->callbacks.bandDone(&loop) : 0;
+    } else {
+        gKit.choice = 2;
+    }
+    if (gKit.interrupt.load()) return gs_error_interrupt;
+    if (code != 0) return code < 0 ? code : gs_error_ioerror;
+    if (gKit.choice == 1 && gKit.nextStart < gKit.page.height) {
+        int start = gKit.nextStart;
+        int end = start + gKit.bandLines;
+        if (end > gKit.page.height) end = gKit.page.height;
+        uint8_t* buffer = gKit.bandMemory + (size_t)gKit.bufferIndex * gKit.bandLines * gKit.page.rowBytes;
+        // rows start white, padding included
+        memset(buffer, gKit.page.bitsPerPixel == 32 ? 0 : 255, (size_t)(end - start) * gKit.page.rowBytes);
+        *memory = buffer;
+        *ox = 0;
+        *oy = start;
+        *x = 0;
+        *y = start;
+        *w = gKit.page.width;
+        *h = end - start;
+        gKit.pendingStart = start;
+        gKit.pendingEnd = end;
+        return 0;
+    }
+    // the page is over
+    gKit.pageOpen = 0;
+    if (!gKit.pageEnded && device->callbacks.endPage) device->callbacks.endPage(device->record, 0);
+    gKit.pageEnded = 1;
+    return 0;
+}
+
+int DisplaySeparation(void*, void*, int, const char*, unsigned short, unsigned short, unsigned short,
+                      unsigned short) {
+    return 0;
+}
+int DisplayAdjustBandHeight(void*, void*, int) { return 0; }
+
+display_callback gDisplayCallback = {
+    sizeof(display_callback), DISPLAY_VERSION_MAJOR, DISPLAY_VERSION_MINOR,
+    DisplayOpen, DisplayPreclose, DisplayClose, DisplayPresize, DisplaySize, DisplaySync, DisplayPage,
+    nullptr, DisplayMemalloc, DisplayMemfree, DisplaySeparation, DisplayAdjustBandHeight,
+    DisplayRectangleRequest,
+};
+
+int GSDLLCALL DisplayCallout(void*, void*, const char* deviceName, int id, int size, void* data) {
+    if (!deviceName || strcmp(deviceName, "display") != 0) return -1;
+    if (id == DISPLAY_CALLOUT_GET_CALLBACK && size >= (int)sizeof(gs_display_get_callback_t)) {
+        gs_display_get_callback_t* cb = (gs_display_get_callback_t*)data;
+        cb->callback = &gDisplayCallback;
+        cb->caller_handle = &gKit;
+        return 0;
+    }
+    return -1;
+}
+
+unsigned DisplayFormatOf(int layout) {
+    unsigned colors = layout == INTERP_LAYOUT_GREY ? DISPLAY_COLORS_GRAY
+                      : layout == INTERP_LAYOUT_RGB ? DISPLAY_COLORS_RGB : DISPLAY_COLORS_CMYK;
+    return colors | DISPLAY_ALPHA_NONE | DISPLAY_DEPTH_8 | DISPLAY_BIGENDIAN | DISPLAY_TOPFIRST |
+           DISPLAY_ROW_ALIGN_8;
+}
+
+// ---- start-up PostScript ----
+
+// %s is the token (three times). The procedures that print it are execute-only,
+// so a job can neither read the token nor forge a request.
+const char* kStartup =
+    "/qmTok (\1%s) def\n"
+    "/qmRealSetPageDevice /setpagedevice load def\n"
+    "/qmLockedKeys 8 dict def\n"
+    "/qmReportResolution { qmTok print (R) print currentpagedevice /HWResolution get aload pop exch =only ( ) print =only (\\n) print flush }"
+    " bind executeonly def\n"
+    "/qmCreateDevice { qmTok print (D) print print (\\n) print flush (%%stdin) (r) file 8 string readline pop (1) eq }"
+    " bind executeonly def\n"
+    "/setpagedevice {\n"
+    "  dup length dict copy\n"
+    "  dup /OutputDevice known {\n"
+    "    dup /OutputDevice get dup type /stringtype eq {\n"
+    "      userdict /setpagedeviceenable known { userdict /setpagedeviceenable get not } { false } ifelse\n"
+    "      { pop } { qmCreateDevice not { pop /setpagedevice cvx /configurationerror signalerror } if } ifelse\n"
+    "      dup /OutputDevice undef\n"
+    "    } { pop } ifelse\n"
+    "  } if\n"
+    "  userdict /setpagedeviceenable known { userdict /setpagedeviceenable get } { true } ifelse\n"
+    "  { dup { pop qmLockedKeys exch true put } forall }\n"
+    "  { qmLockedKeys { pop 1 index exch undef } forall } ifelse\n"
+    "  qmRealSetPageDevice qmReportResolution\n"
+    "} bind executeonly def\n"
+    "/qmJobError { $error /newerror get { handleerror } { (%%%%[ Error: stop; OffendingCommand: stop ]%%%%\\n) print flush } ifelse"
+    " qmTok print (E\\n) print flush currentfile flushfile } bind executeonly def\n"
+    "/quit { currentfile flushfile } bind def\n"
+    "/PDFfile { { (r) file } stopped { qmJobError } if } bind def\n"
+    "/PDFpage { exch runpdfbegin dup 1 lt { pop 1 } if pdfgetpage pdfshowpage runpdfend } bind def\n"
+    "/qmTopIsFile { qmTok print count 0 gt { dup type /filetype eq } { false } ifelse { (T1\\n) } { (T0\\n) } ifelse print flush }"
+    " bind executeonly def\n"
+    "qmReportResolution\n";
+
+const char* kJobBegin = "save /qmJobSave exch def { currentfile cvx exec } stopped { qmJobError } if qmJobSave restore\n";
+
+int RunStartupText(const char* text) {
+    int exitCode = 0;
+    return gsapi_run_string(gKit.gs, text, 0, &exitCode);
+}
+
+void AddControlPath(int type, const std::string& path) {
+    if (!path.empty()) gsapi_add_control_path(gKit.gs, type, path.c_str());
+}
+
+// Folder form for a control path: with a trailing slash and "*" so that the
+// files inside match.
+std::string FolderPattern(std::string folder) {
+    if (folder.empty()) return folder;
+    if (folder.back() != '/') folder += '/';
+    return folder + "*";
+}
+
+void DestroyInstance() {
+    if (gKit.gs) {
+        gsapi_exit(gKit.gs);
+        gsapi_delete_instance(gKit.gs);
+    }
+    gKit.gs = nullptr;
+    gKit.running = 0;
+    gKit.jobBegun = 0;
+    gKit.device = nullptr;
+    gKit.pageOpen = 0;
+}
+
+} // namespace
+
+// ---- operations ----
+
+int InterpInitMemory(void) { return 0; }
+
+int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
+    if (gKit.gs) DestroyInstance();
+    delete gKit.device;
+    gKit.device = nullptr;
+    gKit.host = *host;
+    gKit.colorLayout = config->colorLayout;
+    gKit.ended = gKit.failed = 0;
+    gKit.interrupt = 0;
+    gKit.answer.clear();
+    gKit.request.clear();
+    gKit.inRequest = gKit.requestMatched = 0;
+    gKit.xDpi = gKit.yDpi = 72;
+    snprintf(gKit.token, sizeof gKit.token, "qm%08x", (unsigned)(rand() ^ (uintptr_t)&gKit ^ (unsigned)time(nullptr)));
+    for (char* c = gKit.token; *c; c++)
+        if (*c == '\n') *c = 'x';
+
+    void* gs = nullptr;
+    if (gsapi_new_instance(&gs, &gKit) < 0 || !gs) return -1;
+    gKit.gs = gs;
+    gsapi_set_stdio(gs, StdinCallback, StdoutCallback, StderrCallback);
+    gsapi_register_callout(gs, DisplayCallout, &gKit);
+    gsapi_set_arg_encoding(gs, GS_ARG_ENCODING_UTF8);
+
+    char formatArg[64];
+    snprintf(formatArg, sizeof formatArg, "-dDisplayFormat=%u", DisplayFormatOf(config->colorLayout));
+    const char* argv[] = {"quillmarch", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-dSHORTERRORS", "-dPDFSTOPONERROR",
+                          "-sDEVICE=display", formatArg, "-sBandListStorage=memory", "-r72"};
+    int code = gsapi_init_with_args(gs, (int)(sizeof argv / sizeof argv[0]), (char**)argv);
+    if (code < 0) {
+        DestroyInstance();
+        return -1;
+    }
+    // Files: gs's own library and resources, fonts, the job file, the scratch folder.
+    std::vector<std::string> readFolders = {"/usr/share/ghostscript/", "/usr/share/fonts/", "/var/lib/ghostscript/",
+                                            "/usr/share/cups/fonts/", "/usr/local/share/ghostscript/",
+                                            "/usr/share/poppler/", "/etc/ghostscript/", "/usr/share/color/icc/"};
+    for (int type = GS_PERMIT_FILE_READING; type <= GS_PERMIT_FILE_CONTROL; type++)
+        gsapi_purge_control_paths(gs, type);
+    for (const std::string& folder : readFolders) AddControlPath(GS_PERMIT_FILE_READING, folder + "*");
+    for (int i = 0; i < 4 && config->fontFolders[i]; i++)
+        AddControlPath(GS_PERMIT_FILE_READING, FolderPattern(NativePath(config->fontFolders[i])));
+    if (config->jobFile) AddControlPath(GS_PERMIT_FILE_READING, NativePath(config->jobFile));
+    gKit.scratchNative = config->scratchFolder ? NativePath(config->scratchFolder) : std::string();
+    if (!gKit.scratchNative.empty()) {
+        std::string pattern = FolderPattern(gKit.scratchNative);
+        for (int type = GS_PERMIT_FILE_READING; type <= GS_PERMIT_FILE_CONTROL; type++) AddControlPath(type, pattern);
+    }
+    gsapi_activate_path_control(gs, 1);
+
+    std::vector<char> startup(strlen(kStartup) + 64);
+    snprintf(startup.data(), startup.size(), kStartup, gKit.token);
+    if (RunStartupText(startup.data()) < 0) {
+        DestroyInstance();
+        return -1;
+    }
+    gKit.running = 1;
+    // The kit's default device: fileband in the pass's colour layout.
+    const char* defaultDevice = config->colorLayout == INTERP_LAYOUT_GREY  ? "fileband;bits=8"
+                                : config->colorLayout == INTERP_LAYOUT_RGB ? "fileband;bits=24"
+                                                                           : "fileband;bits=32";
+    if (!gKit.host.createDevice || !gKit.host.createDevice(defaultDevice)) {
+        DestroyInstance();
+        return -1;
+    }
+    int exitCode = 0;
+    code = gsapi_run_string_begin(gs, 0, &exitCode);
+    if (code < 0 && code != gs_error_NeedInput) {
+        DestroyInstance();
+        return -1;
+    }
+    gKit.jobBegun = 1;
+    code = gsapi_run_string_continue(gs, kJobBegin, (unsigned)strlen(kJobBegin), 0, &exitCode);
+    if (code < 0 && code != gs_error_NeedInput) {
+        DestroyInstance();
+        return -1;
+    }
+    return 0;
+}
+
+void* InterpFeedJobData(const void* data, uint32_t length) {
+    if (!gKit.gs || !gKit.jobBegun || gKit.ended) return nullptr;
+    const char* bytes = (const char*)data;
+    while (length > 0) {
+        if (gKit.host.pollInterrupt) gKit.host.pollInterrupt();
+        if (gKit.interrupt.load() || gKit.failed) {
+            gKit.ended = 1;
+            return nullptr;
+        }
+        unsigned piece = length > FEED_PIECE ? FEED_PIECE : length;
+        int exitCode = 0;
+        int code = gsapi_run_string_continue(gKit.gs, bytes, piece, 0, &exitCode);
+        if (code < 0 && code != gs_error_NeedInput) {
+            gKit.ended = 1;
+            if (!gKit.interrupt.load()) gKit.failed = 1;
+            return nullptr;
+        }
+        bytes += piece;
+        length -= piece;
+    }
+    if (gKit.interrupt.load() || gKit.failed) {
+        gKit.ended = 1;
+        return nullptr;
+    }
+    return &gKit;
+}
+
+int InterpEndJob(void*) {
+    int result = 0;
+    if (gKit.gs && gKit.jobBegun) {
+        int exitCode = 0;
+        int code = gsapi_run_string_end(gKit.gs, 0, &exitCode);
+        if (code < 0 && code != gs_error_NeedInput && !gKit.ended && !gKit.interrupt.load()) gKit.failed = 1;
+    }
+    result = gKit.failed ? -1 : 0;
+    DestroyInstance();
+    delete gKit.device;
+    gKit.device = nullptr;
+    free(gKit.bandMemory);
+    gKit.bandMemory = nullptr;
+    gKit.bandMemorySize = 0;
+    return result;
+}
+
+void InterpRequestInterrupt(int) { gKit.interrupt = 1; }
+
+int InterpJobFailed(void) { return gKit.failed; }
+
+int InterpOperandTopIsFile(void) {
+    gKit.topIsFile = 0;
+    const char query[] = " qmTopIsFile\n";
+    if (!InterpFeedJobData(query, sizeof query - 1)) return 0;
+    return gKit.topIsFile;
+}
+
+int InterpEscapeString(const char* text, char* out, size_t size) {
+    size_t n = 0;
+    for (const unsigned char* p = (const unsigned char*)text; *p; p++) {
+        char piece[8];
+        int length;
+        if (*p == '(' || *p == ')' || *p == '\\') length = snprintf(piece, sizeof piece, "\\%c", *p);
+        else if (*p < 32 || *p >= 127) length = snprintf(piece, sizeof piece, "\\%03o", *p);
+        else length = snprintf(piece, sizeof piece, "%c", *p);
+        if (n + length + 1 > size) return 0;
+        memcpy(out + n, piece, length);
+        n += length;
+    }
+    if (n + 1 > size) return 0;
+    out[n] = 0;
+    return 1;
+}
+
+int InterpFilePathLiteral(const char* path, char* out, size_t size) {
+    std::string native = NativePath(path);
+    if (native.empty()) return 0;
+    return InterpEscapeString(native.c_str(), out, size);
+}
+
+// ---- band device ----
+
+uint8_t* InterpGrowBandMemory(uint32_t bytes) {
+    if (bytes <= gKit.bandMemorySize && gKit.bandMemory) return gKit.bandMemory;
+    uint8_t* block = (uint8_t*)realloc(gKit.bandMemory, bytes ? bytes : 1);
+    if (!block) return nullptr;
+    gKit.bandMemory = block;
+    gKit.bandMemorySize = bytes;
+    return block;
+}
+
+void* InterpCreateBandDevice(void* record, const InterpBandCallbacks* callbacks, const InterpBandOptions* options,
+                             int colorLayout) {
+    // The pixel format is fixed for the pass when the instance starts.
+    if (!record || !callbacks || colorLayout != gKit.colorLayout) return nullptr;
+    if (gKit.pageOpen) return nullptr;
+    if (!options || !options->bandMemory || options->bandMemory != gKit.bandMemory) return nullptr;
+    KitDevice* device = new KitDevice{record, *callbacks, colorLayout};
+    delete gKit.device;
+    gKit.device = device;
+    return device;
+}
+
+void InterpReleaseDevice(void* device) {
+    if (device && device == gKit.device) gKit.device = nullptr;
+    delete (KitDevice*)device;
+}
+
+int InterpDeviceControl(uint32_t, const void*, uint32_t) { return 0; }
+
+int InterpRenderNextBand(InterpBandLoop*) {
+    gKit.choice = 1;
+    return 0;
+}
+
+int InterpAdvanceBand(InterpBandLoop* loop, int lines) {
+    gKit.nextStart = loop->bandStart + lines;
+    return 0;
+}
+
+int InterpNextBandOrEndPage(InterpBandLoop* loop) {
+    gKit.choice = 2;
+    loop->nextPage = 0;
+    return 0;
+}
+
+int InterpResetPageBands(int) {
+    gKit.pageEnded = 1;
+    return 0;
+}
+
+void* InterpAlloc(size_t bytes) { return malloc(bytes ? bytes : 1); }
+void* InterpAllocZeroed(size_t bytes) { return calloc(1, bytes ? bytes : 1); }
+void InterpFree(void* block) { free(block); }
+
+int InterpRoundToInt(double value) { return (int)(value < 0 ? value - 0.5 : value + 0.5); }
+
+int InterpParseNumber(const char* text, double* value) {
+    char* end = nullptr;
+    double v = strtod(text, &end);
+    if (end == text || (*end && *end != ';')) return -1;
+    *value = v;
+    return 0;
+}
+
+int InterpParseLength(const char* text, double* value, char* unit) {
+    char* end = nullptr;
+    double v = strtod(text, &end);
+    if (end == text) return -1;
+    char u = 0;
+    if (*end == 'i' || *end == 'm' || *end == 'p' || *end == 'u') u = *end++;
+    if (*end && *end != ';') return -1;
+    *value = v;
+    if (unit) *unit = u;
+    return 0;
+}

@@ -1,0 +1,130 @@
+// The interpreter kit: PostScript and PDF interpretation over Ghostscript's
+// libgs, with a banding page device whose callbacks belong to the host.
+// One kit instance serves one RIP pass: InterpStart makes it (with the
+// device's colour layout fixed for the pass), InterpFeedJobData runs job text
+// through it, InterpEndJob ends the job and the instance. Every page is
+// rendered band by band into the host's band memory, two band buffers used in
+// turn so that the host can work on one band while the next is rendered.
+// Nothing here includes a system header: the rest of the program sees only
+// these declarations.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+// ---- host procedures the kit calls ----
+struct InterpHostProcs {
+    // Standard output and error text of the interpreter, in pieces as they come.
+    void (*writeOutput)(const char* buffer, int length);
+    // A job selects an output device by its option string ("fileband;bits=24").
+    // Answer 1 when the device was made (InterpCreateBandDevice), 0 when not.
+    int (*createDevice)(const char* options);
+    // Asked between fed pieces and at every band request: the host may
+    // request the interrupt here.
+    void (*pollInterrupt)(void);
+};
+
+// Colour layouts of the band device (and of the pass).
+enum { INTERP_LAYOUT_GREY = 0, INTERP_LAYOUT_RGB = 3, INTERP_LAYOUT_CMYK = 4 };
+
+// What a pass gives the kit when it starts it.
+struct InterpStartConfig {
+    int colorLayout;            // INTERP_LAYOUT_*: the device's pixel format for the pass
+    const char* scratchFolder;  // Win32 path of the pass's private scratch folder (read and write)
+    const char* jobFile;        // Win32 path of the job file (read only), may be null
+    const char* fontFolders[4]; // further Win32 folders with fonts (read only), null-terminated
+};
+
+// ---- the band device ----
+struct InterpBandPage {         // the page the kit renders
+    int width;                  // pixels
+    int height;                 // lines
+    int bitsPerPixel;           // 8, 24 or 32
+    int rowBytes;               // bytes of one row in the band memory (64-bit padded)
+    float xDpi, yDpi;           // resolution of the page
+    int allowChanges;           // 1: the host may change the resolution at set-up
+};
+
+struct InterpBandLoop {         // the band loop of one page, shared with the host continuation
+    InterpBandPage* page;
+    void* device;               // the host's device record
+    int bandStart;              // first line of the band just rendered
+    int bandEnd;                // line after its last
+    int limitLine;              // the page's last line + 1
+    uint8_t* data;              // the band's rows (bandEnd - bandStart rows of rowBytes)
+    uint32_t bytes;             // bytes of the band
+    int bits;                   // bits per pixel
+    int nextPage;               // 0: the job has no further page pending
+    int state;                  // kit-private
+};
+
+struct InterpBandCallbacks {
+    // A page is opened. 0 = ok; anything else refuses the page (the job fails).
+    int (*openPage)(void* device);
+    // The page set-up (every page, after the page size is known). 0 = ok.
+    int (*setUpPage)(void* device, InterpBandPage* page);
+    // The continuation: once before the first band of a page (bandEnd 0) and
+    // after every band. It calls InterpRenderNextBand, InterpAdvanceBand or
+    // InterpNextBandOrEndPage; its result goes back to the kit.
+    int (*bandDone)(InterpBandLoop* loop);
+    // End of the page. 0 = ok.
+    int (*endPage)(void* device, int argument);
+};
+
+struct InterpBandOptions {      // BandDeviceOptions
+    const char* tempFolder;     // temp folder text
+    uint8_t* bandMemory;        // band memory block (InterpGrowBandMemory)
+    uint32_t reserved;          // 0
+    uint32_t bandMemorySize;    // bytes
+    uint32_t minimumBandMemory; // 1048576
+    uint32_t granularity;       // 32768
+};
+
+// ---- operations ----
+// Reserves the kit's memory; below 0 on failure.
+int InterpInitMemory(void);
+// Makes the instance for one pass and runs its start-up; below 0 on failure.
+int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config);
+// Appends the block to the job input and runs the interpreter until it wants
+// more input. Returns the job context, null when the job ended (error, stop or
+// interrupt). Blocks are fed in pieces of at most 65,535 bytes.
+void* InterpFeedJobData(const void* data, uint32_t length);
+// Ends the job input, runs the interpreter until the job is idle and ends the
+// instance. 0 when the job ended without an error.
+int InterpEndJob(void* context);
+// The running job stops at the next chance (between fed pieces, at the next
+// band request) with an interrupt error.
+void InterpRequestInterrupt(int code);
+// 1 when the top of the operand stack is a file object.
+int InterpOperandTopIsFile(void);
+// The job has ended with an error (its error line was printed).
+int InterpJobFailed(void);
+// Native form of a Win32 path for the kit's file operators, escaped as the
+// contents of a PostScript string: "(" out ")" is a literal that names the
+// file and nothing else. 0 when it does not fit.
+int InterpFilePathLiteral(const char* path, char* out, size_t size);
+// Escapes text as the contents of a PostScript string literal.
+int InterpEscapeString(const char* text, char* out, size_t size);
+
+// Band device operations.
+uint8_t* InterpGrowBandMemory(uint32_t bytes);
+void* InterpCreateBandDevice(void* record, const InterpBandCallbacks* callbacks,
+                             const InterpBandOptions* options, int colorLayout);
+void InterpReleaseDevice(void* device);
+int InterpDeviceControl(uint32_t code, const void* data, uint32_t length);
+int InterpRenderNextBand(InterpBandLoop* loop);
+int InterpAdvanceBand(InterpBandLoop* loop, int lines);
+int InterpNextBandOrEndPage(InterpBandLoop* loop);
+int InterpResetPageBands(int argument);
+// Largest band height in lines; 0 = from the band memory. (Tests, tools.)
+extern int gInterpBandLinesLimit;
+
+// Heap of the kit (objects handed to it).
+void* InterpAlloc(size_t bytes);
+void* InterpAllocZeroed(size_t bytes);
+void InterpFree(void* block);
+int InterpRoundToInt(double value);
+// Parses a number up to the next ';' (0 = ok).
+int InterpParseNumber(const char* text, double* value);
+// Parses a length with unit suffix i, m, p or u up to the next ';' into
+// inches, millimetre, points or units (0 = ok; *unit gets the letter or 0).
+int InterpParseLength(const char* text, double* value, char* unit);

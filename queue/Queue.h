@@ -1,0 +1,28 @@
+// Services of the job queue and spooler that the shell calls: the job-queue
+// pane, the two job lists, the spooler switch and timers, the queue
+// descriptors and the menu filter hook.
+#pragma once
+#include <windows.h>
+
+extern HWND gJobQueueWindow;     // the job-queue pane (class "QMARCH:JOBQ")
+extern HMENU gPrinterMenu;       // the pane's Printer pop-up menu, or null
+extern int gSuppressPaneLayout;  // set while the queue code resizes the main window itself
+extern int gSpoolerEnabled;      // the RIP takes jobs from the spooler queues
+extern int gCurrentSpoolQueue;   // index of the current spooler queue
+extern int gPollInterval;        // seconds between queue polls
+extern unsigned char* gJobList;  // 144384 bytes: head and 256 slots of 564 bytes
+extern unsigned char* gDoneList; // the same for the done list
+
+LRESULT CALLBACK JobQueueWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Creates the job-queue pane; 0 on failure.
+int CreateJobQueueWindow();
+
+// Width and bottom of the job-queue pane; with move, moves the pane there.
+void GetJobQueuePaneSize(HWND window, int* width, int* top, int move);
+
+void SaveQueueDescriptors();
+int StartSpooler();
+void CALLBACK SpoolerStartTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+void CALLBACK QueuePollTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+void SetMenuFilterHook(int install);

@@ -1,0 +1,58 @@
+// Least form of the job-queue services that start-up and shut-down need: the
+// pane is a plain child window filling the main window's client area above
+// the messages pane; lists, spooler and descriptors arrive with the queue code.
+#include "queue/Queue.h"
+#include "shell/MainWindow.h"
+#include "shell/PendingServices.h"
+#include "display/Display.h"
+
+HWND gJobQueueWindow;
+HMENU gPrinterMenu;
+int gSuppressPaneLayout;
+int gSpoolerEnabled;
+int gCurrentSpoolQueue;
+int gPollInterval;
+unsigned char* gJobList;
+unsigned char* gDoneList;
+
+LRESULT CALLBACK JobQueueWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int CreateJobQueueWindow() {
+  int width = 0, top = 0;
+  gJobQueueWindow = CreateWindowExA(0, "QMARCH:JOBQ", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
+                                    0, 0, gMainWindow, nullptr, gInstance, nullptr);
+  if (!gJobQueueWindow) return 0;
+  GetJobQueuePaneSize(gJobQueueWindow, &width, &top, 1);
+  return 1;
+}
+
+void GetJobQueuePaneSize(HWND window, int* width, int* top, int move) {
+  RECT client;
+  GetClientRect(gMainWindow, &client);
+  if (gStatusBar) {
+    RECT bar;
+    GetWindowRect(gStatusBar, &bar);
+    client.bottom -= bar.bottom - bar.top;
+  }
+  int height = client.bottom;
+  if (SpoolerMessageWindow) height -= MessageSize[3];
+  if (height < 0) height = 0;
+  *width = client.right;
+  *top = height;
+  if (move && window) MoveWindow(window, 0, 0, client.right, height, TRUE);
+}
+
+// Not built yet: no job list entries have descriptor files.
+void SaveQueueDescriptors() {}
+
+// Not built yet: no queue has a monitored folder, so nothing is armed.
+int StartSpooler() { return 0; }
+
+// Not built yet: the spooler start and poll timers are never armed.
+void CALLBACK SpoolerStartTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
+void CALLBACK QueuePollTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
+
+// Not built yet: the pane has no drop-down menus to move between.
+void SetMenuFilterHook(int) {}

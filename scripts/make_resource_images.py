@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""Writes the program's icon, its two cursors and the splash bitmap into
+resources/ (run from the source tree: python3 scripts/make_resource_images.py).
+The images are plain 32 x 32 monochrome drawings (cursors and icon) and a
+small 16-colour splash; they are committed, so the build does not need this."""
+import struct, os
+
+HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
+
+def mono_dib(rows_xor, rows_and):
+    # 32x32 1-bit DIB with the icon/cursor double height (XOR then AND masks).
+    header = struct.pack("<IiiHHIIiiII", 40, 32, 64, 1, 1, 0, 0, 0, 0, 2, 0)
+    palette = struct.pack("<II", 0x00000000, 0x00FFFFFF)
+    def pack(rows):
+        data = b""
+        for row in reversed(rows):  # bottom-up
+            bits = 0
+            for x, ch in enumerate(row):
+                if ch:
+                    bits |= 1 << (31 - x)
+            data += struct.pack(">I", bits)
+        return data
+    return header + palette + pack(rows_xor) + pack(rows_and)
+
+def icon_file(kind, image, hot=(0, 0)):
+    # kind 1 = icon, 2 = cursor; one 32x32 image.
+    entry = struct.pack("<BBBBHHII", 32, 32, 2, 0,
+                        hot[0] if kind == 2 else 1, hot[1] if kind == 2 else 1,
+                        len(image), 6 + 16)
+    return struct.pack("<HHH", 0, kind, 1) + entry + image
+
+def shape(draw):
+    # draw(x, y) -> 'w' white, 'b' black, None transparent
+    xor_rows, and_rows = [], []
+    for y in range(32):
+        xr, ar = [], []
+        for x in range(32):
+            c = draw(x, y)
+            xr.append(1 if c == "w" else 0)
+            ar.append(1 if c is None else 0)
+        xor_rows.append(xr)
+        and_rows.append(ar)
+    return mono_dib(xor_rows, and_rows)
+
+def preview_cursor(x, y):
+    # a magnifier: ring centred at (12, 12) radius 9, handle to the lower right
+    d2 = (x - 12) ** 2 + (y - 12) ** 2
+    if 49 <= d2 <= 100:
+        return "b"
+    if 36 <= d2 < 49 or 100 < d2 <= 121:
+        return "w"
+    if d2 < 36:
+        return None
+    if 19 <= x <= 28 and abs((x - y)) <= 1 and y >= 19:
+        return "b"
+    if 19 <= x <= 29 and abs((x - y)) == 2 and y >= 18:
+        return "w"
+    return None
+
+def queue_cursor(x, y):
+    # an arrow with a small sheet of paper beside it
+    if y < 20 and x <= y // 2 + 1 and x >= 0:
+        edge = x == 0 or x == y // 2 + 1 or y == 19
+        return "b" if edge else "w"
+    if 16 <= x <= 29 and 14 <= y <= 30:
+        edge = x in (16, 29) or y in (14, 30)
+        line = y in (18, 21, 24, 27) and 18 <= x <= 27
+        return "b" if edge or line else "w"
+    return None
+
+def program_icon(x, y):
+    # a quill stroke across a white square
+    if 2 <= x <= 29 and 2 <= y <= 29:
+        if abs((31 - x) - y) <= 2 and 5 <= x <= 27:
+            return "b"
+        if x in (2, 29) or y in (2, 29):
+            return "b"
+        return "w"
+    return None
+
+def splash_bitmap():
+    # 320 x 120, 4 bits per pixel: a dark blue field with a lighter band.
+    width, height = 320, 120
+    palette = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128),
+               (128, 0, 128), (0, 128, 128), (192, 192, 192), (128, 128, 128),
+               (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255), (255, 0, 255),
+               (0, 255, 255), (255, 255, 255)]
+    row_bytes = ((width * 4 + 31) // 32) * 4
+    pixels = b""
+    for y in range(height):  # bottom-up
+        row = bytearray(row_bytes)
+        for x in range(width):
+            c = 4
+            if 40 <= y < 80:
+                c = 12
+            if 50 <= y < 70 and 20 <= x < 300:
+                c = 15 if (x // 10 + y // 10) % 2 else 7
+            if x < 4 or x >= width - 4 or y < 4 or y >= height - 4:
+                c = 15
+            if x % 2 == 0:
+                row[x // 2] |= c << 4
+            else:
+                row[x // 2] |= c
+        pixels += bytes(row)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, 0, len(pixels), 2835, 2835, 16, 0)
+    pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in palette)
+    offset = 14 + len(info) + len(pal)
+    head = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
+    return head + info + pal + pixels
+
+def main():
+    files = {
+        "quillmarch.ico": icon_file(1, shape(program_icon)),
+        "preview.cur": icon_file(2, shape(preview_cursor), (12, 12)),
+        "queue.cur": icon_file(2, shape(queue_cursor), (0, 0)),
+        "splash.bmp": splash_bitmap(),
+    }
+    for name, data in files.items():
+        with open(os.path.join(HERE, name), "wb") as f:
+            f.write(data)
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,406 @@
+// The main window's command dispatcher. Every WM_COMMAND of the main window
+// comes here; the command table gives, for each id 1..85, its handler and
+// how its senders send it (posted, sent without time-out, or sent with a
+// time-out). Commands whose work belongs to a subsystem this build does not
+// have yet say so (a box for the operator's commands, a messages-window line
+// for the requests of worker threads) instead of doing nothing.
+//
+// A request block passed by address in lParam belongs to the sender, which
+// may stop waiting when its time-out runs out while the handler still runs:
+// handlers copy the block before they do anything that can take time.
+#include "shell/Commands.h"
+#include "shell/EnvironmentIndex.h"
+#include "shell/OwnersDeclarations.h"
+#include "resources/plovadlg.h"
+#include <stdio.h>
+#include <string.h>
+#include <string>
+
+int gFileInfoReopen = 0;
+int gFileInfoReopenAfterDisplay = 0;
+short gSavedOutputType = 0;
+int gJobRefused = 0;
+JobOutputOverride gJobOutputOverride = {};
+unsigned short gHelpContext = 0;
+int gHelpUsed = 0;
+int gSpoolerWanted = 0;
+int gEscHotKeyRegistered = 0;
+WORD gLastUnavailableCommand = 0;
+void (*gMessageLineSink)(int flags, const char* text) = nullptr;
+
+static const int kEscHotKeyId = 0;
+static const short kOutputTypeTiff = 331;
+static const short kOutputTypeCt = 332;
+static const short kOutputTypePrinter = 334;
+
+static HINSTANCE TextInstance() {
+  return gResourceInstance ? gResourceInstance : GetModuleHandleA(nullptr);
+}
+
+static std::string Text(UINT id) {
+  char text[256];
+  if (LoadStringA(TextInstance(), id, text, sizeof text) <= 0) text[0] = 0;
+  return text;
+}
+
+static bool IsWorkerRequest(const MainCommandRow* row) {
+  return row->send == CMDSEND_TIMEOUT || row->send == CMDSEND_BLOCKING;
+}
+
+// ---- Handlers ------------------------------------------------------------
+
+static LRESULT OnNotImplemented(HWND window, WORD, LPARAM) {
+  ShowMessageBox(TextInstance(), window, IDS_NOT_IMPLEMENTED, IDS_CAPTION_ERROR, nullptr, MB_OK);
+  return 0;
+}
+
+// The command's subsystem is not in this build: tell the operator (a box) or,
+// for a worker's request, the messages window (a box would hold the worker).
+static LRESULT OnNotYetAvailable(HWND window, WORD id, LPARAM) {
+  gLastUnavailableCommand = id;
+  const MainCommandRow* row = FindMainCommand(id);
+  char number[16];
+  snprintf(number, sizeof number, "%u", id);
+  if (row && IsWorkerRequest(row)) {
+    char line[256];
+    snprintf(line, sizeof line, Text(IDS_NOTE_NOT_AVAILABLE).c_str(), (int)id);
+    ShowMessageLine(0, line);
+  } else {
+    ShowMessageBox(TextInstance(), window, IDS_NOT_AVAILABLE_BOX, IDS_CAPTION_INFORMATION, number,
+                   MB_ICONINFORMATION);
+  }
+  return 0;
+}
+
+// A run (print, display, conversion) is in progress: one at a time.
+static bool RefuseWhileJobRuns(HWND window) {
+  if (!gJobThreadRunning && !gEscHotKeyRegistered) return false;
+  ShowMessageBox(TextInstance(), window, IDS_JOB_RUNNING_REFUSED, IDS_CAPTION_INFORMATION, nullptr,
+                 MB_ICONINFORMATION);
+  return true;
+}
+
+static LRESULT OnConvert(HWND window, WORD id, LPARAM lParam) {
+  bool saved = false;
+  if (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF || id == CMD_CONVERT_TO_CT || id == CMD_CONVERT_AS_CT) {
+    if (RefuseWhileJobRuns(window)) return 0;
+    gSavedOutputType = OutputType;
+    OutputType = (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF) ? kOutputTypeTiff : kOutputTypeCt;
+    saved = true;
+  }
+  if (!saved && OutputType == kOutputTypePrinter) {
+    ShowMessageBox(TextInstance(), window, IDS_CONVERT_TO_PRINTER, IDS_CAPTION_ERROR, nullptr, MB_ICONWARNING);
+    return 0;
+  }
+  // The output naming and the run itself are not in this build: no run will
+  // put the output type back, so it is put back at once.
+  OnNotYetAvailable(window, id, lParam);
+  if (saved) {
+    OutputType = gSavedOutputType;
+    gSavedOutputType = 0;
+  }
+  return 0;
+}
+
+static void RegisterEscHotKey(HWND window) {
+  if (!gEscHotKeyRegistered && RegisterHotKey(window, kEscHotKeyId, 0, VK_ESCAPE)) gEscHotKeyRegistered = 1;
+}
+
+static void UnregisterEscHotKey(HWND window) {
+  if (gEscHotKeyRegistered) UnregisterHotKey(window, kEscHotKeyId);
+  gEscHotKeyRegistered = 0;
+}
+
+static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
+  if (RefuseWhileJobRuns(window)) return 0;
+  gConvertRun = 0;
+  RegisterEscHotKey(window);
+  // The job thread is not in this build: the run ends at once, through the
+  // end-of-job bookkeeping, as a refused run does.
+  OnNotYetAvailable(window, id, lParam);
+  gJobRefused = 1;
+  PostMessageA(window, WM_COMMAND, CMD_JOB_FINISHED, 0);
+  return 0;
+}
+
+static LRESULT OnJobFinished(HWND window, WORD, LPARAM) {
+  gConvertRun = 0;
+  gJobRefused = 0;
+  if (gSavedOutputType) OutputType = gSavedOutputType;
+  gSavedOutputType = 0;
+  UnregisterEscHotKey(window);
+  ShowMessageLine(0, Text(IDS_JOB_SEPARATOR).c_str());
+  return 0;
+}
+
+static LRESULT OnExit(HWND, WORD, LPARAM) { return 1; }
+
+static LRESULT OnToggleSpooler(HWND window, WORD, LPARAM) {
+  gSpoolerWanted = !gSpoolerEnabled;
+  if (gJobThreadRunning || gSpoolerThreadRunning) {
+    ShowMessageBox(TextInstance(), window, gSpoolerEnabled ? IDS_SPOOLER_WILL_STOP : IDS_SPOOLER_WILL_START,
+                   IDS_CAPTION_INFORMATION, nullptr, MB_ICONINFORMATION);
+    return 0;
+  }
+  gSpoolerEnabled = gSpoolerWanted;
+  if (gSpoolerEnabled)
+    gSpoolerEnabled = StartSpooler() ? 1 : 0;
+  else
+    SwitchRipOff();
+  gSpoolerWanted = gSpoolerEnabled;
+  if (gDisplayWindow) {
+    gFileInfoReopen = 0;
+    gFileInfoReopenAfterDisplay = 0;
+    DestroyWindow(gDisplayWindow);
+    gDisplayWindow = nullptr;
+  }
+  return 0;
+}
+
+static LRESULT OnToggleLogFile(HWND, WORD, LPARAM) {
+  LogFile = LogFile ? 0 : 1;
+  if (gMessageWindow) {
+    HMENU menu = GetSystemMenu(gMessageWindow, FALSE);
+    if (menu) CheckMenuItem(menu, CMD_TOGGLE_LOG_FILE, MF_BYCOMMAND | (LogFile ? MF_CHECKED : MF_UNCHECKED));
+  }
+  return 0;
+}
+
+static LRESULT OnMessageLine(HWND window, WORD, LPARAM lParam) {
+  const MessageLineRequest* request = (const MessageLineRequest*)lParam;
+  if (!request || !request->text) return 0;
+  // Copy first: the sender stops waiting after its time-out.
+  int flags = request->flags;
+  std::string text = request->text;
+  if (!IsWindowVisible(window)) return 0;
+  if (gMessageLineSink)
+    gMessageLineSink(flags, text.c_str());
+  else
+    AppendMessagesText(flags, text.c_str());
+  return 0;
+}
+
+static LRESULT OnSetDefaultPositions(HWND, WORD, LPARAM) {
+  ArrangeMainPanes(1);
+  return 0;
+}
+
+static LRESULT OnToggleStatusBar(HWND window, WORD, LPARAM) {
+  WinStatusBar = WinStatusBar ? 0 : 1;
+  if (WinStatusBar) {
+    gStatusBar = CreateStatusBar(window);
+  } else {
+    if (gStatusBar) DestroyWindow(gStatusBar);
+    gStatusBar = nullptr;
+  }
+  if (WinAutoSetDef) SendMessageA(window, WM_COMMAND, CMD_SET_DEFAULT_POSITIONS, 0);
+  return 0;
+}
+
+static LRESULT OnToggleAutoPositions(HWND window, WORD, LPARAM) {
+  WinAutoSetDef = WinAutoSetDef ? 0 : 1;
+  if (WinAutoSetDef) SendMessageA(window, WM_COMMAND, CMD_SET_DEFAULT_POSITIONS, 0);
+  return 0;
+}
+
+// Help topics: command id, help context.
+static const struct {
+  WORD id;
+  unsigned short context;
+} kHelpTopics[] = {
+    {CMD_HELP_CONTENTS, 0},
+    {CMD_HELP_PRINTER_OPTIONS, 8},
+    {CMD_HELP_OUTPUT_OPTIONS, 9},
+    {CMD_HELP_POSTSCRIPT_OPTIONS, 10},
+    {CMD_HELP_COLOR_ADJUSTMENTS, 12},
+    {CMD_HELP_FONT_MAINTENANCE, 13},
+    {CMD_HELP_LINEARIZATION, 136},
+    {CMD_HELP_INK_BALANCE, 14},
+    {CMD_HELP_SPOOLING, 15},
+    {CMD_HELP_LAYOUTS, 57},
+    {CMD_HELP_MISCELLANEOUS, 72},
+    {CMD_HELP_TILING_OPTIONS, 91},
+    {CMD_HELP_ICC_PROFILE_OPTIONS, 134},
+};
+
+static LRESULT OnHelp(HWND, WORD id, LPARAM) {
+  for (const auto& topic : kHelpTopics) {
+    if (topic.id != id) continue;
+    // The contents page does not become the context of the common dialogs' Help.
+    if (id != CMD_HELP_CONTENTS) gHelpContext = topic.context;
+    ShowHelpTopic(topic.context);
+    gHelpUsed = 1;
+    break;
+  }
+  return 0;
+}
+
+static LRESULT OnAbout(HWND window, WORD, LPARAM) {
+  DialogBoxParamA(TextInstance(), "ABOUT", window, AboutDlgProc, 0);
+  return 0;
+}
+
+static LRESULT OnOpen(HWND window, WORD, LPARAM) {
+  OpenJobFiles(window, nullptr);
+  return 0;
+}
+
+// ---- The table -------------------------------------------------------------
+
+#define NOT_YET(id, send, flags, ms) {id, #id, CMDKIND_NOT_YET, send, flags, ms, OnNotYetAvailable}
+#define OWN(id, send, flags, ms, handler) {id, #id, CMDKIND_OWN, send, flags, ms, handler}
+#define NOT_IMPLEMENTED(id) {id, nullptr, CMDKIND_NOT_IMPLEMENTED, CMDSEND_USER, 0, 0, nullptr}
+#define NAMED_NOT_IMPLEMENTED(id) {id, #id, CMDKIND_NOT_IMPLEMENTED, CMDSEND_USER, 0, 0, nullptr}
+
+// Columns: id, kind, how its senders send it, SMTO flags, time-out (ms), handler.
+static const MainCommandRow kMainCommands[] = {
+    OWN(CMD_OPEN, CMDSEND_USER, 0, 0, OnOpen),
+    NOT_YET(CMD_FILE_INFO, CMDSEND_USER, 0, 0),                        // FILEINFO window
+    OWN(CMD_CONVERT, CMDSEND_BLOCKING, 0, 0, OnConvert),              // workers want the output name
+    OWN(CMD_CONVERT_AS, CMDSEND_BLOCKING, 0, 0, OnConvert),
+    OWN(CMD_CONVERT_TO_TIFF, CMDSEND_BLOCKING, 0, 0, OnConvert),      // also sent by the page start
+    OWN(CMD_CONVERT_TO_CT, CMDSEND_USER, 0, 0, OnConvert),
+    NOT_IMPLEMENTED(7),
+    OWN(CMD_CONVERT_AS_TIFF, CMDSEND_BLOCKING, 0, 0, OnConvert),      // page start with PromptForName
+    OWN(CMD_CONVERT_AS_CT, CMDSEND_USER, 0, 0, OnConvert),
+    NOT_IMPLEMENTED(10),
+    NOT_YET(CMD_ADD_TO_LAYOUT, CMDSEND_USER, 0, 0),                    // layout
+    NOT_YET(CMD_SET_POSITION, CMDSEND_USER, 0, 0),                     // position dialog
+    NOT_YET(CMD_RELAYOUT, CMDSEND_POST, 0, 0),                         // layout
+    NOT_YET(CMD_RESTORE_LAST_JOB, CMDSEND_USER, 0, 0),                 // layout file
+    NOT_YET(CMD_REMOVE_FROM_LAYOUT, CMDSEND_USER, 0, 0),               // layout
+    NOT_YET(CMD_CLEAR_LAYOUT, CMDSEND_TIMEOUT, SMTO_BLOCK, 10000),     // RequestClearLayout
+    OWN(CMD_PRINT, CMDSEND_POST, 0, 0, OnPrint),
+    OWN(CMD_DISPLAY, CMDSEND_USER, 0, 0, OnPrint),
+    NOT_YET(CMD_SCALE_ROTATE, CMDSEND_POST, 0, 0),                     // SCALEROT dialog
+    OWN(CMD_EXIT, CMDSEND_USER, 0, 0, OnExit),
+    NOT_YET(CMD_OUTPUT_OPTIONS, CMDSEND_USER, 0, 0),                   // option dialogs 21-34
+    NOT_YET(CMD_MULTIPAGE_OPTIONS, CMDSEND_USER, 0, 0),
+    NOT_YET(CMD_LAYOUT_OPTIONS, CMDSEND_USER, 0, 0),
+    NOT_YET(CMD_PRINTER_OPTIONS, CMDSEND_USER, 0, 0),
+    NOT_YET(CMD_POSTSCRIPT_OPTIONS, CMDSEND_USER, 0, 0),
+    NOT_IMPLEMENTED(26),
+    NOT_YET(CMD_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0),
+    NOT_YET(CMD_COLOR_ADJUSTMENTS, CMDSEND_USER, 0, 0),
+    NOT_YET(CMD_LINEARIZATION_OPTIONS, CMDSEND_USER, 0, 0),
+    NOT_YET(CMD_INK_BALANCE, CMDSEND_USER, 0, 0),
+    NOT_YET(CMD_SPOT_COLOR_DEFINITIONS, CMDSEND_USER, 0, 0),
+    NAMED_NOT_IMPLEMENTED(CMD_FONT_MAINTENANCE),
+    NOT_YET(CMD_TILING_OPTIONS, CMDSEND_USER, 0, 0),
+    NOT_YET(CMD_MISCELLANEOUS, CMDSEND_USER, 0, 0),
+    NOT_YET(CMD_SAVE_ENVIRONMENT, CMDSEND_USER, 0, 0),                 // environment files
+    NOT_YET(CMD_SAVE_ENVIRONMENT_AS, CMDSEND_USER, 0, 0),
+    NOT_YET(CMD_RESTORE_ENVIRONMENT, CMDSEND_USER, 0, 0),
+    NOT_IMPLEMENTED(38),
+    NOT_YET(CMD_ADD_PRINTER, CMDSEND_POST, 0, 0),                      // printer set-up sheet
+    NOT_YET(CMD_EDIT_PRINTER, CMDSEND_USER, 0, 0),
+    NOT_YET(CMD_REMOVE_PRINTER, CMDSEND_USER, 0, 0),
+    NOT_YET(CMD_SETUP_SPOOLER, CMDSEND_USER, 0, 0),                    // spooler dialog
+    OWN(CMD_TOGGLE_SPOOLER, CMDSEND_POST, 0, 0, OnToggleSpooler),
+    OWN(CMD_TOGGLE_LOG_FILE, CMDSEND_USER, 0, 0, OnToggleLogFile),
+    NOT_YET(CMD_OPEN_JOB_DISPLAY, CMDSEND_TIMEOUT, SMTO_NORMAL, 1000), // display window
+    NOT_YET(CMD_SHOW_DISPLAY_PAGE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000),
+    OWN(CMD_JOB_FINISHED, CMDSEND_TIMEOUT, SMTO_BLOCK, 120000, OnJobFinished),
+    NOT_YET(CMD_CREATE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000), // layout window 48-51
+    NOT_YET(CMD_REFRESH_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000),
+    NOT_YET(CMD_HIDE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000),
+    NOT_YET(CMD_DESTROY_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000),
+    NOT_YET(CMD_SHOW_PROGRESS_BAR, CMDSEND_TIMEOUT, SMTO_BLOCK, 2000), // progress 52-57
+    NOT_YET(CMD_PROGRESS_JOB_INFO, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
+    NOT_YET(CMD_PROGRESS_STEP, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
+    NOT_YET(CMD_PROGRESS_RESET, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
+    NOT_YET(CMD_PROGRESS_STEP_2, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
+    NOT_YET(CMD_HIDE_PROGRESS_BAR, CMDSEND_TIMEOUT, SMTO_BLOCK, 2000),
+    OWN(CMD_MESSAGE_LINE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000, OnMessageLine),
+    NOT_YET(CMD_SHOW_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000), // PRTERROR dialog
+    NOT_YET(CMD_CLOSE_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
+    NOT_YET(CMD_WINDOW_OPTIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_TOGGLE_STATUS_BAR, CMDSEND_USER, 0, 0, OnToggleStatusBar),
+    OWN(CMD_TOGGLE_AUTO_POSITIONS, CMDSEND_USER, 0, 0, OnToggleAutoPositions),
+    OWN(CMD_SET_DEFAULT_POSITIONS, CMDSEND_USER, 0, 0, OnSetDefaultPositions),
+    NOT_YET(CMD_QUEUE_REMOVE_JOB, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000), // job queue 65-69
+    NOT_YET(CMD_QUEUE_ADD_JOB, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
+    NOT_YET(CMD_QUEUE_SET_STATUS, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
+    NOT_YET(CMD_QUEUE_SYNC_SELECTION, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
+    NOT_YET(CMD_QUEUE_SET_BUSY, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
+    OWN(CMD_HELP_CONTENTS, CMDSEND_USER, 0, 0, OnHelp),
+    OWN(CMD_HELP_PRINTER_OPTIONS, CMDSEND_USER, 0, 0, OnHelp),
+    OWN(CMD_HELP_OUTPUT_OPTIONS, CMDSEND_USER, 0, 0, OnHelp),
+    OWN(CMD_HELP_POSTSCRIPT_OPTIONS, CMDSEND_USER, 0, 0, OnHelp),
+    NOT_IMPLEMENTED(74),
+    OWN(CMD_HELP_COLOR_ADJUSTMENTS, CMDSEND_USER, 0, 0, OnHelp),
+    OWN(CMD_HELP_FONT_MAINTENANCE, CMDSEND_USER, 0, 0, OnHelp),
+    OWN(CMD_HELP_LINEARIZATION, CMDSEND_USER, 0, 0, OnHelp),
+    OWN(CMD_HELP_INK_BALANCE, CMDSEND_USER, 0, 0, OnHelp),
+    OWN(CMD_HELP_SPOOLING, CMDSEND_USER, 0, 0, OnHelp),
+    OWN(CMD_ABOUT, CMDSEND_USER, 0, 0, OnAbout),
+    OWN(CMD_HELP_LAYOUTS, CMDSEND_USER, 0, 0, OnHelp),
+    OWN(CMD_HELP_MISCELLANEOUS, CMDSEND_USER, 0, 0, OnHelp),
+    OWN(CMD_HELP_TILING_OPTIONS, CMDSEND_USER, 0, 0, OnHelp),
+    OWN(CMD_HELP_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0, OnHelp),
+    NOT_YET(CMD_PRINTER_SUPPORT, CMDSEND_USER, 0, 0),                  // printer support dialog
+};
+static_assert(sizeof kMainCommands / sizeof kMainCommands[0] == CMD_LAST, "one row per id 1..85");
+
+const MainCommandRow* FindMainCommand(WORD id) {
+  if (id < 1 || id > CMD_LAST) return nullptr;
+  return &kMainCommands[id - 1];
+}
+
+int DispatchMainCommand(HWND window, WPARAM wParam, LPARAM lParam) {
+  WORD id = LOWORD(wParam);
+  const MainCommandRow* row = FindMainCommand(id);
+  if (!row || !row->handler) return (int)OnNotImplemented(window, id, lParam);
+  return (int)row->handler(window, id, lParam);
+}
+
+int SendMainWindowRequest(WORD id, LPARAM lParam, DWORD_PTR* result) {
+  DWORD_PTR answer = 0;
+  const MainCommandRow* row = FindMainCommand(id);
+  int done = 0;
+  if (!gMainWindow || !IsWindow(gMainWindow)) {
+    done = 0;
+  } else if (!row || row->send == CMDSEND_USER || row->send == CMDSEND_POST) {
+    done = PostMessageA(gMainWindow, WM_COMMAND, id, lParam) ? 1 : 0;
+  } else if (row->send == CMDSEND_BLOCKING) {
+    answer = (DWORD_PTR)SendMessageA(gMainWindow, WM_COMMAND, id, lParam);
+    done = 1;
+  } else {
+    done = SendMessageTimeoutA(gMainWindow, WM_COMMAND, id, lParam, row->smtoFlags, row->timeoutMs, &answer) ? 1 : 0;
+  }
+  if (result) *result = answer;
+  return done;
+}
+
+// ---- Open, menus, About ----------------------------------------------------
+
+int OpenJobFiles(HWND window, const char*) {
+  // The Open dialog and the job list belong to the job queue, not in this build.
+  OnNotYetAvailable(window, CMD_OPEN, 0);
+  return 0;
+}
+
+int UpdateJobMenuItems(HWND, const char*, int) {
+  // No window of this program has a menu bar.
+  return 0;
+}
+
+INT_PTR CALLBACK AboutDlgProc(HWND dialog, UINT message, WPARAM, LPARAM) {
+  switch (message) {
+  case WM_INITDIALOG:
+    SetWindowTextA(dialog, Text(IDS_ABOUT_TITLE).c_str());
+    SetDlgItemTextA(dialog, IDC_ABOUT_PROGRAM, Text(IDS_PROGRAM_REVISION).c_str());
+    for (int line = 0; line < 5; line++)
+      SetDlgItemTextA(dialog, IDC_ABOUT_LINE_FIRST + line, Text(IDS_ABOUT_LINE_FIRST + line).c_str());
+    SetDlgItemTextA(dialog, IDOK, Text(IDS_ABOUT_OK).c_str());
+    SetFocus(GetDlgItem(dialog, IDOK));
+    return FALSE;
+  case WM_COMMAND:
+    EndDialog(dialog, 1);
+    return TRUE;
+  case WM_CLOSE:
+    EndDialog(dialog, 0);
+    return TRUE;
+  }
+  return FALSE;
+}

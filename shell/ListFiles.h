@@ -1,0 +1,30 @@
+// Text list files of the program folder (the printer definition list and the
+// environment index list): reading a whole file as its non-empty lines, and
+// writing a file safely through a temporary file in the same folder that then
+// replaces the old one, so that a failed write never leaves half a list.
+#pragma once
+#include <string>
+#include <vector>
+
+enum { LIST_FILE_MISSING = 0, LIST_FILE_READ = 1, LIST_FILE_FAILED = -1 };
+
+// Largest list file read (a larger file is not a list file of this program).
+enum { LIST_FILE_MAX_BYTES = 4 * 1024 * 1024, LIST_LINE_MAX = 255 };
+
+// Reads path into its non-empty lines (CR, LF or CR LF ends; each line cut to
+// LIST_LINE_MAX characters). LIST_FILE_MISSING when there is no such file,
+// LIST_FILE_FAILED when it cannot be opened or read or is too large.
+int ReadListFileLines(const char* path, std::vector<std::string>* lines);
+
+// Writes text to path: a temporary file beside it is written, flushed and
+// moved over path. 1 on success; 0 when the temporary file cannot be created
+// (openFailed set) or a write or the replacement fails; the old file is then
+// left as it was.
+int WriteListFileSafely(const char* path, const std::string& text, int* openFailed);
+
+// Removes blanks and tabs at both ends of text, in place.
+void TrimBlanks(std::string* text);
+
+// The revision of a list file's first line "<header> <revision>" (blanks
+// skipped before the number); -1 when the line does not begin with header.
+int ParseListHeader(const std::string& line, const char* header);

@@ -1,0 +1,56 @@
+// The "fileband" option string and raster format words.
+#include <catch2/catch.hpp>
+#include "pipeline/FilebandDevice.h"
+#include "tests/support/Interim_interp.h"
+
+TEST_CASE("fileband raster format words follow the bit count") {
+    InterimClearMessages();
+    struct { int bits; uint32_t word; } rows[] = {{24, 0x0C001041u}, {8, 0x04001422u}, {32, 0x10781484u}};
+    for (auto& row : rows) CHECK(FilebandRasterFormat(row.bits) == row.word);
+}
+
+TEST_CASE("fileband options parse every keyword and refuse unknown ones") {
+    FilebandOptions options;
+    REQUIRE(ParseFilebandOptions("fileband", &options));
+    CHECK(options.bits == 1);
+    CHECK(options.dpi == 300);
+    CHECK(options.width == 2400);
+    CHECK(options.format == FILEBAND_FORMAT_TIFF);
+    CHECK(std::string(options.fileName) == "%os%jaws%03d.out");
+    CHECK(std::string(options.temp) == "%temp%jaws");
+
+    REQUIRE(ParseFilebandOptions("fileband;roll;ignorebbox;autobbox;discardx;width=-5000;height=-7000;dpi=300;bits=24.7;"
+                                 "granularity=4;bandsize=9;threshold=1;bufsize=2;totalsize=3;filename=out%d;format=tifflzw;temp=t",
+                                 &options));
+    CHECK(options.ignoreBBox == 1);
+    CHECK(options.autoBBox == 1);
+    CHECK(options.discard == 1);
+    CHECK(options.width == -5000);
+    CHECK(options.height == -7000);
+    CHECK(options.bits == 24);
+    CHECK(options.format == FILEBAND_FORMAT_TIFFLZW);
+    CHECK(std::string(options.fileName) == "out%d");
+    CHECK(std::string(options.temp) == "t");
+
+    struct { const char* text; int format; } formats[] = {
+        {"fileband;format=sun", FILEBAND_FORMAT_SUN},   {"fileband;format=tiffpackbits", FILEBAND_FORMAT_TIFFPACKBITS},
+        {"fileband;format=tiffg3", FILEBAND_FORMAT_TIFFG3}, {"fileband;format=tiffg4", FILEBAND_FORMAT_TIFFG4},
+        {"fileband;format=tiff", FILEBAND_FORMAT_TIFF}, {"fileband;format=targa", FILEBAND_FORMAT_TARGA},
+        {"fileband;format=jfif", FILEBAND_FORMAT_JFIF}, {"fileband;format=hplj", FILEBAND_FORMAT_HPLJ},
+        {"fileband;format=bogus", FILEBAND_FORMAT_TIFF},
+    };
+    for (auto& row : formats) {
+        REQUIRE(ParseFilebandOptions(row.text, &options));
+        CHECK(options.format == row.format);
+    }
+    // lengths with units, and values that do not parse leave the default
+    REQUIRE(ParseFilebandOptions("fileband;width=72p;height=25.4m", &options));
+    CHECK(options.width == Approx(1.0));
+    CHECK(options.height == Approx(1.0));
+    REQUIRE(ParseFilebandOptions("fileband;width=abc;dpi=x", &options));
+    CHECK(options.width == 2400);
+    CHECK(options.dpi == 300);
+
+    const char* refused[] = {"fileband;colors=4", "antialiased;bits=32", "filebandx", "fileband;"};
+    for (const char* text : refused) CHECK_FALSE(ParseFilebandOptions(text, &options));
+}

@@ -1,0 +1,449 @@
+// The main window's command dispatcher: every id of the command table, the
+// way and time-out each request is sent with, message 205 for ids outside the
+// table, the request block copied before the handler can block, the Esc hot
+// key of a run and the refusals while a run is in progress.
+#include <windows.h>
+#include <catch2/catch.hpp>
+#include <string.h>
+#include <string>
+#include "ListTestFolder.h"
+#include "resources/plovadlg.h"
+#include "shell/Commands.h"
+#include "shell/OwnersDeclarations.h"
+
+// A visible main window on the test thread whose commands go to the dispatcher.
+static LRESULT CALLBACK TestMainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) return DispatchMainCommand(window, wParam, lParam);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// One window for all tests (creating a window costs about two seconds here).
+struct TestMainWindow {
+  HWND window;
+  TestMainWindow() {
+    static HWND shared = nullptr;
+    if (!shared) {
+      WNDCLASSA windowClass = {};
+      windowClass.lpfnWndProc = TestMainWndProc;
+      windowClass.hInstance = GetModuleHandleA(nullptr);
+      windowClass.lpszClassName = "QMTEST:COMMANDS";
+      RegisterClassA(&windowClass);
+      shared = CreateWindowA("QMTEST:COMMANDS", "commands", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+    }
+    window = shared;
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    gMainWindow = window;
+  }
+  ~TestMainWindow() { gMainWindow = nullptr; }
+};
+
+static void PumpMessages() {
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+// The command table as the commands are named and handled.
+enum Outcome { NOT_IMPLEMENTED, OWN, NOT_YET };
+struct ExpectedCommand {
+  WORD id;
+  const char* name;
+  Outcome outcome;
+};
+static const ExpectedCommand kExpected[] = {
+    {1, "CMD_OPEN", OWN},                         {2, "CMD_FILE_INFO", NOT_YET},
+    {3, "CMD_CONVERT", OWN},                      {4, "CMD_CONVERT_AS", OWN},
+    {5, "CMD_CONVERT_TO_TIFF", OWN},              {6, "CMD_CONVERT_TO_CT", OWN},
+    {7, nullptr, NOT_IMPLEMENTED},                {8, "CMD_CONVERT_AS_TIFF", OWN},
+    {9, "CMD_CONVERT_AS_CT", OWN},                {10, nullptr, NOT_IMPLEMENTED},
+    {11, "CMD_ADD_TO_LAYOUT", NOT_YET},           {12, "CMD_SET_POSITION", NOT_YET},
+    {13, "CMD_RELAYOUT", NOT_YET},                {14, "CMD_RESTORE_LAST_JOB", NOT_YET},
+    {15, "CMD_REMOVE_FROM_LAYOUT", NOT_YET},      {16, "CMD_CLEAR_LAYOUT", NOT_YET},
+    {17, "CMD_PRINT", OWN},                       {18, "CMD_DISPLAY", OWN},
+    {19, "CMD_SCALE_ROTATE", NOT_YET},            {20, "CMD_EXIT", OWN},
+    {21, "CMD_OUTPUT_OPTIONS", NOT_YET},          {22, "CMD_MULTIPAGE_OPTIONS", NOT_YET},
+    {23, "CMD_LAYOUT_OPTIONS", NOT_YET},          {24, "CMD_PRINTER_OPTIONS", NOT_YET},
+    {25, "CMD_POSTSCRIPT_OPTIONS", NOT_YET},      {26, nullptr, NOT_IMPLEMENTED},
+    {27, "CMD_ICC_PROFILE_OPTIONS", NOT_YET},     {28, "CMD_COLOR_ADJUSTMENTS", NOT_YET},
+    {29, "CMD_LINEARIZATION_OPTIONS", NOT_YET},   {30, "CMD_INK_BALANCE", NOT_YET},
+    {31, "CMD_SPOT_COLOR_DEFINITIONS", NOT_YET},  {32, "CMD_FONT_MAINTENANCE", NOT_IMPLEMENTED},
+    {33, "CMD_TILING_OPTIONS", NOT_YET},          {34, "CMD_MISCELLANEOUS", NOT_YET},
+    {35, "CMD_SAVE_ENVIRONMENT", NOT_YET},        {36, "CMD_SAVE_ENVIRONMENT_AS", NOT_YET},
+    {37, "CMD_RESTORE_ENVIRONMENT", NOT_YET},         {38, nullptr, NOT_IMPLEMENTED},
+    {39, "CMD_ADD_PRINTER", NOT_YET},             {40, "CMD_EDIT_PRINTER", NOT_YET},
+    {41, "CMD_REMOVE_PRINTER", NOT_YET},          {42, "CMD_SETUP_SPOOLER", NOT_YET},
+    {43, "CMD_TOGGLE_SPOOLER", OWN},              {44, "CMD_TOGGLE_LOG_FILE", OWN},
+    {45, "CMD_OPEN_JOB_DISPLAY", NOT_YET},        {46, "CMD_SHOW_DISPLAY_PAGE", NOT_YET},
+    {47, "CMD_JOB_FINISHED", OWN},                {48, "CMD_CREATE_LAYOUT_WINDOW", NOT_YET},
+    {49, "CMD_REFRESH_LAYOUT_WINDOW", NOT_YET},   {50, "CMD_HIDE_LAYOUT_WINDOW", NOT_YET},
+    {51, "CMD_DESTROY_LAYOUT_WINDOW", NOT_YET},   {52, "CMD_SHOW_PROGRESS_BAR", NOT_YET},
+    {53, "CMD_PROGRESS_JOB_INFO", NOT_YET},       {54, "CMD_PROGRESS_STEP", NOT_YET},
+    {55, "CMD_PROGRESS_RESET", NOT_YET},          {56, "CMD_PROGRESS_STEP_2", NOT_YET},
+    {57, "CMD_HIDE_PROGRESS_BAR", NOT_YET},       {58, "CMD_MESSAGE_LINE", OWN},
+    {59, "CMD_SHOW_PRINTER_ERROR", NOT_YET},      {60, "CMD_CLOSE_PRINTER_ERROR", NOT_YET},
+    {61, "CMD_WINDOW_OPTIONS", NOT_YET},          {62, "CMD_TOGGLE_STATUS_BAR", OWN},
+    {63, "CMD_TOGGLE_AUTO_POSITIONS", OWN},       {64, "CMD_SET_DEFAULT_POSITIONS", OWN},
+    {65, "CMD_QUEUE_REMOVE_JOB", NOT_YET},        {66, "CMD_QUEUE_ADD_JOB", NOT_YET},
+    {67, "CMD_QUEUE_SET_STATUS", NOT_YET},        {68, "CMD_QUEUE_SYNC_SELECTION", NOT_YET},
+    {69, "CMD_QUEUE_SET_BUSY", NOT_YET},          {70, "CMD_HELP_CONTENTS", OWN},
+    {71, "CMD_HELP_PRINTER_OPTIONS", OWN},        {72, "CMD_HELP_OUTPUT_OPTIONS", OWN},
+    {73, "CMD_HELP_POSTSCRIPT_OPTIONS", OWN},     {74, nullptr, NOT_IMPLEMENTED},
+    {75, "CMD_HELP_COLOR_ADJUSTMENTS", OWN},      {76, "CMD_HELP_FONT_MAINTENANCE", OWN},
+    {77, "CMD_HELP_LINEARIZATION", OWN},          {78, "CMD_HELP_INK_BALANCE", OWN},
+    {79, "CMD_HELP_SPOOLING", OWN},               {80, "CMD_ABOUT", OWN},
+    {81, "CMD_HELP_LAYOUTS", OWN},                {82, "CMD_HELP_MISCELLANEOUS", OWN},
+    {83, "CMD_HELP_TILING_OPTIONS", OWN},         {84, "CMD_HELP_ICC_PROFILE_OPTIONS", OWN},
+    {85, "CMD_PRINTER_SUPPORT", NOT_YET},
+};
+
+TEST_CASE("every command id has its row and reaches its handler") {
+  TestMainWindow main;
+  REQUIRE(sizeof kExpected / sizeof kExpected[0] == CMD_LAST);
+  for (const ExpectedCommand& expected : kExpected) {
+    INFO("command " << expected.id);
+    const MainCommandRow* row = FindMainCommand(expected.id);
+    REQUIRE(row);
+    CHECK(row->id == expected.id);
+    CHECK(std::string(row->name ? row->name : "") == std::string(expected.name ? expected.name : ""));
+    CHECK((int)row->kind == (int)expected.outcome);
+    if (expected.outcome == OWN) continue; // each has its own test below
+    MessageBoxRecorder recording;
+    gLastUnavailableCommand = 0;
+    CHECK(DispatchMainCommand(main.window, expected.id, 0) == 0);
+    if (expected.outcome == NOT_IMPLEMENTED) {
+      REQUIRE(recording.boxes.size() == 1);
+      CHECK(recording.boxes[0].textId == IDS_NOT_IMPLEMENTED);
+      CHECK(recording.boxes[0].captionId == IDS_CAPTION_ERROR);
+      CHECK(recording.boxes[0].type == MB_OK);
+    } else {
+      CHECK(gLastUnavailableCommand == expected.id);
+      // Operator commands say so in a box; a worker's request never holds it in a box.
+      bool worker = row->send == CMDSEND_TIMEOUT || row->send == CMDSEND_BLOCKING;
+      CHECK(recording.boxes.size() == (worker ? 0u : 1u));
+      if (!worker) CHECK(recording.boxes[0].textId == IDS_NOT_AVAILABLE_BOX);
+    }
+  }
+}
+
+TEST_CASE("ids outside the table give message 205") {
+  TestMainWindow main;
+  for (WPARAM wParam : {(WPARAM)0, (WPARAM)86, (WPARAM)99, (WPARAM)0xFFFF, MAKEWPARAM(99, 1)}) {
+    INFO(wParam);
+    MessageBoxRecorder recording;
+    CHECK(DispatchMainCommand(main.window, wParam, 0) == 0);
+    REQUIRE(recording.boxes.size() == 1);
+    CHECK(recording.boxes[0].textId == IDS_NOT_IMPLEMENTED);
+  }
+  CHECK(FindMainCommand(0) == nullptr);
+  CHECK(FindMainCommand(86) == nullptr);
+}
+
+TEST_CASE("the exit command closes the main window and the high word of wParam is ignored") {
+  TestMainWindow main;
+  CHECK(DispatchMainCommand(main.window, CMD_EXIT, 0) == 1);
+  CHECK(DispatchMainCommand(main.window, MAKEWPARAM(CMD_EXIT, 1), 0) == 1);
+}
+
+TEST_CASE("worker requests are sent with their time-outs") {
+  struct {
+    WORD id;
+    int send;
+    UINT flags, ms;
+  } cases[] = {
+      {CMD_CONVERT, CMDSEND_BLOCKING, 0, 0},
+      {CMD_CONVERT_AS, CMDSEND_BLOCKING, 0, 0},
+      {CMD_CONVERT_TO_TIFF, CMDSEND_BLOCKING, 0, 0},
+      {CMD_CONVERT_AS_TIFF, CMDSEND_BLOCKING, 0, 0},
+      {CMD_CLEAR_LAYOUT, CMDSEND_TIMEOUT, SMTO_BLOCK, 10000},
+      {CMD_PRINT, CMDSEND_POST, 0, 0},
+      {CMD_TOGGLE_SPOOLER, CMDSEND_POST, 0, 0},
+      {CMD_OPEN_JOB_DISPLAY, CMDSEND_TIMEOUT, SMTO_NORMAL, 1000},
+      {CMD_SHOW_DISPLAY_PAGE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000},
+      {CMD_JOB_FINISHED, CMDSEND_TIMEOUT, SMTO_BLOCK, 120000},
+      {CMD_CREATE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000},
+      {CMD_REFRESH_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000},
+      {CMD_HIDE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000},
+      {CMD_DESTROY_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000},
+      {CMD_SHOW_PROGRESS_BAR, CMDSEND_TIMEOUT, SMTO_BLOCK, 2000},
+      {CMD_PROGRESS_JOB_INFO, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000},
+      {CMD_PROGRESS_STEP, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000},
+      {CMD_PROGRESS_RESET, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000},
+      {CMD_HIDE_PROGRESS_BAR, CMDSEND_TIMEOUT, SMTO_BLOCK, 2000},
+      {CMD_MESSAGE_LINE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000},
+      {CMD_SHOW_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000},
+      {CMD_CLOSE_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000},
+      {CMD_QUEUE_REMOVE_JOB, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000},
+      {CMD_QUEUE_ADD_JOB, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000},
+      {CMD_QUEUE_SET_STATUS, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000},
+      {CMD_QUEUE_SYNC_SELECTION, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000},
+      {CMD_QUEUE_SET_BUSY, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000},
+  };
+  for (const auto& c : cases) {
+    INFO("command " << c.id);
+    const MainCommandRow* row = FindMainCommand(c.id);
+    REQUIRE(row);
+    CHECK((int)row->send == c.send);
+    CHECK(row->smtoFlags == c.flags);
+    CHECK(row->timeoutMs == c.ms);
+  }
+}
+
+// A main window on its own thread whose commands take holdMs each.
+struct BusyMainWindow {
+  HANDLE thread = nullptr;
+  HANDLE ready = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  HWND window = nullptr;
+  static DWORD holdMs;
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) {
+      Sleep(holdMs);
+      return 77;
+    }
+    if (message == WM_CLOSE) {
+      DestroyWindow(window);
+      PostQuitMessage(0);
+      return 0;
+    }
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+  static DWORD WINAPI Run(void* self) {
+    BusyMainWindow* busy = (BusyMainWindow*)self;
+    WNDCLASSA windowClass = {};
+    windowClass.lpfnWndProc = Proc;
+    windowClass.hInstance = GetModuleHandleA(nullptr);
+    windowClass.lpszClassName = "QMTEST:BUSY";
+    RegisterClassA(&windowClass);
+    busy->window = CreateWindowA("QMTEST:BUSY", "busy", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
+                                 GetModuleHandleA(nullptr), nullptr);
+    SetEvent(busy->ready);
+    MSG message;
+    while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);
+    return 0;
+  }
+  explicit BusyMainWindow(DWORD hold) {
+    holdMs = hold;
+    thread = CreateThread(nullptr, 0, Run, this, 0, nullptr);
+    WaitForSingleObject(ready, 5000);
+    gMainWindow = window;
+  }
+  ~BusyMainWindow() {
+    holdMs = 0;
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    WaitForSingleObject(thread, 10000);
+    CloseHandle(thread);
+    CloseHandle(ready);
+    gMainWindow = nullptr;
+  }
+};
+DWORD BusyMainWindow::holdMs = 0;
+
+TEST_CASE("a worker request returns after its time-out when the main window does not answer") {
+  BusyMainWindow busy(2500);
+  DWORD_PTR answer = 1;
+  DWORD start = GetTickCount();
+  CHECK(SendMainWindowRequest(CMD_CREATE_LAYOUT_WINDOW, 0, &answer) == 0); // 1000 ms
+  DWORD waited = GetTickCount() - start;
+  CHECK(waited >= 900);
+  CHECK(waited < 2300);
+  CHECK(answer == 0);
+
+  BusyMainWindow::holdMs = 0;
+  Sleep(1700); // the busy command ends
+  CHECK(SendMainWindowRequest(CMD_HIDE_LAYOUT_WINDOW, 0, &answer) == 1);
+  CHECK(answer == 77);
+  CHECK(SendMainWindowRequest(CMD_PRINT, 0, &answer) == 1); // posted
+}
+
+TEST_CASE("requests find no main window without waiting") {
+  gMainWindow = nullptr;
+  DWORD_PTR answer = 5;
+  CHECK(SendMainWindowRequest(CMD_MESSAGE_LINE, 0, &answer) == 0);
+  CHECK(answer == 0);
+}
+
+// The sink of the messages window: waits until the worker stopped waiting and
+// scribbled over its request, then records what it was given.
+static HANDLE gScribbled;
+static std::string gSunkText;
+static int gSunkFlags;
+static void SlowSink(int flags, const char* text) {
+  WaitForSingleObject(gScribbled, 15000);
+  gSunkFlags = flags;
+  gSunkText = text;
+}
+
+static DWORD WINAPI SendLineThenScribble(void*) {
+  char text[64] = "Job proof.tif: 2 pages";
+  MessageLineRequest request = {0x10, text};
+  SendMainWindowRequest(CMD_MESSAGE_LINE, (LPARAM)&request, nullptr); // times out after 5000 ms
+  memset(text, 'X', sizeof text - 1);
+  request.flags = 0;
+  SetEvent(gScribbled);
+  return 0;
+}
+
+TEST_CASE("a message line request is copied before the handler can block") {
+  TestMainWindow main;
+  gScribbled = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  gMessageLineSink = SlowSink;
+  gSunkText.clear();
+  HANDLE worker = CreateThread(nullptr, 0, SendLineThenScribble, nullptr, 0, nullptr);
+  while (MsgWaitForMultipleObjects(1, &worker, FALSE, 20000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) PumpMessages();
+  CloseHandle(worker);
+  gMessageLineSink = nullptr;
+  CloseHandle(gScribbled);
+  CHECK(gSunkText == "Job proof.tif: 2 pages");
+  CHECK(gSunkFlags == 0x10);
+}
+
+TEST_CASE("message lines reach the messages window only while the main window is shown") {
+  TestMainWindow main;
+  static std::string sunk;
+  gMessageLineSink = [](int, const char* text) { sunk = text; };
+  MessageLineRequest request = {0, "visible"};
+  DispatchMainCommand(main.window, CMD_MESSAGE_LINE, (LPARAM)&request);
+  CHECK(sunk == "visible");
+  ShowWindow(main.window, SW_HIDE);
+  request.text = "hidden";
+  DispatchMainCommand(main.window, CMD_MESSAGE_LINE, (LPARAM)&request);
+  CHECK(sunk == "visible");
+  DispatchMainCommand(main.window, CMD_MESSAGE_LINE, 0); // no block: nothing
+  gMessageLineSink = nullptr;
+}
+
+static bool EscHotKeyIsFree(HWND window) {
+  if (!RegisterHotKey(window, 0, 0, VK_ESCAPE)) return false;
+  UnregisterHotKey(window, 0);
+  return true;
+}
+
+TEST_CASE("a run registers the Esc hot key, refuses a second run and ends through job finished") {
+  TestMainWindow main;
+  MessageBoxRecorder recording;
+  gJobThreadRunning = 0;
+  REQUIRE(EscHotKeyIsFree(main.window));
+  DispatchMainCommand(main.window, CMD_PRINT, 0);
+  CHECK(gEscHotKeyRegistered == 1);
+  CHECK_FALSE(EscHotKeyIsFree(main.window));
+  CHECK(CountBoxes(recording, IDS_NOT_AVAILABLE_BOX) == 1); // the job thread is not in this build
+
+  // A second print, a display or a convert-to while the run is in progress is refused.
+  short outputType = OutputType = 333;
+  for (WORD id : {CMD_PRINT, CMD_DISPLAY, CMD_CONVERT_TO_TIFF}) DispatchMainCommand(main.window, id, 0);
+  CHECK(CountBoxes(recording, IDS_JOB_RUNNING_REFUSED) == 3);
+  CHECK(OutputType == outputType);
+
+  PumpMessages(); // the posted job finished
+  CHECK(gEscHotKeyRegistered == 0);
+  CHECK(EscHotKeyIsFree(main.window));
+  CHECK(gJobRefused == 0);
+
+  // While a job thread runs (a spooled job), print is refused as well.
+  recording.boxes.clear();
+  gJobThreadRunning = 1;
+  DispatchMainCommand(main.window, CMD_DISPLAY, 0);
+  CHECK(CountBoxes(recording, IDS_JOB_RUNNING_REFUSED) == 1);
+  CHECK(gEscHotKeyRegistered == 0);
+  gJobThreadRunning = 0;
+}
+
+TEST_CASE("convert commands check the output type and put it back") {
+  TestMainWindow main;
+  MessageBoxRecorder recording;
+  OutputType = 334; // printer
+  DispatchMainCommand(main.window, CMD_CONVERT, 0);
+  DispatchMainCommand(main.window, CMD_CONVERT_AS, 0);
+  CHECK(CountBoxes(recording, IDS_CONVERT_TO_PRINTER) == 2);
+  recording.boxes.clear();
+  for (WORD id : {CMD_CONVERT_TO_TIFF, CMD_CONVERT_TO_CT, CMD_CONVERT_AS_TIFF, CMD_CONVERT_AS_CT}) {
+    INFO(id);
+    DispatchMainCommand(main.window, id, 0);
+    CHECK(OutputType == 334);
+    CHECK(gSavedOutputType == 0);
+  }
+  CHECK(CountBoxes(recording, IDS_CONVERT_TO_PRINTER) == 0);
+  OutputType = 331;
+  recording.boxes.clear();
+  gLastUnavailableCommand = 0;
+  DispatchMainCommand(main.window, CMD_CONVERT, 0);
+  CHECK(recording.boxes.empty()); // a worker's request: a messages-window line
+  CHECK(gLastUnavailableCommand == CMD_CONVERT);
+}
+
+TEST_CASE("switching the spooler while a job runs is put off with a message") {
+  TestMainWindow main;
+  MessageBoxRecorder recording;
+  struct {
+    int enabled;
+    UINT message;
+  } cases[] = {{0, IDS_SPOOLER_WILL_START}, {1, IDS_SPOOLER_WILL_STOP}};
+  for (const auto& c : cases) {
+    recording.boxes.clear();
+    gSpoolerEnabled = c.enabled;
+    gJobThreadRunning = 1;
+    DispatchMainCommand(main.window, CMD_TOGGLE_SPOOLER, 0);
+    REQUIRE(recording.boxes.size() == 1);
+    CHECK(recording.boxes[0].textId == c.message);
+    CHECK(recording.boxes[0].captionId == IDS_CAPTION_INFORMATION);
+    CHECK(gSpoolerEnabled == c.enabled);
+    CHECK(gSpoolerWanted == !c.enabled);
+  }
+  gJobThreadRunning = 0;
+  gSpoolerEnabled = 0;
+  DispatchMainCommand(main.window, CMD_TOGGLE_SPOOLER, 0);
+  CHECK(gSpoolerEnabled == StartSpooler()); // on as far as the spooler could start
+  CHECK(gSpoolerWanted == gSpoolerEnabled);
+  gSpoolerEnabled = 1;
+  DispatchMainCommand(main.window, CMD_TOGGLE_SPOOLER, 0);
+  CHECK(gSpoolerEnabled == 0);
+  CHECK(gSpoolerWanted == 0);
+}
+
+TEST_CASE("help commands keep the context for the common dialogs' Help button") {
+  TestMainWindow main;
+  struct {
+    WORD id;
+    unsigned short context;
+  } cases[] = {
+      {CMD_HELP_PRINTER_OPTIONS, 8},   {CMD_HELP_OUTPUT_OPTIONS, 9},  {CMD_HELP_POSTSCRIPT_OPTIONS, 10},
+      {CMD_HELP_COLOR_ADJUSTMENTS, 12}, {CMD_HELP_FONT_MAINTENANCE, 13}, {CMD_HELP_LINEARIZATION, 136},
+      {CMD_HELP_INK_BALANCE, 14},       {CMD_HELP_SPOOLING, 15},       {CMD_HELP_LAYOUTS, 57},
+      {CMD_HELP_MISCELLANEOUS, 72},     {CMD_HELP_TILING_OPTIONS, 91}, {CMD_HELP_ICC_PROFILE_OPTIONS, 134},
+  };
+  for (const auto& c : cases) {
+    gHelpUsed = 0;
+    DispatchMainCommand(main.window, c.id, 0);
+    CHECK(gHelpContext == c.context);
+    CHECK(gHelpUsed == 1);
+  }
+  DispatchMainCommand(main.window, CMD_HELP_CONTENTS, 0);
+  CHECK(gHelpContext == 134);
+}
+
+TEST_CASE("window toggles flip their settings") {
+  TestMainWindow main;
+  short log = LogFile, bar = WinStatusBar, autoPositions = WinAutoSetDef;
+  DispatchMainCommand(main.window, CMD_TOGGLE_LOG_FILE, 0);
+  CHECK(LogFile == !log);
+  DispatchMainCommand(main.window, CMD_TOGGLE_STATUS_BAR, 0);
+  CHECK(WinStatusBar == !bar);
+  DispatchMainCommand(main.window, CMD_TOGGLE_AUTO_POSITIONS, 0);
+  CHECK(WinAutoSetDef == !autoPositions);
+  for (WORD id : {CMD_TOGGLE_LOG_FILE, CMD_TOGGLE_STATUS_BAR, CMD_TOGGLE_AUTO_POSITIONS}) DispatchMainCommand(main.window, id, 0);
+  CHECK(LogFile == log);
+  CHECK(WinStatusBar == bar);
+  CHECK(WinAutoSetDef == autoPositions);
+}
+
+TEST_CASE("the About box shows its texts and closes on any command") {
+  HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), "ABOUT", nullptr, AboutDlgProc, 0);
+  REQUIRE(dialog);
+  char text[128];
+  GetWindowTextA(dialog, text, sizeof text);
+  CHECK(std::string(text) == "About Quillmarch");
+  GetDlgItemTextA(dialog, IDOK, text, sizeof text);
+  CHECK(std::string(text) == "OK");
+  GetDlgItemTextA(dialog, IDC_ABOUT_LINE_FIRST + 3, text, sizeof text);
+  CHECK(std::string(text).find("Independent JPEG Group") != std::string::npos);
+  DestroyWindow(dialog);
+}

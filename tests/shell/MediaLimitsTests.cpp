@@ -1,0 +1,105 @@
+// Media width limits by printer and model, the layout resolution defaults,
+// the linearisation target check and the menu labels.
+#include <windows.h>
+#include <catch2/catch.hpp>
+#include "shell/MediaLimits.h"
+#include "shell/MainWindow.h"
+#include "shell/PendingServices.h"
+#include "dialogs/Dialogs.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/Launcher.h"
+#include "resources/plovadlg.h"
+#include <cstring>
+
+TEST_CASE("the media width is cut to what the printer prints") {
+  struct { short printer, model; int width, length, expectedWidth, expectedLength; } rows[] = {
+      {273, 915, 250000, 500000, 176400, 500000}, // Marlo L40
+      {273, 915, 100000, 500000, 100000, 500000},
+      {273, 909, 250000, 500000, 126000, 500000}, // Marlo K60
+      {273, 910, 250000, 500000, 126000, 500000}, // Marlo Tundra
+      {273, 916, 400000, 500000, 320400, 500000}, // Marlo L45
+      {273, 912, 400000, 500000, 320400, 500000}, // another Marlo: the widest media
+      {280, 0, 900000, 500000, 900000, 500000},   // VLN: no limit
+      {281, 0, 900000, 500000, 900000, 500000},   // CMYK TIFF: no limit
+      {279, 0, 900000, 500000, 900000, 500000},   // Quorel: no limit
+      {274, 0, 400000, 500000, 320400, 500000},   // HP: the widest media
+      {274, 0, 0, 0, 43200, 43200},               // empty sizes become 6 in
+  };
+  for (const auto& row : rows) {
+    INFO("printer " << row.printer << " model " << row.model << " width " << row.width);
+    Printer = row.printer;
+    MarloModel = row.model;
+    CurrImageArea[0] = row.width;
+    CurrImageArea[1] = row.length;
+    ApplyMediaWidthLimit();
+    CHECK(gMaxPrintWidth == 320400);
+    CHECK(CurrImageArea[0] == row.expectedWidth);
+    CHECK(CurrImageArea[1] == row.expectedLength);
+  }
+}
+
+TEST_CASE("the layout resolution defaults to 300 only when its first value is not positive") {
+  struct { int x, y, expectedX, expectedY; bool copied; } rows[] = {
+      {0, 0, 300, 300, true},
+      {-1, 200, 300, 200, true},
+      {600, 0, 600, 0, false},
+      {360, 720, 360, 720, false},
+  };
+  for (const auto& row : rows) {
+    INFO(row.x << " x " << row.y);
+    LayoutResolution[0] = row.x;
+    LayoutResolution[1] = row.y;
+    gLayoutResolutionWork[0] = gLayoutResolutionWork[1] = -7;
+    ApplyMediaWidthLimit();
+    CHECK(LayoutResolution[0] == row.expectedX);
+    CHECK(LayoutResolution[1] == row.expectedY);
+    CHECK(gLayoutResolutionWork[0] == (row.copied ? row.expectedX : -7));
+  }
+}
+
+static const char* const kTargets[] = {"Quillmarch Pulse Lin.tif", "Quillmarch DTP70 Lin.tif",
+                                       "Quillmarch Strip Lin.tif", "Quillmarch XY Lin.tif"};
+
+TEST_CASE("each missing or unreadable linearisation target is reported with its path") {
+  std::string folder = MakeScratchFolder("lin");
+  lstrcpynA(gProgramDir, folder.c_str(), sizeof gProgramDir);
+  {
+    MessageBoxRecorder recorder;
+    CheckLinearizationTargets();
+    REQUIRE(recorder.boxes.size() == 4);
+    for (int i = 0; i < 4; ++i) {
+      CHECK(recorder.boxes[i].textId == IDS_LIN_TARGET_ERROR);
+      CHECK(recorder.boxes[i].captionId == IDS_CAPTION_ERROR);
+      CHECK(recorder.boxes[i].type == MB_ICONWARNING);
+      CHECK(recorder.boxes[i].extraText == folder + "System\\" + kTargets[i]);
+    }
+  }
+  CreateDirectoryA((folder + "System").c_str(), nullptr);
+  for (int i = 0; i < 4; ++i)
+    WriteTextFile(folder + "System\\" + kTargets[i], {i == 2 ? std::string("MM*-not a tiff") : std::string("II*\0\x08\0\0\0", 8)});
+  {
+    MessageBoxRecorder recorder;
+    CheckLinearizationTargets();
+    REQUIRE(recorder.boxes.size() == 1);
+    CHECK(recorder.boxes[0].extraText == folder + "System\\" + kTargets[2]);
+  }
+}
+
+TEST_CASE("menu labels start with a blank and take the flags' changes") {
+  gResourceInstance = GetModuleHandleA(nullptr);
+  struct { UINT id; int flags; const char* expected; } rows[] = {
+      {IDS_WORD_FROM, 0, " from"},
+      {IDS_WORD_FROM, 0x100, " From"},
+      {IDS_INK_KIND_LIGHT, 0x200, " Light Ink"},
+      {IDS_INK_KIND_LIGHT, 0x100, " Light ink"},
+      {IDS_WORD_TO, 0x1000, " to ..."},
+  };
+  for (const auto& row : rows) {
+    char out[64 + 4];
+    LoadMenuLabel(row.id, row.flags, out, 64);
+    CHECK(std::string(out) == row.expected);
+  }
+  char small[8 + 4];
+  LoadMenuLabel(IDS_FIT_BEST_HORIZONTAL, 0x1000, small, 8); // at most size - 3 characters of text
+  CHECK(std::string(small) == " Best  ...");
+}

@@ -1,0 +1,90 @@
+// Application start-up (the main window's WM_CREATE) and shut-down in one
+// process: the settings completed after reading, the work memory and job
+// lists in place, and a shut-down that releases it all.
+#include <windows.h>
+#include <catch2/catch.hpp>
+#include "shell/Startup.h"
+#include "shell/MainWindow.h"
+#include "shell/Memory.h"
+#include "shell/PendingServices.h"
+#include "queue/Queue.h"
+#include "display/Display.h"
+#include "layout/Layout.h"
+#include "shell/Screen.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/Launcher.h"
+#include <cstring>
+#include <string>
+
+static WNDPROC gOriginalStatusProc;
+static int gControlDestroyedWithLibrary; // -1 not destroyed, 1 comctl32 still loaded, 0 already freed
+
+static LRESULT CALLBACK WatchStatusBar(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DESTROY) gControlDestroyedWithLibrary = gComctl32Module != nullptr;
+  return CallWindowProcA(gOriginalStatusProc, window, message, wParam, lParam);
+}
+
+TEST_CASE("a first start completes the settings, and shut-down destroys the panes before comctl32 goes") {
+  std::string folder = MakeScratchFolder("startup");
+  CreateDirectoryA((folder + "spot").c_str(), nullptr);
+  lstrcpynA(gProgramDir, folder.c_str(), sizeof gProgramDir);
+  gResourceInstance = gInstance = GetModuleHandleA(nullptr);
+  strcpy(DefaultCMSInputPath, "C:\\in\\");
+  InputCMSPath[0] = '\0';
+  BlackOverprint = TextOverprint = 1;
+  LayoutResolution[0] = LayoutResolution[1] = 0; // nothing read from a settings file
+  HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  REQUIRE(window);
+  gMainWindow = window;
+
+  MessageBoxRecorder recorder;
+  CHECK(StartApplication(window) == 0);
+  CHECK(gStartupFailed == 0);
+  CHECK(recorder.boxes.empty());
+
+  CHECK(gPointsPerInch == 72.0);
+  CHECK(gMillimetresPerPoint == 0.352778);
+  CHECK(CropMarkSize[0] == 1800); // missing from the file
+  CHECK(CropMarkSize[1] == 1800);
+  CHECK(CropDiameter == 1800);
+  CHECK(InkLimit[1] == 400);
+  CHECK(InkLimitBlack[1] == 5000);
+  CHECK(std::string(MacPrintName1) == "remote downlevel document");
+  CHECK(std::string(OutputDirectory) == folder + "temp");
+  CHECK(std::string(TemporaryDirectory) == folder + "temp");
+  CHECK(std::string(ICutPath) == folder + "temp");
+  CHECK(std::string(LayoutPath) == folder);
+  CHECK(std::string(InputCMSPath) == "C:\\in\\");
+  CHECK(std::string(LinDefaultPath) == folder + "lin");
+  CHECK(std::string(SpoolerFile) == folder + "qmarch.spl");
+  CHECK(std::string(SpotColorFile) == folder + "qmarch.spt");
+  CHECK(std::string(SpotPath) == folder + "spot\\");
+  CHECK(std::string(SpotDirectory) == folder);
+  CHECK(TextOverprint == 0);
+  CHECK(LayoutResolution[0] == 300);
+  CHECK(LayoutResolution[1] == 300);
+  CHECK(gPollInterval == 5);
+  CHECK(gSpoolerEnabled == 0);
+  CHECK(gJobList == gSpoolQueues + 5 * 248);
+  CHECK(gDoneList == gJobList + 144384);
+  CHECK(std::string(gDisplayFitLabels[1]) == "Best Fit Horiz.");
+  CHECK(gComctl32Module != nullptr);
+  CHECK(gScreenDpiX > 0);
+
+  // Panes as start-up makes them: a common-controls status bar and the
+  // job-queue pane; each notes whether comctl32 was still loaded as it went.
+  gStatusBar = CreateStatusBar(window);
+  REQUIRE(gStatusBar);
+  gControlDestroyedWithLibrary = -1;
+  gOriginalStatusProc = (WNDPROC)SetWindowLongPtrA(gStatusBar, GWLP_WNDPROC, (LONG_PTR)WatchStatusBar);
+  ShutDownApplication(window, 0);
+  CHECK(gControlDestroyedWithLibrary == 1);
+  CHECK(gStatusBar == nullptr);
+  CHECK(gLayoutBuffer == nullptr);
+  CHECK(gTextPool == nullptr);
+  CHECK(gComctl32Module == nullptr);
+  MSG quit;
+  CHECK(PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  DestroyWindow(window);
+  gMainWindow = nullptr;
+}
