@@ -482,7 +482,7 @@ int BuildDiffusionLut(double gamma) {
 
 void ReadDiffusionPrinterState(DiffusionPrinterState *out) {
   out->printerType = Printer;
-  out->layoutPage = gLayoutPageJob;
+  out->layoutPage = (gJobRecord.kind & JOB_LAYOUT_PAGE) != 0;
   out->marloVariableDots = gMarloVariableDots;
   out->marloModel = MarloModel;
   out->marloDpiX = gMarloDpiX;
@@ -525,7 +525,7 @@ double GetDiffusionGamma(const DiffusionPrinterState &st, int gammaSwitch, int g
 }
 
 int GetDiffusionAspectRatio() {
-  int ratio = gOutputResolution[1] > 0 ? gOutputResolution[0] / gOutputResolution[1] : 1;
+  int ratio = gOutputResolution[1] > 0 ? (int)(gOutputResolution[0] / gOutputResolution[1]) : 1;
   if (ratio < 1) ratio = 1;
   if (IsRasterWidthDoubled(0)) ratio *= 2;
   return ratio;
