@@ -240,24 +240,10 @@ int GetScreenLevels(const ErrorDiffusionScreen *screen) { return screen ? screen
 
 static inline int32_t CapDistance(int32_t v) { return v > kDistanceCap ? kDistanceCap : v; }
 
-// Four lanes of floats and of 32-bit integers: compiler vectors where the
-// compiler has them, otherwise plain arrays with the same operations.
-#if defined(__GNUC__) && !defined(QM_PORTABLE_LANES)
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-static inline F4 SplatF(float v) { return F4{v, v, v, v}; }
-static inline I4 SplatI(int32_t v) { return I4{v, v, v, v}; }
-// Masks from comparisons are all ones or all zeros per lane.
-static inline F4 Select(I4 m, F4 a, F4 b) { return (F4)((m & (I4)a) | (~m & (I4)b)); }
-static inline I4 Select(I4 m, I4 a, I4 b) { return (m & a) | (~m & b); }
-static inline I4 ClearWhere(I4 m, I4 a) { return ~m & a; }
-static inline F4 ClearWhere(I4 m, F4 a) { return (F4)(~m & (I4)a); }
-static inline F4 AbsF(F4 a) { return (F4)((I4)a & SplatI(0x7FFFFFFF)); }
-static inline F4 MaxF(F4 a, F4 b) { return a > b ? a : b; }
-static inline F4 MinF(F4 a, F4 b) { return a < b ? a : b; }
-static inline I4 Truncate(F4 v) { return __builtin_convertvector(v, I4); }
-static inline F4 ToFloat(I4 v) { return __builtin_convertvector(v, F4); }
-#else
+// Four lanes of floats and of 32-bit integers, as plain arrays: every
+// operation is a loop over the four lanes that the compiler turns into one
+// vector instruction where it has them (checked: the same dots and speed as
+// with explicit compiler vectors).
 struct F4 {
   float v[4];
 };
@@ -289,7 +275,6 @@ static inline F4 ToFloat(I4 a) { F4 r; LANES((float)a.v[q]); return r; }
 static inline F4 SplatF(float v) { return F4{{v, v, v, v}}; }
 static inline I4 SplatI(int32_t v) { return I4{{v, v, v, v}}; }
 #undef LANES
-#endif
 static inline F4 LoadF(const float *p) { F4 v; memcpy(&v, p, sizeof v); return v; }
 static inline I4 LoadI(const int32_t *p) { I4 v; memcpy(&v, p, sizeof v); return v; }
 static inline void StoreF(float *p, F4 v) { memcpy(p, &v, sizeof v); }
@@ -333,11 +318,7 @@ static void DiffuseGroupRow(ErrorDiffusionScreen *s, PlaneGroup &g, const uint16
     for (int x = x0; x < x0 + 16; x++) {
       const SampleEntry &s0 = t0[samples[0][x]], &s1 = t1[samples[1][x]];
       const SampleEntry &s2 = t2[samples[2][x]], &s3 = t3[samples[3][x]];
-#if defined(__GNUC__) && !defined(QM_PORTABLE_LANES)
-      const F4 t = {s0.t, s1.t, s2.t, s3.t}, o = {s0.o, s1.o, s2.o, s3.o}, k = {s0.k, s1.k, s2.k, s3.k};
-#else
       const F4 t = {{s0.t, s1.t, s2.t, s3.t}}, o = {{s0.o, s1.o, s2.o, s3.o}}, k = {{s0.k, s1.k, s2.k, s3.k}};
-#endif
       // Distance to the nearest dot: one step further, or the line's when nearer.
       I4 lineA = LoadI(la + 4 * x), lineI = LoadI(li + 4 * x), lineB = LoadI(lb + 4 * x);
       I4 step = A + I;
