@@ -306,12 +306,13 @@ TEST_CASE("SetFirstLetterCase and ReleaseAtom") {
 TEST_CASE("OpenFileWithWarning names the path and the error code when an open fails") {
   ScratchFolder scratch;
   gBoxes.clear();
+  auto* previousRecorder = gMessageBoxRecorder;
   gMessageBoxRecorder = RecordBox;
   std::string missing = scratch.path + "missing.txt";
   CHECK(OpenFileWithWarning(missing.c_str(), 0, 0, 0) == INVALID_HANDLE_VALUE);
   CHECK(OpenFileWithWarning((scratch.path + "no\\such\\folder.txt").c_str(), 1, 0, 0) == INVALID_HANDLE_VALUE);
   CHECK(OpenFileWithWarning(missing.c_str(), 0, 1, 0) == INVALID_HANDLE_VALUE); // quiet
-  gMessageBoxRecorder = nullptr;
+  gMessageBoxRecorder = previousRecorder;
   REQUIRE(gBoxes.size() == 2);
   CHECK(gBoxes[0].textId == IDS_FILE_NOT_FOUND);
   CHECK(gBoxes[0].captionId == 100);

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 #include "support/MessageBoxRecorder.h"
+#include "support/Launcher.h" // ReadTextFile
 
 // A fresh empty folder under the temporary folder, with a trailing backslash;
 // it becomes gProgramDir.
 std::string MakeProgramFolder(const char* tag);
 void WriteTextFile(const std::string& path, const std::string& text);
-std::string ReadTextFile(const std::string& path); // "<missing>" when absent
 bool PathExists(const std::string& path);
 // Names of the files in folder (no sub-folders).
 std::vector<std::string> ListFolder(const std::string& folder);

@@ -169,6 +169,7 @@ TEST_CASE("a missing Output or Temporary folder is replaced by the first folder 
     strcpy(folder, "Q:\\gone\\");
     CHECK(RepairFolderSetting(folder) == 1);
     CHECK(std::string(folder) == program + "temp\\");
+    RemoveDirectoryA((program + "temp").c_str());
   }
   SECTION("without any folder the program is told to end") {
     MessageBoxRecorder recorder;

@@ -35,12 +35,15 @@ TEST_CASE("with QM_MESSAGEBOX_LOG set, boxes are written to that file and answer
   GetTempPathA(sizeof folder, folder);
   GetTempFileNameA(folder, "qmb", 0, path);
   DeleteFileA(path);
+  auto* previousRecorder = gMessageBoxRecorder; // the log seam is for processes without a recorder
+  gMessageBoxRecorder = nullptr;
   SetEnvironmentVariableA("QM_MESSAGEBOX_LOG", path);
   int answerOk = ShowMessageBox(GetModuleHandleA(nullptr), nullptr, IDS_FOLDER_CHANGED, 0,
                                 "\nFrom: C:\\x\\\nTo: C:\\y\\", MB_ICONINFORMATION);
   int answerYesNo = ShowMessageBox(GetModuleHandleA(nullptr), nullptr, IDS_ABORT_PROCESS,
                                    IDS_CAPTION_CANCELLING_JOB, nullptr, MB_YESNO);
   SetEnvironmentVariableA("QM_MESSAGEBOX_LOG", nullptr);
+  gMessageBoxRecorder = previousRecorder;
   CHECK(answerOk == IDOK);
   CHECK(answerYesNo == IDYES);
 

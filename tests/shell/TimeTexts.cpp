@@ -195,6 +195,7 @@ TEST_CASE("The printer-not-ready dialog shows its texts and sets the stop flag u
   GetDlgItemTextA(dialog, IDCANCEL, text, sizeof text);
   CHECK(std::string(text) == "Cancel Print");
 
+  auto* previousRecorder = gMessageBoxRecorder;
   gMessageBoxRecorder = AnswerBox;
   gStopRequested = 0;
   gBoxAnswer = IDNO;
@@ -205,7 +206,7 @@ TEST_CASE("The printer-not-ready dialog shows its texts and sets the stop flag u
   SendMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   CHECK(gStopRequested == 1);
   CHECK(IsWindow(dialog)); // the writer closes it, not the button
-  gMessageBoxRecorder = nullptr;
+  gMessageBoxRecorder = previousRecorder;
   CHECK(gAskedBoxes == std::vector<UINT>{209, 104, MB_YESNO, 209, 104, MB_YESNO});
   DestroyWindow(dialog);
   CHECK(gPrinterErrorDialog == nullptr);

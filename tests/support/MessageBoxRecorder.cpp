@@ -3,6 +3,7 @@
 #include "shell/MainWindow.h"
 
 static MessageBoxRecorder* gActiveRecorder;
+static int (*gPreviousRecorder)(UINT, UINT, const char*, UINT);
 
 static int RecordBox(UINT textId, UINT captionId, const char* extraText, UINT type) {
   gActiveRecorder->boxes.push_back({textId, captionId, extraText ? extraText : "", type});
@@ -11,11 +12,12 @@ static int RecordBox(UINT textId, UINT captionId, const char* extraText, UINT ty
 
 MessageBoxRecorder::MessageBoxRecorder() {
   gActiveRecorder = this;
+  gPreviousRecorder = gMessageBoxRecorder;
   gMessageBoxRecorder = RecordBox;
 }
 
 MessageBoxRecorder::~MessageBoxRecorder() {
-  gMessageBoxRecorder = nullptr;
+  gMessageBoxRecorder = gPreviousRecorder;
   gActiveRecorder = nullptr;
 }
 
