@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 #include "BandTestSupport.h"
+#include "colour/BandExternals.h"
 #include "colour/ErrorDiffusion.h"
 #include "colour/Screening.h"
 
@@ -230,4 +231,25 @@ TEST_CASE("a row narrower than the page is screened as white beyond its end") {
   PlaneRow row = InterleavedRow(wide, 65, 4);
   CHECK(ScreenRowErrorDiffusion(&row) == 0); // wider than the screen
   EndJobScreening();
+}
+
+TEST_CASE("Finish normal makes the page's screen at page start and screens rows with it") {
+  int16_t saved = Finish;
+  Finish = FINISH_NORMAL;
+  EnsureWideRowBuffer(100);
+  REQUIRE(StartJobScreening(100) == 1);
+  REQUIRE(gDiffusionScreen != nullptr);
+  CHECK(GetScreenPlaneCount(gDiffusionScreen) >= 4);
+  CHECK(GetScreenLevels(gDiffusionScreen) >= 2);
+  std::vector<std::vector<uint8_t>> planes(8, std::vector<uint8_t>(100, 255));
+  PlaneRow row = PlanarRow(planes, 100);
+  CHECK(ScreenBandRow(&row) == 1);
+  CHECK(row.channel[0][0] == 0xFF); // full cyan: every pixel at the top level
+  EndJobScreening();
+  CHECK(gDiffusionScreen == nullptr);
+  CHECK(gDiffusionLut == nullptr);
+  Finish = FINISH_SMOOTH;
+  REQUIRE(StartJobScreening(100) == 1);
+  CHECK(gDiffusionScreen == nullptr); // threshold screening needs none
+  Finish = saved;
 }
