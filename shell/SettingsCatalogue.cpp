@@ -480,6 +480,18 @@ int32_t DialogBoxPosition;
 int32_t WinStatusBar;
 int32_t WinAutoSetDef;
 int32_t RTLBuffer;
+// "Contours"
+int32_t ContoursOn;
+int32_t ContourAllowArcs;
+int32_t ContourDensity;
+// "Grids"
+int32_t GridOn;
+int32_t GridPosition;
+int32_t GridTooBig;
+int32_t GridNum[2];
+int32_t GridSize[2];
+int32_t GridColMargins[3];
+int32_t GridRowMargins[3];
 
 enum SettingsKeywordListId {
     KW_Finish,
