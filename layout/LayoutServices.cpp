@@ -22,3 +22,6 @@ void FreeCutMarkBitmapCache() {
 
 // Not built yet: there is no layout header to convert.
 void SetLayoutMediaResolution(double, double, int) {}
+
+// Not built yet: there are no layout items to compose.
+int ComposeLayoutBand(uint8_t*, int32_t) { return 0; }

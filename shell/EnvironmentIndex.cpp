@@ -376,9 +376,9 @@ void RefreshEnvironmentIndex() {
 }
 
 void MakeEnvironmentFilePath(char* name) {
-  const char* part = name;
-  for (const char* p = name; *p; p++)
-    if (*p == '\\' || *p == '/' || *p == ':') part = p + 1;
+  char part[256];
+  CopyText(part, name, sizeof part);
+  ReduceToFileName(part, 0);
   std::string file = LowerCase(part);
   size_t cut = file.find(".env");
   if (cut != std::string::npos) file.resize(cut);
