@@ -7,6 +7,7 @@
 #include <stdint.h>
 #include "pipeline/JobFile.h"         // gJobRecord, JOB_LAYOUT_PAGE
 #include "shell/SettingsVariables.h"  // Finish, CMYK, InkLimit, curves, ...
+#include "layout/Layout.h"            // gCalibrationMode
 
 // Dialogs: the colour adjustment record that holds InkDensity (channel
 // maxima in 1/100 %).
@@ -16,7 +17,7 @@ struct ColorAdjustmentBlock {
 extern ColorAdjustmentBlock gColorAdjustmentBlock;
 
 // Run state of the job thread and the page start.
-extern int32_t gCalibrationMode;  // calibration print: no ink limit, linearisation or black generation
+// gCalibrationMode: layout/Layout.h
 extern int32_t gDisplayMode;      // the run renders for the display
 extern int32_t gJobAntialias;     // the pass's copy of Antialias
 extern int32_t gJobInkGroup[4];   // extended, seven-colour, eight-colour, alternative
@@ -25,8 +26,6 @@ extern int32_t gJobInkLimit;      // the job's total ink limit in 1/256 of one c
 extern uint32_t gOutputResolution[2]; // output resolution of the run, dpi
 
 // Printer family state and ink-set queries.
-extern int16_t RolandType;         // Roland model 1222..1224
-extern int16_t RolandMode;         // Roland print mode keyword
 extern int gMarloDpiX, gMarloDpiY; // resolution of the Marlo model
 extern int gMarloVariableDots;     // the Marlo model prints variable dot sizes
 extern int gRolandFlags;           // 0x40: variable dots

@@ -12,9 +12,10 @@
 #include "shell/MainWindow.h"          // gMainWindow, gProgramDir, gResourceInstance, ShowMessageBox
 #include "shell/MessagesWindow.h"      // ShowMessageLine
 #include "shell/SettingsVariables.h"   // ColorBlind, HueLock..., DefaultCMS...Path, CMSSearchPath
+#include "layout/Layout.h"             // gCalibrationMode
 
 // Run state.
-extern int gCalibrationMode;    // calibration print: no colour transforms
+// gCalibrationMode: layout/Layout.h
 extern int32_t gMediaTintActive;  // paper white goes through the profile
 
 // Printer and ink-set queries.

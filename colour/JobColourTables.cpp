@@ -131,7 +131,7 @@ void FitLightInkTable16(uint16_t *table, int m) {
 
 void ReadJobCurveSettings(JobCurveSettings *out) {
   // Power-form switch and exponent of curve channels 0..7 and brightness.
-  static int16_t *const useCurve[9] = {&CyanUseCurve, &MagentaUseCurve, &YellowUseCurve,
+  static int32_t *const useCurve[9] = {&CyanUseCurve, &MagentaUseCurve, &YellowUseCurve,
                                    &BlackUseCurve, &Spot1UseCurve, &Spot2UseCurve,
                                    &Spot1UseCurve8Color, &Spot2UseCurve8Color, &BrightnessUseCurve};
   static int16_t *const exponent[9] = {&CyanCurveValue, &MagentaCurveValue, &YellowCurveValue,

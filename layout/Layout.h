@@ -26,6 +26,9 @@ extern unsigned char* gLayoutBuffer;
 extern int gLayoutBufferKB;
 extern int gLayoutBlocksLeft;
 extern unsigned char* gLayoutBufferFill;
+// 1 while a calibration print runs: no colour transform, ink limit,
+// linearisation or black generation (set by the layout job).
+extern int gCalibrationMode;
 
 // Frees the buffers of the cut-mark bitmap cache that it owns.
 void FreeCutMarkBitmapCache();

@@ -12,6 +12,7 @@ unsigned char* gLayoutBuffer;
 int gLayoutBufferKB;
 int gLayoutBlocksLeft;
 unsigned char* gLayoutBufferFill;
+int gCalibrationMode;
 
 void FreeCutMarkBitmapCache() {
   if ((gCutMarkBitmapCache.flags & 0x2) && gCutMarkBitmapCache.bufferA) free(gCutMarkBitmapCache.bufferA);

@@ -18,15 +18,6 @@
 #include "shell/MessagesWindow.h"
 #include "shell/SettingsVariables.h"
 
-// Settings of the sections that the settings file does not store.
-extern short NovaType;            // NovaJet model 1342..1343
-extern short HPModel;             // HP model 892..896
-extern short RolandType;          // Roland model 1222..1224
-extern short IPNo91001;           // 1: IPPort1 replaces the raw printing port
-extern int IPPort1;               // TCP port of the TCP/IP printer
-extern unsigned char IPAddress1[4]; // IPv4 address of the TCP/IP printer
-extern short WinStatusBar;        // 1: the status bar is shown
-extern short WinAutoSetDef;       // 1: panes keep their default positions
 
 // Help topics.
 int ShowHelpTopic(unsigned short context);
