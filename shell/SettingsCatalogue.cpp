@@ -46,11 +46,11 @@ ATOM APRPath[8];
 
 // "Color Controls"
 int16_t InkDensity[10];
-int16_t Finish = 602;
-int16_t ColorBlind;
+int32_t Finish = 602;
+int32_t ColorBlind;
 int16_t TIFFCorrection;
 int16_t UseEmbeddedProfile;
-int16_t HueLock;
+int32_t HueLock;
 int16_t PureHueLock = 1;
 int32_t TrackPureCyan = 1;
 int32_t TrackPureMagenta = 1;
@@ -70,30 +70,30 @@ char DefaultCMSInputPath[256];
 char DefaultCMSOutputPath[256];
 char CMSSearchPath[256];
 int16_t GreyDataConversion = 669;
-int16_t UseSimulationProfile;
-int16_t UseLABtoLABProfile;
+int32_t UseSimulationProfile;
+int32_t UseLABtoLABProfile;
 char InputCMSPath[256];
-int16_t CyanUseCurve;
+int32_t CyanUseCurve;
 int16_t CyanCurveValue = 100;
-int16_t MagentaUseCurve;
+int32_t MagentaUseCurve;
 int16_t MagentaCurveValue = 100;
-int16_t YellowUseCurve;
+int32_t YellowUseCurve;
 int16_t YellowCurveValue = 100;
-int16_t BlackUseCurve;
+int32_t BlackUseCurve;
 int16_t BlackCurveValue = 100;
-int16_t Spot1UseCurve;
+int32_t Spot1UseCurve;
 int16_t Spot1CurveValue = 100;
-int16_t Spot2UseCurve;
+int32_t Spot2UseCurve;
 int16_t Spot2CurveValue = 100;
-int16_t Spot1UseCurve8Color;
+int32_t Spot1UseCurve8Color;
 int16_t Spot1CurveValue8Color = 100;
-int16_t Spot2UseCurve8Color;
+int32_t Spot2UseCurve8Color;
 int16_t Spot2CurveValue8Color = 100;
-int16_t Spot3UseCurve8Color;
+int32_t Spot3UseCurve8Color;
 int16_t Spot3CurveValue8Color = 100;
-int16_t Spot4UseCurve8Color;
+int32_t Spot4UseCurve8Color;
 int16_t Spot4CurveValue8Color = 100;
-int16_t BrightnessUseCurve;
+int32_t BrightnessUseCurve;
 int16_t BrightnessCurveValue;
 int32_t Sharpness = 6;
 int32_t AccurateScreens;
@@ -131,7 +131,7 @@ char TemporaryDirectory[256];
 char Template[256] = "%f%(%p%)%r.%x";
 int32_t TotalMemory;
 int32_t VMMemory;
-int16_t CMYK = 354;
+int32_t CMYK = 354;
 int16_t Antialias;
 int16_t AntialiasSamples = 2;
 int16_t AntialiasFilter = 363;
@@ -149,7 +149,7 @@ int16_t OneStripOnly;
 int16_t InhibitTransfers;
 
 // "Printer Options"
-int16_t Printer = 226;
+int32_t Printer = 226;
 int16_t LPT = 250;
 int16_t Units = 239;
 int32_t PermanentOffset[4];
@@ -416,7 +416,7 @@ int32_t InkLimit[2];
 int32_t InkLimitBlack[2];
 
 // "Marlo Printer"
-int16_t MarloModel = 909;
+int32_t MarloModel = 909;
 int32_t MarloCut;
 int16_t MarloTestMicroDot[2];
 int16_t MarloTestMicroWeave[2];
@@ -450,8 +450,8 @@ uint8_t IPAddress1[4];
 int16_t IPNo91001;
 int32_t IPPort1;
 // "Roland Printer"
-int16_t RolandType;
-int16_t RolandMode;
+int32_t RolandType;
+int32_t RolandMode;
 int16_t Roland740Mode;
 int16_t Roland6Color[3];
 int16_t RolandInkType;
@@ -477,8 +477,8 @@ int32_t WinDispRes;
 int32_t WinLayRulers;
 int32_t WinInhibitLayImages;
 int32_t DialogBoxPosition;
-int32_t WinStatusBar;   // declared by its readers as 16 and 32 bits: a 32-bit cell serves both
-int32_t WinAutoSetDef;  // the same
+int32_t WinStatusBar;
+int32_t WinAutoSetDef;
 int32_t RTLBuffer;
 // "Contours"
 int32_t ContoursOn;
@@ -596,11 +596,11 @@ SettingsKey gSettingsKeyTable[] = {
     // ---- "Color Controls": 101 keys ----
     SECTION(IDS_SECTION_COLOR_CONTROLS),
     DEC16(IDS_KEY_InkDensity, InkDensity, 10, 0, 32767, 0),
-    KEYWORD(IDS_KEY_Finish, &Finish, 602, KW_Finish, 5, 0, CURRENT),
-    NUM16(IDS_KEY_ColorBlind, &ColorBlind, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    KEYWORD32(IDS_KEY_Finish, &Finish, 602, KW_Finish, 5, 0, CURRENT),  // 32-bit cell, as the band path reads it
+    NUM32(IDS_KEY_ColorBlind, &ColorBlind, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the band path reads it
     NUM16(IDS_KEY_TIFFCorrection, &TIFFCorrection, 1, -32768, 32767, 0),  // settled: 16-bit switch
     NUM16(IDS_KEY_UseEmbeddedProfile, &UseEmbeddedProfile, 1, -32768, 32767, 0),  // settled: 16-bit switch
-    NUM16(IDS_KEY_HueLock, &HueLock, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_HueLock, &HueLock, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the colour code reads it
     NUM16(IDS_KEY_PureHueLock, &PureHueLock, 1, -32768, 32767, 0),
     NUM32(IDS_KEY_TrackPureCyan, &TrackPureCyan, 1, INT32_MIN, INT32_MAX, 0),
     NUM32(IDS_KEY_TrackPureMagenta, &TrackPureMagenta, 1, INT32_MIN, INT32_MAX, 0),
@@ -633,8 +633,8 @@ SettingsKey gSettingsKeyTable[] = {
     TXT(IDS_KEY_CMSSearchPath, CMSSearchPath, ENV),  // settled: text
     CONVERT(IDS_KEY_InhibitICCGrey, &GreyDataConversion, VALUE_NUMBER, 1, 1, 0, 0, ConvertLegacyGreySetting, 0, "-1"),  // an old "1" makes GreyDataConversion 2
     KEYWORD(IDS_KEY_GreyDataConversion, &GreyDataConversion, 669, KW_GreyDataConversion, 3, 0, SETTINGS_DEFAULT_NUMBER),  // missing: its number, so that 2 reads as black
-    NUM16(IDS_KEY_UseSimulationProfile, &UseSimulationProfile, 1, -32768, 32767, 0),  // settled: 16-bit switch
-    NUM16(IDS_KEY_UseLABtoLABProfile, &UseLABtoLABProfile, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_UseSimulationProfile, &UseSimulationProfile, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the colour code reads it
+    NUM32(IDS_KEY_UseLABtoLABProfile, &UseLABtoLABProfile, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the colour code reads it
     TXT(IDS_KEY_InputCMSPath, InputCMSPath, ENV),  // settled: text
     CONVERT(IDS_KEY_CyanCurve, gColorCurves[0].points, VALUE_TEXT, 21, 1, 0, 15000, ConvertCurveSetting, 0, ""),
     CONVERT(IDS_KEY_MagentaCurve, gColorCurves[1].points, VALUE_TEXT, 21, 1, 0, 15000, ConvertCurveSetting, 0, ""),
@@ -653,29 +653,29 @@ SettingsKey gSettingsKeyTable[] = {
     CONVERT(IDS_KEY_LightInk4Curve, gColorCurves[15].points, VALUE_TEXT, 21, 1, 0, 15000, ConvertCurveSetting, 0, ""),
     CONVERT(IDS_KEY_DarkInk3Curve, gColorCurves[16].points, VALUE_TEXT, 21, 1, 0, 15000, ConvertCurveSetting, 0, ""),
     CONVERT(IDS_KEY_DarkInk4Curve, gColorCurves[17].points, VALUE_TEXT, 21, 1, 0, 15000, ConvertCurveSetting, 0, ""),
-    NUM16(IDS_KEY_CyanUseCurve, &CyanUseCurve, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_CyanUseCurve, &CyanUseCurve, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the band path reads it
     NUM16(IDS_KEY_CyanCurveValue, &CyanCurveValue, 1, -32768, 32767, 0),
-    NUM16(IDS_KEY_MagentaUseCurve, &MagentaUseCurve, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_MagentaUseCurve, &MagentaUseCurve, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the band path reads it
     NUM16(IDS_KEY_MagentaCurveValue, &MagentaCurveValue, 1, -32768, 32767, 0),
-    NUM16(IDS_KEY_YellowUseCurve, &YellowUseCurve, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_YellowUseCurve, &YellowUseCurve, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the band path reads it
     NUM16(IDS_KEY_YellowCurveValue, &YellowCurveValue, 1, -32768, 32767, 0),
-    NUM16(IDS_KEY_BlackUseCurve, &BlackUseCurve, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_BlackUseCurve, &BlackUseCurve, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the band path reads it
     NUM16(IDS_KEY_BlackCurveValue, &BlackCurveValue, 1, -32768, 32767, 0),
-    NUM16(IDS_KEY_Spot1UseCurve, &Spot1UseCurve, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_Spot1UseCurve, &Spot1UseCurve, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the band path reads it
     NUM16(IDS_KEY_Spot1CurveValue, &Spot1CurveValue, 1, -32768, 32767, 0),
-    NUM16(IDS_KEY_Spot2UseCurve, &Spot2UseCurve, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_Spot2UseCurve, &Spot2UseCurve, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the band path reads it
     NUM16(IDS_KEY_Spot2CurveValue, &Spot2CurveValue, 1, -32768, 32767, 0),
-    NUM16(IDS_KEY_Spot1UseCurve8Color, &Spot1UseCurve8Color, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_Spot1UseCurve8Color, &Spot1UseCurve8Color, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the band path reads it
     NUM16(IDS_KEY_Spot1CurveValue8Color, &Spot1CurveValue8Color, 1, -32768, 32767, 0),
-    NUM16(IDS_KEY_Spot2UseCurve8Color, &Spot2UseCurve8Color, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_Spot2UseCurve8Color, &Spot2UseCurve8Color, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the band path reads it
     NUM16(IDS_KEY_Spot2CurveValue8Color, &Spot2CurveValue8Color, 1, -32768, 32767, 0),
     CONVERT(IDS_KEY_Spot3Curve8Color, gColorCurves[8].points, VALUE_TEXT, 21, 1, 0, 15000, ConvertCurveSetting, 0, ""),
     CONVERT(IDS_KEY_Spot4Curve8Color, gColorCurves[9].points, VALUE_TEXT, 21, 1, 0, 15000, ConvertCurveSetting, 0, ""),
-    NUM16(IDS_KEY_Spot3UseCurve8Color, &Spot3UseCurve8Color, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_Spot3UseCurve8Color, &Spot3UseCurve8Color, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the band path reads it
     NUM16(IDS_KEY_Spot3CurveValue8Color, &Spot3CurveValue8Color, 1, -32768, 32767, 0),
-    NUM16(IDS_KEY_Spot4UseCurve8Color, &Spot4UseCurve8Color, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_Spot4UseCurve8Color, &Spot4UseCurve8Color, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the band path reads it
     NUM16(IDS_KEY_Spot4CurveValue8Color, &Spot4CurveValue8Color, 1, -32768, 32767, 0),
-    NUM16(IDS_KEY_BrightnessUseCurve, &BrightnessUseCurve, 1, -32768, 32767, 0),  // settled: 16-bit switch
+    NUM32(IDS_KEY_BrightnessUseCurve, &BrightnessUseCurve, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit switch, as the band path reads it
     NUM16(IDS_KEY_BrightnessCurveValue, &BrightnessCurveValue, 1, -32768, 32767, 0),  // settled: 16-bit exponent like the other CurveValue keys; load-time 0 as catalogued
     NUM32(IDS_KEY_Sharpness, &Sharpness, 1, INT32_MIN, INT32_MAX, 0),
     NUM32(IDS_KEY_AccurateScreens, &AccurateScreens, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit like the halftone values
@@ -713,7 +713,7 @@ SettingsKey gSettingsKeyTable[] = {
     TXT(IDS_KEY_Template, Template, 0),
     CONVERT(IDS_KEY_TotalMemory, &TotalMemory, VALUE_NUMBER, 1 | COUNT_32BIT, 1, 2, 'm', ConvertSizeSetting, ENV, CURRENT),
     CONVERT(IDS_KEY_VMMemory, &VMMemory, VALUE_NUMBER, 1 | COUNT_32BIT, 1, 1, 'm', ConvertSizeSetting, ENV, CURRENT),
-    KEYWORD(IDS_KEY_CMYK, &CMYK, 354, KW_CMYK, 3, 0, CURRENT),
+    KEYWORD32(IDS_KEY_CMYK, &CMYK, 354, KW_CMYK, 3, 0, CURRENT),  // 32-bit cell, as the band path reads it
     NUM16(IDS_KEY_Antialias, &Antialias, 1, -32768, 32767, 0),  // settled: 16-bit switch
     NUM16(IDS_KEY_AntialiasSamples, &AntialiasSamples, 1, -32768, 32767, 0),
     KEYWORD(IDS_KEY_AntialiasFilter, &AntialiasFilter, 363, KW_AntialiasFilter, 2, 0, CURRENT),
@@ -731,7 +731,7 @@ SettingsKey gSettingsKeyTable[] = {
     NUM16(IDS_KEY_InhibitTransfers, &InhibitTransfers, 1, -32768, 32767, 0),  // settled: 16-bit switch
     // ---- "Printer Options": 43 keys ----
     SECTION(IDS_SECTION_PRINTER_OPTIONS),
-    CONVERT(IDS_KEY_Printer, &Printer, VALUE_NUMBER, 1, 1, 0, 0, ConvertPrinterSetting, 0, CURRENT),  // load-time 226 is no printer; missing reads as NovaJet
+    CONVERT(IDS_KEY_Printer, &Printer, VALUE_NUMBER, 1 | COUNT_32BIT, 1, 0, 0, ConvertPrinterSetting, 0, CURRENT),  // load-time 226 is no printer; missing reads as NovaJet
     CONVERT(IDS_KEY_LPT, &LPT, VALUE_NUMBER, 1, 1, 249, 17, ConvertChoiceSetting, ENV, CURRENT),
     CONVERT(IDS_KEY_Units, &Units, VALUE_NUMBER, 1, 1, 0, 0, ConvertUnitSetting, 0, CURRENT),
     CONVERT(IDS_KEY_PermanentOffset, PermanentOffset, VALUE_NUMBER, 2 | COUNT_32BIT, 1, 0, 0, ConvertOffsetSetting, 0, CURRENT),
@@ -1026,7 +1026,7 @@ SettingsKey gSettingsKeyTable[] = {
     NUM32(IDS_KEY_InkLimitBlack, InkLimitBlack, 2, INT32_MIN, INT32_MAX, 0),
     // ---- "Marlo Printer": 10 keys ----
     SECTION(IDS_SECTION_MARLO_PRINTER),
-    CONVERT(IDS_KEY_MarloModel, &MarloModel, VALUE_NUMBER, 1, 1, 906, 11, ConvertChoiceSetting, 0, CURRENT),
+    CONVERT(IDS_KEY_MarloModel, &MarloModel, VALUE_NUMBER, 1 | COUNT_32BIT, 1, 906, 11, ConvertChoiceSetting, 0, CURRENT),  // 32-bit cell, as the band path reads it
     NUM32(IDS_KEY_MarloCut, &MarloCut, 1, INT32_MIN, INT32_MAX, 0),  // settled: 32-bit 0/1 as the Marlo page reads it
     CONVERT(IDS_KEY_MarloL40Selections, &gMarloSelections, VALUE_TEXT, 0, 0, 8, 0, ConvertModelSelectionsSetting, 0, CURRENT),
     CONVERT(IDS_KEY_MarloL45Selections, &gMarloSelections, VALUE_TEXT, 0, 0, 9, 0, ConvertModelSelectionsSetting, 0, CURRENT),

@@ -43,11 +43,11 @@ extern ATOM APRPath[8];
 
 // ---- Section "Color Controls" ----
 extern int16_t InkDensity[10];  // channel maxima, hundredths of a percent; zeroed at every read
-extern int16_t Finish;          // keyword code from 602: normal, draft, smooth, matte, halftone
-extern int16_t ColorBlind;
+extern int32_t Finish;          // keyword code from 602: normal, draft, smooth, matte, halftone
+extern int32_t ColorBlind;
 extern int16_t TIFFCorrection;
 extern int16_t UseEmbeddedProfile;
-extern int16_t HueLock;
+extern int32_t HueLock;
 extern int16_t PureHueLock;
 extern int32_t TrackPureCyan;
 extern int32_t TrackPureMagenta;
@@ -67,30 +67,30 @@ extern char DefaultCMSInputPath[256];
 extern char DefaultCMSOutputPath[256];
 extern char CMSSearchPath[256];
 extern int16_t GreyDataConversion;  // keyword code from 669: rgb, cmyk, black
-extern int16_t UseSimulationProfile;
-extern int16_t UseLABtoLABProfile;
+extern int32_t UseSimulationProfile;
+extern int32_t UseLABtoLABProfile;
 extern char InputCMSPath[256];
-extern int16_t CyanUseCurve;
+extern int32_t CyanUseCurve;
 extern int16_t CyanCurveValue;
-extern int16_t MagentaUseCurve;
+extern int32_t MagentaUseCurve;
 extern int16_t MagentaCurveValue;
-extern int16_t YellowUseCurve;
+extern int32_t YellowUseCurve;
 extern int16_t YellowCurveValue;
-extern int16_t BlackUseCurve;
+extern int32_t BlackUseCurve;
 extern int16_t BlackCurveValue;
-extern int16_t Spot1UseCurve;
+extern int32_t Spot1UseCurve;
 extern int16_t Spot1CurveValue;
-extern int16_t Spot2UseCurve;
+extern int32_t Spot2UseCurve;
 extern int16_t Spot2CurveValue;
-extern int16_t Spot1UseCurve8Color;
+extern int32_t Spot1UseCurve8Color;
 extern int16_t Spot1CurveValue8Color;
-extern int16_t Spot2UseCurve8Color;
+extern int32_t Spot2UseCurve8Color;
 extern int16_t Spot2CurveValue8Color;
-extern int16_t Spot3UseCurve8Color;
+extern int32_t Spot3UseCurve8Color;
 extern int16_t Spot3CurveValue8Color;
-extern int16_t Spot4UseCurve8Color;
+extern int32_t Spot4UseCurve8Color;
 extern int16_t Spot4CurveValue8Color;
-extern int16_t BrightnessUseCurve;
+extern int32_t BrightnessUseCurve;
 extern int16_t BrightnessCurveValue;
 extern int32_t Sharpness;
 extern int32_t AccurateScreens;
@@ -131,7 +131,7 @@ extern char TemporaryDirectory[256];
 extern char Template[256];
 extern int32_t TotalMemory;  // size, k or m
 extern int32_t VMMemory;     // size, k or m
-extern int16_t CMYK;         // keyword code from 354: cmyk, rgb, bxw
+extern int32_t CMYK;         // keyword code from 354: cmyk, rgb, bxw
 extern int16_t Antialias;
 extern int16_t AntialiasSamples;
 extern int16_t AntialiasFilter;  // keyword code from 363: box, triangle
@@ -149,7 +149,7 @@ extern int16_t OneStripOnly;
 extern int16_t InhibitTransfers;
 
 // ---- Section "Printer Options" ----
-extern int16_t Printer;             // printer type 271-281
+extern int32_t Printer;             // printer type 271-281
 extern int16_t LPT;                 // name choice code
 extern int16_t Units;               // unit code 239-246 (359, 360 alternates)
 extern int32_t PermanentOffset[4];  // horizontal, vertical; copies in use
@@ -412,7 +412,7 @@ extern int32_t InkLimit[2];
 extern int32_t InkLimitBlack[2];
 
 // ---- Section "Marlo Printer" ----
-extern int16_t MarloModel;  // name choice code
+extern int32_t MarloModel;  // name choice code
 extern int32_t MarloCut;
 extern int16_t MarloTestMicroDot[2];
 extern int16_t MarloTestMicroWeave[2];
@@ -423,7 +423,8 @@ extern int32_t MarloDeadZone[2];
 
 // ---- Sections not stored in a file: printer families, TCP/IP and windows ----
 // Their values start from these load-time values and are set by printer
-// selection and the option dialogs.
+// selection and the option dialogs. Values that other modules read as 16-bit
+// live in 32-bit cells where a reader takes them as 32-bit.
 // "NovaJet Printer"
 extern int16_t NovaType;  // model 1342-1343 (0 until loaded)
 extern int16_t NovaAutoCut;
@@ -448,8 +449,8 @@ extern uint8_t IPAddress1[4];  // IPv4 address, network byte order
 extern int16_t IPNo91001;      // 1: IPPort1 instead of 9100
 extern int32_t IPPort1;        // TCP port; 32-bit cell, 16-bit value
 // "Roland Printer"
-extern int16_t RolandType;       // 1222-1224
-extern int16_t RolandMode;       // FJ-500 mode 0-5
+extern int32_t RolandType;       // 1222-1224; 32-bit cell, 16-bit value
+extern int32_t RolandMode;       // FJ-500 mode 0-5; 32-bit cell, 16-bit value
 extern int16_t Roland740Mode;    // FJ-740 mode 0-9
 extern int16_t Roland6Color[3];  // radio id 1347-1349 per model
 extern int16_t RolandInkType;    // 1226-1227
@@ -468,14 +469,15 @@ extern int32_t VLNReso[2];  // x, y dpi
 // "CMYKTIFF"
 extern int32_t CMYKResolution[2];  // x, y dpi
 extern int16_t CMYKIndependentXY;
-// "Windows" (WinStatusBar and WinAutoSetDef are declared by the main window
-// code that reads them; they are defined with the others in 32-bit cells.)
+// "Windows"
 extern int32_t WinDispRulers;  // 1827 on
 extern int32_t WinRotateBMP;   // 1832 rotate the bitmap
 extern int32_t WinDispRes;     // 1828-1830
 extern int32_t WinLayRulers;   // 1834 on
 extern int32_t WinInhibitLayImages;
 extern int32_t DialogBoxPosition;  // 1836-1840
+extern int32_t WinStatusBar;       // 1: the status bar is shown; 32-bit cell, 16-bit value
+extern int32_t WinAutoSetDef;      // 1: panes take their default places; 32-bit cell, 16-bit value
 extern int32_t RTLBuffer;          // bytes of each output buffer, 0 for 262144
 // "Contours"
 extern int32_t ContoursOn;
