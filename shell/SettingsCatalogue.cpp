@@ -19,6 +19,7 @@
 #include "shell/SettingsConverters.h"
 #include "colour/JobColourTables.h"
 #include "colour/ProfileSlots.h"
+#include "dialogs/Dialogs.h"
 #include "shell/SettingsNeighbours.h"
 #include "shell/SettingsVariables.h"
 #include "resources/plovadlg.h"
