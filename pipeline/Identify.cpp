@@ -103,6 +103,13 @@ uint32_t IdentifyJobSource(ByteSource* file, char* path, JobHeader* header, JobR
     return record->kind;
 }
 
+// Job sizes must stay within what lengths in 1/100 point can hold (about 7 km).
+static int UsableJobSize(double size, uint8_t unit)
+{
+    double points = unit == JOBUNIT_POINT ? size : unit == JOBUNIT_MM ? size / 25.4 * 72.0 : size * 72.0;
+    return points >= 0 && points <= 2.0e7;
+}
+
 // Steps of identification after the file is open: buffer, readers, result.
 // Returns the kind; path is emptied when the file is not identified.
 uint32_t IdentifyOpenJobFile(ByteSource* file, char* path, JobHeader* header, JobRecord* record,
@@ -123,6 +130,8 @@ uint32_t IdentifyOpenJobFile(ByteSource* file, char* path, JobHeader* header, Jo
     }
     int readError = 0;
     IdentifyJobSource(file, path, header, record, pageInfo, &readError);
+    if (record->kind && (!UsableJobSize(record->width, record->widthUnit) || !UsableJobSize(record->height, record->heightUnit)))
+        ClearDeclined(header, record, pageInfo); // a size no length of the system can hold
     if (!readError && record->kind == 0)
         ShowNotIdentified(path);
     if (readError || record->kind == 0) {
@@ -131,9 +140,9 @@ uint32_t IdentifyOpenJobFile(ByteSource* file, char* path, JobHeader* header, Jo
         path[0] = 0;
     } else {
         int description = (record->kind & JOB_PAGE_DESCRIPTION) != 0;
-        extent->width = ConvertToHundredthPoints(record->width, description ? record->originX : 0, record->widthUnit);
+        extent->width = (uint32_t)ConvertToHundredthPoints(record->width, description ? (double)record->originX : 0.0, record->widthUnit);
         extent->height =
-            ConvertToHundredthPoints(record->height, description ? record->originY : 0, record->heightUnit);
+            (uint32_t)ConvertToHundredthPoints(record->height, description ? (double)record->originY : 0.0, record->heightUnit);
         extent->scaledWidth = extent->width;
         extent->scaledHeight = extent->height;
     }

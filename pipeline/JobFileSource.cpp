@@ -8,6 +8,9 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/JobFileSource.h"
 #include "pipeline/PsHeader.h"
+#include "pipeline/BandBuffer.h"
+#include "pipeline/RasterReaders.h"
+#include "shell/Files.h"
 #include "pipeline/ReaderServices.h"
 #include "pipeline/ReaderStrings.h"
 
@@ -54,7 +57,7 @@ int OpenFileByteSource(FileByteSource* source, void* handle)
 
 FileByteSource* OpenJobFileSource(const char* path)
 {
-    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE handle = OpenFileWithWarning(path, 0, 1, 0); // quiet: the callers report
     if (handle == INVALID_HANDLE_VALUE)
         return NULL;
     FileByteSource* source = (FileByteSource*)calloc(1, sizeof *source);
@@ -70,15 +73,19 @@ void CloseJobFileSource(FileByteSource* source)
 {
     if (!source)
         return;
-    CloseHandle((HANDLE)source->handle);
+    CloseFileHandle((HANDLE)source->handle);
     free(source);
 }
 
 uint32_t IdentifyJobFile(char* path, JobHeader* header, JobRecord* record, JobPageInfo* pageInfo,
                          JobPageExtent* extent, int keepBuffer)
 {
+    // The global records own what the last identification allocated; records
+    // of other callers are cleared as they are (their owner frees them).
     memset(record, 0, sizeof *record);
-    FreeJobHeader(header);
+    if (header == &gJobHeader)
+        FreeJobHeader(header);
+    memset(header, 0, sizeof *header);
     memset(pageInfo, 0, sizeof *pageInfo);
     FileByteSource* file = OpenJobFileSource(path);
     if (!file || file->base.size == 0) {
@@ -138,4 +145,43 @@ int ReadPostScriptTitle(const char* path, char* title)
         ScanPostScriptTitle(&file->base, title, 256);
     CloseJobFileSource(file);
     return ok;
+}
+
+int ReadScitexCtTitle(const char* path, char* title)
+{
+    FileByteSource* file = OpenJobFileSource(path);
+    if (!file)
+        return 0;
+    int found = ReadScitexCtName(&file->base, title, 81);
+    CloseJobFileSource(file);
+    return found;
+}
+
+// Plate and job files of a raster pass. Entry 0 is the job file itself; the
+// plate files of a plate set are opened by the plate-set code into the
+// further entries. Each open entry holds a FileByteSource pointer.
+int OpenPlateFiles(intptr_t* handles, const char* path)
+{
+    for (int i = 0; i < BAND_MAX_PLANES; i++)
+        handles[i] = -1;
+    FileByteSource* file = OpenJobFileSource(path);
+    if (!file)
+        return 0;
+    if (!SeekSource(&file->base, gJobRecord.dataOffset)) {
+        CloseJobFileSource(file);
+        ReportJobError(IDS_READ_ERROR, READER_CAPTION_OPENING_FILE, 1, 0);
+        return 0;
+    }
+    handles[0] = (intptr_t)file;
+    return 1;
+}
+
+void ClosePlateFiles(intptr_t* handles)
+{
+    for (int i = 0; i < BAND_MAX_PLANES; i++) {
+        if (handles[i] != -1 && handles[i] != 0)
+            CloseJobFileSource((FileByteSource*)handles[i]);
+        handles[i] = -1;
+    }
+    gJobRecord.kind &= ~JOB_PLATE_FILES;
 }

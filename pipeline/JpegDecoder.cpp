@@ -18,14 +18,17 @@ struct QmJpegError {
     jpeg_error_mgr manager;
     jmp_buf* recovery;   // recovery point of the call in progress
     int corrupt;         // a warning said the entropy data are corrupt
+    int ended;           // the file ended early (the rest decodes as the library supplies it)
     int decoding;        // 1 while rows are decoded (start and scanlines)
 };
 
 struct QmJpegSource {
     jpeg_source_mgr manager;
     ByteSource* file;
-    JOCTET* buffer;
-    uint32_t limit;      // read limit: the caller's buffer size
+    JOCTET* buffer;      // the caller's buffer, holding the first bytes of the stream
+    uint32_t limit;      // bytes the caller's buffer held
+    JOCTET refill[4096]; // later reads: a buffer of its own, so that a small
+                         // caller's buffer does not starve the decoder
 };
 
 // The libjpeg objects that follow a JpegDecodeRecord.
@@ -59,8 +62,10 @@ static void EmitJpegMessage(j_common_ptr common, int level)
     QmJpegError* error = (QmJpegError*)common->err;
     if (level < 0) {
         int code = error->manager.msg_code;
-        if (code != JWRN_JPEG_EOF && error->decoding)
-            error->corrupt = 1;
+        if (code == JWRN_JPEG_EOF)
+            error->ended = 1;
+        else if (error->decoding && !(error->ended && code == JWRN_HIT_MARKER))
+            error->corrupt = 1; // a marker inside the data is the cut's doing once the file ended
         if (error->manager.num_warnings == 0)
             (*error->manager.output_message)(common);
         error->manager.num_warnings++;
@@ -85,16 +90,16 @@ static void TermSource(j_decompress_ptr) {}
 static boolean FillSource(j_decompress_ptr decompressor)
 {
     QmJpegSource* source = (QmJpegSource*)decompressor->src;
-    int64_t n = ReadSource(source->file, source->buffer, source->limit);
+    int64_t n = ReadSource(source->file, source->refill, sizeof source->refill);
     if (n < 0)
         ERREXIT(decompressor, JERR_FILE_READ);
     if (n <= 0) {
         WARNMS(decompressor, JWRN_JPEG_EOF);
-        source->buffer[0] = 0xFF;
-        source->buffer[1] = JPEG_EOI;
+        source->refill[0] = 0xFF;
+        source->refill[1] = JPEG_EOI;
         n = 2;
     }
-    source->manager.next_input_byte = source->buffer;
+    source->manager.next_input_byte = source->refill;
     source->manager.bytes_in_buffer = (size_t)n;
     return TRUE;
 }

@@ -22,7 +22,7 @@ static uint32_t Be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t
 
 static int UsableResolution(double value)
 {
-    return isfinite(value) && value > 0 && value <= 32767.0;
+    return isfinite(value) && value >= 0.01 && value <= 32767.0;
 }
 
 // Photoshop resource 1005 (resolution information) of an APP13 marker.

@@ -22,7 +22,7 @@ static double Le64Real(const uint8_t* p) { return GetRealInOrder(p, 8, 0); }
 
 static int UsableDpi(double value)
 {
-    return isfinite(value) && value > 0 && value <= 32767.0;
+    return isfinite(value) && value >= 0.01 && value <= 32767.0;
 }
 
 // The same resolution into all four doubles of the header.

@@ -17,7 +17,7 @@ extern int32_t PSCheckSize;              // PostScript header scan limit in byte
 extern uint32_t gOutputResolution[2];    // output resolution of the run, dpi
 extern int32_t gPageLeftSkipPixels;      // pixels cut at the left of the page
 extern int32_t gPreSeparatedJob;         // the job is processed one plate per pass
-extern const uint8_t gInvertTable[256];  // entry i = 255 - i
+extern uint8_t gInvertTable[256];        // entry i = 255 - i
 extern int32_t gSpoolerThreadRunning;    // 1 while the spooler thread runs
 
 // Messages window: one line from any thread; flag 0x10 emphasised.
@@ -28,7 +28,8 @@ void ShowMessageLine(int flags, const char* text);
 // divisor 0 returns the value.
 int32_t DivideRounded(int32_t value, int32_t divisor);
 int32_t InchesToMillimetres(int32_t value);
-uint32_t ConvertToHundredthPoints(double size, uint32_t origin, int unit);
+// size in unit (0 inches, 1 millimetres, 2 points) less offset (1/100 pt) in 1/100 pt.
+int32_t ConvertToHundredthPoints(double number, double offset, int unit);
 
 // DSC plate comments of a pre-separated file; 1 when plate entries were found.
 int ScanDcsPlateComments(ByteSource* file, JobHeader* header, JobRecord* record, uint64_t limit);

@@ -150,7 +150,8 @@ int ReadNextJobChunk(BandBuffer* band, JobHeader* header, JobRecord* record, uin
 {
     int several = band->planeCount > 1;
     int ended = (band->flags & BAND_END_OF_DATA) != 0;
-    uint32_t n = band->size;
+    // Outside the strip bookkeeping the chunk still leaves the row area free.
+    uint32_t n = band->size > band->rowBytes ? band->size - band->rowBytes : band->size;
     if (!ended && (record->kind & (JOB_RASTER | JOB_BINARY_EPS | JOB_PALETTE_RUNS | JOB_PRESEPARATED_PASS))) {
         if (band->stripLeft == 0) {
             if (band->stripNumber != 0 && !(record->kind & (JOB_BINARY_EPS | JOB_PRESEPARATED_PASS)) && !several) {
@@ -707,8 +708,9 @@ int ReadRasterRows(BandBuffer* band, PlaneRow* row, uint8_t** buffers, void* cut
             out = row->channel[0];
         } else if (record->kind & JOB_TARGA) {
             result = DecodeTargaRow(band, buffers, out, v, 0);
-        } else if ((uint32_t)band->available >= span || band->planeCount > 1) {
-            decoded = 0; // the row lies whole in the chunk
+        } else if ((uint32_t)band->available >= span || band->planeCount > 1 ||
+                   (band->flags & (BAND_FROM_INTERPRETER | BAND_SEPARATED))) {
+            decoded = 0; // the row lies whole in the chunk (interpreter bands always do)
         } else {
             int64_t got = TakeInput(band, buffers, out, v);
             if (got < 0)
@@ -731,9 +733,16 @@ int ReadRasterRows(BandBuffer* band, PlaneRow* row, uint8_t** buffers, void* cut
         if (decoded)
             rowStart = out;
     }
-    // Channel layout.
+    // Channel layout: interleaved channels one sample apart, planar rows a
+    // plane apart, separated bands and plate files at their own planes.
     int planes = header->planes > 0 ? header->planes : 1;
+    int separated = (band->flags & BAND_SEPARATED) && !(header->flags2 & JOBHDR_HALFTONED);
+    int plates = (record->kind & JOB_PLATE_FILES) && band->planeCount > 1;
+    if (separated || plates)
+        row->step = 1;
     uint32_t distance = row->step == 1 ? v / (uint32_t)planes : 1;
+    if (plates)
+        distance = (header->flags & JOBHDR_PACKBITS ? band->rowBytes : band->total) / (uint32_t)band->planeCount;
     uint8_t* first = rowStart;
     if (gPageLeftSkipPixels > 0 && !(header->flags2 & JOBHDR_HALFTONED)) {
         uint64_t skip = (uint64_t)(gPageLeftSkipPixels < (int32_t)record->pixelWidth ? gPageLeftSkipPixels
@@ -745,14 +754,23 @@ int ReadRasterRows(BandBuffer* band, PlaneRow* row, uint8_t** buffers, void* cut
             first += advance;
     }
     row->channel[0] = first;
-    for (int k = 1; k < 8; k++)
-        row->channel[k] = k < 4 || planes > k ? row->channel[k - 1] + distance : NULL;
+    if (separated && !filled) {
+        // Each channel sits at the same offset in its own plane of the band.
+        intptr_t base = band->planes[0];
+        for (int k = 1; k < 8; k++)
+            row->channel[k] = k < band->planeCount && band->planes[k] != -1
+                                  ? first + (band->planes[k] - base)
+                                  : NULL;
+    } else {
+        for (int k = 1; k < 8; k++)
+            row->channel[k] = k < 4 || planes > k ? row->channel[k - 1] + distance : NULL;
+    }
     if (filled) {
         band->available = 0;
         band->stripLeft = 0;
     } else if (!decoded) {
         band->cursor += v;
-        band->available -= (int32_t)span;
+        band->available -= separated ? (int32_t)(v * (uint32_t)band->planeCount) : (int32_t)span;
     }
     band->firstLine++;
     return 1;

@@ -159,7 +159,7 @@ static int StorePlain(const TiffTag* tag, JobHeader* header, const TiffEntry* en
     }
     case STORE_REAL: {
         // Resolutions that are not usable numbers count as absent.
-        double v = isfinite(value) && value > 0 && value <= 32767.0 ? value : 0.0;
+        double v = isfinite(value) && value >= 0.01 && value <= 32767.0 ? value : 0.0;
         memcpy(field, &v, 8);
         break;
     }
@@ -479,10 +479,10 @@ static int ReadEmbeddedRecord(ByteSource* file, JobHeader* header, JobRecord* re
             break;
         }
     }
-    if (b < 1 || b > 1024 || b + 26 > have)
+    if (b < 1 || b > 1024 || (uint64_t)b + 26 > have)
         return 0;
     uint32_t r = GetLongInOrder(head + b + 22, swap);
-    if (r < 1 || r + 348 > have)
+    if (r < 1 || (uint64_t)r + 348 > have)
         return 0;
     const uint8_t* rec = head + r;
     if (GetLongInOrder(rec + 80, swap) != 0xC3C9C6B1u)
@@ -493,7 +493,7 @@ static int ReadEmbeddedRecord(ByteSource* file, JobHeader* header, JobRecord* re
     uint32_t pixels = RecordCount(rec, 192, swap, 1e7), rows = RecordCount(rec, 196, swap, 1e7);
     if (!isfinite(width) || !isfinite(height) || width <= 0 || height <= 0 || pixels == 0 || rows == 0)
         return 0;
-    if (!(isfinite(xRes) && xRes > 0 && xRes <= 32767) || !(isfinite(yRes) && yRes > 0 && yRes <= 32767))
+    if (!(isfinite(xRes) && xRes >= 0.01 && xRes <= 32767) || !(isfinite(yRes) && yRes >= 0.01 && yRes <= 32767))
         xRes = yRes = 0;
     uint32_t bits = GetLongInOrder(rec + 200, swap);
     uint32_t samples = GetLongInOrder(rec + 208, swap);
@@ -636,7 +636,7 @@ int ReadTiffHeader(ByteSource* file, char* path, JobHeader* header, JobRecord* r
 // Resolutions that are usable numbers; anything else counts as absent (0).
 static double UsableResolution(double value)
 {
-    return isfinite(value) && value > 0 && value <= 32767.0 ? value : 0.0;
+    return isfinite(value) && value >= 0.01 && value <= 32767.0 ? value : 0.0;
 }
 
 int CompleteRasterJobRecord(JobHeader* header, JobRecord* record)

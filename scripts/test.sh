@@ -16,3 +16,7 @@ trap qm_stop_wine EXIT
 qm_start_wine
 cd "$QM_BUILD"
 ctest --output-on-failure -j "${QM_JOBS:-$(nproc)}" "$@" </dev/null
+# The readers natively, under the sanitizers and the fuzzers (whole runs only).
+if [ $# -eq 0 ]; then
+  "$QM_ROOT/scripts/native-tests.sh"
+fi

@@ -38,6 +38,8 @@ void ReadLocalTime(SYSTEMTIME* time);
 void FormatDateTime(char* out, int flags, int padBlanks, const SYSTEMTIME* time);
 // Writes an elapsed time; size limits the prefix only (out holds size + 24).
 void FormatElapsedTime(char* out, DWORD startTickOrDuration, int flags, int size);
+// The plain form: the time since startTick as "hh:mm:ss.t" (out holds 24).
+void FormatElapsedTime(char* out, DWORD startTick);
 
 DWORD ReadTickCount();
 // (now - startTick) / 55, unsigned 32-bit so that the roll-over is handled.
@@ -49,6 +51,10 @@ void WaitMilliseconds(int ms);
 void RequestPrinterNotReadyDialog();
 INT_PTR CALLBACK PrtErrorDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 extern HWND gPrinterErrorDialog; // the modeless PRTERROR dialog while it is open
+// The CMD_SHOW_PRINTER_ERROR and CMD_CLOSE_PRINTER_ERROR work on the GUI
+// thread: opens PRTERROR (owner the main window) unless it is open; closes it.
+void OpenPrinterErrorDialog();
+void ClosePrinterErrorDialog();
 
 // The stop flag of the worker threads.
 int IsStopRequested();

@@ -17,8 +17,13 @@
 #include "pipeline/JpegReader.h"
 #include "pipeline/PdfScanner.h"
 #include "pipeline/PlaneRow.h"
+#include "pipeline/PsHeader.h"
+#include "pipeline/ReaderServices.h"
 #include "pipeline/RowReader.h"
+#include "colour/ProfileSlots.h"
 #include "resources/plovadlg.h"
+#include "support/LineRecorder.h"
+#include "support/MessageBoxRecorder.h"
 #include "support/ReaderTestHooks.h"
 
 namespace {
@@ -88,12 +93,30 @@ bool Has(const Case& c, const char* key)
     return c.count(key) != 0;
 }
 
+// The recorders of the messages window and the message boxes, one per job.
+LineRecorder* gLines;
+MessageBoxRecorder* gBoxes;
+
 bool LineShown(const char* text)
 {
-    for (const std::string& line : gTestMessageLines)
-        if (line.find(text) != std::string::npos)
+    for (const RecordedLine& line : gLines->lines)
+        if (line.text.find(text) != std::string::npos)
             return true;
     return false;
+}
+
+std::vector<unsigned> BoxesShown()
+{
+    std::vector<unsigned> ids;
+    for (const RecordedBox& box : gBoxes->boxes)
+        ids.push_back(box.textId);
+    return ids;
+}
+
+void ClearRecorders()
+{
+    gLines->lines.clear();
+    gBoxes->boxes.clear();
 }
 
 std::string Text(unsigned id)
@@ -103,11 +126,15 @@ std::string Text(unsigned id)
     return text;
 }
 
+void StartJobRecords()
+{
+    gJobRecord.state = 0;
+}
+
 void StartJob()
 {
     gJobRecord.state = 0;
-    gTestMessageLines.clear();
-    gTestMessageBoxes.clear();
+    ClearRecorders();
 }
 
 uint32_t Identify(const Case& c, char* path)
@@ -198,8 +225,15 @@ int FallbackScan(ByteSource*, const char*, uint32_t* pages, double box[4])
 
 TEST_CASE("every fixture is identified with the records its tools wrote, or refused")
 {
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    gLines = &lines;
+    gBoxes = &boxes;
     std::vector<Case> cases = LoadCases();
     REQUIRE(cases.size() > 80);
+    // Embedded profiles are classified by the colour-management library.
+    int colourManagement = LoadColorManagement();
+    CHECK(colourManagement);
     for (const Case& c : cases) {
         INFO("case " << c.at("name"));
         char path[MAX_PATH];
@@ -208,7 +242,7 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
         if (expect == "notfound") {
             CHECK(kind == 0);
             CHECK(path[0] == 0);
-            CHECK(gTestMessageBoxes == std::vector<unsigned>{IDS_FILE_NOT_FOUND});
+            CHECK(BoxesShown() == std::vector<unsigned>{IDS_FILE_NOT_FOUND});
             continue;
         }
         if (expect == "fallback") {
@@ -230,8 +264,9 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
             if (Has(c, "message"))
                 CHECK(LineShown(Text((unsigned)Number(c, "message")).c_str()));
             if (Has(c, "invalid")) {
-                REQUIRE(gTestMessageLines.size() >= 2);
-                CHECK(gTestMessageLines[gTestMessageLines.size() - 1] == "Invalid Illustration. Moving to error queue.");
+                REQUIRE(gLines->lines.size() >= 2);
+                CHECK(gLines->lines[gLines->lines.size() - 2].flags == 0x10);
+                CHECK(gLines->lines.back().text == "Invalid Illustration. Moving to error queue.");
             }
             continue;
         }
@@ -266,9 +301,11 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
         if (Has(c, "message"))
             CHECK(LineShown(Text((unsigned)Number(c, "message")).c_str()));
         if (Has(c, "ext")) {
+            // Extents in 1/100 pt; lengths in millimetres round through the unit converter.
             std::string ext = c.at("ext");
-            CHECK(gJobPageSize.width == (uint32_t)strtol(ext.c_str(), NULL, 10));
-            CHECK(gJobPageSize.height == (uint32_t)strtol(ext.substr(ext.find(',') + 1).c_str(), NULL, 10));
+            long width = strtol(ext.c_str(), NULL, 10), height = strtol(ext.substr(ext.find(',') + 1).c_str(), NULL, 10);
+            CHECK(labs((long)gJobPageSize.width - width) <= 1);
+            CHECK(labs((long)gJobPageSize.height - height) <= 1);
         }
         if (Has(c, "origin")) {
             std::string origin = c.at("origin");
@@ -280,11 +317,32 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
             CHECK(gJobHeader.negativeOriginX == strtol(negative.c_str(), NULL, 10));
             CHECK(gJobHeader.negativeOriginY == strtol(negative.substr(negative.find(',') + 1).c_str(), NULL, 10));
         }
+        if (Has(c, "hflags"))
+            CHECK((gJobHeader.flags & (uint32_t)Number(c, "hflags")) == (uint32_t)Number(c, "hflags"));
+        if (Has(c, "hnotflags"))
+            CHECK((gJobHeader.flags & (uint32_t)Number(c, "hnotflags")) == 0);
+        if (Has(c, "hflags2"))
+            CHECK((gJobHeader.flags2 & (uint32_t)Number(c, "hflags2")) == (uint32_t)Number(c, "hflags2"));
+        if (Has(c, "hnotflags2"))
+            CHECK((gJobHeader.flags2 & (uint32_t)Number(c, "hnotflags2")) == 0);
+        if (Has(c, "software"))
+            CHECK(std::string(gJobHeader.softwareTag, 4) == c.at("software"));
+        if (Has(c, "channels")) {
+            REQUIRE(gJobHeader.channelNames != NULL);
+            std::string names;
+            for (int i = 0; i < gJobHeader.channelNames->count; i++)
+                names += (i ? "," : "") + std::string(gJobHeader.channelNames->names[i]);
+            std::string want = c.at("channels");
+            for (char& ch : want)
+                if (ch == '_')
+                    ch = ' ';
+            CHECK(names == want);
+        }
         if (Has(c, "dataoffset"))
             CHECK(gJobHeader.dataOffset == (uint32_t)Number(c, "dataoffset"));
         if (Has(c, "sectionend"))
             CHECK(gJobHeader.stripBytes == (uint32_t)Number(c, "sectionend"));
-        if (Has(c, "profile")) {
+        if (Has(c, "profile") && colourManagement) {
             long size = Number(c, "profile");
             if (size == 0) {
                 CHECK(gJobHeader.inlineProfile == NULL);
@@ -297,10 +355,16 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
         }
     }
     FreeJobHeader(&gJobHeader);
+    if (colourManagement)
+        UnloadColorManagement();
 }
 
 TEST_CASE("rows of every accepted raster fixture equal the tools' decoding with any buffer size")
 {
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    gLines = &lines;
+    gBoxes = &boxes;
     std::vector<Case> cases = LoadCases();
     int compared = 0;
     for (const Case& c : cases) {
@@ -319,7 +383,7 @@ TEST_CASE("rows of every accepted raster fixture equal the tools' decoding with 
             for (int count = 1; count <= 2; count++) {
                 INFO("buffer " << size << " x " << count);
                 gJobRecord.state = 0;
-                gTestMessageLines.clear();
+                ClearRecorders();
                 RowsResult result = ReadRows(path, size, count, Has(c, "ref") ? &reference : NULL, rgb);
                 if (Has(c, "corrupt")) {
                     CHECK(result.failed);
@@ -343,23 +407,154 @@ TEST_CASE("rows of every accepted raster fixture equal the tools' decoding with 
 
 TEST_CASE("ReportJobError shows one box and one line per job")
 {
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    gLines = &lines;
+    gBoxes = &boxes;
     StartJob();
     for (int i = 0; i < 3; i++)
         ReportJobError(IDS_READ_ERROR, 101, 0, 0);
-    CHECK(gTestMessageBoxes.size() == 1);
-    CHECK(gTestMessageLines == std::vector<std::string>{"Read Error "});
+    CHECK(gBoxes->boxes.size() == 1);
+    REQUIRE(gLines->lines.size() == 1);
+    CHECK(gLines->lines[0].text == "Read Error ");
     StartJob();
     ReportJobError(IDS_EARLY_END_OF_FILE, 101, 0, 1);
-    CHECK(gTestMessageBoxes.empty());
-    CHECK(gTestMessageLines.size() == 1);
+    CHECK(gBoxes->boxes.empty());
+    CHECK(gLines->lines.size() == 1);
 }
 
 TEST_CASE("a missing file reports File Not Found like an empty one")
 {
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    gLines = &lines;
+    gBoxes = &boxes;
     char path[MAX_PATH];
     StartJob();
     lstrcpynA(path, (FixtureFolder() + "no such file.tif").c_str(), MAX_PATH);
     CHECK(IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) == 0);
     CHECK(path[0] == 0);
-    CHECK(gTestMessageBoxes == std::vector<unsigned>{IDS_FILE_NOT_FOUND});
+    CHECK(BoxesShown() == std::vector<unsigned>{IDS_FILE_NOT_FOUND});
+}
+
+TEST_CASE("while the spooler runs a missing file is a messages-window line, not a box")
+{
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    char path[MAX_PATH];
+    StartJobRecords();
+    lstrcpynA(path, (FixtureFolder() + "missing.pdf").c_str(), MAX_PATH);
+    std::string wanted = "File Not Found: " + std::string(path);
+    gSpoolerThreadRunning = 1;
+    uint32_t kind = IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0);
+    gSpoolerThreadRunning = 0;
+    CHECK(kind == 0);
+    CHECK(boxes.boxes.empty());
+    REQUIRE(lines.lines.size() == 1);
+    CHECK(lines.lines[0].flags == 0x10);
+    CHECK(lines.lines[0].text == wanted);
+}
+
+TEST_CASE("a PostScript file with DSC plate entries is not taken as one job")
+{
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    char path[MAX_PATH];
+    StartJobRecords();
+    lstrcpynA(path, (FixtureFolder() + "ps_letter.ps").c_str(), MAX_PATH);
+    gTestDcsPlates = 1;
+    uint32_t kind = IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0);
+    gTestDcsPlates = 0;
+    CHECK(kind == 0);
+}
+
+TEST_CASE("titles come from %%Title: and from the Scitex CT name field")
+{
+    char title[256] = "unchanged";
+    CHECK(ReadPostScriptTitle((FixtureFolder() + "ps_origin.ps").c_str(), title) == 1);
+    CHECK(std::string(title) == "Poster proof");
+    strcpy(title, "unchanged");
+    CHECK(ReadPostScriptTitle((FixtureFolder() + "ps_letter.ps").c_str(), title) == 1);
+    CHECK(std::string(title) == "unchanged");
+    CHECK(ReadPostScriptTitle((FixtureFolder() + "no such file.ps").c_str(), title) == 0);
+    char name[81];
+    CHECK(ReadScitexCtTitle((FixtureFolder() + "ct_cmyk.ct").c_str(), name) == 1);
+    CHECK(std::string(name) == "made for the reader tests");
+}
+
+TEST_CASE("OpenPlateFiles positions the job file at its data and ClosePlateFiles clears every entry")
+{
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    char path[MAX_PATH];
+    StartJobRecords();
+    lstrcpynA(path, (FixtureFolder() + "ppm_rgb.ppm").c_str(), MAX_PATH);
+    REQUIRE(IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) != 0);
+    intptr_t handles[BAND_MAX_PLANES];
+    REQUIRE(OpenPlateFiles(handles, path) == 1);
+    FileByteSource* file = (FileByteSource*)handles[0];
+    CHECK(file->base.position == gJobRecord.dataOffset);
+    CHECK(handles[1] == -1);
+    gJobRecord.kind |= JOB_PLATE_FILES;
+    ClosePlateFiles(handles);
+    CHECK(handles[0] == -1);
+    CHECK_FALSE(gJobRecord.kind & JOB_PLATE_FILES);
+    FreeJobHeader(&gJobHeader);
+}
+
+TEST_CASE("rows of interpreter bands point into the band, separated planes each into their own plane")
+{
+    JobHeader keepHeader = gJobHeader;
+    JobRecord keepRecord = gJobRecord;
+    memset(&gJobHeader, 0, sizeof gJobHeader);
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    gJobRecord.kind = JOB_PAGE_DESCRIPTION;
+    gJobRecord.pixelWidth = 4;
+    gJobRecord.lines = 2;
+    uint8_t* buffers[1] = {NULL};
+    PlaneRow row;
+
+    // Interleaved RGB: three samples per pixel, rows one after the other.
+    uint8_t band24[2 * 12];
+    gJobHeader.planes = 3;
+    gJobRecord.bytesPerRow = 12;
+    BandBuffer band;
+    memset(&band, 0, sizeof band);
+    band.data = band.cursor = band24;
+    band.available = band.total = band.size = sizeof band24;
+    band.planeCount = 1;
+    band.flags = BAND_FROM_INTERPRETER;
+    memset(&row, 0, sizeof row);
+    row.step = 3;
+    REQUIRE(ReadRasterRows(&band, &row, buffers, NULL, NULL) == 1);
+    CHECK((row.channel[0] == band24 && row.channel[1] == band24 + 1 && row.channel[2] == band24 + 2));
+    CHECK(row.channel[4] == NULL);
+    REQUIRE(ReadRasterRows(&band, &row, buffers, NULL, NULL) == 1);
+    CHECK(row.channel[0] == band24 + 12);
+    CHECK(ReadRasterRows(&band, &row, buffers, NULL, NULL) == 0); // the band is used up
+
+    // Separated CMYK planes in four separate blocks.
+    uint8_t planes[4][8];
+    gJobHeader.planes = 1;
+    gJobRecord.bytesPerRow = 4;
+    memset(&band, 0, sizeof band);
+    band.data = band.cursor = planes[0];
+    band.planeCount = 4;
+    for (int i = 0; i < BAND_MAX_PLANES; i++)
+        band.planes[i] = i < 4 ? (intptr_t)planes[i] : -1;
+    band.available = band.total = band.size = sizeof planes;
+    band.flags = BAND_FROM_INTERPRETER | BAND_SEPARATED;
+    memset(&row, 0, sizeof row);
+    row.step = 4;
+    REQUIRE(ReadRasterRows(&band, &row, buffers, NULL, NULL) == 1);
+    CHECK(row.step == 1);
+    for (int k = 0; k < 4; k++)
+        CHECK(row.channel[k] == planes[k]);
+    CHECK(row.channel[4] == NULL);
+    REQUIRE(ReadRasterRows(&band, &row, buffers, NULL, NULL) == 1);
+    for (int k = 0; k < 4; k++)
+        CHECK(row.channel[k] == planes[k] + 4);
+    CHECK(ReadRasterRows(&band, &row, buffers, NULL, NULL) == 0);
+    gJobHeader = keepHeader;
+    gJobRecord = keepRecord;
 }

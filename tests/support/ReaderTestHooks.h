@@ -1,9 +1,3 @@
-// What the interim services of the reader tests record.
+// What the interim services of the reader tests answer.
 #pragma once
-#include <string>
-#include <vector>
-
-extern std::vector<std::string> gTestMessageLines;
-extern std::vector<unsigned> gTestMessageBoxes;
-extern int gTestDcsPlates;
-extern int gTestClassifyResult;
+extern int gTestDcsPlates; // ScanDcsPlateComments result
