@@ -127,7 +127,11 @@ static double RunStage(const Page &page, StageKind kind, int levels, const InkRo
     LARGE_INTEGER t0, t1;
     QueryPerformanceCounter(&t0);
     switch (kind) {
-    case STAGE_COLOUR: break;
+    case STAGE_COLOUR:
+      // The colour stage's row conversion through the output profile (lcms2)
+      // goes here, converting `row` in place into ink values; its result then
+      // feeds the corrections below in the roads.
+      break;
     case STAGE_CORRECT8: CorrectInkRowWithPlan(&row, plan8); break;
     case STAGE_CORRECT16: CorrectInkRow16WithPlan(&row, 4, 0, plan16); break;
     case STAGE_DIFFUSE: ScreenRowErrorDiffusion(&row); break;
@@ -160,9 +164,11 @@ static double RunStage(const Page &page, StageKind kind, int levels, const InkRo
 
 int main(int argc, char **argv) {
   int small = 0, passes = 3;
+  const char *only = nullptr; // --only TEXT: the stages whose name contains it
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "--small")) small = 1;
     else if (!strcmp(argv[i], "--passes") && i + 1 < argc) passes = atoi(argv[++i]);
+    else if (!strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
   }
   if (passes < 1) passes = 1;
   Page page;
@@ -181,6 +187,7 @@ int main(int argc, char **argv) {
          page.rows, passes);
   int failed = 0;
   for (const auto &stage : sStages) {
+    if (only && !strstr(stage.name, only)) continue;
     if (stage.kind == STAGE_COLOUR) {
       printf("%-44s %10s  (not linked here: the colour stage's own)\n", stage.name, "-");
       continue;

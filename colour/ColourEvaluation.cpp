@@ -11,6 +11,7 @@
 #include "colour/ColourLibrary.h"
 #include "colour/ColourServices.h"
 #include "colour/ProfileSlots.h"
+#include "pipeline/PlaneRow.h"
 
 uint8_t* gColorRowBuffers[2];
 uint32_t gColorRowBufferPixels[2];
@@ -48,7 +49,7 @@ void MakeHueLockThresholds() {
 }
 
 int GetExtendedInkCount() {
-  int32_t extended = 0, seven = 0, eight = 0, alternative = 0;
+  int extended = 0, seven = 0, eight = 0, alternative = 0;
   QueryInkSetGroup(&extended, &seven, &eight, &alternative, 0);
   int count = GetSpotProfileChannelCount(extended, seven, eight, alternative);
   return count >= 5 && count <= 8 ? count : 6;
@@ -57,7 +58,7 @@ int GetExtendedInkCount() {
 void ShowCmsError(int32_t code) {
   char text[512];
   GetCmsErrorText(code, text, sizeof text);
-  ShowMessageBox(GetModuleHandleA(nullptr), gMainWindow, 0, 0, text, MB_ICONWARNING);
+  ShowMessageBox(gResourceInstance, gMainWindow, 0, 0, text, MB_ICONWARNING);
   ShowMessageLine(0, text);
 }
 
@@ -432,7 +433,7 @@ int TransformLabToInks(const void* lab, void* inks, uint32_t count, int extended
   int index = (absolute ? XFORM_LAB_TO_OUTPUT_ABS_BASE : XFORM_LAB_TO_OUTPUT_BASE) + (extended ? OUT_SPOT : OUT_CMYK);
   PixelLayout in, out;
   SetInterleaved(&in, sixteenBit, count, 3, lab, sixteenBit ? 6 : 3);
-  SetInterleaved(&out, sixteenBit, count, n, inks, sixteenBit ? 2 * n : n);
+  SetInterleaved(&out, 0, count, n, inks, n);  // inks are 8-bit whatever the Lab sample size
   return Evaluate(index, &in, &out);
 }
 
@@ -468,4 +469,22 @@ void ComputePaperTint() {
     uint32_t v = 255u - result[k];
     gPaperTint[k] = v == 255 ? 65534u : v * 257u;
   }
+}
+
+int ConvertGreyRowToRgbThroughCms(const PlaneRow* row, uint8_t* dst, int useGreyProfile, int invert, int index) {
+  if (!row || !row->channel[0] || row->pixelCount <= 0) return 0;
+  uint32_t count = (uint32_t)row->pixelCount;
+  if (!EnsureColorRowBuffer(index, count)) return 0;
+  uint8_t* buffer = gColorRowBuffers[index];
+  const uint8_t* sample = row->channel[0];
+  uint32_t step = row->step ? row->step : 1;
+  for (uint32_t i = 0; i < count; i++, sample += step) {
+    uint8_t value = invert ? (uint8_t)(255 - *sample) : *sample;
+    if (useGreyProfile)
+      buffer[i] = value;
+    else
+      buffer[3 * i] = buffer[3 * i + 1] = buffer[3 * i + 2] = value;
+  }
+  return useGreyProfile ? TransformGreyPixelsToRgb(buffer, dst, count, 0)
+                        : TransformRgbPixelsToRgb(buffer, dst, 3, count, 0);
 }

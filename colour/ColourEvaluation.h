@@ -52,6 +52,7 @@ int TransformCmykPixelsToInks(const uint8_t* src, uint8_t* dst, uint32_t count, 
 int TransformRgbOutputToLab(const uint16_t* rgb16, uint16_t* lab16, int absolute);
 int TransformInksToLab(const uint16_t* inks16, uint16_t* lab16, int extended, int absolute);
 int TransformLabToRgb(const void* lab, void* rgb, uint32_t count, int sixteenBit, int absolute);
+// 8-bit or 16-bit Lab to 8-bit inks.
 int TransformLabToInks(const void* lab, void* inks, uint32_t count, int extended, int sixteenBit, int absolute);
 int TransformLabToLab(const uint16_t* src16, uint16_t* dst16, uint32_t count);
 
@@ -64,3 +65,9 @@ void ForcePaperWhite(const uint8_t* src, uint8_t* dst, int additiveInput, int gr
                      int inChannels, int inPixelStride, int outChannels, int outPixelStride);
 void ApplyHueLock(const uint8_t* src, uint8_t* dst, uint32_t count, int srcStride, int dstStride, int rgbInput);
 void ComputePaperTint();
+
+struct PlaneRow;
+// Converts a grey row to interleaved RGB through work buffer index: through
+// the grey image profile when useGreyProfile, else as an RGB image row of
+// three equal values; invert turns ink values into additive ones first.
+int ConvertGreyRowToRgbThroughCms(const PlaneRow* row, uint8_t* dst, int useGreyProfile, int invert, int index);

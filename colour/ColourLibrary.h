@@ -8,6 +8,7 @@
 
 #define QM_CMS_LIBRARY_NAME "qmcms.dll"
 
+extern const char* gCmsLibraryName;  // QM_CMS_LIBRARY_NAME; tests name a missing one
 extern uint32_t gCmsSession;  // the library's context value, 0 when not initialised
 
 // The library's text of an error code, NUL-terminated within size bytes.

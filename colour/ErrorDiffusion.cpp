@@ -67,8 +67,7 @@ struct ErrorDiffusionScreen {
   SampleEntry *tables;       // one per distinct transfer table
   PlaneGroup group[2];
   uint16_t *zeroSamples;     // sample row of an unused lane
-  uint8_t *spareLevels;      // level row of an unused lane
-  uint8_t *levels8;          // planes x padded levels, for ScreenRowErrorDiffusion
+  uint16_t *narrowSamples;   // planes x padded samples for rows narrower than the page
   void *block;               // the one allocation everything above lives in
 };
 
@@ -172,7 +171,7 @@ ErrorDiffusionScreen *NewErrorDiffusionScreen(const ErrorDiffusionParams *params
   }
   size_t bytes = sizeof(ErrorDiffusionScreen) + 64 + sizeof(SampleEntry) * 4096 * distinct +
                  groups * ((size_t)lineLength * 4 * (sizeof(float) + 3 * sizeof(int32_t)) + (size_t)padded * 16 + blocks + 96) +
-                 (size_t)padded * 2 + (size_t)padded + (size_t)params->planes * padded + 256;
+                 (size_t)padded * 2 + (size_t)padded + (size_t)params->planes * padded * 2 + 256;
   uint8_t *block = (uint8_t *)calloc(1, bytes);
   if (!block) return nullptr;
   uint8_t *at = block;
@@ -228,8 +227,7 @@ ErrorDiffusionScreen *NewErrorDiffusionScreen(const ErrorDiffusionParams *params
     }
   }
   s->zeroSamples = (uint16_t *)take((size_t)padded * 2);
-  s->spareLevels = take(padded);
-  s->levels8 = take((size_t)s->planes * padded);
+  s->narrowSamples = (uint16_t *)take((size_t)s->planes * padded * 2);
   return s;
 }
 
@@ -242,18 +240,10 @@ int GetScreenLevels(const ErrorDiffusionScreen *screen) { return screen ? screen
 
 static inline int32_t CapDistance(int32_t v) { return v > kDistanceCap ? kDistanceCap : v; }
 
-// Four lanes of floats and of 32-bit integers: compiler vectors where the
-// compiler has them, otherwise plain arrays with the same operations.
-#if defined(__GNUC__) && !defined(QM_PORTABLE_LANES)
-typedef float F4 __attribute__((vector_size(16)));
-typedef int32_t I4 __attribute__((vector_size(16)));
-static inline F4 Select(I4 m, F4 a, F4 b) { return m ? a : b; }
-static inline I4 Select(I4 m, I4 a, I4 b) { return m ? a : b; }
-static inline I4 Truncate(F4 v) { return __builtin_convertvector(v, I4); }
-static inline F4 ToFloat(I4 v) { return __builtin_convertvector(v, F4); }
-static inline F4 SplatF(float v) { return F4{v, v, v, v}; }
-static inline I4 SplatI(int32_t v) { return I4{v, v, v, v}; }
-#else
+// Four lanes of floats and of 32-bit integers, as plain arrays: every
+// operation is a loop over the four lanes that the compiler turns into one
+// vector instruction where it has them (checked: the same dots and speed as
+// with explicit compiler vectors).
 struct F4 {
   float v[4];
 };
@@ -274,31 +264,35 @@ static inline I4 operator&(I4 a, I4 b) { I4 r; LANES(a.v[q] & b.v[q]); return r;
 static inline F4 Select(I4 m, F4 a, F4 b) { F4 r; LANES(m.v[q] ? a.v[q] : b.v[q]); return r; }
 static inline I4 Select(I4 m, I4 a, I4 b) { I4 r; LANES(m.v[q] ? a.v[q] : b.v[q]); return r; }
 static inline I4 Truncate(F4 a) { I4 r; LANES((int32_t)a.v[q]); return r; }
+static inline I4 ClearWhere(I4 m, I4 a) { I4 r; LANES(m.v[q] ? 0 : a.v[q]); return r; }
+static inline F4 ClearWhere(I4 m, F4 a) { F4 r; LANES(m.v[q] ? 0.0f : a.v[q]); return r; }
+static inline F4 AbsF(F4 a) { F4 r; LANES(a.v[q] < 0 ? -a.v[q] : a.v[q]); return r; }
+static inline F4 MaxF(F4 a, F4 b) { F4 r; LANES(a.v[q] > b.v[q] ? a.v[q] : b.v[q]); return r; }
+static inline F4 MinF(F4 a, F4 b) { F4 r; LANES(a.v[q] < b.v[q] ? a.v[q] : b.v[q]); return r; }
+static inline I4 operator|(I4 a, I4 b) { I4 r; LANES(a.v[q] | b.v[q]); return r; }
+static inline I4 operator<<(I4 a, int n) { I4 r; LANES(a.v[q] << n); return r; }
 static inline F4 ToFloat(I4 a) { F4 r; LANES((float)a.v[q]); return r; }
 static inline F4 SplatF(float v) { return F4{{v, v, v, v}}; }
 static inline I4 SplatI(int32_t v) { return I4{{v, v, v, v}}; }
 #undef LANES
-#endif
 static inline F4 LoadF(const float *p) { F4 v; memcpy(&v, p, sizeof v); return v; }
 static inline I4 LoadI(const int32_t *p) { I4 v; memcpy(&v, p, sizeof v); return v; }
 static inline void StoreF(float *p, F4 v) { memcpy(p, &v, sizeof v); }
 static inline void StoreI(int32_t *p, I4 v) { memcpy(p, &v, sizeof v); }
 
-static void DiffuseGroupRow(ErrorDiffusionScreen *s, PlaneGroup &g, uint8_t *const *levelRows,
-                            const uint16_t *const *sampleRows, const float *noise) {
+// One row of one group; the levels stay in the group's lane line (level of
+// lane q at pixel x at 4 x + q).
+static void DiffuseGroupRow(ErrorDiffusionScreen *s, PlaneGroup &g, const uint16_t *const *sampleRows,
+                            const float *noise) {
   const uint16_t *samples[4];
-  uint8_t *levels[4];
-  for (int q = 0; q < 4; q++) {
-    samples[q] = q < g.count ? sampleRows[g.first + q] : s->zeroSamples;
-    levels[q] = q < g.count ? levelRows[g.first + q] : s->spareLevels;
-  }
+  for (int q = 0; q < 4; q++) samples[q] = q < g.count ? sampleRows[g.first + q] : s->zeroSamples;
   const SampleEntry *t0 = g.table[0], *t1 = g.table[1], *t2 = g.table[2], *t3 = g.table[3];
   const int white0 = t0[0].t == 0.0f && t1[0].t == 0.0f && t2[0].t == 0.0f && t3[0].t == 0.0f;
   const F4 e = SplatF(1.0f / (64.0f * s->ratio));
   const F4 top = SplatF((float)(s->levels - 1)), zero = SplatF(0.0f);
   const F4 low = SplatF(-0.1f), high = SplatF(1.1f);
   const F4 wLeft = SplatF(0.4375f), wUpLeft = SplatF(0.0625f), wUp = SplatF(0.3125f), wUpRight = SplatF(0.1875f);
-  const F4 tiny = SplatF(1e-20f), minusTiny = SplatF(-1e-20f);
+  const F4 tiny = SplatF(1e-20f);
   const I4 cap = SplatI(kDistanceCap), two = SplatI(2), one = SplatI(1), izero = SplatI(0);
   const I4 r2 = SplatI(s->ratio * s->ratio), twoR2 = SplatI(2 * s->ratio * s->ratio);
   const I4 stepCap = SplatI(1 << 20);
@@ -324,41 +318,35 @@ static void DiffuseGroupRow(ErrorDiffusionScreen *s, PlaneGroup &g, uint8_t *con
     for (int x = x0; x < x0 + 16; x++) {
       const SampleEntry &s0 = t0[samples[0][x]], &s1 = t1[samples[1][x]];
       const SampleEntry &s2 = t2[samples[2][x]], &s3 = t3[samples[3][x]];
-#if defined(__GNUC__) && !defined(QM_PORTABLE_LANES)
-      const F4 t = {s0.t, s1.t, s2.t, s3.t}, o = {s0.o, s1.o, s2.o, s3.o}, k = {s0.k, s1.k, s2.k, s3.k};
-#else
       const F4 t = {{s0.t, s1.t, s2.t, s3.t}}, o = {{s0.o, s1.o, s2.o, s3.o}}, k = {{s0.k, s1.k, s2.k, s3.k}};
-#endif
       // Distance to the nearest dot: one step further, or the line's when nearer.
       I4 lineA = LoadI(la + 4 * x), lineI = LoadI(li + 4 * x), lineB = LoadI(lb + 4 * x);
       I4 step = A + I;
       I4 grow = lineA > step;
       A = Select(grow, Select(step < cap, step, cap), lineA);
-      I = Select(grow, Select(I < stepCap, I + two, I), lineI);
+      I = Select(grow, I + two, lineI); // the backward pass caps I
       B = Select(grow, B, lineB);
-      // Error from the left and from the previous row.
+      // Error from the left and from the previous row; the terms that do not
+      // wait for the previous pixel are summed first.
       F4 above = LoadF(err + 4 * x), aboveRight = LoadF(err + 4 * x + 4);
-      // The terms that do not wait for the previous pixel are summed first.
       F4 fromAbove = wUpLeft * P + wUp * above + wUpRight * aboveRight;
       F4 offset = o + SplatF(noise[x & 255]) * k;
       F4 d = wLeft * E + fromAbove;
       P = above;
       F4 v = d + (ToFloat(A) * e + offset);
-      v = Select(v < low, low, v);
-      v = Select(v > high, high, v) + t;
-      v = Select(v < zero, zero, v);
-      v = Select(v > top, top, v);
-      I4 level = Select(t == zero, izero, Truncate(v));
+      v = MinF(MaxF(v, low), high) + t;
+      v = MinF(MaxF(v, zero), top);
+      I4 level = ClearWhere(t == zero, Truncate(v));
       F4 ne = d + t - ToFloat(level);
       // An error that has decayed over white pixels goes to 0 before it turns
       // denormal (denormal arithmetic is many times slower).
-      ne = Select((ne < tiny) & (ne > minusTiny), zero, ne);
+      ne = ClearWhere(AbsF(ne) < tiny, ne);
       E = ne;
       StoreF(err + 4 * x, ne);
       I4 dot = level > izero;
-      A = Select(dot, izero, A);
-      I = Select(dot, one, I);
-      B = Select(dot, r2, B);
+      A = ClearWhere(dot, A);
+      I = ClearWhere(dot, I) | (dot & one);
+      B = ClearWhere(dot, B) | (dot & r2);
       StoreI(la + 4 * x, A);
       StoreI(li + 4 * x, I);
       StoreI(lb + 4 * x, B);
@@ -387,19 +375,43 @@ static void DiffuseGroupRow(ErrorDiffusionScreen *s, PlaneGroup &g, uint8_t *con
   StoreI(g.A, A);
   StoreI(g.I, I);
   StoreI(g.B, B);
-  // The lanes' levels into the planes' level rows.
-  for (int q = 0; q < g.count; q++) {
-    uint8_t *out = levels[q];
-    for (int x = 0; x < s->padded; x++) out[x] = (uint8_t)lv[4 * x + q];
-  }
 }
 
-void DiffuseRows(ErrorDiffusionScreen *s, uint8_t *const *levelRows, const uint16_t *const *sampleRows) {
+static void DiffuseRowsToLanes(ErrorDiffusionScreen *s, const uint16_t *const *sampleRows) {
   float noise[256];
   const int8_t *row = s->noise + (s->rowCounter & 255) * 256;
   for (int x = 0; x < 256; x++) noise[x] = row[x];
-  for (int g = 0; g < s->groups; g++) DiffuseGroupRow(s, s->group[g], levelRows, sampleRows, noise);
+  for (int g = 0; g < s->groups; g++) DiffuseGroupRow(s, s->group[g], sampleRows, noise);
   s->rowCounter++;
+}
+
+void DiffuseRows(ErrorDiffusionScreen *s, uint8_t *const *levelRows, const uint16_t *const *sampleRows) {
+  DiffuseRowsToLanes(s, sampleRows);
+  for (int g = 0; g < s->groups; g++) {
+    const PlaneGroup &pg = s->group[g];
+    for (int q = 0; q < pg.count; q++) {
+      uint8_t *out = levelRows[pg.first + q];
+      for (int x = 0; x < s->padded; x++) out[x] = (uint8_t)pg.levelLine[4 * x + q];
+    }
+  }
+}
+
+// Packs the lane levels of a group straight into its planes' channels, all
+// four lanes at once: byte k of lane q = the levels of pixels k x perByte ...
+// shifted into place.
+static void PackGroupLevels(const ErrorDiffusionScreen *s, const PlaneGroup &g, uint8_t *const *out,
+                            int count) {
+  const int perByte = gDiffusionPixelsPerByte;
+  const int bytes = (count + perByte - 1) / perByte;
+  const int32_t *lv = g.levelLine;
+  for (int k = 0; k < bytes; k++) {
+    const int32_t *at = lv + 4 * k * perByte;
+    I4 acc = LoadI(at) << gDiffusionPixelShifts[0];
+    for (int i = 1; i < perByte; i++) acc = acc | (LoadI(at + 4 * i) << gDiffusionPixelShifts[i]);
+    int32_t lanes[4];
+    StoreI(lanes, acc);
+    for (int q = 0; q < g.count; q++) out[q][k] = (uint8_t)lanes[q];
+  }
 }
 
 int ScreenRowErrorDiffusion(PlaneRow *row) {
@@ -419,28 +431,24 @@ int ScreenRowErrorDiffusion(PlaneRow *row) {
     if (!row->channel[gDiffusionChannelOrder[p]]) return 0;
   if (row->pixelCount > s->destinationWidth) return 0;
   if (!(row->state & PLANEROW_16BIT) && !ExpandRowTo16Bit(row, planes, -1, 0)) return 0;
+  int count = row->pixelCount;
   const uint16_t *samples[8];
-  uint8_t *levels[8];
+  uint8_t *out[8];
   for (int p = 0; p < s->planes; p++) {
     samples[p] = (const uint16_t *)row->channel[gDiffusionChannelOrder[p]];
-    levels[p] = s->levels8 + (size_t)p * s->padded;
-  }
-  int count = row->pixelCount;
-  DiffuseRows(s, levels, samples);
-  int perByte = gDiffusionPixelsPerByte;
-  for (int p = 0; p < s->planes; p++) {
-    uint8_t *out = row->channel[gDiffusionChannelOrder[p]];
-    const uint8_t *lv = levels[p];
-    int bytes = (count + perByte - 1) / perByte;
-    for (int k = 0; k < bytes; k++) {
-      unsigned byte = 0;
-      for (int i = 0; i < perByte; i++) {
-        int x = k * perByte + i;
-        if (x < count) byte |= (unsigned)lv[x] << gDiffusionPixelShifts[i];
-      }
-      out[k] = (uint8_t)byte;
+    out[p] = row->channel[gDiffusionChannelOrder[p]];
+    // A row narrower than the page is taken as white beyond its end.
+    if (count < s->destinationWidth) {
+      uint16_t *wide = s->narrowSamples + (size_t)p * s->padded;
+      memcpy(wide, samples[p], (size_t)count * 2);
+      memset(wide + count, 0, (size_t)(s->padded - count) * 2);
+      samples[p] = wide;
     }
   }
+  DiffuseRowsToLanes(s, samples);
+  // Pixels past the row's end have zero samples, hence zero levels, so the
+  // last byte's low bits are 0.
+  for (int g = 0; g < s->groups; g++) PackGroupLevels(s, s->group[g], out + 4 * g, count);
   return 1;
 }
 
@@ -455,7 +463,7 @@ int BuildDiffusionLut(double gamma) {
 
 void ReadDiffusionPrinterState(DiffusionPrinterState *out) {
   out->printerType = Printer;
-  out->layoutPage = gLayoutPageJob;
+  out->layoutPage = (gJobRecord.kind & JOB_LAYOUT_PAGE) != 0;
   out->marloVariableDots = gMarloVariableDots;
   out->marloModel = MarloModel;
   out->marloDpiX = gMarloDpiX;
@@ -498,7 +506,7 @@ double GetDiffusionGamma(const DiffusionPrinterState &st, int gammaSwitch, int g
 }
 
 int GetDiffusionAspectRatio() {
-  int ratio = gOutputResolution[1] > 0 ? gOutputResolution[0] / gOutputResolution[1] : 1;
+  int ratio = gOutputResolution[1] > 0 ? (int)(gOutputResolution[0] / gOutputResolution[1]) : 1;
   if (ratio < 1) ratio = 1;
   if (IsRasterWidthDoubled(0)) ratio *= 2;
   return ratio;

@@ -131,10 +131,10 @@ void FitLightInkTable16(uint16_t *table, int m) {
 
 void ReadJobCurveSettings(JobCurveSettings *out) {
   // Power-form switch and exponent of curve channels 0..7 and brightness.
-  static int *const useCurve[9] = {&CyanUseCurve, &MagentaUseCurve, &YellowUseCurve,
+  static int32_t *const useCurve[9] = {&CyanUseCurve, &MagentaUseCurve, &YellowUseCurve,
                                    &BlackUseCurve, &Spot1UseCurve, &Spot2UseCurve,
                                    &Spot1UseCurve8Color, &Spot2UseCurve8Color, &BrightnessUseCurve};
-  static short *const exponent[9] = {&CyanCurveValue, &MagentaCurveValue, &YellowCurveValue,
+  static int16_t *const exponent[9] = {&CyanCurveValue, &MagentaCurveValue, &YellowCurveValue,
                                      &BlackCurveValue, &Spot1CurveValue, &Spot2CurveValue,
                                      &Spot1CurveValue8Color, &Spot2CurveValue8Color,
                                      &BrightnessCurveValue};
@@ -143,7 +143,7 @@ void ReadJobCurveSettings(JobCurveSettings *out) {
     int slot = k < 8 ? k : k == CURVE_CHANNEL_BRIGHTNESS ? 8 : -1;
     out->useCurve[k] = slot >= 0 ? *useCurve[slot] != 0 : 0;
     out->exponent[k] = slot >= 0 ? *exponent[slot] : 100;
-    out->channelMax[k] = k < 10 ? (uint16_t)InkDensity[k] : k < 18 ? 10000 : -1;
+    out->channelMax[k] = k < 10 ? (uint16_t)gColorAdjustmentBlock.InkDensity[k] : k < 18 ? 10000 : -1;
   }
   for (int s = 0; s < 4; s++) out->lightSource[s] = s;
   if (gJobInkGroup[0]) {

@@ -15,6 +15,7 @@
 #include <string.h>
 
 #include <initializer_list>
+#include <vector>
 
 #include "colour/ColourEvaluation.h"
 #include "colour/ColourServices.h"
@@ -30,7 +31,10 @@ int32_t gInlineProfileActive;
 int32_t gCmsLoaded;
 uint32_t gCmsSession;
 
+const char* gCmsLibraryName = QM_CMS_LIBRARY_NAME;
 static HMODULE gCmsLibrary;
+// Nodes AddInlineProfile allocated; the readers' own blocks stay theirs.
+static std::vector<InlineProfileNode*> gOwnedInlineNodes;
 static SRWLOCK gTransformLock = SRWLOCK_INIT;
 
 // ---- The library's entries ----
@@ -122,6 +126,8 @@ void GetCmsErrorText(int32_t code, char* buffer, int size) {
   buffer[size - 1] = 0;
 }
 
+static int FreeColorTransformLocked(int index, int32_t* failure);
+
 // ---- Loading and unloading ----
 
 static void ForgetLibraryEntries() {
@@ -132,10 +138,10 @@ static void ForgetLibraryEntries() {
 // normal search; 1 when every entry was found.
 static int LoadCmsLibrary() {
   char path[300];
-  snprintf(path, sizeof path, "%sSystem\\%s", gProgramDir, QM_CMS_LIBRARY_NAME);
+  snprintf(path, sizeof path, "%sSystem\\%s", gProgramDir, gCmsLibraryName);
   path[sizeof path - 1] = 0;
   gCmsLibrary = LoadLibraryA(path);
-  if (!gCmsLibrary) gCmsLibrary = LoadLibraryA(QM_CMS_LIBRARY_NAME);
+  if (!gCmsLibrary) gCmsLibrary = LoadLibraryA(gCmsLibraryName);
   if (!gCmsLibrary) return 0;
   for (const LibraryEntry& entry : kLibraryEntries) {
     *entry.address = GetProcAddress(gCmsLibrary, entry.name);
@@ -189,6 +195,10 @@ int LoadColorManagement() {
 
 void UnloadColorManagement() {
   FreeNamedColorCache();
+  // Transforms die with the library: none may outlive it in the table.
+  AcquireSRWLockExclusive(&gTransformLock);
+  for (int i = 0; i < COLOR_TRANSFORM_COUNT; i++) FreeColorTransformLocked(i, nullptr);
+  ReleaseSRWLockExclusive(&gTransformLock);
   for (int slot = 0; slot < PROFILE_SLOT_COUNT; slot++) {
     ProfileSlot& record = gProfileSlots[slot];
     if (record.buffer && CheckProfileBufferSize(record.buffer, record.size)) HeapFree(GetProcessHeap(), 0, record.buffer);
@@ -287,7 +297,11 @@ uint32_t OpenSlotProfile(const char* path, int slot) {
   ProfileSlot& record = gProfileSlots[slot];
   record.flags &= ~SLOTF_INVALID;
   char found[MAX_PATH];
-  if (!FindSlotProfileFile(path, slot, found, sizeof found)) return 0;
+  if (!FindSlotProfileFile(path, slot, found, sizeof found)) {
+    // The Lab profile comes with the library when it is not installed.
+    if (slot != SLOT_LAB || !path[0]) return 0;
+    lstrcpynA(found, path, sizeof found);
+  }
   bool cached = (record.flags & SLOTF_BUFFER_CACHED) && CheckProfileBufferSize(record.buffer, record.size);
   if (cached && !CacheBelongsToFile(record, path, found)) {
     DropCachedBuffer(slot);
@@ -354,11 +368,11 @@ uint32_t OpenInlineProfile(int number) {
   if (!profile) {
     char text[300];
     char prefix[128] = "";
-    LoadStringA(GetModuleHandleA(nullptr), IDS_INLINE_PROFILE_NUMBER, prefix, sizeof prefix);
+    LoadStringA(gResourceInstance, IDS_INLINE_PROFILE_NUMBER, prefix, sizeof prefix);
     snprintf(text, sizeof text, "%s%d", prefix, number);
     text[sizeof text - 1] = 0;
     MessageBeep(MB_ICONEXCLAMATION);
-    ShowMessageBox(GetModuleHandleA(nullptr), gMainWindow, IDS_INLINE_PROFILE_ERROR, IDS_CAPTION_ICC_ERROR, text,
+    ShowMessageBox(gResourceInstance, gMainWindow, IDS_INLINE_PROFILE_ERROR, IDS_CAPTION_ICC_ERROR, text,
                    MB_ICONWARNING);
     if (node->slot) node->slot->flags |= SLOTF_INVALID;
   }
@@ -478,7 +492,7 @@ static void CheckOneSlot(const char* path, int slot, bool always) {
   gProfileSlots[slot].flags &= ~SLOTF_INVALID;
   int text = result == 0 ? IDS_PROFILE_WRONG_SPACE : invalid ? IDS_PROFILE_NOT_VALID : IDS_FILE_NOT_FOUND;
   MessageBeep(MB_ICONEXCLAMATION);
-  ShowMessageBox(GetModuleHandleA(nullptr), gMainWindow, text, IDS_CAPTION_ICC_ERROR, path, MB_ICONWARNING);
+  ShowMessageBox(gResourceInstance, gMainWindow, text, IDS_CAPTION_ICC_ERROR, path, MB_ICONWARNING);
 }
 
 void CheckProfileSlots(int first) {
@@ -508,6 +522,7 @@ InlineProfileNode* AddInlineProfile(const void* data, uint32_t size) {
   node->profile = block + INLINE_PROFILE_RECORD_BYTES;
   node->size = size;
   memcpy(node->profile, data, size);
+  gOwnedInlineNodes.push_back(node);
   InlineProfileNode** tail = &gInlineProfiles;
   while (*tail) tail = &(*tail)->next;
   *tail = node;
@@ -518,12 +533,8 @@ InlineProfileNode* AddInlineProfile(const void* data, uint32_t size) {
 
 void FreeInlineProfiles() {
   AcquireSRWLockExclusive(&gTransformLock);
-  InlineProfileNode* node = gInlineProfiles;
-  while (node) {
-    InlineProfileNode* next = node->next;
-    HeapFree(GetProcessHeap(), 0, node);
-    node = next;
-  }
+  for (InlineProfileNode* node : gOwnedInlineNodes) HeapFree(GetProcessHeap(), 0, node);
+  gOwnedInlineNodes.clear();
   gInlineProfiles = nullptr;
   memset(&gInlineProfileState, 0, sizeof gInlineProfileState);
   gInlineProfileState.number = -1;
@@ -854,7 +865,7 @@ int GetColorTransform(int index) {
   if (failure) ShowCmsError(failure);
   if (announce) {
     char text[256] = "";
-    LoadStringA(GetModuleHandleA(nullptr), IDS_EMBEDDED_PROFILE_IN_USE, text, sizeof text);
+    LoadStringA(gResourceInstance, IDS_EMBEDDED_PROFILE_IN_USE, text, sizeof text);
     ShowMessageLine(0, text);
   }
   return ready;
@@ -862,9 +873,12 @@ int GetColorTransform(int index) {
 
 int32_t EvaluateColorTransform(int index, const PixelLayout* in, const PixelLayout* out) {
   if (index < 0 || index >= COLOR_TRANSFORM_COUNT || !SpEvaluate) return SP_ERROR_NO_TRANSFORM;
-  AcquireSRWLockShared(&gTransformLock);
-  uint32_t handle = gColorTransforms[index].handle;
-  int32_t code = handle ? SpEvaluate(handle, in, out, 0, 0) : SP_ERROR_NO_TRANSFORM;
-  ReleaseSRWLockShared(&gTransformLock);
-  return code;
+  for (int attempt = 0;; attempt++) {
+    AcquireSRWLockShared(&gTransformLock);
+    uint32_t handle = gColorTransforms[index].handle;
+    int32_t code = handle ? SpEvaluate(handle, in, out, 0, 0) : SP_ERROR_NO_TRANSFORM;
+    ReleaseSRWLockShared(&gTransformLock);
+    // Dropped by another thread since the caller asked for it: build it again.
+    if (handle || attempt > 0 || !GetColorTransform(index)) return code;
+  }
 }

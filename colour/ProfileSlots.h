@@ -140,7 +140,8 @@ extern int32_t gCmsLoaded;                    // the library was loaded
 
 // Appends an embedded profile (copied) to the chain; returns the node or 0.
 InlineProfileNode* AddInlineProfile(const void* data, uint32_t size);
-// Frees the chain and clears the embedded-profile state (job end).
+// Frees the nodes AddInlineProfile made (blocks given to SetJobInlineProfile
+// stay their owner's) and clears the chain and the embedded-profile state (job end).
 void FreeInlineProfiles();
 // Makes block (a node laid out as above, owned by the caller) the job's only
 // embedded profile, or none for null; clears the embedded-profile state first.

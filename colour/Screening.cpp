@@ -270,6 +270,8 @@ void EndJobScreening() {
     FreeErrorDiffusionScreen(gDiffusionScreen);
     gDiffusionScreen = nullptr;
   }
+  free(gDiffusionLut);
+  gDiffusionLut = nullptr;
 }
 
 int ScreenBandRow(PlaneRow *row) {

@@ -3,6 +3,7 @@
 #include "dialogs/Dialogs.h"
 
 HWND gScaleRotDialog;
+ColorAdjustmentBlock gColorAdjustmentBlock;
 int gLayoutResolutionWork[2];
 
 // Not built yet: the printer families keep no working copies.

@@ -3,6 +3,7 @@
 // start-up layout buffer and the media resolution of the layout.
 #pragma once
 #include <windows.h>
+#include <stdint.h>
 
 extern HWND gLayoutWindow;     // the layout window (class "QMARCH:DISPLAY"), or null
 extern void* gCurrentLayout;   // the current layout, or null
@@ -25,9 +26,15 @@ extern unsigned char* gLayoutBuffer;
 extern int gLayoutBufferKB;
 extern int gLayoutBlocksLeft;
 extern unsigned char* gLayoutBufferFill;
+// 1 while a calibration print runs: no colour transform, ink limit,
+// linearisation or black generation (set by the layout job).
+extern int gCalibrationMode;
 
 // Frees the buffers of the cut-mark bitmap cache that it owns.
 void FreeCutMarkBitmapCache();
+
+// Composes the band of a layout page starting at firstLine; 0 on failure.
+int ComposeLayoutBand(uint8_t* data, int32_t firstLine);
 
 // Converts the media size to device pixels at the given resolution.
 void SetLayoutMediaResolution(double xDpi, double yDpi, int flag);

@@ -12,6 +12,7 @@ unsigned char* gLayoutBuffer;
 int gLayoutBufferKB;
 int gLayoutBlocksLeft;
 unsigned char* gLayoutBufferFill;
+int gCalibrationMode;
 
 void FreeCutMarkBitmapCache() {
   if ((gCutMarkBitmapCache.flags & 0x2) && gCutMarkBitmapCache.bufferA) free(gCutMarkBitmapCache.bufferA);
@@ -22,3 +23,6 @@ void FreeCutMarkBitmapCache() {
 
 // Not built yet: there is no layout header to convert.
 void SetLayoutMediaResolution(double, double, int) {}
+
+// Not built yet: there are no layout items to compose.
+int ComposeLayoutBand(uint8_t*, int32_t) { return 0; }

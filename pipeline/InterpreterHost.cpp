@@ -240,7 +240,7 @@ static void RemoveScratchFolder(void) {
     if (search != INVALID_HANDLE_VALUE) {
         do {
             if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
-            char file[300];
+            char file[600];
             snprintf(file, sizeof file, "%s\\%s", gPassScratchFolder, found.cFileName);
             DeleteFileA(file);
         } while (FindNextFileA(search, &found));
@@ -251,11 +251,16 @@ static void RemoveScratchFolder(void) {
 }
 
 int HostStartInterpreter(void) {
-    if (!TempFile[0]) {
+    // The interpreter's temporary file must exist or be creatable.
+    HANDLE temp = TempFile[0] ? CreateFileA(TempFile, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                            nullptr, OPEN_ALWAYS, 0, nullptr)
+                              : INVALID_HANDLE_VALUE;
+    if (temp == INVALID_HANDLE_VALUE) {
         ShowMessageBox(gResourceInstance, gMainWindow, IDS_INTERP_TEMP_FILE, CAPTION_POSTSCRIPT_ERROR, TempFile,
                        MB_OK | MB_ICONWARNING);
         return 0;
     }
+    CloseHandle(temp);
     for (char* c = TempFile; *c; c++)
         if (*c == '\\') *c = '/';
     if (!CreateScratchFolder()) {

@@ -7,7 +7,6 @@
 #include "pipeline/WorkerThreads.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
-#include "resources/plovadlg.h"
 #include <cstdio>
 #include <cstring>
 
@@ -55,8 +54,10 @@ static DWORD gRipDelayTick; // tick count when the RIP thread began to wait for 
 
 // ---- events and threads ----
 
+int32_t gWorkerFaultInjection = 0;
+
 static HANDLE CreateRunEvent(void) {
-    HANDLE event = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    HANDLE event = (gWorkerFaultInjection & WORKER_FAIL_EVENTS) ? 0 : CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (event) gOpenEventCount++;
     return event;
 }
@@ -74,7 +75,8 @@ static void CloseRunEvent(HANDLE* event) {
 static int StartWorker(LPTHREAD_START_ROUTINE function, LPVOID parameter, DWORD* id) {
     gWorkerThreadsAlive++;
     DWORD threadId = 0;
-    HANDLE thread = CreateThread(nullptr, 0, function, parameter, 0, &threadId);
+    HANDLE thread = (gWorkerFaultInjection & WORKER_FAIL_THREADS) ? 0
+                                                                  : CreateThread(nullptr, 0, function, parameter, 0, &threadId);
     if (!thread) {
         gWorkerThreadsAlive--;
         return 0;
@@ -141,6 +143,7 @@ DWORD WINAPI JobThread(LPVOID) {
     if (!gRipPassDoneEvent) {
         // Ends like a failed run, so that nobody waits for it.
         ReportWorkerFailure(IDS_INTERP_EVENT_FAILED);
+        gRipPassFailed = 1;
         gJobThreadRunning = 1;
         EndJobRun(0);
         gWorkerThreadsAlive--;
@@ -207,7 +210,7 @@ int DispatchBandToThread(BandBuffer* band) {
     if (ThreadMessages) {
         if (gBandEndedEarly && band) {
             char elapsed[32];
-            FormatElapsedTime(elapsed, gBandEndTick);
+            FormatElapsedTime(elapsed, gBandEndTick, 0, 0);
             char label[64];
             if (LoadStringA(gResourceInstance, IDS_INTERP_RIP_DELAY, label, sizeof label) <= 0) label[0] = 0;
             snprintf(delay, sizeof delay, "%s = %s", label, elapsed);
@@ -224,7 +227,7 @@ int DispatchBandToThread(BandBuffer* band) {
     }
     if (ThreadMessages) {
         char elapsed[32];
-        FormatElapsedTime(elapsed, gRipDelayTick);
+        FormatElapsedTime(elapsed, gRipDelayTick, 0, 0);
         char label[64], line[128];
         if (LoadStringA(gResourceInstance, band ? IDS_INTERP_RIP_RUNNING : IDS_INTERP_LAST_BAND_DONE, label,
                         sizeof label) <= 0)
@@ -235,6 +238,8 @@ int DispatchBandToThread(BandBuffer* band) {
     }
     if (!band) return 1;
     if (gBandThreadBlock.result == 0) return 0;
+    // A stop that came while we waited: the band is not rendered.
+    if (gStopRequested) return 0;
     if (!gBandThreadBlock.runInline) {
         gBandDoneEvent = CreateRunEvent();
         if (!gBandDoneEvent) {

@@ -57,6 +57,10 @@ extern int16_t gOutputTypeAfterJob;
 extern int32_t gHostScreening;
 extern int32_t gHostScreeningNormal;
 
+// Test seam: make event or thread creation fail.
+enum { WORKER_FAIL_EVENTS = 1, WORKER_FAIL_THREADS = 2 };
+extern int32_t gWorkerFaultInjection;
+
 // Worker threads alive and event handles open (for tests and shut-down checks).
 extern std::atomic<int32_t> gWorkerThreadsAlive;
 extern std::atomic<int32_t> gOpenEventCount;

@@ -6,6 +6,7 @@
 
 extern HWND gJobQueueWindow;     // the job-queue pane (class "QMARCH:JOBQ")
 extern HMENU gPrinterMenu;       // the pane's Printer pop-up menu, or null
+extern HWND gJobQueueCombo;      // the pane's printer combo box, or null
 extern int gSuppressPaneLayout;  // set while the queue code resizes the main window itself
 extern int gSpoolerEnabled;      // the RIP takes jobs from the spooler queues
 extern int gCurrentSpoolQueue;   // index of the current spooler queue
@@ -22,7 +23,14 @@ int CreateJobQueueWindow();
 void GetJobQueuePaneSize(HWND window, int* width, int* top, int move);
 
 void SaveQueueDescriptors();
+// The spooler thread: takes the next released file of a queue and prints it.
+DWORD WINAPI SpoolerThread(LPVOID parameter);
 int StartSpooler();
 void CALLBACK SpoolerStartTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 void CALLBACK QueuePollTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 void SetMenuFilterHook(int install);
+// Stops the RIP taking spooled jobs; the queues stay watched.
+void SwitchRipOff();
+// True when two file times are equal or differ by less than 23 units of
+// 2^20 x 100 ns (about 2.4 s) with the same top 12 bits of the high word.
+int FileTimesNearlyEqual(const FILETIME* a, const FILETIME* b);

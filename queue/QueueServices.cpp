@@ -8,6 +8,7 @@
 
 HWND gJobQueueWindow;
 HMENU gPrinterMenu;
+HWND gJobQueueCombo;
 int gSuppressPaneLayout;
 int gSpoolerEnabled;
 int gCurrentSpoolQueue;
@@ -47,6 +48,9 @@ void GetJobQueuePaneSize(HWND window, int* width, int* top, int move) {
 // Not built yet: no job list entries have descriptor files.
 void SaveQueueDescriptors() {}
 
+// Not built yet: there are no queues to take files from.
+DWORD WINAPI SpoolerThread(LPVOID) { return 0; }
+
 // Not built yet: no queue has a monitored folder, so nothing is armed.
 int StartSpooler() { return 0; }
 
@@ -56,3 +60,17 @@ void CALLBACK QueuePollTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
 
 // Not built yet: the pane has no drop-down menus to move between.
 void SetMenuFilterHook(int) {}
+
+// Writes no "RIP off" line yet and leaves the layout alone.
+void SwitchRipOff() {
+  KillTimer(gMainWindow, 2); // the spooler start timer
+  StartSpooler();
+}
+
+int FileTimesNearlyEqual(const FILETIME* a, const FILETIME* b) {
+  if ((a->dwHighDateTime >> 20) != (b->dwHighDateTime >> 20)) return 0;
+  ULONGLONG first = ((ULONGLONG)a->dwHighDateTime << 32) | a->dwLowDateTime;
+  ULONGLONG second = ((ULONGLONG)b->dwHighDateTime << 32) | b->dwLowDateTime;
+  ULONGLONG difference = first > second ? first - second : second - first;
+  return difference < (23ull << 20);
+}

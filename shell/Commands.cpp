@@ -11,6 +11,8 @@
 #include "shell/Commands.h"
 #include "shell/EnvironmentIndex.h"
 #include "shell/OwnersDeclarations.h"
+#include "shell/TimeTexts.h"
+#include "layout/Layout.h"
 #include "resources/plovadlg.h"
 #include <stdio.h>
 #include <string.h>
@@ -158,11 +160,7 @@ static LRESULT OnToggleSpooler(HWND window, WORD, LPARAM) {
 }
 
 static LRESULT OnToggleLogFile(HWND, WORD, LPARAM) {
-  LogFile = LogFile ? 0 : 1;
-  if (gMessageWindow) {
-    HMENU menu = GetSystemMenu(gMessageWindow, FALSE);
-    if (menu) CheckMenuItem(menu, CMD_TOGGLE_LOG_FILE, MF_BYCOMMAND | (LogFile ? MF_CHECKED : MF_UNCHECKED));
-  }
+  ToggleMessageLogFile();
   return 0;
 }
 
@@ -177,6 +175,29 @@ static LRESULT OnMessageLine(HWND window, WORD, LPARAM lParam) {
     gMessageLineSink(flags, text.c_str());
   else
     AppendMessagesText(flags, text.c_str());
+  return 0;
+}
+
+static LRESULT OnHideLayoutWindow(HWND, WORD, LPARAM) {
+  if (gLayoutWindow) ShowWindow(gLayoutWindow, SW_HIDE);
+  return 0;
+}
+
+static LRESULT OnDestroyLayoutWindow(HWND, WORD, LPARAM) {
+  if (gLayoutWindow && IsWindow(gLayoutWindow)) DestroyWindow(gLayoutWindow);
+  gLayoutWindow = nullptr;
+  return 0;
+}
+
+static LRESULT OnShowPrinterError(HWND window, WORD, LPARAM) {
+  if (gPrinterErrorDialog && IsWindow(gPrinterErrorDialog)) return 0;
+  gPrinterErrorDialog = CreateDialogParamA(TextInstance(), "PRTERROR", window, PrtErrorDlgProc, 0);
+  return 0;
+}
+
+static LRESULT OnClosePrinterError(HWND, WORD, LPARAM) {
+  if (gPrinterErrorDialog && IsWindow(gPrinterErrorDialog)) DestroyWindow(gPrinterErrorDialog);
+  gPrinterErrorDialog = nullptr;
   return 0;
 }
 
@@ -303,8 +324,8 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_JOB_FINISHED, CMDSEND_TIMEOUT, SMTO_BLOCK, 120000, OnJobFinished),
     NOT_YET(CMD_CREATE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000), // layout window 48-51
     NOT_YET(CMD_REFRESH_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000),
-    NOT_YET(CMD_HIDE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000),
-    NOT_YET(CMD_DESTROY_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000),
+    OWN(CMD_HIDE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnHideLayoutWindow),
+    OWN(CMD_DESTROY_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnDestroyLayoutWindow),
     NOT_YET(CMD_SHOW_PROGRESS_BAR, CMDSEND_TIMEOUT, SMTO_BLOCK, 2000), // progress 52-57
     NOT_YET(CMD_PROGRESS_JOB_INFO, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
     NOT_YET(CMD_PROGRESS_STEP, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
@@ -312,8 +333,8 @@ static const MainCommandRow kMainCommands[] = {
     NOT_YET(CMD_PROGRESS_STEP_2, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
     NOT_YET(CMD_HIDE_PROGRESS_BAR, CMDSEND_TIMEOUT, SMTO_BLOCK, 2000),
     OWN(CMD_MESSAGE_LINE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000, OnMessageLine),
-    NOT_YET(CMD_SHOW_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000), // PRTERROR dialog
-    NOT_YET(CMD_CLOSE_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
+    OWN(CMD_SHOW_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnShowPrinterError),
+    OWN(CMD_CLOSE_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnClosePrinterError),
     NOT_YET(CMD_WINDOW_OPTIONS, CMDSEND_USER, 0, 0),
     OWN(CMD_TOGGLE_STATUS_BAR, CMDSEND_USER, 0, 0, OnToggleStatusBar),
     OWN(CMD_TOGGLE_AUTO_POSITIONS, CMDSEND_USER, 0, 0, OnToggleAutoPositions),

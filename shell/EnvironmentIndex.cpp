@@ -60,21 +60,23 @@ int GetPrinterModel(int type) {
 }
 
 int SetPrinterModel(int type, int model) {
-  // type, setting, first and last model id
+  // type, setting (a 16-bit or a 32-bit cell), first and last model id
   static const struct {
     int type;
-    short* setting;
+    int16_t* setting16;
+    int32_t* setting32;
     int first, last;
   } kRanges[] = {
-      {PRINTER_NOVAJET, &NovaType, 1342, 1343},
-      {PRINTER_MARLO, &MarloModel, 907, 917},
-      {PRINTER_HP, &HPModel, 892, 896},
-      {PRINTER_ROLAND, &RolandType, 1222, 1224},
+      {PRINTER_NOVAJET, &NovaType, nullptr, 1342, 1343},
+      {PRINTER_MARLO, nullptr, &MarloModel, 907, 917},
+      {PRINTER_HP, &HPModel, nullptr, 892, 896},
+      {PRINTER_ROLAND, nullptr, &RolandType, 1222, 1224},
   };
   for (const auto& range : kRanges) {
     if (range.type != type) continue;
     if (model < range.first || model > range.last) return 0;
-    *range.setting = (short)model;
+    if (range.setting16) *range.setting16 = (int16_t)model;
+    else *range.setting32 = model;
     return 1;
   }
   return 0;
@@ -376,9 +378,9 @@ void RefreshEnvironmentIndex() {
 }
 
 void MakeEnvironmentFilePath(char* name) {
-  const char* part = name;
-  for (const char* p = name; *p; p++)
-    if (*p == '\\' || *p == '/' || *p == ':') part = p + 1;
+  char part[256];
+  CopyText(part, name, sizeof part);
+  ReduceToFileName(part, 0);
   std::string file = LowerCase(part);
   size_t cut = file.find(".env");
   if (cut != std::string::npos) file.resize(cut);

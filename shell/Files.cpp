@@ -7,11 +7,7 @@
 #include <stdio.h>
 #include <string.h>
 #include "resources/plovadlg.h"
-
-// Provided by the main window.
-extern HWND gMainWindow;
-extern HINSTANCE gResourceInstance;
-int ShowMessageBox(HINSTANCE instance, HWND owner, UINT textId, UINT captionId, const char* extraText, UINT type);
+#include "shell/MainWindow.h"
 
 #ifndef IDS_CAPTION_OPEN
 #define IDS_CAPTION_OPEN 100
@@ -381,7 +377,7 @@ int MakeUniqueFileName(char* path, char* bareName, int forceNumber) {
   }
   if (taken) return 0; // every number is in use: report it instead of handing back a used name
   strcpy(path, current);
-  if (bareName) snprintf(bareName, MAX_PATH, "%s%s", parts.name, parts.extension);
+  if (bareName) lstrcpynA(bareName, GetFileNamePart(path), MAX_PATH);
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "shell/PendingServices.h"
 #include "layout/Layout.h"
 #include "dialogs/Dialogs.h"
+#include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
 #include <cstring>
 
@@ -68,17 +69,22 @@ static const char* const kLinearizationTargets[] = {
     "Quillmarch XY Lin.tif",
 };
 
-// A target is readable when it opens and starts as a TIFF file.
-static bool IsReadableTiff(const char* path) {
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  unsigned char head[8] = {};
-  DWORD got = 0;
-  BOOL read = ReadFile(file, head, sizeof head, &got, nullptr);
-  CloseHandle(file);
-  if (!read || got < 8) return false;
-  return (head[0] == 'I' && head[1] == 'I' && head[2] == 42 && head[3] == 0) ||
-         (head[0] == 'M' && head[1] == 'M' && head[2] == 0 && head[3] == 42);
+// A target is readable when the job-file readers recognise it; what they
+// attach to the private header is released again.
+static bool IsReadableTarget(const char* path) {
+  char copy[MAX_PATH];
+  lstrcpynA(copy, path, sizeof copy);
+  JobHeader header;
+  JobRecord record;
+  JobPageInfo pageInfo;
+  JobPageExtent extent;
+  memset(&header, 0, sizeof header);
+  memset(&record, 0, sizeof record);
+  memset(&pageInfo, 0, sizeof pageInfo);
+  memset(&extent, 0, sizeof extent);
+  uint32_t kind = IdentifyJobFile(copy, &header, &record, &pageInfo, &extent, 0);
+  FreeJobHeader(&header);
+  return kind != 0;
 }
 
 void CheckLinearizationTargets() {
@@ -89,7 +95,10 @@ void CheckLinearizationTargets() {
     strncat(path, "System", sizeof path - strlen(path) - 1);
     AddTrailingBackslash(path);
     strncat(path, name, sizeof path - strlen(path) - 1);
-    if (FileExists(path, nullptr, nullptr) && IsReadableTiff(path)) continue;
+    // An empty file is in error without asking the readers (which would
+    // report it themselves): one message per target.
+    DWORD size = 0;
+    if (FileExists(path, &size, nullptr) && size > 0 && IsReadableTarget(path)) continue;
     ShowMessageBox(gResourceInstance, gMainWindow, IDS_LIN_TARGET_ERROR, IDS_CAPTION_ERROR, path,
                    MB_ICONWARNING);
   }

@@ -9,21 +9,10 @@
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
 #include "shell/TimeTexts.h"
-
-// Provided by the main window, the screen services, the settings store and
-// the job-queue pane.
-extern HWND gMainWindow;
-extern HINSTANCE gInstance;
-extern HINSTANCE gResourceInstance;
-extern int gSuppressPaneLayout;
-extern HWND gJobQueueWindow;
-extern short LogFile;              // write the day's log file
-extern char LogPath[256];          // folder of the log files
-extern short SpoolerMessageWindow; // show the pane
-extern short MessageSize[4];       // pane x, y, width, height in main-window client coordinates
-int ShowMessageBox(HINSTANCE instance, HWND owner, UINT textId, UINT captionId, const char* extraText, UINT type);
-HDC AcquireWindowDC(HWND window, HDC dc, int resetOrigin);
-void GetJobQueuePaneSize(HWND window, int* width, int* top, int move);
+#include "queue/Queue.h"
+#include "shell/MainWindow.h"
+#include "shell/Screen.h"
+#include "shell/SettingsVariables.h"
 
 #ifndef IDS_CAPTION_WARNING
 #define IDS_CAPTION_WARNING 105
@@ -219,8 +208,16 @@ static void UpdateMessagesScrollBar(HWND pane) {
   int range = total - gMessageVisibleHeight;
   if (range < 0) range = 0;
   int position = HeightBetween(gMessageRing, gMessageRing->oldest, gMessageRing->viewTop);
-  SetScrollRange(pane, SB_VERT, 0, range, FALSE);
-  SetScrollPos(pane, SB_VERT, position < range ? position : range, TRUE);
+  // One call, and none when nothing changed: each one redraws the bar.
+  SCROLLINFO info = {sizeof info, SIF_RANGE | SIF_POS};
+  GetScrollInfo(pane, SB_VERT, &info);
+  int wanted = position < range ? position : range;
+  if (info.nMin == 0 && info.nMax == range && info.nPos == wanted) return;
+  info.fMask = SIF_RANGE | SIF_POS;
+  info.nMin = 0;
+  info.nMax = range;
+  info.nPos = wanted;
+  SetScrollInfo(pane, SB_VERT, &info, TRUE);
 }
 
 static void ScrollMessages(HWND pane, int code, int amount) {

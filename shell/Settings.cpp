@@ -9,155 +9,184 @@
 
 #include <string.h>
 
+#include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
+#include "shell/Files.h"
+#include "shell/MainWindow.h"
 #include "shell/SettingsConverters.h"
 #include "shell/SettingsNeighbours.h"
+#include "shell/SettingsVariables.h"
 
 static const char kSettingsFileName[] = "qmmarlo.ini";
+
+SettingsProfileWriter gSettingsProfileWriter = WritePrivateProfileStringA;
 enum { SECTION_NAME_SIZE = 19, KEY_NAME_SIZE = 39 };
 
 // 1 when path names an existing file that is not a folder and not empty.
 static int IsNonEmptyFile(const char* path) {
-  WIN32_FILE_ATTRIBUTE_DATA data;
-  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
-  if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return 0;
-  return data.nFileSizeLow != 0 || data.nFileSizeHigh != 0;
+    DWORD size = 0;
+    return FileExists(path, &size, nullptr) && size != 0;
 }
 
 static HINSTANCE TextInstance() {
-  return gResourceInstance ? gResourceInstance : GetModuleHandleA(nullptr);
+    return gResourceInstance ? gResourceInstance : GetModuleHandleA(nullptr);
 }
 
 // Plain text row: the characters, cut to the variable's capacity.
 static void CopyRowText(SettingsKey* row, int32_t mode) {
-  size_t capacity = row->limit > 0 ? (size_t)row->limit : 256;
-  char* variable = (char*)row->value;
-  if (mode == 1) {
-    size_t n = strnlen(variable, capacity - 1);
-    memcpy(row->text, variable, n);
-    row->text[n] = 0;
-  } else {
-    size_t n = strlen(row->text);
-    if (n > capacity - 1) n = capacity - 1;
-    memcpy(variable, row->text, n);
-    variable[n] = 0;
-  }
+    size_t capacity = row->limit > 0 ? (size_t)row->limit : 256;
+    char* variable = (char*)row->value;
+    if (mode == 1) {
+        size_t n = strnlen(variable, capacity - 1);
+        memcpy(row->text, variable, n);
+        row->text[n] = 0;
+    } else {
+        size_t n = strlen(row->text);
+        if (n > capacity - 1) n = capacity - 1;
+        memcpy(variable, row->text, n);
+        variable[n] = 0;
+    }
 }
 
 static void RunConverter(SettingsKey* row, char* text, int32_t mode) {
-  row->text = text;
-  if (row->converter)
-    row->converter(0, row, mode);
-  else if (row->value)
-    CopyRowText(row, mode);
+    row->text = text;
+    if (row->converter)
+        row->converter(0, row, mode);
+    else if (row->value)
+        CopyRowText(row, mode);
 }
 
-// The text a missing key reads as: the row's load-time default in the key's
-// own form; a row without one offers its bound number in decimal.
-static const char* MissingKeyText(const SettingsKey* row, char* buffer) {
-  if (row->defaultText) return row->defaultText;
-  buffer[0] = 0;
-  if (row->valueClass == VALUE_NUMBER && row->value) {
-    int32_t v = (row->count & COUNT_32BIT) ? *(int32_t*)row->value : *(int16_t*)row->value;
-    if ((row->count & COUNT_BASE) && v >= row->base) v -= row->base;
-    wsprintfA(buffer, "%d", v);
-  }
-  return buffer;
+const char SETTINGS_DEFAULT_NUMBER[] = "#";
+static const char kMissingMark[] = "\x01missing\x01";  // no settings file holds this text
+
+// Removes one pair of enclosing double (or single) quotes, as the profile reader does.
+static void StripEnclosingQuotes(char* text) {
+    size_t n = strlen(text);
+    if (n >= 2 && (text[0] == '"' || text[0] == '\'') && text[n - 1] == text[0]) {
+        memmove(text, text + 1, n - 2);
+        text[n - 2] = 0;
+    }
+}
+
+// The text a missing key reads as: the variable's current value in the key's
+// own form (a fresh install thus reads the load-time values, and values that
+// start-up preset survive), the row's fixed text, or its bound number.
+static const char* MissingKeyText(SettingsKey* row, char* buffer) {
+    if (row->defaultText == SETTINGS_DEFAULT_NUMBER) {
+        buffer[0] = 0;
+        if (row->value) {
+            int32_t v = (row->count & COUNT_32BIT) ? *(int32_t*)row->value : *(int16_t*)row->value;
+            if ((row->count & COUNT_BASE) && v >= row->base) v -= row->base;
+            wsprintfA(buffer, "%d", v);
+        }
+        return buffer;
+    }
+    if (row->defaultText) return row->defaultText;
+    buffer[0] = 0;
+    RunConverter(row, buffer, 1);
+    return buffer;
 }
 
 // Calls visit(section name, key name, row) for every stored key row of the
 // walk, in file order, with the skips of the walk; stops when visit returns 0.
 template <typename Visit>
 static int WalkStoredKeys(Visit visit) {
-  for (int s = 0; s < SETTINGS_STORED_SECTIONS && gSettingsSections[s]; s++) {
-    SettingsKey* section = gSettingsSections[s];
-    char sectionName[SECTION_NAME_SIZE];
-    if (!LoadStringA(TextInstance(), section->nameId, sectionName, sizeof sectionName)) continue;
-    for (int r = 1; r < gSettingsSectionRowCounts[s]; r++) {
-      SettingsKey* row = section + r;
-      char keyName[KEY_NAME_SIZE];
-      if (!LoadStringA(TextInstance(), row->nameId, keyName, sizeof keyName)) continue;
-      if (gEnvironmentFileMode && (row->keyFlags & KEY_NOT_IN_ENVIRONMENT)) continue;
-      if (!visit(sectionName, keyName, row)) return 0;
+    for (int s = 0; s < SETTINGS_STORED_SECTIONS && gSettingsSections[s]; s++) {
+        SettingsKey* section = gSettingsSections[s];
+        char sectionName[SECTION_NAME_SIZE];
+        if (!LoadStringA(TextInstance(), section->nameId, sectionName, sizeof sectionName)) continue;
+        for (int r = 1; r < gSettingsSectionRowCounts[s]; r++) {
+            SettingsKey* row = section + r;
+            char keyName[KEY_NAME_SIZE];
+            if (!LoadStringA(TextInstance(), row->nameId, keyName, sizeof keyName)) continue;
+            if (gEnvironmentFileMode && (row->keyFlags & KEY_NOT_IN_ENVIRONMENT)) continue;
+            if (!visit(sectionName, keyName, row)) return 0;
+        }
     }
-  }
-  return 1;
+    return 1;
 }
 
 static int32_t ReadSettingsFile(const char* path) {
-  static char text[SETTINGS_TEXT_SIZE];
-  memset(&gColorAdjustmentBlock, 0, sizeof gColorAdjustmentBlock);
-  WalkStoredKeys([&](const char* section, const char* key, SettingsKey* row) {
-    char numberText[16];
-    GetPrivateProfileStringA(section, key, MissingKeyText(row, numberText), text, sizeof text, path);
-    RunConverter(row, text, 0);
+    static char text[SETTINGS_TEXT_SIZE], missing[SETTINGS_TEXT_SIZE];
+    memset(&gColorAdjustmentBlock, 0, sizeof gColorAdjustmentBlock);
+    memset(InkDensity, 0, sizeof InkDensity);
+    WalkStoredKeys([&](const char* section, const char* key, SettingsKey* row) {
+        // The missing key's text is formed only when the key is missing, and
+        // follows the reader's rule for enclosing quotes like a text read.
+        GetPrivateProfileStringA(section, key, kMissingMark, text, sizeof text, path);
+        if (strcmp(text, kMissingMark) == 0) {
+            lstrcpynA(text, MissingKeyText(row, missing), sizeof text);
+            StripEnclosingQuotes(text);
+        }
+        RunConverter(row, text, 0);
+        return 1;
+    });
     return 1;
-  });
-  return 1;
 }
 
 // Folder part of path with its trailing backslash ("." when there is none).
 static void FolderOf(const char* path, char* folder, size_t capacity) {
-  const char* slash = strrchr(path, '\\');
-  const char* other = strrchr(path, '/');
-  if (other > slash) slash = other;
-  if (!slash) {
-    lstrcpynA(folder, ".", (int)capacity);
-    return;
-  }
-  size_t n = (size_t)(slash - path) + 1;
-  if (n >= capacity) n = capacity - 1;
-  memcpy(folder, path, n);
-  folder[n] = 0;
+    const char* slash = strrchr(path, '\\');
+    const char* other = strrchr(path, '/');
+    if (other > slash) slash = other;
+    if (!slash) {
+        lstrcpynA(folder, ".", (int)capacity);
+        return;
+    }
+    size_t n = (size_t)(slash - path) + 1;
+    if (n >= capacity) n = capacity - 1;
+    memcpy(folder, path, n);
+    folder[n] = 0;
 }
 
 static int32_t WriteSettingsFile(const char* path) {
-  static char text[SETTINGS_TEXT_SIZE];
-  char folder[MAX_PATH], temporary[MAX_PATH];
-  FolderOf(path, folder, sizeof folder);
-  if (!GetTempFileNameA(folder, "qmi", 0, temporary)) return 0;
-  // Start from the current file so that lines the table does not know survive.
-  if (IsNonEmptyFile(path) && !CopyFileA(path, temporary, FALSE)) {
-    DeleteFileA(temporary);
-    return 0;
-  }
-  gSettingsWritingMainFile = !gEnvironmentFileMode;
-  int32_t result = WalkStoredKeys([&](const char* section, const char* key, SettingsKey* row) {
-    text[0] = 0;
-    RunConverter(row, text, 1);
-    return WritePrivateProfileStringA(section, key, text, temporary) ? 1 : 0;
-  });
-  gSettingsWritingMainFile = 0;
-  WritePrivateProfileStringA(nullptr, nullptr, nullptr, temporary); // flush the profile cache
-  if (result && !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
-    result = 0;
-  if (!result) DeleteFileA(temporary);
-  return result;
+    static char text[SETTINGS_TEXT_SIZE];
+    char folder[MAX_PATH], temporary[MAX_PATH];
+    FolderOf(path, folder, sizeof folder);
+    if (!GetTempFileNameA(folder, "qmi", 0, temporary)) return 0;
+    // Start from the current file so that lines the table does not know survive.
+    if (IsNonEmptyFile(path) && !CopyFileA(path, temporary, FALSE)) {
+        DeleteFileA(temporary);
+        return 0;
+    }
+    gSettingsWritingMainFile = !gEnvironmentFileMode;
+    int32_t result = WalkStoredKeys([&](const char* section, const char* key, SettingsKey* row) {
+        text[0] = 0;
+        RunConverter(row, text, 1);
+        return gSettingsProfileWriter(section, key, text, temporary) ? 1 : 0;
+    });
+    gSettingsWritingMainFile = 0;
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, temporary);  // flush the profile cache
+    if (result && !MoveFileExA(temporary, path,
+                               MOVEFILE_REPLACE_EXISTING | MOVEFILE_COPY_ALLOWED | MOVEFILE_WRITE_THROUGH))
+        result = 0;
+    if (!result) DeleteFileA(temporary);
+    return result;
 }
 
 int32_t LoadOrSaveSettings(int32_t mode) {
-  char path[MAX_PATH];
-  if (gEnvironmentFileMode) {
-    lstrcpynA(path, gEnvironmentFile, sizeof path);
-    if (mode == 0 && !IsNonEmptyFile(path)) {
-      ReportJobError(IDS_ENVIRONMENT_NOT_FOUND, 103, 0, 0);
-      return 0;
+    char path[MAX_PATH];
+    if (gEnvironmentFileMode) {
+        lstrcpynA(path, gEnvironmentFile, sizeof path);
+        if (mode == 0 && !IsNonEmptyFile(path)) {
+            ReportJobError(IDS_ENVIRONMENT_NOT_FOUND, 103, 0, 0);
+            return 0;
+        }
+    } else {
+        wsprintfA(path, "%s%s", gProgramDir, kSettingsFileName);
+        // An older installation may keep its settings in the Windows folder; they
+        // are read from there until the program folder has its own file, which
+        // the next shut-down writes.
+        if (mode == 0 && !IsNonEmptyFile(path)) lstrcpynA(path, kSettingsFileName, sizeof path);
     }
-  } else {
-    wsprintfA(path, "%s%s", gProgramDir, kSettingsFileName);
-    // An older installation may keep its settings in the Windows folder; they
-    // are read from there until the program folder has its own file, which
-    // the next shut-down writes.
-    if (mode == 0 && !IsNonEmptyFile(path)) lstrcpynA(path, kSettingsFileName, sizeof path);
-  }
-  return mode == 0 ? ReadSettingsFile(path) : WriteSettingsFile(path);
+    return mode == 0 ? ReadSettingsFile(path) : WriteSettingsFile(path);
 }
 
 SettingsKey* FindSettingsKey(uint16_t sectionId, uint16_t keyId) {
-  for (int s = 0; s < SETTINGS_STORED_SECTIONS && gSettingsSections[s]; s++) {
-    if (gSettingsSections[s]->nameId != sectionId) continue;
-    for (int r = 1; r < gSettingsSectionRowCounts[s]; r++)
-      if (gSettingsSections[s][r].nameId == keyId) return &gSettingsSections[s][r];
-  }
-  return nullptr;
+    for (int s = 0; s < SETTINGS_STORED_SECTIONS && gSettingsSections[s]; s++) {
+        if (gSettingsSections[s]->nameId != sectionId) continue;
+        for (int r = 1; r < gSettingsSectionRowCounts[s]; r++)
+            if (gSettingsSections[s][r].nameId == keyId) return &gSettingsSections[s][r];
+    }
+    return nullptr;
 }

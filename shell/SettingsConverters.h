@@ -33,16 +33,22 @@ int32_t ConvertLinearisationTableSetting(int32_t ignored, SettingsKey* row, int3
 // Reads up to count numbers of the numbers form from text into values
 // (32-bit or signed 16-bit), each x * scale rounded as the form rounds, plus
 // offset, clamped to minimum..maximum. Returns how many numbers were read.
-int ReadSettingNumbers(const char* text, void* values, int count, int is32, int scale,
-                       int32_t offset, double minimum, double maximum);
+int ReadSettingNumbers(const char* text, void* values, int count, int is32, int scale, int32_t offset,
+                       double minimum, double maximum);
 // Writes count values (value - offset) in the numbers form into text.
-void WriteSettingNumbers(char* text, const void* values, int count, int is32, int scale,
-                         int32_t offset);
+void WriteSettingNumbers(char* text, const void* values, int count, int is32, int scale, int32_t offset);
 
 // How the store calls the converters: set by LoadOrSaveSettings around a walk.
 // gSettingsWritingMainFile is 1 while the main settings file is written, so
 // that converters release what the program keeps only until shut-down (the
 // picture folder atoms, the linearisation tables).
 extern int gSettingsWritingMainFile;
+// Linearisation settings tables (LinData..., LinChroma..., LinLAB... keys and
+// the second chroma family), eight channels each: a count, then the values.
+// One block holds them all; null until the first settings read.
+extern int32_t* gLinDataTables[8];
+extern int32_t* gLinChromaTables[8];
+extern int32_t* gLinChroma2Tables[8];
+extern int32_t* gLinLabTables[8];
 // Frees the linearisation tables block (all table pointers become null).
 void FreeLinearisationTables();

@@ -10,6 +10,9 @@
 #include "shell/Screen.h"
 #include "shell/MediaLimits.h"
 #include "shell/PendingServices.h"
+#include "shell/TimeTexts.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/InterpreterHost.h"
 #include "output/Output.h"
 #include "layout/Layout.h"
 #include "queue/Queue.h"
@@ -27,7 +30,9 @@ enum {
   kNoSplash = 144,         // third SplashScreen value that hides the splash
 };
 
-// Kept for the code that opens the spooler timers.
+// Kept for the code that opens the printer error dialog and arms the
+// spooler timers.
+DLGPROC gPrinterErrorDlgProc;
 TIMERPROC gSpoolerStartTimerProc;
 TIMERPROC gQueuePollTimerProc;
 
@@ -178,7 +183,10 @@ static void ClearRunTimeState() {
                        TemporaryDirectory, OutputDirectory, LastEnvFile})
     folder[0] = '\0';
   lstrcpynA(LayoutPath, gProgramDir, sizeof LayoutPath);
+  gInterpreterStarted = 0;
   gCutMarkBitmapCache = CutMarkBitmapCache();
+  // At program start no slot owns a cached profile, so clearing frees nothing.
+  memset(gProfileSlots, 0, sizeof gProfileSlots);
   memset(MessageSize, 0, sizeof MessageSize);
   memset(LayoutSize, 0, sizeof LayoutSize);
   // One above their limits, so that a value missing from the file is noticed.
@@ -283,11 +291,16 @@ LRESULT StartApplication(HWND window) {
   PlaceJobLists();
   CompleteFileSettings();
   if (gPollInterval == 0) gPollInterval = 5;
+  memset(&gJobRecord, 0, sizeof gJobRecord);
+  gJobRecord.kind = 0xFFFFFFFFu; // no job yet
+  gCurrentLayout = nullptr;
   MeasureScreenResolution(window);
   ApplyMediaWidthLimit();
   if (gPaletteDevice) BuildDisplayPalette(window);
   gSpoolerEnabled = 0;
   gCommonDialogHelpMessage = RegisterWindowMessageA("commdlg_help");
+  gPrinterErrorDialog = nullptr;
+  ApplyDeferredSettings(1);
   gStartupFailed = 0;
   return 0;
 }
@@ -449,6 +462,7 @@ int RunQuillmarch(HINSTANCE instance, LPSTR, int showCommand) {
                    MB_ICONWARNING);
     return EndFailedStartup();
   }
+  EvenBetterGamma[0] = EvenBetterGamma[1] = 0;
   UpdatePrinterMenuItems();
   UpdateStatusPane(gStatusBar, 3, nullptr);
   if (SplashScreen[2] != kNoSplash) ShowSplashWindow(screen.width, screen.height);
@@ -459,6 +473,7 @@ int RunQuillmarch(HINSTANCE instance, LPSTR, int showCommand) {
   char titleLine[255];
   if (LoadStringA(gResourceInstance, IDS_PROGRAM_REVISION, titleLine, sizeof titleLine) > 0)
     ShowMessageLine(0x10, titleLine);
+  gPrinterErrorDlgProc = PrtErrorDlgProc;
   gSpoolerStartTimerProc = SpoolerStartTimerProc;
   gQueuePollTimerProc = QueuePollTimerProc;
   HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));

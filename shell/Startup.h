@@ -4,6 +4,11 @@
 #pragma once
 #include <windows.h>
 
+// The addresses WinMain keeps for the printer error dialog and the spooler timers.
+extern DLGPROC gPrinterErrorDlgProc;
+extern TIMERPROC gSpoolerStartTimerProc;
+extern TIMERPROC gQueuePollTimerProc;
+
 // The whole life of the program: returns the exit code (0 after the message
 // loop ended normally, 1 when start-up ended early).
 int RunQuillmarch(HINSTANCE instance, LPSTR commandLine, int showCommand);

@@ -4,16 +4,13 @@
 // dialog lives on the GUI thread and is asked for by the output writer.
 #include "shell/TimeTexts.h"
 #include <stdio.h>
+#include <atomic>
 #include <string.h>
 #include "resources/plovadlg.h"
+#include "pipeline/WorkerThreads.h"
 #include "shell/Files.h"
-
-// Provided by the main window, the messages window and the worker threads.
-extern HWND gMainWindow;
-extern HINSTANCE gResourceInstance;
-extern short gStopRequested; // set to stop the job in progress
-int ShowMessageBox(HINSTANCE instance, HWND owner, UINT textId, UINT captionId, const char* extraText, UINT type);
-void ShowMessageLine(int flags, const char* text);
+#include "shell/MainWindow.h"
+#include "shell/MessagesWindow.h"
 
 #ifndef IDS_CAPTION_CANCELLING_JOB
 #define IDS_CAPTION_CANCELLING_JOB 104
@@ -163,6 +160,16 @@ INT_PTR CALLBACK PrtErrorDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARA
   case WM_DESTROY: gPrinterErrorDialog = nullptr; return 0;
   default: return 0;
   }
+}
+
+void OpenPrinterErrorDialog() {
+  if (gPrinterErrorDialog) return;
+  gPrinterErrorDialog = CreateDialogParamA(gResourceInstance, "PRTERROR", gMainWindow, PrtErrorDlgProc, 0);
+}
+
+void ClosePrinterErrorDialog() {
+  if (gPrinterErrorDialog) DestroyWindow(gPrinterErrorDialog);
+  gPrinterErrorDialog = nullptr;
 }
 
 int IsStopRequested() { return gStopRequested; }

@@ -49,6 +49,10 @@ void WaitMilliseconds(int ms);
 void RequestPrinterNotReadyDialog();
 INT_PTR CALLBACK PrtErrorDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 extern HWND gPrinterErrorDialog; // the modeless PRTERROR dialog while it is open
+// The CMD_SHOW_PRINTER_ERROR and CMD_CLOSE_PRINTER_ERROR work on the GUI
+// thread: opens PRTERROR (owner the main window) unless it is open; closes it.
+void OpenPrinterErrorDialog();
+void ClosePrinterErrorDialog();
 
 // The stop flag of the worker threads.
 int IsStopRequested();

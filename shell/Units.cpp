@@ -9,10 +9,8 @@
 #include <stdlib.h>
 #include <string.h>
 #include "resources/plovadlg.h"
-
-// Provided by the main window and the settings store.
-extern HINSTANCE gResourceInstance;
-extern int LayoutResolution[2]; // layout resolution x, y in dpi
+#include "shell/MainWindow.h"
+#include "shell/SettingsVariables.h"
 
 double gPointsPerInch = 72.0;
 double gMillimetresPerPoint = 0.352778;
@@ -221,7 +219,7 @@ static const struct {
     {LENGTH_FEET, SUFFIX_FEET},     {LENGTH_CENTIMETRES, SUFFIX_CM}, {LENGTH_METRES, SUFFIX_M},
 };
 
-void FormatLength(int32_t value, uint32_t divisor, char* out, uint32_t flags) {
+void FormatLength(int32_t value, uint16_t divisor, char* out, uint32_t flags) {
   char text[64];
   int n = 0;
   uint32_t marker = 0, count = 0;
@@ -303,7 +301,7 @@ static const uint32_t kAnyUnit = UNIT_BIT(PARSED_PICAS) | UNIT_BIT(PARSED_INCHES
                                  UNIT_BIT(PARSED_METRES) | UNIT_BIT(PARSED_FEET) | UNIT_BIT(PARSED_CM) |
                                  UNIT_BIT(PARSED_PIXELS);
 
-int ParseLength(char* text, int32_t* value, int32_t divisor, uint32_t defaultUnit, bool allowCountMarker,
+int ParseLength(char* text, int32_t* value, int16_t divisor, uint32_t defaultUnit, bool allowCountMarker,
                 bool keepDivisor) {
   for (char* p = text; *p; p++) *p = (char)tolower((unsigned char)*p);
   char digits[64];
@@ -315,9 +313,9 @@ int ParseLength(char* text, int32_t* value, int32_t divisor, uint32_t defaultUni
   // Rejections after a unit letter, per letter.
   const uint32_t afterM = UNIT_BIT(PARSED_PICAS) | UNIT_BIT(PARSED_INCHES) | UNIT_BIT(PARSED_MM) |
                           UNIT_BIT(PARSED_PIXELS) | UNIT_BIT(PARSED_FEET) | UNIT_BIT(PARSED_CM);
-  const uint32_t afterF = afterM & ~UNIT_BIT(PARSED_FEET) | UNIT_BIT(PARSED_METRES);
-  const uint32_t afterC = afterM & ~UNIT_BIT(PARSED_CM) | UNIT_BIT(PARSED_METRES);
-  const uint32_t afterX = afterM & ~UNIT_BIT(PARSED_PIXELS) | UNIT_BIT(PARSED_METRES);
+  const uint32_t afterF = (afterM & ~UNIT_BIT(PARSED_FEET)) | UNIT_BIT(PARSED_METRES);
+  const uint32_t afterC = (afterM & ~UNIT_BIT(PARSED_CM)) | UNIT_BIT(PARSED_METRES);
+  const uint32_t afterX = (afterM & ~UNIT_BIT(PARSED_PIXELS)) | UNIT_BIT(PARSED_METRES);
 
   auto append = [&](char c) -> bool {
     if (digitCount >= (int)sizeof digits - 1) return false;

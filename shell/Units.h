@@ -109,12 +109,12 @@ int32_t ConvertToHundredthPoints(double number, double offset, int unit);
 // Writes value (divisor steps per shown unit; 100 for 1/100 pt) as text of at
 // most 39 characters in the unit of flags. out holds 40 characters more than
 // it already holds when LENGTH_APPEND is given.
-void FormatLength(int32_t value, uint32_t divisor, char* out, uint32_t flags);
+void FormatLength(int32_t value, uint16_t divisor, char* out, uint32_t flags);
 
 // Reads a typed length: lower-cases text in place; 1 with *value set when the
 // text is a length, 0 (value untouched) when it is not. The result is 1/100 pt
 // scaled to divisor (100: 1/100 pt; 10: 1/10 pt; 1: points), or a plain
 // fixed-point number of divisor steps with keepDivisor. defaultUnit is a
 // unit flag; allowCountMarker admits the "+n" / "-n" count of packed fields.
-int ParseLength(char* text, int32_t* value, int32_t divisor, uint32_t defaultUnit,
+int ParseLength(char* text, int32_t* value, int16_t divisor, uint32_t defaultUnit,
                 bool allowCountMarker, bool keepDivisor);

@@ -123,6 +123,29 @@ bool ProfileSizeFits(const uint8_t* data, size_t available) {
   return declared >= 128 && declared <= available;
 }
 
+// The Lab profile of the Lab slot ships with the library: a file of that
+// name that is not installed is the library's own Lab (v4) profile.
+const char kBuiltInLabName[] = "pslabpcs.icm";
+
+bool IsBuiltInLabName(const char* path) {
+  const char* name = path;
+  for (const char* p = path; *p; p++)
+    if (*p == '\\' || *p == '/' || *p == ':') name = p + 1;
+  return lstrcmpiA(name, kBuiltInLabName) == 0;
+}
+
+int32_t AddBuiltInLabProfile(uint32_t* profile) {
+  cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+  if (!lab) return SP_ERROR_PROFILE;
+  cmsUInt32Number size = 0;
+  cmsSaveProfileToMem(lab, nullptr, &size);
+  auto bytes = std::make_shared<std::vector<uint8_t>>(size);
+  bool saved = size >= 128 && cmsSaveProfileToMem(lab, bytes->data(), &size);
+  cmsCloseProfile(lab);
+  if (!saved) return SP_ERROR_PROFILE;
+  return AddProfileFromBytes(bytes, profile);
+}
+
 void ReleaseTransform(Transform* transform) {
   if (--transform->references > 0) return;
   for (int i = 0; i < transform->builtCount; i++) cmsDeleteTransform(transform->built[i].handle);
@@ -323,7 +346,7 @@ int32_t WINAPI SpProfileLoadProfile(uint32_t context, const char* path, int32_t,
   if (!gLockReady || !context) return SP_ERROR_NOT_INITIALISED;
   if (!path) return SP_ERROR_ARGUMENT;
   HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return SP_ERROR_FILE;
+  if (file == INVALID_HANDLE_VALUE) return IsBuiltInLabName(path) ? AddBuiltInLabProfile(profile) : SP_ERROR_FILE;
   DWORD high = 0;
   DWORD low = GetFileSize(file, &high);
   std::shared_ptr<std::vector<uint8_t>> bytes;

@@ -73,6 +73,7 @@ struct Kit {
     InterpBandPage page{};
     InterpBandLoop loop{};
     int bandLines = 0;              // lines per band
+    int clistBandHeight = 0;        // the interpreter's own band height
     int bufferIndex = 0;            // band buffer rendered into next
     int nextStart = 0;              // first line of the band to request
     int pendingStart = -1;          // band requested and not yet handed back
@@ -208,6 +209,15 @@ int DisplayPage(void*, void*, int, int) { return 0; }
 void* DisplayMemalloc(void*, void*, size_t) { return nullptr; } // always bands
 int DisplayMemfree(void*, void*, void*) { return 0; }
 
+// Lines per band: two bands fit in the band memory.
+int BandLinesFor(int width, int height, int bits) {
+    int rowBytes = (int)(((int64_t)width * bits + 63) / 64 * 8);
+    int lines = rowBytes > 0 ? (int)(gKit.bandMemorySize / 2 / (uint32_t)rowBytes) : 0;
+    if (gInterpBandLinesLimit > 0 && lines > gInterpBandLinesLimit) lines = gInterpBandLinesLimit;
+    if (lines > height) lines = height;
+    return lines;
+}
+
 // Sets up the page at its first rectangle request: the host's page set-up,
 // the band height from the band memory, then the first continuation.
 int OpenPage() {
@@ -223,9 +233,8 @@ int OpenPage() {
     if (device->callbacks.openPage && device->callbacks.openPage(device->record) != 0) return gs_error_ioerror;
     if (device->callbacks.setUpPage && device->callbacks.setUpPage(device->record, &page) != 0)
         return gs_error_ioerror;
-    int lines = page.rowBytes > 0 ? (int)(gKit.bandMemorySize / 2 / (uint32_t)page.rowBytes) : 0;
-    if (gInterpBandLinesLimit > 0 && lines > gInterpBandLinesLimit) lines = gInterpBandLinesLimit;
-    if (lines > page.height) lines = page.height;
+    int lines = BandLinesFor(page.width, page.height, page.bitsPerPixel);
+    if (gKit.clistBandHeight > 0 && lines > gKit.clistBandHeight) lines = gKit.clistBandHeight;
     if (lines < 1 || !gKit.bandMemory) return gs_error_VMerror;
     gKit.bandLines = lines;
     gKit.bufferIndex = 0;
@@ -282,6 +291,7 @@ int DisplayRectangleRequest(void*, void*, void** memory, int* ox, int* oy, int* 
         // rows start white, padding included
         memset(buffer, gKit.page.bitsPerPixel == 32 ? 0 : 255, (size_t)(end - start) * gKit.page.rowBytes);
         *memory = buffer;
+        *raster = gKit.page.rowBytes;
         *ox = 0;
         *oy = start;
         *x = 0;
@@ -303,7 +313,13 @@ int DisplaySeparation(void*, void*, int, const char*, unsigned short, unsigned s
                       unsigned short) {
     return 0;
 }
-int DisplayAdjustBandHeight(void*, void*, int) { return 0; }
+// The interpreter's own bands are made as high as ours, so that every
+// rectangle we ask for is one band of its display list.
+int DisplayAdjustBandHeight(void*, void*, int bandHeight) {
+    int lines = BandLinesFor(gKit.presizeWidth, gKit.presizeHeight, BitsOfFormat(gKit.presizeFormat));
+    gKit.clistBandHeight = lines > 0 && lines < bandHeight ? lines : bandHeight;
+    return lines > 0 && lines < bandHeight ? lines : 0;
+}
 
 display_callback gDisplayCallback = {
     sizeof(display_callback), DISPLAY_VERSION_MAJOR, DISPLAY_VERSION_MINOR,
@@ -363,9 +379,12 @@ const char* kStartup =
     "/PDFpage { exch runpdfbegin dup 1 lt { pop 1 } if pdfgetpage pdfshowpage runpdfend } bind def\n"
     "/qmTopIsFile { qmTok print count 0 gt { dup type /filetype eq } { false } ifelse { (T1\\n) } { (T0\\n) } ifelse print flush }"
     " bind executeonly def\n"
+    "/qmRunJob { save /qmJobSave exch def { currentfile cvx exec } stopped { qmJobError } if"
+    " clear cleardictstack qmJobSave restore } bind def\n"
     "qmReportResolution\n";
 
-const char* kJobBegin = "save /qmJobSave exch def { currentfile cvx exec } stopped { qmJobError } if qmJobSave restore\n";
+// The job is the rest of the input after "qmRunJob".
+const char* kJobBegin = "qmRunJob\n";
 
 int RunStartupText(const char* text) {
     int exitCode = 0;
@@ -428,7 +447,7 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
     char formatArg[64];
     snprintf(formatArg, sizeof formatArg, "-dDisplayFormat=%u", DisplayFormatOf(config->colorLayout));
     const char* argv[] = {"quillmarch", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-dSHORTERRORS", "-dPDFSTOPONERROR",
-                          "-sDEVICE=display", formatArg, "-sBandListStorage=memory", "-r72"};
+                          "-sDEVICE=display", formatArg, "-sBandListStorage=memory"};
     int code = gsapi_init_with_args(gs, (int)(sizeof argv / sizeof argv[0]), (char**)argv);
     if (code < 0) {
         DestroyInstance();

@@ -6,6 +6,7 @@
 #include "BandTestSupport.h"
 #include "colour/BandExternals.h"
 #include "colour/InkCorrection.h"
+#include "colour/Screening.h"
 
 extern int gInterimSpotInks;
 extern int gInterimLightSources[4];
@@ -414,5 +415,29 @@ TEST_CASE("every road of the CMYK row correction matches the per-pixel rule") {
         delete plan8;
         delete plan16;
       }
+  CompileIdentityTables();
+}
+
+TEST_CASE("the job tables are compiled from the settings") {
+  for (int k = 0; k < CURVE_CHANNELS; k++)
+    for (int i = 0; i < 21; i++) gColorCurves[k].points[i] = MakeCurvePoint(CURVE_POINT_UNSET);
+  int16_t savedDensity[10];
+  memcpy(savedDensity, gColorAdjustmentBlock.InkDensity, sizeof savedDensity);
+  for (int k = 0; k < 10; k++) gColorAdjustmentBlock.InkDensity[k] = 10000;
+  gColorAdjustmentBlock.InkDensity[0] = 5000;
+  BlackUseCurve = 1;
+  BlackCurveValue = 200;
+  gThresholdRowCounter = 17;
+  BuildJobColorTables();
+  CHECK(gCurveTables8[0][255] == 128);     // cyan at 50 % density
+  CHECK(gCurveTables8[3][128] == 64);      // black squared
+  CHECK(gCurveTables8[1][77] == 77);       // magenta untouched
+  CHECK(gCurveMax8[0] == 128);
+  CHECK((gColorCurves[0].points[0] & 0xFFFF) == 0);      // end points forced
+  CHECK((gColorCurves[0].points[20] & 0xFFFF) == 10000);
+  CHECK(gThresholdRowCounter == 0);
+  BlackUseCurve = 0;
+  BlackCurveValue = 100;
+  memcpy(gColorAdjustmentBlock.InkDensity, savedDensity, sizeof savedDensity);
   CompileIdentityTables();
 }

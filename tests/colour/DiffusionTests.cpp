@@ -5,6 +5,7 @@
 #include <math.h>
 #include <string.h>
 #include "BandTestSupport.h"
+#include "colour/BandExternals.h"
 #include "colour/ErrorDiffusion.h"
 #include "colour/Screening.h"
 
@@ -213,4 +214,42 @@ TEST_CASE("the coverage gamma table runs from full lightness to none") {
   CHECK(gDiffusionLut[0] == 16777216);
   CHECK(gDiffusionLut[4095] == 0);
   for (int i = 1; i < 4096; i++) REQUIRE(gDiffusionLut[i] <= gDiffusionLut[i - 1]);
+}
+
+TEST_CASE("a row narrower than the page is screened as white beyond its end") {
+  DiffusionSetup setup = {64, 4, 2, 1.8, 1, 0};
+  REQUIRE(CreateDiffusionScreenFrom(setup) == 1);
+  EnsureWideRowBuffer(64);
+  for (int r = 0; r < 20; r++) {
+    std::vector<uint8_t> data(40 * 4, 255);
+    PlaneRow row = InterleavedRow(data, 40, 4);
+    REQUIRE(ScreenRowErrorDiffusion(&row) == 1);
+    for (int ch = 0; ch < 4; ch++)
+      for (int k = 0; k < 5; k++) REQUIRE(row.channel[ch][k] == 0xFF);
+  }
+  std::vector<uint8_t> wide(65 * 4, 255);
+  PlaneRow row = InterleavedRow(wide, 65, 4);
+  CHECK(ScreenRowErrorDiffusion(&row) == 0); // wider than the screen
+  EndJobScreening();
+}
+
+TEST_CASE("Finish normal makes the page's screen at page start and screens rows with it") {
+  int16_t saved = Finish;
+  Finish = FINISH_NORMAL;
+  EnsureWideRowBuffer(100);
+  REQUIRE(StartJobScreening(100) == 1);
+  REQUIRE(gDiffusionScreen != nullptr);
+  CHECK(GetScreenPlaneCount(gDiffusionScreen) >= 4);
+  CHECK(GetScreenLevels(gDiffusionScreen) >= 2);
+  std::vector<std::vector<uint8_t>> planes(8, std::vector<uint8_t>(100, 255));
+  PlaneRow row = PlanarRow(planes, 100);
+  CHECK(ScreenBandRow(&row) == 1);
+  CHECK(row.channel[0][0] == 0xFF); // full cyan: every pixel at the top level
+  EndJobScreening();
+  CHECK(gDiffusionScreen == nullptr);
+  CHECK(gDiffusionLut == nullptr);
+  Finish = FINISH_SMOOTH;
+  REQUIRE(StartJobScreening(100) == 1);
+  CHECK(gDiffusionScreen == nullptr); // threshold screening needs none
+  Finish = saved;
 }

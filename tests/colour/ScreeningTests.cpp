@@ -204,3 +204,28 @@ TEST_CASE("bit reversal leaves 0 and 255 and reverses the rest") {
   CHECK(b[2] == 0x80);
   CHECK(b[3] == 0x23);
 }
+
+TEST_CASE("the same page screened twice gives identical bytes") {
+  const int width = 300, rows = 300;
+  std::vector<uint8_t> page((size_t)width * rows * 4);
+  uint32_t seed = 42;
+  for (auto &b : page) b = (uint8_t)NextTestRandom(seed);
+  for (int finish : {FINISH_SMOOTH, FINISH_DRAFT}) {
+    CAPTURE(finish);
+    Finish = (int16_t)finish;
+    std::vector<uint8_t> runs[2];
+    for (auto &out : runs) {
+      ResetScreenRowCounters();
+      out = page;
+      for (int r = 0; r < rows; r++) {
+        std::vector<uint8_t> row8(out.begin() + (size_t)r * width * 4, out.begin() + (size_t)(r + 1) * width * 4);
+        PlaneRow row = InterleavedRow(row8, width, 4);
+        REQUIRE(ScreenBandRow(&row) == 1);
+        std::copy(row8.begin(), row8.end(), out.begin() + (size_t)r * width * 4);
+      }
+    }
+    CHECK(runs[0] == runs[1]);
+    CHECK(runs[0] != page);
+  }
+  Finish = FINISH_SMOOTH;
+}

@@ -1,10 +1,10 @@
 // The "fileband" option string and raster format words.
 #include <catch2/catch.hpp>
 #include "pipeline/FilebandDevice.h"
-#include "tests/support/Interim_interp.h"
+#include "shell/SettingsVariables.h"
+#include <string>
 
 TEST_CASE("fileband raster format words follow the bit count") {
-    InterimClearMessages();
     struct { int bits; uint32_t word; } rows[] = {{24, 0x0C001041u}, {8, 0x04001422u}, {32, 0x10781484u}};
     for (auto& row : rows) CHECK(FilebandRasterFormat(row.bits) == row.word);
 }
@@ -53,4 +53,38 @@ TEST_CASE("fileband options parse every keyword and refuse unknown ones") {
 
     const char* refused[] = {"fileband;colors=4", "antialiased;bits=32", "filebandx", "fileband;"};
     for (const char* text : refused) CHECK_FALSE(ParseFilebandOptions(text, &options));
+}
+
+TEST_CASE("fileband creation sizes the page and refuses what it cannot make") {
+    TotalMemory = 24;
+    VMMemory = 8;
+    FilebandDevice* device = HostCreateFilebandDevice("fileband;width=-5000;height=-7000;dpi=300;bits=32");
+    REQUIRE(device);
+    CHECK(device->widthPixels == 5000);
+    CHECK(device->heightPixels == 7000);
+    CHECK(device->pageWidth == Approx(1200));
+    CHECK(device->pageHeight == Approx(1680));
+    CHECK(device->pixelsPerWord == 1);
+    CHECK(device->roll == 1);
+    CHECK(device->format == FILEBAND_FORMAT_TIFF);
+    CHECK(device->formatLow == (int)(0x10781484u & 0x1f));
+    CHECK(gFilebandColorLayout == 4);
+    CHECK(std::string(device->fileNameTemplate) == "%os%jaws%03d.out");
+    device = HostCreateFilebandDevice("fileband;width=2;height=1;dpi=100;bits=32;format=targa;filename=band%d");
+    REQUIRE(device);
+    CHECK(device->widthPixels == 200);
+    CHECK(device->heightPixels == 100);
+    CHECK(device->format == FILEBAND_FORMAT_TARGA);
+    CHECK(std::string(device->fileNameTemplate) == "band%d");
+    // a device the kit of this pass cannot make is an error, not a device
+    const char* refused[] = {"fileband;colors=4", "fileband;bits=0", "fileband;bits=64", "fileband;dpi=0",
+                             "antialiased;bits=32;supersample=2", "fileband;bits=24" /* the pass renders CMYK */};
+    for (const char* options : refused) {
+        INFO(options);
+        CHECK(HostCreateFilebandDevice(options) == nullptr);
+    }
+    // sun format stores 1 bit per pixel
+    FilebandOptions options;
+    REQUIRE(ParseFilebandOptions("fileband;format=sun;bits=24", &options));
+    CHECK(options.format == FILEBAND_FORMAT_SUN);
 }

@@ -10,6 +10,8 @@
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "shell/OwnersDeclarations.h"
+#include "shell/TimeTexts.h"
+#include "layout/Layout.h"
 
 // A visible main window on the test thread whose commands go to the dispatcher.
 static LRESULT CALLBACK TestMainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -75,12 +77,12 @@ static const ExpectedCommand kExpected[] = {
     {43, "CMD_TOGGLE_SPOOLER", OWN},              {44, "CMD_TOGGLE_LOG_FILE", OWN},
     {45, "CMD_OPEN_JOB_DISPLAY", NOT_YET},        {46, "CMD_SHOW_DISPLAY_PAGE", NOT_YET},
     {47, "CMD_JOB_FINISHED", OWN},                {48, "CMD_CREATE_LAYOUT_WINDOW", NOT_YET},
-    {49, "CMD_REFRESH_LAYOUT_WINDOW", NOT_YET},   {50, "CMD_HIDE_LAYOUT_WINDOW", NOT_YET},
-    {51, "CMD_DESTROY_LAYOUT_WINDOW", NOT_YET},   {52, "CMD_SHOW_PROGRESS_BAR", NOT_YET},
+    {49, "CMD_REFRESH_LAYOUT_WINDOW", NOT_YET},   {50, "CMD_HIDE_LAYOUT_WINDOW", OWN},
+    {51, "CMD_DESTROY_LAYOUT_WINDOW", OWN},       {52, "CMD_SHOW_PROGRESS_BAR", NOT_YET},
     {53, "CMD_PROGRESS_JOB_INFO", NOT_YET},       {54, "CMD_PROGRESS_STEP", NOT_YET},
     {55, "CMD_PROGRESS_RESET", NOT_YET},          {56, "CMD_PROGRESS_STEP_2", NOT_YET},
     {57, "CMD_HIDE_PROGRESS_BAR", NOT_YET},       {58, "CMD_MESSAGE_LINE", OWN},
-    {59, "CMD_SHOW_PRINTER_ERROR", NOT_YET},      {60, "CMD_CLOSE_PRINTER_ERROR", NOT_YET},
+    {59, "CMD_SHOW_PRINTER_ERROR", OWN},          {60, "CMD_CLOSE_PRINTER_ERROR", OWN},
     {61, "CMD_WINDOW_OPTIONS", NOT_YET},          {62, "CMD_TOGGLE_STATUS_BAR", OWN},
     {63, "CMD_TOGGLE_AUTO_POSITIONS", OWN},       {64, "CMD_SET_DEFAULT_POSITIONS", OWN},
     {65, "CMD_QUEUE_REMOVE_JOB", NOT_YET},        {66, "CMD_QUEUE_ADD_JOB", NOT_YET},
@@ -446,4 +448,32 @@ TEST_CASE("the About box shows its texts and closes on any command") {
   GetDlgItemTextA(dialog, IDC_ABOUT_LINE_FIRST + 3, text, sizeof text);
   CHECK(std::string(text).find("Independent JPEG Group") != std::string::npos);
   DestroyWindow(dialog);
+}
+
+TEST_CASE("the printer-not-ready dialog opens once and closes on request") {
+  TestMainWindow main;
+  CHECK(SendMainWindowRequest(CMD_CLOSE_PRINTER_ERROR, 0, nullptr) == 1); // nothing open: nothing to do
+  DispatchMainCommand(main.window, CMD_SHOW_PRINTER_ERROR, 0);
+  REQUIRE(gPrinterErrorDialog);
+  HWND first = gPrinterErrorDialog;
+  DispatchMainCommand(main.window, CMD_SHOW_PRINTER_ERROR, 0);
+  CHECK(gPrinterErrorDialog == first);
+  DispatchMainCommand(main.window, CMD_CLOSE_PRINTER_ERROR, 0);
+  CHECK(gPrinterErrorDialog == nullptr);
+  CHECK_FALSE(IsWindow(first));
+}
+
+TEST_CASE("the layout window is hidden and destroyed on request") {
+  TestMainWindow main;
+  DispatchMainCommand(main.window, CMD_HIDE_LAYOUT_WINDOW, 0); // none: nothing to do
+  DispatchMainCommand(main.window, CMD_DESTROY_LAYOUT_WINDOW, 0);
+  gLayoutWindow = CreateWindowA("STATIC", "layout", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  REQUIRE(gLayoutWindow);
+  HWND layout = gLayoutWindow;
+  DispatchMainCommand(main.window, CMD_HIDE_LAYOUT_WINDOW, 0);
+  CHECK_FALSE(IsWindowVisible(layout));
+  DispatchMainCommand(main.window, CMD_DESTROY_LAYOUT_WINDOW, 0);
+  CHECK_FALSE(IsWindow(layout));
+  CHECK(gLayoutWindow == nullptr);
 }

@@ -8,8 +8,7 @@
 #include <vector>
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
-
-extern int (*gMessageBoxRecorder)(UINT textId, UINT captionId, const char* extraText, UINT type);
+#include "shell/MainWindow.h"
 
 namespace {
 

@@ -57,6 +57,43 @@ TEST_CASE("the layout resolution defaults to 300 only when its first value is no
   }
 }
 
+// A 4 x 2 grey TIFF, 8 bits, uncompressed, 72 dpi (little-endian).
+static std::string TinyTiff() {
+  std::string data("II*\0\x08\0\0\0", 8);
+  auto put16 = [&](unsigned v) { data += (char)(v & 0xFF); data += (char)(v >> 8); };
+  auto put32 = [&](unsigned v) { put16(v & 0xFFFF); put16(v >> 16); };
+  const unsigned entries = 11, ifdSize = 2 + entries * 12 + 4;
+  const unsigned resolution = 8 + ifdSize, pixels = resolution + 16;
+  put16(entries);
+  auto entry = [&](unsigned tag, unsigned type, unsigned count, unsigned value) {
+    put16(tag); put16(type); put32(count);
+    if (type == 3 && count == 1) { put16(value); put16(0); } else put32(value);
+  };
+  entry(256, 3, 1, 4);          // ImageWidth
+  entry(257, 3, 1, 2);          // ImageLength
+  entry(258, 3, 1, 8);          // BitsPerSample
+  entry(259, 3, 1, 1);          // Compression: none
+  entry(262, 3, 1, 1);          // Photometric: black is zero
+  entry(273, 4, 1, pixels);     // StripOffsets
+  entry(277, 3, 1, 1);          // SamplesPerPixel
+  entry(278, 3, 1, 2);          // RowsPerStrip
+  entry(279, 4, 1, 8);          // StripByteCounts
+  entry(282, 5, 1, resolution); // XResolution
+  entry(283, 5, 1, resolution + 8); // YResolution
+  put32(0);
+  put32(72); put32(1); put32(72); put32(1);
+  data += std::string("\x00\x40\x80\xFF\xFF\x80\x40\x00", 8);
+  return data;
+}
+
+static void WriteBinaryFile(const std::string& path, const std::string& data) {
+  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  REQUIRE(file != INVALID_HANDLE_VALUE);
+  DWORD written;
+  WriteFile(file, data.data(), (DWORD)data.size(), &written, nullptr);
+  CloseHandle(file);
+}
+
 static const char* const kTargets[] = {"Quillmarch Pulse Lin.tif", "Quillmarch DTP70 Lin.tif",
                                        "Quillmarch Strip Lin.tif", "Quillmarch XY Lin.tif"};
 
@@ -76,7 +113,7 @@ TEST_CASE("each missing or unreadable linearisation target is reported with its 
   }
   CreateDirectoryA((folder + "System").c_str(), nullptr);
   for (int i = 0; i < 4; ++i)
-    WriteTextFile(folder + "System\\" + kTargets[i], {i == 2 ? std::string("MM*-not a tiff") : std::string("II*\0\x08\0\0\0", 8)});
+    WriteBinaryFile(folder + "System\\" + kTargets[i], i == 2 ? std::string() : TinyTiff());
   {
     MessageBoxRecorder recorder;
     CheckLinearizationTargets();

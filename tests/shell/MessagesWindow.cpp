@@ -8,13 +8,9 @@
 #include <vector>
 #include "shell/MessagesWindow.h"
 #include "shell/TimeTexts.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsVariables.h"
 #include "support/LineRecorder.h"
-
-extern HWND gMainWindow;
-extern short LogFile;
-extern char LogPath[256];
-extern short MessageSize[4];
-extern short SpoolerMessageWindow;
 
 namespace {
 
@@ -49,7 +45,7 @@ struct MessagesPaneFixture {
       WNDCLASSA main = {};
       main.lpfnWndProc = DefWindowProcA;
       main.hInstance = GetModuleHandleA(nullptr);
-      main.lpszClassName = "QMTEST:MAIN";
+      main.lpszClassName = "QMTEST:UTILMAIN";
       RegisterClassA(&main);
       WNDCLASSA pane = {};
       pane.style = CS_BYTEALIGNWINDOW;
@@ -61,15 +57,21 @@ struct MessagesPaneFixture {
       RegisterClassA(&pane);
       registered = true;
     }
+    // One shown main window serves every test: showing and destroying
+    // top-level windows is slow under Xvfb.
+    static HWND main = nullptr;
+    if (!main) {
+      main = CreateWindowExA(0, "QMTEST:UTILMAIN", "main", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+      ShowWindow(main, SW_SHOW);
+    }
     savedMain = gMainWindow;
-    gMainWindow = CreateWindowExA(0, "QMTEST:MAIN", "main", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                                  GetModuleHandleA(nullptr), nullptr);
-    ShowWindow(gMainWindow, SW_SHOW);
+    gMainWindow = main;
     MessageSize[0] = 0, MessageSize[1] = 0, MessageSize[2] = (short)width, MessageSize[3] = (short)height;
     SpoolerMessageWindow = 1;
   }
   ~MessagesPaneFixture() {
-    DestroyWindow(gMainWindow); // destroys the pane with it
+    if (gMessageWindow) DestroyWindow(gMessageWindow);
     gMainWindow = savedMain;
     SpoolerMessageWindow = 0;
     LogFile = 0;
@@ -256,6 +258,19 @@ TEST_CASE("Many lines scroll the pane, enable the scroll bar and keep the newest
   CHECK(gMessageRing->viewBottom == gMessageRing->write);
   UpdateWindow(gMessageWindow); // a repaint redraws through the same path without storing
   CHECK(Records(gMessageRing).back().text == "newest");
+
+  // The thumb goes to the oldest line; a line down passes one record; the
+  // bottom code comes back to the newest.
+  SendMessageA(gMessageWindow, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, 0), 0);
+  CHECK(gMessageRing->viewTop == gMessageRing->oldest);
+  CHECK(GetScrollPos(gMessageWindow, SB_VERT) == 0);
+  SendMessageA(gMessageWindow, WM_VSCROLL, SB_LINEUP, 0); // already at the oldest: nothing moves
+  CHECK(gMessageRing->viewTop == gMessageRing->oldest);
+  SendMessageA(gMessageWindow, WM_VSCROLL, SB_LINEDOWN, 0);
+  CHECK(gMessageRing->viewTop == NextMessageRecord(gMessageRing, gMessageRing->oldest));
+  CHECK(GetScrollPos(gMessageWindow, SB_VERT) == gMessagesView.lineHeight);
+  SendMessageA(gMessageWindow, WM_VSCROLL, SB_BOTTOM, 0);
+  CHECK(gMessageRing->viewBottom == gMessageRing->write);
 
 }
 

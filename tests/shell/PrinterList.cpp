@@ -363,3 +363,32 @@ TEST_CASE("selecting a printer definition makes it the current printer") {
   }
   FreePrinterDefinitions();
 }
+
+TEST_CASE("a name not in the list falls back to the job queue's printer selection") {
+  MakeProgramFolder("qmp_combo");
+  PrinterDefinition record = {};
+  record.type = PRINTER_HP;
+  record.model = 892;
+  for (const char* name : {"Left", "Right"}) {
+    strcpy(record.name, name);
+    AddPrinterDefinition(&record);
+  }
+  HWND combo = CreateWindowA("COMBOBOX", "", WS_POPUP | CBS_DROPDOWNLIST, 0, 0, 100, 100, nullptr, nullptr,
+                             GetModuleHandleA(nullptr), nullptr);
+  REQUIRE(combo);
+  gJobQueueCombo = combo;
+  char name[128] = "Gone";
+  SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "Left");
+  CHECK(FindPrinterDefinition(name) == nullptr); // one entry: no fallback
+  CHECK(std::string(name) == "Gone");
+  SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM) "Right");
+  CHECK(FindPrinterDefinition(name) == gPrinterDefinitions); // nothing selected: the first entry
+  CHECK(std::string(name) == "Left");
+  SendMessageA(combo, CB_SETCURSEL, 1, 0);
+  strcpy(name, "Gone");
+  CHECK(FindPrinterDefinition(name) == gPrinterDefinitions->next);
+  CHECK(std::string(name) == "Right");
+  gJobQueueCombo = nullptr;
+  DestroyWindow(combo);
+  FreePrinterDefinitions();
+}

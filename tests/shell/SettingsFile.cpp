@@ -4,6 +4,8 @@
 #include <catch2/catch.hpp>
 #include <windows.h>
 
+#include <string.h>
+
 #include <string>
 #include <vector>
 
@@ -11,292 +13,411 @@
 #include "shell/Settings.h"
 #include "shell/SettingsNeighbours.h"
 #include "shell/SettingsVariables.h"
-#include "support/Interim_settings.h"
+#include "colour/JobColourTables.h"
+#include "colour/ProfileSlots.h"
+#include "pipeline/JobFile.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsConverters.h"
+#include "support/MessageBoxRecorder.h"
 
 namespace {
 
 struct FileKey {
-  std::string section, key, value;
+    std::string section, key, value;
 };
 
 std::string ScratchFolder(const char* name) {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  std::string folder = std::string(temp) + "qm_settings_" + name + "\\";
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder;
+    char temp[MAX_PATH];
+    GetTempPathA(sizeof temp, temp);
+    std::string folder = std::string(temp) + "qm_settings_" + name + "\\";
+    CreateDirectoryA(folder.c_str(), nullptr);
+    return folder;
 }
 
 std::string ReadWholeFile(const std::string& path) {
-  std::string data;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return data;
-  char buffer[65536];
-  DWORD got;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) data.append(buffer, got);
-  CloseHandle(file);
-  return data;
+    std::string data;
+    HANDLE file =
+        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return data;
+    char buffer[65536];
+    DWORD got;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) data.append(buffer, got);
+    CloseHandle(file);
+    return data;
 }
 
 void WriteWholeFile(const std::string& path, const std::string& data) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  REQUIRE(file != INVALID_HANDLE_VALUE);
-  DWORD wrote;
-  WriteFile(file, data.data(), (DWORD)data.size(), &wrote, nullptr);
-  CloseHandle(file);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    REQUIRE(file != INVALID_HANDLE_VALUE);
+    DWORD wrote;
+    WriteFile(file, data.data(), (DWORD)data.size(), &wrote, nullptr);
+    CloseHandle(file);
 }
 
 // Sections and key lines of a profile file, in file order; every line must end in CR LF.
 std::vector<FileKey> ParseProfileText(const std::string& data) {
-  std::vector<FileKey> keys;
-  std::string section;
-  size_t start = 0;
-  while (start < data.size()) {
-    size_t end = data.find("\r\n", start);
-    REQUIRE(end != std::string::npos);
-    std::string line = data.substr(start, end - start);
-    start = end + 2;
-    if (line.empty()) continue;
-    if (line[0] == '[') {
-      section = line.substr(1, line.find(']') - 1);
-      continue;
+    std::vector<FileKey> keys;
+    std::string section;
+    size_t start = 0;
+    while (start < data.size()) {
+        size_t end = data.find("\r\n", start);
+        REQUIRE(end != std::string::npos);
+        std::string line = data.substr(start, end - start);
+        start = end + 2;
+        if (line.empty()) continue;
+        if (line[0] == '[') {
+            section = line.substr(1, line.find(']') - 1);
+            continue;
+        }
+        size_t equals = line.find('=');
+        REQUIRE(equals != std::string::npos);
+        keys.push_back({section, line.substr(0, equals), line.substr(equals + 1)});
     }
-    size_t equals = line.find('=');
-    REQUIRE(equals != std::string::npos);
-    keys.push_back({section, line.substr(0, equals), line.substr(equals + 1)});
-  }
-  return keys;
+    return keys;
 }
 
 std::vector<std::string> SectionOrder(const std::string& data) {
-  std::vector<std::string> sections;
-  for (size_t at = 0; at < data.size(); at = data.find("\r\n", at) + 2) {
-    if (data[at] == '[') sections.push_back(data.substr(at + 1, data.find(']', at) - at - 1));
-    if (data.find("\r\n", at) == std::string::npos) break;
-  }
-  return sections;
+    std::vector<std::string> sections;
+    for (size_t at = 0; at < data.size(); at = data.find("\r\n", at) + 2) {
+        if (data[at] == '[') sections.push_back(data.substr(at + 1, data.find(']', at) - at - 1));
+        if (data.find("\r\n", at) == std::string::npos) break;
+    }
+    return sections;
 }
 
 // A profile file with one text per key, the store's own section order.
 std::string ProfileTextOf(const char* ExpectedKeyText::*column, bool skipNotInEnvironment = false) {
-  std::string text, section;
-  for (const auto& expected : kExpectedKeyTexts) {
-    if (skipNotInEnvironment && expected.notInEnvironment) continue;
-    if (section != expected.section) {
-      section = expected.section;
-      text += "[" + section + "]\r\n";
+    std::string text, section;
+    for (const auto& expected : kExpectedKeyTexts) {
+        if (skipNotInEnvironment && expected.notInEnvironment) continue;
+        if (section != expected.section) {
+            section = expected.section;
+            text += "[" + section + "]\r\n";
+        }
+        text += std::string(expected.key) + "=" + (expected.*column) + "\r\n";
     }
-    text += std::string(expected.key) + "=" + (expected.*column) + "\r\n";
-  }
-  return text;
+    return text;
 }
 
-// Puts every settings variable back to its load-time value: the records that
-// a missing key leaves alone are cleared, then a file without keys is read.
+// Bytes of the variable a stored row binds (0 for rows without one).
+size_t BoundSize(const SettingsKey* row) {
+    SettingsConverter c = row->converter;
+    int values = row->count & COUNT_MASK, width = (row->count & COUNT_32BIT) ? 4 : 2;
+    if (!row->value) return 0;
+    if (!c) return (size_t)row->limit;
+    if (c == ConvertNumberSetting || c == ConvertResolutionPairSetting || c == ConvertCropMarkSpaceSetting ||
+        c == ConvertSizeSetting || c == ConvertMediaCodeSetting)
+        return (size_t)(values * width);
+    if (c == ConvertThresholdSetting) return 4;
+    if (c == ConvertOffsetSetting) return 16;
+    if (c == ConvertCurveSetting) return sizeof(ColorCurve);
+    if (c == ConvertPictureFolderSetting) return sizeof APRPath;
+    if (c == ConvertDisplayFontSetting) return sizeof(LOGFONTA);
+    if (c == ConvertNameListSetting) return 8 * 64;
+    if (c == ConvertLightInkTableSetting) return sizeof LightInkConvert;
+    if (c == ConvertModelSelectionsSetting) return sizeof(MarloSelections);
+    if (c == ConvertProfileSlotSetting) return sizeof(ProfileSlot);
+    return 2;  // keyword, printer, unit, choice, first letter and legacy codes
+}
+
+// The load-time values of every bound variable, taken before any test runs.
+std::vector<std::vector<char>> SnapshotSettings() {
+    std::vector<std::vector<char>> values;
+    for (int i = 0; i < gSettingsKeyTableRows; i++) {
+        const SettingsKey& row = gSettingsKeyTable[i];
+        size_t size = row.rowKind == SETTINGS_KEY_ROW ? BoundSize(&row) : 0;
+        values.emplace_back((const char*)row.value, (const char*)row.value + size);
+    }
+    return values;
+}
+const std::vector<std::vector<char>> kLoadTimeSettings = SnapshotSettings();
+
+// Puts every settings variable back to its load-time value.
 void ResetSettingsToLoadTime(const std::string& folder) {
-  memset(Installed7Light, 0, sizeof Installed7Light);
-  memset(Installed7Spots, 0, sizeof Installed7Spots);
-  memset(Installed7Other, 0, sizeof Installed7Other);
-  memset(Installed1Spot, 0, sizeof Installed1Spot);
-  memset(Installed3Spot, 0, sizeof Installed3Spot);
-  memset(&gMarloSelections, 0, sizeof gMarloSelections);
-  gEnvironmentFileMode = 0;
-  lstrcpyA(gProgramDir, folder.c_str());
-  DeleteFileA((folder + "qmmarlo.ini").c_str());
-  REQUIRE(LoadOrSaveSettings(0) == 1);
+    for (int i = 0; i < gSettingsKeyTableRows; i++)
+        if (!kLoadTimeSettings[i].empty())
+            memcpy(gSettingsKeyTable[i].value, kLoadTimeSettings[i].data(), kLoadTimeSettings[i].size());
+    FreeLinearisationTables();
+    gEnvironmentFileMode = 0;
+    lstrcpyA(gProgramDir, folder.c_str());
+    DeleteFileA((folder + "qmmarlo.ini").c_str());
 }
 
 std::string WriteSettingsIn(const std::string& folder) {
-  lstrcpyA(gProgramDir, folder.c_str());
-  REQUIRE(LoadOrSaveSettings(1) == 1);
-  return ReadWholeFile(folder + "qmmarlo.ini");
+    lstrcpyA(gProgramDir, folder.c_str());
+    REQUIRE(LoadOrSaveSettings(1) == 1);
+    return ReadWholeFile(folder + "qmmarlo.ini");
 }
 
 std::string ReadAndWrite(const std::string& folder, const std::string& input) {
-  WriteWholeFile(folder + "qmmarlo.ini", input);
-  lstrcpyA(gProgramDir, folder.c_str());
-  REQUIRE(LoadOrSaveSettings(0) == 1);
-  return WriteSettingsIn(folder);
+    WriteWholeFile(folder + "qmmarlo.ini", input);
+    lstrcpyA(gProgramDir, folder.c_str());
+    REQUIRE(LoadOrSaveSettings(0) == 1);
+    return WriteSettingsIn(folder);
 }
 
 // Reads input as the settings file, then writes the settings into a fresh file.
 std::string ReadThenWriteFresh(const std::string& folder, const std::string& input) {
-  WriteWholeFile(folder + "qmmarlo.ini", input);
-  lstrcpyA(gProgramDir, folder.c_str());
-  REQUIRE(LoadOrSaveSettings(0) == 1);
-  DeleteFileA((folder + "qmmarlo.ini").c_str());
-  return WriteSettingsIn(folder);
+    WriteWholeFile(folder + "qmmarlo.ini", input);
+    lstrcpyA(gProgramDir, folder.c_str());
+    REQUIRE(LoadOrSaveSettings(0) == 1);
+    DeleteFileA((folder + "qmmarlo.ini").c_str());
+    return WriteSettingsIn(folder);
 }
 
 int CountFiles(const std::string& folder) {
-  WIN32_FIND_DATAA data;
-  HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
-  int count = 0;
-  if (find == INVALID_HANDLE_VALUE) return 0;
-  do
-    if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) count++;
-  while (FindNextFileA(find, &data));
-  FindClose(find);
-  return count;
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
+    int count = 0;
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    do
+        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) count++;
+    while (FindNextFileA(find, &data));
+    FindClose(find);
+    return count;
 }
 
 }  // namespace
 
 TEST_CASE("A first start writes every key in catalogue order with its load-time text") {
-  std::string folder = ScratchFolder("first");
-  ResetSettingsToLoadTime(folder);
-  std::string data = WriteSettingsIn(folder);
-  std::vector<FileKey> keys = ParseProfileText(data);
-  REQUIRE(keys.size() == sizeof kExpectedKeyTexts / sizeof *kExpectedKeyTexts);
-  for (size_t i = 0; i < keys.size(); i++) {
-    INFO(kExpectedKeyTexts[i].section << " / " << kExpectedKeyTexts[i].key);
-    CHECK(keys[i].section == kExpectedKeyTexts[i].section);
-    CHECK(keys[i].key == kExpectedKeyTexts[i].key);
-    CHECK(keys[i].value == kExpectedKeyTexts[i].firstStart);
-  }
-  std::vector<std::string> sections = {"Color Controls", "Spooler", "JAWS", "Printer Options", "Misc",
-                                       "Linearize", "Fonts", "RGB", "Marlo Printer"};
-  CHECK(SectionOrder(data) == sections);
-  CHECK(CountFiles(folder) == 1);  // no temporary file is left behind
-  // Reading the written file back changes nothing.
-  CHECK(ReadAndWrite(folder, data) == data);
+    std::string folder = ScratchFolder("first");
+    ResetSettingsToLoadTime(folder);
+    lstrcpyA(gProgramDir, folder.c_str());
+    REQUIRE(LoadOrSaveSettings(0) == 1);  // no file: every key is missing
+    std::string data = WriteSettingsIn(folder);
+    std::vector<FileKey> keys = ParseProfileText(data);
+    REQUIRE(keys.size() == sizeof kExpectedKeyTexts / sizeof *kExpectedKeyTexts);
+    for (size_t i = 0; i < keys.size(); i++) {
+        INFO(kExpectedKeyTexts[i].section << " / " << kExpectedKeyTexts[i].key);
+        CHECK(keys[i].section == kExpectedKeyTexts[i].section);
+        CHECK(keys[i].key == kExpectedKeyTexts[i].key);
+        CHECK(keys[i].value == kExpectedKeyTexts[i].firstStart);
+    }
+    std::vector<std::string> sections = {"Color Controls", "Spooler", "JAWS", "Printer Options", "Misc",
+                                         "Linearize",      "Fonts",   "RGB",  "Marlo Printer"};
+    CHECK(SectionOrder(data) == sections);
+    CHECK(CountFiles(folder) == 1);  // no temporary file is left behind
+    // Reading the written file back changes nothing.
+    CHECK(ReadAndWrite(folder, data) == data);
 }
 
 TEST_CASE("Every key keeps a non-default value through two round trips") {
-  std::string folder = ScratchFolder("roundtrip");
-  ResetSettingsToLoadTime(folder);
-  std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
-  std::string first = ReadAndWrite(folder, fixture);
-  std::string second = ReadAndWrite(folder, first);
-  CHECK(first == second);
-  CHECK(first == fixture);
-  std::vector<FileKey> keys = ParseProfileText(first);
-  REQUIRE(keys.size() == 425);
-  for (size_t i = 0; i < keys.size(); i++) {
-    INFO(kExpectedKeyTexts[i].key);
-    CHECK(keys[i].value == kExpectedKeyTexts[i].fixture);
-  }
-  CHECK(Printer == 273);
-  CHECK(std::string(OutputDirectory) == "C:\\Fixture\\OutputDirectory 110");
-  CHECK(gColorCurves[0].points[3] == (500u | (5u << 16) | (2u << 24)));
-  CHECK(gProfileSlots[11].intent == 3);
-  CHECK(gProfileSlots[11].inUse == 1);
-  CHECK(APRPath[0] == 0);  // writing the main file releases the folder atoms
-  ResetSettingsToLoadTime(folder);
+    std::string folder = ScratchFolder("roundtrip");
+    ResetSettingsToLoadTime(folder);
+    std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
+    std::string first = ReadAndWrite(folder, fixture);
+    std::string second = ReadAndWrite(folder, first);
+    CHECK(first == second);
+    CHECK(first == fixture);
+    std::vector<FileKey> keys = ParseProfileText(first);
+    REQUIRE(keys.size() == 425);
+    for (size_t i = 0; i < keys.size(); i++) {
+        INFO(kExpectedKeyTexts[i].key);
+        CHECK(keys[i].value == kExpectedKeyTexts[i].fixture);
+    }
+    CHECK(Printer == 273);
+    CHECK(std::string(OutputDirectory) == "C:\\Fixture\\OutputDirectory 110");
+    CHECK(gColorCurves[0].points[3] == (500u | (5u << 16) | (2u << 24)));
+    CHECK(gProfileSlots[11].intent == 3);
+    CHECK(gProfileSlots[11].inUse == 1);
+    CHECK(APRPath[0] == 0);  // writing the main file releases the folder atoms
+    ResetSettingsToLoadTime(folder);
 }
 
 TEST_CASE("Keys are found whatever the case of their letters, foreign lines survive") {
-  std::string folder = ScratchFolder("case");
-  ResetSettingsToLoadTime(folder);
-  std::string data = "[misc]\r\nhelpdir=Manual\r\nNotOurs=kept\r\n[Other Program]\r\nX=1\r\n";
-  std::string written = ReadAndWrite(folder, data);
-  CHECK(std::string(HelpDir) == "Manual");
-  CHECK(written.find("NotOurs=kept\r\n") != std::string::npos);
-  CHECK(written.find("[Other Program]\r\nX=1\r\n") != std::string::npos);
-  ResetSettingsToLoadTime(folder);
+    std::string folder = ScratchFolder("case");
+    ResetSettingsToLoadTime(folder);
+    std::string data = "[misc]\r\nhelpdir=Manual\r\nNotOurs=kept\r\n[Other Program]\r\nX=1\r\n";
+    std::string written = ReadAndWrite(folder, data);
+    CHECK(std::string(HelpDir) == "Manual");
+    CHECK(written.find("NotOurs=kept\r\n") != std::string::npos);
+    CHECK(written.find("[Other Program]\r\nX=1\r\n") != std::string::npos);
+    ResetSettingsToLoadTime(folder);
 }
 
 TEST_CASE("Environment files leave out the flagged keys both ways") {
-  std::string folder = ScratchFolder("environment");
-  ResetSettingsToLoadTime(folder);
-  std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
-  std::string environment = folder + "test.env";
+    std::string folder = ScratchFolder("environment");
+    ResetSettingsToLoadTime(folder);
+    std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
+    std::string environment = folder + "test.env";
+    REQUIRE(LoadOrSaveSettings(0) == 1);  // a first start: no settings file
 
-  // Reading: a file that holds every key changes only the keys of environments.
-  WriteWholeFile(environment, fixture);
-  gEnvironmentFileMode = 1;
-  lstrcpyA(gEnvironmentFile, environment.c_str());
-  REQUIRE(LoadOrSaveSettings(0) == 1);
+    // Reading: a file that holds every key changes only the keys of environments.
+    WriteWholeFile(environment, fixture);
+    gEnvironmentFileMode = 1;
+    lstrcpyA(gEnvironmentFile, environment.c_str());
+    REQUIRE(LoadOrSaveSettings(0) == 1);
 
-  // Writing: none of the flagged keys, every other one.
-  DeleteFileA(environment.c_str());
-  REQUIRE(LoadOrSaveSettings(1) == 1);
-  gEnvironmentFileMode = 0;
-  CHECK(ReadWholeFile(environment) == ProfileTextOf(&ExpectedKeyText::fixture, true));
+    // Writing: none of the flagged keys, every other one.
+    DeleteFileA(environment.c_str());
+    REQUIRE(LoadOrSaveSettings(1) == 1);
+    gEnvironmentFileMode = 0;
+    CHECK(ReadWholeFile(environment) == ProfileTextOf(&ExpectedKeyText::fixture, true));
 
-  std::vector<FileKey> keys = ParseProfileText(WriteSettingsIn(folder));
-  REQUIRE(keys.size() == 425);
-  for (size_t i = 0; i < keys.size(); i++) {
-    INFO(kExpectedKeyTexts[i].key);
-    const ExpectedKeyText& expected = kExpectedKeyTexts[i];
-    CHECK(keys[i].value == (expected.notInEnvironment ? expected.firstStart : expected.fixture));
-  }
+    std::vector<FileKey> keys = ParseProfileText(WriteSettingsIn(folder));
+    REQUIRE(keys.size() == 425);
+    for (size_t i = 0; i < keys.size(); i++) {
+        INFO(kExpectedKeyTexts[i].key);
+        const ExpectedKeyText& expected = kExpectedKeyTexts[i];
+        CHECK(keys[i].value == (expected.notInEnvironment ? expected.firstStart : expected.fixture));
+    }
 
-  // A missing environment file is reported and changes nothing.
-  DeleteFileA(environment.c_str());
-  int before = gInterimLastJobError.calls;
-  int16_t printer = Printer;
-  gEnvironmentFileMode = 1;
-  CHECK(LoadOrSaveSettings(0) == 0);
-  gEnvironmentFileMode = 0;
-  CHECK(gInterimLastJobError.calls == before + 1);
-  CHECK(gInterimLastJobError.textId == 271);
-  CHECK(gInterimLastJobError.captionId == 103);
-  CHECK(Printer == printer);
-  ResetSettingsToLoadTime(folder);
+    // A missing environment file is reported and changes nothing.
+    DeleteFileA(environment.c_str());
+    int32_t printer = Printer;
+    {
+        MessageBoxRecorder boxes;
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        gEnvironmentFileMode = 1;
+        CHECK(LoadOrSaveSettings(0) == 0);
+        gEnvironmentFileMode = 0;
+        REQUIRE(boxes.boxes.size() == 1);
+        CHECK(boxes.boxes[0].textId == 271);
+        CHECK(boxes.boxes[0].captionId == 103);
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    }
+    CHECK(Printer == printer);
+    ResetSettingsToLoadTime(folder);
 }
 
 TEST_CASE("A damaged settings file gives defaults for what cannot be read") {
-  std::string folder = ScratchFolder("damaged");
-  std::string defaults = ProfileTextOf(&ExpectedKeyText::firstStart);
-  std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
+    std::string folder = ScratchFolder("damaged");
+    std::string defaults = ProfileTextOf(&ExpectedKeyText::firstStart);
+    std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
 
-  SECTION("empty and binary files read as a first start") {
-    std::string binary;
-    unsigned seed = 12345;
-    for (int i = 0; i < 20000; i++) {
-      seed = seed * 1103515245u + 12345u;
-      binary += (char)(seed >> 16);
+    SECTION("empty and binary files read as a first start") {
+        std::string binary;
+        unsigned seed = 12345;
+        for (int i = 0; i < 20000; i++) {
+            seed = seed * 1103515245u + 12345u;
+            binary += (char)(seed >> 16);
+        }
+        std::string utf16Garbage = std::string("\xFE\xFF", 2) + binary.substr(0, 4001);
+        for (const std::string& input :
+             {std::string(), binary, utf16Garbage, std::string("\0\0\0\0[Misc\r\n=\r\n", 14)}) {
+            ResetSettingsToLoadTime(folder);
+            CHECK(ReadThenWriteFresh(folder, input) == defaults);
+        }
     }
-    std::string utf16Garbage = std::string("\xFE\xFF", 2) + binary.substr(0, 4001);
-    for (const std::string& input : {std::string(), binary, utf16Garbage, std::string("\0\0\0\0[Misc\r\n=\r\n", 14)}) {
-      ResetSettingsToLoadTime(folder);
-      CHECK(ReadThenWriteFresh(folder, input) == defaults);
-    }
-  }
 
-  SECTION("a truncated file keeps the keys before the cut") {
+    SECTION("a truncated file keeps the keys before the cut, the rest their load-time values") {
+        ResetSettingsToLoadTime(folder);
+        size_t cut = fixture.find("LayoutTop=") + 5;  // inside the LayoutTop line
+        std::vector<FileKey> keys = ParseProfileText(ReadThenWriteFresh(folder, fixture.substr(0, cut)));
+        REQUIRE(keys.size() == 425);
+        bool before = true;
+        for (size_t i = 0; i < 425; i++) {
+            INFO(kExpectedKeyTexts[i].key);
+            if (std::string(kExpectedKeyTexts[i].key) == "LayoutTop") {
+                before = false;
+                continue;
+            }
+            CHECK(keys[i].value == (before ? kExpectedKeyTexts[i].fixture : kExpectedKeyTexts[i].firstStart));
+        }
+    }
+
+    SECTION("a file in another encoding reads each key either way, without harm") {
+        ResetSettingsToLoadTime(folder);
+        std::string wide = "\xFF\xFE";
+        for (char c : fixture) wide += c, wide += '\0';
+        std::string latin = fixture;
+        latin.replace(latin.find("=Ink ") + 1, 3, "\xE9\xFF\x80");
+        for (const std::string& input : {wide, latin, std::string("\xEF\xBB\xBF") + fixture}) {
+            ResetSettingsToLoadTime(folder);
+            std::vector<FileKey> keys = ParseProfileText(ReadThenWriteFresh(folder, input));
+            REQUIRE(keys.size() == 425);
+            for (size_t i = 0; i < 425; i++) {
+                INFO(kExpectedKeyTexts[i].key);
+                if (std::string(kExpectedKeyTexts[i].key).rfind("InstalledInk", 0) == 0) continue;
+                CHECK((keys[i].value == kExpectedKeyTexts[i].fixture ||
+                       keys[i].value == kExpectedKeyTexts[i].firstStart));
+            }
+        }
+    }
     ResetSettingsToLoadTime(folder);
-    size_t cut = fixture.find("LayoutTop=") + 5;  // inside the LayoutTop line
-    std::vector<FileKey> keys = ParseProfileText(ReadThenWriteFresh(folder, fixture.substr(0, cut)));
-    REQUIRE(keys.size() == 425);
-    bool before = true;
-    for (size_t i = 0; i < 425; i++) {
-      INFO(kExpectedKeyTexts[i].key);
-      if (std::string(kExpectedKeyTexts[i].key) == "LayoutTop") {
-        before = false;
-        continue;
-      }
-      CHECK(keys[i].value == (before ? kExpectedKeyTexts[i].fixture : kExpectedKeyTexts[i].firstStart));
-    }
-  }
-
-  SECTION("a file in another encoding reads each key either way, without harm") {
-    ResetSettingsToLoadTime(folder);
-    std::string wide = "\xFF\xFE";
-    for (char c : fixture) wide += c, wide += '\0';
-    std::string latin = fixture;
-    latin.replace(latin.find("=Ink ") + 1, 3, "\xE9\xFF\x80");
-    for (const std::string& input : {wide, latin, std::string("\xEF\xBB\xBF") + fixture}) {
-      ResetSettingsToLoadTime(folder);
-      std::vector<FileKey> keys = ParseProfileText(ReadThenWriteFresh(folder, input));
-      REQUIRE(keys.size() == 425);
-      for (size_t i = 0; i < 425; i++) {
-        INFO(kExpectedKeyTexts[i].key);
-        if (std::string(kExpectedKeyTexts[i].key).rfind("InstalledInk", 0) == 0) continue;
-        CHECK((keys[i].value == kExpectedKeyTexts[i].fixture || keys[i].value == kExpectedKeyTexts[i].firstStart));
-      }
-    }
-  }
-  ResetSettingsToLoadTime(folder);
 }
 
 TEST_CASE("A settings write that cannot complete leaves no file and reports 0") {
-  std::string folder = ScratchFolder("missing") + "no such folder\\";
-  lstrcpyA(gProgramDir, folder.c_str());
-  CHECK(LoadOrSaveSettings(1) == 0);
-  CHECK(GetFileAttributesA((folder + "qmmarlo.ini").c_str()) == INVALID_FILE_ATTRIBUTES);
-  // The variables keep their values when the walk did not complete.
-  ResetSettingsToLoadTime(ScratchFolder("missing"));
-  CHECK(Printer == 272);
+    std::string folder = ScratchFolder("missing") + "no such folder\\";
+    lstrcpyA(gProgramDir, folder.c_str());
+    CHECK(LoadOrSaveSettings(1) == 0);
+    CHECK(GetFileAttributesA((folder + "qmmarlo.ini").c_str()) == INVALID_FILE_ATTRIBUTES);
+    ResetSettingsToLoadTime(ScratchFolder("missing"));
+}
+
+namespace {
+int gWritesBeforeFailure;
+BOOL WINAPI FailingProfileWriter(const char* section, const char* key, const char* text, const char* path) {
+    if (gWritesBeforeFailure-- <= 0) return FALSE;
+    return WritePrivateProfileStringA(section, key, text, path);
+}
+}  // namespace
+
+TEST_CASE("A write failing part way leaves the old settings file whole") {
+    std::string folder = ScratchFolder("partial");
+    ResetSettingsToLoadTime(folder);
+    std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
+    std::string before = ReadAndWrite(folder, fixture);
+    ResetSettingsToLoadTime(folder);
+    WriteWholeFile(folder + "qmmarlo.ini", before);
+    gWritesBeforeFailure = 200;
+    gSettingsProfileWriter = FailingProfileWriter;
+    int32_t result = LoadOrSaveSettings(1);
+    gSettingsProfileWriter = WritePrivateProfileStringA;
+    CHECK(result == 0);
+    CHECK(ReadWholeFile(folder + "qmmarlo.ini") == before);
+    CHECK(CountFiles(folder) == 1);
+    ResetSettingsToLoadTime(folder);
+}
+
+TEST_CASE("A key missing from the file keeps the value in force, never the variable's raw bytes") {
+    std::string folder = ScratchFolder("missing_keys");
+    ResetSettingsToLoadTime(folder);
+    // Start-up presets these before it reads the settings.
+    InkLimit[0] = 0;
+    InkLimit[1] = 400;
+    CropMarkSize[0] = CropMarkSize[1] = 259201;
+    lstrcpyA(MacPrintName1, "remote downlevel document");
+    lstrcpyA(Installed7Light[0], "Light Cyan");
+    lstrcpyA(Installed7Light[1], "Light Magenta");
+    lstrcpyA(Installed7Light[2], "Light Yellow");
+    lstrcpyA(Installed7Light[3], "Light Black");
+    MarloModel = 915;
+    // Records whose bytes are no text: a zero curve, a slot whose flags read as "A".
+    memset(&gColorCurves[3], 0, sizeof gColorCurves[3]);
+    gProfileSlots[6].flags = 0x41;
+    lstrcpyA(gProfileSlots[6].path, "C:\\out.icc");
+    gProfileSlots[6].intent = 2;
+    gProfileSlots[6].inUse = 1;
+    gMarloSelections.weave[8] = 3;
+    std::string written = ReadAndWrite(folder, "[Misc]\r\nHelpDir=docs\r\n");
+    CHECK(InkLimit[1] == 400);
+    CHECK(CropMarkSize[0] == 259201);
+    CHECK(std::string(MacPrintName1) == "remote downlevel document");
+    CHECK(std::string(Installed7Light[3]) == "Light Black");
+    CHECK(MarloModel == 915);
+    CHECK(gColorCurves[3].points[10] == 15001);  // a missing curve has no points, not twenty-one zeros
+    CHECK(std::string(gProfileSlots[6].path) == "C:\\out.icc");
+    CHECK(gProfileSlots[6].intent == 2);
+    CHECK(gProfileSlots[6].inUse == 1);
+    CHECK(gMarloSelections.weave[8] == 3);
+    CHECK(written.find("ICCProfileOut_CMYK=\"C:\\out.icc\" 1 1\r\n") != std::string::npos);
+    ResetSettingsToLoadTime(folder);
+}
+
+TEST_CASE("Without a settings file of its own the program reads the Windows folder's, and writes its own") {
+    std::string folder = ScratchFolder("windows_folder");
+    ResetSettingsToLoadTime(folder);
+    char windows[MAX_PATH];
+    GetWindowsDirectoryA(windows, sizeof windows);
+    std::string old = std::string(windows) + "\\qmmarlo.ini";
+    WriteWholeFile(old, "[Misc]\r\nHelpDir=from windows\r\n");
+    WriteWholeFile(folder + "qmmarlo.ini", "");  // empty counts as missing
+    REQUIRE(LoadOrSaveSettings(0) == 1);
+    CHECK(std::string(HelpDir) == "from windows");
+    std::string written = WriteSettingsIn(folder);
+    CHECK(written.find("HelpDir=from windows\r\n") != std::string::npos);
+    CHECK(ReadWholeFile(old) == "[Misc]\r\nHelpDir=from windows\r\n");  // the old file is left alone
+    DeleteFileA(old.c_str());
+    ResetSettingsToLoadTime(folder);
 }

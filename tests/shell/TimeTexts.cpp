@@ -3,15 +3,14 @@
 // at an offset.
 #include <windows.h>
 #include <catch2/catch.hpp>
+#include <atomic>
 #include <string>
 #include <vector>
 #include "resources/plovadlg.h"
+#include "pipeline/WorkerThreads.h"
+#include "shell/MainWindow.h"
 #include "shell/TimeTexts.h"
 #include "support/LineRecorder.h"
-
-extern short gStopRequested;
-extern HWND gMainWindow;
-extern int (*gMessageBoxRecorder)(UINT textId, UINT captionId, const char* extraText, UINT type);
 
 namespace {
 
@@ -211,6 +210,17 @@ TEST_CASE("The printer-not-ready dialog shows its texts and sets the stop flag u
   DestroyWindow(dialog);
   CHECK(gPrinterErrorDialog == nullptr);
   gStopRequested = 0;
+
+  // Opened once however often it is asked for, closed by the writer's request.
+  OpenPrinterErrorDialog();
+  HWND first = gPrinterErrorDialog;
+  REQUIRE(first != nullptr);
+  OpenPrinterErrorDialog();
+  CHECK(gPrinterErrorDialog == first);
+  ClosePrinterErrorDialog();
+  CHECK(gPrinterErrorDialog == nullptr);
+  CHECK(!IsWindow(first));
+  ClosePrinterErrorDialog(); // nothing open: nothing happens
 }
 
 TEST_CASE("OpenFileAtOffset positions the file and reports a failed seek as a message line") {
@@ -237,4 +247,28 @@ TEST_CASE("OpenFileAtOffset positions the file and reports a failed seek as a me
   CHECK(line.find(": Error code = = ") != std::string::npos);
   CHECK(line.substr(line.size() - 3) == "131");
   DeleteFileA(path);
+}
+
+namespace {
+WPARAM gCommandSeen;
+LRESULT CALLBACK CommandCatcher(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) gCommandSeen = wParam;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+} // namespace
+
+TEST_CASE("RequestPrinterNotReadyDialog asks the main window for the dialog") {
+  WNDCLASSA type = {};
+  type.lpfnWndProc = CommandCatcher;
+  type.hInstance = GetModuleHandleA(nullptr);
+  type.lpszClassName = "QMTEST:UTILCOMMANDS";
+  RegisterClassA(&type);
+  HWND saved = gMainWindow;
+  gMainWindow = CreateWindowExA(0, "QMTEST:UTILCOMMANDS", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
+                                GetModuleHandleA(nullptr), nullptr);
+  gCommandSeen = 0;
+  RequestPrinterNotReadyDialog();
+  CHECK(gCommandSeen == CMD_SHOW_PRINTER_ERROR);
+  DestroyWindow(gMainWindow);
+  gMainWindow = saved;
 }

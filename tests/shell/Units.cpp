@@ -2,9 +2,8 @@
 #include <catch2/catch.hpp>
 #include <string.h>
 #include <string>
+#include "shell/SettingsVariables.h"
 #include "shell/Units.h"
-
-extern int LayoutResolution[2];
 
 TEST_CASE("DivideRounded rounds the magnitude from half the divisor and keeps the sign") {
   struct {
@@ -202,6 +201,10 @@ TEST_CASE("ParseLength reads typed lengths and rejects malformed ones") {
       {"1ii", LENGTH_POINTS, false, false, 0},
       {"1mmi", LENGTH_POINTS, false, false, 0},
       {"abc", LENGTH_POINTS, false, false, 0},
+      {"1ftm", LENGTH_POINTS, false, false, 0},
+      {"1cmf", LENGTH_POINTS, false, false, 0},
+      {"1mx", LENGTH_POINTS, false, false, 0},
+      {"30x", LENGTH_POINTS, false, true, 720},
       {"5+3", LENGTH_POINTS, true, true, (int32_t)(500 | PACKED_PLUS_COUNT | (3u << 24))},
       {"5-12", LENGTH_POINTS, true, true, (int32_t)(500 | PACKED_MINUS_COUNT | (12u << 24))},
       {"<5", LENGTH_POINTS, false, true, (int32_t)(500 | PACKED_LESS)},

@@ -1,53 +1,28 @@
-// Interim definitions of the settings, run state and printer services that the
-// band path reads, for linking the colour tests and the benchmark; each goes
-// when its owner's real definition lands.
+// Interim definitions of the run state and printer services that the band
+// path reads, for linking the tests and the benchmark; each goes when its
+// owner's real definition lands. The ink-set answers are steered by the
+// gInterim* values below.
 #include <stdint.h>
 #include "pipeline/PlaneRow.h"
 
-// Settings variables: go when shell/SettingsVariables.h lands.
-int Finish = 604;
-int CMYK = 354;
-int ColorBlind;
-int Printer = 226;
-int InkLimit[2] = {0, 400};
-int InkLimitBlack[2] = {0, 5000};
-short InkDensity[10] = {10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000, 10000};
-int EvenBetterGamma[2];
-int EvenBetterNoise[2];
-int CyanUseCurve, MagentaUseCurve, YellowUseCurve, BlackUseCurve;
-int Spot1UseCurve, Spot2UseCurve, Spot1UseCurve8Color, Spot2UseCurve8Color;
-int BrightnessUseCurve;
-short CyanCurveValue = 100, MagentaCurveValue = 100, YellowCurveValue = 100, BlackCurveValue = 100;
-short Spot1CurveValue = 100, Spot2CurveValue = 100, Spot1CurveValue8Color = 100,
-      Spot2CurveValue8Color = 100;
-short BrightnessCurveValue = 100;
+// Run state: goes when the job thread and page start define it.
+int32_t gJobInkGroup[4];
+int32_t gPageLightInks[4];
+int32_t gJobInkLimit = 1024;
 
-// Run state: goes when the job thread and page start land.
-int gCalibrationMode;
-int gDisplayMode;
-int gJobAntialias;
-int gJobInkGroup[4];
-int gPageLightInks[4];
-int gJobInkLimit = 1024;
-int gLayoutPageJob;
-int gOutputResolution[2] = {720, 720};
-
-// Printer family state and services: go when output/Output.h lands. The test
-// ink set is chosen through these values.
-int MarloModel = 907;
-int RolandType = 1224;
-int RolandMode;
+// Printer family state and services: go when output/Output.h defines them.
+int16_t RolandMode;
 int gMarloDpiX = 720, gMarloDpiY = 720;
 int gMarloVariableDots;
 int gRolandFlags;
 int gRolandDpiY = 720;
 int gMimakiFlags;
 int gZelkoExtraChannels;
-int gInterimSpotInks;           // spot inks HasSpotInks reports (0..4)
-int gInterimHexachrome;         // IsHexachromeInkSet answer
+int gInterimSpotInks;   // spot inks HasSpotInks reports (0..4)
+int gInterimHexachrome; // IsHexachromeInkSet answer
 int gInterimLightSources[4] = {-1, -1, -1, -1};
 
-int QueryInkSetGroup(int *extended, int *seven, int *eight, int *alternative, int) {
+int QueryInkSetGroup(int32_t *extended, int32_t *seven, int32_t *eight, int32_t *alternative, int) {
   *extended = gJobInkGroup[0];
   *seven = gJobInkGroup[1];
   *eight = gJobInkGroup[2];
@@ -67,16 +42,14 @@ int GetLightInkConversions(int, int, int, int, int *src1, int *src2, int *src3, 
                            int *share2, int *share3, int *share4) {
   int *src[4] = {src1, src2, src3, src4};
   for (int i = 0; i < 4; i++) *src[i] = gInterimLightSources[i];
-  *share2 = src2 && *src2 >= 0 && *src2 == *src1;
+  *share2 = *src2 >= 0 && *src2 == *src1;
   *share3 = *src3 >= 0 && (*src3 == *src1 || *src3 == *src2);
   *share4 = *src4 >= 0 && (*src4 == *src1 || *src4 == *src2 || *src4 == *src3);
   return 1;
 }
 int IsRasterWidthDoubled(int) { return 0; }
 
-// Colour stage services: go when the colour conversion and linearisation land.
+// Colour stage services: go when the linearisation reader and the CMYK-to-RGB
+// row conversion land.
 int ReadLinearizationFile(int, int) { return 0; }
 int ConvertCmykPlaneRowToRgb(PlaneRow *, uint8_t *, int, int, int) { return 0; }
-
-// Messages line: goes when the messages window lands.
-void ShowMessageLine(int, const char *) {}

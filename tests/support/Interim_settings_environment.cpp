@@ -1,4 +1,5 @@
-// Interim environment file selection, for linking the settings tests; goes when the environment files module lands.
+// Interim environment file selection, for linking the settings tests; goes when the environment files module
+// lands.
 #include "shell/SettingsNeighbours.h"
 
 int32_t gEnvironmentFileMode;

@@ -1,0 +1,227 @@
+// The interpreter host's text output, messages, device values and the job
+// set-up texts of a RIP pass.
+#include <windows.h>
+#include <catch2/catch.hpp>
+#include <cstring>
+#include <string>
+#include "pipeline/HostServices.h"
+#include "pipeline/InterpreterHost.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/RipPass.h"
+#include "pipeline/WorkerThreads.h"
+#include "platform/interp/Interp.h"
+#include "tests/support/LineRecorder.h"
+#include "tests/support/MessageBoxRecorder.h"
+
+// The lines of the messages window while a test runs.
+static LineRecorder* gLines;
+struct RecordLines {
+    LineRecorder recorder;
+    MessageBoxRecorder anyBoxes; // no box ever waits for a click
+    RecordLines() { gLines = &recorder; }
+    ~RecordLines() { gLines = nullptr; }
+    void Clear() { recorder.lines.clear(); }
+};
+static std::vector<std::string> LineTexts() {
+    std::vector<std::string> texts;
+    for (const RecordedLine& line : gLines->lines) texts.push_back(line.text);
+    return texts;
+}
+static bool AnyLineContains(const char* text) {
+    for (const std::string& line : LineTexts())
+        if (line.find(text) != std::string::npos) return true;
+    return false;
+}
+
+static void Write(const char* text) { HostWriteOutput(text, (int)strlen(text)); }
+
+TEST_CASE("interpreter output lines are gathered, shown and checked for errors") {
+    RecordLines record;
+    struct {
+        const char* pieces[3];
+        const char* shown;  // a line that must be shown, or null
+        int stops;          // the job stops
+    } rows[] = {
+        {{"Loading font", " Helvetica... done.\n", nullptr}, "Loading font Helvetica... done.", 0},
+        {{"%%[ Error: undefined; OffendingCommand: foo ]%%\n", nullptr, nullptr}, "%%[ Error: undefined", 1},
+        {{"%%[ ERROR: typecheck ]%%", "\r", nullptr}, "%%[ ERROR: typecheck", 1},
+        {{"note: %%[ error inside a line\n", nullptr, nullptr}, "note:", 0},
+        {{"first\nsecond %%[ Error: stackunderflow ]%%\n", nullptr, nullptr}, nullptr, 0},
+        {{"%%[ Error: ioerror\n", nullptr, nullptr}, "%%[ Error: ioerror", 1},
+    };
+    for (auto& row : rows) {
+        record.Clear();
+        HostWriteOutput(nullptr, 0);
+        gStopRequested = 0;
+        for (const char* piece : row.pieces)
+            if (piece) Write(piece);
+        if (row.shown) CHECK(AnyLineContains(row.shown));
+        CHECK(gStopRequested == row.stops);
+    }
+    // each line of a piece stands on its own
+    record.Clear();
+    Write("first\nsecond\n");
+    CHECK(LineTexts() == std::vector<std::string>{"first", "second"});
+    gStopRequested = 0;
+}
+
+TEST_CASE("a lone end-of-job byte discards the gathered text, and muted lines are not checked") {
+    RecordLines record;
+    record.Clear();
+    HostWriteOutput(nullptr, 0);
+    gStopRequested = 0;
+    Write("%%[ Error: partial");
+    HostWriteOutput("\x04", 1);
+    Write("\n");
+    CHECK(gStopRequested == 0);
+    CHECK_FALSE(AnyLineContains("partial"));
+
+    gStopAfterPage = 1;
+    Write("%%[ Error: interrupt ]%%\n");
+    CHECK(gStopRequested == 0);
+    CHECK(LineTexts().empty());
+    HostWriteOutput(nullptr, 0);
+    CHECK(gStopAfterPage == 0);
+}
+
+TEST_CASE("output lines longer than the line buffer are shown in pieces without overflow") {
+    RecordLines record;
+    record.Clear();
+    HostWriteOutput(nullptr, 0);
+    gStopRequested = 0;
+    std::string longLine(1000, 'x');
+    longLine += "%%[ Error tail\n";
+    Write(longLine.c_str());
+    std::vector<std::string> lines = LineTexts();
+    REQUIRE(lines.size() >= 4);
+    for (const std::string& line : lines) CHECK(line.size() < sizeof gInterpOutputLine);
+    CHECK(strlen(gInterpOutputLine) < sizeof gInterpOutputLine);
+    CHECK(gStopRequested == 0); // the error text is not at the start of a line
+}
+
+TEST_CASE("font substitution cancels the job only with FontCancel") {
+    RecordLines record;
+    struct { int fontCancel; const char* line; int stops; } rows[] = {
+        {0, "Font Foo not found, using Courier.\n", 0},
+        {1, "Font Foo not found, using Courier.\n", 1},
+        {1, "Font Bar is not found, using Helvetica\n", 1},
+        {1, "Querying operating system for font files... Font Baz not found, substituting Courier]%%\n", 1},
+        {1, "Loading NimbusSans-Regular font from /usr/share... done.\n", 0},
+    };
+    for (auto& row : rows) {
+        record.Clear();
+        HostWriteOutput(nullptr, 0);
+        gStopRequested = 0;
+        gJobRecord.state = 0;
+        FontCancel = (int16_t)row.fontCancel;
+        Write(row.line);
+        CHECK(gStopRequested == row.stops);
+        CHECK(AnyLineContains("ont"));
+    }
+    FontCancel = 0;
+    gStopRequested = 0;
+}
+
+TEST_CASE("interpreter messages stop the job; unattended spooling shows no message box") {
+    RecordLines record;
+    for (int spooling = 0; spooling <= 1; spooling++) {
+        record.Clear();
+        MessageBoxRecorder boxes;
+        gStopRequested = 0;
+        gSpoolerThreadRunning = spooling;
+        CHECK(HostShowMessage("Fatal: out of memory", 20) == IDOK);
+        CHECK(gStopRequested == 1);
+        CHECK(AnyLineContains("Fatal: out of memory"));
+        CHECK(boxes.boxes.size() == (size_t)(spooling ? 0 : 1));
+    }
+    gSpoolerThreadRunning = 0;
+    gStopRequested = 0;
+    CHECK(HostShowMessage("", 0) == 0);
+}
+
+TEST_CASE("device values answer the fileband device") {
+    RecordLines record;
+    TotalMemory = 8;
+    VMMemory = 6;
+    CHECK(HostGetDeviceValue(2) == 2097152);
+    TotalMemory = 24;
+    VMMemory = 8;
+    gStopRequested = 1;
+    CHECK(HostGetDeviceValue(10) == 1);
+    gStopRequested = 0;
+    CHECK(HostGetDeviceValue(4) == 100);
+    CHECK(HostGetDeviceValue(99) == -1);
+    int32_t type[1] = {40};
+    HostSetDeviceValue(4, type);
+    CHECK(gDeviceColorType == 8);
+    int32_t resolution[2] = {150, 75};
+    HostSetDeviceValue(2, resolution);
+    CHECK(HostGetDeviceValue(0) == 150);
+    CHECK(HostGetDeviceValue(1) == 75);
+    CHECK(gInterpResolution[1] == 75);
+    gDeviceResolution[0] = gDeviceResolution[1] = 0;
+}
+
+TEST_CASE("job set-up texts follow the colour mode and overprint settings") {
+    RecordLines record;
+    char text[1024];
+    gJobRecord.kind = JOB_PAGE_DESCRIPTION;
+    struct { int mode; const char* expected; } devices[] = {
+        {354, ""},
+        {355, "<</OutputDevice (fileband;bits=24)>> setpagedevice"},
+        {356, "<</OutputDevice (fileband;bits=8)>> setpagedevice"},
+    };
+    for (auto& row : devices) {
+        CMYK = (int16_t)row.mode;
+        FormatOutputDeviceText(text, sizeof text);
+        CHECK(std::string(text) == row.expected);
+    }
+    CMYK = 354;
+    struct { int text, black; const char* expected; } overprints[] = {
+        {0, 0, "<</CMYKOverprint false\r/BlackOverprint false>> setuserparams\r"},
+        {0, 1, "<</CMYKOverprint false\r/BlackOverprint true>> setuserparams\r"},
+        {1, 0, "<</CMYKOverprint false\r/BlackOverprint /TextOnly>> setuserparams\r"},
+        {1, 1, "<</CMYKOverprint false\r/BlackOverprint /TextOnly>> setuserparams\r"},
+    };
+    for (auto& row : overprints) {
+        TextOverprint = (int16_t)row.text;
+        BlackOverprint = (int16_t)row.black;
+        FormatUserParamsText(text, sizeof text);
+        CHECK(std::string(text) == row.expected);
+    }
+    TextOverprint = BlackOverprint = 0;
+
+    gJobPageSize.width = 61200;
+    gJobPageSize.height = 79200;
+    gOutputResolution[0] = gOutputResolution[1] = 300;
+    gDisplayMode = 0;
+    FormatPageDeviceText(text, sizeof text);
+    CHECK(std::string(text) ==
+          "<</PageSize [612.00 792.00]\r/Orientation 0\r/BeginPage {pop }\r/HWResolution [300 300]\r>> setpagedevice\r");
+    gDisplayMode = 1;
+    FormatPageDeviceText(text, sizeof text);
+    CHECK(std::string(text).find("/Orientation 2\r/MirrorPrint true\r") != std::string::npos);
+    gDisplayMode = 0;
+    memset(&gJobPageSize, 0, sizeof gJobPageSize);
+}
+
+TEST_CASE("paths reach the interpreter as escaped string literals") {
+    RecordLines record;
+    struct { const char* text; const char* literal; } rows[] = {
+        {"plain.pdf", "plain.pdf"},
+        {"a).pdf", "a\\).pdf"},
+        {"x) (y) deletefile (z", "x\\) \\(y\\) deletefile \\(z"},
+        {"back\\slash", "back\\\\slash"},
+        {"line\nbreak\x01", "line\\012break\\001"},
+    };
+    for (auto& row : rows) {
+        char out[256];
+        REQUIRE(InterpEscapeString(row.text, out, sizeof out));
+        CHECK(std::string(out) == row.literal);
+    }
+    char tiny[4];
+    CHECK_FALSE(InterpEscapeString("abcdef", tiny, sizeof tiny));
+    char out[512];
+    REQUIRE(InterpFilePathLiteral("Z:\\tmp\\a).pdf", out, sizeof out));
+    CHECK(std::string(out) == "/tmp/a\\).pdf");
+}

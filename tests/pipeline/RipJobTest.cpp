@@ -1,0 +1,311 @@
+// Jobs through the real job, RIP and band threads and the interpreter kit:
+// error jobs, file access outside the scratch folder, stop requests, event
+// and thread failures, inline bands, deferred settings and repeated runs.
+#include <windows.h>
+#include <catch2/catch.hpp>
+#include <atomic>
+#include <cstring>
+#include <cstdio>
+#include <string>
+#include <vector>
+#include "pipeline/HostServices.h"
+#include "shell/MainWindow.h"
+#include "pipeline/InterpreterHost.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/PageOutput.h"
+#include "pipeline/WorkerThreads.h"
+#include "platform/interp/Interp.h"
+#include "tests/support/LineRecorder.h"
+#include "tests/support/MessageBoxRecorder.h"
+
+namespace {
+
+std::atomic<int> gBands{0};          // bands the band thread received
+std::atomic<int> gStopAtBand{0};     // the renderer requests a stop at this band (1-based)
+std::atomic<int> gBandsAfterStop{0}; // bands rendered after the stop request
+std::atomic<int> gRenderedOnRipThread{0};
+
+int CountBand(BandBuffer*, BandBuffer**) {
+    if (gStopRequested) gBandsAfterStop++;
+    int n = ++gBands;
+    if (GetCurrentThreadId() == gRipThreadId) gRenderedOnRipThread++;
+    if (gStopAtBand && n == gStopAtBand) gStopRequested = 1;
+    return 1;
+}
+
+std::string TempFolder() {
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    return folder;
+}
+
+std::string WriteJob(const char* name, const std::string& text) {
+    std::string path = TempFolder() + name;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Runs one job to its end; true when it succeeded.
+bool RunJob(const std::string& path, int page = 1) {
+    gBands = 0;
+    gBandsAfterStop = 0;
+    gRenderedOnRipThread = 0;
+    gBandRenderer = CountBand;
+    lstrcpynA(gJobFilePath, path.c_str(), sizeof gJobFilePath);
+    lstrcpynA(gJobFileTitle, path.c_str(), sizeof gJobFileTitle);
+    REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
+    gJobPageInfo.currentPage = (uint32_t)(page - 1);
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    gRipPassFailed = 0;
+    if (!StartJobThread(nullptr)) return false;
+    DWORD start = GetTickCount();
+    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 60000) Sleep(1);
+    REQUIRE(gWorkerThreadsAlive == 0);
+    CHECK(gOpenEventCount == 0);
+    CHECK(gRipPassDoneEvent == 0);
+    CHECK(gBandDoneEvent == 0);
+    return gRipPassFailed == 0;
+}
+
+std::string PageJob(int pages, int width, int height) {
+    char head[200];
+    snprintf(head, sizeof head, "%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 %d %d\n%%%%Pages: %d\n<< /PageSize [%d %d] >> setpagedevice\n",
+             width, height, pages, width, height);
+    std::string job = head;
+    for (int i = 0; i < pages; i++)
+        job += "0.5 0 0 0 setcmykcolor 10 10 moveto 200 300 lineto 300 40 lineto fill 0 setgray "
+               "/Helvetica findfont 30 scalefont setfont 40 100 moveto (Page) show showpage\n";
+    return job;
+}
+
+LineRecorder* gLines;
+
+struct JobSettings { // the settings a run reads, put back after each test
+    LineRecorder lines;       // the messages window
+    MessageBoxRecorder boxes; // message boxes
+    JobSettings() {
+        gLines = &lines;
+        gResourceInstance = GetModuleHandleA(nullptr);
+        TotalMemory = 64;
+        VMMemory = 16;
+        gStopRequested = 0;
+        gAbortRequested = 0;
+        gStopAtBand = 0;
+        gWorkerFaultInjection = 0;
+        gInterpBandLinesLimit = 16;
+        gOutputResolution[0] = gOutputResolution[1] = 72;
+        CMYK = 354;
+    }
+    ~JobSettings() {
+        gLines = nullptr;
+        gWorkerFaultInjection = 0;
+        gStopAtBand = 0;
+        gInterpBandLinesLimit = 0;
+        gBandsInline = 0;
+    }
+};
+
+bool AnyLineStartsWith(const char* text) {
+    for (const RecordedLine& line : gLines->lines)
+        if (line.text.compare(0, strlen(text), text) == 0) return true;
+    return false;
+}
+
+} // namespace
+
+TEST_CASE("a job with a PostScript error fails with its error line; the next job renders") {
+    JobSettings settings;
+    std::string bad = WriteJob("qm_bad.ps", "%!PS\n%%BoundingBox: 0 0 100 100\n1 0 0 0 setcmykcolor nosuchoperator\nshowpage\n");
+    CHECK_FALSE(RunJob(bad));
+    CHECK(AnyLineStartsWith("%%[ Error: undefined"));
+    CHECK(gStopRequested == 0); // cleared at the end of the run
+    std::string good = WriteJob("qm_good.ps", PageJob(1, 100, 100));
+    settings.lines.lines.clear();
+    CHECK(RunJob(good));
+    CHECK(gBands == 7); // 100 lines in bands of 16
+    CHECK_FALSE(AnyLineStartsWith("%%[ Error"));
+}
+
+TEST_CASE("a job cannot write, rename or delete files outside its scratch folder") {
+    JobSettings settings;
+    char unixTemp[] = "/tmp/";
+    std::string victim = "Z:\\tmp\\qm_victim.txt";
+    WriteJob("qm_unused.txt", "x");
+    HANDLE file = CreateFileA(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    REQUIRE(file != INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+    struct { const char* action; } rows[] = {
+        {"(%sqm_written.txt) (w) file dup (owned) writestring closefile"},
+        {"(%sqm_victim.txt) deletefile"},
+        {"(%sqm_victim.txt) (%sqm_renamed.txt) renamefile"},
+        {"(/etc/passwd) (r) file pop"},
+    };
+    for (auto& row : rows) {
+        char action[300];
+        snprintf(action, sizeof action, row.action, unixTemp, unixTemp);
+        std::string job = std::string("%!PS\n%%BoundingBox: 0 0 50 50\n") + action + "\nshowpage\n";
+        settings.lines.lines.clear();
+        CHECK_FALSE(RunJob(WriteJob("qm_access.ps", job)));
+        CHECK(AnyLineStartsWith("%%[ Error: "));
+    }
+    CHECK(FileExists(victim));
+    CHECK_FALSE(FileExists("Z:\\tmp\\qm_written.txt"));
+    CHECK_FALSE(FileExists("Z:\\tmp\\qm_renamed.txt"));
+    DeleteFileA(victim.c_str());
+}
+
+TEST_CASE("a stop request during a long multi-page job ends it within one band") {
+    JobSettings settings;
+    std::string path = WriteJob("qm_long.ps", PageJob(40, 400, 500));
+    gStopAtBand = 5;
+    DWORD start = GetTickCount();
+    CHECK_FALSE(RunJob(path, 1));
+    CHECK(gBands == 5);
+    CHECK(gBandsAfterStop == 0);
+    CHECK(GetTickCount() - start < 20000);
+}
+
+TEST_CASE("an output device the kit cannot make fails the job") {
+    JobSettings settings;
+    Antialias = 1; // the kit has no antialiased device
+    CHECK_FALSE(RunJob(WriteJob("qm_antialias.ps", PageJob(1, 60, 60))));
+    CHECK(AnyLineStartsWith("%%[ Error: configurationerror"));
+    CHECK(gBands == 0);
+    Antialias = 0;
+}
+
+TEST_CASE("the last wanted page stops the interpreter and the pass succeeds") {
+    JobSettings settings;
+    std::string path = WriteJob("qm_pages.ps", PageJob(3, 100, 64));
+    CHECK(RunJob(path, 2));
+    CHECK(gBands == 4); // only page 2: 64 lines in bands of 16
+    CHECK_FALSE(AnyLineStartsWith("%%[ Error"));
+}
+
+TEST_CASE("an error inside a PDF page fails the job") {
+    JobSettings settings;
+    std::string content = "0 0 1 rg 10 10 re f\n"; // re lacks two operands
+    std::vector<std::string> objects = {
+        "<< /Type /Catalog /Pages 2 0 R >>",
+        "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+        "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "endstream",
+    };
+    std::string pdf = "%PDF-1.4\n";
+    std::vector<size_t> offsets;
+    for (size_t i = 0; i < objects.size(); i++) {
+        offsets.push_back(pdf.size());
+        pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    size_t xref = pdf.size();
+    pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (size_t offset : offsets) {
+        char entry[32];
+        snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        pdf += entry;
+    }
+    pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           std::to_string(xref) + "\n%%EOF\n";
+    CHECK_FALSE(RunJob(WriteJob("qm_broken.pdf", pdf)));
+}
+
+TEST_CASE("a failure to create an event or a thread ends the job with a message") {
+    JobSettings settings;
+    std::string path = WriteJob("qm_small.ps", PageJob(1, 60, 60));
+    for (int fault : {WORKER_FAIL_EVENTS, WORKER_FAIL_THREADS}) {
+        settings.lines.lines.clear();
+        gWorkerFaultInjection = fault;
+        CHECK_FALSE(RunJob(path));
+        CHECK(gJobThreadRunning == 0);
+        CHECK_FALSE(settings.lines.lines.empty());
+    }
+    gWorkerFaultInjection = 0;
+    CHECK(RunJob(path));
+    // a print request that nobody can answer does not wait for ever
+    gWorkerFaultInjection = WORKER_FAIL_EVENTS;
+    CHECK(RequestPrintFromWorker() == 0);
+    gWorkerFaultInjection = 0;
+    CHECK(RequestPrintFromWorker() == 0); // no main window
+    CHECK(gPrintRequestDoneEvent == 0);
+    gStopRequested = 0;
+}
+
+TEST_CASE("inline bands render on the calling thread without a band thread or event") {
+    JobSettings settings;
+    gBandRenderer = CountBand;
+    gBands = 0;
+    gRenderedOnRipThread = 0;
+    gRipThreadId = GetCurrentThreadId();
+    memset(&gBandThreadBlock, 0, sizeof gBandThreadBlock);
+    gBandThreadBlock.result = 1;
+    gBandThreadBlock.runInline = 1;
+    uint8_t rows[64] = {};
+    BandBuffer band = {};
+    band.data = band.cursor = rows;
+    band.size = sizeof rows;
+    int before = gOpenEventCount;
+    CHECK(DispatchBandToThread(&band) == 1);
+    CHECK(DispatchBandToThread(&band) == 1);
+    CHECK(gBands == 2);
+    CHECK(gRenderedOnRipThread == 2);
+    CHECK(gBandDoneEvent == 0);
+    CHECK(gOpenEventCount == before);
+    CHECK(DispatchBandToThread(nullptr) == 1);
+    // a failed band stops the hand-off of the next one
+    gBandThreadBlock.result = 0;
+    CHECK(DispatchBandToThread(&band) == 0);
+    CHECK(gBands == 2);
+    memset(&gBandThreadBlock, 0, sizeof gBandThreadBlock);
+    gRipThreadId = 0;
+}
+
+static std::vector<int> gExchangeCalls;
+static void RecordExchange(int flag) { gExchangeCalls.push_back(flag); }
+
+TEST_CASE("settings edited during a job apply at its end unless the spooler runs") {
+    JobSettings settings;
+    std::string path = WriteJob("qm_small.ps", PageJob(1, 60, 60));
+    gDeferredExchanges[0] = RecordExchange;
+    gDeferredExchanges[22] = RecordExchange;
+    gExchangeCalls.clear();
+    CHECK(RunJob(path));
+    CHECK(gExchangeCalls == std::vector<int>{0, 0});
+    gSpoolerThreadRunning = 1;
+    gExchangeCalls.clear();
+    CHECK(RunJob(path));
+    CHECK(gExchangeCalls.empty());
+    gSpoolerThreadRunning = 0;
+    gDeferredExchanges[0] = gDeferredExchanges[22] = nullptr;
+}
+
+TEST_CASE("fifty runs through the threads end every thread and close every handle") {
+    JobSettings settings;
+    std::string path = WriteJob("qm_repeat.ps", PageJob(2, 80, 90));
+    for (int run = 0; run < 50; run++) {
+        gStopAtBand = run % 5 == 4 ? 3 : 0;
+        bool ok = RunJob(path, 1 + run % 2);
+        if (gStopAtBand) {
+            CHECK_FALSE(ok);
+            CHECK(gBands == 3);
+        } else {
+            CHECK(ok);
+            CHECK(gBands == 6);
+        }
+    }
+}
+
+TEST_CASE("an interpreter temporary file that cannot be made fails the job with its message") {
+    JobSettings settings;
+    char kept[256];
+    lstrcpynA(kept, TempFile, sizeof kept);
+    lstrcpynA(TempFile, "Z:\\no\\such\\folder\\jaws", sizeof TempFile);
+    CHECK_FALSE(RunJob(WriteJob("qm_small.ps", PageJob(1, 60, 60))));
+    CHECK(settings.boxes.Saw(IDS_INTERP_TEMP_FILE));
+    CHECK(gBands == 0);
+    lstrcpynA(TempFile, kept, sizeof TempFile);
+}
