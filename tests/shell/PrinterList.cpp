@@ -341,11 +341,14 @@ TEST_CASE("selecting a printer definition makes it the current printer") {
 
   SECTION("a failed connection test refuses the definition from then on, silently") {
     PrinterDefinition* net = FindPrinterDefinition(name);
-    net->ipAddress[0] = 10, net->ipAddress[3] = 7;
+    // The local host on port 1, where nothing listens: the connection is refused at once.
+    net->ipAddress[0] = 127, net->ipAddress[3] = 1;
+    net->ownPort = 1;
+    net->portNumber = 1;
     recording.boxes.clear();
-    CHECK(SelectPrinterDefinition(name, 1) == 0); // the interim test of the port fails
+    CHECK(SelectPrinterDefinition(name, 1) == 0);
     CHECK(CountBoxes(recording, IDS_IP_NOT_CONNECTED) == 1);
-    CHECK(recording.boxes[0].extraText == "10.0.0.7");
+    CHECK(recording.boxes[0].extraText == "127.0.0.1");
     CHECK(net->portTested == 1);
     CHECK(net->portReachable == 0);
     recording.boxes.clear();
