@@ -12,6 +12,13 @@ if [ ! -f "$fixtures/cases.txt" ] || [ "$generator" -nt "$fixtures/cases.txt" ];
   rm -rf "$fixtures"
   python3 "$generator" "$fixtures" >/dev/null
 fi
+# Printer-stream fixtures (Ghostscript's PCL/RTL devices and references).
+fixtures="$QM_BUILD/fixtures/output"
+generator="$QM_ROOT/tests/fixtures/make_output_fixtures.py"
+if [ ! -f "$fixtures/cases.txt" ] || [ "$generator" -nt "$fixtures/cases.txt" ]; then
+  rm -rf "$fixtures"
+  python3 "$generator" "$fixtures" >/dev/null
+fi
 trap qm_stop_wine EXIT
 qm_start_wine
 cd "$QM_BUILD"
