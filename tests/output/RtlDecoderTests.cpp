@@ -302,6 +302,8 @@ TEST_CASE("Broken streams are refused with the offset, never read past their end
         {"escape cut short", e + "*r1A" + e + "*b1", "inside an escape"},
         {"packed row cut inside a literal", e + "*b2m3W\x05\x01\x02", "end inside a run"},
         {"unknown compression", e + "*b7m1W\x01", "mode 7"},
+        {"row skipped far below the page", e + "*r1A" + e + "*b99999999Y" + e + "*b0W", "far below"},
+        {"endless planes", e + "*r1A" + [&] { std::string s; for (int i = 0; i < 20; ++i) s += e + "*b0V"; return s; }(), "more planes"},
     };
     for (const BrokenCase& c : cases) {
         INFO(c.name);

@@ -14,6 +14,8 @@
 namespace {
 
 const uint8_t kEsc = 0x1B;
+const int kMaxPlanes = 16;        // planes of one row a stream may transfer
+const long kMaxRows = 1L << 20;   // rows below the raster origin a page may reach
 
 // Grows `row` to at least `length` bytes (zero-filled), never past `limit`.
 void GrowRow(std::vector<uint8_t>& row, size_t length, size_t limit)
@@ -136,6 +138,10 @@ struct Decoder {
         if (count > size - pos)
             return Fail("raster row data run past the end of the stream", at);
         StartRaster(0);
+        if (planeIndex >= kMaxPlanes)
+            return Fail("more planes in one row than a printer takes", at);
+        if (lastPlane && rasterRow - page.originY >= kMaxRows)
+            return Fail("raster row far below the page", at);
         if (seeds.size() <= (size_t)planeIndex)
             seeds.resize(planeIndex + 1);
         if (rowPlanes.size() <= (size_t)planeIndex)
