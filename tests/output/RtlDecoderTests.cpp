@@ -289,6 +289,33 @@ TEST_CASE("Streams decode to planes through PJL, HP-GL/2 and other escapes", "[r
     CHECK(PlaneToPnm(page, 1, 2).substr(0, 11) == "P5\n8 4\n3\n\x03\x03");
 }
 
+TEST_CASE("Cursor positioning before the raster start sets the raster origin", "[rtl]")
+{
+    std::string e(1, kE);
+    struct OriginCase {
+        const char* name;
+        std::string stream;
+        int originX, originY, height;
+    };
+    const OriginCase cases[] = {
+        {"PCL units at 300 dpi, raster at the cursor", e + "*t150R" + e + "*p600x300Y" + e + "*r1A" + e + "*b0W", 300, 150, 1},
+        {"left graphics margin ignores x", e + "*t150R" + e + "*p600x300Y" + e + "*r0A" + e + "*b0W", 0, 150, 1},
+        {"decipoints and relative moves", e + "*t300R" + e + "&a720v+720V" + e + "*r1A" + e + "*b0W", 0, 600, 1},
+        {"units of measure", e + "&u600D" + e + "*t300R" + e + "*p1200Y" + e + "*r1A" + e + "*b0W", 0, 600, 1},
+        {"vertical move inside raster skips rows", e + "*t100R" + e + "*r1A" + e + "*b0W" + e + "&a+144V" + e + "*b0W", 0, 0, 22},
+        {"implicit raster start", e + "*t75R" + e + "*b1W", 0, 0, 1},
+    };
+    for (const OriginCase& c : cases) {
+        INFO(c.name);
+        RtlDecodeResult result = Decode(Text(c.stream));
+        REQUIRE(result.ok);
+        REQUIRE(result.pages.size() == 1);
+        CHECK(result.pages[0].originX == c.originX);
+        CHECK(result.pages[0].originY == c.originY);
+        CHECK(result.pages[0].height == c.height);
+    }
+}
+
 TEST_CASE("Broken streams are refused with the offset, never read past their end", "[rtl]")
 {
     std::string e(1, kE);

@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
-// One decoded page. Planes are page images at the raster resolution: row y is
-// the y-th raster row below the page's cursor origin, bit 7 of byte 0 the
+// One decoded page. Planes are images at the raster resolution: row 0 is the
+// row of the page's first raster start (originY rows below the top of the
+// page), byte 0 the raster's left edge (originX pixels from the left; rows
+// of later raster starts keep their own left edge), bit 7 of a byte its
 // leftmost pixel. Every plane has the same size.
 struct RtlPage {
     int width = 0;            // pixels of every plane row (widest row seen)
