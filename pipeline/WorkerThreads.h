@@ -81,7 +81,14 @@ void ApplyDeferredSettings(int flag);
 // The settings copy routines in the order ApplyDeferredSettings calls them;
 // each entry is filled by the module that owns the routine (null: none yet).
 typedef void (*SettingsExchange)(int flag);
-enum { DEFERRED_EXCHANGE_COUNT = 23 };
+enum DeferredExchange {
+    EXCHANGE_PRINTER, EXCHANGE_NOVAJET, EXCHANGE_HP, EXCHANGE_MARLO, EXCHANGE_MIMAKI, EXCHANGE_ROLAND,
+    EXCHANGE_LAMBDA, EXCHANGE_QUOREL, EXCHANGE_VLN, EXCHANGE_CMYKTIFF, EXCHANGE_MULTIPAGE, EXCHANGE_LAYOUT_OPTS,
+    EXCHANGE_JAWS_OPTS, EXCHANGE_OUT_OPTS, EXCHANGE_COLOR_ADJUSTMENT, EXCHANGE_LINEARIZATION, EXCHANGE_COLOR_CURVES,
+    EXCHANGE_ICC_PROFILE, EXCHANGE_RGB_OPTS, EXCHANGE_TILE_OPTS, EXCHANGE_MISC_OPTS, EXCHANGE_SPOT_COLOR,
+    EXCHANGE_FONT_CANCEL,
+    DEFERRED_EXCHANGE_COUNT // 23
+};
 extern SettingsExchange gDeferredExchanges[DEFERRED_EXCHANGE_COUNT];
 
 // The RIP pass of one job file (the interpreted road). 1 ok, 0 failed or stopped.

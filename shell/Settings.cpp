@@ -14,6 +14,7 @@
 #include "shell/Files.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsConverters.h"
+#include "dialogs/Dialogs.h"
 #include "shell/SettingsNeighbours.h"
 #include "shell/SettingsVariables.h"
 

@@ -19,6 +19,7 @@
 #include "shell/SettingsConverters.h"
 #include "colour/JobColourTables.h"
 #include "colour/ProfileSlots.h"
+#include "dialogs/Dialogs.h"
 #include "shell/SettingsNeighbours.h"
 #include "shell/SettingsVariables.h"
 #include "resources/plovadlg.h"
@@ -480,6 +481,18 @@ int32_t DialogBoxPosition;
 int32_t WinStatusBar;
 int32_t WinAutoSetDef;
 int32_t RTLBuffer;
+// "Contours"
+int32_t ContoursOn;
+int32_t ContourAllowArcs;
+int32_t ContourDensity;
+// "Grids"
+int32_t GridOn;
+int32_t GridPosition;
+int32_t GridTooBig;
+int32_t GridNum[2];
+int32_t GridSize[2];
+int32_t GridColMargins[3];
+int32_t GridRowMargins[3];
 
 enum SettingsKeywordListId {
     KW_Finish,

@@ -18,6 +18,7 @@
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
 #include "shell/MainWindow.h"
+#include "dialogs/Dialogs.h"
 #include "shell/SettingsNeighbours.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"

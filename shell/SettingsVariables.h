@@ -479,3 +479,15 @@ extern int32_t DialogBoxPosition;  // 1836-1840
 extern int32_t WinStatusBar;       // 1: the status bar is shown; 32-bit cell, 16-bit value
 extern int32_t WinAutoSetDef;      // 1: panes take their default places; 32-bit cell, 16-bit value
 extern int32_t RTLBuffer;          // bytes of each output buffer, 0 for 262144
+// "Contours"
+extern int32_t ContoursOn;
+extern int32_t ContourAllowArcs;
+extern int32_t ContourDensity;
+// "Grids"
+extern int32_t GridOn;
+extern int32_t GridPosition;       // 5077 centres the image in its cell
+extern int32_t GridTooBig;         // 5090 crop, 5091 scale, 5092 reject
+extern int32_t GridNum[2];         // columns, rows
+extern int32_t GridSize[2];        // cell width, height, 1/100 pt
+extern int32_t GridColMargins[3];  // left margin, gap between columns, unused
+extern int32_t GridRowMargins[3];  // top margin, gap between rows, unused

@@ -113,8 +113,6 @@ void FormatElapsedTime(char* out, DWORD value, int flags, int size) {
   sprintf(p, "%u %s", (unsigned)seconds, secText);
 }
 
-void FormatElapsedTime(char* out, DWORD startTick) { FormatElapsedTime(out, startTick, 0, 0); }
-
 DWORD ReadTickCount() { return gTickCountSource ? gTickCountSource() : GetTickCount(); }
 
 DWORD GetElapsedClockTicks(DWORD startTick) { return (DWORD)(ReadTickCount() - startTick) / 55; }

@@ -38,8 +38,6 @@ void ReadLocalTime(SYSTEMTIME* time);
 void FormatDateTime(char* out, int flags, int padBlanks, const SYSTEMTIME* time);
 // Writes an elapsed time; size limits the prefix only (out holds size + 24).
 void FormatElapsedTime(char* out, DWORD startTickOrDuration, int flags, int size);
-// The plain form: the time since startTick as "hh:mm:ss.t" (out holds 24).
-void FormatElapsedTime(char* out, DWORD startTick);
 
 DWORD ReadTickCount();
 // (now - startTick) / 55, unsigned 32-bit so that the roll-over is handled.

@@ -396,13 +396,13 @@ TEST_CASE("Port choices include the local Windows printers by name") {
     gWindowsPrinterAtoms[0] = AddAtomA("Office Laser");
     gWindowsPrinterAtoms[1] = AddAtomA("Proof Printer");
     gWindowsPrinterAtomCount = 2;
-    CHECK(Read(row, "proof printer") == "Proof Printer");
-    CHECK(LPT == 258);
+    LPT = 258;  // port index 8: the second Windows printer
+    CHECK(Write(row) == "Proof Printer");
+    LPT = 259;  // a printer that is not listed
+    CHECK(Write(row) == "LPT1");
+    // Reading rebuilds the list from the printers the system has (none here).
+    CHECK(Read(row, "proof printer") == "LPT1");
+    CHECK(LPT == 250);
     CHECK(Read(row, "None") == "None");
     CHECK(LPT == 253);
-    LPT = 259;  // a printer that is no longer listed
-    CHECK(Write(row) == "LPT1");
-    gWindowsPrinterAtomCount = 0;
-    DeleteAtom((ATOM)gWindowsPrinterAtoms[0]);
-    DeleteAtom((ATOM)gWindowsPrinterAtoms[1]);
 }

@@ -135,9 +135,6 @@ TEST_CASE("Elapsed times from a start tick survive the counter's roll-over") {
     INFO(std::hex << c.start << " -> " << c.now);
     CHECK(std::string(text) == c.expected);
     CHECK(GetElapsedClockTicks(c.start) == c.clockTicks);
-    char plain[32];
-    FormatElapsedTime(plain, c.start);
-    CHECK(std::string(plain) == c.expected);
     CHECK(ReadTickCount() == c.now);
   }
   gTickCountSource = nullptr;
