@@ -19,7 +19,9 @@ enum { kMaxWindowsPrinters = 10 };
 extern uint32_t gWindowsPrinterAtoms[kMaxWindowsPrinters];
 extern int16_t gWindowsPrinterAtomCount;
 
-// Rebuilds the Windows printer names from the local printers.
+// Rebuilds the Windows printer names: local printers that print through a
+// spooler queue of their own (not direct, network or offline ones, nor the
+// program's own); message 285 when they cannot be listed.
 void ListWindowsPrinters();
 
 // The writer's double buffer: gOutputBuffers holds 2 x gOutputBufferSize bytes.

@@ -37,3 +37,14 @@ TEST_CASE("an address ending in 0 or 255 is no host address") {
     for (int i = 0; i < 4; ++i) CHECK(cells[i] == row.bytes[i]);
   }
 }
+
+TEST_CASE("the Windows printer list starts afresh and releases its old atoms") {
+  ATOM stale = AddAtomA("stale printer");
+  gWindowsPrinterAtoms[0] = stale;
+  gWindowsPrinterAtomCount = 1;
+  ListWindowsPrinters();
+  char name[64];
+  CHECK(GetAtomNameA(stale, name, sizeof name) == 0); // released
+  CHECK(gWindowsPrinterAtomCount <= kMaxWindowsPrinters);
+  for (int i = 0; i < gWindowsPrinterAtomCount; ++i) CHECK(GetAtomNameA((ATOM)gWindowsPrinterAtoms[i], name, sizeof name) > 0);
+}
