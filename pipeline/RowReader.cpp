@@ -494,6 +494,14 @@ static void OutputLzwString(LzwDecoder* state, int code, uint8_t* out, uint32_t*
 {
     uint32_t length = state->entries[code].length;
     uint32_t room = need - *done;
+    if (length <= room) {
+        // The whole string fits: walk the prefix chain from its last byte.
+        uint8_t* p = out + *done + length;
+        for (int c = code; c >= 0; c = state->entries[c].prefix)
+            *--p = state->entries[c].last;
+        *done += length;
+        return;
+    }
     uint32_t k = length < room ? length : room;
     WriteLzwString(state, code, 0, k, out + *done);
     *done += k;
@@ -519,6 +527,12 @@ static int DecodeLzwRow(BandBuffer* band, uint8_t** buffers, uint8_t* out, uint3
     }
     while (done < need) {
         while (state->bitCount < state->codeWidth) {
+            if (band->available > 0) { // the common case: input in hand
+                state->bitBuffer = (state->bitBuffer << 8) | *band->cursor++;
+                band->available--;
+                state->bitCount = (uint8_t)(state->bitCount + 8);
+                continue;
+            }
             uint16_t strip = band->stripNumber;
             uint8_t c;
             int r = NextInputByte(band, buffers, &c);

@@ -8,8 +8,14 @@
 #include "colour/InkCorrection.h"
 #include "colour/Screening.h"
 
-extern int gInterimSpotInks;
-extern int gInterimLightSources[4];
+// Runs one row through the correction of explicit options (the ink set
+// enters through them, not through the printer's state).
+static void CorrectWith(const InkRowOptions &o, PlaneRow *row) {
+  InkRowPlan *plan = new InkRowPlan;
+  BuildInkRowPlan(o, 0, plan);
+  CorrectInkRowWithPlan(row, *plan);
+  delete plan;
+}
 
 // Curve with only its end points set.
 static ColorCurve EndPointCurve() {
@@ -239,12 +245,14 @@ TEST_CASE("a row of 5 inks is corrected at its own pixel stride") {
   CompileIdentityTables();
   memset(gInkBalanceSets, 0, sizeof gInkBalanceSets);
   BuildBlackGenerationTables();
-  InkLimit[0] = 1;
-  gJobInkLimit = 512;
-  gInterimSpotInks = 1;
-  // E5 takes its own curve (channel 4): make it halve.
+  // E5 carries a spot ink and takes its own curve (channel 4): make it halve.
   for (int i = 0; i < 256; i++) gCurveTables8[4][i] = (uint8_t)(i / 2);
   NoteJobTablesChanged();
+  InkRowOptions o = {};
+  o.channels = 5;
+  o.limitOn = 1;
+  o.limit = 512;
+  o.spotInks = 1;
   const int count = 37;
   std::vector<uint8_t> data((size_t)count * 5);
   uint32_t seed = 5;
@@ -258,10 +266,8 @@ TEST_CASE("a row of 5 inks is corrected at its own pixel stride") {
     for (int ch = 0; ch < 5; ch++) want[(size_t)p * 5 + ch] = (uint8_t)v[ch];
   }
   PlaneRow row = InterleavedRow(data, count, 5);
-  CorrectInkRow(&row, 5, 0, 0, 0);
+  CorrectWith(o, &row);
   CHECK(data == want);
-  gInterimSpotInks = 0;
-  InkLimit[0] = 0;
   CompileIdentityTables();
 }
 
@@ -324,15 +330,20 @@ TEST_CASE("light inks go to their extra slots and sources take the dark curve on
   };
   for (const Case &c : cases) {
     CAPTURE(c.what);
-    gInterimSpotInks = c.spots;
-    gInterimLightSources[0] = c.sources[0];
-    gInterimLightSources[1] = c.sources[1];
-    gPageLightInks[0] = 1;
-    CHECK(CorrectOne(c.in) == c.out);
+    InkRowOptions o = {};
+    o.channels = (int)c.in.size();
+    o.spotInks = c.spots;
+    o.lightInks = 2;
+    o.lightSource[0] = c.sources[0];
+    o.lightSource[1] = c.sources[1];
+    o.lightSource[2] = o.lightSource[3] = -1;
+    o.lightShared[1] = c.shared;
+    o.lightShared[2] = o.lightShared[3] = 1;
+    std::vector<uint8_t> pixel = c.in;
+    PlaneRow row = InterleavedRow(pixel, 1, (int)pixel.size());
+    CorrectWith(o, &row);
+    CHECK(pixel == c.out);
   }
-  gPageLightInks[0] = 0;
-  gInterimSpotInks = 0;
-  gInterimLightSources[0] = gInterimLightSources[1] = -1;
   CompileIdentityTables();
 }
 
