@@ -37,6 +37,31 @@ int SplitIpAddressOctets(unsigned short* cells, const uint8_t* address);
 // Non-zero when a connection to the printer's port succeeded.
 int TestTcpIpPort(const char* addressText, int useOwnPort, int port, int recordIndex);
 
+// ---- Printer family state and ink-set queries ----
+// Defined with the printer drivers (the tests steer interim answers).
+
+extern int gMarloDpiX, gMarloDpiY; // resolution of the Marlo model
+extern int gMarloVariableDots;     // the Marlo model prints variable dot sizes
+extern int gRolandFlags;           // 0x40: variable dots
+extern int gRolandDpiY;
+extern int gMimakiFlags;           // bit 1: variable dots
+extern int gZelkoExtraChannels;    // Zelko extra-channel keyword: 1264, 1263 or other
+
+// Non-zero when the printer prints more than four inks; the four flags give
+// the ink-set group (extended, seven, eight, alternative).
+int QueryInkSetGroup(int32_t* extended, int32_t* seven, int32_t* eight, int32_t* alternative,
+                     int honourOutputMode);
+int IsZelkoAltInkMode();
+int HasSpotInks(int kind, int six, int seven, int eight, int alternative, int* one, int* two, int* three,
+                int* four);
+int IsHexachromeInkSet(int six, int seven, int eight, int alternative);
+int GetLightInkConversions(int six, int seven, int eight, int alternative, int* src1, int* src2, int* src3,
+                           int* src4, int* share2, int* share3, int* share4);
+int IsRasterWidthDoubled(int which);
+int GetColorOutputChannelCount();
+int GetSpotProfileChannelCount(int extended, int seven, int eight, int alternative);
+int GetIndependentInkCount();
+
 // ---- Printer-ready files ----
 
 struct ByteSource;
