@@ -38,7 +38,6 @@ int SplitIpAddressOctets(unsigned short* cells, const uint8_t* address);
 int TestTcpIpPort(const char* addressText, int useOwnPort, int port, int recordIndex);
 
 // ---- Printer family state and ink-set queries ----
-// Defined with the printer drivers (the tests steer interim answers).
 
 extern int gMarloDpiX, gMarloDpiY; // resolution of the Marlo model
 extern int gMarloVariableDots;     // the Marlo model prints variable dot sizes
@@ -54,6 +53,7 @@ int QueryInkSetGroup(int32_t* extended, int32_t* seven, int32_t* eight, int32_t*
 int IsZelkoAltInkMode();
 int HasSpotInks(int kind, int six, int seven, int eight, int alternative, int* one, int* two, int* three,
                 int* four);
+int HasLightInks(int six, int seven, int eight, int alternative, int* one, int* three, int* four);
 int IsHexachromeInkSet(int six, int seven, int eight, int alternative);
 int GetLightInkConversions(int six, int seven, int eight, int alternative, int* src1, int* src2, int* src3,
                            int* src4, int* share2, int* share3, int* share4);
