@@ -12,11 +12,12 @@ if [ ! -f "$fixtures/cases.txt" ] || [ "$generator" -nt "$fixtures/cases.txt" ];
   rm -rf "$fixtures"
   python3 "$generator" "$fixtures" >/dev/null
 fi
+# The readers natively, under the sanitizers and the fuzzers (whole runs
+# only); first, so that CTest's summary closes the run.
+if [ $# -eq 0 ]; then
+  "$QM_ROOT/scripts/native-tests.sh"
+fi
 trap qm_stop_wine EXIT
 qm_start_wine
 cd "$QM_BUILD"
 ctest --output-on-failure -j "${QM_JOBS:-$(nproc)}" "$@" </dev/null
-# The readers natively, under the sanitizers and the fuzzers (whole runs only).
-if [ $# -eq 0 ]; then
-  "$QM_ROOT/scripts/native-tests.sh"
-fi

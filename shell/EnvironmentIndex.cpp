@@ -165,7 +165,12 @@ void LoadEnvironmentIndex() {
       }
       const std::string& line = lines[next++];
       size_t keyLength = strlen(kKeys[got]);
-      if (line.compare(0, keyLength, kKeys[got]) != 0) break;
+      if (line.compare(0, keyLength, kKeys[got]) != 0) {
+        // The file's last line cut inside its key is a truncated file too.
+        if (next == lines.size() && line.size() < keyLength && std::string(kKeys[got]).compare(0, line.size(), line) == 0)
+          truncated = true;
+        break;
+      }
       values[got] = line.substr(keyLength);
       TrimBlanks(&values[got]);
     }

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <string>
 #include "ListTestFolder.h"
+#include "support/LineRecorder.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "shell/OwnersDeclarations.h"
@@ -110,6 +111,7 @@ TEST_CASE("every command id has its row and reaches its handler") {
     CHECK((int)row->kind == (int)expected.outcome);
     if (expected.outcome == OWN) continue; // each has its own test below
     MessageBoxRecorder recording;
+    LineRecorder lines;
     gLastUnavailableCommand = 0;
     CHECK(DispatchMainCommand(main.window, expected.id, 0) == 0);
     if (expected.outcome == NOT_IMPLEMENTED) {
@@ -122,6 +124,9 @@ TEST_CASE("every command id has its row and reaches its handler") {
       // Operator commands say so in a box; a worker's request never holds it in a box.
       bool worker = row->send == CMDSEND_TIMEOUT || row->send == CMDSEND_BLOCKING;
       CHECK(recording.boxes.size() == (worker ? 0u : 1u));
+      CHECK(lines.lines.size() == (worker ? 1u : 0u));
+      if (worker)
+        CHECK(lines.lines[0].text == "This command is not available yet (command " + std::to_string(expected.id) + ").");
       if (!worker) CHECK(recording.boxes[0].textId == IDS_NOT_AVAILABLE_BOX);
     }
   }

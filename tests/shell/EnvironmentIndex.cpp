@@ -6,6 +6,7 @@
 #include <catch2/catch.hpp>
 #include <string.h>
 #include "ListTestFolder.h"
+#include "support/LineRecorder.h"
 #include "resources/plovadlg.h"
 #include "shell/EnvironmentIndex.h"
 #include "shell/OwnersDeclarations.h"
@@ -92,12 +93,15 @@ TEST_CASE("truncated environment index keeps the complete entries") {
   std::string full = std::string(kHeader) + first + Entry("b", "x", "3", "4", "marlo", "Marlo K40");
   // Every cut before the last key is complete (a cut inside the last value cannot be seen).
   size_t lastKeyEnd = full.rfind("Model=") + 6;
-  for (size_t length = strlen(kHeader) + first.size(); length < lastKeyEnd; length += 2) {
+  size_t firstEnd = strlen(kHeader) + first.size();
+  for (size_t length = firstEnd; length < lastKeyEnd; length += 2) {
     INFO(length);
     WriteTextFile(folder + "qmmarlo.qmx", full.substr(0, length));
+    LineRecorder lines;
     LoadEnvironmentIndex();
     REQUIRE(IndexLength() == 1);
     CHECK(std::string(gEnvironmentIndex->name) == "a");
+    CHECK(lines.lines.size() == (length > firstEnd ? 1u : 0u)); // the incomplete entry is named
   }
   CHECK(recording.boxes.empty());
   FreeEnvironmentIndex();

@@ -6,6 +6,7 @@
 #include <catch2/catch.hpp>
 #include <string.h>
 #include "ListTestFolder.h"
+#include "support/LineRecorder.h"
 #include "resources/plovadlg.h"
 #include "shell/OwnersDeclarations.h"
 #include "shell/PrinterList.h"
@@ -59,9 +60,16 @@ TEST_CASE("printer list fixture is read and written back byte for byte") {
                         Record("Plotter", "Plotmaker 9000", "Wide", "LPT2") +
                         Record("Roll", "Roland", "Other models (4 and 6 color only)", "ECP Port #1");
   WriteTextFile(folder + "qmmarlo.qmp", fixture);
+  LineRecorder lines;
   LoadPrinterDefinitionList();
   CHECK(recording.boxes.empty());
   REQUIRE(ListLength() == 8);
+  // The two definitions this version cannot interpret are kept and named on the messages window.
+  REQUIRE(lines.lines.size() == 2);
+  CHECK(lines.lines[0].text ==
+        "Printer definition \"Future\": the printer model \"FJ-900 (new model)\" is not known to this version; "
+        "the definition is kept unchanged.");
+  CHECK(lines.lines[1].text.find("\"Plotter\": the printer \"Plotmaker 9000\"") != std::string::npos);
 
   struct Expected {
     const char* name;
@@ -139,10 +147,17 @@ TEST_CASE("truncated printer list keeps the complete definitions") {
   size_t firstEnd = strlen(kHeader) + Record("A", "HP", "other", "LPT1").size();
   for (size_t length = firstEnd; length < full.size(); length += 3) {
     INFO(length);
+    LineRecorder lines;
     WriteTextFile(folder + "qmmarlo.qmp", full.substr(0, length));
     LoadPrinterDefinitionList();
     REQUIRE(gPrinterDefinitions);
     CHECK(std::string(gPrinterDefinitions->name) == "A");
+    // A cut inside the last key's value cannot be seen; any other cut is reported.
+    bool cutInPortValue = length > full.rfind("Port=") + 5;
+    if (!cutInPortValue && length > firstEnd) {
+      REQUIRE(lines.lines.size() == 1);
+      CHECK(lines.lines[0].text.find("ends in an incomplete definition") != std::string::npos);
+    }
   }
   // A port name cut short is an unknown port; nothing else is reported by a box.
   CHECK(recording.boxes.size() == (size_t)CountBoxes(recording, IDS_UNKNOWN_PRINTER_PORT));
@@ -214,6 +229,7 @@ TEST_CASE("definitions are kept in name order and found by exact name") {
 
 TEST_CASE("saving an empty printer list deletes the file") {
   std::string folder = MakeProgramFolder("qmp_empty");
+  FreePrinterDefinitions();
   WriteTextFile(folder + "qmmarlo.qmp", kHeader);
   SavePrinterDefinitionList();
   CHECK_FALSE(PathExists(folder + "qmmarlo.qmp"));
@@ -341,11 +357,14 @@ TEST_CASE("selecting a printer definition makes it the current printer") {
 
   SECTION("a failed connection test refuses the definition from then on, silently") {
     PrinterDefinition* net = FindPrinterDefinition(name);
-    net->ipAddress[0] = 10, net->ipAddress[3] = 7;
+    // The local host on port 1, where nothing listens: the connection is refused at once.
+    net->ipAddress[0] = 127, net->ipAddress[3] = 1;
+    net->ownPort = 1;
+    net->portNumber = 1;
     recording.boxes.clear();
-    CHECK(SelectPrinterDefinition(name, 1) == 0); // the interim test of the port fails
+    CHECK(SelectPrinterDefinition(name, 1) == 0);
     CHECK(CountBoxes(recording, IDS_IP_NOT_CONNECTED) == 1);
-    CHECK(recording.boxes[0].extraText == "10.0.0.7");
+    CHECK(recording.boxes[0].extraText == "127.0.0.1");
     CHECK(net->portTested == 1);
     CHECK(net->portReachable == 0);
     recording.boxes.clear();
