@@ -130,16 +130,24 @@ void ConvertRgbPlaneRowToInks(PlaneRow* row, uint8_t* dst, int step, int useCms,
     if (GetColorTransform(index) &&
         TransformRgbBandToInks(src, dst, step, (uint32_t)count, drawn, spotCount != 0, keepExtra,
                                &gJobSpotChannels)) {
-      int f = spotCount ? spotCount : 4;
-      if (keepExtra && step > 3) f = channels;
-      if (f < channels && EnsureColorRowBuffer(bufferIndex, (uint32_t)count)) {
-        PlaneRow wide;
-        memset(&wide, 0, sizeof wide);
-        wide.pixelCount = count;
-        wide.step = (uint16_t)f;
-        for (int i = 0; i < f; i++) wide.channel[i] = dst + i;
-        InterleaveRowChannels(&wide, gColorRowBuffers[bufferIndex], channels, f);
-        memcpy(dst, gColorRowBuffers[bufferIndex], (size_t)count * channels);
+      // The bytes per pixel the layer wrote: its ink count, or with the
+      // extra channels kept the printer's independent inks.
+      int f = spotCount ? GetExtendedInkCount() : 4;
+      if (keepExtra && step > 3) {
+        int independent = GetIndependentInkCount();
+        if (independent > f) f = independent;
+        if (f > 8) f = 8;
+      }
+      if (f != channels && EnsureColorRowBuffer(bufferIndex, (uint32_t)count)) {
+        // Re-lay the pixels at `channels` bytes, missing channels 0.
+        uint8_t* buffer = gColorRowBuffers[bufferIndex];
+        int keep = f < channels ? f : channels;
+        for (int i = 0; i < count; i++) {
+          const uint8_t* s = dst + (size_t)i * f;
+          uint8_t* d = buffer + (size_t)i * channels;
+          for (int j = 0; j < channels; j++) d[j] = j < keep ? s[j] : 0;
+        }
+        memcpy(dst, buffer, (size_t)count * channels);
       }
       return;
     }
@@ -218,9 +226,11 @@ void ConvertIndexedPlaneRowToInks(PlaneRow* row, uint8_t* dst, int useCms, int c
     int alt = channels > 4 && IsZelkoAltInkMode();
     int spotCount = GetSpotProfileChannelCount(channels == 6, channels == 7, channels >= 8, alt);
     if (GetColorTransform(spotCount ? XF_RGB_IMAGE_TO_SPOT : XF_RGB_IMAGE_TO_CMYK) &&
-        EnsureColorRowBuffer(0, (uint32_t)count) && EnsureColorRowBuffer(1, (uint32_t)count)) {
-      // Expand the indices to RGB in the hooks' buffer, then the RGB road.
-      uint8_t* rgb = gColorRowBuffers[0];
+        EnsureColorRowBuffer(1, (uint32_t)count)) {
+      // Expand the indices to RGB in the last third of the band thread's
+      // work buffer (9 bytes per pixel), then the RGB road: the transform has
+      // read the RGB before any re-laying of the inks writes over it.
+      uint8_t* rgb = gColorRowBuffers[1] + 6 * (size_t)count;
       ExpandIndexedPlaneRowToRgb(row, rgb);
       PlaneRow rgbRow;
       memset(&rgbRow, 0, sizeof rgbRow);
