@@ -3,8 +3,8 @@
 # profile slots and the band stage's colour conversions) and compares them
 # with lcms2 called directly (the colour tests' native helper cmsref), within
 # one code value per sample; paper-white pixels must carry no ink (srgb to
-# default_cmyk is the same for intents 1-3, srgb to ps_cmyk is not, so the
-# ps_cmyk cases catch a lost intent). Also
+# default_cmyk gives the same for intents 1-3 and up to 49 apart for 4, so
+# the absolute case catches a lost intent). Also
 # checks that a TIFF written by ImageMagick converts like the same PAM, and
 # that unfitting or missing profiles and bad images are refused.
 set -euo pipefail
