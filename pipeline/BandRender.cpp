@@ -12,6 +12,8 @@
 #include "output/Output.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/JobFileSource.h"
+#include "layout/Layout.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/ReaderServices.h"
 #include "pipeline/RipPass.h"
@@ -134,6 +136,52 @@ int CarvePassWork(const PassWorkRequest* q, uint8_t* area, uint32_t size, uint8_
     gPassWorkFreeSize = (int32_t)(size - d - 6 * r);
     gPassWorkSize = (int32_t)(size - d);
     return 1;
+}
+
+static uint8_t* gOwnPassArea = nullptr; // work area of a pass without a layout buffer
+
+int BeginPassWork(int interpreted, uint32_t outputWidth, uint8_t* dataBuffers[2], uint32_t* dataBufferSize) {
+    EndPassWork();
+    uint64_t size = (uint64_t)(InitialBuffer > 0 ? InitialBuffer : 128) * 1024;
+    uint8_t* area = nullptr;
+    if (gLayoutBuffer && gLayoutBufferFill && gLayoutBufferKB > 0) {
+        uint8_t* end = gLayoutBuffer + (size_t)gLayoutBufferKB * 1024;
+        uint64_t left = gLayoutBufferFill < end ? (uint64_t)(end - gLayoutBufferFill) : 0;
+        if (size > left) size = left;
+        area = gLayoutBufferFill;
+    } else {
+        area = gOwnPassArea = (uint8_t*)malloc((size_t)size);
+    }
+    PassWorkRequest request{};
+    request.interpreted = interpreted;
+    request.outputWidth = outputWidth ? outputWidth : gJobRecord.outputWidth ? gJobRecord.outputWidth : gJobRecord.pixelWidth;
+    request.pixelWidth = gJobRecord.pixelWidth;
+    request.planes = gJobHeader.planes > 0 ? gJobHeader.planes : 1;
+    request.halftoned = (gJobHeader.flags2 & JOBHDR_HALFTONED) != 0;
+    request.dataLength = gJobRecord.dataLength;
+    request.compressed = (gJobHeader.flags & (JOBHDR_PACKBITS | JOBHDR_LZW | JOBHDR_PALETTE_RUNS | JOBHDR_JPEG)) ||
+                         request.halftoned;
+    request.twoBuffers = !interpreted;
+    uint8_t* buffers[2];
+    PassWorkPlan plan;
+    if (!CarvePassWork(&request, area, (uint32_t)size, buffers, &plan)) {
+        EndPassWork();
+        return 0;
+    }
+    if (dataBuffers) {
+        dataBuffers[0] = buffers[0];
+        dataBuffers[1] = buffers[1];
+    }
+    if (dataBufferSize) *dataBufferSize = request.twoBuffers ? plan.dataBytes / 2 : plan.dataBytes;
+    return 1;
+}
+
+static void ReleasePageBuffers(void);
+
+void EndPassWork(void) {
+    ReleasePageBuffers();
+    free(gOwnPassArea);
+    gOwnPassArea = nullptr;
 }
 
 // ---- the page ----
@@ -512,4 +560,37 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
         if (IsStopRequested()) failed = true;
     }
     return !failed && !gStopRequested;
+}
+
+// ---- the raster road ----
+
+int RenderRasterJob(const char* path) {
+    if (gAbortRequested) {
+        gStopRequested = 1;
+        gAbortRequested = 0;
+    }
+    uint8_t* buffers[2];
+    uint32_t bufferSize = 0;
+    if (!BeginPassWork(0, 0, buffers, &bufferSize)) return 0;
+    FileByteSource* file = OpenJobFileSource(path);
+    int ok = 0;
+    if (!file) {
+        ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
+    } else {
+        BandBuffer band;
+        if (!StartOutputPage()) {
+            // reported by the page start
+        } else if (!StartRasterRead(&band, &file->base, &gJobHeader, &gJobRecord, buffers, 2, bufferSize)) {
+            ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
+        } else {
+            ok = RenderBand(&band, (BandBuffer**)buffers);
+        }
+        CloseJobFileSource(file);
+    }
+    // The pass ends the same way after a failure.
+    EndJobScreening();
+    gOutputJobOpen = 0;
+    EndPassWork();
+    if (!ok) gStopRequested = 1;
+    return ok && !gStopRequested;
 }

@@ -46,6 +46,18 @@ int PlanPassWork(const PassWorkRequest* request, uint32_t size, PassWorkPlan* pl
 int CarvePassWork(const PassWorkRequest* request, uint8_t* area, uint32_t size, uint8_t* dataBuffers[2],
                   PassWorkPlan* plan);
 
+// The work area of a pass: S = InitialBuffer KB from the layout buffer's fill
+// pointer (no more than remains of it); a pass without a layout buffer
+// allocates its own area. Carves it for an interpreted job (Case A) or a raster
+// job (outputWidth: device pixels of an interpreted page; 0 takes the job's);
+// 0 with 231 reported when it does not fit. dataBuffers may be null.
+int BeginPassWork(int interpreted, uint32_t outputWidth, uint8_t* dataBuffers[2], uint32_t* dataBufferSize);
+// Releases what the pass and its pages allocated apart from the layout buffer.
+void EndPassWork(void);
+// The raster road: a raster job rendered row by row from its file without the
+// interpreter (page start, then RenderBand over the whole image). 1 when done.
+int RenderRasterJob(const char* path);
+
 // ---- the page ----
 extern int32_t gPageCut[4];          // left, top, right, bottom cut in job pixels
 extern int32_t gPageOffsetPx[2];     // page offset to the right and downwards in device pixels

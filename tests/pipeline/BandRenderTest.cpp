@@ -4,11 +4,16 @@
 // raster data that cannot be delivered whole.
 #include <catch2/catch.hpp>
 #include <windows.h>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 #include "colour/Screening.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/ByteSource.h"
+#include "pipeline/InterpreterHost.h"
+#include "platform/interp/Interp.h"
+#include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/RipPass.h"
