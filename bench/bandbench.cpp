@@ -10,11 +10,16 @@
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
+#include "colour/BandConversion.h"
+#include "colour/ColourEvaluation.h"
 #include "colour/ErrorDiffusion.h"
 #include "colour/InkCorrection.h"
 #include "colour/JobColourTables.h"
 #include "colour/RowLayout.h"
+#include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
+#include "platform/cmsref/QmCmsRef.h"
+#include "shell/SettingsVariables.h"
 
 struct Page {
   int width, rows;
@@ -82,7 +87,9 @@ static void PrepareJob(InkRowPlan *plan8, InkRowPlan *plan16) {
 static const uint8_t *sMatrices[8];
 
 enum StageKind {
-  STAGE_COLOUR,      // colour conversion through the profiles: the colour stage's own
+  STAGE_COLOUR,      // CMYK rows through the colour layer, as the band stage converts them
+  STAGE_COLOUR_RAW,  // the same rows through cmsDoTransform called directly (the reference)
+  STAGE_COLOUR_BAND, // ConvertBandRowsToInks: the colour layer and the row's ink corrections
   STAGE_CORRECT8,
   STAGE_CORRECT16,
   STAGE_DIFFUSE,     // on rows already corrected to 12 bits
@@ -97,7 +104,9 @@ static const struct {
   StageKind kind;
   int levels;
 } sStages[] = {
-    {"colour conversion (lcms2)", STAGE_COLOUR, 0},
+    {"colour conversion (colour layer)", STAGE_COLOUR, 0},
+    {"colour conversion (raw cmsDoTransform)", STAGE_COLOUR_RAW, 0},
+    {"ConvertBandRowsToInks (colour + corrections)", STAGE_COLOUR_BAND, 0},
     {"CorrectInkRow (8-bit)", STAGE_CORRECT8, 0},
     {"CorrectInkRow16 (widen + correct)", STAGE_CORRECT16, 0},
     {"error diffusion, 2 levels, 4 planes", STAGE_DIFFUSE, 2},
@@ -107,6 +116,51 @@ static const struct {
     {"road: correct 16-bit + diffusion 4 levels", ROAD_DIFFUSE, 4},
     {"road: correct + threshold", ROAD_THRESHOLD, 0},
 };
+
+// The colour stage's profiles: CMYK image data from Ghostscript's default
+// CMYK to its PostScript CMYK as output, perceptual.
+static const char kProfileIn[] = "Z:\\usr\\share\\color\\icc\\ghostscript\\default_cmyk.icc";
+static const char kProfileOut[] = "Z:\\usr\\share\\color\\icc\\ghostscript\\ps_cmyk.icc";
+
+static CmsRefTransformFn sRefTransform;
+static uint32_t sRefHandle;
+
+static void PutSlot(int slot, const char *path) {
+  for (ProfileSlot *table : {gProfileSlots, gProfileSlotsEdit}) {
+    lstrcpynA(table[slot].path, path, sizeof table[slot].path);
+    table[slot].inUse = 1;
+    table[slot].intent = 1;
+    table[slot].flags = 0;
+  }
+  ClassifySlotProfile(path, slot);
+}
+
+// Loads the colour layer with the stage's profiles and the reference
+// transform; 0 with the reason printed when either is missing.
+static int PrepareColour(int width) {
+  if (!LoadColorManagement()) {
+    printf("colour stage: the colour library could not be loaded\n");
+    return 0;
+  }
+  ColorBlind = 1;
+  HueLock = 0;
+  PutSlot(SLOT_CMYK_IMAGE, kProfileIn);
+  PutSlot(SLOT_OUT_CMYK, kProfileOut);
+  gPageInkCount = 4;
+  if (!GetColorTransform(4) || !EnsureColorRowBuffer(1, (uint32_t)width)) {
+    printf("colour stage: the CMYK transform could not be built\n");
+    return 0;
+  }
+  HMODULE ref = LoadLibraryA(QM_CMSREF_LIBRARY_NAME);
+  CmsRefCreateFn create = ref ? (CmsRefCreateFn)GetProcAddress(ref, "CmsRefCreate") : nullptr;
+  sRefTransform = ref ? (CmsRefTransformFn)GetProcAddress(ref, "CmsRefTransform") : nullptr;
+  sRefHandle = create && sRefTransform ? create(kProfileIn, kProfileOut, 0, 4, 4) : 0;
+  if (!sRefHandle) {
+    printf("colour stage: the reference transform (%s) could not be made\n", QM_CMSREF_LIBRARY_NAME);
+    return 0;
+  }
+  return 1;
+}
 
 static double RunStage(const Page &page, StageKind kind, int levels, const InkRowPlan &plan8,
                        const InkRowPlan &plan16, uint64_t &digest) {
@@ -128,10 +182,16 @@ static double RunStage(const Page &page, StageKind kind, int levels, const InkRo
     QueryPerformanceCounter(&t0);
     switch (kind) {
     case STAGE_COLOUR:
-      // The colour stage's row conversion through the output profile (lcms2)
-      // goes here, converting `row` in place into ink values; its result then
-      // feeds the corrections below in the roads.
+      // The colour step of ConvertBandRowsToInks for this row: the layer into
+      // the band thread's work buffer, then over the row.
+      TransformCmykPixelsToInks(row.channel[0], gColorRowBuffers[1], (uint32_t)page.width, 4, 0, 0, 0, 0);
+      memcpy(work.data(), gColorRowBuffers[1], work.size());
       break;
+    case STAGE_COLOUR_RAW:
+      sRefTransform(sRefHandle, row.channel[0], gColorRowBuffers[1], (uint32_t)page.width);
+      memcpy(work.data(), gColorRowBuffers[1], work.size());
+      break;
+    case STAGE_COLOUR_BAND: ConvertBandRowsToInks(&row, 0, 0, 1); break;
     case STAGE_CORRECT8: CorrectInkRowWithPlan(&row, plan8); break;
     case STAGE_CORRECT16: CorrectInkRow16WithPlan(&row, 4, 0, plan16); break;
     case STAGE_DIFFUSE: ScreenRowErrorDiffusion(&row); break;
@@ -186,10 +246,15 @@ int main(int argc, char **argv) {
   printf("bandbench: page %d x %d pixels, 4 inks, single thread, best of %d passes\n", page.width,
          page.rows, passes);
   int failed = 0;
+  int colourReady = -1;
+  double colourRate[2] = {0, 0}; // layer, reference
   for (const auto &stage : sStages) {
     if (only && !strstr(stage.name, only)) continue;
-    if (stage.kind == STAGE_COLOUR) {
-      printf("%-44s %10s  (not linked here: the colour stage's own)\n", stage.name, "-");
+    int colour = stage.kind == STAGE_COLOUR || stage.kind == STAGE_COLOUR_RAW || stage.kind == STAGE_COLOUR_BAND;
+    if (colour && colourReady < 0) colourReady = PrepareColour(page.width);
+    if (colour && !colourReady) {
+      printf("%-44s %10s\n", stage.name, "failed");
+      failed = 1;
       continue;
     }
     // The best of several passes: the machine is shared, the page is not.
@@ -212,7 +277,11 @@ int main(int argc, char **argv) {
     }
     printf("%-44s %8.1f Mpx/s  digest %016llx\n", stage.name, megapixels / seconds,
            (unsigned long long)digest);
+    if (stage.kind == STAGE_COLOUR) colourRate[0] = megapixels / seconds;
+    if (stage.kind == STAGE_COLOUR_RAW) colourRate[1] = megapixels / seconds;
   }
+  if (colourRate[0] > 0 && colourRate[1] > 0)
+    printf("colour layer at %.1f %% of raw cmsDoTransform\n", 100.0 * colourRate[0] / colourRate[1]);
   delete plan8;
   delete plan16;
   return failed;

@@ -296,18 +296,22 @@ int TransformRgbBandToInks(const uint8_t* src, uint8_t* dst, int srcPixelBytes, 
     return 0;
   if (!gMediaTintActive) ForcePaperWhite(src, dst, 1, 0, count, 3, srcPixelBytes, n, size);
   if (HueLock && !extended) ApplyHueLock(src, dst, count, srcPixelBytes, size, 1);
-  if (keepExtra && srcPixelBytes > 3 && extraMap && size > n) {
-    // Source extra channel feeding each ink position n..size-1, -1 none.
-    int feed[8];
-    for (int p = 0; p < 8; p++) feed[p] = -1;
-    for (int e = 0; e < 4 && 3 + e < srcPixelBytes; e++)
-      if (extraMap->name[e] && extraMap->target[e] >= n && extraMap->target[e] < size) feed[extraMap->target[e]] = e;
-    const uint8_t* s = src;
-    uint8_t* d = dst;
-    for (uint32_t i = 0; i < count; i++, s += srcPixelBytes, d += size)
-      for (int p = n; p < size; p++) d[p] = feed[p] >= 0 ? s[3 + feed[p]] : 0;
-  }
+  if (keepExtra && srcPixelBytes > 3 && extraMap && size > n)
+    PlaceSpotChannels(src, dst, count, srcPixelBytes, n, size, extraMap);
   return 1;
+}
+
+void PlaceSpotChannels(const uint8_t* src, uint8_t* dst, uint32_t count, int srcPixelBytes, int firstInk,
+                       int pixelBytes, const SpotChannelMap* extraMap) {
+  // Source extra channel feeding each ink position, -1 none.
+  int feed[8];
+  for (int p = 0; p < 8; p++) feed[p] = -1;
+  for (int e = 0; e < 4 && 3 + e < srcPixelBytes; e++)
+    if (extraMap->name[e] && extraMap->target[e] >= firstInk && extraMap->target[e] < pixelBytes &&
+        extraMap->target[e] < 8)
+      feed[extraMap->target[e]] = e;
+  for (uint32_t i = 0; i < count; i++, src += srcPixelBytes, dst += pixelBytes)
+    for (int p = firstInk; p < pixelBytes && p < 8; p++) dst[p] = feed[p] >= 0 ? src[3 + feed[p]] : 0;
 }
 
 // ---- CMYK ----

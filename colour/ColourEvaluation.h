@@ -43,6 +43,10 @@ int TransformRgbPixelsToRgb(const uint8_t* src, uint8_t* dst, int srcPixelBytes,
 int TransformRgbColorToInks(uint8_t r, uint8_t g, uint8_t b, uint8_t* inks[8], int extended);
 int TransformRgbBandToInks(const uint8_t* src, uint8_t* dst, int srcPixelBytes, uint32_t count, int drawn,
                            int extended, int keepExtra, const SpotChannelMap* extraMap);
+// Fills ink positions firstInk..pixelBytes-1 of each output pixel with the
+// source's extra channel (bytes 3..6) that extraMap assigns to it, 0 where none.
+void PlaceSpotChannels(const uint8_t* src, uint8_t* dst, uint32_t count, int srcPixelBytes, int firstInk,
+                       int pixelBytes, const SpotChannelMap* extraMap);
 int TransformCmykColorToRgb(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t* r, uint8_t* g, uint8_t* b);
 int TransformCmykPixelsToRgb(const uint8_t* src, uint8_t* dst, uint32_t count, int drawn, int planar);
 int TransformCmykColorToInks(uint8_t* in[8], uint8_t* out[8], int six, int seven, int eight, int extended,

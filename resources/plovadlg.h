@@ -65,6 +65,7 @@
 #define IDS_FIT_BEST_VERTICAL 4491
 #define IDS_NOT_INSTALLED 30100
 #define IDS_UNDEFINED 30101
+#define IDS_HELP_NOT_AVAILABLE 30102
 
 /* Icon, cursors, bitmaps */
 #define IDI_PROGRAM 1

@@ -20,7 +20,7 @@
 
 
 // Help topics.
-int ShowHelpTopic(unsigned short context);
+#include "shell/Help.h"
 
 // Output: TCP/IP printers.
 void ConvertIpAddressText(char* text, unsigned char* address, int toBinary);

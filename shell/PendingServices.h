@@ -23,13 +23,8 @@ extern int32_t WinAutoSetDef; // lay the panes out afresh at start
 extern int32_t WinStatusBar;  // show the status bar
 extern int32_t RTLBuffer;     // bytes of each output buffer, 0 for 262144
 
-// Environment files.
-extern int gEnvironmentChanged;      // the environment was edited since it was saved
-extern int32_t gEnvironmentFileMode; // 1 while an environment file is read or written
-int PromptSaveEnvironment(int noCancel);
-
-// Help.
-int ShowHelpTopic(unsigned short context);
+#include "shell/EnvironmentFiles.h"
+#include "shell/Help.h"
 
 // Colour tables in the row buffer pool.
 extern uint16_t* gCurveTables16[18];

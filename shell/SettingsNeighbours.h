@@ -6,5 +6,4 @@
 #include <stdint.h>
 
 // Environment files: set around a read or write of an environment file.
-extern int32_t gEnvironmentFileMode;
-extern char gEnvironmentFile[256];
+#include "shell/EnvironmentFiles.h"

@@ -1,2 +1,8 @@
+// The program's entry: everything happens in RunQuillmarch (start-up, the
+// message loop and the exit code).
 #include <windows.h>
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+#include "shell/Startup.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR commandLine, int showCommand) {
+    return RunQuillmarch(instance, commandLine, showCommand);
+}

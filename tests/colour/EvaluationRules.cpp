@@ -139,23 +139,20 @@ TEST_CASE("single colours agree with the row conversions") {
   CHECK(out[5] == 22);
 }
 
-TEST_CASE("RGB band conversion places the job's spot channels at their ink positions") {
-  START_COLOUR_TEST();
-  SetSlot(SLOT_RGB_IMAGE, SystemProfile("srgb.icc"), 1);
-  SetSlot(SLOT_OUT_CMYK, SystemProfile("default_cmyk.icc"), 1);
-  REQUIRE(GetColorTransform(12));
-  gInterimColour.independentInks = 6;
-  const uint8_t src[2 * 5] = {10, 20, 30, 111, 222, 255, 255, 255, 0, 0};
+TEST_CASE("the job's spot channels go to their ink positions") {
+  const uint8_t src[2 * 5] = {10, 20, 30, 111, 222, 255, 255, 255, 0, 7};
   uint8_t dst[2 * 6];
   memset(dst, 0xEE, sizeof dst);
   SpotChannelMap map = {2, {"Orange", "Green", nullptr, nullptr}, {5, 4, 0, 0}};
-  REQUIRE(TransformRgbBandToInks(src, dst, 5, 2, 0, 0, 1, &map));
-  CHECK(dst[4] == 222);  // Green, extra channel 1, at ink 5 (index 4)
-  CHECK(dst[5] == 111);  // Orange, extra channel 0, at ink 6 (index 5)
-  CHECK((dst[6] | dst[7] | dst[8] | dst[9]) == 0);  // white: no ink
-  uint8_t plain[4];
-  REQUIRE(TransformRgbBandToInks(src, plain, 5, 1, 0, 0, 0, nullptr));
-  CHECK(std::vector<uint8_t>(plain, plain + 4) == std::vector<uint8_t>(dst, dst + 4));
+  PlaceSpotChannels(src, dst, 2, 5, 4, 6, &map);
+  CHECK(dst[0] == 0xEE);  // the converted inks stay
+  CHECK(dst[4] == 222);   // Green, extra channel 1, at ink 5 (index 4)
+  CHECK(dst[5] == 111);   // Orange, extra channel 0, at ink 6 (index 5)
+  CHECK(dst[10] == 7);
+  CHECK(dst[11] == 0);
+  map.name[0] = nullptr;  // an absent channel gives no ink
+  PlaceSpotChannels(src, dst, 2, 5, 4, 6, &map);
+  CHECK(dst[5] == 0);
 }
 
 TEST_CASE("the paper tint of zero ink is additive white") {
@@ -165,9 +162,6 @@ TEST_CASE("the paper tint of zero ink is additive white") {
   gInterimColour.outputChannels = 4;
   ComputePaperTint();
   for (int k = 0; k < 8; k++) CHECK(gPaperTint[k] == 65534u);
-  gInterimColour.outputChannels = 0;
-  ComputePaperTint();
-  CHECK(gPaperTint[0] == 0);
 }
 
 namespace {

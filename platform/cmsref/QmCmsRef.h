@@ -1,0 +1,21 @@
+/* The reference side of the colour benchmark, "qmcmsref.dll": one lcms2
+ * transform between two profile files called straight through
+ * cmsDoTransform, with no layer of ours in between. Only the benchmark
+ * loads it (by name, at run time); nothing here includes the native colour
+ * library. */
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+
+#define QM_CMSREF_LIBRARY_NAME "qmcmsref.dll"
+
+/* Builds the transform from the input profile file to the output profile
+ * file (Win32 paths) for 8-bit interleaved pixels of inChannels and
+ * outChannels (3 or 4 each; CMYK for 4, RGB for 3) with intent 0..3, black
+ * point compensation off, as the colour layer builds its own. 0 when it
+ * cannot be built. */
+typedef uint32_t(WINAPI* CmsRefCreateFn)(const char* inPath, const char* outPath, int32_t intent,
+                                          int32_t inChannels, int32_t outChannels);
+/* cmsDoTransform over count pixels. */
+typedef void(WINAPI* CmsRefTransformFn)(uint32_t handle, const void* src, void* dst, uint32_t count);
+typedef void(WINAPI* CmsRefFreeFn)(uint32_t handle);

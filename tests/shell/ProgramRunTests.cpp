@@ -1,0 +1,59 @@
+// The real program, started in a scratch program folder: main window and
+// messages pane, the title line in the day's log, a clean exit, and the
+// folder checks of start-up.
+#include <windows.h>
+#include <catch2/catch.hpp>
+#include "support/Launcher.h"
+#include "resources/plovadlg.h"
+
+static std::string TodaysLogName() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  char name[32];
+  wsprintfA(name, "qm%02d%02d%02d.log", now.wYear % 100, now.wMonth, now.wDay);
+  return name;
+}
+
+TEST_CASE("started in an empty folder, the program shows its windows, logs its title and exits with 0", "[.][program]") {
+  std::string folder = MakeScratchFolder("start");
+  CreateDirectoryA((folder + "temp").c_str(), nullptr);
+  WriteTextFile(folder + "qmmarlo.ini", {"[Misc]", "LogFile=1", "LogPath=" + folder});
+  ProgramRun run(folder);
+  REQUIRE(run.Started());
+  HWND main = run.WaitForMainWindow(20000);
+  REQUIRE(main != nullptr);
+  CHECK(run.WaitForChild(main, "QMARCH:MESSAGE", 10000) != nullptr);
+  run.Close(main);
+  CHECK(run.WaitForExit(20000) == 0);
+  CHECK(ReadTextFile(folder + TodaysLogName()).find("Quillmarch by KVL, Rev. 7.50J") != std::string::npos);
+}
+
+TEST_CASE("a missing output folder is replaced and reported with its old and new path", "[.][program]") {
+  std::string folder = MakeScratchFolder("repair");
+  std::string fallback = MakeScratchFolder("fallback");
+  ProgramRun run(folder, {{"QM_FOLDER_FALLBACKS", fallback}});
+  REQUIRE(run.Started());
+  HWND main = run.WaitForMainWindow(20000);
+  REQUIRE(main != nullptr);
+  run.Close(main);
+  CHECK(run.WaitForExit(20000) == 0);
+  auto boxes = run.Boxes();
+  // Output first, then Temporary (which started as a copy of Output).
+  REQUIRE(boxes.size() >= 1);
+  CHECK(boxes[0].textId == IDS_FOLDER_CHANGED);
+  CHECK(boxes[0].captionId == 0);
+  CHECK(boxes[0].type == MB_ICONINFORMATION);
+  CHECK(boxes[0].extraText == "\nFrom: " + folder + "temp\\\nTo: " + fallback);
+}
+
+TEST_CASE("when no folder can be found the program says so and exits with 1", "[.][program]") {
+  std::string folder = MakeScratchFolder("nofolder");
+  ProgramRun run(folder, {{"QM_FOLDER_FALLBACKS", "Q:\\no\\such\\folder\\"}});
+  REQUIRE(run.Started());
+  CHECK(run.WaitForExit(20000) == 1);
+  auto boxes = run.Boxes();
+  REQUIRE(boxes.size() == 1);
+  CHECK(boxes[0].textId == IDS_FOLDER_NOT_FOUND);
+  CHECK(boxes[0].captionId == IDS_CAPTION_ERROR);
+  CHECK(boxes[0].type == MB_ICONWARNING);
+}

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Runs rtldecode on one of the printer-stream fixtures and checks that it
+# writes one PBM per plane, of the size it reports.
+set -euo pipefail
+TOOL="$1"
+FIXTURES="$QM_BUILD_DIR/fixtures/output"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+out="$(wine "$TOOL" "Z:$FIXTURES/shapes_paintjet.prn" "Z:$WORK/shapes" </dev/null | tr -d '\r')"
+echo "$out"
+echo "$out" | grep -q "^page 1: 5760 x 570 pixels, 3 plane(s)"
+for plane in 0 1 2; do
+  head -c 13 "$WORK/shapes_p1_$plane.pbm" | grep -aq "^P4"
+  [ "$(stat -c %s "$WORK/shapes_p1_$plane.pbm")" -eq $((12 + 720 * 570)) ]
+done
+# A stream that ends inside a row is refused.
+head -c 1000 "$FIXTURES/shapes_ljet2p.prn" >"$WORK/cut.prn"
+if wine "$TOOL" "Z:$WORK/cut.prn" "Z:$WORK/cut" </dev/null >/dev/null 2>"$WORK/err"; then
+  echo "a truncated stream was accepted" >&2
+  exit 1
+fi
+grep -q "past the end" "$WORK/err"
+echo "rtldecode: ok"
