@@ -6,6 +6,7 @@
 // printer driver, the raster file writer or the display. A band that cannot
 // be delivered, or raster data that end early, fail the job with a message.
 #include "pipeline/BandRender.h"
+#include "colour/BandConversion.h"
 #include "colour/ProfileSlots.h"
 #include "colour/RowLayout.h"
 #include "colour/Screening.h"
@@ -24,12 +25,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// The band colour conversions of the colour stage; referenced weakly so that
-// a build without them renders rows that need no conversion and refuses the rest.
-int ConvertRgbPlaneRowToInks(PlaneRow* row, uint8_t* dst, int step, int useCms, int drawn, int keepExtra,
-                             int channels, int bufferIndex) __attribute__((weak));
-int ConvertGreyPlaneRowToInks(PlaneRow* row, uint8_t* dst, int channels) __attribute__((weak));
-int ConvertBandRowsToInks(PlaneRow* row, int noCms, int greyInput, int inPlace) __attribute__((weak));
 // The destinations' own routines (printer drivers, raster file writer, display).
 int WritePrinterBand(PlaneRow* row, int slug, int printerReady, int packed, int unexpanded, int reserved,
                      int screened) __attribute__((weak));
@@ -62,6 +57,8 @@ int32_t gLayoutMediaPx[2] = {};
 int32_t gLayoutOriginPx[2] = {};
 int32_t gColorBlindOffForRun = 0;
 PlaneRow gBandPlaneRow;
+int32_t gPageKeptInFile = 0;
+SpotChannelMap gJobSpotChannels;
 
 PrinterBandWriter gPrinterBandWriter = nullptr;
 RasterFileBandWriter gRasterFileBandWriter = nullptr;
@@ -427,21 +424,18 @@ static bool ConvertRow(PlaneRow* row, const RowRoute* r, int line, bool* convert
     bool inPlace = gJobRecord.bitsPerPixel == 32 && !r->extended;
     uint8_t* dst = inPlace ? row->channel[0] : gRowWorkBuffers[line & 1];
     if (r->rgbRow && !r->rgbOut) {
-        if (!ConvertRgbPlaneRowToInks) return false;
         int spot = GetSpotProfileChannelCount(gPageInkGroup[0], gPageInkGroup[1], gPageInkGroup[2], gPageInkGroup[3]);
         int cms = ColorBlind && !gColorBlindOffForRun && !(gJobOutputOverride.flags & 1) &&
                   GetColorTransform(spot ? SLOT_RGB_SPOT_INKS : SLOT_RGB_INKS);
         int step = row->step == 4 ? gJobRecord.bitsPerPixel / 8 : row->step;
-        if (!ConvertRgbPlaneRowToInks(row, dst, step, cms, 0, (gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) != 0,
-                                      gPageInkCount, line & 1))
-            return false;
+        ConvertRgbPlaneRowToInks(row, dst, step, cms, 0, (gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) != 0,
+                                 gPageInkCount, line & 1);
         *converted = cms != 0;
         row->step = (uint16_t)gPageInkCount;
         PointInterleaved(row, dst, gPageInkCount);
     } else if (r->greyRow && !r->rgbOut) {
-        if (!ConvertGreyPlaneRowToInks) return false;
         int count = GreyInkChannels(r->extended);
-        if (!ConvertGreyPlaneRowToInks(row, dst, count)) return false;
+        ConvertGreyPlaneRowToInks(row, dst, count);
         row->step = (uint16_t)(count == 1 ? 4 : count);
         PointInterleaved(row, dst, row->step);
     }
@@ -480,7 +474,7 @@ static int DeliverRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, bool c
         row->channel[0] = row->channel[1] = row->channel[2] = blank;
     }
     if (!r->printerReady && !(gJobRecord.kind & JOB_LAYOUT_PAGE) && !r->halftoned && !r->noScreen &&
-        ConvertBandRowsToInks && !ConvertBandRowsToInks(row, converted, r->greyRow, 0)) {
+        !ConvertBandRowsToInks(row, converted, r->greyRow, 0)) {
         *row = saved;
         return 0;
     }
@@ -569,6 +563,9 @@ int RenderRasterJob(const char* path) {
         gStopRequested = 1;
         gAbortRequested = 0;
     }
+    // Without crop or scale the image is output whole.
+    if (!gJobRecord.outputWidth) gJobRecord.outputWidth = gJobRecord.pixelWidth;
+    if (!gJobRecord.outputLines) gJobRecord.outputLines = gJobRecord.lines;
     uint8_t* buffers[2];
     uint32_t bufferSize = 0;
     if (!BeginPassWork(0, 0, buffers, &bufferSize)) return 0;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "colour/BandConversion.h"
 #include "colour/Screening.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/ByteSource.h"
@@ -25,10 +26,6 @@
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 
-int ConvertBandRowsToInks(PlaneRow* row, int noCms, int greyInput, int inPlace) __attribute__((weak));
-// A plain reference links the RGB conversion in (the renderer refers to it weakly).
-int ConvertRgbPlaneRowToInks(PlaneRow* row, uint8_t* dst, int step, int useCms, int drawn, int keepExtra,
-                             int channels, int bufferIndex);
 
 namespace {
 
@@ -68,6 +65,7 @@ bool LineSaid(const LineRecorder& lines, UINT id) {
 struct PageFixture {
     std::vector<uint8_t> area;
     uint8_t* data[2] = {};
+    uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
     PageFixture(uint32_t kind, uint32_t width, uint32_t lines, int bits, uint32_t areaBytes = 1 << 20) {
         memset(&gJobRecord, 0, sizeof gJobRecord);
         memset(&gJobHeader, 0, sizeof gJobHeader);
@@ -108,7 +106,12 @@ struct PageFixture {
         gDriverFailAt = -1;
         gPrinterBandWriter = RecordPrinterBand;
     }
-    ~PageFixture() { gPrinterBandWriter = nullptr; }
+    ~PageFixture() {
+        gPrinterBandWriter = nullptr;
+        gOutputResolution[0] = savedResolution[0];
+        gOutputResolution[1] = savedResolution[1];
+        MirrorImage = 0;
+    }
 };
 
 // An interpreter band of `rows` rows from page line `first` in `bytes`.
@@ -265,7 +268,6 @@ TEST_CASE("interpreter bands reach the driver row by row", "[bandrender]") {
     for (const Case& c : cases) {
         CAPTURE(c.name);
         PageFixture page(JOB_PAGE_DESCRIPTION, width, lines, c.bits);
-        REQUIRE(ConvertRgbPlaneRowToInks != nullptr);
         REQUIRE(StartOutputPage() == 1);
         MirrorImage = (int16_t)c.mirror;
         int bpp = c.bits / 8;
@@ -295,16 +297,14 @@ TEST_CASE("interpreter bands reach the driver row by row", "[bandrender]") {
             CHECK(r.cmykPresent);
             CHECK(r.extraAbsent);
             CHECK(r.screened == 0);
-            if (ConvertBandRowsToInks) continue; // ink correction changes the values
-            uint8_t edge = (uint8_t)y, inner = (uint8_t)(100 + y);
-            if (c.mirror) std::swap(edge, inner);
+            // Ink correction may change the values but keeps their order:
+            // the pixel of sample 100 + y carries at least the ink of sample y.
             if (c.bits == 32) {
-                CHECK(r.first == std::vector<uint8_t>(4, edge));
-                CHECK(r.last == std::vector<uint8_t>(4, inner));
-            } else {
-                uint8_t e = (uint8_t)(255 - edge);
-                CHECK(r.first == std::vector<uint8_t>{e, e, e, 0});
+                if (c.mirror) CHECK(r.first[0] >= r.last[0]);
+                else CHECK(r.first[0] <= r.last[0]);
             }
+            if (y > 0 && c.bits == 32) CHECK(r.first[0] >= gDriverRows[y - 1].first[0]);
+            if (y > 0 && c.bits == 24) CHECK(r.first[0] <= gDriverRows[y - 1].first[0]);
         }
     }
 }
@@ -380,7 +380,7 @@ TEST_CASE("raster jobs are read and rendered row by row", "[bandrender]") {
         if (c.ok) CHECK(gDriverRows.size() == rowsInPage);
         for (size_t y = 0; y < gDriverRows.size(); y++) {
             CHECK(gDriverRows[y].pixelCount == (int)width);
-            if (!ConvertBandRowsToInks) CHECK(gDriverRows[y].first == std::vector<uint8_t>(4, (uint8_t)(10 + y)));
+            if (y > 0) CHECK(gDriverRows[y].first[0] >= gDriverRows[y - 1].first[0]); // rows in order
         }
     }
 }

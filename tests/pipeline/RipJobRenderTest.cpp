@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "colour/BandConversion.h"
 #include "colour/Screening.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
@@ -19,7 +20,6 @@
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 
-int ConvertBandRowsToInks(PlaneRow* row, int noCms, int greyInput, int inPlace) __attribute__((weak));
 
 namespace {
 
@@ -83,6 +83,7 @@ TEST_CASE("a PostScript page reaches the driver whole, row by row", "[bandrender
         const char* name;
         int32_t mode; // CMYK setting: 354 cmyk, 355 rgb
     } cases[] = {{"CMYK bands", 354}, {"RGB bands", 355}};
+    uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
     for (const Case& c : cases) {
         CAPTURE(c.name);
         LineRecorder lines;
@@ -131,10 +132,14 @@ TEST_CASE("a PostScript page reaches the driver whole, row by row", "[bandrender
             CHECK(r.screened == (c.mode == 354 ? 0 : 1));
             CHECK(r.step == (r.screened ? 1 : 4));
             CHECK(r.cmykPresent);
-            if (ConvertBandRowsToInks || r.screened) continue;
-            int expected = (int)((rising ? y : 99 - y) * 255.0 / 99.0 + 0.5);
-            CHECK(std::abs(r.first[channel] - expected) <= 3);
+            if (r.screened || y == 0) continue;
+            // Ink correction keeps the ramp's order.
+            int previous = gDriverRows[y - 1].first[channel];
+            if (rising) CHECK(r.first[channel] >= previous);
+            else CHECK(r.first[channel] <= previous);
         }
     }
     gBandRenderer = RenderBand;
+    gOutputResolution[0] = savedResolution[0];
+    gOutputResolution[1] = savedResolution[1];
 }
