@@ -140,6 +140,7 @@ static void EndJobRun(int result) {
 }
 
 DWORD WINAPI JobThread(LPVOID) {
+    gColorBlindOffForRun = 0; // colour management starts every run as the settings say
     gRipPassDoneEvent = CreateRunEvent();
     if (!gRipPassDoneEvent) {
         // Ends like a failed run, so that nobody waits for it.

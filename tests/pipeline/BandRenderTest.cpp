@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "colour/BandConversion.h"
+#include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/ByteSource.h"
@@ -383,4 +384,25 @@ TEST_CASE("raster jobs are read and rendered row by row", "[bandrender]") {
             if (y > 0) CHECK(gDriverRows[y].first[0] >= gDriverRows[y - 1].first[0]); // rows in order
         }
     }
+}
+
+TEST_CASE("grey rows without a grey transform turn colour management off for the run only", "[bandrender]") {
+    PageFixture page(JOB_PAGE_DESCRIPTION, 16, 2, 8);
+    gJobHeader.planes = 1;
+    gJobHeader.flags |= JOBHDR_GREY;
+    REQUIRE(StartOutputPage() == 1);
+    ColorBlind = 1;
+    LeaveSolid = 0;
+    GreyDataConversion = 669; // rgb
+    gColorBlindOffForRun = 0;
+    REQUIRE(GetColorTransform(4) == 0); // no profiles in the tests
+    std::vector<uint8_t> bytes(16 * 2, 128);
+    BandBuffer band = InterpreterBand(bytes, 0);
+    BandBuffer* pointer = &band;
+    CHECK(RenderBand(&band, &pointer) == 1);
+    CHECK(gDriverRows.size() == 2);
+    CHECK(gColorBlindOffForRun == 1);
+    CHECK(ColorBlind == 1); // the setting itself is not written
+    ColorBlind = 0;
+    gColorBlindOffForRun = 0;
 }
