@@ -27,8 +27,7 @@ extern int32_t gPageLightInks[4]; // light inks in use, three, one, four light i
 extern int32_t gJobInkLimit;      // the job's total ink limit in 1/256 of one channel
 extern uint32_t gOutputResolution[2]; // output resolution of the run, dpi
 
-// Colour stage: the linearisation measurement file into the linearisation tables.
-int ReadLinearizationFile(int a, int b);
+#include "colour/LinearisationFiles.h"
 // Messages window: one line from any thread.
 void ShowMessageLine(int flags, const char* text);
 

@@ -24,11 +24,5 @@ int QueryInkSetGroup(int* extended, int* seven, int* eight, int* alternative, in
 int GetSpotProfileChannelCount(int extended, int seven, int eight, int alternative);
 int GetIndependentInkCount();
 
-// Enciphered profile files.
-int IsEncipheredProfileFile(const char* path);
-int DecipherProfileFile(const char* path, uint8_t** buffer, uint32_t* size);
-int CheckProfileBufferSize(const uint8_t* buffer, uint32_t size);
-
-// Named-colour matching.
-int StartColorMatching(int channels, int forMonitor, int clearOnly);
-void FreeNamedColorCache();
+#include "colour/EncipheredProfiles.h"
+#include "colour/NamedColours.h"

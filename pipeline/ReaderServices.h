@@ -31,10 +31,7 @@ int32_t InchesToMillimetres(int32_t value);
 // size in unit (0 inches, 1 millimetres, 2 points) less offset (1/100 pt) in 1/100 pt.
 int32_t ConvertToHundredthPoints(double number, double offset, int unit);
 
-// DSC plate comments of a pre-separated file; 1 when plate entries were found.
-int ScanDcsPlateComments(ByteSource* file, JobHeader* header, JobRecord* record, uint64_t limit);
-// Finds the other plate files of a 1-bit TIFF plate; the plate count of the set.
-int FindCompanionPlateFiles(const char* path, JobHeader* header, JobRecord* record);
+#include "pipeline/DscPlates.h"
 // Classifies embedded profile number n of the job; 1 usable, -1 not.
 int ClassifyInlineProfile(int number);
 // Makes block the job's only embedded profile (clears the inline-profile state first).

@@ -57,3 +57,47 @@ TEST_CASE("when no folder can be found the program says so and exits with 1", "[
   CHECK(boxes[0].captionId == IDS_CAPTION_ERROR);
   CHECK(boxes[0].type == MB_ICONWARNING);
 }
+
+// The boxes that ask for the printer set-up sheet (command 39, which is not
+// built yet and says so).
+static int PrinterSetupRequests(const std::vector<LoggedBox>& boxes) {
+  int count = 0;
+  for (const auto& box : boxes)
+    if (box.textId == IDS_NOT_AVAILABLE_BOX && box.extraText == "39") count++;
+  return count;
+}
+
+TEST_CASE("the printer lists are read at start and written back unchanged; a defined printer opens no set-up",
+          "[.][program]") {
+  static const char kPrinters[] =
+      "Quillmarch printer definition list. Rev. 1\r\n"
+      "Name=Alpha\r\nPrinter=Marlo\r\nModel=Marlo SPL40\r\nPort=none\r\n";
+  std::string folder = MakeScratchFolder("printers");
+  CreateDirectoryA((folder + "temp").c_str(), nullptr);
+  WriteTextFile(folder + "qmmarlo.ini", {"[Printer Options]", "QMPName=Alpha"});
+  WriteTextFile(folder + "qmmarlo.qmp", {"Quillmarch printer definition list. Rev. 1", "Name=Alpha", "Printer=Marlo",
+                                         "Model=Marlo SPL40", "Port=none"});
+  {
+    ProgramRun run(folder);
+    REQUIRE(run.Started());
+    HWND main = run.WaitForMainWindow(20000);
+    REQUIRE(main != nullptr);
+    run.Close(main);
+    CHECK(run.WaitForExit(20000) == 0);
+    CHECK(PrinterSetupRequests(run.Boxes()) == 0);
+  }
+  CHECK(ReadTextFile(folder + "qmmarlo.qmp") == kPrinters);
+
+  SECTION("without a printer definition the set-up is asked for at once") {
+    std::string empty = MakeScratchFolder("noprinter");
+    CreateDirectoryA((empty + "temp").c_str(), nullptr);
+    ProgramRun run(empty);
+    REQUIRE(run.Started());
+    HWND main = run.WaitForMainWindow(20000);
+    REQUIRE(main != nullptr);
+    for (int i = 0; i < 100 && PrinterSetupRequests(run.Boxes()) == 0; i++) Sleep(50);
+    run.Close(main);
+    CHECK(run.WaitForExit(20000) == 0);
+    CHECK(PrinterSetupRequests(run.Boxes()) == 1);
+  }
+}
