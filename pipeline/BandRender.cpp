@@ -56,6 +56,7 @@ int32_t gJobInkGroup[4] = {};
 int32_t gLayoutMediaPx[2] = {};
 int32_t gLayoutOriginPx[2] = {};
 int32_t gColorBlindOffForRun = 0;
+int32_t gPreSeparatedJob = 0; // the job is processed one plate per pass (the RIP pass keeps it)
 PlaneRow gBandPlaneRow;
 int32_t gPageKeptInFile = 0;
 SpotChannelMap gJobSpotChannels;
