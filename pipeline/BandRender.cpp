@@ -57,6 +57,8 @@ int32_t gLayoutMediaPx[2] = {};
 int32_t gLayoutOriginPx[2] = {};
 int32_t gColorBlindOffForRun = 0;
 int32_t gPreSeparatedJob = 0; // the job is processed one plate per pass (the RIP pass keeps it)
+int32_t gJobInkLimit = 1024;   // the job's total ink limit in 1/256 of one channel (4 x 256: none)
+int32_t gMediaTintActive = 0;  // paper white goes through the profile
 PlaneRow gBandPlaneRow;
 int32_t gPageKeptInFile = 0;
 SpotChannelMap gJobSpotChannels;
