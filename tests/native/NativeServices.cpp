@@ -54,8 +54,6 @@ int32_t ConvertToHundredthPoints(double number, double offset, int unit)
     double points = unit == 2 ? x : unit == 1 ? x / 25.4 * 72.0 : x * 7.2; // 1/100 pt
     return (int32_t)floor(points + 0.5);
 }
-int ScanDcsPlateComments(ByteSource*, JobHeader*, JobRecord*, uint64_t) { return 0; }
-int FindCompanionPlateFiles(const char*, JobHeader*, JobRecord*) { return 1; }
 int ClassifyInlineProfile(int) { return 1; }
 void SetJobInlineProfile(uint8_t*) {}
 int ScanPjlFileHeader(ByteSource*, JobHeader*, uint8_t*, uint32_t, int*, uint32_t*, uint32_t*) { return 0; }

@@ -461,11 +461,11 @@ TEST_CASE("a PostScript file with DSC plate entries is not taken as one job")
     MessageBoxRecorder boxes;
     char path[MAX_PATH];
     StartJobRecords();
+    lstrcpynA(path, (FixtureFolder() + "ps_dcs_plates.ps").c_str(), MAX_PATH);
+    CHECK(IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) == 0);
+    // The same comments without plate entries are one job.
     lstrcpynA(path, (FixtureFolder() + "ps_letter.ps").c_str(), MAX_PATH);
-    gTestDcsPlates = 1;
-    uint32_t kind = IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0);
-    gTestDcsPlates = 0;
-    CHECK(kind == 0);
+    CHECK(IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) != 0);
 }
 
 TEST_CASE("titles come from %%Title: and from the Scitex CT name field")

@@ -8,15 +8,12 @@
 #include "pipeline/ReaderServices.h"
 #include "support/ReaderTestHooks.h"
 
-int gTestDcsPlates; // what ScanDcsPlateComments answers in the tests
 
 int32_t gPageLeftSkipPixels;  // goes when page start lands
 int32_t gPreSeparatedJob;     // goes when the RIP pass keeps it
 PlaneRow gBandPlaneRow;       // goes when band rendering lands
 
 // DSC plate comments and plate sets: go when they land.
-int ScanDcsPlateComments(ByteSource*, JobHeader*, JobRecord*, uint64_t) { return gTestDcsPlates; }
-int FindCompanionPlateFiles(const char*, JobHeader*, JobRecord*) { return 1; }
 // Printer-ready header scanners and band readers: go when the drivers land.
 int ScanPjlFileHeader(ByteSource*, JobHeader*, uint8_t*, uint32_t, int*, uint32_t*, uint32_t*) { return 0; }
 int ScanRtlFileHeader(ByteSource*, JobHeader*, uint8_t*, uint32_t, int*, uint32_t*, uint32_t*) { return 0; }

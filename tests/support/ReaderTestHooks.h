@@ -1,3 +1,2 @@
 // What the interim services of the reader tests answer.
 #pragma once
-extern int gTestDcsPlates; // ScanDcsPlateComments result
