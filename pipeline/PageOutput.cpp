@@ -4,6 +4,7 @@
 // after the last wanted page the interpreter is stopped so that it does not
 // render pages for nothing. The last band of a page waits for the band thread.
 #include "pipeline/PageOutput.h"
+#include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
@@ -126,6 +127,11 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
         return;
     }
     if (!(gJobRecord.kind & JOB_PDF)) gJobPageInfo.currentPage = (uint32_t)gPagesBegun;
+    if (gPageFirstBand && !StartOutputPage()) {
+        gPageFirstBand = 0;
+        RequestInterruptOnce();
+        return;
+    }
     gPageFirstBand = 0;
 
     BandBuffer band;

@@ -4,12 +4,14 @@
 // chunks, and the end of the interpreted job. A pass fails when the job
 // failed or was stopped; nothing clears a failure into success.
 #include "pipeline/RipPass.h"
+#include "pipeline/BandRender.h"
 #include "pipeline/FilebandDevice.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/WorkerThreads.h"
+#include "colour/Screening.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
 #include <cstdio>
@@ -125,10 +127,20 @@ int RipJobFile(char* path, char* title) {
         gAbortRequested = 0;
     }
     bool interpreted = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0;
+    if (path[0] && !interpreted && (gJobRecord.kind & (JOB_RASTER | JOB_PLANAR_ROWS))) {
+        ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
+        return RenderRasterJob(path);
+    }
     if (!path[0] || !interpreted) {
         ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
         ReportJobError(IDS_INTERP_NO_JOB, CAPTION_OPENING_FILE, 0, 0);
         return 0;
+    }
+    // The pass's work buffers are carved before any PostScript is sent.
+    {
+        int32_t xDpi = gInterpResolution[0] ? gInterpResolution[0] : (int32_t)gOutputResolution[0];
+        uint32_t width = (uint32_t)(gJobPageSize.width * 0.01 / 72.0 * xDpi);
+        if (!BeginPassWork(1, width, nullptr, nullptr)) return 0;
     }
     gPassColorLayout = PassColorLayout();
     lstrcpynA(gPassJobFile, path, sizeof gPassJobFile);
@@ -189,6 +201,9 @@ int RipJobFile(char* path, char* title) {
     // the last band of the pass is finished before the pass ends
     DispatchBandToThread(nullptr);
     gLaterPageBegun = gPagesBegun = 0;
+    EndJobScreening();
+    gOutputJobOpen = 0;
+    EndPassWork();
     if (kitFailed) gStopRequested = 1;
     return !gStopRequested;
 }

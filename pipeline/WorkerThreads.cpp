@@ -5,6 +5,7 @@
 // message and wakes whoever waits for it. Thread handles are closed as soon as
 // the thread runs: nothing waits for a thread by its handle.
 #include "pipeline/WorkerThreads.h"
+#include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
 #include <cstdio>
@@ -28,7 +29,7 @@ HANDLE gBandDoneEvent = 0;
 DWORD gJobThreadId = 0, gRipThreadId = 0, gBandThreadId = 0, gSpoolerThreadId = 0;
 
 BandThreadBlock gBandThreadBlock;
-BandRenderer gBandRenderer = nullptr;
+BandRenderer gBandRenderer = RenderBand;
 
 int32_t gRipThreadWaiting = 0;
 int32_t gBandEndedEarly = 0;
@@ -139,6 +140,7 @@ static void EndJobRun(int result) {
 }
 
 DWORD WINAPI JobThread(LPVOID) {
+    gColorBlindOffForRun = 0; // colour management starts every run as the settings say
     gRipPassDoneEvent = CreateRunEvent();
     if (!gRipPassDoneEvent) {
         // Ends like a failed run, so that nobody waits for it.

@@ -1,0 +1,408 @@
+// Page start and band rendering: the carve of the pass work area, the page
+// placement of StartOutputPage, and rows of interpreter bands and of raster
+// jobs through RenderBand to a recording printer driver, including bands and
+// raster data that cannot be delivered whole.
+#include <catch2/catch.hpp>
+#include <windows.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "colour/BandConversion.h"
+#include "colour/ProfileSlots.h"
+#include "colour/Screening.h"
+#include "pipeline/BandRender.h"
+#include "pipeline/ByteSource.h"
+#include "pipeline/InterpreterHost.h"
+#include "platform/interp/Interp.h"
+#include "pipeline/HostServices.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/PageOutput.h"
+#include "pipeline/RipPass.h"
+#include "pipeline/RowReader.h"
+#include "pipeline/WorkerThreads.h"
+#include "resources/plovadlg.h"
+#include "shell/Commands.h"
+#include "shell/SettingsVariables.h"
+#include "support/LineRecorder.h"
+#include "support/MessageBoxRecorder.h"
+
+
+namespace {
+
+struct DriverRow {
+    int pixelCount, step, screened;
+    bool cmykPresent, extraAbsent;
+    std::vector<uint8_t> first; // channel 0..3 of pixel 0
+    std::vector<uint8_t> last;  // channel 0..3 of the last pixel
+};
+std::vector<DriverRow> gDriverRows;
+int gDriverFailAt = -1;
+
+int RecordPrinterBand(PlaneRow* row, int, int, int, int, int, int screened) {
+    if ((int)gDriverRows.size() == gDriverFailAt) return 0;
+    DriverRow r{row->pixelCount, row->step, screened, true, true, {}, {}};
+    for (int c = 0; c < 4; c++) {
+        r.cmykPresent = r.cmykPresent && row->channel[c];
+        if (!row->channel[c]) continue;
+        r.first.push_back(row->channel[c][0]);
+        r.last.push_back(row->channel[c][(size_t)(row->pixelCount - 1) * row->step]);
+    }
+    for (int c = 4; c < 8; c++) r.extraAbsent = r.extraAbsent && !row->channel[c];
+    gDriverRows.push_back(r);
+    return 1;
+}
+
+bool LineSaid(const LineRecorder& lines, UINT id) {
+    char text[256];
+    LoadStringA(GetModuleHandleA(nullptr), id, text, sizeof text);
+    for (const RecordedLine& line : lines.lines)
+        if (line.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+// A printing run of a page `width` pixels wide and `lines` high whose rows
+// have `bits` bits per pixel, with a work area of `area` bytes.
+struct PageFixture {
+    std::vector<uint8_t> area;
+    uint8_t* data[2] = {};
+    uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
+    PageFixture(uint32_t kind, uint32_t width, uint32_t lines, int bits, uint32_t areaBytes = 1 << 20) {
+        memset(&gJobRecord, 0, sizeof gJobRecord);
+        memset(&gJobHeader, 0, sizeof gJobHeader);
+        memset(gPageCut, 0, sizeof gPageCut);
+        memset(gJobInkGroup, 0, sizeof gJobInkGroup);
+        gLayoutMediaPx[0] = gLayoutMediaPx[1] = 0;
+        gLayoutOriginPx[0] = gLayoutOriginPx[1] = 0;
+        gJobRecord.kind = kind;
+        gJobRecord.pixelWidth = gJobRecord.outputWidth = gJobHeader.pixelWidth = width;
+        gJobRecord.lines = gJobRecord.outputLines = gJobHeader.lines = lines;
+        gJobRecord.bitsPerPixel = (int16_t)bits;
+        gJobRecord.bytesPerRow = gJobHeader.bytesPerRow = width * bits / 8;
+        gJobRecord.xDpi = gJobRecord.yDpi = 720;
+        gJobHeader.planes = 4;
+        if (bits == 24) gJobHeader.flags |= JOBHDR_RGB;
+        gOutputResolution[0] = gOutputResolution[1] = 720;
+        gConvertRun = gConvertRequest = gDisplayMode = 0;
+        gJobOutputOverride.flags = 0;
+        OutputType = 334; // printer
+        PermanentOffset[0] = PermanentOffset[1] = 0;
+        bUseStandardSize = 0;
+        MirrorImage = 0;
+        Finish = FINISH_MATTE; // with CMYK and no antialiasing the rows stay unscreened
+        CMYK = 354;
+        gJobAntialias = 0;
+        ColorBlind = 0;
+        gMaxPrintWidthPx = 0;
+        gStopRequested = 0;
+        gAbortRequested = 0;
+        area.assign(areaBytes, 0xEE);
+        PassWorkRequest request{};
+        request.interpreted = 1;
+        request.outputWidth = width;
+        PassWorkPlan plan;
+        gPassWorkSize = 0;
+        if (!CarvePassWork(&request, area.data(), areaBytes, data, &plan)) gPassWorkSize = 0;
+        gDriverRows.clear();
+        gDriverFailAt = -1;
+        gPrinterBandWriter = RecordPrinterBand;
+    }
+    ~PageFixture() {
+        gPrinterBandWriter = nullptr;
+        gOutputResolution[0] = savedResolution[0];
+        gOutputResolution[1] = savedResolution[1];
+        MirrorImage = 0;
+    }
+};
+
+// An interpreter band of `rows` rows from page line `first` in `bytes`.
+BandBuffer InterpreterBand(std::vector<uint8_t>& bytes, int first) {
+    BandBuffer band;
+    memset(&band, 0, sizeof band);
+    band.flags = BAND_FROM_INTERPRETER;
+    band.data = band.cursor = bytes.empty() ? nullptr : bytes.data();
+    band.size = band.total = (uint32_t)bytes.size();
+    band.available = (int32_t)bytes.size();
+    band.planeCount = 1;
+    band.rowBytes = gJobHeader.bytesPerRow;
+    band.firstLine = first;
+    return band;
+}
+
+} // namespace
+
+TEST_CASE("the pass work area fits the figures of its sizing rule", "[bandrender]") {
+    struct Case {
+        uint32_t width, area;
+        int fits;
+        uint32_t needed;
+    } cases[] = {
+        {504, 131072, 1, 131072}, // k = 64: exactly the area
+        {505, 131072, 0, 132096}, // k = 65: 1 KB over
+        {1000, 1 << 20, 1, 194560},
+    };
+    for (const Case& c : cases) {
+        PassWorkRequest request{};
+        request.interpreted = 1;
+        request.outputWidth = c.width;
+        PassWorkPlan plan;
+        CAPTURE(c.width);
+        CHECK(PlanPassWork(&request, c.area, &plan) == c.fits);
+        CHECK(plan.needed == c.needed);
+        CHECK(plan.dataBytes == 65536);
+    }
+
+    std::vector<uint8_t> area(131072, 0xEE);
+    uint8_t* data[2];
+    PassWorkPlan plan;
+    PassWorkRequest request{};
+    request.interpreted = 1;
+    request.outputWidth = 504;
+    gJobRecord.state = 0;
+    REQUIRE(CarvePassWork(&request, area.data(), 131072, data, &plan) == 1);
+    CHECK(data[0] == area.data());
+    CHECK(gRowWorkBuffers[0] == area.data() + 65536);
+    CHECK(gRowWorkBuffers[2] == area.data() + 65536 + 2 * 8192);
+    CHECK(gPassWorkSize == 131072 - 65536);
+    CHECK(gPassWorkFreeSize == 131072 - 65536 - 6 * 8192);
+    CHECK(area[65536] == 0);
+    CHECK(area[65536 + 6 * 8192 - 1] == 0);
+
+    MessageBoxRecorder boxes;
+    LineRecorder lines;
+    request.outputWidth = 505;
+    CHECK(CarvePassWork(&request, area.data(), 131072, data, &plan) == 0);
+    CHECK(LineSaid(lines, IDS_INITIAL_BUFFER_TOO_SMALL));
+}
+
+TEST_CASE("raster work areas hold two data buffers of whole rows", "[bandrender]") {
+    PassWorkRequest request{};
+    request.pixelWidth = 100;
+    request.planes = 3;
+    request.dataLength = 10; // smaller than one buffer
+    request.twoBuffers = 1;
+    PassWorkPlan plan;
+    REQUIRE(PlanPassWork(&request, 131072, &plan) == 1);
+    CHECK(plan.rowBytes == 300);
+    CHECK(plan.dataBytes % (2 * 300) == 0);
+    CHECK(plan.dataBytes >= 600);
+}
+
+TEST_CASE("page buffers take what the carve takes", "[bandrender]") {
+    // A 1000-pixel page: A = 16384; the carve (two pairs) takes 6A = 98304.
+    struct Case {
+        int32_t workSize;
+        int bits;
+        int ok;
+    } cases[] = {{98304, 32, 1}, {98303, 32, 0}, {65536, 32, 0}, {98304, 24, 1}, {98303, 24, 0}};
+    for (const Case& c : cases) {
+        PageFixture page(JOB_PAGE_DESCRIPTION, 1000, 10, c.bits);
+        gPassWorkSize = c.workSize;
+        gJobRecord.state = 0;
+        MessageBoxRecorder boxes;
+        LineRecorder lines;
+        CAPTURE(c.workSize, c.bits);
+        CHECK(StartOutputPage() == c.ok);
+        CHECK(LineSaid(lines, IDS_INITIAL_BUFFER_TOO_SMALL) == !c.ok);
+        if (c.ok) {
+            CHECK(gRowWorkBuffers[3] - gRowWorkBuffers[2] == 2 * 16384);
+            CHECK(gRowWorkBuffers[0] - gRowWorkBuffers[2] == 4 * 16384);
+            CHECK(gRowWorkBuffers[1] - gRowWorkBuffers[0] == 16384);
+            CHECK(gPassWorkFreeSize == c.workSize - 6 * 16384);
+        }
+    }
+}
+
+TEST_CASE("StartOutputPage places the page on the media", "[bandrender]") {
+    struct Case {
+        const char* name;
+        int32_t offsetX, offsetY; // 1/100 point
+        int32_t mediaWidth, mediaLength;
+        int centre;
+        int32_t maxWidth;
+        int ok;
+        int32_t offX, offY, leftSkip, topSkip;
+        uint32_t outputWidth, outputLines;
+    } cases[] = {
+        {"no offset", 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1000, 100},
+        {"one inch right and down", 7200, 7200, 0, 0, 0, 0, 1, 720, 720, 0, 0, 1000, 100},
+        {"half an inch left and up", -3600, -720, 0, 0, 0, 0, 1, 0, 0, 360, 72, 640, 28},
+        {"offset beyond the media length", 0, 7200, 5000, 700, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"centred on narrower media", 0, 0, 800, 0, 1, 0, 1, 0, 0, 157, 0, 843, 100},
+        {"centred on wider media", 0, 0, 2000, 0, 1, 0, 1, 0, 0, 0, 0, 1000, 100},
+        {"widest line of the printer", 0, 0, 0, 0, 0, 600, 1, 0, 0, 0, 0, 600, 100},
+    };
+    for (const Case& c : cases) {
+        PageFixture page(JOB_PAGE_DESCRIPTION, 1000, 100, 32);
+        PermanentOffset[0] = c.offsetX;
+        PermanentOffset[1] = c.offsetY;
+        gLayoutMediaPx[0] = c.mediaWidth;
+        gLayoutMediaPx[1] = c.mediaLength;
+        bUseStandardSize = (int16_t)c.centre;
+        PositionAtCenter = 287;
+        gMaxPrintWidthPx = c.maxWidth;
+        gJobRecord.state = 0;
+        MessageBoxRecorder boxes;
+        LineRecorder lines;
+        CAPTURE(c.name);
+        REQUIRE(StartOutputPage() == c.ok);
+        CHECK(LineSaid(lines, IDS_OFFSETS_TOO_LARGE) == !c.ok);
+        if (!c.ok) continue;
+        CHECK(gPageOffsetPx[0] == c.offX);
+        CHECK(gPageOffsetPx[1] == c.offY);
+        CHECK(gPageLeftSkipPixels == c.leftSkip);
+        CHECK(gPageTopSkipRows == c.topSkip);
+        CHECK(gJobRecord.outputWidth == c.outputWidth);
+        CHECK(gJobRecord.outputLines == c.outputLines);
+        CHECK(gBandPlaneRow.pixelCount == (int32_t)c.outputWidth);
+        CHECK(gPageInkCount == 4);
+    }
+}
+
+TEST_CASE("interpreter bands reach the driver row by row", "[bandrender]") {
+    struct Case {
+        const char* name;
+        int bits;     // 32 CMYK, 24 RGB
+        int mirror;
+    } cases[] = {{"CMYK", 32, 0}, {"RGB", 24, 0}, {"CMYK mirrored", 32, 1}};
+    const uint32_t width = 40, lines = 7;
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        PageFixture page(JOB_PAGE_DESCRIPTION, width, lines, c.bits);
+        REQUIRE(StartOutputPage() == 1);
+        MirrorImage = (int16_t)c.mirror;
+        int bpp = c.bits / 8;
+        // Row y: every sample of the first pixel is y, of the others 100 + y.
+        auto makeBand = [&](int first, int rows) {
+            std::vector<uint8_t> bytes((size_t)rows * width * bpp);
+            for (int r = 0; r < rows; r++)
+                for (uint32_t x = 0; x < width; x++)
+                    for (int s = 0; s < bpp; s++)
+                        bytes[((size_t)r * width + x) * bpp + s] = (uint8_t)(x == 0 ? first + r : 100 + first + r);
+            return bytes;
+        };
+        std::vector<uint8_t> one = makeBand(0, 4), two = makeBand(4, 3);
+        BandBuffer band = InterpreterBand(one, 0);
+        BandBuffer* pointer = &band;
+        REQUIRE(RenderBand(&band, &pointer) == 1);
+        BandBuffer band2 = InterpreterBand(two, 4);
+        pointer = &band2;
+        REQUIRE(RenderBand(&band2, &pointer) == 1);
+
+        REQUIRE(gDriverRows.size() == lines);
+        for (uint32_t y = 0; y < lines; y++) {
+            const DriverRow& r = gDriverRows[y];
+            CAPTURE(y);
+            CHECK(r.pixelCount == (int)width);
+            CHECK(r.step == 4);
+            CHECK(r.cmykPresent);
+            CHECK(r.extraAbsent);
+            CHECK(r.screened == 0);
+            // Ink correction may change the values but keeps their order:
+            // the pixel of sample 100 + y carries at least the ink of sample y.
+            if (c.bits == 32) {
+                if (c.mirror) CHECK(r.first[0] >= r.last[0]);
+                else CHECK(r.first[0] <= r.last[0]);
+            }
+            if (y > 0 && c.bits == 32) CHECK(r.first[0] >= gDriverRows[y - 1].first[0]);
+            if (y > 0 && c.bits == 24) CHECK(r.first[0] <= gDriverRows[y - 1].first[0]);
+        }
+    }
+}
+
+TEST_CASE("a band the interpreter cannot deliver fails the job", "[bandrender]") {
+    struct Case {
+        const char* name;
+        size_t bytes;
+    } cases[] = {{"no data", 0}, {"a partial row", 40 * 4 + 5}};
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        PageFixture page(JOB_PAGE_DESCRIPTION, 40, 3, 32);
+        REQUIRE(StartOutputPage() == 1);
+        std::vector<uint8_t> bytes(c.bytes, 7);
+        BandBuffer band = InterpreterBand(bytes, 0);
+        BandBuffer* pointer = &band;
+        MessageBoxRecorder boxes;
+        LineRecorder lines;
+        CHECK(RenderBand(&band, &pointer) == 0);
+        CHECK(LineSaid(lines, IDS_BAND_NOT_DELIVERED));
+        CHECK(gDriverRows.empty());
+    }
+}
+
+TEST_CASE("a driver that fails stops the band", "[bandrender]") {
+    PageFixture page(JOB_PAGE_DESCRIPTION, 16, 4, 32);
+    REQUIRE(StartOutputPage() == 1);
+    std::vector<uint8_t> bytes(16 * 4 * 4, 9);
+    BandBuffer band = InterpreterBand(bytes, 0);
+    BandBuffer* pointer = &band;
+    gDriverFailAt = 2;
+    CHECK(RenderBand(&band, &pointer) == 0);
+    CHECK(gDriverRows.size() == 2);
+}
+
+TEST_CASE("raster jobs are read and rendered row by row", "[bandrender]") {
+    const uint32_t width = 24, rowsInPage = 9;
+    struct Case {
+        const char* name;
+        uint32_t dataRows; // rows in the data
+        int ok;
+    } cases[] = {{"whole data", rowsInPage, 1}, {"data that end in the middle", 4, 0}};
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        PageFixture page(JOB_RASTER, width, rowsInPage, 32);
+        gJobRecord.state = 0;
+        std::vector<uint8_t> data((size_t)c.dataRows * width * 4);
+        for (uint32_t y = 0; y < c.dataRows; y++)
+            for (uint32_t x = 0; x < width * 4; x++) data[(size_t)y * width * 4 + x] = (uint8_t)(10 + y);
+        gJobHeader.stripCount = 1;
+        gJobHeader.stripBytes = (uint32_t)data.size();
+        gJobHeader.dataOffset = 0;
+        gJobRecord.dataLength = (uint32_t)data.size();
+        MemoryByteSource source;
+        OpenMemoryByteSource(&source, data.data(), data.size());
+        // Small data buffers so that the rows come in several chunks.
+        PassWorkRequest request{};
+        request.pixelWidth = width;
+        request.planes = 4;
+        request.dataLength = (uint32_t)data.size();
+        request.twoBuffers = 1;
+        PassWorkPlan plan;
+        uint8_t* buffers[2];
+        REQUIRE(CarvePassWork(&request, page.area.data(), 65536, buffers, &plan) == 1);
+        REQUIRE(StartOutputPage() == 1);
+        BandBuffer band;
+        REQUIRE(StartRasterRead(&band, &source.base, &gJobHeader, &gJobRecord, buffers, 2, plan.dataBytes / 2) == 1);
+        MessageBoxRecorder boxes;
+        LineRecorder lines;
+        CHECK(RenderBand(&band, (BandBuffer**)buffers) == c.ok);
+        CHECK(LineSaid(lines, IDS_EARLY_END_OF_FILE) == !c.ok);
+        REQUIRE(gDriverRows.size() <= c.dataRows);
+        if (c.ok) CHECK(gDriverRows.size() == rowsInPage);
+        for (size_t y = 0; y < gDriverRows.size(); y++) {
+            CHECK(gDriverRows[y].pixelCount == (int)width);
+            if (y > 0) CHECK(gDriverRows[y].first[0] >= gDriverRows[y - 1].first[0]); // rows in order
+        }
+    }
+}
+
+TEST_CASE("grey rows without a grey transform turn colour management off for the run only", "[bandrender]") {
+    PageFixture page(JOB_PAGE_DESCRIPTION, 16, 2, 8);
+    gJobHeader.planes = 1;
+    gJobHeader.flags |= JOBHDR_GREY;
+    REQUIRE(StartOutputPage() == 1);
+    ColorBlind = 1;
+    LeaveSolid = 0;
+    GreyDataConversion = 669; // rgb
+    gColorBlindOffForRun = 0;
+    REQUIRE(GetColorTransform(4) == 0); // no profiles in the tests
+    std::vector<uint8_t> bytes(16 * 2, 128);
+    BandBuffer band = InterpreterBand(bytes, 0);
+    BandBuffer* pointer = &band;
+    CHECK(RenderBand(&band, &pointer) == 1);
+    CHECK(gDriverRows.size() == 2);
+    CHECK(gColorBlindOffForRun == 1);
+    CHECK(ColorBlind == 1); // the setting itself is not written
+    ColorBlind = 0;
+    gColorBlindOffForRun = 0;
+}

@@ -1,0 +1,123 @@
+// The raster road of the RIP pass: a PPM job file rendered row by row to a
+// recording printer driver without the interpreter, a file that ends in the
+// middle of its rows, and grey rows that find no colour transform.
+#include <catch2/catch.hpp>
+#include <windows.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "colour/BandConversion.h"
+#include "colour/Screening.h"
+#include "pipeline/BandRender.h"
+#include "pipeline/HostServices.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/RipPass.h"
+#include "pipeline/WorkerThreads.h"
+#include "resources/plovadlg.h"
+#include "shell/Commands.h"
+#include "shell/SettingsVariables.h"
+#include "support/LineRecorder.h"
+#include "support/MessageBoxRecorder.h"
+
+
+namespace {
+
+struct RoadRow {
+    int pixelCount, step;
+    std::vector<uint8_t> first; // channels 0..3 of pixel 0
+};
+std::vector<RoadRow> gRoadRows;
+
+int RecordRoadRow(PlaneRow* row, int, int, int, int, int, int) {
+    RoadRow r{row->pixelCount, row->step, {}};
+    for (int c = 0; c < 4; c++) r.first.push_back(row->channel[c] ? row->channel[c][0] : 0);
+    gRoadRows.push_back(r);
+    return 1;
+}
+
+// A P6 file of width x height whose row y is grey 10 + y; `rows` rows of data.
+std::string WritePpm(const char* name, int width, int height, int rows) {
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    std::string path = std::string(folder) + name;
+    char head[64];
+    int n = snprintf(head, sizeof head, "P6\n%d %d\n255\n", width, height);
+    std::string bytes(head, (size_t)n);
+    for (int y = 0; y < rows; y++) bytes.append((size_t)width * 3, (char)(10 + y));
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+void PrintingRun() {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    InitialBuffer = 1024;
+    gOutputResolution[0] = gOutputResolution[1] = 72;
+    OutputType = 334;
+    CMYK = 354;
+    Finish = FINISH_MATTE;
+    MirrorImage = 0;
+    ColorBlind = 0;
+    PermanentOffset[0] = PermanentOffset[1] = 0;
+    bUseStandardSize = 0;
+    gMaxPrintWidthPx = 0;
+    gLayoutMediaPx[0] = gLayoutMediaPx[1] = 0;
+    gConvertRun = gDisplayMode = 0;
+    gJobOutputOverride.flags = 0;
+    gStopRequested = gAbortRequested = 0;
+    gJobAntialias = 0;
+    memset(gJobInkGroup, 0, sizeof gJobInkGroup);
+    memset(gPageCut, 0, sizeof gPageCut);
+}
+
+} // namespace
+
+TEST_CASE("raster jobs take the raster road to the driver", "[bandrender]") {
+    struct Case {
+        const char* name;
+        int rows; // rows in the file of a 30 x 12 image
+        int ok;
+    } cases[] = {{"whole file", 12, 1}, {"file cut in the middle", 5, 0}};
+    uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        std::string path = WritePpm("qm_bandrender_road.ppm", 30, 12, c.rows);
+        PrintingRun();
+        char file[MAX_PATH];
+        lstrcpynA(file, path.c_str(), sizeof file);
+        REQUIRE(IdentifyJobFile(file, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
+        REQUIRE((gJobRecord.kind & JOB_RASTER));
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        LineRecorder lines;
+        MessageBoxRecorder boxes;
+        gPrinterBandWriter = RecordRoadRow;
+        gRoadRows.clear();
+        int result = RipJobFile(file, file);
+        gPrinterBandWriter = nullptr;
+        for (const RecordedLine& line : lines.lines) UNSCOPED_INFO(line.text);
+        CHECK(result == c.ok);
+        if (c.ok) REQUIRE(gRoadRows.size() == 12);
+        else CHECK(gRoadRows.size() < 12);
+        for (size_t y = 0; y < gRoadRows.size(); y++) {
+            CAPTURE(y);
+            CHECK(gRoadRows[y].pixelCount == 30);
+            CHECK(gRoadRows[y].step == 4);
+            // Lighter grey rows further down: cyan ink never rises.
+            if (y > 0) CHECK(gRoadRows[y].first[0] <= gRoadRows[y - 1].first[0]);
+        }
+        if (!c.ok) {
+            bool said = false;
+            char text[256];
+            LoadStringA(GetModuleHandleA(nullptr), IDS_EARLY_END_OF_FILE, text, sizeof text);
+            for (const RecordedLine& line : lines.lines) said = said || line.text.find(text) != std::string::npos;
+            CHECK(said);
+        }
+        gStopRequested = 0;
+        FreeJobHeader(&gJobHeader);
+        DeleteFileA(file);
+    }
+    gOutputResolution[0] = savedResolution[0];
+    gOutputResolution[1] = savedResolution[1];
+}

@@ -1,0 +1,145 @@
+// A PostScript job end to end through the job, RIP and band threads and the
+// band renderer to a recording printer driver: every row of every band
+// arrives once, in order, with the page's width and ink layout.
+#include <catch2/catch.hpp>
+#include <windows.h>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "colour/BandConversion.h"
+#include "colour/Screening.h"
+#include "pipeline/BandRender.h"
+#include "pipeline/HostServices.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/RipPass.h"
+#include "pipeline/WorkerThreads.h"
+#include "platform/interp/Interp.h"
+#include "shell/Commands.h"
+#include "shell/SettingsVariables.h"
+#include "support/LineRecorder.h"
+#include "support/MessageBoxRecorder.h"
+
+
+namespace {
+
+struct DriverRow {
+    int pixelCount, step, screened;
+    bool cmykPresent;
+    std::vector<uint8_t> first; // channels 0..3 of pixel 0
+};
+std::vector<DriverRow> gDriverRows;
+int gDriverFailAt = -1;
+
+int RecordPrinterBand(PlaneRow* row, int, int, int, int, int, int screened) {
+    DriverRow r{row->pixelCount, row->step, screened, true, {}};
+    for (int c = 0; c < 4; c++) {
+        r.cmykPresent = r.cmykPresent && row->channel[c];
+        if (row->channel[c]) r.first.push_back(row->channel[c][0]);
+    }
+    gDriverRows.push_back(r);
+    return 1;
+}
+
+} // namespace
+
+namespace {
+
+std::string WritePsJob(const char* name, const std::string& text) {
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    std::string path = std::string(folder) + name;
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+// Runs one job through the job, RIP and band threads; true when it succeeded.
+bool RunPsJob(const std::string& path) {
+    lstrcpynA(gJobFilePath, path.c_str(), sizeof gJobFilePath);
+    lstrcpynA(gJobFileTitle, path.c_str(), sizeof gJobFileTitle);
+    REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
+    gJobPageInfo.currentPage = 0;
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    gRipPassFailed = 0;
+    if (!StartJobThread(nullptr)) return false;
+    DWORD start = GetTickCount();
+    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 60000) Sleep(1);
+    REQUIRE(gWorkerThreadsAlive == 0);
+    return gRipPassFailed == 0;
+}
+
+} // namespace
+
+TEST_CASE("a PostScript page reaches the driver whole, row by row", "[bandrender]") {
+    // A vertical ramp: row y of the 100 x 100 page has y / 99 black.
+    std::string job =
+        "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 100 100\n<< /PageSize [100 100] >> setpagedevice\n"
+        "0 1 99 { /y exch def 0 0 0 y 99 div setcmykcolor 0 y 100 1 rectfill } for showpage\n";
+    std::string path = WritePsJob("qm_bandrender_ramp.ps", job);
+    struct Case {
+        const char* name;
+        int32_t mode; // CMYK setting: 354 cmyk, 355 rgb
+    } cases[] = {{"CMYK bands", 354}, {"RGB bands", 355}};
+    uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        LineRecorder lines;
+        MessageBoxRecorder boxes;
+        gResourceInstance = GetModuleHandleA(nullptr);
+        TotalMemory = 64;
+        VMMemory = 16;
+        InitialBuffer = 1024;
+        gInterpBandLinesLimit = 16;
+        gOutputResolution[0] = gOutputResolution[1] = 72;
+        CMYK = c.mode;
+        OutputType = 334;
+        Finish = FINISH_MATTE;
+        Antialias = 0;
+        MirrorImage = 0;
+        ColorBlind = 0;
+        PermanentOffset[0] = PermanentOffset[1] = 0;
+        bUseStandardSize = 0;
+        gMaxPrintWidthPx = 0;
+        gLayoutMediaPx[0] = gLayoutMediaPx[1] = 0;
+        gConvertRun = gDisplayMode = 0;
+        gJobOutputOverride.flags = 0;
+        gStopRequested = gAbortRequested = 0;
+        memset(gJobInkGroup, 0, sizeof gJobInkGroup);
+        gBandRenderer = RenderBand;
+        gPrinterBandWriter = RecordPrinterBand;
+        gDriverRows.clear();
+        gDriverFailAt = -1;
+        bool ok = RunPsJob(path);
+        gPrinterBandWriter = nullptr;
+        gInterpBandLinesLimit = 0;
+        CMYK = 354;
+        REQUIRE(ok);
+        REQUIRE(gDriverRows.size() == 100);
+        // Ink of the first pixel of each row: black for CMYK bands, the
+        // grey's converted cyan for RGB bands; a ramp from one edge to the other.
+        int channel = c.mode == 354 ? 3 : 0;
+        int top = gDriverRows.front().first[channel], bottom = gDriverRows.back().first[channel];
+        bool rising = bottom > top;
+        for (int y = 0; y < 100; y++) {
+            const DriverRow& r = gDriverRows[y];
+            CAPTURE(y);
+            CHECK(r.pixelCount == 100);
+            // Unscreened (matte CMYK) rows keep four interleaved inks; screened
+            // rows (the RGB run screens) are planar packed dots.
+            CHECK(r.screened == (c.mode == 354 ? 0 : 1));
+            CHECK(r.step == (r.screened ? 1 : 4));
+            CHECK(r.cmykPresent);
+            if (r.screened || y == 0) continue;
+            // Ink correction keeps the ramp's order.
+            int previous = gDriverRows[y - 1].first[channel];
+            if (rising) CHECK(r.first[channel] >= previous);
+            else CHECK(r.first[channel] <= previous);
+        }
+    }
+    gBandRenderer = RenderBand;
+    gOutputResolution[0] = savedResolution[0];
+    gOutputResolution[1] = savedResolution[1];
+}
