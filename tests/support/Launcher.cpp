@@ -55,9 +55,7 @@ ProgramRun::ProgramRun(const std::string& folder, const std::vector<std::pair<st
     saved.push_back({variable.first, length ? old : std::string("\x01")});
     SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
   }
-  // QM_LAUNCH_PROGRAM (a Unix path) names another build of the program.
-  const char* other = std::getenv("QM_LAUNCH_PROGRAM");
-  std::string program = UnixToWindowsPath(other && *other ? other : BuildDir() + "/quillmarch.exe.so");
+  std::string program = UnixToWindowsPath(BuildDir() + "/quillmarch.exe.so");
   std::string commandLine = "\"" + program + "\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;

@@ -1,5 +1,5 @@
 // Test support: starts the real program (quillmarch.exe.so in the build
-// folder, or the build that QM_LAUNCH_PROGRAM names) in a scratch program folder, finds its windows, closes it and
+// folder) in a scratch program folder, finds its windows, closes it and
 // returns its exit code; reads the message boxes it wrote through the
 // QM_MESSAGEBOX_LOG seam instead of showing them.
 #pragma once
