@@ -24,7 +24,6 @@
 #include "resources/plovadlg.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
-#include "support/ReaderTestHooks.h"
 
 namespace {
 

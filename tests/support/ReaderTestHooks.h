@@ -1,2 +1,0 @@
-// What the interim services of the reader tests answer.
-#pragma once
