@@ -1,10 +1,8 @@
 // What the commands, the printer definition list and the environment index
-// use of other modules: their headers, and the few declarations whose owners
-// have not defined them yet (settings of the sections the settings file does
-// not store, help topics, TCP/IP printer services, the job queue's printer
-// combo box, the RIP switch and file time comparison), declared as the
-// specification of their owners names them. Each of those moves to its
-// owner's header once it lands.
+// use of other modules: their headers, and the few declarations of services
+// that have no header of their own yet (TCP/IP printer services, the job
+// queue's printer combo box, the RIP switch and file time comparison). Each
+// moves to its owner's header once that exists.
 #pragma once
 #include <windows.h>
 #include <stdint.h>
