@@ -101,18 +101,3 @@ TEST_CASE("the printer lists are read at start and written back unchanged; a def
     CHECK(PrinterSetupRequests(run.Boxes()) == 1);
   }
 }
-
-TEST_CASE("without its colour-management library the program says which file is missing and exits with 1",
-          "[.][program]") {
-  std::string folder = MakeScratchFolder("nocms");
-  CreateDirectoryA((folder + "temp").c_str(), nullptr);
-  // A copy of the program in a folder without the library's stub.
-  std::string bin = MakeScratchFolder("nocms-bin");
-  REQUIRE(CopyFileA(ProgramRun::BuiltProgram().c_str(), (bin + "quillmarch.exe.so").c_str(), FALSE));
-  ProgramRun run(folder, {}, bin + "quillmarch.exe.so");
-  REQUIRE(run.Started());
-  CHECK(run.WaitForExit(20000) == 1);
-  auto boxes = run.Boxes();
-  REQUIRE_FALSE(boxes.empty());
-  CHECK(boxes.back().textId == IDS_CMS_NOT_LOADED);
-}

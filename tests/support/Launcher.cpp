@@ -44,10 +44,7 @@ std::string ReadTextFile(const std::string& path) {
 
 bool FileIsThere(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string ProgramRun::BuiltProgram() { return UnixToWindowsPath(BuildDir() + "/quillmarch.exe.so"); }
-
-ProgramRun::ProgramRun(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& environment,
-                       const std::string& programPath)
+ProgramRun::ProgramRun(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& environment)
     : folder_(folder) {
   std::vector<std::pair<std::string, std::string>> variables = environment;
   variables.push_back({"QM_MESSAGEBOX_LOG", folder + "boxes.log"});
@@ -58,7 +55,7 @@ ProgramRun::ProgramRun(const std::string& folder, const std::vector<std::pair<st
     saved.push_back({variable.first, length ? old : std::string("\x01")});
     SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
   }
-  std::string program = programPath.empty() ? BuiltProgram() : programPath;
+  std::string program = UnixToWindowsPath(BuildDir() + "/quillmarch.exe.so");
   std::string commandLine = "\"" + program + "\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;

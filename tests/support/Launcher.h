@@ -30,12 +30,8 @@ public:
   // Starts the program with folder as current directory (the program folder)
   // and the given extra environment variables; its boxes go to
   // folder + "boxes.log".
-  // program: a Windows path of another copy of the program ("" for the build's).
   explicit ProgramRun(const std::string& folder,
-                      const std::vector<std::pair<std::string, std::string>>& environment = {},
-                      const std::string& program = "");
-  // The build's program file (Windows path).
-  static std::string BuiltProgram();
+                      const std::vector<std::pair<std::string, std::string>>& environment = {});
   ~ProgramRun();
   bool Started() const { return process_ != nullptr; }
   // The top-level window titled "Quillmarch by KVL" of this process, waiting
