@@ -157,27 +157,7 @@ void LoadEnvironmentIndex() {
   bool truncated = false;
   while (next < lines.size()) {
     std::string values[6];
-    int got = 0;
-    for (; got < 6; got++) {
-      if (next >= lines.size()) {
-        truncated = true;
-        break;
-      }
-      const std::string& line = lines[next++];
-      size_t keyLength = strlen(kKeys[got]);
-      if (line.compare(0, keyLength, kKeys[got]) != 0) {
-        // The file's last line cut inside its key is a truncated file too.
-        if (next == lines.size() && line.size() < keyLength && std::string(kKeys[got]).compare(0, line.size(), line) == 0)
-          truncated = true;
-        break;
-      }
-      values[got] = line.substr(keyLength);
-      TrimBlanks(&values[got]);
-    }
-    if (got < 6) {
-      if (got > 0) truncated = true;
-      continue;
-    }
+    if (ReadListRecord(lines, &next, kKeys, 6, values, &truncated) < 6) continue;
     if (values[0].size() > (size_t)kIndexTextMax) values[0].resize(kIndexTextMax);
     if (values[1].size() > (size_t)kIndexTextMax) values[1].resize(kIndexTextMax);
     if (values[0].empty()) continue;

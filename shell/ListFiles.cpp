@@ -83,6 +83,29 @@ int WriteListFileSafely(const char* path, const std::string& text, int* openFail
   return ok;
 }
 
+int ReadListRecord(const std::vector<std::string>& lines, size_t* next, const char* const* keys, int count,
+                   std::string* values, bool* truncated) {
+  int got = 0;
+  for (; got < count; got++) {
+    if (*next >= lines.size()) {
+      *truncated = true;
+      break;
+    }
+    const std::string& line = lines[(*next)++];
+    size_t keyLength = strlen(keys[got]);
+    if (line.compare(0, keyLength, keys[got]) != 0) {
+      // The file's last line cut inside its key is a truncated file too.
+      if (*next == lines.size() && line.size() < keyLength && std::string(keys[got]).compare(0, line.size(), line) == 0)
+        *truncated = true;
+      break;
+    }
+    values[got] = line.substr(keyLength);
+    TrimBlanks(&values[got]);
+  }
+  if (got > 0 && got < count) *truncated = true;
+  return got;
+}
+
 void TrimBlanks(std::string* text) {
   size_t first = text->find_first_not_of(" \t");
   if (first == std::string::npos) {

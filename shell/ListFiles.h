@@ -25,6 +25,14 @@ int WriteListFileSafely(const char* path, const std::string& text, int* openFail
 // Removes blanks and tabs at both ends of text, in place.
 void TrimBlanks(std::string* text);
 
+// Reads the record that starts at lines[*next]: count lines "key=value" with
+// the keys in order, values trimmed. Returns count for a whole record; fewer
+// when a line does not carry its key (the caller skips the record). Sets
+// *truncated when the file ends inside a record or its last line is cut
+// inside a key. *next moves past the lines read.
+int ReadListRecord(const std::vector<std::string>& lines, size_t* next, const char* const* keys, int count,
+                   std::string* values, bool* truncated);
+
 // The revision of a list file's first line "<header> <revision>" (blanks
 // skipped before the number); -1 when the line does not begin with header.
 int ParseListHeader(const std::string& line, const char* header);

@@ -354,27 +354,7 @@ void LoadPrinterDefinitionList() {
   while (next < lines.size()) {
     PrinterDefinition record = {};
     std::string values[4];
-    int got = 0;
-    for (; got < 4; got++) {
-      if (next >= lines.size()) {
-        truncated = true;
-        break;
-      }
-      const std::string& line = lines[next++];
-      size_t keyLength = strlen(kKeys[got]);
-      if (line.compare(0, keyLength, kKeys[got]) != 0) {
-        // The file's last line cut inside its key is a truncated file too.
-        if (next == lines.size() && line.size() < keyLength && std::string(kKeys[got]).compare(0, line.size(), line) == 0)
-          truncated = true;
-        break;
-      }
-      values[got] = line.substr(keyLength);
-      TrimBlanks(&values[got]);
-    }
-    if (got < 4) {
-      if (got > 0) truncated = true;
-      continue;
-    }
+    if (ReadListRecord(lines, &next, kKeys, 4, values, &truncated) < 4) continue;
     CopyText(record.name, values[0].c_str(), sizeof record.name);
     if (!record.name[0]) continue;
     record.type = GetPrinterTypeByMaker(values[1].c_str());
