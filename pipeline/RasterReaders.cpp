@@ -204,31 +204,6 @@ int ReadScitexCtName(ByteSource* file, char* title, int titleSize)
 
 // ---- BMP ----
 
-// Extra entry after a palette: indexes of white (byte 1) and black (byte 2).
-static void MarkWhiteAndBlack(uint8_t* palette, uint32_t n)
-{
-    int white = -1, black = -1, lightest = 0, darkest = 0, lightSum = -1, darkSum = 1000;
-    for (uint32_t i = 0; i < n; i++) {
-        int sum = palette[4 * i] + palette[4 * i + 1] + palette[4 * i + 2];
-        if (white < 0 && sum > 760)
-            white = (int)i;
-        if (black < 0 && sum == 0)
-            black = (int)i;
-        if (sum > lightSum) {
-            lightSum = sum;
-            lightest = (int)i;
-        }
-        if (sum < darkSum) {
-            darkSum = sum;
-            darkest = (int)i;
-        }
-    }
-    palette[4 * n] = 0;
-    palette[4 * n + 1] = (uint8_t)(white >= 0 ? white : lightest);
-    palette[4 * n + 2] = (uint8_t)(black >= 0 ? black : darkest);
-    palette[4 * n + 3] = 0;
-}
-
 int ReadBmpHeader(ByteSource* file, char* path, JobHeader* header, JobRecord* record, JobPageInfo* pageInfo)
 {
     (void)path;

@@ -279,6 +279,33 @@ static int StoreStripByteCounts(ByteSource*, JobHeader* header, JobRecord*, cons
     return StoreStripTable(header, entry, &header->stripBytes, &header->countsAre32, &header->stripByteCounts);
 }
 
+// Fills the extra entry after a palette of n entries (4 bytes each, B G R 0):
+// the index of white in byte 1 and of black in byte 2 (the lightest and the
+// darkest entry when there is no pure one).
+void MarkWhiteAndBlack(uint8_t* palette, uint32_t n)
+{
+    int white = -1, black = -1, lightest = 0, darkest = 0, lightSum = -1, darkSum = 1000;
+    for (uint32_t i = 0; i < n; i++) {
+        int sum = palette[4 * i] + palette[4 * i + 1] + palette[4 * i + 2];
+        if (white < 0 && sum > 760)
+            white = (int)i;
+        if (black < 0 && sum == 0)
+            black = (int)i;
+        if (sum > lightSum) {
+            lightSum = sum;
+            lightest = (int)i;
+        }
+        if (sum < darkSum) {
+            darkSum = sum;
+            darkest = (int)i;
+        }
+    }
+    palette[4 * n] = 0;
+    palette[4 * n + 1] = (uint8_t)(white >= 0 ? white : lightest);
+    palette[4 * n + 2] = (uint8_t)(black >= 0 ? black : darkest);
+    palette[4 * n + 3] = 0;
+}
+
 // Builds the palette block: entries of (blue, green, red, 0) and one extra
 // entry holding the indexes of white (byte 1) and black (byte 2). TIFF maps
 // are three arrays of 16-bit values; Targa maps are 3-byte BGR entries.
@@ -303,7 +330,6 @@ int StorePalette(JobHeader* header, const uint8_t* map, uint64_t mapBytes)
         for (uint32_t i = 0; i < 3 * n; i++)
             if (GetShortInOrder(map + 2 * i, header->byteOrder) > 256)
                 high = 1;
-    int white = -1, black = -1, lightest = 0, darkest = 0, lightSum = -1, darkSum = 1000;
     for (uint32_t i = 0; i < n; i++) {
         uint8_t red, green, blue;
         if (targa) {
@@ -322,24 +348,8 @@ int StorePalette(JobHeader* header, const uint8_t* map, uint64_t mapBytes)
         palette[4 * i + 1] = green;
         palette[4 * i + 2] = red;
         palette[4 * i + 3] = 0;
-        int sum = red + green + blue;
-        if (white < 0 && sum > 760)
-            white = (int)i;
-        if (black < 0 && sum == 0)
-            black = (int)i;
-        if (sum > lightSum) {
-            lightSum = sum;
-            lightest = (int)i;
-        }
-        if (sum < darkSum) {
-            darkSum = sum;
-            darkest = (int)i;
-        }
     }
-    palette[4 * n] = 0;
-    palette[4 * n + 1] = (uint8_t)(white >= 0 ? white : lightest);
-    palette[4 * n + 2] = (uint8_t)(black >= 0 ? black : darkest);
-    palette[4 * n + 3] = 0;
+    MarkWhiteAndBlack(palette, n);
     free(header->palette);
     header->palette = palette;
     return 0;

@@ -11,6 +11,8 @@ int ReadTiffValueBlock(ByteSource* file, uint32_t size, uint64_t offset);
 // Builds JobHeader.palette from a TIFF colour map or (JOBHDR_PALETTE_FROM_FILE) a
 // Targa BGR map of mapBytes bytes; 0, or negative when the map does not fit.
 int StorePalette(JobHeader* header, const uint8_t* map, uint64_t mapBytes);
+// The extra entry after a palette of n entries: the indexes of white and black.
+void MarkWhiteAndBlack(uint8_t* palette, uint32_t n);
 // Sets the conversion flags of a "qmld", "both" or "crgb" marker.
 void SetConversionMarker(JobHeader* header, const char marker[4]);
 int ReadPhotoshopChannelNames(JobHeader* header, const uint8_t* block, uint64_t size);
