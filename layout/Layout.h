@@ -6,7 +6,8 @@
 #include <stdint.h>
 
 extern HWND gLayoutWindow;     // the layout window (class "QMARCH:DISPLAY"), or null
-extern void* gCurrentLayout;   // the current layout, or null
+struct LayoutState;
+extern LayoutState* gCurrentLayout; // the current layout, or null (layout/LayoutModel.h)
 extern int gCurrentLayoutItem; // index of the current item, -1 none
 extern short gStepRepeat[6];   // total mode, total limit, column mode, column limit, row mode, row limit
 
