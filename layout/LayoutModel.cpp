@@ -16,6 +16,7 @@
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
 #include "pipeline/WorkerThreads.h"
+#include "layout/LayoutNeighbours.h"
 
 
 // The title pool: one allocation per title that fits nowhere in its record,
@@ -77,7 +78,7 @@ void ResetLayout() {
   ResetLayoutAccount();
   SetLayoutMediaResolution((double)gOutputResolution[0], (double)gOutputResolution[1], 0);
   gCurrentLayout->layoutXDpi = (int16_t)gOutputResolution[0];
-  if (!gLayoutWindow && !gSpotScanMode && gMainWindow) {
+  if (!gLayoutWindow && !NEIGHBOUR_VALUE(gSpotScanMode) && gMainWindow) {
     DWORD_PTR result;
     SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_CREATE_LAYOUT_WINDOW, 0, SMTO_BLOCK, 1000, &result);
   }
@@ -89,7 +90,7 @@ int ReserveLayoutItem(int n, int32_t bytes) {
   if (need < 0) need = 0;
   while (gLayoutBytesFree < need) {
     if (gLayoutBlocksLeft - 2 < 0) {
-      ShowMessageBox(GetModuleHandleA(nullptr), gMainWindow, IDS_INITIAL_BUFFER_TOO_SMALL, IDS_CAPTION_MEMORY,
+      ShowMessageBox(gResourceInstance, gMainWindow, IDS_INITIAL_BUFFER_TOO_SMALL, IDS_CAPTION_MEMORY,
                      nullptr, MB_OK | MB_ICONWARNING);
       return -1;
     }

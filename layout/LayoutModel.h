@@ -230,14 +230,6 @@ extern int16_t gJobRotation;           // quarter turns or degrees
 extern TileTable* gCurrentTileTable;
 extern int32_t gCurrentTileNumber;
 
-// Services of neighbours that the layout uses, declared as their owners will
-// declare them.
-extern int32_t gSpotScanMode;    // a spot-colour collection runs
-extern int32_t gContonePrinter;  // the printer takes continuous-tone data
-extern int32_t gLightJetOutput;  // the LightJet printer is the output
-extern int32_t gSlugHeightPx;    // device-pixel height of the slug line
-int32_t GetSlugReservedHeight(); // slug space per image, device pixels
-
 // ---- The model ----
 // Item n of the current layout (no check).
 inline LayoutItem* LayoutItemAt(int n) { return gCurrentLayout->items + n; }
@@ -301,6 +293,9 @@ int AutoPlaceLayout(bool stepRepeat, bool replaceAll, bool quiet, int top, int o
 int32_t ApplyScalePercent(int32_t value, int32_t scale);
 int MeasureLayoutDepthPercent();
 int MeasureLayoutAreaPercent();
+// After rendering: items whose size changed and now overlap another are
+// re-placed or deleted by LayoutProcedure; 1 when processing is to stop.
+int ResolveSizeDiscrepancies();
 
 // ---- Saved layouts (the job's other layouts) ----
 // Copies the current layout (or only item) into a new node of gSavedLayouts

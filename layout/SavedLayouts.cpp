@@ -33,7 +33,7 @@ int SaveLayoutToList(bool atHead, const LayoutItem* item) {
   int count = item ? 1 : gCurrentLayout->itemCount;
   SavedLayout* node = (SavedLayout*)calloc(1, sizeof(SavedLayout) + (size_t)count * sizeof(LayoutItem));
   if (!node) {
-    ShowMessageBox(GetModuleHandleA(nullptr), gMainWindow, IDS_LAYOUT_MEMORY_ERROR, IDS_CAPTION_MEMORY, nullptr,
+    ShowMessageBox(gResourceInstance, gMainWindow, IDS_LAYOUT_MEMORY_ERROR, IDS_CAPTION_MEMORY, nullptr,
                    MB_OK | MB_ICONWARNING);
     return 0;
   }
