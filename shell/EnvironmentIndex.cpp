@@ -207,10 +207,7 @@ void SaveEnvironmentIndex() {
     DeleteFileA(path);
     return;
   }
-  int openFailed = 0;
-  if (!WriteListFileSafely(path, FormatEnvironmentIndex(), &openFailed))
-    ShowMessageBox(TextInstance(), gMainWindow, IDS_WRITE_ERROR, openFailed ? IDS_CAPTION_OPEN : IDS_CAPTION_ERROR,
-                   path, MB_ICONWARNING);
+  SaveListFile(path, FormatEnvironmentIndex());
   FreeEnvironmentIndex();
 }
 

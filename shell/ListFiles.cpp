@@ -2,6 +2,8 @@
 // Reading takes the whole file at once (the lists are small); writing goes
 // to a temporary file in the same folder that replaces the list in one move.
 #include "shell/ListFiles.h"
+#include "shell/MainWindow.h"
+#include "resources/plovadlg.h"
 #include <windows.h>
 #include <stdlib.h>
 #include <string.h>
@@ -81,6 +83,15 @@ int WriteListFileSafely(const char* path, const std::string& text, int* openFail
   if (ok && !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) ok = 0;
   if (!ok) DeleteFileA(temporary);
   return ok;
+}
+
+int SaveListFile(const char* path, const std::string& text) {
+  int openFailed = 0;
+  if (WriteListFileSafely(path, text, &openFailed)) return LIST_SAVED;
+  HINSTANCE instance = gResourceInstance ? gResourceInstance : GetModuleHandleA(nullptr);
+  ShowMessageBox(instance, gMainWindow, IDS_WRITE_ERROR, openFailed ? IDS_CAPTION_OPEN : IDS_CAPTION_ERROR, path,
+                 MB_ICONWARNING);
+  return openFailed ? LIST_SAVE_OPEN_FAILED : LIST_SAVE_FAILED;
 }
 
 int ReadListRecord(const std::vector<std::string>& lines, size_t* next, const char* const* keys, int count,

@@ -22,6 +22,14 @@ int ReadListFileLines(const char* path, std::vector<std::string>* lines);
 // left as it was.
 int WriteListFileSafely(const char* path, const std::string& text, int* openFailed);
 
+enum { LIST_SAVED = 1, LIST_SAVE_FAILED = 0, LIST_SAVE_OPEN_FAILED = -1 };
+
+// Writes a list's file text to path (WriteListFileSafely) and reports a
+// failure once: the write-error box with the path, captioned "Open" when the
+// file could not be created and "Error" when writing it failed, warning icon.
+// LIST_SAVED, LIST_SAVE_OPEN_FAILED or LIST_SAVE_FAILED.
+int SaveListFile(const char* path, const std::string& text);
+
 // Removes blanks and tabs at both ends of text, in place.
 void TrimBlanks(std::string* text);
 

@@ -423,12 +423,7 @@ void SavePrinterDefinitionList() {
     DeleteFileA(path);
     return;
   }
-  int openFailed = 0;
-  if (!WriteListFileSafely(path, FormatPrinterDefinitionList(), &openFailed)) {
-    ShowMessageBox(TextInstance(), gMainWindow, IDS_WRITE_ERROR, openFailed ? IDS_CAPTION_OPEN : IDS_CAPTION_ERROR,
-                   path, MB_ICONWARNING);
-    if (openFailed) return; // the list stays as it is
-  }
+  if (SaveListFile(path, FormatPrinterDefinitionList()) == LIST_SAVE_OPEN_FAILED) return; // the list stays as it is
   FreePrinterDefinitions();
 }
 
