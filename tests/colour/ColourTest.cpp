@@ -5,7 +5,6 @@
 #include <math.h>
 #include <string.h>
 
-#include "support/InterimColour.h"
 #include "support/TestSupport.h"
 #include "colour/ColourEvaluation.h"
 #include "colour/ColourServices.h"
@@ -71,13 +70,11 @@ void ResetColourState() {
   gCalibrationMode = 0;
   gMediaTintActive = 0;
   gDisplayMode = 0;
-  gInterimColour = InterimColourState();
   SetExtendedInks(0);
   gJobRecord.state = 0;
 }
 
 void SetExtendedInks(int inks) {
-  gInterimColour.extendedInks = inks;
   gJobInkGroup[0] = inks > 4;
   gJobInkGroup[1] = inks == 7;
   gJobInkGroup[2] = inks == 8;

@@ -12,7 +12,6 @@
 #include "colour/ColourEvaluation.h"
 #include "colour/ColourServices.h"
 #include "pipeline/PlaneRow.h"
-#include "support/InterimColour.h"
 
 TEST_CASE("hue-lock thresholds round 1/100 % to ink units") {
   const struct {
@@ -159,7 +158,6 @@ TEST_CASE("the paper tint of zero ink is additive white") {
   START_COLOUR_TEST();
   SetSlot(SLOT_CMYK_DRAWN, SystemProfile("default_cmyk.icc"), 1);
   SetSlot(SLOT_OUT_CMYK, SystemProfile("ps_cmyk.icc"), 1);
-  gInterimColour.outputChannels = 4;
   ComputePaperTint();
   for (int k = 0; k < 8; k++) CHECK(gPaperTint[k] == 65534u);
 }

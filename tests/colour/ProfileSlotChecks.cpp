@@ -12,7 +12,6 @@
 #include "colour/ColourServices.h"
 #include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
-#include "support/InterimColour.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -185,7 +184,6 @@ TEST_CASE("an embedded CMYK profile stands in for the CMYK image slot") {
   REQUIRE(node);
   REQUIRE(ClassifyInlineProfile(0) == 1);
   CHECK((node->slot->flags & (SLOTF_CMYK | SLOTF_CLASSIFIED)) == (SLOTF_CMYK | SLOTF_CLASSIFIED));
-  gInterimColour.outputChannels = 4;
   StartJobColorManagement(node);
   gInlineProfileActive = 1;
   CHECK(UseInlineProfileFor(4) == 1);
