@@ -7,6 +7,9 @@ source "$(dirname "$0")/env.sh"
 qm_build quillmarch
 trap qm_stop_wine EXIT
 qm_start_wine
-mkdir -p "$QM_BUILD/run"
+# The program folder holds what an installation brings beside the program:
+# the linearisation target images in System.
+mkdir -p "$QM_BUILD/run/System"
+cp -u "$QM_BUILD/System/"*.tif "$QM_BUILD/run/System/"
 cd "$QM_BUILD/run"
 wine "$QM_BUILD/quillmarch.exe.so" "$@"
