@@ -11,6 +11,7 @@
 #include "shell/MainWindow.h"
 #include "shell/TimeTexts.h"
 #include "support/LineRecorder.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -227,12 +228,9 @@ TEST_CASE("OpenFileAtOffset positions the file and reports a failed seek as a me
   char folder[MAX_PATH], path[MAX_PATH];
   GetTempPathA(sizeof folder, folder);
   GetTempFileNameA(folder, "qmo", 0, path);
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD written;
-  WriteFile(file, "0123456789", 10, &written, nullptr);
-  CloseHandle(file);
+  REQUIRE(WriteWholeFile(path, "0123456789"));
 
-  file = OpenFileAtOffset(path, 3);
+  HANDLE file = OpenFileAtOffset(path, 3);
   REQUIRE(file != INVALID_HANDLE_VALUE);
   char byte = 0;
   DWORD got = 0;
