@@ -24,38 +24,22 @@
 #include "resources/plovadlg.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/TestFiles.h"
 
 namespace {
 
 typedef std::map<std::string, std::string> Case;
 
+// The folder of the reader fixtures the test script made.
 std::string FixtureFolder()
 {
-    const char* build = getenv("QM_BUILD_DIR");
-    std::string folder = std::string("Z:") + (build ? build : "") + "/fixtures/readers/";
-    return folder;
-}
-
-std::vector<char> ReadWhole(const std::string& path)
-{
-    std::vector<char> bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    DWORD size = GetFileSize(file, NULL), got = 0;
-    bytes.resize(size);
-    if (size)
-        ReadFile(file, bytes.data(), size, &got, NULL);
-    CloseHandle(file);
-    bytes.resize(got);
-    return bytes;
+    return BuildPath("fixtures/readers/");
 }
 
 std::vector<Case> LoadCases()
 {
     std::vector<Case> cases;
-    std::vector<char> text = ReadWhole(FixtureFolder() + "cases.txt");
-    std::string all(text.begin(), text.end());
+    std::string all = ReadWholeFile(FixtureFolder() + "cases.txt");
     size_t start = 0;
     while (start < all.size()) {
         size_t end = all.find('\n', start);
@@ -164,7 +148,7 @@ struct RowsResult {
 };
 
 // Reads every row with data buffers of size bytes (count of them in turn).
-RowsResult ReadRows(const char* path, uint32_t size, int count, const std::vector<char>* reference, bool rgbReference)
+RowsResult ReadRows(const char* path, uint32_t size, int count, const std::string* reference, bool rgbReference)
 {
     RowsResult result = {0, 0, false};
     FileByteSource* file = OpenJobFileSource(path);
@@ -372,9 +356,9 @@ TEST_CASE("rows of every accepted raster fixture equal the tools' decoding with 
         INFO("case " << c.at("name"));
         char path[MAX_PATH];
         REQUIRE(Identify(c, path) != 0);
-        std::vector<char> reference;
+        std::string reference;
         if (Has(c, "ref"))
-            reference = ReadWhole(FixtureFolder() + c.at("ref"));
+            reference = ReadWholeFile(FixtureFolder() + c.at("ref"));
         bool rgb = Has(c, "reftype") && c.at("reftype") == "rgb";
         uint32_t v = gJobRecord.bytesPerRow;
         const uint32_t sizes[] = {v + 1, 2 * v, 2 * v + 1, v + 7, v + 4093, 32768 + v};
