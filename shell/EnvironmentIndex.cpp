@@ -141,17 +141,8 @@ void LoadEnvironmentIndex() {
   char path[256];
   GetEnvironmentIndexPath(path);
   std::vector<std::string> lines;
-  int read = ReadListFileLines(path, &lines);
-  if (read == LIST_FILE_MISSING) return;
-  if (read == LIST_FILE_FAILED || lines.empty()) {
-    ShowMessageBox(TextInstance(), gMainWindow, IDS_READ_ERROR, IDS_CAPTION_OPEN, path, MB_ICONWARNING);
+  if (!ReadListFileWithHeader(path, kEnvironmentIndexHeader, kEnvironmentIndexRevision, IDS_INVALID_ENV_INDEX, &lines))
     return;
-  }
-  int revision = ParseListHeader(lines[0], kEnvironmentIndexHeader);
-  if (revision < 0 || revision > kEnvironmentIndexRevision) {
-    ShowMessageBox(TextInstance(), gMainWindow, IDS_INVALID_ENV_INDEX, IDS_CAPTION_ERROR, path, MB_ICONWARNING);
-    return;
-  }
   static const char* const kKeys[6] = {"Name=", "Path=", "LowDate=", "HighDate=", "Printer=", "Model="};
   size_t next = 1;
   bool truncated = false;

@@ -12,6 +12,7 @@
 #include "shell/SettingsVariables.h"
 #include "support/LineRecorder.h"
 #include "support/TestFiles.h"
+#include "support/TestWindows.h"
 
 namespace {
 
@@ -43,11 +44,6 @@ struct MessagesPaneFixture {
   MessagesPaneFixture(int width = 400, int height = 200) {
     static bool registered = false;
     if (!registered) {
-      WNDCLASSA main = {};
-      main.lpfnWndProc = DefWindowProcA;
-      main.hInstance = GetModuleHandleA(nullptr);
-      main.lpszClassName = "QMTEST:UTILMAIN";
-      RegisterClassA(&main);
       WNDCLASSA pane = {};
       pane.style = CS_BYTEALIGNWINDOW;
       pane.lpfnWndProc = MessagesWndProc;
@@ -62,8 +58,7 @@ struct MessagesPaneFixture {
     // top-level windows is slow under Xvfb.
     static HWND main = nullptr;
     if (!main) {
-      main = CreateWindowExA(0, "QMTEST:UTILMAIN", "main", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
+      main = CreateTestWindow("QMTEST:UTILMAIN", DefWindowProcA, WS_OVERLAPPEDWINDOW, 800, 600);
       ShowWindow(main, SW_SHOW);
     }
     savedMain = gMainWindow;

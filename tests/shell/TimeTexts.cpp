@@ -12,6 +12,7 @@
 #include "shell/TimeTexts.h"
 #include "support/LineRecorder.h"
 #include "support/TestFiles.h"
+#include "support/TestWindows.h"
 
 namespace {
 
@@ -256,14 +257,8 @@ LRESULT CALLBACK CommandCatcher(HWND window, UINT message, WPARAM wParam, LPARAM
 } // namespace
 
 TEST_CASE("RequestPrinterNotReadyDialog asks the main window for the dialog") {
-  WNDCLASSA type = {};
-  type.lpfnWndProc = CommandCatcher;
-  type.hInstance = GetModuleHandleA(nullptr);
-  type.lpszClassName = "QMTEST:UTILCOMMANDS";
-  RegisterClassA(&type);
   HWND saved = gMainWindow;
-  gMainWindow = CreateWindowExA(0, "QMTEST:UTILCOMMANDS", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
+  gMainWindow = CreateTestWindow("QMTEST:UTILCOMMANDS", CommandCatcher, WS_POPUP, 10, 10);
   gCommandSeen = 0;
   RequestPrinterNotReadyDialog();
   CHECK(gCommandSeen == CMD_SHOW_PRINTER_ERROR);
