@@ -24,11 +24,10 @@
 #include "resources/plovadlg.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/ReaderFixtures.h"
 #include "support/TestFiles.h"
 
 namespace {
-
-typedef std::map<std::string, std::string> Case;
 
 // The folder of the reader fixtures the test script made.
 std::string FixtureFolder()
@@ -38,32 +37,7 @@ std::string FixtureFolder()
 
 std::vector<Case> LoadCases()
 {
-    std::vector<Case> cases;
-    std::string all = ReadWholeFile(FixtureFolder() + "cases.txt");
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos)
-            end = all.size();
-        std::string line = all.substr(start, end - start);
-        start = end + 1;
-        if (line.empty())
-            continue;
-        Case c;
-        size_t at = 0;
-        while (at < line.size()) {
-            size_t space = line.find(' ', at);
-            if (space == std::string::npos)
-                space = line.size();
-            std::string pair = line.substr(at, space - at);
-            size_t eq = pair.find('=');
-            if (eq != std::string::npos)
-                c[pair.substr(0, eq)] = pair.substr(eq + 1);
-            at = space + 1;
-        }
-        cases.push_back(c);
-    }
-    return cases;
+    return ParseFixtureCases(ReadWholeFile(FixtureFolder() + "cases.txt"));
 }
 
 long Number(const Case& c, const char* key)
@@ -127,20 +101,6 @@ uint32_t Identify(const Case& c, char* path)
     return IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0);
 }
 
-// Expands stored palette indexes to RGB through the job's palette (B, G, R, 0 entries).
-std::vector<uint8_t> ExpandIndexes(const uint8_t* row, uint32_t pixels, int bits)
-{
-    std::vector<uint8_t> rgb;
-    for (uint32_t x = 0; x < pixels; x++) {
-        int index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x & 1 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
-        const uint8_t* entry = gJobHeader.palette + 4 * index;
-        rgb.push_back(entry[2]);
-        rgb.push_back(entry[1]);
-        rgb.push_back(entry[0]);
-    }
-    return rgb;
-}
-
 struct RowsResult {
     int rowsRead;          // rows delivered before a failure
     int mismatches;        // rows that differ from the reference
@@ -181,7 +141,7 @@ RowsResult ReadRows(const char* path, uint32_t size, int count, const std::strin
             continue;
         }
         if (rgbReference) {
-            std::vector<uint8_t> got = ExpandIndexes(row.channel[0], pixels, gJobHeader.bitsPerPlane[0]);
+            std::vector<uint8_t> got = ExpandPaletteRow(row.channel[0], pixels, gJobHeader.bitsPerPlane[0], gJobHeader.palette);
             if (memcmp(got.data(), want, refRow) != 0)
                 result.mismatches++;
         } else if (memcmp(row.channel[0], want, v) != 0) {
