@@ -194,11 +194,10 @@ static std::string FormatEnvironmentIndex() {
 void SaveEnvironmentIndex() {
   char path[256];
   GetEnvironmentIndexPath(path);
-  if (!gEnvironmentIndex) {
-    DeleteFileA(path);
-    return;
-  }
-  SaveListFile(path, FormatEnvironmentIndex());
+  if (gEnvironmentIndex)
+    SaveListFile(path, FormatEnvironmentIndex());
+  else
+    DeleteFileA(path); // an empty index leaves no file
   FreeEnvironmentIndex();
 }
 
