@@ -2,34 +2,9 @@
 #include "JobRuns.h"
 #include <catch2/catch.hpp>
 #include <windows.h>
-#include <cstring>
-#include "colour/Screening.h"
-#include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"
-#include "shell/Commands.h"
-#include "shell/MainWindow.h"
-#include "shell/SettingsVariables.h"
-
-void SetPrintingRunSettings() {
-    gResourceInstance = GetModuleHandleA(nullptr);
-    InitialBuffer = 1024;
-    gOutputResolution[0] = gOutputResolution[1] = 72;
-    OutputType = 334;
-    CMYK = 354;
-    Finish = FINISH_MATTE;
-    MirrorImage = 0;
-    ColorBlind = 0;
-    PermanentOffset[0] = PermanentOffset[1] = 0;
-    bUseStandardSize = 0;
-    gMaxPrintWidthPx = 0;
-    gLayoutMediaPx[0] = gLayoutMediaPx[1] = 0;
-    gConvertRun = gDisplayMode = 0;
-    gJobOutputOverride.flags = 0;
-    gStopRequested = gAbortRequested = 0;
-    memset(gJobInkGroup, 0, sizeof gJobInkGroup);
-}
 
 bool RunJobThread(const std::string& path, int page) {
     lstrcpynA(gJobFilePath, path.c_str(), sizeof gJobFilePath);

@@ -18,8 +18,6 @@
 #include "shell/SettingsVariables.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
-#include "support/TestFiles.h"
-#include "JobRuns.h"
 
 
 namespace {
@@ -39,17 +37,38 @@ int RecordRoadRow(PlaneRow* row, int, int, int, int, int, int) {
 
 // A P6 file of width x height whose row y is grey 10 + y; `rows` rows of data.
 std::string WritePpm(const char* name, int width, int height, int rows) {
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    std::string path = std::string(folder) + name;
     char head[64];
     int n = snprintf(head, sizeof head, "P6\n%d %d\n255\n", width, height);
     std::string bytes(head, (size_t)n);
     for (int y = 0; y < rows; y++) bytes.append((size_t)width * 3, (char)(10 + y));
-    return WriteTempFile(name, bytes);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+    CloseHandle(file);
+    return path;
 }
 
-// A printing run of a raster job: no anti-aliasing, no page cut.
 void PrintingRun() {
-    SetPrintingRunSettings();
+    gResourceInstance = GetModuleHandleA(nullptr);
+    InitialBuffer = 1024;
+    gOutputResolution[0] = gOutputResolution[1] = 72;
+    OutputType = 334;
+    CMYK = 354;
+    Finish = FINISH_MATTE;
+    MirrorImage = 0;
+    ColorBlind = 0;
+    PermanentOffset[0] = PermanentOffset[1] = 0;
+    bUseStandardSize = 0;
+    gMaxPrintWidthPx = 0;
+    gLayoutMediaPx[0] = gLayoutMediaPx[1] = 0;
+    gConvertRun = gDisplayMode = 0;
+    gJobOutputOverride.flags = 0;
+    gStopRequested = gAbortRequested = 0;
     gJobAntialias = 0;
+    memset(gJobInkGroup, 0, sizeof gJobInkGroup);
     memset(gPageCut, 0, sizeof gPageCut);
 }
 
