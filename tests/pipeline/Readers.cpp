@@ -37,7 +37,7 @@ std::string FixtureFolder()
 
 std::vector<Case> LoadCases()
 {
-    return ParseFixtureCases(ReadWholeFile(FixtureFolder() + "cases.txt"));
+    return ParseFixtureCases(ReadFileContents(FixtureFolder() + "cases.txt"));
 }
 
 long Number(const Case& c, const char* key)
@@ -318,7 +318,7 @@ TEST_CASE("rows of every accepted raster fixture equal the tools' decoding with 
         REQUIRE(Identify(c, path) != 0);
         std::string reference;
         if (Has(c, "ref"))
-            reference = ReadWholeFile(FixtureFolder() + c.at("ref"));
+            reference = ReadFileContents(FixtureFolder() + c.at("ref"));
         bool rgb = Has(c, "reftype") && c.at("reftype") == "rgb";
         uint32_t v = gJobRecord.bytesPerRow;
         const uint32_t sizes[] = {v + 1, 2 * v, 2 * v + 1, v + 7, v + 4093, 32768 + v};

@@ -18,10 +18,10 @@ struct ScratchFolder {
   std::string path = MakeScratchFolder("files");
   ~ScratchFolder() { RemoveFolderTree(path); }
   std::string Write(const std::string& name, const std::string& bytes) const {
-    WriteWholeFile(path + name, bytes);
+    WriteFileContents(path + name, bytes);
     return path + name;
   }
-  std::string Read(const std::string& full) const { return ReadWholeFile(full); }
+  std::string Read(const std::string& full) const { return ReadFileContents(full); }
 };
 
 // Every line ReadTextLine returns for the file's bytes, read with a buffer of

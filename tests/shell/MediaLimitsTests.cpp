@@ -106,7 +106,7 @@ TEST_CASE("each missing or unreadable linearisation target is reported with its 
   }
   CreateDirectoryA((folder + "System").c_str(), nullptr);
   for (int i = 0; i < 4; ++i)
-    REQUIRE(WriteWholeFile(folder + "System\\" + kTargets[i], i == 2 ? std::string() : TinyTiff()));
+    REQUIRE(WriteFileContents(folder + "System\\" + kTargets[i], i == 2 ? std::string() : TinyTiff()));
   {
     MessageBoxRecorder recorder;
     CheckLinearizationTargets();

@@ -47,7 +47,7 @@ TEST_CASE("with QM_MESSAGEBOX_LOG set, boxes are written to that file and answer
   CHECK(answerYesNo == IDYES);
 
   REQUIRE(PathExists(path));
-  std::string data = ReadWholeFile(path);
+  std::string data = ReadFileContents(path);
   DeleteFileA(path);
   CHECK(data == "676\t0\t64\t\\nFrom: C:\\x\\\\nTo: C:\\y\\\r\n"
                                   "209\t104\t4\t\r\n");

@@ -189,18 +189,18 @@ TEST_CASE("The pane stores, wraps and logs lines on a real window") {
   CHECK(records[2].text == "second line");
   CHECK(records[3].text == std::string(254, 'z')); // only the first 254 characters are kept
   std::string day1 = logFolder + "\\qm060115.log";
-  CHECK(ReadWholeFile(day1) == "Quillmarch by KVL, Rev. 7.50J\r\nfirst line\r\nsecond line\r\n" + std::string(254, 'z') + "\r\n");
+  CHECK(ReadFileContents(day1) == "Quillmarch by KVL, Rev. 7.50J\r\nfirst line\r\nsecond line\r\n" + std::string(254, 'z') + "\r\n");
 
   // After midnight the lines go to the next day's file.
   gFakeNow.wDay = 16, gFakeNow.wHour = 0, gFakeNow.wMinute = 0;
   AppendMessagesText(0, "after midnight");
-  CHECK(ReadWholeFile(logFolder + "\\qm060116.log") == "after midnight\r\n");
-  CHECK(ReadWholeFile(day1).find("after midnight") == std::string::npos);
+  CHECK(ReadFileContents(logFolder + "\\qm060116.log") == "after midnight\r\n");
+  CHECK(ReadFileContents(day1).find("after midnight") == std::string::npos);
 
   // With the log off nothing more is written.
   LogFile = 0;
   AppendMessagesText(0, "not logged");
-  CHECK(ReadWholeFile(logFolder + "\\qm060116.log") == "after midnight\r\n");
+  CHECK(ReadFileContents(logFolder + "\\qm060116.log") == "after midnight\r\n");
   gLocalTimeSource = nullptr;
   DeleteFileA(day1.c_str());
   DeleteFileA((logFolder + "\\qm060116.log").c_str());

@@ -46,7 +46,7 @@ TEST_CASE("started in a fresh program folder, the program shows its windows, log
   CHECK(run.WaitForChild(main, "QMARCH:MESSAGE", 10000) != nullptr);
   run.Close(main);
   CHECK(run.WaitForExit(20000) == 0);
-  CHECK(ReadWholeFile(folder + TodaysLogName()).find("Quillmarch by KVL, Rev. 7.50J") != std::string::npos);
+  CHECK(ReadFileContents(folder + TodaysLogName()).find("Quillmarch by KVL, Rev. 7.50J") != std::string::npos);
   CHECK(CountLogged(run.Boxes(), IDS_LIN_TARGET_ERROR) == 0); // the installed targets are found
 }
 
@@ -101,7 +101,7 @@ TEST_CASE("the printer lists are read at start and written back unchanged; a def
   WriteTextFile(folder + "qmmarlo.qmp", {"Quillmarch printer definition list. Rev. 1", "Name=Alpha", "Printer=Marlo",
                                          "Model=Marlo SPL40", "Port=none"});
   CHECK(PrinterSetupRequests(StartAndClose(folder)) == 0);
-  CHECK(ReadWholeFile(folder + "qmmarlo.qmp") == kPrinters);
+  CHECK(ReadFileContents(folder + "qmmarlo.qmp") == kPrinters);
 
   SECTION("without a printer definition the set-up is asked for at once") {
     std::string empty = MakeScratchFolder("noprinter");

@@ -119,11 +119,11 @@ void ResetSettingsToLoadTime(const std::string& folder) {
 std::string WriteSettingsIn(const std::string& folder) {
     lstrcpyA(gProgramDir, folder.c_str());
     REQUIRE(LoadOrSaveSettings(1) == 1);
-    return ReadWholeFile(folder + "qmmarlo.ini");
+    return ReadFileContents(folder + "qmmarlo.ini");
 }
 
 std::string ReadAndWrite(const std::string& folder, const std::string& input) {
-    REQUIRE(WriteWholeFile(folder + "qmmarlo.ini", input));
+    REQUIRE(WriteFileContents(folder + "qmmarlo.ini", input));
     lstrcpyA(gProgramDir, folder.c_str());
     REQUIRE(LoadOrSaveSettings(0) == 1);
     return WriteSettingsIn(folder);
@@ -131,7 +131,7 @@ std::string ReadAndWrite(const std::string& folder, const std::string& input) {
 
 // Reads input as the settings file, then writes the settings into a fresh file.
 std::string ReadThenWriteFresh(const std::string& folder, const std::string& input) {
-    REQUIRE(WriteWholeFile(folder + "qmmarlo.ini", input));
+    REQUIRE(WriteFileContents(folder + "qmmarlo.ini", input));
     lstrcpyA(gProgramDir, folder.c_str());
     REQUIRE(LoadOrSaveSettings(0) == 1);
     DeleteFileA((folder + "qmmarlo.ini").c_str());
@@ -204,7 +204,7 @@ TEST_CASE("Environment files leave out the flagged keys both ways") {
     REQUIRE(LoadOrSaveSettings(0) == 1);  // a first start: no settings file
 
     // Reading: a file that holds every key changes only the keys of environments.
-    REQUIRE(WriteWholeFile(environment, fixture));
+    REQUIRE(WriteFileContents(environment, fixture));
     gEnvironmentFileMode = 1;
     lstrcpyA(gEnvironmentFile, environment.c_str());
     REQUIRE(LoadOrSaveSettings(0) == 1);
@@ -213,7 +213,7 @@ TEST_CASE("Environment files leave out the flagged keys both ways") {
     DeleteFileA(environment.c_str());
     REQUIRE(LoadOrSaveSettings(1) == 1);
     gEnvironmentFileMode = 0;
-    CHECK(ReadWholeFile(environment) == ProfileTextOf(&ExpectedKeyText::fixture, true));
+    CHECK(ReadFileContents(environment) == ProfileTextOf(&ExpectedKeyText::fixture, true));
 
     std::vector<FileKey> keys = ParseProfileText(WriteSettingsIn(folder));
     REQUIRE(keys.size() == 425);
@@ -321,13 +321,13 @@ TEST_CASE("A write failing part way leaves the old settings file whole") {
     std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
     std::string before = ReadAndWrite(folder, fixture);
     ResetSettingsToLoadTime(folder);
-    REQUIRE(WriteWholeFile(folder + "qmmarlo.ini", before));
+    REQUIRE(WriteFileContents(folder + "qmmarlo.ini", before));
     gWritesBeforeFailure = 200;
     gSettingsProfileWriter = FailingProfileWriter;
     int32_t result = LoadOrSaveSettings(1);
     gSettingsProfileWriter = WritePrivateProfileStringA;
     CHECK(result == 0);
-    CHECK(ReadWholeFile(folder + "qmmarlo.ini") == before);
+    CHECK(ReadFileContents(folder + "qmmarlo.ini") == before);
     CHECK(ListFolder(folder).size() == 1u);
     ResetSettingsToLoadTime(folder);
 }
@@ -373,13 +373,13 @@ TEST_CASE("Without a settings file of its own the program reads the Windows fold
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, sizeof windows);
     std::string old = std::string(windows) + "\\qmmarlo.ini";
-    REQUIRE(WriteWholeFile(old, "[Misc]\r\nHelpDir=from windows\r\n"));
-    REQUIRE(WriteWholeFile(folder + "qmmarlo.ini", ""));  // empty counts as missing
+    REQUIRE(WriteFileContents(old, "[Misc]\r\nHelpDir=from windows\r\n"));
+    REQUIRE(WriteFileContents(folder + "qmmarlo.ini", ""));  // empty counts as missing
     REQUIRE(LoadOrSaveSettings(0) == 1);
     CHECK(std::string(HelpDir) == "from windows");
     std::string written = WriteSettingsIn(folder);
     CHECK(written.find("HelpDir=from windows\r\n") != std::string::npos);
-    CHECK(ReadWholeFile(old) == "[Misc]\r\nHelpDir=from windows\r\n");  // the old file is left alone
+    CHECK(ReadFileContents(old) == "[Misc]\r\nHelpDir=from windows\r\n");  // the old file is left alone
     DeleteFileA(old.c_str());
     ResetSettingsToLoadTime(folder);
 }

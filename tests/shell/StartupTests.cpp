@@ -138,5 +138,5 @@ TEST_CASE("shut-down writes the settings after the messages pane stored its size
   PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
   DestroyWindow(window);
   gMainWindow = nullptr;
-  CHECK(ReadWholeFile(folder + "qmmarlo.ini").find("MessageSize=3 141 592 59\r\n") != std::string::npos);
+  CHECK(ReadFileContents(folder + "qmmarlo.ini").find("MessageSize=3 141 592 59\r\n") != std::string::npos);
 }

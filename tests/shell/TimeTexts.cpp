@@ -229,7 +229,7 @@ TEST_CASE("OpenFileAtOffset positions the file and reports a failed seek as a me
   char folder[MAX_PATH], path[MAX_PATH];
   GetTempPathA(sizeof folder, folder);
   GetTempFileNameA(folder, "qmo", 0, path);
-  REQUIRE(WriteWholeFile(path, "0123456789"));
+  REQUIRE(WriteFileContents(path, "0123456789"));
 
   HANDLE file = OpenFileAtOffset(path, 3);
   REQUIRE(file != INVALID_HANDLE_VALUE);

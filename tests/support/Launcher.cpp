@@ -102,7 +102,7 @@ DWORD ProgramRun::WaitForExit(DWORD timeoutMs) {
 
 std::vector<LoggedBox> ProgramRun::Boxes() const {
   std::vector<LoggedBox> boxes;
-  std::istringstream lines(ReadWholeFile(folder_ + "boxes.log"));
+  std::istringstream lines(ReadFileContents(folder_ + "boxes.log"));
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

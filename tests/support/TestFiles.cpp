@@ -51,7 +51,7 @@ std::vector<std::string> ListFolder(const std::string& folder) {
 
 bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
-std::string ReadWholeFile(const std::string& path) {
+std::string ReadFileContents(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return "";
@@ -64,11 +64,11 @@ std::string ReadWholeFile(const std::string& path) {
 }
 
 std::vector<uint8_t> ReadFileBytes(const std::string& path) {
-  std::string data = ReadWholeFile(path);
+  std::string data = ReadFileContents(path);
   return std::vector<uint8_t>(data.begin(), data.end());
 }
 
-bool WriteWholeFile(const std::string& path, const std::string& bytes) {
+bool WriteFileContents(const std::string& path, const std::string& bytes) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   DWORD written = 0;
@@ -81,12 +81,12 @@ bool WriteWholeFile(const std::string& path, const std::string& bytes) {
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines) {
   std::string data;
   for (const auto& line : lines) data += line + "\r\n";
-  WriteWholeFile(path, data);
+  WriteFileContents(path, data);
 }
 
 std::string WriteTempFile(const std::string& name, const std::string& bytes) {
   std::string path = TempFolder() + name;
-  WriteWholeFile(path, bytes);
+  WriteFileContents(path, bytes);
   return path;
 }
 

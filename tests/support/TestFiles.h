@@ -19,10 +19,10 @@ std::vector<std::string> ListFolder(const std::string& folder);
 bool PathExists(const std::string& path);
 
 // The whole content of a file, or "" when it cannot be read.
-std::string ReadWholeFile(const std::string& path);
+std::string ReadFileContents(const std::string& path);
 std::vector<uint8_t> ReadFileBytes(const std::string& path);
 // Writes bytes as the whole file (created or replaced); true when all were written.
-bool WriteWholeFile(const std::string& path, const std::string& bytes);
+bool WriteFileContents(const std::string& path, const std::string& bytes);
 // Writes lines joined with CR LF, each ended by one.
 void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
 // Writes bytes to the file name in the temporary folder; its path.
