@@ -1,6 +1,7 @@
 // Reading and safe writing of the program's text list files (.qmp, .qmx).
 // Reading takes the whole file at once (the lists are small); writing goes
 // to a temporary file in the same folder that replaces the list in one move.
+// The header check and the save report their failures in message boxes.
 #include "shell/ListFiles.h"
 #include "shell/MainWindow.h"
 #include "resources/plovadlg.h"
