@@ -361,13 +361,15 @@ int StoreCutMarkRows(int lastLine, int firstLine, const uint8_t* data, uint32_t 
     if (rowBytes <= 0 || !data) return 0;
     if ((int64_t)rows * rowBytes > bytes) rows = (int32_t)(bytes / (uint32_t)rowBytes);
     if (p->count == 0 || p->rowBytes != rowBytes) {
+        int32_t dots = p->roundDots;
         FreeMarkPage();
         p->rowBytes = rowBytes;
+        p->roundDots = dots;
     }
     p->pixelBytes = bits / 8 > 0 ? bits / 8 : 1;
     p->pixels = (int32_t)gJobHeader.pixelWidth - gJobHeader.padX;
     if (p->pixels * p->pixelBytes > rowBytes) p->pixels = rowBytes / p->pixelBytes;
-    p->roundDots = (gCutMarkBitmapCache.flags & MARKCACHE_BUILDING) ? gMarkPage.roundDots : 0;
+    if (!(gCutMarkBitmapCache.flags & MARKCACHE_BUILDING)) p->roundDots = 0;
     uint8_t* grown = (uint8_t*)realloc(p->rows, (size_t)(p->count + rows) * rowBytes + 1);
     if (!grown) {
         ReportJobError(IDS_CROP_MARKS_INHIBITED, CAPTION_MEMORY, 0, 0);
