@@ -385,8 +385,9 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
             row.pixelCount = image;
             bool inksDone = false;
             ConvertItemRow(item, &row, dst, &f, &inksDone);
-            if (!f.contone && !inksDone) {
-                // Black generation, ink limits and curves of the item's pixels.
+            if (!f.contone && !inksDone && gPagePrinting) {
+                // Black generation, ink limits and curves of the item's pixels,
+                // as printed rows of a single job get them.
                 PlaneRow inks{};
                 inks.pixelCount = image;
                 inks.step = (uint16_t)f.channels;

@@ -6,6 +6,8 @@
 #pragma once
 #include <stdint.h>
 
+// 1 when the current layout holds items, so that a run goes through it.
+int LayoutJobPending(void);
 // 1 when the layout page (or its single item) is ready to print; 0 when the
 // layout is empty or processing failed.
 int ProcessLayoutJob(void);
