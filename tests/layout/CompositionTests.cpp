@@ -1,0 +1,155 @@
+// Layout processing and band composition: the division of the composition
+// buffer among items that share rows (and the refusal when they cannot each
+// have a slot), the rendered-page map, and the layout job's empty and
+// single-item cases.
+#include <catch2/catch.hpp>
+#include <windows.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "LayoutTestSupport.h"
+#include "layout/Composition.h"
+#include "layout/LayoutJob.h"
+#include "layout/RenderedPages.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/WorkerThreads.h"
+#include "resources/plovadlg.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsVariables.h"
+#include "support/LineRecorder.h"
+#include "support/MessageBoxRecorder.h"
+
+TEST_CASE("band planning gives items that share rows a slot each, or refuses the page", "[composition]") {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    struct Item {
+        int32_t x, y, width, lines;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        int32_t widestRowBytes;
+        uint32_t size;
+        int ok;
+        int depth;
+        int32_t slot;
+    } cases[] = {
+        {"side by side", {{0, 0, 100, 50}, {120, 10, 80, 40}}, 400, 65536, 1, 2, (65536 - 16) / 2},
+        {"one above the other", {{0, 0, 100, 50}, {0, 60, 100, 50}}, 400, 65536, 1, 1, 65536 - 8},
+        {"touching rows share a slot count", {{0, 0, 100, 50}, {0, 50, 100, 50}}, 400, 65536, 1, 2, (65536 - 16) / 2},
+        {"three in a row", {{0, 0, 10, 10}, {20, 0, 10, 10}, {40, 5, 10, 10}}, 40, 3000, 1, 3, (3000 - 24) / 3},
+        // Two rows do not fit in half the buffer: the second item would have
+        // no slot, so the page is refused.
+        {"side by side, too wide for half", {{0, 0, 100, 50}, {120, 10, 80, 40}}, 20000, 65536, 0, 0, 0},
+        {"a single item too wide for the buffer", {{0, 0, 100, 50}}, 40000, 65536, 0, 0, 0},
+        {"a single wide item takes the whole buffer", {{0, 0, 100, 50}}, 30000, 65536, 1, 1, 65536 - 8},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        ScratchLayout layout;
+        for (const Item& i : c.items) {
+            int n = AddTestItem(i.width, i.lines);
+            REQUIRE(n >= 0);
+            LayoutItemAt(n)->x = i.x;
+            LayoutItemAt(n)->y = i.y;
+            LayoutItemAt(n)->jobRecord.bytesPerRow = (uint32_t)i.width * 4;
+        }
+        gCurrentLayout->widestRowBytes = c.widestRowBytes;
+        std::vector<uint8_t> buffer(c.size);
+        MessageBoxRecorder boxes;
+        LineRecorder lines;
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        int ok = PlanLayoutBandBuffers(buffer.data(), c.size);
+        CHECK(ok == c.ok);
+        if (c.ok) {
+            CHECK(gCurrentLayout->overlapDepth == c.depth);
+            CHECK(gCurrentLayout->itemBandBytes == c.slot);
+            // Each item reads whole rows of its own.
+            for (int n = 0; n < gCurrentLayout->itemCount; n++) {
+                const LayoutItem* item = LayoutItemAt(n);
+                CHECK(item->bandBytes % (int32_t)item->jobRecord.bytesPerRow == 0);
+                CHECK(item->bandBytes <= c.slot);
+            }
+        } else if (c.items.size() > 1) {
+            CHECK(boxes.Saw(IDS_LAYOUT_OVERLAP_TOO_WIDE));
+        }
+        gCurrentLayout->compositionBuffer = nullptr;
+    }
+}
+
+TEST_CASE("the rendered-page map finds a page of a source file", "[composition]") {
+    FreeRenderedPageMap();
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    std::string kept = std::string(folder) + "qm_rendered_kept.tif", dropped = std::string(folder) + "qm_rendered_dropped.tif";
+    for (const std::string& path : {kept, dropped}) {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CloseHandle(file);
+    }
+    REQUIRE(AddRenderedPage("C:\\Jobs\\Book.pdf", kept.c_str(), 0, 0));
+    REQUIRE(AddRenderedPage("C:\\Jobs\\Book.pdf", dropped.c_str(), 1, 1));
+    REQUIRE(AddRenderedPage("C:\\Jobs\\Other.eps", "C:\\out\\other.tif", 0, 0));
+    struct Case {
+        const char* source;
+        int32_t page;
+        const char* found; // null: not mapped
+    } cases[] = {
+        {"C:\\Jobs\\Book.pdf", 0, kept.c_str()},
+        {"c:\\jobs\\BOOK.PDF", 1, dropped.c_str()}, // the source path in any case
+        {"C:\\Jobs\\Book.pdf", 2, nullptr},          // the page exactly
+        {"C:\\Jobs\\Other.eps", 0, "C:\\out\\other.tif"},
+        {"C:\\Jobs\\Missing.eps", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.source, c.page);
+        char out[256] = "";
+        CHECK(FindRenderedPage(c.source, out, c.page) == (c.found != nullptr));
+        if (c.found) CHECK(std::string(out) == c.found);
+    }
+    RenameRenderedPageSource("C:\\Jobs\\Other.eps", "C:\\Done\\Other.eps", 0);
+    char out[256];
+    CHECK_FALSE(FindRenderedPage("C:\\Jobs\\Other.eps", out, 0));
+    CHECK(FindRenderedPage("C:\\Done\\Other.eps", out, 0));
+    RemoveRenderedPageByFile("C:\\out\\other.tif");
+    CHECK_FALSE(FindRenderedPage("C:\\Done\\Other.eps", out, 0));
+    // Freeing deletes only the files flagged for it.
+    FreeRenderedPageMap();
+    CHECK(gRenderedPages == nullptr);
+    CHECK(GetFileAttributesA(kept.c_str()) != INVALID_FILE_ATTRIBUTES);
+    CHECK(GetFileAttributesA(dropped.c_str()) == INVALID_FILE_ATTRIBUTES);
+    DeleteFileA(kept.c_str());
+}
+
+TEST_CASE("a layout job with no image or one image", "[composition]") {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    int16_t savedMarks = CropMarks;
+    CropMarks = 0;
+    SECTION("an empty layout is refused with its message") {
+        ScratchLayout layout;
+        MessageBoxRecorder boxes;
+        LineRecorder lines;
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        CHECK(ProcessLayoutJob() == 0);
+        CHECK(boxes.Saw(IDS_NO_LAYOUT_IMAGES));
+        CHECK_FALSE(LayoutJobPending());
+    }
+    SECTION("one image prints straight from its file at its place") {
+        ScratchLayout layout;
+        int n = AddTestItem(120, 80, "C:\\jobs\\single.tif");
+        LayoutItemAt(n)->x = 30;
+        LayoutItemAt(n)->y = 12;
+        LineRecorder lines;
+        CHECK(LayoutJobPending());
+        REQUIRE(ProcessLayoutJob() == 1);
+        CHECK(std::string(gJobFilePath) == "C:\\jobs\\single.tif");
+        CHECK((gJobRecord.kind & JOB_LAYOUT_PAGE) == 0);
+        CHECK(gJobRecord.pixelWidth == 120);
+        CHECK(gLayoutOriginPx[0] == 30);
+        CHECK(gLayoutOriginPx[1] == 12);
+        CHECK(gLayoutRunState == 2);
+        gLayoutOriginPx[0] = gLayoutOriginPx[1] = 0;
+        gLayoutRunState = 0;
+        memset(&gJobRecord, 0, sizeof gJobRecord);
+    }
+    CropMarks = savedMarks;
+    gStopRequested = 0;
+}
