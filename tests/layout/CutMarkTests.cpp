@@ -185,39 +185,82 @@ TEST_CASE("mark page rows become the bar bitmaps", "[cutmarks]") {
     FreeCutMarkBitmapCache();
 }
 
-TEST_CASE("the interpreter renders the mark page once into bar bitmaps", "[cutmarks][interpreter]") {
-    FreeCutMarkBitmapCache();
+TEST_CASE("the interpreter renders the mark page once into mark bitmaps", "[cutmarks][interpreter]") {
     LineRecorder lines;
     MessageBoxRecorder boxes;
     gResourceInstance = GetModuleHandleA(nullptr);
-    int32_t savedColorBlind = ColorBlind;
+    int32_t savedColorBlind = ColorBlind, savedDiameter = CropDiameter, savedMode = CMYK;
+    uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
     ColorBlind = 0;
     TotalMemory = 64;
     VMMemory = 16;
     JobRecord savedRecord = gJobRecord;
-    gJobRecord.kind = JOB_RASTER;
-    gStopRequested = 0;
-    CHECK(BuildCutMarkBitmaps(1, 0) == 0); // built now
-    CHECK(gJobRecord.kind == JOB_RASTER);  // the job's record is given back
-    for (const RecordedLine& line : lines.lines) UNSCOPED_INFO(line.text);
-    const CutMarkBitmapCache& c = gCutMarkBitmapCache;
-    REQUIRE((c.flags & MARKCACHE_BARS_CMYK));
-    CHECK_FALSE((c.flags & MARKCACHE_BUILDING));
-    // At 300 dpi: the 4 pt wide bar, 1 pt of it on the page (5 x 2 pt clipped
-    // by the 4 x 6 pt page); the vertical bar 1 pt wide.
-    CHECK(c.widths[MARK_HBAR_CMYK] >= 16);
-    CHECK(c.widths[MARK_HBAR_CMYK] <= 17);
-    CHECK(c.rows[MARK_HBAR_CMYK] >= 4);
-    CHECK(c.rows[MARK_HBAR_CMYK] <= 5);
-    CHECK(c.widths[MARK_VBAR_CMYK] >= 4);
-    CHECK(c.widths[MARK_VBAR_CMYK] <= 5);
-    CHECK(c.rows[MARK_VBAR_CMYK] >= 16);
-    // Registration colour: every ink full.
-    CHECK(std::vector<uint8_t>(c.barsCmyk[0], c.barsCmyk[0] + 4) == std::vector<uint8_t>{255, 255, 255, 255});
-    CHECK(boxes.boxes.empty());
-    // Asked again for the same colour mode, the cache answers at once.
-    CHECK(BuildCutMarkBitmaps(1, 0) == 1);
+    struct Case {
+        const char* name;
+        int cmyk, dots;
+        uint32_t built;          // cache flag of what was built
+        int bitmap;              // index of its width and rows
+        std::vector<uint8_t> ink; // first pixel of the bitmap
+    } cases[] = {
+        // At 300 dpi the 4 x 6 pt page holds 1 pt of the 5 x 2 pt bar and the
+        // 1 x 5 pt vertical bar; registration colour: every ink full.
+        {"CMYK bars", 1, 0, MARKCACHE_BARS_CMYK, MARK_HBAR_CMYK, {255, 255, 255, 255}},
+        // RGB bars come from the 24-bit device, stored inverted (255 = full ink).
+        {"RGB bars", 0, 0, MARKCACHE_BARS_RGB, MARK_HBAR_RGB, {255, 255, 255}},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        FreeCutMarkBitmapCache();
+        gJobRecord.kind = JOB_RASTER;
+        gStopRequested = 0;
+        gOutputResolution[0] = gOutputResolution[1] = 150;
+        CMYK = c.cmyk ? 354 : 355;
+        CHECK(BuildCutMarkBitmaps(c.cmyk, c.dots) == 0); // built now
+        CHECK(gJobRecord.kind == JOB_RASTER);             // the job's record is given back
+        CHECK(gOutputResolution[0] == 150);               // and the run's resolution
+        for (const RecordedLine& line : lines.lines) UNSCOPED_INFO(line.text);
+        const CutMarkBitmapCache& m = gCutMarkBitmapCache;
+        REQUIRE((m.flags & c.built));
+        CHECK_FALSE((m.flags & MARKCACHE_BUILDING));
+        CHECK(m.widths[c.bitmap] >= 16);
+        CHECK(m.widths[c.bitmap] <= 17);
+        CHECK(m.rows[c.bitmap] >= 4);
+        CHECK(m.rows[c.bitmap] <= 5);
+        CHECK(m.widths[c.bitmap + 1] >= 4);
+        CHECK(m.widths[c.bitmap + 1] <= 5);
+        CHECK(m.rows[c.bitmap + 1] >= 16);
+        const uint8_t* bar = c.cmyk ? m.barsCmyk[0] : m.barsRgb[0];
+        REQUIRE(bar);
+        CHECK(std::vector<uint8_t>(bar, bar + c.ink.size()) == c.ink);
+        CHECK(boxes.boxes.empty());
+        // Asked again for the same colour mode, the cache answers at once.
+        CHECK(BuildCutMarkBitmaps(c.cmyk, c.dots) == 1);
+    }
+    SECTION("a registration dot at the run's resolution, centred in whole bytes") {
+        FreeCutMarkBitmapCache();
+        CMYK = 354;
+        gOutputResolution[0] = gOutputResolution[1] = 144;
+        CropDiameter = 1000; // 10 pt: 20 pixels at 144 dpi
+        CHECK(BuildCutMarkBitmaps(1, 1) == 0);
+        const CutMarkBitmapCache& m = gCutMarkBitmapCache;
+        REQUIRE(m.dot);
+        CHECK(m.widths[MARK_DOT] == 24);
+        CHECK(m.rows[MARK_DOT] == 20);
+        CHECK(m.resolution[0] == 144);
+        CHECK(m.diameter == 1000);
+        // The centre carries ink, the corners none; 2 columns of margin each side.
+        const uint8_t* centre = m.dot + ((size_t)10 * 24 + 12) * 4;
+        CHECK(centre[3] == 255);
+        CHECK(m.dot[3] == 0);
+        CHECK(CheckCutMarkCache() == 1);
+        CropDiameter = 1200; // another diameter: the dot must be built again
+        CHECK(CheckCutMarkCache() == 0);
+        CHECK(m.dot == nullptr);
+    }
     ColorBlind = savedColorBlind;
+    CropDiameter = savedDiameter;
+    CMYK = savedMode;
+    gOutputResolution[0] = savedResolution[0], gOutputResolution[1] = savedResolution[1];
     gJobRecord = savedRecord;
     FreeCutMarkBitmapCache();
 }
