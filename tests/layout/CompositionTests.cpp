@@ -12,6 +12,7 @@
 #include "layout/LayoutJob.h"
 #include "layout/RenderedPages.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/PlaneRow.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
@@ -152,4 +153,72 @@ TEST_CASE("a layout job with no image or one image", "[composition]") {
     }
     CropMarks = savedMarks;
     gStopRequested = 0;
+}
+
+TEST_CASE("row operations of the composition", "[composition]") {
+    SECTION("planar channels interleave into padded pixels, black moved to the fifth") {
+        uint8_t c[3] = {1, 2, 3}, m[3] = {11, 12, 13}, y[3] = {21, 22, 23}, k[3] = {31, 32, 33}, e5[3] = {41, 42, 43};
+        struct Case {
+            const char* name;
+            int outBytes, channels, moveBlack;
+            std::vector<uint8_t> pixel1; // the second pixel
+        } cases[] = {
+            {"five inks into eight bytes", 8, 5, 0, {2, 12, 22, 32, 42, 0, 0, 0}},
+            {"four inks into four bytes", 4, 4, 0, {2, 12, 22, 32}},
+            {"black moved", 8, 4, 1, {0, 0, 0, 0, 32, 0, 0, 0}},
+        };
+        for (const Case& t : cases) {
+            CAPTURE(t.name);
+            PlaneRow row{};
+            row.pixelCount = 3;
+            row.step = 1;
+            uint8_t* channels[5] = {c, m, y, k, e5};
+            for (int i = 0; i < t.channels; i++) row.channel[i] = channels[i];
+            std::vector<uint8_t> out(3 * t.outBytes, 0xEE);
+            InterleavePlaneRows(&row, out.data(), t.outBytes, t.channels, t.moveBlack);
+            CHECK(std::vector<uint8_t>(out.begin() + t.outBytes, out.begin() + 2 * t.outBytes) == t.pixel1);
+        }
+    }
+    SECTION("pixels widen in place to 2 or 4 copies") {
+        for (int shift : {1, 2}) {
+            CAPTURE(shift);
+            std::vector<uint8_t> plane(12, 0);
+            plane[0] = 5, plane[1] = 6, plane[2] = 7;
+            PlaneRow row{};
+            row.pixelCount = 3;
+            row.step = 1;
+            row.channel[0] = plane.data();
+            ReplicateRowPixels(&row, shift);
+            std::vector<uint8_t> expected;
+            for (uint8_t v : {5, 6, 7})
+                for (int j = 0; j < (1 << shift); j++) expected.push_back(v);
+            CHECK(std::vector<uint8_t>(plane.begin(), plane.begin() + (long)expected.size()) == expected);
+            CHECK(row.pixelCount == 3 << shift);
+        }
+    }
+    SECTION("packed planes are copied at whole bytes or split at a bit offset") {
+        uint8_t p0[2] = {0xF0, 0x0F}, p1[2] = {0xAA, 0x55};
+        PlaneRow row{};
+        row.pixelCount = 16;
+        row.step = 1;
+        row.channel[0] = p0;
+        row.channel[1] = p1;
+        struct Case {
+            int offset;
+            std::vector<uint8_t> plane0, plane1; // 4 bytes of each output plane
+        } cases[] = {
+            {0, {0xF0, 0x0F, 0, 0}, {0xAA, 0x55, 0, 0}},
+            // The first output byte keeps its top 3 bits (all set here).
+            {3, {0xFE, 0x01, 0xE0, 0}, {0xF5, 0x4A, 0xA0, 0}},
+        };
+        for (const Case& t : cases) {
+            CAPTURE(t.offset);
+            std::vector<uint8_t> out(8, 0);
+            out[0] = out[4] = 0xE0;
+            if (!t.offset) out[0] = out[4] = 0;
+            CopyPackedPlaneRows(&row, out.data(), 4, 1, t.offset, 0);
+            CHECK(std::vector<uint8_t>(out.begin(), out.begin() + 4) == t.plane0);
+            CHECK(std::vector<uint8_t>(out.begin() + 4, out.end()) == t.plane1);
+        }
+    }
 }
