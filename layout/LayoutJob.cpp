@@ -29,7 +29,6 @@
 // Operations of the layout that other parts of the layout provide; absent
 // ones are skipped.
 void RequestClearLayout(int mode, int keepFiles, int refresh) __attribute__((weak));
-int WriteLayoutFile(const char* path) __attribute__((weak));
 int ResolveSizeDiscrepancies(void) __attribute__((weak));
 void RelinkDuplicateImages() __attribute__((weak));
 int32_t ApplyScalePercent(int32_t value, int32_t scale) __attribute__((weak));
@@ -119,7 +118,9 @@ int SetUpLayoutJobRecord(int32_t width, int32_t length) {
     }
     JobRecord* r = &gJobRecord;
     JobHeader* h = &gJobHeader;
-    FreeJobHeader(h);
+    // The records are replaced, not freed: their attachments belong to the
+    // layout items they were copied from.
+    memset(h, 0, sizeof *h);
     memset(r, 0, sizeof *r);
     r->kind = JOB_LAYOUT_PAGE | (contone ? JOB_RGB : 0) | (allGrey ? JOB_GREY : 0);
     int32_t xDpi = (int32_t)gOutputResolution[0], yDpi = (int32_t)gOutputResolution[1];
@@ -355,7 +356,8 @@ int ProcessLayoutJob(void) {
         free(item->pageList);
         item->pageList = nullptr;
     }
-    if (ok && ResolveSizeDiscrepancies && ResolveSizeDiscrepancies() == 0) ok = 0;
+    // Items whose rendered size overlaps another are re-placed or deleted; 1 asks to stop.
+    if (ok && ResolveSizeDiscrepancies && ResolveSizeDiscrepancies()) ok = 0;
 
     // Composition extents.
     int32_t minX = INT32_MAX, minY = INT32_MAX, maxRight = 0, maxBottom = 0, widest = 0;
