@@ -17,6 +17,7 @@
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
+#include "colour/Screening.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 
@@ -221,4 +222,137 @@ TEST_CASE("row operations of the composition", "[composition]") {
             CHECK(std::vector<uint8_t>(out.begin() + 4, out.end()) == t.plane1);
         }
     }
+}
+
+namespace {
+
+// A P6 file of width x height mid-grey pixels in the temporary folder.
+std::string WritePpm(const char* name, int width, int height) {
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    std::string path = std::string(folder) + name;
+    char head[64];
+    int n = snprintf(head, sizeof head, "P6\n%d %d\n255\n", width, height);
+    std::string bytes(head, (size_t)n);
+    bytes.append((size_t)width * height * 3, (char)128);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+bool SawLine(const LineRecorder& lines, UINT id) {
+    char text[256];
+    if (LoadStringA(GetModuleHandleA(nullptr), id, text, sizeof text) <= 0) return false;
+    for (const RecordedLine& line : lines.lines)
+        if (line.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+} // namespace
+
+TEST_CASE("which items are rendered in a pass of their own", "[composition]") {
+    ScratchLayout layout;
+    int32_t savedFinish = Finish;
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        int32_t scale;
+        int16_t rotation;
+        int32_t finish;
+        int own;
+    } cases[] = {
+        {"a page description", JOB_PAGE_DESCRIPTION, 0, 0, 604, 1},
+        {"a raster at 100 % with threshold screening", JOB_RASTER, 0, 0, 604, 0},
+        {"a raster at 10000 (100 %)", JOB_RASTER, 10000, 0, 604, 0},
+        {"a raster at 50 %", JOB_RASTER, 5000, 0, 604, 1},
+        {"a turned raster", JOB_RASTER, 0, 1, 604, 1},
+        {"a raster with error diffusion", JOB_RASTER, 0, 0, 602, 1},
+        {"a raster with the matte finish", JOB_RASTER, 0, 0, 605, 1},
+        {"a printer-ready file", JOB_PRINTER_READY, 0, 0, 602, 0},
+    };
+    int n = AddTestItem(10, 10);
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        LayoutItem* item = LayoutItemAt(n);
+        item->jobRecord.kind = c.kind;
+        item->scaleX = c.scale;
+        item->rotation = c.rotation;
+        Finish = c.finish;
+        CHECK(ItemNeedsOwnPass(item) == c.own);
+    }
+    Finish = savedFinish;
+}
+
+TEST_CASE("layout processing follows a changed resolution and checks rendered sizes", "[composition]") {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    int16_t savedMarks = CropMarks;
+    int32_t savedFinish = Finish;
+    uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
+    CropMarks = 0;
+    Finish = FINISH_SMOOTH;
+    SECTION("positions are converted from 300 to 600 dpi") {
+        gOutputResolution[0] = gOutputResolution[1] = 300;
+        ScratchLayout layout;
+        std::string a = WritePpm("qm_layout_a.ppm", 40, 30), b = WritePpm("qm_layout_b.ppm", 20, 10);
+        int first = AddTestItem(40, 30, a), second = AddTestItem(20, 10, b);
+        LayoutItemAt(first)->x = 10, LayoutItemAt(first)->y = 20;
+        LayoutItemAt(second)->x = 70, LayoutItemAt(second)->y = 25;
+        gOutputResolution[0] = gOutputResolution[1] = 600;
+        LineRecorder lines;
+        MessageBoxRecorder boxes;
+        REQUIRE(ProcessLayoutJob() == 1);
+        CHECK(SawLine(lines, IDS_CONVERTING_LAYOUT_RESOLUTION));
+        CHECK(SawLine(lines, IDS_NO_PROCESSING_NEEDED));
+        CHECK(LayoutItemAt(first)->x == 20);
+        CHECK(LayoutItemAt(first)->y == 40);
+        CHECK(LayoutItemAt(second)->x == 140);
+        CHECK(LayoutItemAt(second)->y == 50);
+        CHECK(gCurrentLayout->layoutXDpi == 600);
+        // The composed page: from the smallest x and y to the largest edges.
+        CHECK((gJobRecord.kind & JOB_LAYOUT_PAGE));
+        CHECK(gLayoutOriginPx[0] == 20);
+        CHECK(gLayoutOriginPx[1] == 40);
+        CHECK(gJobRecord.pixelWidth == 140);  // 140 + 20 - 20
+        CHECK(gJobRecord.lines == 30);        // 40 + 30 - 40
+        CHECK(gJobRecord.bytesPerRow == 140 * 4);
+        FreeLayoutCompositionBuffer();
+        DeleteFileA(a.c_str());
+        DeleteFileA(b.c_str());
+    }
+    SECTION("a reused rendering larger than expected is a size discrepancy") {
+        gOutputResolution[0] = gOutputResolution[1] = 300;
+        ScratchLayout layout;
+        // The rendering of the page: 12 pixels wider than the 40 x 30 placed;
+        // the tolerance without a gap is 10 pixels.
+        std::string rendered = WritePpm("qm_layout_rendered.ppm", 52, 30);
+        int first = AddTestItem(40, 30, "C:\\jobs\\page.eps"), second = AddTestItem(40, 30, "C:\\jobs\\page.eps");
+        for (int n : {first, second}) LayoutItemAt(n)->jobRecord.kind = JOB_PAGE_DESCRIPTION;
+        LayoutItemAt(second)->x = 60;
+        LayoutItemAt(first)->flags |= ITEM_HAS_DUPLICATES;
+        LayoutItemAt(first)->flags |= ITEM_DUPLICATE; // both reuse the map's rendering
+        LayoutItemAt(second)->flags |= ITEM_DUPLICATE;
+        LayoutItemAt(second)->duplicateOf = first;
+        REQUIRE(AddRenderedPage("C:\\jobs\\page.eps", rendered.c_str(), 0, 0));
+        LineRecorder lines;
+        MessageBoxRecorder boxes;
+        CHECK(ProcessLayoutJob() == 1);
+        CHECK(SawLine(lines, IDS_DUPLICATE_FILE));
+        CHECK(SawLine(lines, IDS_SIZE_DISCREPANCY));
+        CHECK((LayoutItemAt(second)->flags & ITEM_SIZE_CHANGED));
+        CHECK(LayoutItemAt(second)->jobRecord.pixelWidth == 52);
+        CHECK(std::string(LayoutItemAt(second)->title) == rendered);
+        FreeLayoutCompositionBuffer();
+        FreeRenderedPageMap();
+        DeleteFileA(rendered.c_str());
+    }
+    CropMarks = savedMarks;
+    Finish = savedFinish;
+    gOutputResolution[0] = savedResolution[0], gOutputResolution[1] = savedResolution[1];
+    gLayoutOriginPx[0] = gLayoutOriginPx[1] = 0;
+    gLayoutRunState = 0;
+    gStopRequested = 0;
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    memset(&gJobHeader, 0, sizeof gJobHeader);
 }
