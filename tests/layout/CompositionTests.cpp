@@ -356,3 +356,45 @@ TEST_CASE("layout processing follows a changed resolution and checks rendered si
     memset(&gJobRecord, 0, sizeof gJobRecord);
     memset(&gJobHeader, 0, sizeof gJobHeader);
 }
+
+TEST_CASE("an item whose raster cannot be opened ends the composition", "[composition]") {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    ScratchLayout layout;
+    std::string present = WritePpm("qm_layout_present.ppm", 8, 4);
+    int a = AddTestItem(8, 4, present), b = AddTestItem(8, 4, "C:\\no\\such\\folder\\gone.tif");
+    for (int n : {a, b}) {
+        LayoutItem* item = LayoutItemAt(n);
+        char path[256];
+        lstrcpynA(path, item->path, sizeof path);
+        if (n == a) REQUIRE(IdentifyJobFile(path, &item->jobHeader, &item->jobRecord, &gJobPageInfo, &item->pageExtent, 0));
+        else item->jobRecord.bytesPerRow = 32;
+    }
+    LayoutItemAt(b)->x = 10;
+    LayoutItemAt(b)->y = 2;
+    gCurrentLayout->widestRowBytes = 32;
+    int32_t savedColorBlind = ColorBlind;
+    ColorBlind = 0;
+    REQUIRE(SetUpLayoutJobRecord(18, 6));
+    MessageBoxRecorder boxes;
+    LineRecorder lines;
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    std::vector<uint8_t> row(18 * 4);
+    // Rows above the missing item compose; its first row fails the page.
+    CHECK(ComposeLayoutBand(row.data(), 0) == 1);
+    CHECK(ComposeLayoutBand(row.data(), 1) == 1);
+    CHECK((LayoutItemAt(a)->flags & ITEM_RASTER_OPEN));
+    CHECK(gCurrentLayout->openItems == 1);
+    CHECK(ComposeLayoutBand(row.data(), 2) == 0);
+    CHECK((LayoutItemAt(b)->flags & ITEM_RASTER_DONE));
+    CHECK(boxes.Saw(IDS_READ_ERROR));
+    ResetItemRenderState(0, 1);
+    CHECK(gCurrentLayout->openItems == 0);
+    CHECK_FALSE((LayoutItemAt(a)->flags & (ITEM_RASTER_OPEN | ITEM_RASTER_DONE)));
+    CHECK(LayoutItemAt(a)->band.planes[0] == -1);
+    FreeLayoutCompositionBuffer();
+    FreeJobHeader(&LayoutItemAt(a)->jobHeader);
+    ColorBlind = savedColorBlind;
+    DeleteFileA(present.c_str());
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    memset(&gJobHeader, 0, sizeof gJobHeader);
+}
