@@ -305,6 +305,21 @@ int ProcessLayoutJob(void) {
         BuildCutMarkBitmaps(CMYK != MODE_RGB && !LAYOUT_RUN_VALUE(gContonePrinter), CropCutOrCorner == CUT_STYLE_CIRCLES);
     }
 
+    // The LightJet prints every image turned a further quarter.
+    bool lightJet = LAYOUT_RUN_VALUE(gContonePrinter) && LAYOUT_RUN_VALUE(gLightJetOutput);
+    for (int n = 0; n < l->itemCount && lightJet; n++) {
+        LayoutItem* item = LayoutItemAt(n);
+        if (item->flags & ITEM_REMOVED) continue;
+        if (item->flags & ITEM_TURNED) {
+            uint32_t w = item->jobRecord.pixelWidth;
+            item->jobRecord.pixelWidth = item->jobRecord.lines;
+            item->jobRecord.lines = w;
+        } else {
+            item->flags |= ITEM_TURNED;
+            item->rotation = (int16_t)((item->rotation + 90) % 360);
+        }
+    }
+
     int ok = 1;
     for (int n = 0; n < l->itemCount && ok && separate; n++) {
         LayoutItem* item = LayoutItemAt(n);
@@ -402,6 +417,23 @@ int ProcessLayoutJob(void) {
         gLayoutOriginPx[1] = minY;
         int32_t extentW = maxRight - minX, extentH = maxBottom - minY;
         if (gMaxPrintWidthPx > 0 && extentW > gMaxPrintWidthPx) extentW = gMaxPrintWidthPx;
+        if (lightJet) {
+            // The page turns with its images: x runs down the old length.
+            int32_t t = extentW;
+            extentW = extentH;
+            extentH = t;
+            gLayoutOriginPx[0] = minY;
+            gLayoutOriginPx[1] = 0;
+            for (int n = 0; n < l->itemCount; n++) {
+                LayoutItem* item = LayoutItemAt(n);
+                if (item->flags & ITEM_REMOVED) continue;
+                int32_t oldX = item->x - minX;
+                item->x = item->y;
+                int32_t across = item->processing[ITEMWORK_WIDTH] +
+                                 ((item->cutMarks.flags & CUTMARK_ACTIVE) ? item->cutMarks.horizontalBands : 0);
+                item->y = extentH - oldX - across;
+            }
+        }
         int32_t pageW = l->usableWidth > 0 && l->usableWidth < extentW ? l->usableWidth : extentW;
         if (pageW & 1) pageW++;
         int32_t pageH = l->usableLength > 0 && l->usableLength < extentH ? l->usableLength : extentH;
