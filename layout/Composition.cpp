@@ -223,7 +223,7 @@ static PageRowFormat PageFormat(const JobRecord* page, const JobHeader* header) 
     return f;
 }
 
-static int OpenItem(int n, LayoutItem* item) {
+static int OpenItem(LayoutItem* item) {
     LayoutState* l = gCurrentLayout;
     item->band.planes[0] = -1;
     const char* path = (item->flags & ITEM_HAS_TITLE) && item->title && item->title[0] ? item->title : item->path;
@@ -263,7 +263,6 @@ static int OpenItem(int n, LayoutItem* item) {
         ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 0, 0);
         return 0;
     }
-    (void)n;
     if (HasMarks(item)) item->band.lineOffset = -item->cutMarks.imageRows[0];
     return 1;
 }
@@ -341,7 +340,7 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
         if (r < top) continue;
         int32_t height = ItemHeightWithMarks(item);
         if (!(item->flags & ITEM_RASTER_OPEN)) {
-            if (!OpenItem(n, item)) {
+            if (!OpenItem(item)) {
                 result = 0;
                 break;
             }

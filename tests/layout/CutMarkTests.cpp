@@ -310,3 +310,52 @@ TEST_CASE("marks are stamped at their computed columns and rows", "[cutmarks]") 
             }
     }
 }
+
+TEST_CASE("marks are stamped in every row format", "[cutmarks]") {
+    FreeCutMarkBitmapCache(); // solid full ink
+    // Vertical lines of thickness 3: the left one ends at column 4 (2..4),
+    // the right one starts at column 9 (9..11), in a row of 16 pixels.
+    struct Case {
+        const char* name;
+        uint32_t format;
+        int sixteen, inkOn;
+    } cases[] = {
+        {"interleaved CMYK", 4, 0, 1},
+        {"RGB", MARKFMT_RGB, 0, 1},
+        {"planar bytes", MARKFMT_PLANAR | 4, 0, 1},
+        {"planar 16-bit samples", MARKFMT_PLANAR | 4, 1, 1},
+        {"planar bits, ink is a 1 bit", MARKFMT_1BIT | 4, 0, 1},
+        {"planar bits, ink is a 0 bit", MARKFMT_1BIT | 4, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        std::vector<uint8_t> planes(4 * 64, c.inkOn ? 0 : 0xFF);
+        if (c.format & MARKFMT_RGB) std::fill(planes.begin(), planes.end(), 0x80);
+        PlaneRow row{};
+        row.pixelCount = 16;
+        for (int k = 0; k < 4; k++) row.channel[k] = planes.data() + (c.format & (MARKFMT_PLANAR | MARKFMT_1BIT) ? 64 * k : 0);
+        StampCutMarksInRows(&row, 16, 4, 9, 3, -1, c.format, 0, c.inkOn, 0, 0, c.sixteen);
+        for (int x = 0; x < 16; x++) {
+            CAPTURE(x);
+            bool mark = (x >= 2 && x <= 4) || (x >= 9 && x <= 11);
+            for (int k = 0; k < 4; k++) {
+                CAPTURE(k);
+                if (c.format & MARKFMT_RGB) {
+                    if (k == 3) continue;
+                    CHECK(planes[x * 3 + k] == (mark ? 0 : 0x80)); // black on RGB
+                } else if (c.format & MARKFMT_1BIT) {
+                    bool bit = (planes[64 * k + x / 8] >> (7 - x % 8)) & 1;
+                    CHECK(bit == (c.inkOn ? mark : !mark));
+                } else if (c.sixteen) {
+                    uint16_t v;
+                    memcpy(&v, &planes[64 * k + 2 * x], 2);
+                    CHECK(v == (mark ? 4095 : 0)); // 12-bit full ink
+                } else if (c.format & MARKFMT_PLANAR) {
+                    CHECK(planes[64 * k + x] == (mark ? 255 : 0));
+                } else {
+                    CHECK(planes[x * 4 + k] == (mark ? 255 : 0));
+                }
+            }
+        }
+    }
+}
