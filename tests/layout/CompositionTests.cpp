@@ -398,3 +398,40 @@ TEST_CASE("an item whose raster cannot be opened ends the composition", "[compos
     memset(&gJobRecord, 0, sizeof gJobRecord);
     memset(&gJobHeader, 0, sizeof gJobHeader);
 }
+
+TEST_CASE("a layout of printer-ready rasters is sent without conversion", "[composition]") {
+    ScratchLayout layout;
+    int16_t savedType = OutputType, savedDirect = LayoutDirect;
+    int32_t savedTiffPrinter = gTiffPrinterJob;
+    struct Case {
+        const char* name;
+        int16_t outputType, direct;
+        int32_t tiffPrinter;
+        uint32_t secondKind;
+        int16_t secondPlanes;
+        int ready;
+    } cases[] = {
+        {"printer output, all printer-ready", 334, 0, 0, JOB_PRINTER_READY, 4, 1},
+        {"RTL output, all printer-ready", 333, 0, 0, JOB_PRINTER_READY, 4, 1},
+        {"TIFF output sent directly", 331, 1, 0, JOB_PRINTER_READY, 4, 1},
+        {"TIFF output converted", 331, 0, 0, JOB_PRINTER_READY, 4, 0},
+        {"a TIFF-printer run", 334, 0, 1, JOB_PRINTER_READY, 4, 0},
+        {"one raster among them", 334, 0, 0, JOB_RASTER, 4, 0},
+        {"another plane count", 334, 0, 0, JOB_PRINTER_READY, 6, 0},
+    };
+    int a = AddTestItem(10, 10), b = AddTestItem(10, 10);
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        OutputType = c.outputType;
+        LayoutDirect = c.direct;
+        gTiffPrinterJob = c.tiffPrinter;
+        LayoutItemAt(a)->jobRecord.kind = JOB_PRINTER_READY;
+        LayoutItemAt(a)->jobHeader.planes = 4;
+        LayoutItemAt(b)->jobRecord.kind = c.secondKind;
+        LayoutItemAt(b)->jobHeader.planes = c.secondPlanes;
+        CHECK(CheckLayoutPrinterReady() == c.ready);
+    }
+    OutputType = savedType;
+    LayoutDirect = savedDirect;
+    gTiffPrinterJob = savedTiffPrinter;
+}

@@ -3,6 +3,7 @@
 // rendering of it, and mark pixels stamped at their computed places.
 #include <catch2/catch.hpp>
 #include <windows.h>
+#include <algorithm>
 #include <cstring>
 #include <vector>
 #include "layout/CutMarks.h"
@@ -358,4 +359,32 @@ TEST_CASE("marks are stamped in every row format", "[cutmarks]") {
             }
         }
     }
+}
+
+TEST_CASE("a job row is placed between its mark bands", "[cutmarks]") {
+    SavedMarkSettings saved;
+    FreeCutMarkBitmapCache();
+    CutMarkSettings s = Computed({1728, 720, 1308, 2, 0}, 4, 3); // bands of 102 pixels
+    s.flags |= CUTMARK_ACTIVE;
+    const int32_t width = s.horizontalBands + 4;
+    std::vector<uint8_t> job(4 * 4), out((size_t)width * 4, 0);
+    for (size_t i = 0; i < job.size(); i++) job[i] = (uint8_t)(i + 1);
+    PlaneRow in{}, at{};
+    in.pixelCount = 4;
+    in.step = 4;
+    in.channel[0] = job.data();
+    at.pixelCount = width;
+    at.step = 4;
+    at.channel[0] = out.data();
+    // An image row: the pixels land after the left band, nothing else is inked.
+    StampCutMarksInJobBand(&at, &s, &in, width, s.imageRows[0] + 1, 4);
+    CHECK(std::vector<uint8_t>(out.begin() + 102 * 4, out.begin() + 106 * 4) == job);
+    CHECK(std::count(out.begin(), out.end(), 0) == (long)out.size() - 16);
+    // A mark row of the top band: nothing of the job is placed; the bars are.
+    std::fill(out.begin(), out.end(), 0);
+    s.flags |= CUTMARK_MARK_ROW;
+    StampCutMarksInJobBand(&at, &s, &in, width, s.topTileRow, 4);
+    CHECK(out[102 * 4] == 0);
+    CHECK(out[0] == 255);
+    CHECK(out[(size_t)(width - 1) * 4 + 3] == 255);
 }
