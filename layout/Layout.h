@@ -11,14 +11,19 @@ extern LayoutState* gCurrentLayout; // the current layout, or null (layout/Layou
 extern int gCurrentLayoutItem; // index of the current item, -1 none
 extern short gStepRepeat[6];   // total mode, total limit, column mode, column limit, row mode, row limit
 
-// Cut-mark bitmap cache: flags bit 1 buffer A owned, bit 2 buffer B owned;
-// the third buffer is owned whenever it exists.
+// The cut-mark bitmaps captured from the mark page (layout/CutMarks.h).
+// Pixels are 4 bytes (CMYK build), 3 (RGB build, stored inverted: 255 = full
+// ink) or 5 (black-only build: four zeros, then black).
 struct CutMarkBitmapCache {
-  unsigned flags;
-  void* bufferA;
-  void* bufferB;
-  void* bufferC;
-  unsigned char rest[64];
+  uint32_t flags;       // MARKCACHE_* (layout/CutMarks.h)
+  uint8_t* barsCmyk[2]; // horizontal, vertical bar (one block, [0] owns it)
+  uint8_t* barsRgb[2];  // horizontal, vertical bar (one block, [0] owns it)
+  uint8_t* dot;         // the registration dot
+  int32_t widths[6];    // pixels: CMYK bars, RGB bars, dot, second dot width
+  int32_t rows[6];      // in the same order
+  int32_t counters[3];  // next bitmap row: horizontal marks, vertical lines, box
+  int32_t resolution[2]; // dpi the dot was built at (x doubled where the printer doubles it)
+  int32_t diameter;     // CropDiameter the dot was built for
 };
 extern CutMarkBitmapCache gCutMarkBitmapCache;
 
@@ -31,7 +36,7 @@ extern unsigned char* gLayoutBufferFill;
 // linearisation or black generation (set by the layout job).
 extern int gCalibrationMode;
 
-// Frees the buffers of the cut-mark bitmap cache that it owns.
+// Frees every bitmap of the cut-mark bitmap cache (shut-down).
 void FreeCutMarkBitmapCache();
 
 // Composes the band of a layout page starting at firstLine; 0 on failure.

@@ -1,7 +1,6 @@
 // Layout services that other subsystems call and whose own code is still to
-// come: the layout window handle, the step-and-repeat limits, the cut-mark
-// bitmap cache, the layout buffer's globals and the composition of a layout
-// band.
+// come: the layout window handle, the step-and-repeat limits, the layout
+// buffer's globals and the media size of the layout.
 #include "layout/LayoutModel.h"
 #include <cstdlib>
 #include "shell/SettingsVariables.h"
@@ -10,7 +9,6 @@
 HWND gLayoutWindow;
 int gCurrentLayoutItem = -1;
 short gStepRepeat[6];
-CutMarkBitmapCache gCutMarkBitmapCache;
 unsigned char* gLayoutBuffer;
 int gLayoutBufferKB;
 int gLayoutBlocksLeft;
@@ -30,16 +28,6 @@ int32_t gJobScaleX, gJobScaleY;
 int16_t gJobRotation;
 TileTable* gCurrentTileTable;
 int32_t gCurrentTileNumber;
-
-void FreeCutMarkBitmapCache() {
-  if ((gCutMarkBitmapCache.flags & 0x2) && gCutMarkBitmapCache.bufferA) free(gCutMarkBitmapCache.bufferA);
-  if ((gCutMarkBitmapCache.flags & 0x4) && gCutMarkBitmapCache.bufferB) free(gCutMarkBitmapCache.bufferB);
-  if (gCutMarkBitmapCache.bufferC) free(gCutMarkBitmapCache.bufferC);
-  gCutMarkBitmapCache = CutMarkBitmapCache();
-}
-
-// Not built yet: there are no layout items to compose.
-int ComposeLayoutBand(uint8_t*, int32_t) { return 0; }
 
 // The media (CurrImageArea, 1/100 pt) in device pixels at the given
 // resolution: the width made even, the length rounded half up.

@@ -51,6 +51,13 @@ char gJobFileTitle[256];
 char gOutputFilePath[256];
 char gOutputFileName[256];
 
+// The layout's preparation of a run; a program built without the layout
+// job runs its job straight.
+int LayoutJobPending(void) __attribute__((weak));
+int ProcessLayoutJob(void) __attribute__((weak));
+void FreeLayoutCompositionBuffer(void) __attribute__((weak));
+void FreeRenderedPageMap(void) __attribute__((weak));
+
 static DWORD gRipDelayTick; // tick count when the RIP thread began to wait for a band
 
 // ---- events and threads ----
@@ -154,7 +161,14 @@ DWORD WINAPI JobThread(LPVOID) {
     gOutputTypeAfterJob = 0;
     gJobThreadRunning = 1;
     int result = 1;
-    if (!gStopRequested) {
+    // The layout prepares the run: its page is composed from its items, or
+    // its one item prints from its file.
+    bool layoutJob = LayoutJobPending && ProcessLayoutJob && LayoutJobPending();
+    if (!gStopRequested && layoutJob && !ProcessLayoutJob()) {
+        gRipPassFailed = 1;
+        result = 0;
+        gStopRequested = 1;
+    } else if (!gStopRequested) {
         gRipPassFailed = !RunRipPasses(gConvertRequest);
         if (gRipPassFailed) {
             result = 0;
@@ -162,6 +176,10 @@ DWORD WINAPI JobThread(LPVOID) {
         }
     } else {
         result = 0;
+    }
+    if (layoutJob) {
+        if (FreeLayoutCompositionBuffer) FreeLayoutCompositionBuffer();
+        if (FreeRenderedPageMap) FreeRenderedPageMap();
     }
     EndJobRun(result);
     gWorkerThreadsAlive--;
