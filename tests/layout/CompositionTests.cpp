@@ -327,22 +327,32 @@ TEST_CASE("layout processing follows a changed resolution and checks rendered si
         // The rendering of the page: 12 pixels wider than the 40 x 30 placed;
         // the tolerance without a gap is 10 pixels.
         std::string rendered = WritePpm("qm_layout_rendered.ppm", 52, 30);
+        // Page 2 of a three-page file, placed twice: the first is a later
+        // page whose rendering the map holds, the second its duplicate.
         int first = AddTestItem(40, 30, "C:\\jobs\\page.eps"), second = AddTestItem(40, 30, "C:\\jobs\\page.eps");
-        for (int n : {first, second}) LayoutItemAt(n)->jobRecord.kind = JOB_PAGE_DESCRIPTION;
+        for (int n : {first, second}) {
+            LayoutItemAt(n)->jobRecord.kind = JOB_PAGE_DESCRIPTION;
+            LayoutItemAt(n)->pageIndex = 1;
+            LayoutItemAt(n)->pageCount = 3;
+        }
         LayoutItemAt(second)->x = 60;
-        LayoutItemAt(first)->flags |= ITEM_HAS_DUPLICATES;
-        LayoutItemAt(first)->flags |= ITEM_DUPLICATE; // both reuse the map's rendering
-        LayoutItemAt(second)->flags |= ITEM_DUPLICATE;
-        LayoutItemAt(second)->duplicateOf = first;
-        REQUIRE(AddRenderedPage("C:\\jobs\\page.eps", rendered.c_str(), 0, 0));
+        REQUIRE(AddRenderedPage("C:\\jobs\\page.eps", rendered.c_str(), 1, 0));
         LineRecorder lines;
         MessageBoxRecorder boxes;
         CHECK(ProcessLayoutJob() == 1);
+        CHECK((LayoutItemAt(second)->flags & ITEM_DUPLICATE));
         CHECK(SawLine(lines, IDS_DUPLICATE_FILE));
+        bool pageLine = false;
+        for (const RecordedLine& line : lines.lines) pageLine = pageLine || line.text.find("Page 2 of 3. ") == 0;
+        CHECK(pageLine);
         CHECK(SawLine(lines, IDS_SIZE_DISCREPANCY));
-        CHECK((LayoutItemAt(second)->flags & ITEM_SIZE_CHANGED));
-        CHECK(LayoutItemAt(second)->jobRecord.pixelWidth == 52);
-        CHECK(std::string(LayoutItemAt(second)->title) == rendered);
+        for (int n : {first, second}) {
+            CAPTURE(n);
+            CHECK((LayoutItemAt(n)->flags & ITEM_SIZE_CHANGED));
+            CHECK(LayoutItemAt(n)->jobRecord.pixelWidth == 52);
+            REQUIRE(LayoutItemAt(n)->title);
+            CHECK(std::string(LayoutItemAt(n)->title) == rendered);
+        }
         FreeLayoutCompositionBuffer();
         FreeRenderedPageMap();
         DeleteFileA(rendered.c_str());
