@@ -8,6 +8,8 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
+#include "layout/LayoutJob.h"
+#include "layout/RenderedPages.h"
 #include <cstdio>
 #include <cstring>
 
@@ -50,13 +52,6 @@ char gJobFilePath[256];
 char gJobFileTitle[256];
 char gOutputFilePath[256];
 char gOutputFileName[256];
-
-// The layout's preparation of a run; a program built without the layout
-// job runs its job straight.
-int LayoutJobPending(void) __attribute__((weak));
-int ProcessLayoutJob(void) __attribute__((weak));
-void FreeLayoutCompositionBuffer(void) __attribute__((weak));
-void FreeRenderedPageMap(void) __attribute__((weak));
 
 static DWORD gRipDelayTick; // tick count when the RIP thread began to wait for a band
 
@@ -163,7 +158,7 @@ DWORD WINAPI JobThread(LPVOID) {
     int result = 1;
     // The layout prepares the run: its page is composed from its items, or
     // its one item prints from its file.
-    bool layoutJob = LayoutJobPending && ProcessLayoutJob && LayoutJobPending();
+    bool layoutJob = LayoutJobPending();
     if (!gStopRequested && layoutJob && !ProcessLayoutJob()) {
         gRipPassFailed = 1;
         result = 0;
@@ -178,8 +173,8 @@ DWORD WINAPI JobThread(LPVOID) {
         result = 0;
     }
     if (layoutJob) {
-        if (FreeLayoutCompositionBuffer) FreeLayoutCompositionBuffer();
-        if (FreeRenderedPageMap) FreeRenderedPageMap();
+        FreeLayoutCompositionBuffer();
+        FreeRenderedPageMap();
     }
     EndJobRun(result);
     gWorkerThreadsAlive--;

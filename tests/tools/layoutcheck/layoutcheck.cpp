@@ -146,9 +146,6 @@ int main(int argc, char** argv) {
     gConvertRun = 1;
     gStopRequested = 0;
     gRasterFileBandWriter = RecordFileRow;
-    // The job thread prepares the layout when the program carries the layout job.
-    static int (*volatile layoutJob)(void) = ProcessLayoutJob;
-    if (!layoutJob) return Fail("no layout job processing");
     if (!StartJobThread(nullptr)) return Fail("the job thread did not start");
     while (gJobThreadRunning == 0 && gWorkerThreadsAlive > 0) Sleep(1);
     while (gJobThreadRunning || gWorkerThreadsAlive > 0) Sleep(2);
