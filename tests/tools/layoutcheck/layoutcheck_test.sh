@@ -29,6 +29,10 @@ showpage
 PS
 for job in a b; do
   gs -q -dSAFER -dEPSCrop -r100 -sDEVICE=tiff32nc -o "$WORK/$job.tif" "$WORK/$job.eps" >/dev/null
+  for compression in lzw pack; do
+    gs -q -dSAFER -dEPSCrop -r100 -sDEVICE=tiff32nc -sCompression=$compression -o "$WORK/$job-$compression.tif" \
+      "$WORK/$job.eps" >/dev/null
+  done
   gs -q -dSAFER -dEPSCrop -r100 -sDEVICE=pamcmyk32 -o "$WORK/$job.pam" "$WORK/$job.eps" >/dev/null
 done
 
@@ -71,7 +75,7 @@ for job, item in zip(jobs, items):
     x, y, w, h = item['at']
     m = item['marks']
     left, top = (m[0], m[1]) if m else (0, 0)
-    rw, rh, raster = pam(job.replace('.tif', '.pam'))
+    rw, rh, raster = pam(job.replace('-lzw', '').replace('-pack', '').replace('.tif', '.pam'))
     assert (rw, rh) == (w, h), 'item size %s vs rendering %s' % ((w, h), (rw, rh))
     for r in range(h):
         at = ((y + top + r) * width + x + left) * 4
@@ -99,4 +103,7 @@ check "two items side by side" -- "$WORK/a.tif" 0 0 "$WORK/b.tif" 110 12
 check "two items side by side, one lower, at an origin" -- "$WORK/a.tif" 40 30 "$WORK/b.tif" 150 60
 check "one item above the other" -- "$WORK/b.tif" 5 0 "$WORK/a.tif" 0 60
 check "two items side by side with cut marks" --marks -- "$WORK/a.tif" 0 0 "$WORK/b.tif" 180 16
+check "LZW and PackBits items side by side" -- "$WORK/a-lzw.tif" 0 0 "$WORK/b-pack.tif" 110 12
+check "two PackBits items sharing rows" -- "$WORK/a-pack.tif" 0 0 "$WORK/b-pack.tif" 110 12
+check "two LZW items sharing rows" -- "$WORK/b-lzw.tif" 0 0 "$WORK/a-lzw.tif" 160 20
 exit $fail
