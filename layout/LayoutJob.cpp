@@ -26,14 +26,9 @@
 #include <cstdlib>
 #include <cstring>
 
-// Operations of the layout that other parts of the layout provide; absent
-// ones are skipped.
+// Clearing the layout through the main window (layout editing); a program
+// without it leaves the empty layout as it is.
 void RequestClearLayout(int mode, int keepFiles, int refresh) __attribute__((weak));
-int ResolveSizeDiscrepancies(void) __attribute__((weak));
-void RelinkDuplicateImages() __attribute__((weak));
-int32_t ApplyScalePercent(int32_t value, int32_t scale) __attribute__((weak));
-int32_t ApplyCropBox(const ImageCropBox* box, int32_t* x, int32_t* y, int32_t* width, int32_t* height, int rotation,
-                     bool keepZero, bool displayView) __attribute__((weak));
 
 enum {
     CAPTION_ERROR = 103,
@@ -250,7 +245,7 @@ static int AdoptRenderedRaster(LayoutItem* item, int32_t expectW, int32_t expect
 static int32_t ExpectedWidth(const LayoutItem* item, int axis) {
     int32_t v = axis == 0 ? (int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX : (int32_t)item->jobRecord.lines;
     int32_t scale = axis == 0 ? item->scaleX : (item->flags & ITEM_INDEPENDENT_SCALES ? item->scaleY : item->scaleX);
-    if (Scaled(scale)) v = ApplyScalePercent ? ApplyScalePercent(v, scale) : (int32_t)((int64_t)v * scale / 10000);
+    if (Scaled(scale)) v = ApplyScalePercent(v, scale);
     return v;
 }
 
@@ -287,7 +282,7 @@ int ProcessLayoutJob(void) {
     gCurrentTileArea = ImageCropBox{};
     gJobScaleX = gJobScaleY = 0;
     gJobRotation = 0;
-    if (count > 1 && RelinkDuplicateImages) RelinkDuplicateImages();
+    if (count > 1) RelinkDuplicateImages();
     bool separate = count > 1 || ((l->flags & LAYOUT_FROM_LIST) && !(l->flags & LAYOUT_ONE_IMAGE) && count > 1);
 
     // The output settings the item passes change.
@@ -372,7 +367,7 @@ int ProcessLayoutJob(void) {
         item->pageList = nullptr;
     }
     // Items whose rendered size overlaps another are re-placed or deleted; 1 asks to stop.
-    if (ok && ResolveSizeDiscrepancies && ResolveSizeDiscrepancies()) ok = 0;
+    if (ok && ResolveSizeDiscrepancies()) ok = 0;
 
     // Composition extents.
     int32_t minX = INT32_MAX, minY = INT32_MAX, maxRight = 0, maxBottom = 0, widest = 0;
@@ -382,9 +377,7 @@ int ProcessLayoutJob(void) {
         if (item->flags & ITEM_REMOVED) continue;
         int32_t w = (int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX, h = (int32_t)item->jobRecord.lines;
         item->processing[ITEMWORK_CROP_X] = item->processing[ITEMWORK_CROP_Y] = 0;
-        const ImageCropBox& box = item->crop;
-        bool cropped = box.width && box.height && !(box.width == 10000 && box.height == 10000);
-        if (separate && (item->flags & ITEM_CROPPED) && cropped && ApplyCropBox) {
+        if (separate && (item->flags & ITEM_CROPPED) && !IsCropBoxEmpty(&item->crop)) {
             int32_t cx = 0, cy = 0;
             ApplyCropBox(&item->crop, &cx, &cy, &w, &h, item->rotation, false, false);
             item->processing[ITEMWORK_CROP_X] = cx;

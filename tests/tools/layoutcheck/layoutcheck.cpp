@@ -2,9 +2,11 @@
 // the job thread does and runs its output pass through the real job, RIP and
 // band threads as a conversion run; the rows the raster file writer receives
 // (CMYK) are written as a PAM file.
-//   layoutcheck [--dpi N] [--marks] OUT.pam JOB X Y [JOB X Y ...]
+//   layoutcheck [--dpi N] [--marks] [--crop X,Y,W,H] OUT.pam JOB X Y [JOB X Y ...]
 // X and Y are the item's top left corner in device pixels (its mark bands
-// included). Prints one line per item: "item X Y WIDTH LINES" and, with
+// included); --crop gives the first item a crop box (1/100 % of the image).
+// Prints one line per item: "item X Y WIDTH LINES CROPX CROPY" (the size
+// composed, the crop offsets) and, with
 // marks, "marks LEFT TOP RIGHT BOTTOM TOPROW BOTTOMROW LEFTCOLUMN RIGHTCOLUMN
 // THICKX THICKY MARKX" (bands, tile rows and columns, sizes in pixels).
 // Exits non-zero with the job's messages on stderr when the run fails.
@@ -16,6 +18,7 @@
 #include <vector>
 #include "colour/Screening.h"
 #include "layout/CutMarks.h"
+#include "layout/LayoutInternal.h"
 #include "layout/LayoutJob.h"
 #include "layout/LayoutModel.h"
 #include "pipeline/BandRender.h"
@@ -78,11 +81,13 @@ static int Fail(const char* what) {
 
 int main(int argc, char** argv) {
     int dpi = 100, marks = 0;
+    unsigned crop[4] = {0, 0, 0, 0};
     std::vector<const char*> args;
     for (int i = 1; i < argc; i++) {
         std::string arg = argv[i];
         if (arg == "--dpi" && i + 1 < argc) dpi = atoi(argv[++i]);
         else if (arg == "--marks") marks = 1;
+        else if (arg == "--crop" && i + 1 < argc) sscanf(argv[++i], "%u,%u,%u,%u", &crop[0], &crop[1], &crop[2], &crop[3]);
         else args.push_back(argv[i]);
     }
     if (args.size() < 4 || (args.size() - 1) % 3 != 0 || dpi <= 0) {
@@ -137,6 +142,10 @@ int main(int argc, char** argv) {
         item->x = atoi(args[i + 1]);
         item->y = atoi(args[i + 2]);
         item->flags |= ITEM_POSITIONED;
+        if (i == 1 && crop[2] && crop[3]) {
+            item->crop = ImageCropBox{(uint16_t)crop[0], (uint16_t)crop[1], (uint16_t)crop[2], (uint16_t)crop[3]};
+            item->flags |= ITEM_CROPPED;
+        }
     }
 
     // A conversion run: raster items need no pass of their own with threshold
@@ -152,8 +161,9 @@ int main(int argc, char** argv) {
     if (gRipPassFailed || gPage.empty() || gBadRow) return Fail("the layout page did not reach the file writer whole");
     for (int n = 0; n < gCurrentLayout->itemCount; n++) {
         const LayoutItem* item = LayoutItemAt(n);
-        printf("item %d %d %d %d\n", item->x - gLayoutOriginPx[0], item->y - gLayoutOriginPx[1],
-               (int)item->jobRecord.pixelWidth - item->jobHeader.padX, (int)item->jobRecord.lines);
+        printf("item %d %d %d %d %d %d\n", item->x - gLayoutOriginPx[0], item->y - gLayoutOriginPx[1],
+               item->processing[ITEMWORK_WIDTH], item->processing[ITEMWORK_LINES], item->processing[ITEMWORK_CROP_X],
+               item->processing[ITEMWORK_CROP_Y]);
         const CutMarkSettings* m = &item->cutMarks;
         if (m->flags & CUTMARK_ACTIVE)
             printf("marks %d %d %d %d %d %d %d %d %d %d %d\n", m->leftBand, m->topBand, m->rightBand, m->bottomBand,

@@ -36,12 +36,13 @@ for job in a b; do
   gs -q -dSAFER -dEPSCrop -r100 -sDEVICE=pamcmyk32 -o "$WORK/$job.pam" "$WORK/$job.eps" >/dev/null
 done
 
-# check NAME [--marks] -- JOB X Y JOB X Y
+# check NAME [--marks] [--crop X,Y,W,H] -- JOB X Y JOB X Y
 check() {
   local name="$1"; shift
   local options=()
   while [ "$1" != "--" ]; do options+=("$1"); shift; done
   shift
+  echo "${options[@]:-}" >"$WORK/options.txt"
   if ! wine "$LAYOUTCHECK" --dpi 100 "${options[@]}" "$WORK/got.pam" "$@" >"$WORK/items.txt" 2>"$WORK/err.txt"; then
     echo "FAIL $name: layoutcheck failed"; cat "$WORK/err.txt"; fail=1; return
   fi
@@ -56,6 +57,7 @@ def pam(path):
     return int(head[b'WIDTH']), int(head[b'HEIGHT']), data[end:]
 
 got_w, got_h, got = pam(work + '/got.pam')
+crop = '--crop' in open(work + '/options.txt').read()
 items = []
 for line in open(work + '/items.txt'):
     f = line.split()
@@ -66,20 +68,22 @@ assert len(jobs) == len(items), 'one line per item'
 # The expected page: no ink, each rendering at its offset, the marks in full ink.
 right = bottom = 0
 for job, item in zip(jobs, items):
-    x, y, w, h = item['at']
+    x, y, w, h, cx, cy = item['at']
     m = item['marks'] or [0] * 11
     right = max(right, x + m[0] + w + m[2]); bottom = max(bottom, y + m[1] + h + m[3])
 width = right + (right & 1)
 page = bytearray(width * bottom * 4)
 for job, item in zip(jobs, items):
-    x, y, w, h = item['at']
+    x, y, w, h, cx, cy = item['at']
     m = item['marks']
     left, top = (m[0], m[1]) if m else (0, 0)
     rw, rh, raster = pam(job.replace('-lzw', '').replace('-pack', '').replace('.tif', '.pam'))
-    assert (rw, rh) == (w, h), 'item size %s vs rendering %s' % ((w, h), (rw, rh))
+    assert cx + w <= rw and cy + h <= rh, 'item window %s outside the rendering %s' % ((cx, cy, w, h), (rw, rh))
+    if not crop: assert (rw, rh) == (w, h), 'item size %s vs rendering %s' % ((w, h), (rw, rh))
     for r in range(h):
         at = ((y + top + r) * width + x + left) * 4
-        page[at:at + w * 4] = raster[r * w * 4:(r + 1) * w * 4]
+        src = ((cy + r) * rw + cx) * 4
+        page[at:at + w * 4] = raster[src:src + w * 4]
     if m:
         left, top, rightBand, bottomBand, topRow, bottomRow, leftCol, rightCol, thickX, thickY, markX = m
         total = left + w + rightBand
@@ -105,5 +109,7 @@ check "one item above the other" -- "$WORK/b.tif" 5 0 "$WORK/a.tif" 0 60
 check "two items side by side with cut marks" --marks -- "$WORK/a.tif" 0 0 "$WORK/b.tif" 180 16
 check "LZW and PackBits items side by side" -- "$WORK/a-lzw.tif" 0 0 "$WORK/b-pack.tif" 110 12
 check "two PackBits items sharing rows" -- "$WORK/a-pack.tif" 0 0 "$WORK/b-pack.tif" 110 12
+# A crop of 20 % .. 70 % across and 10 % .. 90 % down of the first image (100 x 75 pixels).
+check "a cropped item beside another" --crop 2000,1000,5000,8000 -- "$WORK/a.tif" 0 0 "$WORK/b.tif" 60 5
 check "two LZW items sharing rows" -- "$WORK/b-lzw.tif" 0 0 "$WORK/a-lzw.tif" 160 20
 exit $fail
