@@ -328,13 +328,19 @@ TEST_CASE("layout processing follows a changed resolution and checks rendered si
         // the tolerance without a gap is 10 pixels.
         std::string rendered = WritePpm("qm_layout_rendered.ppm", 52, 30);
         int first = AddTestItem(40, 30, "C:\\jobs\\page.eps"), second = AddTestItem(40, 30, "C:\\jobs\\page.eps");
-        for (int n : {first, second}) LayoutItemAt(n)->jobRecord.kind = JOB_PAGE_DESCRIPTION;
+        // Both items print the second page of a two-page job: the first reuses
+        // the map's rendering as a later page, the second as its duplicate.
+        for (int n : {first, second}) {
+            LayoutItemAt(n)->jobRecord.kind = JOB_PAGE_DESCRIPTION;
+            LayoutItemAt(n)->flags |= ITEM_MULTIPAGE;
+            LayoutItemAt(n)->pageCount = 2;
+            LayoutItemAt(n)->pageIndex = 1;
+        }
         LayoutItemAt(second)->x = 60;
         LayoutItemAt(first)->flags |= ITEM_HAS_DUPLICATES;
-        LayoutItemAt(first)->flags |= ITEM_DUPLICATE; // both reuse the map's rendering
         LayoutItemAt(second)->flags |= ITEM_DUPLICATE;
         LayoutItemAt(second)->duplicateOf = first;
-        REQUIRE(AddRenderedPage("C:\\jobs\\page.eps", rendered.c_str(), 0, 0));
+        REQUIRE(AddRenderedPage("C:\\jobs\\page.eps", rendered.c_str(), 1, 0));
         LineRecorder lines;
         MessageBoxRecorder boxes;
         CHECK(ProcessLayoutJob() == 1);
