@@ -1,32 +1,10 @@
-// Services of the printer drivers and output that the shell calls: the port
-// records, the Windows printer name atoms, the TCP/IP port settings and the
-// writer's two output buffers.
+// Services of the printer drivers and output that the other subsystems call:
+// the output writer and its ports (OutputWriter.h), the TCP/IP port settings,
+// the printer family state, the ink-set queries and the printer-ready files.
 #pragma once
 #include <windows.h>
 #include <stdint.h>
-
-// One of the 7 port records (LPT1, LPT2, LPT3, None, High Speed #1,
-// High Speed #2, TCP/IP printer); the output code gives the fields.
-struct PrinterPort {
-  unsigned char record[56];
-};
-enum { kPrinterPortCount = 7 };
-extern PrinterPort gPrinterPorts[kPrinterPortCount];
-
-// Atoms of the local Windows printer names (atom in the low 16 bits), in
-// enumeration order, and their count.
-enum { kMaxWindowsPrinters = 10 };
-extern uint32_t gWindowsPrinterAtoms[kMaxWindowsPrinters];
-extern int16_t gWindowsPrinterAtomCount;
-
-// Rebuilds the Windows printer names: local printers that print through a
-// spooler queue of their own (not direct, network or offline ones, nor the
-// program's own); message 285 when they cannot be listed.
-void ListWindowsPrinters();
-
-// The writer's double buffer: gOutputBuffers holds 2 x gOutputBufferSize bytes.
-extern unsigned char* gOutputBuffers;
-extern int gOutputBufferSize;
+#include "output/OutputWriter.h"
 
 // IPv4 address as dotted text (toBinary 0; "0.0.0.0" for none) or dotted
 // text into the four address bytes (toBinary 1; all 0 when invalid).
