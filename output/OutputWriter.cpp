@@ -211,12 +211,12 @@ static int WriteBuffered(const uint8_t* data, uint32_t length) {
 }
 
 static int AppendToMemory(const uint8_t* data, uint32_t length) {
-  OutputMemoryCapture& m = gOutputPortState.memory;
-  int64_t used = (int64_t)m.bytesUsed + length;
-  m.bytesUsed = (int32_t)used;
+  OutputMemoryCapture& m = gOutputPortState.capture;
+  int64_t used = (int64_t)m.used + length;
+  m.used = (int32_t)used;
   if (used > m.capacity) return 1;
-  memcpy(m.writePointer, data, length);
-  m.writePointer += length;
+  memcpy(m.write, data, length);
+  m.write += length;
   return 0;
 }
 
@@ -286,35 +286,13 @@ int FlushOutputBuffer() {
   return WriteOutputBytes(gOutputHandle, OutputBuffer(s.activeBuffer), used, OUTPUT_TO_PORT | OUTPUT_UNBUFFERED);
 }
 
-// ---- the job path while the output opens ----
-
-static char gSavedJobPath[256], gSavedJobTitle[256];
-static int gJobPathReplaced = 0;
-
-int UseAlternateJobPath() {
-  if (!gAlternateJobPath[0] || gJobPathReplaced) return 0;
-  lstrcpynA(gSavedJobPath, gJobFilePath, sizeof gSavedJobPath);
-  lstrcpynA(gSavedJobTitle, gJobFileTitle, sizeof gSavedJobTitle);
-  lstrcpynA(gJobFilePath, gAlternateJobPath, sizeof gJobFilePath);
-  lstrcpynA(gJobFileTitle, GetFileNamePart(gAlternateJobPath), sizeof gJobFileTitle);
-  gJobPathReplaced = 1;
-  return 1;
-}
-
-void RestoreJobPath() {
-  if (!gJobPathReplaced) return;
-  lstrcpynA(gJobFilePath, gSavedJobPath, sizeof gJobFilePath);
-  lstrcpynA(gJobFileTitle, gSavedJobTitle, sizeof gJobFileTitle);
-  gJobPathReplaced = 0;
-}
-
 // ---- opening and closing the destination ----
 
 static void ResetPortState() {
   OutputPortState& s = gOutputPortState;
-  OutputMemoryCapture memory = s.memory; // the packers' capture area outlives the job
+  OutputMemoryCapture capture = s.capture; // the packers' capture area outlives the job
   memset(&s, 0, sizeof s);
-  s.memory = memory;
+  s.capture = capture;
   s.portRecordIndex = -1;
   s.stallTimeout = kStallTimeoutTicks;
   s.freeBytes = gOutputBufferSize;
@@ -464,10 +442,11 @@ int OpenOutputPort(char* errorText, int capacity) {
   if (ok && mayCopy && (WriteRTL || gRtlFileOnly || gCopiesToPrint > 1)) ok = OpenRtlCopy(mayOpen);
   gRasterCompressionOnPort = 0;
   gRasterCompressionOnCopy = 0;
-  return ok ? 1 : 0;
+  return ok ? 0 : 1;
 }
 
-void CloseOutputPort() {
+void CloseOutputPort(int trailerSkipped) {
+  if (!trailerSkipped) FlushOutputBuffer();
   bool quorelFiles = Printer == PRINTER_QUOREL && gQuorelFileOutput;
   if ((intptr_t)gOutputHandle > 0 && !quorelFiles) {
     const OutputPortState& s = gOutputPortState;

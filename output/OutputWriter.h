@@ -63,11 +63,11 @@ extern int gOutputBufferSize;
 
 // The memory capture area that OUTPUT_TO_MEMORY appends to.
 struct OutputMemoryCapture {
-  uint8_t* start;
-  uint8_t* writePointer;
-  int32_t capacity;   // bytes
-  int32_t rowLength;  // bytes of the row being captured
-  int32_t bytesUsed;  // raised even by a write that overflows
+  uint8_t* start;     // first byte of the area
+  uint8_t* write;     // next free byte
+  int32_t capacity;   // bytes the area holds
+  int32_t rowLength;  // bytes of the row being packed into it
+  int32_t used;       // bytes appended (raised past capacity by an overflowing write)
 };
 
 struct OutputPortState {
@@ -82,8 +82,8 @@ struct OutputPortState {
   int32_t compression;          // 1: rows go through the compressed-row writer
   int32_t activeBuffer;         // 0 or 1: the buffer being filled
   int32_t retryCount;           // stall time-outs absorbed without the dialog
-  OutputMemoryCapture memory;   // OUTPUT_TO_MEMORY target
-  int32_t oddEvenPixels;        // odd/even pixel mode
+  OutputMemoryCapture capture;  // OUTPUT_TO_MEMORY target
+  int32_t oddEvenMode;          // the odd/even pixel mode of the Zelko family
   int32_t namedDevice;          // 1: a port-table slot opened by its device name
   int32_t freeBytes;            // bytes left in the active buffer
   HANDLE oddPixelFile;          // INVALID_HANDLE_VALUE when not open
@@ -121,21 +121,17 @@ int WriteOutputBytes(HANDLE handle, const void* data, uint32_t length, uint32_t 
 int SendPrinterReset(HANDLE handle);
 
 // The port half of opening an output job: resets the port state, opens the
-// destination chosen by LPT and, when wanted, the RTL copy file. 1 on
-// success; 0 on failure, with errorText (capacity bytes) holding the text
+// destination chosen by LPT and, when wanted, the RTL copy file. 0 on
+// success; 1 on failure, with errorText (capacity bytes) holding the text
 // for the "Printer initialization error" box when the failure was not
 // reported already (it stays empty otherwise).
 int OpenOutputPort(char* errorText, int capacity);
 // Writes what the active buffer holds, unbuffered; 0 on success.
 int FlushOutputBuffer();
-// Closes the destination and the RTL copy file; gOutputHandle becomes 0.
-void CloseOutputPort();
-
-// While an output job opens, the alternate job path (when set) stands for
-// the job file: UseAlternateJobPath replaces gJobFilePath and gJobFileTitle
-// and returns 1 when it did; RestoreJobPath puts them back.
-int UseAlternateJobPath();
-void RestoreJobPath();
+// The closing half of ending an output job: flushes the active buffer
+// unless the trailer was skipped, then closes the destination and the RTL
+// copy file; gOutputHandle becomes 0.
+void CloseOutputPort(int trailerSkipped);
 
 // Rebuilds the Windows printer names: local printers that print through a
 // spooler queue of their own (not direct, network or offline ones, nor the

@@ -15,12 +15,12 @@ STAND_IN char gRtlFilePath[256];
 STAND_IN char gRtlFileTitle[256];
 STAND_IN int32_t gRtlFileOnly;
 STAND_IN int32_t gRtlCopyWritten;
-STAND_IN uint16_t gSeparationOutputFlags;
+STAND_IN int32_t gSeparationOutputFlags;
 STAND_IN int32_t gSeparationIndex = 64;
 STAND_IN HANDLE gSeparationFiles[8];
 STAND_IN int32_t gQuorelFileOutput;
 STAND_IN uint16_t gCopiesToPrint;
-STAND_IN int16_t gLayoutRunState;
+STAND_IN int32_t gLayoutRunState;
 STAND_IN char gAlternateJobPath[256];
 STAND_IN uint16_t gCurrentTileArea[4];
 

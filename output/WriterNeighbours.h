@@ -15,13 +15,13 @@ extern int32_t gRtlCopyWritten;  // the writer keeps an RTL copy of this run (fo
 
 // Separation files: bit 0 write separation files, bits 2-3 force the RTL
 // copy, bit 6 the files open later.
-extern uint16_t gSeparationOutputFlags;
+extern int32_t gSeparationOutputFlags;
 extern int32_t gSeparationIndex;   // file of the next write; negative all; 8 and up none
 extern HANDLE gSeparationFiles[8]; // 0 or INVALID_HANDLE_VALUE when not open
 
 extern int32_t gQuorelFileOutput; // the Quorel printer writes files: no port, no trailer
 extern uint16_t gCopiesToPrint;   // copies still to print of the current print
-extern int16_t gLayoutRunState;   // 0 idle, 1 layout items being processed, 2 layout page ready
+extern int32_t gLayoutRunState;   // 0 idle, 1 layout items being processed, 2 layout page ready
 extern char gAlternateJobPath[256]; // stands for the job file while the output opens, when set
 extern uint16_t gCurrentTileArea[4]; // x, y, width, height of the tile being printed (1/100 %)
 

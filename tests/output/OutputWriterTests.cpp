@@ -162,14 +162,14 @@ struct WriterFixture {
     gRetryCountAtDialog = -1;
     gOutputRetryWaitMs = 0;
     char error[64];
-    REQUIRE(OpenOutputPort(error, sizeof error) == 1);
+    REQUIRE(OpenOutputPort(error, sizeof error) == 0);
     gOutputHandle = (HANDLE)0x4242; // any open handle: the sink takes the writes
     gOutputSink = RecordingSink;
   }
   ~WriterFixture() {
     gOutputSink = nullptr;
     if (gOutputHandle == (HANDLE)0x4242) gOutputHandle = 0;
-    CloseOutputPort();
+    CloseOutputPort(1);
     gOutputBuffers = savedBuffers;
     gOutputBufferSize = savedSize;
     LPT = savedLpt;
@@ -294,7 +294,7 @@ TEST_CASE("port \"None\" with WriteRTL names the copy after the job and receives
   WriterFixture fixture(16);
   gOutputSink = nullptr;
   gOutputHandle = 0;
-  CloseOutputPort();
+  CloseOutputPort(1);
   std::string folder = TestFolder() + "\\rtlout";
   CreateDirectoryA(folder.c_str(), nullptr);
   DeleteFileA((folder + "\\poster.rtl").c_str());
@@ -305,7 +305,7 @@ TEST_CASE("port \"None\" with WriteRTL names the copy after the job and receives
   lstrcpynA(gJobFileTitle, "Poster.ps", sizeof gJobFileTitle);
   WriteRTL = 1;
   char error[64] = "x";
-  REQUIRE(OpenOutputPort(error, sizeof error) == 1);
+  REQUIRE(OpenOutputPort(error, sizeof error) == 0);
   CHECK(error[0] == 0);
   CHECK(gOutputHandle == 0);
   std::string expected = folder + "\\poster.rtl";
@@ -318,16 +318,16 @@ TEST_CASE("port \"None\" with WriteRTL names the copy after the job and receives
   REQUIRE(WriteOutputBytes(gOutputHandle, bytes.data(), (uint32_t)bytes.size(), OUTPUT_TO_PORT) == 0);
   REQUIRE(SendPrinterReset(gOutputHandle) == 0);
   REQUIRE(FlushOutputBuffer() == 0);
-  CloseOutputPort();
+  CloseOutputPort(1);
   Bytes want = bytes;
   want.push_back(0x1B);
   want.push_back('E');
   CHECK(ReadWhole(expected) == want);
   CHECK(gRtlCopyFile == INVALID_HANDLE_VALUE);
   // A second output of the same job does not overwrite the first copy.
-  REQUIRE(OpenOutputPort(error, sizeof error) == 1);
+  REQUIRE(OpenOutputPort(error, sizeof error) == 0);
   CHECK(std::string(gRtlFilePath) != expected);
-  CloseOutputPort();
+  CloseOutputPort(1);
   lstrcpynA(OutputDirectory, savedOut, sizeof OutputDirectory);
 }
 
@@ -384,16 +384,16 @@ TEST_CASE("separation bytes reach the current separation file") {
 TEST_CASE("memory capture appends until the area is full, then fails without a message") {
   WriterFixture fixture(16);
   uint8_t area[10];
-  OutputMemoryCapture& memory = gOutputPortState.memory;
-  memory.start = memory.writePointer = area;
+  OutputMemoryCapture& memory = gOutputPortState.capture;
+  memory.start = memory.write = area;
   memory.capacity = sizeof area;
-  memory.bytesUsed = 0;
+  memory.used = 0;
   Bytes first = Pattern(6, 1);
   REQUIRE(fixture.Write(first, OUTPUT_TO_MEMORY | OUTPUT_TO_PORT) == 0);
   CHECK(Bytes(area, area + 6) == first);
   CHECK(fixture.Write(Pattern(6, 2), OUTPUT_TO_MEMORY) == 1);
-  CHECK(memory.bytesUsed == 12);
-  CHECK(memory.writePointer == area + 6);
+  CHECK(memory.used == 12);
+  CHECK(memory.write == area + 6);
   CHECK(fixture.boxes.boxes.empty());
   CHECK(gSink.calls == 0);
   CHECK(gOutputPortState.freeBytes == 16); // nothing went to the port buffer
@@ -497,7 +497,7 @@ TEST_CASE("a named-device slot opens its device by name: a file port") {
   WriterFixture fixture(16);
   gOutputSink = nullptr;
   gOutputHandle = 0;
-  CloseOutputPort();
+  CloseOutputPort(1);
   const char* device = "C:\\qmwriter_port.prn";
   PrinterPortRecord saved = gPrinterPorts[4];
   int16_t savedCount = gHighSpeedPortCount;
@@ -509,11 +509,11 @@ TEST_CASE("a named-device slot opens its device by name: a file port") {
 
   DeleteFileA(device);
   char error[80] = "";
-  CHECK(OpenOutputPort(error, sizeof error) == 0); // the device must exist
+  CHECK(OpenOutputPort(error, sizeof error) == 1); // the device must exist
   CHECK(std::string(error) == "\nPort already open or unavailable");
 
   WriteWhole(device, Pattern(30, 1)); // the old contents are kept past what is written
-  REQUIRE(OpenOutputPort(error, sizeof error) == 1);
+  REQUIRE(OpenOutputPort(error, sizeof error) == 0);
   CHECK(gOutputHandle != 0);
   CHECK(gOutputPortState.namedDevice == 1);
   REQUIRE(!fixture.lines.lines.empty());
@@ -521,7 +521,7 @@ TEST_CASE("a named-device slot opens its device by name: a file port") {
   Bytes bytes = Pattern(21, 2);
   REQUIRE(WriteOutputBytes(gOutputHandle, bytes.data(), (uint32_t)bytes.size(), OUTPUT_TO_PORT) == 0);
   REQUIRE(FlushOutputBuffer() == 0);
-  CloseOutputPort();
+  CloseOutputPort(1);
   CHECK(gOutputHandle == 0);
   Bytes got = ReadWhole(device);
   REQUIRE(got.size() == 30);
@@ -530,7 +530,7 @@ TEST_CASE("a named-device slot opens its device by name: a file port") {
 
   // A slot past the configured high-speed ports is the TCP/IP printer: none configured.
   gHighSpeedPortCount = 0;
-  CHECK(OpenOutputPort(error, sizeof error) == 0);
+  CHECK(OpenOutputPort(error, sizeof error) == 1);
   CHECK(fixture.boxes.Saw(IDS_TCPIP_PORT_INVALID));
   gPrinterPorts[4] = saved;
   gHighSpeedPortCount = savedCount;
@@ -545,16 +545,16 @@ TEST_CASE("LPT1 mapped to a file in the wine prefix receives the port stream", "
   WriterFixture fixture(64);
   gOutputSink = nullptr;
   gOutputHandle = 0;
-  CloseOutputPort();
+  CloseOutputPort(1);
   LPT = PORT_SETTING_BASE + PORT_LPT1;
   char error[80] = "x";
-  REQUIRE(OpenOutputPort(error, sizeof error) == 1);
+  REQUIRE(OpenOutputPort(error, sizeof error) == 0);
   CHECK(error[0] == 0);
   Bytes bytes = Pattern(1000, 11);
   REQUIRE(WriteOutputBytes(gOutputHandle, bytes.data(), (uint32_t)bytes.size(), OUTPUT_TO_PORT) == 0);
   REQUIRE(SendPrinterReset(gOutputHandle) == 0);
-  REQUIRE(FlushOutputBuffer() == 0);
-  CloseOutputPort();
+  // The close flushes what the active buffer still holds.
+  CloseOutputPort(0);
   bytes.push_back(0x1B);
   bytes.push_back('E');
   CHECK(ReadWhole(path) == bytes);
@@ -564,10 +564,10 @@ TEST_CASE("LPT1 that the wine prefix does not map cannot be opened", "[.lpt-unma
   WriterFixture fixture(64);
   gOutputSink = nullptr;
   gOutputHandle = 0;
-  CloseOutputPort();
+  CloseOutputPort(1);
   LPT = PORT_SETTING_BASE + PORT_LPT1;
   char error[80] = "";
-  CHECK(OpenOutputPort(error, sizeof error) == 0);
+  CHECK(OpenOutputPort(error, sizeof error) == 1);
   CHECK(std::string(error) == "\nPort already open or unavailable");
   CHECK(gOutputHandle == 0);
 }
@@ -638,7 +638,7 @@ TEST_CASE("an installed Windows printer takes the stream raw through the spooler
   WriterFixture fixture(64);
   gOutputSink = nullptr;
   gOutputHandle = 0;
-  CloseOutputPort();
+  CloseOutputPort(1);
   ListWindowsPrinters();
   int index = -1;
   for (int i = 0; i < gWindowsPrinterAtomCount; ++i) {
@@ -656,13 +656,13 @@ TEST_CASE("an installed Windows printer takes the stream raw through the spooler
   LPT = (int16_t)(PORT_SETTING_BASE + PORT_WINDOWS_FIRST + index);
   lstrcpynA(gJobFileTitle, "Spooled job", sizeof gJobFileTitle);
   char error[80] = "x";
-  REQUIRE(OpenOutputPort(error, sizeof error) == 1);
+  REQUIRE(OpenOutputPort(error, sizeof error) == 0);
   CHECK(gOutputPortState.windowsPrinter == 1);
   Bytes bytes = Pattern(300, 12);
   REQUIRE(WriteOutputBytes(gOutputHandle, bytes.data(), (uint32_t)bytes.size(), OUTPUT_TO_PORT) == 0);
   REQUIRE(SendPrinterReset(gOutputHandle) == 0);
-  REQUIRE(FlushOutputBuffer() == 0);
-  CloseOutputPort();
+  // The close flushes what the active buffer still holds.
+  CloseOutputPort(0);
   bytes.push_back(0x1B);
   bytes.push_back('E');
   Bytes got;
@@ -671,7 +671,7 @@ TEST_CASE("an installed Windows printer takes the stream raw through the spooler
 
   // A listed index whose printer is gone fails with the port message and its name.
   LPT = (int16_t)(PORT_SETTING_BASE + PORT_WINDOWS_FIRST + gWindowsPrinterAtomCount);
-  CHECK(OpenOutputPort(error, sizeof error) == 0);
+  CHECK(OpenOutputPort(error, sizeof error) == 1);
   CHECK(std::string(error) == "\nPort already open or unavailable");
   RemoveRawTestPrinter();
 }
