@@ -1,7 +1,16 @@
-// Least form of the layout services that start-up and shut-down need: the
-// layout state exists and is empty; the cut-mark cache frees what it owns.
+// Least form of the layout services that start-up, shut-down and the print
+// command need: the layout state exists; the cut-mark cache frees what it
+// owns; a layout holds one job, placed at the media origin: adding a file
+// identifies it and makes it the current job, which the job thread prints as
+// it stands. Adding and counting are weak, so that the layout's own code
+// replaces them.
 #include "layout/Layout.h"
+#include "pipeline/BandRender.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/WorkerThreads.h"
+#include "shell/Files.h"
 #include <cstdlib>
+#include <cstring>
 
 HWND gLayoutWindow;
 void* gCurrentLayout;
@@ -26,3 +35,24 @@ void SetLayoutMediaResolution(double, double, int) {}
 
 // Not built yet: there are no layout items to compose.
 int ComposeLayoutBand(uint8_t*, int32_t) { return 0; }
+
+static int gLeastLayoutItems = 0; // 1 while the layout holds its one job
+
+__attribute__((weak)) int AddFileToLayout(const char* path, bool, bool, const LayoutItem*, int, bool, bool, bool,
+                                          bool, const JobPageInfo*) {
+  gLeastLayoutItems = 0;
+  char jobPath[256];
+  lstrcpynA(jobPath, path ? path : "", sizeof jobPath);
+  gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+  if (!jobPath[0] || !IdentifyJobFile(jobPath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) {
+    gJobFilePath[0] = 0;
+    return -1; // reported by the identification
+  }
+  lstrcpynA(gJobFilePath, jobPath, sizeof gJobFilePath);
+  lstrcpynA(gJobFileTitle, GetFileNamePart(jobPath), sizeof gJobFileTitle);
+  gLayoutOriginPx[0] = gLayoutOriginPx[1] = 0;
+  gLeastLayoutItems = 1;
+  return 0;
+}
+
+__attribute__((weak)) int CountLayoutItems(const SavedLayout* layout) { return layout ? 0 : gLeastLayoutItems; }

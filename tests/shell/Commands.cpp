@@ -329,10 +329,10 @@ TEST_CASE("a run registers the Esc hot key, refuses a second run and ends throug
   MessageBoxRecorder recording;
   gJobThreadRunning = 0;
   REQUIRE(EscHotKeyIsFree(main.window));
-  DispatchMainCommand(main.window, CMD_PRINT, 0);
+  DispatchMainCommand(main.window, CMD_DISPLAY, 0);
   CHECK(gEscHotKeyRegistered == 1);
   CHECK_FALSE(EscHotKeyIsFree(main.window));
-  CHECK(CountBoxes(recording, IDS_NOT_AVAILABLE_BOX) == 1); // the job thread is not in this build
+  CHECK(CountBoxes(recording, IDS_NOT_AVAILABLE_BOX) == 1); // the display windows are not in this build
 
   // A second print, a display or a convert-to while the run is in progress is refused.
   short outputType = OutputType = 333;
@@ -352,6 +352,21 @@ TEST_CASE("a run registers the Esc hot key, refuses a second run and ends throug
   CHECK(CountBoxes(recording, IDS_JOB_RUNNING_REFUSED) == 1);
   CHECK(gEscHotKeyRegistered == 0);
   gJobThreadRunning = 0;
+}
+
+TEST_CASE("print without a job opens the Open dialog instead and starts no run") {
+  TestMainWindow main;
+  MessageBoxRecorder recording;
+  gJobThreadRunning = 0;
+  gJobFilePath[0] = 0;
+  int finished = gJobsFinished;
+  DispatchMainCommand(main.window, CMD_PRINT, 0);
+  CHECK(gEscHotKeyRegistered == 0);
+  PumpMessages(); // the posted open command
+  CHECK(gLastUnavailableCommand == CMD_OPEN);
+  CHECK(CountBoxes(recording, IDS_NOT_AVAILABLE_BOX) == 1);
+  CHECK(gJobsFinished == finished);
+  CHECK(gJobThreadRunning == 0);
 }
 
 TEST_CASE("convert commands check the output type and put it back") {

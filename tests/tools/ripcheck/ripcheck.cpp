@@ -10,6 +10,12 @@
 // conversions, and writes the inks (CMYK output profile) or RGB as PAM.
 // Exits non-zero with the reason on stderr for a missing or unfitting
 // profile or a bad image.
+//   ripcheck print --folder DIR JOB...
+// starts the program's main window hidden with DIR as its program folder
+// (its qmmarlo.ini and printer definition list), then for each job opens it
+// as the open command does, runs the print command and waits for the run to
+// end; the stream goes where the current printer definition sends it. Exits
+// 0 only when every run ended without error.
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +33,8 @@
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
 #include "shell/SettingsVariables.h"
+#include "shell/Commands.h"
+#include "shell/Startup.h"
 
 
 static std::vector<std::string> gMessageLines; // what the messages window received
@@ -384,8 +392,94 @@ static int RunRender(int argc, char** argv) {
     return WritePam(files[1], gWidth, gHeight, gChannels, gPage) ? 0 : 1;
 }
 
+// ---- print: the print command of the real program on each job ----
+
+struct PrintRequest {
+    std::vector<std::string> jobs; // Win32 paths
+    int failures = 0;              // runs that failed, were refused or did not end
+    int done = 0;                  // the driver thread has finished
+};
+
+// Waits until the main window's message loop answers.
+static bool WaitForMessageLoop(DWORD timeoutMs) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 20, Sleep(20)) {
+        DWORD_PTR answer = 0;
+        if (gMainWindow && IsWindow(gMainWindow) &&
+            SendMessageTimeoutA(gMainWindow, WM_NULL, 0, 0, SMTO_NORMAL, 200, &answer))
+            return true;
+    }
+    return false;
+}
+
+static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
+    PrintRequest* request = (PrintRequest*)parameter;
+    if (!WaitForMessageLoop(60000)) {
+        gMessageLines.push_back("ripcheck: the main window did not start");
+        request->failures++;
+    } else {
+        for (const std::string& job : request->jobs) {
+            if (!OpenJobFiles(gMainWindow, job.c_str())) {
+                gMessageLines.push_back("ripcheck: the job could not be opened: " + job);
+                request->failures++;
+                continue;
+            }
+            int finished = gJobsFinished;
+            PostMessageA(gMainWindow, WM_COMMAND, CMD_PRINT, 0);
+            DWORD start = GetTickCount();
+            while (gJobsFinished == finished && GetTickCount() - start < 600000) Sleep(20);
+            // The run has ended once its job thread and the workers are gone.
+            while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 600000) Sleep(20);
+            if (gJobsFinished == finished) {
+                gMessageLines.push_back("ripcheck: the print did not end: " + job);
+                request->failures++;
+            } else if (gLastJobResult != 1) {
+                request->failures++;
+            }
+        }
+    }
+    request->done = 1;
+    if (gMainWindow) PostMessageA(gMainWindow, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+static int RunPrint(int argc, char** argv) {
+    const char* folder = nullptr;
+    PrintRequest request;
+    for (int i = 2; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
+        else request.jobs.push_back(Win32Path(argv[i]));
+    }
+    if (!folder || request.jobs.empty()) {
+        fprintf(stderr, "usage: ripcheck print --folder DIR JOB...\n");
+        return 2;
+    }
+    std::string programFolder = Win32Path(folder);
+    if (!SetCurrentDirectoryA(programFolder.c_str())) {
+        fprintf(stderr, "ripcheck print: no program folder %s\n", folder);
+        return 2;
+    }
+    gMessageBoxRecorder = RecordBox;
+    gMessageLineRecorder = RecordLine;
+    HANDLE driver = CreateThread(nullptr, 0, PrintDriverThread, &request, 0, nullptr);
+    int code = RunQuillmarch(GetModuleHandleA(nullptr), (LPSTR) "", SW_HIDE);
+    if (!request.done) request.failures++; // start-up ended before the prints
+    if (driver) {
+        WaitForSingleObject(driver, 5000);
+        CloseHandle(driver);
+    }
+    if (code != 0 || request.failures) {
+        for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());
+        fprintf(stderr, "ripcheck print: %d of %d runs failed (program exit code %d)\n", request.failures,
+                (int)request.jobs.size(), code);
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "convert") == 0) return RunConvert(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "print") == 0) return RunPrint(argc, argv);
     if (argc < 2 || strcmp(argv[1], "render") != 0) return Usage();
     return RunRender(argc, argv);
 }
