@@ -11,17 +11,7 @@
 
 #define STAND_IN __attribute__((weak))
 
-STAND_IN char gRtlFilePath[256];
-STAND_IN char gRtlFileTitle[256];
-STAND_IN int32_t gRtlFileOnly;
-STAND_IN int32_t gRtlCopyWritten;
-STAND_IN int32_t gSeparationOutputFlags;
-STAND_IN int32_t gSeparationIndex = 64;
 STAND_IN HANDLE gSeparationFiles[8];
-STAND_IN int32_t gQuorelFileOutput;
-STAND_IN uint16_t gCopiesToPrint;
-STAND_IN int32_t gLayoutRunState;
-STAND_IN char gAlternateJobPath[256];
 STAND_IN uint16_t gCurrentTileArea[4];
 
 static bool IsOpen(HANDLE file) { return file != 0 && file != INVALID_HANDLE_VALUE; }
