@@ -752,12 +752,16 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
             channels = row->step;
             w->cmsUsed = true;
         } else if (planarRows) {
+            // Rows fed back keep the channels the interpreter takes; the
+            // others take the page's inks (channels beyond them are left out).
+            int inks = r->fedBack ? gJobDataChannels : gPageInkCount;
             if (r->rgbOut && cmsRgbOut && !GetColorTransform(SLOT_CMYK_RGB_OUT)) cmsRgbOut = false;
+            for (int c = inks; c < 8; c++) row->channel[c] = nullptr;
             InvertInterleaveInkRow(count, row->step, row->channel[0], row->channel[1], row->channel[2],
                                    row->channel[3], row->channel[4], row->channel[5], row->channel[6],
-                                   row->channel[7], dst, r->rgbOut, gPageInkCount);
+                                   row->channel[7], dst, r->rgbOut, inks);
             w->cmsRgbOut = r->rgbOut && cmsRgbOut;
-            channels = r->rgbOut ? 3 : gPageInkCount;
+            channels = r->rgbOut ? 3 : inks;
         } else {
             if (CombinePlateRow) CombinePlateRow(row, dst, 1, r->extended);
             else InterleavePlateRows(row, dst, r->extended);
@@ -1151,8 +1155,8 @@ int RenderRasterJob(const char* path) {
         CloseJobFileSource(file);
     }
     // The pass ends the same way after a failure.
+    EndOutputJob(!ok);
     EndJobScreening();
-    gOutputJobOpen = 0;
     EndPassWork();
     if (!ok) gStopRequested = 1;
     return ok && !gStopRequested;
