@@ -111,6 +111,7 @@ struct PageFixture {
     }
     ~PageFixture() {
         gPrinterBandWriter = nullptr;
+        gOutputJobOpen = 0;
         gOutputResolution[0] = savedResolution[0];
         gOutputResolution[1] = savedResolution[1];
         MirrorImage = 0;
