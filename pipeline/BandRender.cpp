@@ -321,13 +321,9 @@ int StartOutputPage(void) {
     gRtlFileRun = 0;
     bool rtlAsPrint = false;
     if (!gDisplayMode && !printing && !fedBack && (gConvertRun || gConvertRequest) && OutputType == OUTPUT_RTL) {
-        // An RTL file of a conversion is written through the printer driver.
         gRtlFileRun = 1;
         lstrcpynA(gRtlCopyPath, gOutputFilePath, sizeof gRtlCopyPath);
         lstrcpynA(gRtlCopyName, gOutputFileName, sizeof gRtlCopyName);
-        printing = true;
-        rtlAsPrint = true;
-        gConvertRun = 0;
     }
     gPageCutMarkFlags = 0;
 
@@ -358,6 +354,30 @@ int StartOutputPage(void) {
     }
     gPageInkCount = !gPageInkGroup[0] ? 4 : gPageInkGroup[2] ? 8 : gPageInkGroup[1] ? 7 : gPageInkGroup[3] ? 5 : 6;
     ShowPageTexts(printing, kind);
+    if (gRtlFileRun && !printing) {
+        // An RTL file of a conversion is written through the printer driver.
+        printing = true;
+        rtlAsPrint = true;
+        gConvertRun = 0;
+    }
+    bool fileRun = gConvertRun || gContonePrinter || rgbRun || gTiffPrinterJob;
+    if ((gJobOutputOverride.flags & 8 || gTiffPrinterJob) && !interpreted && !fedBack && gMainWindow) {
+        // The TIFF file of a contone, RGB or TIFF-printer run is named now.
+        int32_t request = gConvertRequest;
+        gConvertRequest = 1;
+        SendMessageA(gMainWindow, WM_COMMAND, PromptForName ? CMD_CONVERT_AS_TIFF : CMD_CONVERT_TO_TIFF, 0);
+        gConvertRequest = request;
+    }
+    if (fileRun && !fedBack && !gPreSeparatedJob && gOutputFilePath[0]) ShowMessageLine(16, gOutputFilePath);
+    if (printing && interpreted) {
+        gJobRecord.widthUnit = gJobRecord.heightUnit = JOBUNIT_INCH;
+        if (gJobHeader.resolutionUnit == 3) {
+            // A centimetre resolution becomes dots per inch.
+            gJobHeader.xResolution = InchesToCentimetres((int32_t)(gJobHeader.xResolution * 1000)) * 0.01;
+            gJobHeader.yResolution = InchesToCentimetres((int32_t)(gJobHeader.yResolution * 1000)) * 0.01;
+            gJobHeader.resolutionUnit = 2;
+        }
+    }
 
     // Offsets and cuts in device dots.
     double jobPerMm = gJobRecord.xDpi * (gJobRecord.widthUnit == JOBUNIT_MM ? 1.0 : 10.0 / 254.0);
