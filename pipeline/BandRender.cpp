@@ -722,7 +722,8 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
     bool paletteRow = r->palette && !markRow;
     bool rgbRow = r->rgbJob && !(markRow && !r->rgbOut) &&
                   !(r->rgbToTiffUnconverted && (gJobRecord.bitsPerPixel == 32 || paletteRow || (kind & JOB_TARGA)));
-    bool greyRow = r->greyJob && !markRow && r->greyOutput;
+    // Bilevel rows keep their one plane (expanded or packed): no grey conversion.
+    bool greyRow = r->greyJob && !markRow && r->greyOutput && !r->bilevel;
     bool labRow = r->lab && !markRow;
     bool planarRows = r->planarBase && !markRow;
     bool plateRow = r->plateFiles && !markRow;
@@ -1024,7 +1025,7 @@ static void EndSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
     s->active = false;
     gSlugFlags &= ~2;
     gSlugSkipRows = gSlugHeightPx;
-    *skip = gCropTopRows;
+    *skip += gCropTopRows;
 }
 
 int RenderBand(BandBuffer* band, BandBuffer** buffers) {
@@ -1042,6 +1043,7 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
     // An interpreter band must hold whole rows, and at least one while the page wants rows.
     if (band->flags & BAND_FROM_INTERPRETER) {
         uint32_t rowBytes = gJobRecord.bytesPerRow;
+        if (gJobRecord.state & JOBSTATE_PACKED_ROWS) rowBytes = (rowBytes + 7) / 8;
         bool wanted = band->firstLine < endLine;
         if (rowBytes == 0 || (wanted && (!band->data || band->available <= 0)) ||
             (band->available > 0 && (uint32_t)band->available % rowBytes))

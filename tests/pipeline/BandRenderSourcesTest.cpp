@@ -394,3 +394,71 @@ TEST_CASE("progress is reported as the page's rows are rendered", "[bandrender]"
     CHECK(gBandrestInterim.progressDone == lines);
     CHECK(gBandrestInterim.progressTotal == lines);
 }
+
+namespace {
+struct BilevelRow {
+    int step, packed, unexpanded, screened;
+    std::vector<uint8_t> planes[4]; // `bytes` bytes of each of C, M, Y, K
+};
+std::vector<BilevelRow> gBilevelRows;
+size_t gBilevelBytes = 0;
+
+void RecordBilevel(const PlaneRow* row, int packed, int unexpanded, int screened) {
+    BilevelRow r{row->step, packed, unexpanded, screened, {}};
+    size_t step = packed ? 1 : row->step; // packed rows are read byte after byte
+    for (int c = 0; c < 4; c++)
+        if (row->channel[c])
+            for (size_t i = 0; i < gBilevelBytes; i++) r.planes[c].push_back(row->channel[c][i * step]);
+    gBilevelRows.push_back(r);
+}
+} // namespace
+
+TEST_CASE("bilevel rows print on black and are expanded for files", "[bandrender]") {
+    const uint32_t width = 20, lines = 3; // 3 bytes of a packed row, the last half used
+    struct Case {
+        const char* name;
+        bool convert;
+    } cases[] = {{"printed: packed on black, unscreened", false}, {"converted: one byte per pixel", true}};
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        SourcePage page(JOB_RASTER | JOB_GREY, width, lines, 1, 1, JOBHDR_GREY);
+        gJobRecord.state |= JOBSTATE_PACKED_ROWS;
+        gJobRecord.bytesPerRow = gJobHeader.bytesPerRow = width; // pixels; the rows are packed
+        gBilevelRows.clear();
+        gBilevelBytes = c.convert ? width : (width + 7) / 8;
+        gConvertRun = c.convert;
+        OutputType = c.convert ? 331 : 334;
+        Finish = FINISH_SMOOTH; // would screen, were the rows not packed dots
+        gPrinterBandWriter = [](PlaneRow* row, int, int, int packed, int unexpanded, int, int screened) {
+            RecordBilevel(row, packed, unexpanded, screened);
+            return 1;
+        };
+        gRasterFileBandWriter = [](BandBuffer*, PlaneRow* row) {
+            RecordBilevel(row, 0, 0, 0);
+            return 1;
+        };
+        std::vector<uint8_t> bytes((width + 7) / 8 * lines);
+        for (uint8_t& b : bytes) b = NextByte();
+        std::vector<uint8_t> original = bytes;
+        REQUIRE(Render(bytes) == 1);
+        gPrinterBandWriter = nullptr;
+        REQUIRE(gBilevelRows.size() == lines);
+        for (uint32_t y = 0; y < lines; y++) {
+            const BilevelRow& r = gBilevelRows[y];
+            CAPTURE(y);
+            const uint8_t* packed = &original[(size_t)y * 3];
+            if (!c.convert) {
+                CHECK(r.packed == 1);
+                CHECK(r.unexpanded == 1);
+                CHECK(r.screened == 0);
+                CHECK(r.planes[3] == std::vector<uint8_t>(packed, packed + 3));
+                for (int k = 0; k < 3; k++) CHECK(r.planes[k] == std::vector<uint8_t>(3, 0));
+            } else {
+                CHECK(r.step == 1);
+                for (uint32_t x = 0; x < width; x++)
+                    REQUIRE(r.planes[0][x] == ((packed[x / 8] & (0x80 >> (x % 8))) ? 255 : 0));
+                for (int k = 1; k < 4; k++) CHECK(r.planes[k] == std::vector<uint8_t>(width, 0));
+            }
+        }
+    }
+}
