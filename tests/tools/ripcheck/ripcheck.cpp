@@ -26,6 +26,7 @@
 #include <vector>
 #include "colour/ColourEvaluation.h"
 #include "colour/ProfileSlots.h"
+#include "output/Output.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
@@ -38,6 +39,7 @@
 #include "shell/SettingsVariables.h"
 #include "shell/Commands.h"
 #include "shell/Startup.h"
+#include "shell/PrinterList.h"
 
 
 static std::vector<std::string> gMessageLines; // what the messages window received
@@ -397,9 +399,10 @@ static int RunRender(int argc, char** argv) {
 
 // ---- print: the print command of the real program on each job ----
 
-// The printer driver's band writer, when the drivers are linked.
-int WritePrinterBand(PlaneRow* row, int slug, int printerReady, int packed, int unexpanded, int reserved,
-                     int screened) __attribute__((weak));
+// The printer drivers' entry points, named so that the drivers are linked as
+// in the program (the page start reaches them through weak references).
+__attribute__((used)) static void* const kPrintRoadEntries[] = {
+    (void*)OpenOutputJob, (void*)CloseOutputJob, (void*)WritePrinterBand};
 
 static std::vector<uint8_t> gScreenedPlanes[8]; // packed rows of each channel, one after another
 static int gScreenedWidth = 0, gScreenedRows = 0;
@@ -415,7 +418,7 @@ static int RecordScreenedRow(PlaneRow* row, int slug, int printerReady, int pack
                 gScreenedPlanes[c].insert(gScreenedPlanes[c].end(), row->channel[c], row->channel[c] + bytes);
         gScreenedRows++;
     }
-    return WritePrinterBand ? WritePrinterBand(row, slug, printerReady, packed, unexpanded, reserved, screened) : -1;
+    return WritePrinterBand(row, slug, printerReady, packed, unexpanded, reserved, screened);
 }
 
 static bool WriteScreenedPlanes(const std::string& prefix) {
@@ -459,6 +462,9 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
     PrintRequest* request = (PrintRequest*)parameter;
     if (!WaitForMessageLoop(60000)) {
         gMessageLines.push_back("ripcheck: the main window did not start");
+        request->failures++;
+    } else if (!QMPName[0] || !SelectPrinterDefinition(QMPName, 1)) {
+        gMessageLines.push_back(std::string("ripcheck: no current printer definition: ") + QMPName);
         request->failures++;
     } else {
         for (const std::string& job : request->jobs) {
