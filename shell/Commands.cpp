@@ -14,6 +14,7 @@
 #include "shell/TimeTexts.h"
 #include "layout/Layout.h"
 #include "output/WriterNeighbours.h"
+#include "pipeline/JobFile.h"
 #include "pipeline/RipPass.h"
 #include "resources/plovadlg.h"
 #include <stdio.h>
@@ -126,8 +127,22 @@ static void RefusePrint(HWND window) {
 }
 
 // The pre-print checks of the output profiles; false refuses the run (after
-// the checks' own messages).
-static bool PrintChecksPass(HWND) { return true; }
+// the checks' own messages). An output profile that does not serve the ink
+// set is reported and refuses the run only with StopPrintOnError.
+static bool PrintChecksPass(HWND window) {
+  if (CheckLabOutputProfile(nullptr)) return false;
+  if (gCalibrationMode || gDisplayMode || !ColorBlind) return true;
+  int support = CheckOutputProfileInkSupport();
+  if (support == 1) return true;
+  UINT id = support == 0 ? IDS_OUTPUT_PROFILE_MISSING : IDS_OUTPUT_PROFILE_CHANNELS;
+  gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+  MessageBeep((UINT)-1);
+  ReportJobError((uint16_t)id, IDS_CAPTION_ICC_ERROR, 1, 0);
+  if (!StopPrintOnError) return true;
+  std::string cancelling = "\n" + Text(IDS_CANCELLING_PRINT);
+  ShowMessageBox(TextInstance(), window, id, IDS_CAPTION_ICC_ERROR, cancelling.c_str(), MB_ICONWARNING);
+  return false;
+}
 
 static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
   if (RefuseWhileJobRuns(window)) return 0;
