@@ -187,6 +187,7 @@ static int WriteToDestination(const uint8_t* data, uint32_t length) {
 // buffer that fills is written whole and the other one becomes active.
 static int WriteBuffered(const uint8_t* data, uint32_t length) {
   OutputPortState& s = gOutputPortState;
+  if (!gOutputBuffers || gOutputBufferSize <= 0 || !s.writePointer) return WriteToDestination(data, length);
   if (length < (uint32_t)s.freeBytes) {
     memcpy(s.writePointer, data, length);
     s.writePointer += length;

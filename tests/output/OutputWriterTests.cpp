@@ -242,6 +242,23 @@ TEST_CASE("a destination taking a few bytes per call still receives the stream i
   for (const Bytes& write : gSink.writes) CHECK(write.size() <= 7);
 }
 
+TEST_CASE("without output buffers every write goes straight to the destination") {
+  WriterFixture fixture(16);
+  gOutputBuffers = nullptr;
+  gOutputBufferSize = 0;
+  char error[64];
+  gOutputSink = nullptr;
+  gOutputHandle = 0;
+  REQUIRE(OpenOutputPort(error, sizeof error) == 0);
+  gOutputHandle = (HANDLE)0x4242;
+  gOutputSink = RecordingSink;
+  Bytes bytes = Pattern(40, 1);
+  REQUIRE(fixture.Write(bytes) == 0);
+  CHECK(Joined(gSink.writes) == bytes);
+  CHECK(FlushOutputBuffer() == 0);
+  CHECK(gSink.writes.size() == 1);
+}
+
 TEST_CASE("an unbuffered write goes straight to the destination in pieces of at most 16 MB") {
   WriterFixture fixture(16);
   Bytes head = Pattern(5, 1);
