@@ -467,3 +467,37 @@ TEST_CASE("HP 5000 at 300 dpi doubles the printer's rows; its RTL copy decodes t
       for (int x = 0; x < 203; ++x) wrong += DecodedInk(page, p, r, x) != band.Ink(r, order[p], x);
   CHECK(wrong == 0);
 }
+
+TEST_CASE("HP 5000 double-width rows split into even and odd pixels, one sub-pass each", "[output][rtl]") {
+  Hp5000Run hp(600);
+  PortCapture port;
+  gOutputPortState.compression = 0; // plain rows, to read the pixels back
+  gHpDoubleWidthActive = 1;
+  const int32_t widths[2] = {64, 64}, heights[2] = {1, 1};
+  REQUIRE(StartPjlJob(widths, heights, 0, gOutputResolution) == 0);
+  REQUIRE(gHpRowBuffer != nullptr);
+  BandRows band(64, 1, 1, 33, 6);
+  std::vector<uint8_t> copy;
+  PlaneRow row;
+  band.Load(0, copy, &row);
+  REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
+  std::string stream = AsText(port.Finish());
+  free(gHpRowBuffer);
+  gHpRowBuffer = nullptr;
+  gHpDoubleWidthActive = 0;
+  CHECK(stream.find("\x1B*r32S") != std::string::npos); // the printer's width: half the pixels
+  size_t rows = stream.find("\x1B*r0A");
+  REQUIRE(rows != std::string::npos);
+  // Plane 0 is black (channel 3): its two sub-passes carry its even and its odd pixels.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string head = "\x1B*b4V";
+    size_t at = stream.find(head, pass == 0 ? rows : stream.find(head, rows) + 1);
+    REQUIRE(at != std::string::npos);
+    int wrong = 0;
+    for (int k = 0; k < 32; ++k) {
+      bool bit = ((uint8_t)stream[at + head.size() + k / 8] >> (7 - k % 8)) & 1;
+      wrong += bit != band.Ink(0, 3, 2 * k + pass);
+    }
+    CHECK(wrong == 0);
+  }
+}
