@@ -16,27 +16,17 @@
 #include "pipeline/WorkerThreads.h"
 #include "shell/PrinterList.h"
 #include "shell/SettingsVariables.h"
+#include "support/TestFiles.h"
 
 typedef std::vector<uint8_t> Bytes;
 
 inline std::string TempFilePath(const char* prefix) {
-  char folder[MAX_PATH], path[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  GetTempFileNameA(folder, prefix, 0, path);
+  char path[MAX_PATH];
+  GetTempFileNameA(TempFolder().c_str(), prefix, 0, path);
   return path;
 }
 
-inline Bytes ReadWholeFile(const std::string& path) {
-  Bytes bytes;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return bytes;
-  DWORD size = GetFileSize(file, nullptr), got = 0;
-  bytes.resize(size);
-  if (size && !ReadFile(file, bytes.data(), size, &got, nullptr)) got = 0;
-  bytes.resize(got);
-  CloseHandle(file);
-  return bytes;
-}
+inline Bytes ReadWholeFile(const std::string& path) { return ReadFileBytes(path); }
 
 inline std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

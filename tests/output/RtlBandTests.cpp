@@ -22,20 +22,21 @@ uint32_t NextRandom(uint32_t& state) {
 // Screened-looking rows: runs of ink and of paper of random lengths, and
 // stretches of noise, per channel.
 struct BandRows {
-  int width, rows, step;
+  int width, rows, step, channels;
   std::vector<std::vector<uint8_t>> samples; // [row] -> interleaved or planar samples
-  BandRows(int width_, int rows_, int step_, uint32_t seed) : width(width_), rows(rows_), step(step_) {
+  BandRows(int width_, int rows_, int step_, uint32_t seed, int channels_ = 4)
+      : width(width_), rows(rows_), step(step_), channels(channels_) {
     uint32_t state = seed;
     for (int r = 0; r < rows; ++r) {
-      std::vector<uint8_t> row((size_t)width * 4);
-      for (int c = 0; c < 4; ++c) {
+      std::vector<uint8_t> row((size_t)width * channels);
+      for (int c = 0; c < channels; ++c) {
         int x = 0;
         while (x < width) {
           int length = 1 + (int)(NextRandom(state) % 60);
           int kind = (int)(NextRandom(state) % 3);
           for (int i = 0; i < length && x < width; ++i, ++x) {
             uint8_t v = kind == 0 ? 0 : kind == 1 ? 255 : (NextRandom(state) & 1) ? 255 : 0;
-            row[step == 1 ? (size_t)c * width + x : (size_t)x * 4 + c] = v;
+            row[step == 1 ? (size_t)c * width + x : (size_t)x * channels + c] = v;
           }
         }
       }
@@ -43,7 +44,7 @@ struct BandRows {
     }
   }
   bool Ink(int r, int channel, int x) const {
-    return samples[r][step == 1 ? (size_t)channel * width + x : (size_t)x * 4 + channel] >= 128;
+    return samples[r][step == 1 ? (size_t)channel * width + x : (size_t)x * channels + channel] >= 128;
   }
   // Points a plane row at a fresh copy of row r (the writer packs in place).
   void Load(int r, std::vector<uint8_t>& copy, PlaneRow* row) const {
@@ -51,7 +52,7 @@ struct BandRows {
     memset(row, 0, sizeof *row);
     row->pixelCount = width;
     row->step = (uint16_t)step;
-    for (int c = 0; c < 4; ++c)
+    for (int c = 0; c < channels; ++c)
       row->channel[c] = step == 1 ? copy.data() + (size_t)c * width : copy.data() + c;
   }
 };
@@ -369,6 +370,134 @@ TEST_CASE("Packed rows expand to one value per pixel for previews", "[output][rt
     ExpandPackedPixels(row.data(), out.data(), 1000, 2, 0, 0, 0, 0);
     int wrong = 0;
     for (size_t x = 0; x < 8000; ++x) wrong += out[2 * x] != fast[x] || fast[x] != ((row[x / 8] >> (7 - x % 8)) & 1) * 255;
+    CHECK(wrong == 0);
+  }
+}
+
+namespace {
+
+// The transfer letters of a stream, in order (V a further plane, W the last).
+std::string TransferLetters(const std::string& stream) {
+  std::string letters;
+  for (size_t at = stream.find("\x1B*b"); at != std::string::npos; at = stream.find("\x1B*b", at + 3)) {
+    size_t end = at + 3;
+    while (end < stream.size() && isdigit((unsigned char)stream[end])) ++end;
+    if (end == at + 3 || end >= stream.size() || (stream[end] != 'V' && stream[end] != 'W')) continue;
+    letters += stream[end];
+    at = end + atol(stream.c_str() + at + 3) - 2; // past the row data
+  }
+  return letters;
+}
+
+struct Hp5000Run {
+  SavedOutputSettings saved;
+  Hp5000Run(uint32_t dpi) {
+    Printer = PRINTER_HP;
+    HPModel = 895;
+    HPSpecialPrint = 0;
+    HPDoubleWidth = 0;
+    SpotColorSet = 822;
+    gSeparationOutputFlags = 0;
+    gRtlFileOnly = 0;
+    WriteRTL = 0;
+    gPlaneCount = 6;
+    gInkOrderGroup = 0;
+    gOutputLeftOffsetPx = 0;
+    gOutputResolution[0] = gOutputResolution[1] = dpi;
+    LastEnvFile[0] = 0;
+  }
+};
+
+} // namespace
+
+TEST_CASE("HP 5000 rows go out in two sub-passes, the last plane's first one as a further plane", "[output][rtl]") {
+  Hp5000Run hp(600);
+  PortCapture port;
+  const int32_t widths[2] = {800, 800}, heights[2] = {100, 100};
+  REQUIRE(StartPjlJob(widths, heights, 0, gOutputResolution) == 0);
+  BandRows band(800, 2, 1, 9, 6);
+  std::vector<uint8_t> copy;
+  PlaneRow row;
+  for (int r = 0; r < 2; ++r) {
+    band.Load(r, copy, &row);
+    REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
+  }
+  std::string stream = AsText(port.Finish());
+  CHECK(stream.find("@PJL SET PRINTAREA=FULLSIZE\r\n@PJL SET TOPMARGIN=0\r\n@PJL SET LEFTMARGIN=0\r\n"
+                    "@PJL SET RIGHTMARGIN=0\r\n@PJL SET BOTTOMMARGIN=0\r\n@PJL SET PAPERLENGTH=144\r\n"
+                    "@PJL SET PAPERWIDTH=1008\r\n") != std::string::npos);
+  std::string configuration = "\x1B*b0M\x1B*g52W" + std::string("\x07\x06\x01\x00", 4);
+  for (int i = 0; i < 6; ++i) configuration += std::string("\x02\x58\x02\x58\x00\x04\x01", 7) + (char)(i < 4 ? i : i + 48);
+  configuration += "\x1B*r0A";
+  CHECK(stream.find(configuration) != std::string::npos);
+  CHECK(stream.find("\x1B*r-") == std::string::npos); // no plane count of its own
+  CHECK(TransferLetters(stream.substr(stream.find("\x1B*r0A"))) == "VVVVVVVVVVVW" "VVVVVVVVVVVW");
+}
+
+TEST_CASE("HP 5000 at 300 dpi doubles the printer's rows; its RTL copy decodes to the page as rendered", "[output][rtl]") {
+  Hp5000Run hp(300);
+  RtlFileRun run(PRINTER_HP, 203, 4);
+  HPModel = 895;
+  gPlaneCount = 6;
+  gOutputResolution[0] = gOutputResolution[1] = 300;
+  MessageBoxRecorder boxes;
+  REQUIRE(OpenOutputJob(0, 0) == 1);
+  REQUIRE(gHpRowBuffer != nullptr); // the doubled rows' buffer
+  BandRows band(203, 4, 1, 21, 6);
+  std::vector<uint8_t> copy;
+  PlaneRow row;
+  for (int r = 0; r < 4; ++r) {
+    band.Load(r, copy, &row);
+    REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
+  }
+  CloseOutputJob(0, 0);
+  CHECK(gHpRowBuffer == nullptr);
+  Bytes stream = run.Stream();
+  RtlDecodeResult decoded = DecodeRtlStream(stream.data(), stream.size());
+  INFO(decoded.error);
+  REQUIRE(decoded.ok);
+  REQUIRE(decoded.pages.size() == 1);
+  const RtlPage& page = decoded.pages[0];
+  REQUIRE(page.planeCount == 6);
+  REQUIRE(page.height == 4);
+  const int order[6] = {3, 0, 1, 2, 4, 5};
+  int wrong = 0;
+  for (int r = 0; r < 4; ++r)
+    for (int p = 0; p < 6; ++p)
+      for (int x = 0; x < 203; ++x) wrong += DecodedInk(page, p, r, x) != band.Ink(r, order[p], x);
+  CHECK(wrong == 0);
+}
+
+TEST_CASE("HP 5000 double-width rows split into even and odd pixels, one sub-pass each", "[output][rtl]") {
+  Hp5000Run hp(600);
+  PortCapture port;
+  gOutputPortState.compression = 0; // plain rows, to read the pixels back
+  gHpDoubleWidthActive = 1;
+  const int32_t widths[2] = {64, 64}, heights[2] = {1, 1};
+  REQUIRE(StartPjlJob(widths, heights, 0, gOutputResolution) == 0);
+  REQUIRE(gHpRowBuffer != nullptr);
+  BandRows band(64, 1, 1, 33, 6);
+  std::vector<uint8_t> copy;
+  PlaneRow row;
+  band.Load(0, copy, &row);
+  REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
+  std::string stream = AsText(port.Finish());
+  free(gHpRowBuffer);
+  gHpRowBuffer = nullptr;
+  gHpDoubleWidthActive = 0;
+  CHECK(stream.find("\x1B*r32S") != std::string::npos); // the printer's width: half the pixels
+  size_t rows = stream.find("\x1B*r0A");
+  REQUIRE(rows != std::string::npos);
+  // Plane 0 is black (channel 3): its two sub-passes carry its even and its odd pixels.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string head = "\x1B*b4V";
+    size_t at = stream.find(head, pass == 0 ? rows : stream.find(head, rows) + 1);
+    REQUIRE(at != std::string::npos);
+    int wrong = 0;
+    for (int k = 0; k < 32; ++k) {
+      bool bit = ((uint8_t)stream[at + head.size() + k / 8] >> (7 - k % 8)) & 1;
+      wrong += bit != band.Ink(0, 3, 2 * k + pass);
+    }
     CHECK(wrong == 0);
   }
 }
