@@ -44,3 +44,13 @@ int ComposeLayoutBand(uint8_t* data, int32_t firstLine);
 
 // Converts the media size to device pixels at the given resolution.
 void SetLayoutMediaResolution(double xDpi, double yDpi, int flag);
+
+struct LayoutItem;
+struct SavedLayout;
+struct JobPageInfo;
+// Adds a job file to the current layout; the item's index, negative on
+// failure (after its message).
+int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutItem* readd, int rotation,
+                    bool queueScaling, bool tiles, bool refresh, bool quiet, const JobPageInfo* pages);
+// Items not removed of the current layout (null) or of a saved layout.
+int CountLayoutItems(const SavedLayout* layout);

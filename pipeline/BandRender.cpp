@@ -6,12 +6,14 @@
 // printer driver, the raster file writer or the display. A band that cannot
 // be delivered, or raster data that end early, fail the job with a message.
 #include "pipeline/BandRender.h"
+#include "pipeline/BandServices.h"
 #include "colour/BandConversion.h"
 #include "colour/ProfileSlots.h"
 #include "colour/RowLayout.h"
 #include "colour/Screening.h"
 #include "output/Output.h"
 #include "pipeline/HostServices.h"
+#include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/JobFileSource.h"
 #include "layout/Layout.h"
@@ -23,14 +25,10 @@
 #include "pipeline/WorkerThreads.h"
 #include "shell/Commands.h"
 #include "shell/Units.h"
+#include "display/Display.h"
+#include "platform/interp/Interp.h"
 #include <cstdlib>
 #include <cstring>
-
-// The destinations' own routines (printer drivers, raster file writer, display).
-int WritePrinterBand(PlaneRow* row, int slug, int printerReady, int packed, int unexpanded, int reserved,
-                     int screened) __attribute__((weak));
-int WriteRasterFileBand(BandBuffer* band, PlaneRow* row) __attribute__((weak));
-int WriteDisplayRow(PlaneRow* row) __attribute__((weak));
 
 int32_t gPassWorkSize = 0;
 uint8_t* gPassWorkFree = nullptr;
@@ -54,9 +52,13 @@ int32_t gPageSpotInks[3] = {};
 int32_t gPagePrinting = 0;
 int32_t gOutputJobOpen = 0;
 int32_t gJobInkGroup[4] = {};
-int32_t gLayoutMediaPx[2] = {};
-int32_t gLayoutOriginPx[2] = {};
 int32_t gColorBlindOffForRun = 0;
+int32_t gPageCutMarkFlags = 0;
+int32_t gPageMarkMarginPx[2] = {};
+char gRtlCopyPath[256] = "";
+char gRtlCopyName[256] = "";
+int32_t gJobDataChannels = 4;
+int32_t gJobPlanesBelowInks = 0;
 int32_t gPreSeparatedJob = 0; // the job is processed one plate per pass (the RIP pass keeps it)
 int32_t gJobInkLimit = 1024;   // the job's total ink limit in 1/256 of one channel (4 x 256: none)
 int32_t gMediaTintActive = 0;  // paper white goes through the profile
@@ -67,6 +69,7 @@ SpotChannelMap gJobSpotChannels;
 PrinterBandWriter gPrinterBandWriter = nullptr;
 RasterFileBandWriter gRasterFileBandWriter = nullptr;
 DisplayRowWriter gDisplayRowWriter = nullptr;
+FedBackRowWriter gFedBackRowWriter = nullptr;
 
 enum {
     CAPTION_OPENING_FILE = 101,
@@ -77,10 +80,20 @@ enum {
     OUTPUT_PRINTER = 334,
     CENTRE_POSITION = 287,
     MODE_CMYK = 354,
+    MODE_RGB = 355,
     GREY_TO_BLACK = 671,
     SLOT_RGB_INKS = 12, SLOT_RGB_SPOT_INKS = 14,
     SLOT_GREY_INKS = 4, SLOT_GREY_SPOT_INKS = 6,
     SLOT_GREY_BLACK = 20, SLOT_GREY_SPOT_BLACK = 22,
+    SLOT_CMYK_RGB_OUT = 5, SLOT_RGB_RGB_OUT = 13, SLOT_GREY_RGB_OUT = 21,
+};
+
+// Row formats of the mark stamping (low byte: channels of an interleaved row).
+enum : uint32_t {
+    MARK_FORMAT_RGB = 0x100,    // 3 bytes per pixel, additive
+    MARK_FORMAT_PLANAR = 0x200, // one plane per channel
+    MARK_FORMAT_1BIT = 0x400,   // planar, 1 bit per pixel
+    MARK_FORMAT_16BIT = 0x800,  // 16-bit samples
 };
 
 // ---- the pass work area ----
@@ -203,18 +216,25 @@ static uint8_t* TakePageBuffer(uint32_t bytes, int* apart) {
     return p;
 }
 
-static int gMarkRowApart = 0, gInterleaveApart = 0;
+static int gInterleaveApart = 0;
 
 static void ReleasePageBuffers(void) {
-    if (gMarkRowApart) free(gMarkRowBuffer);
+    if (gPageCutMarkFlags & PAGEMARK_ROW_APART) free(gMarkRowBuffer);
     if (gInterleaveApart) free(gInterleaveBuffer);
-    gMarkRowApart = gInterleaveApart = 0;
+    gPageCutMarkFlags &= ~PAGEMARK_ROW_APART;
+    gInterleaveApart = 0;
     gMarkRowBuffer = gInterleaveBuffer = nullptr;
 }
 
-static void ShowTextLine(UINT id) {
+static void ShowTextLine(int flags, UINT id) {
     char text[256];
-    if (LoadStringA(gResourceInstance, id, text, sizeof text) > 0) ShowMessageLine(0, text);
+    if (LoadStringA(gResourceInstance, id, text, sizeof text) > 0) ShowMessageLine(flags, text);
+}
+
+static void ShowElapsedLine(void) {
+    char text[300];
+    FormatElapsedTime(text, gPassStartTicks, ELAPSED_PREFIX, 255);
+    ShowMessageLine(0, text);
 }
 
 // Device dots of a cut in job pixels at the job's resolution.
@@ -223,30 +243,93 @@ static int32_t CutToDots(int32_t cut, double jobPerMm, double outPerMm) {
     return (int32_t)(cut * outPerMm / jobPerMm);
 }
 
-// A negative skip in whole bytes of bitsPerPixel-bit pixels.
+// A skip of whole bytes of bitsPerPixel-bit pixels.
 static int32_t WholeByteSkip(int32_t pixels, int bitsPerPixel) {
     if (bitsPerPixel <= 0) return pixels;
     int64_t bits = (int64_t)bitsPerPixel * pixels;
     return (int32_t)((bits & ~7ll) / bitsPerPixel);
 }
 
+// Crop boxes and tile areas are four 16-bit values (x, y, width, height in
+// 1/100 % of the image): a width or height of 0 is no crop.
+static bool CropIsSet(const ImageCropBox* box) {
+    if (!box) return false;
+    const uint16_t* v = (const uint16_t*)box;
+    return v[2] != 0 && v[3] != 0;
+}
+
+// The activity lines of the page (messages window).
+static void ShowPageTexts(bool printing, uint32_t kind) {
+    bool interpreted = (kind & JOB_PAGE_DESCRIPTION) != 0;
+    if (printing) {
+        if (interpreted) ShowElapsedLine();
+        ShowTextLine(0, (gSeparationOutputFlags & 1) ? IDS_SEPARATING_PLANES : IDS_INTERP_SENDING);
+        gPassStartTicks = ReadTickCount();
+        if (gCalibrationMode) ShowTextLine(0, IDS_CALIBRATION_PRINT);
+        return;
+    }
+    if (interpreted && !gPreSeparatedJob) ShowElapsedLine();
+    UINT id = gDisplayMode ? IDS_INTERP_BUILDING_DISPLAY
+              : OutputType == OUTPUT_TIFF ? IDS_CREATING_TIFF
+              : OutputType == OUTPUT_CT  ? IDS_CREATING_SCITEX_CT
+                                         : IDS_CREATING_RTL;
+    ShowTextLine(0, id);
+}
+
+// Crop and tile of the page (raster jobs: the rows are read whole and cut
+// here; interpreted pages arrive clipped by the job set-up).
+static void ApplyPageCrop(bool printing, uint32_t kind, int32_t cut[4], int64_t width, int64_t lines) {
+    bool interpreted = (kind & JOB_PAGE_DESCRIPTION) != 0;
+    bool rgbRun = (gJobOutputOverride.flags & 2) != 0;
+    bool tileArea = gCurrentTileTable && CropIsSet(&gCurrentTileArea);
+    bool tiledConversion = interpreted && gConvertRun && tileArea && (OutputType == OUTPUT_TIFF || OutputType == OUTPUT_CT);
+    uint16_t kept[4] = {};
+    bool restore = false;
+    if ((printing || gPreSeparatedJob || gContonePrinter || rgbRun || gTiffPrinterJob || tiledConversion) && tileArea &&
+        &gJobCrop) {
+        memcpy(kept, &gJobCrop, sizeof kept);
+        restore = true;
+        if (!gPreSeparatedJob && !tiledConversion && CropMarks) gPageCutMarkFlags |= PAGEMARK_TILE;
+        if (interpreted || (kind & JOB_PLATE_FILES)) memset(&gJobCrop, 0, sizeof kept);
+        else if (GetTileCropRect) GetTileCropRect(gCurrentTileTable, gCurrentTileNumber, &gJobCrop, gJobRotation, 1, 1, 0);
+    }
+    gCropTopRows = 0;
+    if (!interpreted && !gDisplayMode && !(kind & JOB_FED_BACK) && &gJobCrop && ApplyCropBox && CropIsSet(&gJobCrop)) {
+        int32_t x = 0, y = 0;
+        int32_t w = (int32_t)(width - cut[0] - cut[2]), h = (int32_t)(lines - cut[1] - cut[3]);
+        int32_t oldW = w, oldH = h;
+        if (w > 0 && h > 0 && ApplyCropBox(&gJobCrop, &x, &y, &w, &h, gJobRotation, false, false)) {
+            cut[0] += x;
+            cut[1] += y;
+            gCropTopRows = y;
+            cut[2] += oldW - x - w;
+            cut[3] += oldH - y - h;
+        }
+    }
+    if (restore) memcpy(&gJobCrop, kept, sizeof kept);
+    if (interpreted && !gDisplayMode) {
+        if (&gJobCrop) memset(&gJobCrop, 0, sizeof kept);
+        gJobRotation = 0;
+    }
+}
+
 int StartOutputPage(void) {
     uint32_t kind = gJobRecord.kind;
-    bool printing = !(gConvertRun || (gJobOutputOverride.flags & 3) || gDisplayMode || (kind & JOB_FED_BACK) ||
+    bool interpreted = (kind & JOB_PAGE_DESCRIPTION) != 0, fedBack = (kind & JOB_FED_BACK) != 0;
+    bool rgbRun = (gJobOutputOverride.flags & 2) != 0;
+    bool printing = !(gConvertRun || (gJobOutputOverride.flags & 3) || gDisplayMode || fedBack ||
                       ((kind & (JOB_PAGE_DESCRIPTION | JOB_PLATE_FILES)) && OutputType != OUTPUT_PRINTER));
     gRtlFileRun = 0;
     bool rtlAsPrint = false;
-    if (!gDisplayMode && !printing && !(kind & JOB_FED_BACK) && (gConvertRun || gConvertRequest) &&
-        OutputType == OUTPUT_RTL) {
+    if (!gDisplayMode && !printing && !fedBack && (gConvertRun || gConvertRequest) && OutputType == OUTPUT_RTL) {
         gRtlFileRun = 1;
-        printing = true;
-        rtlAsPrint = true;
-        gConvertRun = 0;
+        lstrcpynA(gRtlCopyPath, gOutputFilePath, sizeof gRtlCopyPath);
+        lstrcpynA(gRtlCopyName, gOutputFileName, sizeof gRtlCopyName);
     }
+    gPageCutMarkFlags = 0;
 
     // The ink group of the page and its inks.
-    int extended = gJobInkGroup[0] && (printing || gRtlFileRun ||
-                                       ((kind & JOB_FED_BACK) && (gJobHeader.flags & JOBHDR_PLATES_CONVERTED)));
+    int extended = gJobInkGroup[0] && (printing || gRtlFileRun || (fedBack && (gJobHeader.flags & JOBHDR_PLATES_CONVERTED)));
     gPageInkGroup[0] = extended;
     for (int i = 1; i < 4; i++) gPageInkGroup[i] = extended && gJobInkGroup[i];
     memset(gPageLightInks, 0, sizeof gPageLightInks);
@@ -265,7 +348,37 @@ int StartOutputPage(void) {
         gPageSpotInks[1] = three;
         gPageSpotInks[2] = four;
     }
+    if (fedBack && (gJobHeader.flags & (JOBHDR_LAB | JOBHDR_PLATES_CONVERTED)) && gPageInkGroup[0] && gPageInkGroup[1]) {
+        int c = GetSpotProfileChannelCount(gPageInkGroup[0], gPageInkGroup[1], gPageInkGroup[2], gPageInkGroup[3]);
+        gPageInkGroup[0] = c > 5;
+        gPageInkGroup[1] = c > 6;
+    }
     gPageInkCount = !gPageInkGroup[0] ? 4 : gPageInkGroup[2] ? 8 : gPageInkGroup[1] ? 7 : gPageInkGroup[3] ? 5 : 6;
+    ShowPageTexts(printing, kind);
+    if (gRtlFileRun && !printing) {
+        // An RTL file of a conversion is written through the printer driver.
+        printing = true;
+        rtlAsPrint = true;
+        gConvertRun = 0;
+    }
+    bool fileRun = gConvertRun || gContonePrinter || rgbRun || gTiffPrinterJob;
+    if ((gJobOutputOverride.flags & 8 || gTiffPrinterJob) && !interpreted && !fedBack && gMainWindow) {
+        // The TIFF file of a contone, RGB or TIFF-printer run is named now.
+        int32_t request = gConvertRequest;
+        gConvertRequest = 1;
+        SendMessageA(gMainWindow, WM_COMMAND, PromptForName ? CMD_CONVERT_AS_TIFF : CMD_CONVERT_TO_TIFF, 0);
+        gConvertRequest = request;
+    }
+    if (fileRun && !fedBack && !gPreSeparatedJob && gOutputFilePath[0]) ShowMessageLine(16, gOutputFilePath);
+    if (printing && interpreted) {
+        gJobRecord.widthUnit = gJobRecord.heightUnit = JOBUNIT_INCH;
+        if (gJobHeader.resolutionUnit == 3) {
+            // A centimetre resolution becomes dots per inch.
+            gJobHeader.xResolution = InchesToCentimetres((int32_t)(gJobHeader.xResolution * 1000)) * 0.01;
+            gJobHeader.yResolution = InchesToCentimetres((int32_t)(gJobHeader.yResolution * 1000)) * 0.01;
+            gJobHeader.resolutionUnit = 2;
+        }
+    }
 
     // Offsets and cuts in device dots.
     double jobPerMm = gJobRecord.xDpi * (gJobRecord.widthUnit == JOBUNIT_MM ? 1.0 : 10.0 / 254.0);
@@ -280,7 +393,8 @@ int StartOutputPage(void) {
                       CutToDots(gPageCut[2], jobPerMm, outPerMm), CutToDots(gPageCut[3], jobPerMmY, outPerMmY)};
     cut[2] += gJobHeader.padX;
     cut[3] += gJobHeader.padY;
-    gCropTopRows = 0;
+    int64_t outputWidth = gJobRecord.outputWidth, outputLines = gJobRecord.outputLines;
+    ApplyPageCrop(printing, kind, cut, outputWidth, outputLines);
 
     // Placement.
     if (printing && !rtlAsPrint) {
@@ -291,6 +405,8 @@ int StartOutputPage(void) {
     gPageTopSkipRows = offY < 0 ? offY - cut[1] : -cut[1];
     if (printing && bUseStandardSize && PositionAtCenter == CENTRE_POSITION && gLayoutMediaPx[0] > 0) {
         int32_t w = (int32_t)gJobHeader.pixelWidth, h = (int32_t)gJobHeader.lines;
+        if (IsRasterWidthDoubled(1) && (!gHostScreeningNormal || interpreted)) w /= 2;
+        if (IsRasterWidthDoubled(0) && !interpreted) w /= 2;
         int32_t leftMargin = DivideRounded((int32_t)gOutputResolution[0] * 200 / 254, 10);
         int32_t topMargin = HundredthPointsToPixels(900, (int32_t)gOutputResolution[1]);
         int32_t x = (gLayoutMediaPx[0] - w) / 2 - leftMargin;
@@ -301,8 +417,30 @@ int StartOutputPage(void) {
         }
     }
 
+    // Slug and cut marks.
+    bool outputRun = printing || rgbRun || gTiffPrinterJob;
+    bool slug = Slugs && outputRun && !(gSlugFlags & 4) && !fedBack && !(kind & JOB_LAYOUT_PAGE) && !gPreSeparatedJob;
+    gSlugFlags = slug ? gSlugFlags | 2 : gSlugFlags & ~2;
+    if (slug) outputLines += gSlugHeightPx;
+    if ((gJobHeader.flags & JOBHDR_MAKE_ON) && !(gPageCutMarkFlags & PAGEMARK_TILE))
+        gPageCutMarkFlags |= PAGEMARK_OUTSIDE; // the raster already carries its marks
+    gPageMarkMarginPx[0] = gPageMarkMarginPx[1] = 0;
+    bool marks = (CropMarks || (gPageCutMarkFlags & PAGEMARK_TILE)) && !gPreSeparatedJob && outputRun &&
+                 !(gPageCutMarkFlags & PAGEMARK_OUTSIDE) && !fedBack && !(kind & JOB_LAYOUT_PAGE) &&
+                 &gCutMarkSettings && ComputeItemCutMarks && GetCutMarkMargin && StampCutMarksInJobBand;
+    if (marks) {
+        gPageCutMarkFlags |= PAGEMARK_IN_JOB;
+        ComputeItemCutMarks(&gCutMarkSettings, (int32_t)(outputWidth - cut[0] - cut[2]),
+                            (int32_t)(outputLines - cut[1] - cut[3]), cut[1], slug ? gSlugHeightPx : 0,
+                            (gJobHeader.flags & JOBHDR_PRINTER_FORMAT_27) != 0,
+                            (gJobHeader.flags & JOBHDR_TWO_BIT_DOTS) && !gHostScreeningNormal);
+        gPageMarkMarginPx[0] = GetCutMarkMargin(&gCutMarkSettings, 1);
+        gPageMarkMarginPx[1] = GetCutMarkMargin(&gCutMarkSettings, 0);
+        outputWidth += gPageMarkMarginPx[0];
+        outputLines += gPageMarkMarginPx[1];
+    }
+
     // Whole-byte left skip, top skip, widest line and right cut.
-    int64_t outputWidth = gJobRecord.outputWidth, outputLines = gJobRecord.outputLines;
     if (gPageLeftSkipPixels < 0) {
         gPageLeftSkipPixels = -WholeByteSkip(-gPageLeftSkipPixels, gJobRecord.bitsPerPixel);
         outputWidth += gPageLeftSkipPixels;
@@ -310,6 +448,9 @@ int StartOutputPage(void) {
     if (gPageTopSkipRows < 0) outputLines += gPageTopSkipRows;
     int64_t maxWidth = gMaxPrintWidthPx;
     if (IsRasterWidthDoubled(0)) maxWidth *= 2;
+    if (IsRasterWidthDoubled(1) &&
+        (((kind & JOB_PRINTER_READY) && (gJobHeader.flags & JOBHDR_TWO_BIT_DOTS)) || !gHostScreeningNormal))
+        maxWidth *= 2;
     if (printing && maxWidth > 0 && maxWidth < outputWidth && cut[2] < outputWidth - maxWidth)
         cut[2] = (int32_t)(outputWidth - maxWidth);
     if (cut[2] > 0) outputWidth -= WholeByteSkip(cut[2], gJobRecord.bitsPerPixel);
@@ -343,23 +484,48 @@ int StartOutputPage(void) {
     gWideRowBufferBytes = (size_t)(2 * a);
     gPassWorkFree = base + carve;
     gPassWorkFreeSize = (int32_t)(gPassWorkSize - carve);
-    if (gPageInkGroup[0]) {
+    if (gPageCutMarkFlags & PAGEMARK_IN_JOB) {
+        int apart = 0;
+        gMarkRowBuffer = TakePageBuffer((uint32_t)a, &apart);
+        if (apart) gPageCutMarkFlags |= PAGEMARK_ROW_APART;
+        if (!gMarkRowBuffer) {
+            ShowTextLine(0, IDS_CROP_MARKS_INHIBITED);
+            gPageCutMarkFlags &= ~PAGEMARK_IN_JOB;
+            gJobRecord.outputWidth -= (uint32_t)gPageMarkMarginPx[0];
+            gJobRecord.outputLines -= (uint32_t)gPageMarkMarginPx[1];
+            outputWidth = gJobRecord.outputWidth;
+            outputLines = gJobRecord.outputLines;
+            gPageMarkMarginPx[0] = gPageMarkMarginPx[1] = 0;
+        }
+    }
+    if (gPageInkGroup[0] || (fedBack && gJobInkGroup[0])) {
         gInterleaveBuffer = TakePageBuffer((uint32_t)a, &gInterleaveApart);
-        if (!gInterleaveBuffer) ShowTextLine(IDS_SIX_COLOR_INHIBITED);
+        if (!gInterleaveBuffer) ShowTextLine(0, IDS_SIX_COLOR_INHIBITED);
     }
 
+    // Colour row buffer, screening, offsets, display and output.
+    if (ColorBlind && !gCalibrationMode && (!fedBack || (gJobHeader.flags & (JOBHDR_LAB | JOBHDR_PLATES_CONVERTED))) &&
+        !gColorRowBuffers[1])
+        EnsureColorRowBuffer(1, (uint32_t)outputWidth);
     if (printing && !StartJobScreening((int)outputWidth)) return 0;
     gPageOffsetPx[0] = offX > 0 ? offX : 0;
     gPageOffsetPx[1] = offY > 0 ? offY : 0;
     if (gPageLeftSkipPixels < 0) gPageLeftSkipPixels = -gPageLeftSkipPixels;
     if (gPageTopSkipRows < 0) gPageTopSkipRows = -gPageTopSkipRows;
     gPagePrinting = printing;
-    gOutputJobOpen = gOutputJobOpen || printing;
+    if (gDisplayMode && !fedBack && gMainWindow) {
+        DWORD_PTR answer = 0;
+        SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_OPEN_JOB_DISPLAY, 0, SMTO_NORMAL, 1000, &answer);
+    }
+    if (printing && !gOutputJobOpen) {
+        if (OpenOutputJob && !OpenOutputJob(0, 0)) return 0; // reported by the driver
+        gOutputJobOpen = 1;
+    }
 
     memset(&gBandPlaneRow, 0, sizeof gBandPlaneRow);
     int planes = gJobHeader.planes;
     gBandPlaneRow.step = (uint16_t)((kind & JOB_PLANAR_ROWS) ? 1 : planes < 5 ? 4 : planes);
-    gBandPlaneRow.pixelCount = (int32_t)outputWidth;
+    gBandPlaneRow.pixelCount = (int32_t)(outputWidth - gPageMarkMarginPx[0]);
     int64_t rows = outputLines + gPageTopSkipRows;
     gProgressRowStep = (int32_t)((rows + 99) / 100);
     if (gProgressRowStep < 1) gProgressRowStep = 1;
@@ -367,13 +533,39 @@ int StartOutputPage(void) {
     return 1;
 }
 
+// Closes the output job of the pass when it is open.
+void EndOutputJob(int failed) {
+    if (gOutputJobOpen && CloseOutputJob) CloseOutputJob(failed, gStopRequested);
+    gOutputJobOpen = 0;
+}
+
 // ---- band rendering ----
 
-// What stays the same for every row of a call.
+// Bilevel rows expanded to one byte per pixel: entry b holds the eight bytes
+// (0 or 255, most significant bit first) of packed byte b.
+static struct BitExpansionTable {
+    uint8_t bytes[256][8];
+    BitExpansionTable() {
+        for (int b = 0; b < 256; b++)
+            for (int i = 0; i < 8; i++) bytes[b][i] = (b & (0x80 >> i)) ? 255 : 0;
+    }
+} gBitExpansion;
+
+static void ExpandBitsToBytes(const uint8_t* packed, uint8_t* out, int count) {
+    int whole = count / 8;
+    for (int i = 0; i < whole; i++) memcpy(out + 8 * i, gBitExpansion.bytes[packed[i]], 8);
+    if (count % 8) memcpy(out + 8 * whole, gBitExpansion.bytes[packed[whole]], (size_t)(count % 8));
+}
+
+// What stays the same for every row of one call; the slug rows and the
+// page's own rows differ, so the route is planned again when the slug ends.
 struct RowRoute {
-    bool fromInterpreter, display, rgbOut, fedBack, rgbRow, greyRow, bilevel, extended, toFile, noScreen;
-    bool printerReady, halftoned, mirror, unscreenedFinish;
-    int planes;
+    bool fromInterpreter, display, rgbOut, fedBack, extended, printerReady, halftoned, layoutPage;
+    bool slugRows, plateFiles, bilevel, palette, rgbJob, rgbToTiffUnconverted, greyJob, greyOutput, lab;
+    bool planarBase, marksInJob, toFile, separatedOnly, unscreenedFinish, expandBilevel, halveDots;
+    bool invertInks, swapRedBlue, invertExtra, cmsOn, cmsRgbOut, dotsAgain, separatedBand;
+    uint32_t bandFlags;
+    int planes, spotCount, processCount;
 };
 
 static void PlanRowRoute(const BandBuffer* band, RowRoute* r) {
@@ -386,64 +578,64 @@ static void PlanRowRoute(const BandBuffer* band, RowRoute* r) {
     r->extended = gPageInkGroup[0] != 0;
     r->printerReady = (kind & JOB_PRINTER_READY) != 0;
     r->halftoned = (flags2 & JOBHDR_HALFTONED) != 0;
-    r->planes = gJobHeader.planes > 0 ? gJobHeader.planes : 1;
-    r->rgbRow = (flags & JOBHDR_RGB) && !r->display && !r->fedBack;
-    if (r->rgbRow && !r->rgbOut &&
-        (gJobRecord.bitsPerPixel == 32 || (kind & (JOB_PALETTE | JOB_TARGA))) && OutputType == OUTPUT_TIFF &&
-        !gTiffPrinterJob && (gConvertRun || (band->flags & BAND_TO_FILE)))
-        r->rgbRow = false; // such data go to the TIFF file unconverted
-    bool greyJob = (flags & JOBHDR_GREY) || ((kind & JOB_GREY) && !(kind & JOB_LAYOUT_PAGE));
-    r->greyRow = greyJob && !r->display && !(kind & JOB_PLATE_FILES) && !r->fedBack &&
-                 (r->rgbOut || gTiffPrinterJob || OutputType == OUTPUT_CT || OutputType == OUTPUT_RTL ||
-                  OutputType == OUTPUT_PRINTER || (OutputType == OUTPUT_TIFF && (kind & JOB_RASTER)));
-    r->bilevel = ((flags & JOBHDR_GREY) || (kind & JOB_GREY)) && gJobRecord.bitsPerPixel == 1;
-    if (r->bilevel) r->greyRow = false; // packed rows print on black unconverted
-    r->toFile = !r->display && (gConvertRun || r->rgbOut || (band->flags & BAND_TO_FILE));
-    r->noScreen = r->bilevel || (r->halftoned && !(band->flags & BAND_DOTS_AGAIN));
-    r->mirror = MirrorImage != 0;
+    r->layoutPage = (kind & JOB_LAYOUT_PAGE) != 0;
+    r->slugRows = (gSlugFlags & 2) != 0;
+    r->plateFiles = (kind & JOB_PLATE_FILES) && !r->slugRows;
+    r->bilevel = ((flags & JOBHDR_GREY) || (kind & JOB_GREY)) && gJobRecord.bitsPerPixel == 1 && !r->slugRows;
+    r->palette = (kind & JOB_PALETTE) != 0;
+    r->rgbJob = (flags & JOBHDR_RGB) && !r->slugRows && !r->display && !r->fedBack;
+    // RGB data that go to a TIFF file unconverted.
+    r->rgbToTiffUnconverted = !r->rgbOut && OutputType == OUTPUT_TIFF && !gTiffPrinterJob &&
+                              (gConvertRun || (band->flags & BAND_TO_FILE));
+    r->greyJob = (flags & JOBHDR_GREY) || ((kind & JOB_GREY) && !r->layoutPage);
+    r->greyOutput = !r->display && !r->plateFiles && !r->fedBack && !r->slugRows &&
+                    (r->rgbOut || gTiffPrinterJob || OutputType == OUTPUT_CT || OutputType == OUTPUT_RTL ||
+                     OutputType == OUTPUT_PRINTER || (OutputType == OUTPUT_TIFF && (kind & JOB_RASTER)));
+    r->lab = (flags & JOBHDR_LAB) && !r->slugRows;
+    r->marksInJob = (gPageCutMarkFlags & PAGEMARK_IN_JOB) != 0;
+    r->planarBase = (kind & JOB_PLANAR_ROWS) && !r->slugRows && !r->display &&
+                    !(r->fedBack && gJobDataChannels < 5) && (r->marksInJob || r->rgbOut || r->fedBack);
+    r->separatedOnly = (gSeparationOutputFlags & 2) != 0;
+    r->toFile = !r->display && !r->separatedOnly && (gConvertRun || r->rgbOut || (band->flags & BAND_TO_FILE));
     r->unscreenedFinish = (Finish == FINISH_MATTE || Finish == FINISH_HALFTONE) && CMYK == MODE_CMYK && !gJobAntialias;
+    r->expandBilevel = r->bilevel && (r->fedBack || gConvertRun || (band->flags & BAND_TO_FILE) ||
+                                      (flags2 & JOBHDR_PLATE_SET));
+    r->halveDots = r->display && (band->flags & BAND_DOTS_AGAIN) &&
+                   (((flags2 & 2) && (flags & JOBHDR_PRINTER_FORMAT_27)) || ((flags2 & 4) && (flags & JOBHDR_TWO_BIT_DOTS)));
+    r->invertInks = (kind & JOB_INVERTED_INKS) && !r->slugRows;
+    r->swapRedBlue = ((kind & 0x510) == 0x410) || ((kind & 0x20110) == 0x20010);
+    r->invertExtra = (flags2 & JOBHDR_CHANNEL_NAMES) && ExtraChannelPolarity;
+    r->cmsOn = ColorBlind && !gColorBlindOffForRun;
+    r->cmsRgbOut = r->cmsOn && r->rgbOut && gCmsLoaded && !(flags & JOBHDR_RGB_CONVERTED) && !gPreSeparatedJob &&
+                   !(kind & (JOB_FED_BACK | JOB_LAYOUT_PAGE)) && TIFFCorrection;
+    r->dotsAgain = (band->flags & BAND_DOTS_AGAIN) != 0;
+    r->separatedBand = (band->flags & BAND_SEPARATED) != 0;
+    r->bandFlags = band->flags;
+    r->planes = gJobHeader.planes > 0 ? gJobHeader.planes : 1;
+    r->spotCount = GetSpotProfileChannelCount(gPageInkGroup[0], gPageInkGroup[1], gPageInkGroup[2], gPageInkGroup[3]);
+    r->processCount = r->extended ? gPageInkCount : 4;
 }
 
 // Grey rows: the channel count of the conversion. Colour management that
-// finds no grey transform is off for the rest of the run.
-static int GreyInkChannels(bool extended) {
-    bool cms = ColorBlind && !gColorBlindOffForRun;
+// finds no grey transform is off for the rest of the run (the setting itself
+// is left alone). *blackOnly: the black-only transform serves the row.
+static int GreyInkChannels(const RowRoute* r, bool* blackOnly) {
+    *blackOnly = false;
     if (gTiffPrinterJob && !TIFFCorrection) return gPageInkCount;
-    int spot = GetSpotProfileChannelCount(gPageInkGroup[0], gPageInkGroup[1], gPageInkGroup[2], gPageInkGroup[3]);
-    bool blackOnly = cms && !LeaveSolid && GetColorTransform(spot ? SLOT_GREY_SPOT_BLACK : SLOT_GREY_BLACK);
-    if (cms && !blackOnly &&
-        (LeaveSolid || GreyDataConversion == GREY_TO_BLACK || !GetColorTransform(spot ? SLOT_GREY_SPOT_INKS : SLOT_GREY_INKS)))
+    bool cms = ColorBlind && !gColorBlindOffForRun;
+    *blackOnly = cms && !LeaveSolid && GetColorTransform(r->spotCount ? SLOT_GREY_SPOT_BLACK : SLOT_GREY_BLACK);
+    if (cms && !*blackOnly &&
+        (LeaveSolid || GreyDataConversion == GREY_TO_BLACK ||
+         !GetColorTransform(r->spotCount ? SLOT_GREY_SPOT_INKS : SLOT_GREY_INKS)))
         gColorBlindOffForRun = 1;
-    if (extended && !(ColorBlind && !gColorBlindOffForRun && blackOnly)) return gPageInkCount;
-    return blackOnly ? 1 : 4;
+    if (r->extended && !(ColorBlind && !gColorBlindOffForRun && *blackOnly)) return gPageInkCount;
+    return *blackOnly ? 1 : 4;
 }
 
+// Channel pointers of an interleaved row at dst: C, M, Y, K always, the extra
+// channels as far as `channels` reaches.
 static void PointInterleaved(PlaneRow* row, uint8_t* dst, int channels) {
-    for (int i = 0; i < 8; i++) row->channel[i] = i < (channels < 4 ? 4 : channels) ? dst + i : nullptr;
-}
-
-// The colour stage of one row; false when a conversion is missing or failed.
-static bool ConvertRow(PlaneRow* row, const RowRoute* r, int line, bool* converted) {
-    *converted = false;
-    bool inPlace = gJobRecord.bitsPerPixel == 32 && !r->extended;
-    uint8_t* dst = inPlace ? row->channel[0] : gRowWorkBuffers[line & 1];
-    if (r->rgbRow && !r->rgbOut) {
-        int spot = GetSpotProfileChannelCount(gPageInkGroup[0], gPageInkGroup[1], gPageInkGroup[2], gPageInkGroup[3]);
-        int cms = ColorBlind && !gColorBlindOffForRun && !(gJobOutputOverride.flags & 1) &&
-                  GetColorTransform(spot ? SLOT_RGB_SPOT_INKS : SLOT_RGB_INKS);
-        int step = row->step == 4 ? gJobRecord.bitsPerPixel / 8 : row->step;
-        ConvertRgbPlaneRowToInks(row, dst, step, cms, 0, (gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) != 0,
-                                 gPageInkCount, line & 1);
-        *converted = cms != 0;
-        row->step = (uint16_t)gPageInkCount;
-        PointInterleaved(row, dst, gPageInkCount);
-    } else if (r->greyRow && !r->rgbOut) {
-        int count = GreyInkChannels(r->extended);
-        ConvertGreyPlaneRowToInks(row, dst, count);
-        row->step = (uint16_t)(count == 1 ? 4 : count);
-        PointInterleaved(row, dst, row->step);
-    }
-    return true;
+    for (int i = 0; i < 8; i++) row->channel[i] = i < 4 || i < channels ? dst + i : nullptr;
 }
 
 static int FailWith(UINT textId, UINT caption, int force) {
@@ -451,76 +643,438 @@ static int FailWith(UINT textId, UINT caption, int force) {
     return 0;
 }
 
-// Sends one prepared row to its destination; 0 on failure.
-static int DeliverRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, bool converted) {
-    if (r->toFile) {
-        if (r->mirror)
-            MirrorRow(row->pixelCount, row->step, row->channel[0], row->channel[1], row->channel[2], row->channel[3],
-                      row->channel[4], row->channel[5], row->channel[6], row->channel[7], 0, gPageInkCount,
-                      gJobOutputOverride.flags & 1);
-        int ok = gRasterFileBandWriter ? gRasterFileBandWriter(band, row)
-                 : WriteRasterFileBand  ? WriteRasterFileBand(band, row) : -1;
-        if (ok == -1) return FailWith(IDS_NO_OUTPUT_DESTINATION, CAPTION_OPENING_FILE, 0);
-        return ok ? 1 : FailWith(IDS_WRITE_ERROR, CAPTION_OPENING_FILE, 1);
+// Plate rows into pixels of the page's inks when the spot-channel stage is
+// not there: C, M, Y, K (and the extra inks of an extended page) side by side.
+static void InterleavePlateRows(PlaneRow* row, uint8_t* dst, int extended) {
+    int channels = gPageInkCount, count = row->pixelCount, step = row->step ? row->step : 1;
+    int present = extended ? channels : 4;
+    for (int c = 0; c < channels; c++) {
+        const uint8_t* s = c < present ? row->channel[c] : nullptr;
+        uint8_t* d = dst + c;
+        if (!s) {
+            for (int i = 0; i < count; i++) d[(size_t)i * channels] = 0;
+            continue;
+        }
+        for (int i = 0; i < count; i++) d[(size_t)i * channels] = s[(size_t)i * step];
     }
-    if (r->display) {
-        int ok = gDisplayRowWriter ? gDisplayRowWriter(row) : WriteDisplayRow ? WriteDisplayRow(row) : -1;
-        if (ok == -1) return FailWith(IDS_NO_OUTPUT_DESTINATION, CAPTION_OPENING_FILE, 0);
-        return ok;
+    row->step = (uint16_t)channels;
+}
+
+// Compacts a row of `step` interleaved channels to its first `count` in place.
+static void KeepFirstChannels(PlaneRow* row, int count) {
+    int step = row->step;
+    uint8_t* p = row->channel[0];
+    if (!p || step <= count) return;
+    for (int i = 0; i < row->pixelCount; i++)
+        for (int c = 0; c < count; c++) p[(size_t)i * count + c] = p[(size_t)i * step + c];
+}
+
+// State of one call: the row's colour work and its byte count.
+struct RowWork {
+    uint32_t rowBytes;   // bytes of the row as written to a file or fed back
+    bool bytes;          // the row holds one byte per sample (not packed bilevel)
+    bool expanded;       // a bilevel row was expanded to bytes
+    bool cmsRgb;         // RGB rows went through their transform
+    bool cmsRgbOut;      // RGB output went through its transform
+    bool cmsUsed;        // colour management served this row
+    bool merged;         // step 11 merged spot channels
+    bool greyRow;
+};
+
+// Row preparation and the colour stage (steps 8 to 12 of a row); false when
+// a conversion failed.
+static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int line, bool markRow, RowWork* w,
+                       PlaneRow* savedForMerge) {
+    uint32_t kind = gJobRecord.kind;
+    int count = row->pixelCount;
+    // a-c: inverted inks, red and blue, bilevel rows.
+    if (r->invertInks && !markRow)
+        InvertInterleaveInkRow(count, row->step, row->channel[0], row->channel[1], row->channel[2], row->channel[3],
+                               nullptr, nullptr, nullptr, nullptr, nullptr, 0, 4);
+    if (r->swapRedBlue && !((kind & 0x510) == 0x410 && markRow)) SwapRedBlue(row);
+    w->bytes = !r->bilevel || markRow;
+    if (r->bilevel && !markRow) {
+        int packedBytes = (count + 7) / 8;
+        if ((kind & JOB_RASTER) && gJobHeader.photometric != 0)
+            for (int c = 0; c < 8 && c < r->planes; c++)
+                if (row->channel[c])
+                    for (int i = 0; i < packedBytes; i++) row->channel[c][i] = gInvertTable[row->channel[c][i]];
+        if (r->expandBilevel) {
+            uint8_t* out = gRowWorkBuffers[2 + (line & 1)];
+            int planes = r->planes < 8 ? r->planes : 8;
+            for (int c = 0; c < planes; c++) {
+                if (!row->channel[c]) continue;
+                ExpandBitsToBytes(row->channel[c], out + (size_t)c * count, count);
+                row->channel[c] = out + (size_t)c * count;
+            }
+            row->step = 1;
+            if (!r->plateFiles) {
+                uint8_t* blank = out + (size_t)count;
+                memset(blank, 0, (size_t)count);
+                int last = r->extended ? (gPageInkGroup[2] ? 7 : gPageInkGroup[1] ? 6 : 5) : 3;
+                for (int c = 1; c <= last; c++) row->channel[c] = blank;
+            }
+            w->bytes = true;
+            w->expanded = true;
+        }
     }
+
+    // 9: the colour stage.
+    bool paletteRow = r->palette && !markRow;
+    bool rgbRow = r->rgbJob && !(markRow && !r->rgbOut) &&
+                  !(r->rgbToTiffUnconverted && (gJobRecord.bitsPerPixel == 32 || paletteRow || (kind & JOB_TARGA)));
+    // Bilevel rows keep their one plane (expanded or packed): no grey conversion.
+    bool greyRow = r->greyJob && !markRow && r->greyOutput && !r->bilevel;
+    bool labRow = r->lab && !markRow;
+    bool planarRows = r->planarBase && !markRow;
+    bool plateRow = r->plateFiles && !markRow;
+    w->greyRow = greyRow;
+    bool cmsRgbOut = r->cmsRgbOut;
+    if (w->bytes && ((rgbRow && !r->rgbOut) || paletteRow || greyRow || labRow || planarRows || plateRow)) {
+        bool inPlace = gJobRecord.bitsPerPixel == 32 && !r->extended && !planarRows && !r->plateFiles;
+        uint8_t* dst = inPlace ? row->channel[0] : gRowWorkBuffers[line & 1];
+        int channels = 4;
+        if (rgbRow && !r->rgbOut)
+            w->cmsRgb = r->cmsOn && !gContonePrinter &&
+                        GetColorTransform(r->spotCount ? SLOT_RGB_SPOT_INKS : SLOT_RGB_INKS);
+        if (paletteRow && (!rgbRow || r->rgbOut)) {
+            ExpandIndexedPlaneRowToRgb(row, dst);
+            channels = 3;
+        } else if (paletteRow) {
+            ConvertIndexedPlaneRowToInks(row, dst, w->cmsRgb, gPageInkCount, 1);
+            channels = gPageInkCount;
+        } else if (rgbRow && !r->rgbOut) {
+            int step = row->step == 4 ? gJobRecord.bitsPerPixel / 8 : row->step;
+            ConvertRgbPlaneRowToInks(row, dst, step, w->cmsRgb, 0, (gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) != 0,
+                                     gPageInkCount, 1);
+            channels = gPageInkCount;
+        } else if (greyRow && !r->rgbOut) {
+            bool blackOnly = false;
+            int n = GreyInkChannels(r, &blackOnly);
+            ConvertGreyPlaneRowToInks(row, dst, n);
+            w->cmsUsed = blackOnly;
+            channels = n == 1 ? 4 : n;
+            w->rowBytes = gJobRecord.bytesPerRow * (uint32_t)channels;
+        } else if (greyRow) {
+            if (cmsRgbOut && !GetColorTransform(SLOT_GREY_RGB_OUT) && !GetColorTransform(SLOT_RGB_RGB_OUT))
+                cmsRgbOut = false;
+            ConvertGreyPlaneRowToRgb(row, dst, cmsRgbOut, 1);
+            w->cmsRgbOut = cmsRgbOut;
+            channels = 3;
+        } else if (labRow) {
+            if (!(gJobHeader.flags & JOBHDR_LAB_OFFSET)) OffsetLabPlaneRowAb(row);
+            int ok;
+            if (!r->display && !r->rgbOut && CMYK != MODE_RGB) {
+                ok = ConvertLabPlaneRowToInks(row, dst, r->fedBack ? gJobDataChannels : gPageInkCount);
+                if (ok && !r->fedBack) gJobHeader.flags |= JOBHDR_INKS_CONVERTED;
+            } else {
+                ok = ConvertLabPlaneRowToRgb(row, dst);
+            }
+            if (!ok) return false;
+            channels = row->step;
+            w->cmsUsed = true;
+        } else if (planarRows) {
+            // Rows fed back keep the channels the interpreter takes; the
+            // others take the page's inks (channels beyond them are left out).
+            int inks = r->fedBack ? gJobDataChannels : gPageInkCount;
+            if (r->rgbOut && cmsRgbOut && !GetColorTransform(SLOT_CMYK_RGB_OUT)) cmsRgbOut = false;
+            for (int c = inks; c < 8; c++) row->channel[c] = nullptr;
+            InvertInterleaveInkRow(count, row->step, row->channel[0], row->channel[1], row->channel[2],
+                                   row->channel[3], row->channel[4], row->channel[5], row->channel[6],
+                                   row->channel[7], dst, r->rgbOut, inks);
+            w->cmsRgbOut = r->rgbOut && cmsRgbOut;
+            channels = r->rgbOut ? 3 : inks;
+        } else {
+            if (CombinePlateRow) CombinePlateRow(row, dst, 1, r->extended);
+            else InterleavePlateRows(row, dst, r->extended);
+            if ((gJobHeader.flags & JOBHDR_PLATES_CONVERTED) && !r->fedBack) gJobHeader.flags |= JOBHDR_INKS_CONVERTED;
+            channels = gPageInkCount;
+        }
+        if (rgbRow && !r->rgbOut) w->cmsUsed = w->cmsRgb;
+        row->step = (uint16_t)channels;
+        PointInterleaved(row, dst, channels);
+        if (!greyRow) w->rowBytes = (uint32_t)count * (uint32_t)channels;
+    }
+
+    // 10: ink padding and reduction.
+    if (r->extended && !(kind & (JOB_LAYOUT_PAGE | JOB_PRINTER_READY)) && !r->halftoned && w->bytes &&
+        row->step < gPageInkCount && !markRow && gInterleaveBuffer && !(band->flags & BAND_SEPARATED)) {
+        bool interpreterSpots = gHostScreening && r->fromInterpreter;
+        if (interpreterSpots && ColorBlind && !(gJobHeader.flags & JOBHDR_PLATES_CONVERTED) && r->spotCount) {
+            gJobHeader.flags &= ~JOBHDR_INKS_CONVERTED;
+            gColorManagedOnPage = 0;
+        }
+        if (!r->cmsOn || !w->cmsUsed || (gJobHeader.flags & (JOBHDR_LAB | JOBHDR_PLATES_CONVERTED)) ||
+            (r->plateFiles && r->fedBack) || (interpreterSpots && !r->spotCount)) {
+            InterleaveRowChannels(row, gInterleaveBuffer, gPageInkCount, row->step);
+            w->rowBytes = (uint32_t)count * (uint32_t)gPageInkCount;
+        }
+    } else if (r->fedBack && gJobPlanesBelowInks && gInterleaveBuffer) {
+        InterleaveRowChannels(row, gInterleaveBuffer, gJobDataChannels, row->step);
+        w->rowBytes = (uint32_t)count * (uint32_t)gJobDataChannels;
+    }
+    if (r->fedBack && (gJobHeader.flags & JOBHDR_RGB) && r->planes > 3 &&
+        (!(gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) || r->display || !ColorBlind || gCalibrationMode) && !markRow) {
+        if ((gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) && MergeSpotChannelsToRgb) MergeSpotChannelsToRgb(row, 3);
+        else DropExtraChannels(row->channel[0], count, r->planes);
+        row->step = 3;
+        PointInterleaved(row, row->channel[0], 3);
+        w->rowBytes = gJobRecord.outputWidth * 3;
+    }
+
+    // 11: spot channels merged into the process inks.
+    if (!markRow && ((r->fedBack && !(gJobHeader.flags & JOBHDR_RGB) && gJobDataChannels < r->planes) ||
+                     (!r->fedBack && r->processCount < r->planes)) && row->step > 4) {
+        int n = r->fedBack ? gJobDataChannels : r->processCount;
+        if (n < 4) n = 4;
+        *savedForMerge = *row;
+        if (MergeSpotChannelsToProcess) MergeSpotChannelsToProcess(row, n);
+        else KeepFirstChannels(row, n);
+        row->step = (uint16_t)n;
+        for (int c = n; c < 8; c++) row->channel[c] = nullptr;
+        row->channel[7] = nullptr;
+        w->rowBytes = (uint32_t)count * (uint32_t)n;
+        w->merged = true;
+    }
+
+    // 12: RGB rows for an RGB output.
+    if (r->rgbOut && !rgbRow && !markRow && !paletteRow && !greyRow && !gPreSeparatedJob && !r->fedBack &&
+        !r->layoutPage && !planarRows && !r->display) {
+        bool managed = cmsRgbOut && GetColorTransform(SLOT_CMYK_RGB_OUT);
+        if (!ConvertCmykPlaneRowToRgb(row, row->channel[0], managed, 0, 1)) return false;
+        w->cmsRgbOut = managed;
+        row->step = 3;
+        PointInterleaved(row, row->channel[0], 3);
+        w->rowBytes = (uint32_t)count * 3;
+    }
+    if (r->rgbOut && cmsRgbOut && row->step == 3 && !w->cmsRgbOut)
+        w->cmsRgbOut = ConvertRgbPlaneRowToRgb(row->channel[0], count, 1) != 0;
+    if (gTiffPrinterJob && TIFFCorrection &&
+        !(kind & (JOB_PRESEPARATED_PASS | JOB_FED_BACK | JOB_PASS_MARK | JOB_LAYOUT_PAGE)) &&
+        ((!(gJobHeader.flags & JOBHDR_INKS_CONVERTED) && !gPageColorManaged) || !(gJobHeader.flags & JOBHDR_BOTH)) &&
+        !r->slugRows && !markRow && w->bytes) {
+        if (!ConvertBandRowsToInks(row, w->cmsRgb || w->cmsRgbOut, greyRow, 0)) return false;
+    }
+    return true;
+}
+
+static int WriteToFile(BandBuffer* band, PlaneRow* row, const RowRoute* r, RowWork* w, int line) {
+    uint32_t kind = gJobRecord.kind;
+    if (w->cmsRgb) gJobHeader.flags |= JOBHDR_INKS_CONVERTED;
+    if (w->cmsRgbOut) gJobHeader.flags |= JOBHDR_RGB_CONVERTED;
     PlaneRow saved = *row;
-    if (r->bilevel && !(gJobRecord.kind & JOB_PLATE_FILES)) {
-        // The single plane prints on black; C, M and Y point at a blank row.
-        uint8_t* blank = gRowWorkBuffers[2];
-        size_t bytes = ((size_t)row->pixelCount + 7) / 8;
-        if (blank && bytes <= gWideRowBufferBytes) memset(blank, 0, bytes);
+    PlaneRow marked;
+    if (r->marksInJob && (gContonePrinter || gTiffPrinterJob) && gMarkRowBuffer) {
+        bool rgb = gContonePrinter || (kind & (JOB_TARGA | JOB_PAGE_DESCRIPTION)) || gJobRecord.bitsPerPixel == 32;
+        marked = *row;
+        PointInterleaved(&marked, gMarkRowBuffer, row->step);
+        marked.pixelCount = (int32_t)gJobRecord.outputWidth;
+        StampCutMarksInJobBand(&marked, &gCutMarkSettings, row, (int32_t)gJobRecord.outputWidth, line - 1,
+                               (rgb ? MARK_FORMAT_RGB : 0) | row->step);
+        *row = marked;
+    }
+    if (MirrorImage && gLayoutRunState != 1 && !(kind & (JOB_PRESEPARATED_PASS | JOB_PASS_MARK)))
+        MirrorRow(row->pixelCount, row->step, row->channel[0], row->channel[1], row->channel[2], row->channel[3],
+                  row->channel[4], row->channel[5], row->channel[6], row->channel[7], 0, gPageInkCount,
+                  gContonePrinter);
+    int ok = gRasterFileBandWriter ? gRasterFileBandWriter(band, row)
+             : WriteRasterFileBand  ? WriteRasterFileBand(band, row) : -1;
+    *row = saved;
+    if (w->cmsRgb || w->cmsRgbOut) gJobHeader.flags &= ~(JOBHDR_INKS_CONVERTED | JOBHDR_RGB_CONVERTED);
+    if (ok == -1) return FailWith(IDS_NO_OUTPUT_DESTINATION, CAPTION_OPENING_FILE, 0);
+    return ok ? 1 : FailWith(IDS_WRITE_ERROR, CAPTION_OPENING_FILE, 1);
+}
+
+static int WriteToPrinter(PlaneRow* row, const RowRoute* r, RowWork* w, int line, bool markRow) {
+    uint32_t kind = gJobRecord.kind;
+    bool packed = r->bilevel && !w->expanded && !markRow;
+    if (r->bilevel && !r->plateFiles && !markRow && !r->marksInJob && !r->slugRows) {
+        // The single plane prints on black; C, M and Y take a blank row.
+        uint8_t* blank = w->expanded ? row->channel[1] : gRowWorkBuffers[2 + (line & 1)];
+        if (!w->expanded) memset(blank, 0, ((size_t)row->pixelCount + 7) / 8);
         row->channel[3] = row->channel[0];
         row->channel[0] = row->channel[1] = row->channel[2] = blank;
     }
-    if (!r->printerReady && !(gJobRecord.kind & JOB_LAYOUT_PAGE) && !r->halftoned && !r->noScreen &&
-        !ConvertBandRowsToInks(row, converted, r->greyRow, 0)) {
-        *row = saved;
+    bool noScreen = (packed && !r->slugRows) || (r->halftoned && !r->dotsAgain) ||
+                    (r->separatedBand && gJobRecord.bitsPerPixel == 1);
+    if (!(kind & (JOB_LAYOUT_PAGE | JOB_PRINTER_READY)) && !r->halftoned && !noScreen && !markRow &&
+        !ConvertBandRowsToInks(row, w->cmsRgb || w->cmsRgbOut, w->greyRow, 0))
         return 0;
+    PlaneRow marked;
+    if (r->marksInJob && gMarkRowBuffer) {
+        bool sixteen = false;
+        if (!(row->state & PLANEROW_16BIT) && gHostScreeningNormal && !gTiffPrinterJob &&
+            ExpandRowTo16Bit(row, gPageInkCount, 4, 0))
+            sixteen = true;
+        bool separated = r->separatedBand || (r->plateFiles && gFastSeparationsOn);
+        marked = *row;
+        PointInterleaved(&marked, gMarkRowBuffer, row->step);
+        marked.pixelCount = (int32_t)gJobRecord.outputWidth;
+        StampCutMarksInJobBand(&marked, &gCutMarkSettings, row, (int32_t)gJobRecord.outputWidth, line - 1,
+                               (noScreen ? MARK_FORMAT_1BIT : 0) | (separated ? MARK_FORMAT_PLANAR : 0) |
+                                   (sixteen ? MARK_FORMAT_16BIT : 0) | row->step);
+        *row = marked;
     }
-    if (!r->printerReady && !r->halftoned && r->mirror)
-        MirrorRow(row->pixelCount, row->step, row->channel[0], row->channel[1], row->channel[2], row->channel[3],
-                  row->channel[4], row->channel[5], row->channel[6], row->channel[7], r->noScreen, gPageInkCount, 0);
+    if (!(kind & JOB_PRINTER_READY) && !r->halftoned && MirrorImage && gLayoutRunState != 1) {
+        if (row->state & PLANEROW_16BIT)
+            MirrorRow16(row->pixelCount, row->step, (uint16_t*)row->channel[0], (uint16_t*)row->channel[1],
+                        (uint16_t*)row->channel[2], (uint16_t*)row->channel[3], (uint16_t*)row->channel[4],
+                        (uint16_t*)row->channel[5], (uint16_t*)row->channel[6], (uint16_t*)row->channel[7],
+                        gPageInkCount);
+        else
+            MirrorRow(row->pixelCount, row->step, row->channel[0], row->channel[1], row->channel[2],
+                      row->channel[3], row->channel[4], row->channel[5], row->channel[6], row->channel[7], noScreen,
+                      gPageInkCount, 0);
+    }
     int screened = 0;
-    if (!r->noScreen && !r->halftoned && !r->printerReady) {
-        if (!r->unscreenedFinish) {
-            ScreenBandRow(row);
+    if (!noScreen && !r->halftoned && (!(kind & JOB_PRINTER_READY) || r->bandFlags)) {
+        if (!gContoneRendering || Finish == FINISH_NORMAL) {
+            int32_t finish = Finish;
+            if ((Finish == FINISH_MATTE || Finish == FINISH_HALFTONE) &&
+                ((JobHasFourBitDots && JobHasFourBitDots()) || (JobHasTwoBitDots && JobHasTwoBitDots())))
+                Finish = FINISH_SMOOTH;
+            bool leave = (Finish == FINISH_MATTE || Finish == FINISH_HALFTONE) && CMYK == MODE_CMYK && !gJobAntialias;
+            if (!leave) {
+                ScreenBandRow(row);
+                screened = 1;
+            }
+            Finish = finish;
+        } else if (!(kind & JOB_LAYOUT_PAGE)) {
+            PackRowToNibbles(row);
             screened = 1;
         }
     }
-    int packed = r->bilevel;
-    int ok = gPrinterBandWriter ? gPrinterBandWriter(row, 0, r->printerReady, packed, r->noScreen, 0, screened)
-             : WritePrinterBand ? WritePrinterBand(row, 0, r->printerReady, packed, r->noScreen, 0, screened) : -1;
-    *row = saved;
+    int packedFlag = packed || ((kind & JOB_PRINTER_READY) && !w->merged &&
+                                !((gJobHeader.flags & JOBHDR_FOUR_BIT_DOTS) && !gContoneRendering));
+    int unexpanded = noScreen && !w->expanded;
+    int slug = r->slugRows ? 1 : 0;
+    int printerReady = (kind & JOB_PRINTER_READY) ? 1 : 0;
+    int ok = gPrinterBandWriter ? gPrinterBandWriter(row, slug, printerReady, packedFlag, unexpanded, 0, screened)
+             : WritePrinterBand ? WritePrinterBand(row, slug, printerReady, packedFlag, unexpanded, 0, screened) : -1;
     if (ok == -1) return FailWith(IDS_NO_OUTPUT_DESTINATION, CAPTION_OPENING_FILE, 0);
     return ok;
+}
+
+// The job records and band of the page while its slug rows are produced.
+struct SlugState {
+    bool active;
+    uint32_t kind, outputWidth, bytesPerRow, pixelWidth, flags, flags2;
+    int16_t bitsPerPixel, planes;
+    uint16_t step;
+    int32_t leftSkip, finish;
+    BandBuffer band;
+    uint8_t* buffer;
+};
+
+// Makes the page the slug's layout page (set-up step 7).
+static void BeginSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
+    s->active = true;
+    s->kind = gJobRecord.kind;
+    s->outputWidth = gJobRecord.outputWidth;
+    s->bytesPerRow = gJobRecord.bytesPerRow;
+    s->pixelWidth = gJobRecord.pixelWidth;
+    s->bitsPerPixel = gJobRecord.bitsPerPixel;
+    s->planes = gJobHeader.planes;
+    s->flags = gJobHeader.flags;
+    s->flags2 = gJobHeader.flags2;
+    s->step = gBandPlaneRow.step;
+    s->leftSkip = gPageLeftSkipPixels;
+    s->finish = Finish;
+    s->band = *band;
+    gJobRecord.kind = JOB_LAYOUT_PAGE;
+    gJobRecord.pixelWidth = gJobRecord.outputWidth;
+    bool extended = gPageInkGroup[0] != 0;
+    gJobRecord.bytesPerRow = gJobRecord.outputWidth * (extended ? 8 : 4);
+    gJobRecord.bitsPerPixel = (int16_t)(extended ? 8 * gPageInkCount : 32);
+    gJobHeader.planes = 4;
+    gBandPlaneRow.step = (uint16_t)(extended ? gPageInkCount : 4);
+    gJobHeader.flags2 &= ~JOBHDR_DEEP;
+    gPageLeftSkipPixels = 0;
+    int32_t first = band->firstLine;
+    memset(band, 0, sizeof *band);
+    band->firstLine = first;
+    band->size = gJobRecord.bytesPerRow;
+    band->data = band->cursor = s->buffer;
+    band->planeCount = 1;
+    band->flags = BAND_FROM_INTERPRETER;
+    *skip -= gCropTopRows;
+    gJobHeader.flags &= ~(JOBHDR_PACKBITS | JOBHDR_LZW | JOBHDR_PALETTE_RUNS | JOBHDR_JPEG);
+    if (Finish == FINISH_MATTE || Finish == FINISH_HALFTONE) Finish = FINISH_DRAFT;
+}
+
+// Puts the page back after its slug rows (loop step 15).
+static void EndSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
+    for (int c = 0; c < 8; c++) gBandPlaneRow.channel[c] = nullptr;
+    int32_t line = band->firstLine;
+    gJobRecord.kind = s->kind;
+    gJobRecord.outputWidth = s->outputWidth;
+    gJobRecord.bytesPerRow = s->bytesPerRow;
+    gJobRecord.pixelWidth = s->pixelWidth;
+    gJobRecord.bitsPerPixel = s->bitsPerPixel;
+    gJobHeader.planes = s->planes;
+    gJobHeader.flags = s->flags;
+    gJobHeader.flags2 = s->flags2;
+    gBandPlaneRow.step = s->step;
+    gPageLeftSkipPixels = s->leftSkip;
+    Finish = s->finish;
+    *band = s->band;
+    band->firstLine = line;
+    band->lineOffset = -line;
+    if (FreeSlugItemBuffer) FreeSlugItemBuffer(s->buffer);
+    else free(s->buffer);
+    s->buffer = nullptr;
+    s->active = false;
+    gSlugFlags &= ~2;
+    gSlugSkipRows = gSlugHeightPx;
+    *skip += gCropTopRows;
 }
 
 int RenderBand(BandBuffer* band, BandBuffer** buffers) {
     uint8_t** dataBuffers = (uint8_t**)buffers;
     PlaneRow* row = &gBandPlaneRow;
+
+    // Set-up.
     if (gProgressRowStep < 1) gProgressRowStep = 1;
+    int32_t progress = gProgressRowStep - (band->firstLine > 0 ? band->firstLine % gProgressRowStep : 0);
     int64_t endLine = (int64_t)gPageTopSkipRows + gJobRecord.outputLines;
     int64_t skip = (int64_t)gPageTopSkipRows + gSlugSkipRows - band->firstLine;
     if (!gDisplayMode && (gJobOutputOverride.flags & 3) && !(band->flags & BAND_TO_FILE) &&
         !(gJobRecord.kind & JOB_FED_BACK))
         band->flags |= BAND_TO_FILE;
-    RowRoute route;
-    PlanRowRoute(band, &route);
-
     // An interpreter band must hold whole rows, and at least one while the page wants rows.
-    if (route.fromInterpreter) {
+    if (band->flags & BAND_FROM_INTERPRETER) {
         uint32_t rowBytes = gJobRecord.bytesPerRow;
+        if (gJobRecord.state & JOBSTATE_PACKED_ROWS) rowBytes = (rowBytes + 7) / 8;
         bool wanted = band->firstLine < endLine;
         if (rowBytes == 0 || (wanted && (!band->data || band->available <= 0)) ||
             (band->available > 0 && (uint32_t)band->available % rowBytes))
             return FailWith(IDS_BAND_NOT_DELIVERED, CAPTION_OPENING_FILE, 0);
     }
+    SlugState slug{};
+    if (gSlugFlags & 2) {
+        slug.buffer = AllocSlugItemBuffer ? AllocSlugItemBuffer(gCurrentLayoutItem, (int32_t)gJobRecord.outputWidth)
+                                          : nullptr;
+        if (!slug.buffer) {
+            gSlugFlags &= ~2;
+            return FailWith(IDS_JOB_TITLE_ERROR, CAPTION_MEMORY, 0);
+        }
+    }
+    if (!gJobHeader.decoder) {
+        int ok = 1;
+        if (gJobRecord.kind & JOB_TARGA) ok = BuildStripTable(band, &gJobHeader, dataBuffers);
+        else if (gJobHeader.flags & JOBHDR_LZW) ok = CreateLzwDecoder(&gJobHeader);
+        else if (gJobHeader.flags & JOBHDR_JPEG) ok = gJobHeader.jpegDecoder != nullptr;
+        if (!ok) {
+            if (slug.buffer) (FreeSlugItemBuffer ? FreeSlugItemBuffer(slug.buffer) : free(slug.buffer));
+            return FailWith(IDS_MEMORY_ALLOCATION_ABORT, CAPTION_MEMORY, 0);
+        }
+    }
     void* decoder = (gJobHeader.flags & JOBHDR_JPEG) ? gJobHeader.jpegDecoder : nullptr;
+    if (slug.buffer) BeginSlugRows(band, &slug, &skip);
+    RowRoute route;
+    PlanRowRoute(band, &route);
+
+    // Rows.
     bool failed = false;
     while (!failed && !gStopRequested && band->firstLine < endLine) {
         if (gAbortRequested) {
@@ -529,9 +1083,9 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
             break;
         }
         int line = band->firstLine;
-        if (!ReadRasterRows(band, row, dataBuffers, nullptr, decoder)) {
-            if (route.fromInterpreter) break;
-            failed = !FailWith(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1);
+        gPageCutMarkFlags &= ~PAGEMARK_ROW;
+        if (!ReadRasterRows(band, row, dataBuffers, &gPageCutMarkFlags, decoder)) {
+            if (!route.fromInterpreter) failed = !FailWith(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1);
             break;
         }
         if (band->available < 0) {
@@ -543,20 +1097,55 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
             failed = !FailWith(IDS_EARLY_END_OF_FILE, CAPTION_OPENING_FILE, 0);
             break;
         }
+        bool markRow = (gPageCutMarkFlags & PAGEMARK_ROW) != 0;
         row->state &= ~PLANEROW_16BIT;
         uint16_t step = row->step;
-        if ((gJobHeader.flags2 & JOBHDR_DEEP))
+        int32_t pixels = row->pixelCount;
+        if ((gJobHeader.flags2 & JOBHDR_DEEP) && !markRow)
             ReduceRow16To8(row, route.planes, gJobHeader.bitsPerPlane[0], gJobHeader.byteOrder);
+        if (route.invertExtra)
+            InvertExtraChannels(row, route.greyJob, (gJobHeader.flags & JOBHDR_RGB) != 0, route.planes);
+        if (route.halveDots) row->pixelCount /= 2;
         if (skip > 0) {
             skip--;
         } else {
-            bool converted = false;
-            if (!route.bilevel && !ConvertRow(row, &route, line, &converted)) failed = true;
-            else if (!DeliverRow(band, row, &route, converted)) failed = true;
+            RowWork work{};
+            work.rowBytes = gJobRecord.outputWidth * (uint32_t)route.planes * (route.plateFiles ? gPageInkCount : 1);
+            PlaneRow merged;
+            if (!PrepareRow(band, row, &route, line, markRow, &work, &merged)) {
+                failed = true;
+            } else if (route.fedBack) {
+                if (!gStopRequested) {
+                    void* context = gFedBackRowWriter ? (void*)(intptr_t)gFedBackRowWriter(row->channel[0], work.rowBytes)
+                                                      : InterpFeedJobData(row->channel[0], work.rowBytes);
+                    if (!context) failed = true;
+                }
+            } else if (route.toFile) {
+                failed = !WriteToFile(band, row, &route, &work, line);
+            } else if (route.display) {
+                if (gDisplayRowWriter) failed = !gDisplayRowWriter(row);
+                else if (gDisplayWindow && WriteDisplayRow) failed = !WriteDisplayRow(row);
+            } else {
+                PlaneRow before = *row;
+                failed = !WriteToPrinter(row, &route, &work, line, markRow);
+                *row = before;
+            }
+            if (work.merged) *row = merged;
         }
         row->step = step;
+        row->pixelCount = pixels;
+        if (slug.active && band->firstLine >= gSlugHeightPx) {
+            EndSlugRows(band, &slug, &skip);
+            PlanRowRoute(band, &route);
+        }
+        if (--progress <= 0 || band->firstLine >= endLine) {
+            if (gProgressBar && RequestProgressPercent)
+                RequestProgressPercent(gProgressBar, (uint32_t)band->firstLine, (uint32_t)endLine);
+            progress = gProgressRowStep;
+        }
         if (IsStopRequested()) failed = true;
     }
+    if (slug.active) EndSlugRows(band, &slug, &skip);
     return !failed && !gStopRequested;
 }
 
@@ -589,8 +1178,8 @@ int RenderRasterJob(const char* path) {
         CloseJobFileSource(file);
     }
     // The pass ends the same way after a failure.
+    EndOutputJob(!ok);
     EndJobScreening();
-    gOutputJobOpen = 0;
     EndPassWork();
     if (!ok) gStopRequested = 1;
     return ok && !gStopRequested;

@@ -78,12 +78,29 @@ extern int32_t gOutputJobOpen;       // the output job of the printer is open
 extern int32_t gJobInkGroup[4];      // the job's ink group: extended, seven, eight, alternative
 extern int32_t gLayoutMediaPx[2];    // media width and length in device pixels (0: unknown)
 extern int32_t gLayoutOriginPx[2];   // composed layout origin in device pixels
+// The page's cut marks: bits of the cut-mark flags word that the page start
+// settles and the row reader marks per row.
+enum : int32_t {
+    PAGEMARK_IN_JOB = 0x1,     // marks are stamped into the job's own rows
+    PAGEMARK_OUTSIDE = 0x2,    // the raster carries its marks already
+    PAGEMARK_TILE = 0x4,       // the page is a tile: its overlaps decide the inner lines
+    PAGEMARK_ROW = 0x8,        // the current row lies in the mark margin (row reader)
+    PAGEMARK_ROW_APART = 0x10, // the mark row buffer was allocated apart from the work area
+};
+extern int32_t gPageCutMarkFlags;
+extern int32_t gPageMarkMarginPx[2]; // width and length the marks add, pixels
+extern char gRtlCopyPath[256];       // output path and name of an RTL file written through the driver
+extern char gRtlCopyName[256];
+extern int32_t gJobDataChannels;     // channels of the rows fed back to the interpreter
+extern int32_t gJobPlanesBelowInks;  // the job has fewer planes than gJobDataChannels
 // Set when the grey rows found no usable transform: colour management stays
 // off for the rest of the run (the ColorBlind setting itself is not touched).
 extern int32_t gColorBlindOffForRun;
 
 // The page's placement and buffers; 1 when the page may be output.
 int StartOutputPage(void);
+// Closes the output job of the pass when it is open (failed: the status).
+void EndOutputJob(int failed);
 
 // ---- band rendering ----
 // Destinations; each returns 0 on failure. When a hook is set it is used in
@@ -95,6 +112,9 @@ typedef int (*DisplayRowWriter)(PlaneRow* row);
 extern PrinterBandWriter gPrinterBandWriter;
 extern RasterFileBandWriter gRasterFileBandWriter;
 extern DisplayRowWriter gDisplayRowWriter;
+// Rows fed back to the interpreter as image data; non-zero while the job goes on.
+typedef int (*FedBackRowWriter)(const uint8_t* row, uint32_t bytes);
+extern FedBackRowWriter gFedBackRowWriter;
 
 // Renders the rows of one band (an interpreter band in memory, or a whole
 // raster page read row by row); 1 when every row was delivered.

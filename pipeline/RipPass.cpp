@@ -202,9 +202,9 @@ int RipJobFile(char* path, char* title) {
     // the last band of the pass is finished before the pass ends
     DispatchBandToThread(nullptr);
     gLaterPageBegun = gPagesBegun = 0;
-    EndJobScreening();
-    gOutputJobOpen = 0;
-    EndPassWork();
     if (kitFailed) gStopRequested = 1;
+    EndOutputJob(gStopRequested != 0);
+    EndJobScreening();
+    EndPassWork();
     return !gStopRequested;
 }

@@ -26,6 +26,8 @@
 #include "shell/SettingsVariables.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/Interim_bandrest.h"
+#include "pipeline/BandServices.h"
 
 
 namespace {
@@ -109,6 +111,7 @@ struct PageFixture {
     }
     ~PageFixture() {
         gPrinterBandWriter = nullptr;
+        gOutputJobOpen = 0;
         gOutputResolution[0] = savedResolution[0];
         gOutputResolution[1] = savedResolution[1];
         MirrorImage = 0;
@@ -214,26 +217,41 @@ TEST_CASE("page buffers take what the carve takes", "[bandrender]") {
 }
 
 TEST_CASE("StartOutputPage places the page on the media", "[bandrender]") {
+    // A 1000 x 100 page at 720 dpi; crop boxes in 1/100 % of the image.
     struct Case {
         const char* name;
+        uint32_t kind;
         int32_t offsetX, offsetY; // 1/100 point
         int32_t mediaWidth, mediaLength;
         int centre;
         int32_t maxWidth;
+        uint16_t crop[4];
+        int rotation, mirror;
         int ok;
-        int32_t offX, offY, leftSkip, topSkip;
+        int32_t offX, offY, leftSkip, topSkip, cropTop;
         uint32_t outputWidth, outputLines;
     } cases[] = {
-        {"no offset", 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1000, 100},
-        {"one inch right and down", 7200, 7200, 0, 0, 0, 0, 1, 720, 720, 0, 0, 1000, 100},
-        {"half an inch left and up", -3600, -720, 0, 0, 0, 0, 1, 0, 0, 360, 72, 640, 28},
-        {"offset beyond the media length", 0, 7200, 5000, 700, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-        {"centred on narrower media", 0, 0, 800, 0, 1, 0, 1, 0, 0, 157, 0, 843, 100},
-        {"centred on wider media", 0, 0, 2000, 0, 1, 0, 1, 0, 0, 0, 0, 1000, 100},
-        {"widest line of the printer", 0, 0, 0, 0, 0, 600, 1, 0, 0, 0, 0, 600, 100},
+        {"no offset", JOB_PAGE_DESCRIPTION, 0, 0, 0, 0, 0, 0, {}, 0, 0, 1, 0, 0, 0, 0, 0, 1000, 100},
+        {"one inch right and down", JOB_PAGE_DESCRIPTION, 7200, 7200, 0, 0, 0, 0, {}, 0, 0, 1, 720, 720, 0, 0, 0, 1000, 100},
+        {"half an inch left and up", JOB_PAGE_DESCRIPTION, -3600, -720, 0, 0, 0, 0, {}, 0, 0, 1, 0, 0, 360, 72, 0, 640, 28},
+        {"offset beyond the media length", JOB_PAGE_DESCRIPTION, 0, 7200, 5000, 700, 0, 0, {}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"offset beyond the media width", JOB_PAGE_DESCRIPTION, 7200, 0, 700, 5000, 0, 0, {}, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"centred on narrower media", JOB_PAGE_DESCRIPTION, 0, 0, 800, 0, 1, 0, {}, 0, 0, 1, 0, 0, 157, 0, 0, 843, 100},
+        {"centred on wider media", JOB_PAGE_DESCRIPTION, 0, 0, 2000, 0, 1, 0, {}, 0, 0, 1, 0, 0, 0, 0, 0, 1000, 100},
+        {"widest line of the printer", JOB_PAGE_DESCRIPTION, 0, 0, 0, 0, 0, 600, {}, 0, 0, 1, 0, 0, 0, 0, 0, 600, 100},
+        {"mirrored page keeps its place", JOB_PAGE_DESCRIPTION, 7200, 0, 0, 0, 0, 0, {}, 0, 1, 1, 720, 0, 0, 0, 0, 1000, 100},
+        // Raster jobs are cut by their crop box, turned by the job's rotation.
+        {"raster crop", JOB_RASTER, 0, 0, 0, 0, 0, 0, {1000, 2000, 5000, 5000}, 0, 0, 1, 0, 0, 100, 20, 20, 500, 50},
+        {"raster crop turned once", JOB_RASTER, 0, 0, 0, 0, 0, 0, {1000, 2000, 5000, 5000}, 1, 0, 1, 0, 0, 200, 40, 40, 500, 50},
+        {"raster crop turned twice", JOB_RASTER, 0, 0, 0, 0, 0, 0, {1000, 2000, 5000, 5000}, 2, 0, 1, 0, 0, 400, 30, 30, 500, 50},
+        {"raster crop turned three times", JOB_RASTER, 0, 0, 0, 0, 0, 0, {1000, 2000, 5000, 5000}, 3, 0, 1, 0, 0, 300, 10, 10, 500, 50},
+        {"raster crop by 270 degrees", JOB_RASTER, 0, 0, 0, 0, 0, 0, {1000, 2000, 5000, 5000}, 270, 0, 1, 0, 0, 300, 10, 10, 500, 50},
+        {"raster crop and offset", JOB_RASTER, 3600, 0, 0, 0, 0, 0, {1000, 2000, 5000, 5000}, 0, 1, 1, 360, 0, 100, 20, 20, 500, 50},
+        {"interpreted page ignores the crop", JOB_PAGE_DESCRIPTION, 0, 0, 0, 0, 0, 0, {1000, 2000, 5000, 5000}, 1, 0, 1, 0, 0, 0, 0, 0, 1000, 100},
     };
     for (const Case& c : cases) {
-        PageFixture page(JOB_PAGE_DESCRIPTION, 1000, 100, 32);
+        PageFixture page(c.kind, 1000, 100, 32);
+        ResetBandrestInterim();
         PermanentOffset[0] = c.offsetX;
         PermanentOffset[1] = c.offsetY;
         gLayoutMediaPx[0] = c.mediaWidth;
@@ -241,22 +259,33 @@ TEST_CASE("StartOutputPage places the page on the media", "[bandrender]") {
         bUseStandardSize = (int16_t)c.centre;
         PositionAtCenter = 287;
         gMaxPrintWidthPx = c.maxWidth;
+        MirrorImage = (int16_t)c.mirror;
+        SetInterimJobCrop(c.crop[0], c.crop[1], c.crop[2], c.crop[3]);
+        gJobRotation = (int16_t)c.rotation;
         gJobRecord.state = 0;
+        gOutputJobOpen = 0;
         MessageBoxRecorder boxes;
         LineRecorder lines;
         CAPTURE(c.name);
         REQUIRE(StartOutputPage() == c.ok);
         CHECK(LineSaid(lines, IDS_OFFSETS_TOO_LARGE) == !c.ok);
+        CHECK(gBandrestInterim.opens == c.ok); // the output opens only for a page that fits
+        CHECK(gOutputJobOpen == c.ok);
+        gOutputJobOpen = 0;
         if (!c.ok) continue;
         CHECK(gPageOffsetPx[0] == c.offX);
         CHECK(gPageOffsetPx[1] == c.offY);
         CHECK(gPageLeftSkipPixels == c.leftSkip);
         CHECK(gPageTopSkipRows == c.topSkip);
+        CHECK(gCropTopRows == c.cropTop);
         CHECK(gJobRecord.outputWidth == c.outputWidth);
         CHECK(gJobRecord.outputLines == c.outputLines);
         CHECK(gBandPlaneRow.pixelCount == (int32_t)c.outputWidth);
         CHECK(gPageInkCount == 4);
+        CHECK(gProgressRowStep == (int32_t)((c.outputLines + c.topSkip + 99) / 100));
     }
+    SetInterimJobCrop(0, 0, 0, 0);
+    gJobRotation = 0;
 }
 
 TEST_CASE("interpreter bands reach the driver row by row", "[bandrender]") {

@@ -18,18 +18,21 @@
 #include "shell/SettingsVariables.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/Interim_bandrest.h"
 
 
 namespace {
 
 struct RoadRow {
     int pixelCount, step;
+    bool extraAbsent;
     std::vector<uint8_t> first; // channels 0..3 of pixel 0
 };
 std::vector<RoadRow> gRoadRows;
 
 int RecordRoadRow(PlaneRow* row, int, int, int, int, int, int) {
-    RoadRow r{row->pixelCount, row->step, {}};
+    RoadRow r{row->pixelCount, row->step, true, {}};
+    for (int c = 4; c < 8; c++) r.extraAbsent = r.extraAbsent && !row->channel[c];
     for (int c = 0; c < 4; c++) r.first.push_back(row->channel[c] ? row->channel[c][0] : 0);
     gRoadRows.push_back(r);
     return 1;
@@ -67,6 +70,7 @@ void PrintingRun() {
     gConvertRun = gDisplayMode = 0;
     gJobOutputOverride.flags = 0;
     gStopRequested = gAbortRequested = 0;
+    gOutputJobOpen = 0;
     gJobAntialias = 0;
     memset(gJobInkGroup, 0, sizeof gJobInkGroup);
     memset(gPageCut, 0, sizeof gPageCut);
@@ -94,15 +98,26 @@ TEST_CASE("raster jobs take the raster road to the driver", "[bandrender]") {
         MessageBoxRecorder boxes;
         gPrinterBandWriter = RecordRoadRow;
         gRoadRows.clear();
+        ResetBandrestInterim();
+        HWND savedBar = gProgressBar;
+        gProgressBar = (HWND)(intptr_t)1; // progress requests are recorded
         int result = RipJobFile(file, file);
+        gProgressBar = savedBar;
         gPrinterBandWriter = nullptr;
         for (const RecordedLine& line : lines.lines) UNSCOPED_INFO(line.text);
         CHECK(result == c.ok);
+        // The page opens the output once; the pass closes it once, failed or not.
+        CHECK(gBandrestInterim.opens == 1);
+        CHECK(gBandrestInterim.closes == 1);
+        CHECK(gBandrestInterim.lastCloseStatus == (c.ok ? 0 : 1));
+        CHECK(gOutputJobOpen == 0);
+        if (c.ok) CHECK(gBandrestInterim.progressDone == gBandrestInterim.progressTotal);
         if (c.ok) REQUIRE(gRoadRows.size() == 12);
         else CHECK(gRoadRows.size() < 12);
         for (size_t y = 0; y < gRoadRows.size(); y++) {
             CAPTURE(y);
             CHECK(gRoadRows[y].pixelCount == 30);
+            CHECK(gRoadRows[y].extraAbsent);
             CHECK(gRoadRows[y].step == 4);
             // Lighter grey rows further down: cyan ink never rises.
             if (y > 0) CHECK(gRoadRows[y].first[0] <= gRoadRows[y - 1].first[0]);

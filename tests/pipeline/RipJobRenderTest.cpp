@@ -19,26 +19,32 @@
 #include "shell/SettingsVariables.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/Interim_bandrest.h"
 
 
 namespace {
 
 struct DriverRow {
     int pixelCount, step, screened;
-    bool cmykPresent;
+    bool cmykPresent, extraAbsent;
     std::vector<uint8_t> first; // channels 0..3 of pixel 0
 };
 std::vector<DriverRow> gDriverRows;
 int gDriverFailAt = -1;
 
 int RecordPrinterBand(PlaneRow* row, int, int, int, int, int, int screened) {
-    DriverRow r{row->pixelCount, row->step, screened, true, {}};
+    DriverRow r{row->pixelCount, row->step, screened, true, true, {}};
     for (int c = 0; c < 4; c++) {
         r.cmykPresent = r.cmykPresent && row->channel[c];
         if (row->channel[c]) r.first.push_back(row->channel[c][0]);
     }
+    for (int c = gPageInkCount; c < 8; c++) r.extraAbsent = r.extraAbsent && !row->channel[c];
     gDriverRows.push_back(r);
     return 1;
+}
+
+int RecordFileRow(BandBuffer*, PlaneRow* row) {
+    return RecordPrinterBand(row, 0, 0, 0, 0, 0, 0);
 }
 
 } // namespace
@@ -81,8 +87,9 @@ TEST_CASE("a PostScript page reaches the driver whole, row by row", "[bandrender
     std::string path = WritePsJob("qm_bandrender_ramp.ps", job);
     struct Case {
         const char* name;
-        int32_t mode; // CMYK setting: 354 cmyk, 355 rgb
-    } cases[] = {{"CMYK bands", 354}, {"RGB bands", 355}};
+        int32_t mode;  // CMYK setting: 354 cmyk, 355 rgb
+        bool convert;  // converted to a TIFF file (rows as rendered) instead of printed
+    } cases[] = {{"CMYK bands", 354, false}, {"RGB bands", 355, false}, {"CMYK bands to a file", 354, true}};
     uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
     for (const Case& c : cases) {
         CAPTURE(c.name);
@@ -110,14 +117,41 @@ TEST_CASE("a PostScript page reaches the driver whole, row by row", "[bandrender
         memset(gJobInkGroup, 0, sizeof gJobInkGroup);
         gBandRenderer = RenderBand;
         gPrinterBandWriter = RecordPrinterBand;
+        gRasterFileBandWriter = RecordFileRow;
+        ResetBandrestInterim();
+        gOutputJobOpen = 0;
+        if (c.convert) {
+            gConvertRun = 1;
+            OutputType = 331;
+        }
         gDriverRows.clear();
         gDriverFailAt = -1;
         bool ok = RunPsJob(path);
         gPrinterBandWriter = nullptr;
+        gRasterFileBandWriter = nullptr;
         gInterpBandLinesLimit = 0;
+        gConvertRun = 0;
+        OutputType = 334;
         CMYK = 354;
         REQUIRE(ok);
         REQUIRE(gDriverRows.size() == 100);
+        // The output job opens once for the page and closes once, without failure.
+        CHECK(gBandrestInterim.opens == (c.convert ? 0 : 1));
+        CHECK(gBandrestInterim.closes == (c.convert ? 0 : 1));
+        if (!c.convert) CHECK(gBandrestInterim.lastCloseStatus == 0);
+        CHECK(gPageInkCount == 4);
+        if (c.convert) {
+            // Rows as rendered: the ramp's black falls from the top row to the
+            // bottom one with every row, so every row came once and in order.
+            CHECK(gDriverRows.front().first[3] >= 250);
+            CHECK(gDriverRows.back().first[3] <= 5);
+            for (int y = 0; y < 100; y++) {
+                CAPTURE(y);
+                CHECK(gDriverRows[y].step == 4);
+                if (y > 0) CHECK(gDriverRows[y].first[3] < gDriverRows[y - 1].first[3]);
+            }
+            continue;
+        }
         // Ink of the first pixel of each row: black for CMYK bands, the
         // grey's converted cyan for RGB bands; a ramp from one edge to the other.
         int channel = c.mode == 354 ? 3 : 0;
@@ -132,6 +166,7 @@ TEST_CASE("a PostScript page reaches the driver whole, row by row", "[bandrender
             CHECK(r.screened == (c.mode == 354 ? 0 : 1));
             CHECK(r.step == (r.screened ? 1 : 4));
             CHECK(r.cmykPresent);
+            CHECK(r.extraAbsent);
             if (r.screened || y == 0) continue;
             // Ink correction keeps the ramp's order.
             int previous = gDriverRows[y - 1].first[channel];

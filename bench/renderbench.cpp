@@ -1,0 +1,179 @@
+// renderbench: times whole bands through RenderBand, single-threaded, on a
+// deterministic page (gradients, seeded texture and white stretches; 32040 x
+// 2048 pixels, or 4000 x 256 with --small): the page start, then every band
+// of 64 rows as the interpreter hands it over, to a driver that takes the
+// rows and does nothing. Each line gives megapixels per second and a digest
+// of what reached the driver, so two runs can be compared byte for byte.
+#include <windows.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <vector>
+#include "colour/BandConversion.h"
+#include "colour/JobColourTables.h"
+#include "colour/Screening.h"
+#include "pipeline/BandRender.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/WorkerThreads.h"
+#include "shell/Commands.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsVariables.h"
+
+static uint64_t sDigest;
+
+static void Digest(const uint8_t* p, size_t n) {
+    for (size_t i = 0; i < n; i++) sDigest = (sDigest ^ p[i]) * 0x100000001B3ull;
+}
+
+// The driver: digests 16 bytes from the middle of every channel of the row
+// (packed dots when screened, else interleaved inks).
+static int TakeRow(PlaneRow* row, int, int, int, int, int, int screened) {
+    size_t bytes = screened ? ((size_t)row->pixelCount + 7) / 8 : (size_t)row->pixelCount * row->step;
+    size_t middle = bytes / 2 > 8 ? bytes / 2 - 8 : 0;
+    for (int c = 0; c < (screened ? 4 : 1); c++)
+        if (row->channel[c]) Digest(row->channel[c] + middle, bytes < 16 ? bytes : 16);
+    return 1;
+}
+
+static uint32_t NextRandom(uint32_t& state) {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+}
+
+// `bytes` samples per pixel: 4 inks (ink polarity) or 3 RGB (additive).
+static void BuildPage(std::vector<uint8_t>& pixels, int width, int rows, int bytes) {
+    pixels.resize((size_t)width * rows * bytes);
+    uint32_t seed = 20261221u;
+    for (int y = 0; y < rows; y++) {
+        uint8_t* p = &pixels[(size_t)y * width * bytes];
+        for (int x = 0; x < width; x++, p += bytes) {
+            int gx = (int)((long long)x * 255 / (width - 1)), gy = y * 255 / (rows - 1);
+            int v[4] = {gx, gy, (gx + gy) / 2, (gx * gy) / 255};
+            int texture = x > width / 2 ? (int)(NextRandom(seed) % 41) - 20 : 0;
+            int white = y < rows / 10 || x < width / 12;
+            for (int ch = 0; ch < bytes; ch++) {
+                int s = white ? (bytes == 3 ? 255 : 0) : v[ch] + texture;
+                p[ch] = (uint8_t)(s < 0 ? 0 : s > 255 ? 255 : s);
+            }
+        }
+    }
+}
+
+// The job's tables: gentle curves and full channel maxima.
+static void PrepareTables() {
+    JobCurveSettings s = {};
+    for (int k = 0; k < CURVE_CHANNELS; k++) {
+        for (int i = 0; i < 21; i++) gColorCurves[k].points[i] = MakeCurvePoint(CURVE_POINT_UNSET);
+        s.exponent[k] = 100;
+        s.channelMax[k] = k < 18 ? 10000 : -1;
+    }
+    for (int k = 0; k < 4; k++) gColorCurves[k].points[10] = MakeCurvePoint(5400 - 200 * k);
+    for (int i = 0; i < 4; i++) s.lightSource[i] = i;
+    CompileJobColorTables(s);
+}
+
+static const struct {
+    const char* name;
+    int bytes;      // samples per pixel of the bands
+    int32_t finish; // Finish setting
+} sRoads[] = {
+    {"RenderBand: CMYK bands, unscreened", 4, FINISH_MATTE},
+    {"RenderBand: CMYK bands, threshold screening", 4, FINISH_SMOOTH},
+    {"RenderBand: RGB bands to inks, threshold screening", 3, FINISH_SMOOTH},
+};
+
+// Renders the page once; seconds, or -1 when the page or a band failed.
+static double RunRoad(const std::vector<uint8_t>& page, int width, int rows, int bytes, int32_t finish,
+                      std::vector<uint8_t>& area, std::vector<uint8_t>& band) {
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    memset(&gJobHeader, 0, sizeof gJobHeader);
+    gJobRecord.kind = JOB_PAGE_DESCRIPTION;
+    gJobRecord.pixelWidth = gJobRecord.outputWidth = gJobHeader.pixelWidth = (uint32_t)width;
+    gJobRecord.lines = gJobRecord.outputLines = gJobHeader.lines = (uint32_t)rows;
+    gJobRecord.bitsPerPixel = (int16_t)(8 * bytes);
+    gJobRecord.bytesPerRow = gJobHeader.bytesPerRow = (uint32_t)(width * bytes);
+    gJobRecord.xDpi = gJobRecord.yDpi = 720;
+    gJobHeader.planes = (int16_t)bytes;
+    if (bytes == 3) gJobHeader.flags = JOBHDR_RGB;
+    Finish = finish;
+    PassWorkRequest request{};
+    request.interpreted = 1;
+    request.outputWidth = (uint32_t)width;
+    PassWorkPlan plan;
+    uint8_t* data[2];
+    if (!CarvePassWork(&request, area.data(), (uint32_t)area.size(), data, &plan)) return -1;
+    LARGE_INTEGER start, end, frequency;
+    QueryPerformanceCounter(&start);
+    if (!StartOutputPage()) return -1;
+    const int bandRows = 64;
+    size_t rowBytes = (size_t)width * bytes;
+    for (int first = 0; first < rows; first += bandRows) {
+        int n = rows - first < bandRows ? rows - first : bandRows;
+        // The interpreter's band memory: the band stage converts in place.
+        memcpy(band.data(), &page[(size_t)first * rowBytes], (size_t)n * rowBytes);
+        BandBuffer b;
+        memset(&b, 0, sizeof b);
+        b.flags = BAND_FROM_INTERPRETER;
+        b.data = b.cursor = band.data();
+        b.size = b.total = (uint32_t)(n * rowBytes);
+        b.available = (int32_t)b.size;
+        b.planeCount = 1;
+        b.rowBytes = (uint32_t)rowBytes;
+        b.firstLine = first;
+        BandBuffer* pointer = &b;
+        if (!RenderBand(&b, &pointer)) return -1;
+    }
+    EndJobScreening();
+    gOutputJobOpen = 0;
+    QueryPerformanceCounter(&end);
+    QueryPerformanceFrequency(&frequency);
+    return (double)(end.QuadPart - start.QuadPart) / (double)frequency.QuadPart;
+}
+
+int main(int argc, char** argv) {
+    int small = 0, passes = 3;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--small")) small = 1;
+        else if (!strcmp(argv[i], "--passes") && i + 1 < argc) passes = atoi(argv[++i]);
+    }
+    if (passes < 1) passes = 1;
+    int width = small ? 4000 : 32040, rows = small ? 256 : 2048;
+    gResourceInstance = GetModuleHandleA(nullptr);
+    gOutputResolution[0] = gOutputResolution[1] = 720;
+    OutputType = 334; // printer
+    CMYK = 354;
+    ColorBlind = 0;   // no colour management: the band road itself is timed
+    Antialias = 0;
+    gPrinterBandWriter = TakeRow;
+    PrepareTables();
+    std::vector<uint8_t> area((size_t)width * 256 + (1 << 20));
+    std::vector<uint8_t> band((size_t)width * 4 * 64);
+    double megapixels = (double)width * rows / 1e6;
+    printf("renderbench: page %d x %d pixels, bands of 64 rows, single thread, best of %d passes\n", width, rows,
+           passes);
+    int failed = 0;
+    for (const auto& road : sRoads) {
+        std::vector<uint8_t> page;
+        BuildPage(page, width, rows, road.bytes);
+        double best = -1;
+        uint64_t digest = 0;
+        for (int pass = 0; pass < passes; pass++) {
+            sDigest = 0xCBF29CE484222325ull;
+            double s = RunRoad(page, width, rows, road.bytes, road.finish, area, band);
+            if (s < 0) break;
+            if (pass > 0 && sDigest != digest) {
+                printf("%-52s  output differs between passes\n", road.name);
+                failed = 1;
+            }
+            digest = sDigest;
+            if (best < 0 || s < best) best = s;
+        }
+        if (best < 0) {
+            printf("%-52s %10s\n", road.name, "failed");
+            failed = 1;
+            continue;
+        }
+        printf("%-52s %8.1f Mpx/s  digest %016llx\n", road.name, megapixels / best, (unsigned long long)digest);
+    }
+    return failed;
+}

@@ -1,0 +1,21 @@
+// Stand-in values of the neighbours that the page start and band rendering
+// read (see pipeline/BandServices.h): weak definitions with the neutral value,
+// replaced by the owner's own definition when its module is linked.
+#include "pipeline/BandServices.h"
+#include "pipeline/BandRender.h"
+
+#define QM_STAND_IN __attribute__((weak))
+
+int32_t gSeparationOutputFlags QM_STAND_IN = 0;
+int32_t gContonePrinter QM_STAND_IN = 0;
+int32_t gContoneRendering QM_STAND_IN = 0;
+int16_t gJobRotation QM_STAND_IN = 0;
+TileTable* gCurrentTileTable QM_STAND_IN = nullptr;
+int32_t gCurrentTileNumber QM_STAND_IN = 0;
+int16_t gLayoutRunState QM_STAND_IN = 0;
+int32_t gSlugFlags QM_STAND_IN = 0;
+int32_t gSlugHeightPx QM_STAND_IN = 0;
+int32_t gLayoutMediaPx[2] QM_STAND_IN = {};
+int32_t gLayoutOriginPx[2] QM_STAND_IN = {};
+int32_t gColorManagedOnPage QM_STAND_IN = 0;
+int32_t gFastSeparationsOn QM_STAND_IN = 0;

@@ -1,0 +1,18 @@
+// Controls and records of the band path's interim stand-ins
+// (tests/support/Interim_bandrest.cpp); goes with that file.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+
+struct BandrestInterim {
+    int opens = 0, closes = 0, lastCloseStatus = -1;
+    int openResult = 1;                          // what OpenOutputJob answers
+    int progressCalls = 0;
+    uint32_t progressDone = 0, progressTotal = 0; // the last progress request
+    int slugAllocations = 0;
+};
+extern BandrestInterim gBandrestInterim;
+
+void ResetBandrestInterim();
+// The job's crop box, in 1/100 % of the image.
+void SetInterimJobCrop(uint16_t x, uint16_t y, uint16_t width, uint16_t height);
