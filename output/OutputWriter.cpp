@@ -13,6 +13,7 @@
 // and the Windows printers reached through the spooler.
 #include "output/OutputWriter.h"
 #include "output/WriterNeighbours.h"
+#include "layout/LayoutModel.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
@@ -386,7 +387,7 @@ static bool IsLayoutTitle(const char* title) { return lstrcmpiA(title, "layout")
 
 // Names and opens the RTL copy file; false when it cannot be opened (reported).
 static bool OpenRtlCopy(bool mayOpen) {
-  bool tile = gCurrentTileArea[2] != 0 && gCurrentTileArea[3] != 0;
+  bool tile = gCurrentTileArea.width != 0 && gCurrentTileArea.height != 0;
   if (!gRtlFileOnly) {
     if (WriteRTL) {
       lstrcpynA(gRtlFilePath, gJobFilePath, sizeof gRtlFilePath);

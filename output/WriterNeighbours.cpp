@@ -1,4 +1,4 @@
-// Stand-ins for the pipeline and layout state that the output writer reads
+// Stand-ins for the pipeline state that the output writer reads
 // until their owners define them: each definition is weak, so the owner's
 // own definition replaces it at link time without a clash. The separation
 // file writer and the name template expansion are least forms: the former
@@ -12,7 +12,6 @@
 #define STAND_IN __attribute__((weak))
 
 STAND_IN HANDLE gSeparationFiles[8];
-STAND_IN uint16_t gCurrentTileArea[4];
 
 static bool IsOpen(HANDLE file) { return file != 0 && file != INVALID_HANDLE_VALUE; }
 

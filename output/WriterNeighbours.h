@@ -1,6 +1,6 @@
 // What the output writer reads of the job pipeline and the layout that has no
-// header of its own yet: the separation file handles, the current tile area,
-// and the two pipeline services the writer calls. Declared as their
+// header of its own yet: the separation file handles and the two pipeline
+// services the writer calls. Declared as their
 // owners declare them; each moves to its owner's header as that lands.
 #pragma once
 #include <windows.h>
@@ -10,7 +10,6 @@
 // The RTL copy, separation, copies and alternate-path values of the run are
 // declared with the output job (output/Output.h).
 extern HANDLE gSeparationFiles[8]; // 0 or INVALID_HANDLE_VALUE when not open
-extern uint16_t gCurrentTileArea[4]; // x, y, width, height of the tile being printed (1/100 %)
 
 // Writes to the current separation file (all open ones for a negative
 // index); 0 when a write fails or is short or the indexed file is not open.

@@ -12,7 +12,7 @@
 #include "shell/EnvironmentIndex.h"
 #include "shell/OwnersDeclarations.h"
 #include "shell/TimeTexts.h"
-#include "layout/Layout.h"
+#include "layout/LayoutModel.h"
 #include "output/WriterNeighbours.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/RipPass.h"
@@ -159,7 +159,7 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
   gConvertRun = 0;
   gTiffPrinterJob = 0;
   gJobAntialias = 0;
-  memset(gCurrentTileArea, 0, sizeof gCurrentTileArea);
+  gCurrentTileArea = ImageCropBox();
   gSeparationOutputFlags &= ~(0x01 | 0x04 | 0x08);
   gStopRequested = 0;
   if (gDisplayWindow) {
@@ -466,9 +466,20 @@ int OpenJobFiles(HWND window, const char* name) {
     OnNotYetAvailable(window, CMD_OPEN, 0);
     return 0;
   }
-  // Until the job list exists, an opened file goes straight into the layout.
+  // Until the job list exists, an opened file is identified and goes
+  // straight into the layout as the current job.
   gOutputFileName[0] = gOutputFilePath[0] = 0;
-  return AddFileToLayout(name, true, false, nullptr, 0, false, false, true, false, nullptr) >= 0 ? 1 : 0;
+  char path[256];
+  lstrcpynA(path, name, sizeof path);
+  gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+  if (!IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) return 0; // reported
+  lstrcpynA(gJobFilePath, path, sizeof gJobFilePath);
+  lstrcpynA(gJobFileTitle, GetFileNamePart(path), sizeof gJobFileTitle);
+  if (AddFileToLayout(path, false, false, nullptr, 0, false, false, true, false, nullptr) < 0) {
+    gJobFilePath[0] = 0;
+    return 0;
+  }
+  return 1;
 }
 
 int UpdateJobMenuItems(HWND, const char*, int) {

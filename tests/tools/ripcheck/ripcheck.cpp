@@ -10,14 +10,15 @@
 // conversions, and writes the inks (CMYK output profile) or RGB as PAM.
 // Exits non-zero with the reason on stderr for a missing or unfitting
 // profile or a bad image.
-//   ripcheck print --folder DIR [--planes PREFIX] JOB...
+//   ripcheck print --folder DIR [--planes PREFIX] [--verbose] JOB...
 // starts the program's main window hidden with DIR as its program folder
 // (its qmmarlo.ini and printer definition list), then for each job opens it
 // as the open command does, runs the print command and waits for the run to
 // end; the stream goes where the current printer definition sends it. Exits
 // 0 only when every run ended without error. With --planes the screened rows
 // the band thread hands to the printer driver are also written, channel by
-// channel (C, M, Y, K, E5..E8), as PREFIX_<channel>.pbm.
+// channel (C, M, Y, K, E5..E8), as PREFIX_<channel>.pbm. --verbose prints the
+// messages-window lines and message boxes also when every run succeeded.
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -495,15 +496,17 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
 static int RunPrint(int argc, char** argv) {
     const char* folder = nullptr;
     const char* planes = nullptr;
+    bool verbose = false;
     PrintRequest request;
     for (int i = 2; i < argc; i++) {
         std::string arg = argv[i];
         if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
         else if (arg == "--planes" && i + 1 < argc) planes = argv[++i];
+        else if (arg == "--verbose") verbose = true;
         else request.jobs.push_back(Win32Path(argv[i]));
     }
     if (!folder || request.jobs.empty()) {
-        fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] JOB...\n");
+        fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--verbose] JOB...\n");
         return 2;
     }
     std::string programFolder = Win32Path(folder);
@@ -521,8 +524,10 @@ static int RunPrint(int argc, char** argv) {
         WaitForSingleObject(driver, 5000);
         CloseHandle(driver);
     }
-    if (code != 0 || request.failures) {
+    if (code != 0 || request.failures || verbose) {
         for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());
+    }
+    if (code != 0 || request.failures) {
         fprintf(stderr, "ripcheck print: %d of %d runs failed (program exit code %d)\n", request.failures,
                 (int)request.jobs.size(), code);
         return 1;
