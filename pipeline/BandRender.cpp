@@ -193,6 +193,8 @@ static void ReleasePageBuffers(void);
 
 void EndPassWork(void) {
     ReleasePageBuffers();
+    FreeColorRowBuffer(1); // the band stage's colour row buffer lives for one pass
+    gColorManagedOnPage = 0;
     free(gOwnPassArea);
     gOwnPassArea = nullptr;
 }
@@ -1150,6 +1152,17 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
 
 // ---- the raster road ----
 
+// Printer-ready or halftoned dots that the band renderer must process again
+// (converted, reordered or rescreened) rather than pass on as they are.
+static bool NeedsDotsAgain(void) {
+    if (!(gJobRecord.kind & JOB_PRINTER_READY) && !(gJobHeader.flags2 & JOBHDR_HALFTONED)) return false;
+    int bits = GetDotSizeBits ? GetDotSizeBits(1) : 1;
+    int planes = gJobHeader.planes;
+    bool extended = gPageInkGroup[0] != 0, seven = gPageInkGroup[1] != 0, eight = gPageInkGroup[2] != 0;
+    return gDisplayMode || (bits == 4 && !gContoneRendering) || (!extended && planes > 4) ||
+           (!seven && !eight && planes > 6) || (seven && planes > 7);
+}
+
 int RenderRasterJob(const char* path) {
     if (gAbortRequested) {
         gStopRequested = 1;
@@ -1172,12 +1185,17 @@ int RenderRasterJob(const char* path) {
         } else if (!StartRasterRead(&band, &file->base, &gJobHeader, &gJobRecord, buffers, 2, bufferSize)) {
             ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
         } else {
+            if (NeedsDotsAgain()) band.flags |= BAND_DOTS_AGAIN;
             ok = RenderBand(&band, (BandBuffer**)buffers);
         }
         CloseJobFileSource(file);
     }
     // The pass ends the same way after a failure.
     EndOutputJob(!ok);
+    if (ok && !gStopRequested && !(gJobRecord.kind & JOB_PRESEPARATED_PASS)) {
+        ShowElapsedLine();
+        gPassStartTicks = ReadTickCount();
+    }
     EndJobScreening();
     EndPassWork();
     if (!ok) gStopRequested = 1;
