@@ -30,6 +30,7 @@
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestSupport.h"
+#include "colour/BandTestSupport.h"
 
 namespace {
 
@@ -460,5 +461,55 @@ TEST_CASE("bilevel rows print on black and are expanded for files", "[bandrender
                 for (int k = 1; k < 4; k++) CHECK(r.planes[k] == std::vector<uint8_t>(width, 0));
             }
         }
+    }
+}
+
+TEST_CASE("cut marks stamped into the job widen its rows by their margins", "[bandrender]") {
+    const uint32_t width = 32, lines = 6;
+    SourcePage page(JOB_PAGE_DESCRIPTION, width, lines, 32, 4, 0);
+    gConvertRun = 0;
+    OutputType = 334;
+    CropMarks = 1;
+    gBandrestInterim.markMargin[0] = 40;
+    gBandrestInterim.markMargin[1] = 20;
+    struct Marked {
+        int pixels;
+        std::vector<uint8_t> k; // black of every pixel
+    };
+    static std::vector<Marked> rows;
+    rows.clear();
+    gPrinterBandWriter = [](PlaneRow* row, int, int, int, int, int, int) {
+        Marked m{row->pixelCount, {}};
+        for (int i = 0; i < row->pixelCount; i++) m.k.push_back(row->channel[3][(size_t)i * row->step]);
+        rows.push_back(m);
+        return 1;
+    };
+    CompileIdentityTables();
+    REQUIRE(StartOutputPage() == 1);
+    CropMarks = 0;
+    CHECK((gPageCutMarkFlags & PAGEMARK_IN_JOB) != 0);
+    CHECK(gBandrestInterim.markedWidth == (int32_t)width);
+    CHECK(gBandrestInterim.markedLines == (int32_t)lines);
+    CHECK(gJobRecord.outputWidth == width + 40);
+    CHECK(gJobRecord.outputLines == lines + 20);
+    CHECK(gBandPlaneRow.pixelCount == (int32_t)width); // the job's own pixels
+    REQUIRE(gMarkRowBuffer != nullptr);
+    // Black 200 everywhere: the marked row holds it in the middle, blank around.
+    std::vector<uint8_t> bytes((size_t)width * 4 * lines, 200);
+    BandBuffer band = MemoryBand(bytes);
+    BandBuffer* pointer = &band;
+    REQUIRE(RenderBand(&band, &pointer) == 1);
+    gPrinterBandWriter = nullptr;
+    REQUIRE(rows.size() == lines);
+    CHECK(gBandrestInterim.stamps == (int)lines);
+    CHECK(gBandrestInterim.lastStampRow == (int)lines - 2); // the row number minus one
+    CHECK(gBandrestInterim.lastStampWidth == (int32_t)(width + 40));
+    for (const Marked& m : rows) {
+        REQUIRE(m.pixels == (int)(width + 40));
+        CHECK(m.k[0] == 0);
+        CHECK(m.k[19] == 0);
+        CHECK((int)m.k[20] == 200); // the job's ink, through identity tables
+        CHECK(m.k[20 + width - 1] == m.k[20]);
+        CHECK(m.k[20 + width] == 0);
     }
 }

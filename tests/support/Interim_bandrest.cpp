@@ -4,11 +4,15 @@
 // the band path asked of them; each goes when the real one lands.
 #include "Interim_bandrest.h"
 #include <string.h>
+#include "pipeline/PlaneRow.h"
 
 struct ImageCropBox {
     uint16_t x, y, width, height; // 1/100 % of the image
 };
-struct PlaneRow;
+struct CutMarkSettings {
+    uint32_t flags;
+};
+CutMarkSettings gCutMarkSettings;
 
 BandrestInterim gBandrestInterim;
 ImageCropBox gJobCrop;
@@ -82,4 +86,28 @@ int32_t ApplyCropBox(const ImageCropBox* box, int32_t* x, int32_t* y, int32_t* w
     if (ny + nh > rh) ny = rh - nh > 0 ? rh - nh : 0;
     *x = nx, *y = ny, *width = nw, *height = nh;
     return nh;
+}
+
+void ComputeItemCutMarks(CutMarkSettings*, int32_t width, int32_t height, int32_t, int32_t, int, int) {
+    gBandrestInterim.markComputations++;
+    gBandrestInterim.markedWidth = width;
+    gBandrestInterim.markedLines = height;
+}
+
+int32_t GetCutMarkMargin(const CutMarkSettings*, int horizontal) {
+    return gBandrestInterim.markMargin[horizontal ? 0 : 1];
+}
+
+// Places the job row in the middle of the marked row (half the margin on the left).
+void StampCutMarksInJobBand(PlaneRow* out, const CutMarkSettings*, const PlaneRow* job, int32_t width,
+                            int32_t rowIndex, uint32_t format) {
+    gBandrestInterim.stamps++;
+    gBandrestInterim.lastStampRow = rowIndex;
+    gBandrestInterim.lastStampWidth = width;
+    gBandrestInterim.lastStampFormat = format;
+    int left = gBandrestInterim.markMargin[0] / 2;
+    for (int i = 0; i < job->pixelCount; i++)
+        for (int c = 0; c < 4; c++)
+            if (out->channel[c] && job->channel[c])
+                out->channel[c][(size_t)(left + i) * out->step] = job->channel[c][(size_t)i * job->step];
 }
