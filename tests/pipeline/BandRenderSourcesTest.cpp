@@ -19,6 +19,7 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/BandServices.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/PageOutput.h"
 #include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
@@ -512,4 +513,36 @@ TEST_CASE("cut marks stamped into the job widen its rows by their margins", "[ba
         CHECK(m.k[20 + width - 1] == m.k[20]);
         CHECK(m.k[20 + width] == 0);
     }
+}
+
+TEST_CASE("a raster page placed partly above the media drops its top rows", "[bandrender]") {
+    const uint32_t width = 8, lines = 30;
+    SourcePage page(JOB_RASTER, width, lines, 32, 4, 0);
+    gConvertRun = 0;
+    OutputType = 334;
+    PermanentOffset[1] = -100; // 1/72 inch up: 10 rows at 720 dpi
+    CompileIdentityTables();
+    static std::vector<int> firstInk;
+    firstInk.clear();
+    gPrinterBandWriter = [](PlaneRow* row, int, int, int, int, int, int) {
+        firstInk.push_back(row->channel[0][0]);
+        return 1;
+    };
+    HWND savedBar = gProgressBar;
+    gProgressBar = (HWND)(intptr_t)1;
+    std::vector<uint8_t> bytes((size_t)width * 4 * lines);
+    for (uint32_t y = 0; y < lines; y++) memset(&bytes[(size_t)y * width * 4], (int)(100 + y), (size_t)width * 4);
+    REQUIRE(StartOutputPage() == 1);
+    CHECK(gPageTopSkipRows == 10);
+    CHECK(gJobRecord.outputLines == lines - 10);
+    BandBuffer band = MemoryBand(bytes);
+    BandBuffer* pointer = &band;
+    REQUIRE(RenderBand(&band, &pointer) == 1);
+    gProgressBar = savedBar;
+    gPrinterBandWriter = nullptr;
+    PermanentOffset[1] = 0;
+    REQUIRE(firstInk.size() == lines - 10);
+    for (size_t i = 0; i < firstInk.size(); i++) CHECK(firstInk[i] == (int)(110 + i));
+    CHECK(gBandrestInterim.progressDone == lines); // the dropped rows count as progress
+    CHECK(gBandrestInterim.progressTotal == lines);
 }
