@@ -191,23 +191,33 @@ TEST_CASE("palette rows become their palette colours", "[bandrender]") {
         const char* name;
         int bits;
         int16_t output; // OutputType
-        bool inks;      // converted to inks (else RGB to the TIFF file)
+        bool inks;      // converted to inks (else RGB)
+        bool display;   // rendered for the display (RGB to the preview)
     } cases[] = {
-        {"8-bit indices to a TIFF file as RGB", 8, 331, false},
-        {"4-bit indices to a TIFF file as RGB", 4, 331, false},
-        {"8-bit indices to inks", 8, 334, true},
-        {"2-bit indices to inks", 2, 334, true},
+        {"8-bit indices to a TIFF file as RGB", 8, 331, false, false},
+        {"4-bit indices to a TIFF file as RGB", 4, 331, false, false},
+        {"8-bit indices to inks", 8, 334, true, false},
+        {"2-bit indices to inks", 2, 334, true, false},
+        {"1-bit indices to the display as RGB", 1, 334, false, true},
     };
     for (const Case& c : cases) {
         CAPTURE(c.name);
         SourcePage page(JOB_RASTER | JOB_PALETTE, width, lines, c.bits, 1, JOBHDR_RGB);
         OutputType = c.output;
+        if (c.display) {
+            gDisplayMode = 1;
+            gConvertRun = 0;
+            gDisplayRowWriter = [](PlaneRow* row) { return RecordFileRow(nullptr, row); };
+        }
         gJobHeader.palette = palette.data();
         gJobHeader.paletteCount = (int16_t)((1 << c.bits) - 1);
         std::vector<uint8_t> bytes((size_t)gJobRecord.bytesPerRow * lines);
         for (uint8_t& b : bytes) b = NextByte();
         std::vector<uint8_t> original = bytes;
-        REQUIRE(Render(bytes) == 1);
+        int rendered = Render(bytes);
+        gDisplayMode = 0;
+        gDisplayRowWriter = nullptr;
+        REQUIRE(rendered == 1);
         REQUIRE(gWritten.size() == lines);
         int mask = (1 << c.bits) - 1, perByte = 8 / c.bits;
         for (uint32_t y = 0; y < lines; y++) {
