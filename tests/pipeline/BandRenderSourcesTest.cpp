@@ -30,7 +30,7 @@
 #include "support/Interim_bandrest.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
-#include "support/TestSupport.h"
+#include "support/TestFiles.h"
 #include "colour/BandTestSupport.h"
 
 namespace {
@@ -162,12 +162,10 @@ bool UseLabToCmykProfiles() {
         int slot;
         std::string path;
     } slots[] = {
-        {SLOT_LAB, "Z:" + BuildDir() + "/tests/fixtures/cms/pslabpcs.icm"},
-        {SLOT_OUT_CMYK, "Z:/usr/share/color/icc/ghostscript/default_cmyk.icc"},
+        {SLOT_LAB, BuildPath("tests/fixtures/cms/pslabpcs.icm")},
+        {SLOT_OUT_CMYK, WinPath("/usr/share/color/icc/ghostscript/default_cmyk.icc")},
     };
     for (auto& s : slots) {
-        for (char& c : s.path)
-            if (c == '/') c = '\\';
         for (ProfileSlot* table : {gProfileSlots, gProfileSlotsEdit}) {
             lstrcpynA(table[s.slot].path, s.path.c_str(), sizeof table[s.slot].path);
             table[s.slot].inUse = 1;
