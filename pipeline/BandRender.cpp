@@ -71,6 +71,8 @@ PrinterBandWriter gPrinterBandWriter = nullptr;
 RasterFileBandWriter gRasterFileBandWriter = nullptr;
 DisplayRowWriter gDisplayRowWriter = nullptr;
 FedBackRowWriter gFedBackRowWriter = nullptr;
+OutputJobOpener gOutputJobOpener = nullptr;
+OutputJobCloser gOutputJobCloser = nullptr;
 
 enum {
     CAPTION_OPENING_FILE = 101,
@@ -521,7 +523,8 @@ int StartOutputPage(void) {
         SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_OPEN_JOB_DISPLAY, 0, SMTO_NORMAL, 1000, &answer);
     }
     if (printing && !gOutputJobOpen) {
-        if (OpenOutputJob && !OpenOutputJob(0, 0)) return 0; // reported by the driver
+        int opened = gOutputJobOpener ? gOutputJobOpener(0, 0) : OpenOutputJob ? OpenOutputJob(0, 0) : 1;
+        if (!opened) return 0; // reported by the driver
         gOutputJobOpen = 1;
     }
 
@@ -538,7 +541,10 @@ int StartOutputPage(void) {
 
 // Closes the output job of the pass when it is open.
 void EndOutputJob(int failed) {
-    if (gOutputJobOpen && CloseOutputJob) CloseOutputJob(failed, gStopRequested);
+    if (gOutputJobOpen) {
+        if (gOutputJobCloser) gOutputJobCloser(failed, gStopRequested);
+        else if (CloseOutputJob) CloseOutputJob(failed, gStopRequested);
+    }
     gOutputJobOpen = 0;
 }
 

@@ -1,10 +1,13 @@
 // Stand-ins for the neighbours of the page start and band rendering whose
-// own modules have not landed (output job open and close, the job's crop box
-// and its application, the slug rows, the progress window). They record what
-// the band path asked of them; each goes when the real one lands.
+// own modules have not landed (the job's crop box and its application, the
+// cut-mark layout and stamping, the slug rows, the progress window), and the
+// recorders of the output job's open and close that the tests install in
+// the band path's hooks. They record what the band path asked of them; each
+// stand-in goes when the real one lands.
 #include "Interim_bandrest.h"
 #include <string.h>
 #include "pipeline/PlaneRow.h"
+#include "pipeline/BandRender.h"
 
 struct ImageCropBox {
     uint16_t x, y, width, height; // 1/100 % of the image
@@ -27,14 +30,16 @@ void SetInterimJobCrop(uint16_t x, uint16_t y, uint16_t width, uint16_t height) 
 void ResetBandrestInterim() {
     gBandrestInterim = BandrestInterim();
     SetInterimJobCrop(0, 0, 0, 0);
+    gOutputJobOpener = RecordOutputJobOpen;
+    gOutputJobCloser = RecordOutputJobClose;
 }
 
-int OpenOutputJob(int, int) {
+int RecordOutputJobOpen(int, int) {
     gBandrestInterim.opens++;
     return gBandrestInterim.openResult;
 }
 
-void CloseOutputJob(int status, int) {
+void RecordOutputJobClose(int status, int) {
     gBandrestInterim.closes++;
     gBandrestInterim.lastCloseStatus = status;
 }
