@@ -18,7 +18,9 @@
 #include "colour/RowLayout.h"
 #include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
+#include "output/Output.h"
 #include "platform/cmsref/QmCmsRef.h"
+#include "shell/PrinterList.h"
 #include "shell/SettingsVariables.h"
 
 struct Page {
@@ -95,7 +97,9 @@ enum StageKind {
   STAGE_DIFFUSE,     // on rows already corrected to 12 bits
   STAGE_THRESHOLD,   // on rows of ink values
   ROAD_DIFFUSE,      // correct 16-bit, then error diffusion
-  ROAD_THRESHOLD     // correct, then threshold screening
+  ROAD_THRESHOLD,    // correct, then threshold screening
+  STAGE_PACKBITS,    // PackBits of screened planes (the packed-row writer's probe)
+  STAGE_RTL_ROWS     // WritePrinterBand of screened rows: ink order, packing, transfers
 };
 
 // Stages and roads: what is timed and with how many dot levels.
@@ -115,7 +119,26 @@ static const struct {
     {"road: correct 16-bit + diffusion 2 levels", ROAD_DIFFUSE, 2},
     {"road: correct 16-bit + diffusion 4 levels", ROAD_DIFFUSE, 4},
     {"road: correct + threshold", ROAD_THRESHOLD, 0},
+    {"PackBits, 4 screened planes", STAGE_PACKBITS, 0},
+    {"RTL rows (WritePrinterBand, packed)", STAGE_RTL_ROWS, 0},
 };
+
+// The RTL writer's printer: an HP RTL printer without a destination, so the
+// rows are packed and framed and the writer drops the bytes.
+static void PrepareRtlRows() {
+  Printer = PRINTER_HP;
+  HPModel = 892;
+  WriteRTL = 0;
+  gRtlFileOnly = 0;
+  gRtlCopyWritten = 0;
+  gSeparationOutputFlags = 0;
+  gPlaneCount = 4;
+  gInkOrderGroup = 0;
+  gOutputLeftOffsetPx = 0;
+  gOutputHandle = 0;
+  gRtlCopyFile = INVALID_HANDLE_VALUE;
+  gOutputPortState.compression = 1;
+}
 
 // The colour stage's profiles: CMYK image data from Ghostscript's default
 // CMYK to its PostScript CMYK as output, perceptual.
@@ -178,6 +201,11 @@ static double RunStage(const Page &page, StageKind kind, int levels, const InkRo
     row.step = 4;
     for (int ch = 0; ch < 4; ch++) row.channel[ch] = work.data() + ch;
     if (kind == STAGE_DIFFUSE) CorrectInkRow16WithPlan(&row, 4, 0, plan16);
+    if (kind == STAGE_PACKBITS || kind == STAGE_RTL_ROWS) {
+      CorrectInkRowWithPlan(&row, plan8);
+      ThresholdScreenRow(&row, y, sMatrices);
+    }
+    int packedLength = 0;
     LARGE_INTEGER t0, t1;
     QueryPerformanceCounter(&t0);
     switch (kind) {
@@ -204,11 +232,24 @@ static double RunStage(const Page &page, StageKind kind, int levels, const InkRo
       CorrectInkRowWithPlan(&row, plan8);
       ThresholdScreenRow(&row, y, sMatrices);
       break;
+    case STAGE_PACKBITS:
+      for (int ch = 0; ch < 4; ch++) {
+        WriteCompressedRasterRow(row.channel[ch], (page.width + 7) / 8, 0, 4, 0, OUTPUT_TO_PORT | OUTPUT_PROBE_ONLY,
+                                 ch, 0);
+        packedLength += gOutputPortState.capture.used;
+      }
+      break;
+    case STAGE_RTL_ROWS:
+      WritePrinterBand(&row, 0, 0, 0, 0, 0, 1);
+      packedLength = gOutputPortState.rowByteCount;
+      break;
     }
     QueryPerformanceCounter(&t1);
     total += Seconds(t0, t1);
     // Digest the stage's output: packed planes, 16-bit samples or ink bytes.
-    if (kind == STAGE_DIFFUSE || kind == ROAD_DIFFUSE) {
+    if (kind == STAGE_PACKBITS || kind == STAGE_RTL_ROWS) {
+      Digest(digest, (const uint8_t *)&packedLength, sizeof packedLength);
+    } else if (kind == STAGE_DIFFUSE || kind == ROAD_DIFFUSE) {
       for (int ch = 0; ch < 4; ch++) Digest(digest, row.channel[ch], packedBytes);
     } else if (kind == STAGE_CORRECT16) {
       for (int ch = 0; ch < 4; ch++) Digest(digest, row.channel[ch], (size_t)page.width * 2);
@@ -242,6 +283,7 @@ int main(int argc, char **argv) {
   int numbers[8] = {2, 3, 4, 1, 5, 6, 5, 6}; // C, M, Y, K, E5..E8 of a CMYK job
   for (int i = 0; i < 8; i++) sMatrices[i] = gThresholdMatrices[numbers[i] - 1];
 
+  PrepareRtlRows();
   double megapixels = (double)page.width * page.rows / 1e6;
   printf("bandbench: page %d x %d pixels, 4 inks, single thread, best of %d passes\n", page.width,
          page.rows, passes);

@@ -6,18 +6,24 @@
 #include <stdint.h>
 
 extern HWND gLayoutWindow;     // the layout window (class "QMARCH:DISPLAY"), or null
-extern void* gCurrentLayout;   // the current layout, or null
+struct LayoutState;
+extern LayoutState* gCurrentLayout; // the current layout, or null (layout/LayoutModel.h)
 extern int gCurrentLayoutItem; // index of the current item, -1 none
 extern short gStepRepeat[6];   // total mode, total limit, column mode, column limit, row mode, row limit
 
-// Cut-mark bitmap cache: flags bit 1 buffer A owned, bit 2 buffer B owned;
-// the third buffer is owned whenever it exists.
+// The cut-mark bitmaps captured from the mark page (layout/CutMarks.h).
+// Pixels are 4 bytes (CMYK build), 3 (RGB build, stored inverted: 255 = full
+// ink) or 5 (black-only build: four zeros, then black).
 struct CutMarkBitmapCache {
-  unsigned flags;
-  void* bufferA;
-  void* bufferB;
-  void* bufferC;
-  unsigned char rest[64];
+  uint32_t flags;       // MARKCACHE_* (layout/CutMarks.h)
+  uint8_t* barsCmyk[2]; // horizontal, vertical bar (one block, [0] owns it)
+  uint8_t* barsRgb[2];  // horizontal, vertical bar (one block, [0] owns it)
+  uint8_t* dot;         // the registration dot
+  int32_t widths[6];    // pixels: CMYK bars, RGB bars, dot, second dot width
+  int32_t rows[6];      // in the same order
+  int32_t counters[3];  // next bitmap row: horizontal marks, vertical lines, box
+  int32_t resolution[2]; // dpi the dot was built at (x doubled where the printer doubles it)
+  int32_t diameter;     // CropDiameter the dot was built for
 };
 extern CutMarkBitmapCache gCutMarkBitmapCache;
 
@@ -30,7 +36,7 @@ extern unsigned char* gLayoutBufferFill;
 // linearisation or black generation (set by the layout job).
 extern int gCalibrationMode;
 
-// Frees the buffers of the cut-mark bitmap cache that it owns.
+// Frees every bitmap of the cut-mark bitmap cache (shut-down).
 void FreeCutMarkBitmapCache();
 
 // Composes the band of a layout page starting at firstLine; 0 on failure.
@@ -38,3 +44,13 @@ int ComposeLayoutBand(uint8_t* data, int32_t firstLine);
 
 // Converts the media size to device pixels at the given resolution.
 void SetLayoutMediaResolution(double xDpi, double yDpi, int flag);
+
+struct LayoutItem;
+struct SavedLayout;
+struct JobPageInfo;
+// Adds a job file to the current layout; the item's index, negative on
+// failure (after its message).
+int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutItem* readd, int rotation,
+                    bool queueScaling, bool tiles, bool refresh, bool quiet, const JobPageInfo* pages);
+// Items not removed of the current layout (null) or of a saved layout.
+int CountLayoutItems(const SavedLayout* layout);

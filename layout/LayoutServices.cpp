@@ -1,28 +1,51 @@
-// Least form of the layout services that start-up and shut-down need: the
-// layout state exists and is empty; the cut-mark cache frees what it owns.
-#include "layout/Layout.h"
+// Layout services that other subsystems call and whose own code is still to
+// come: the layout window handle, the step-and-repeat limits, the layout
+// buffer's globals and the media size of the layout.
+#include "layout/LayoutModel.h"
 #include <cstdlib>
+#include "shell/SettingsVariables.h"
+#include "shell/Units.h"
 
 HWND gLayoutWindow;
-void* gCurrentLayout;
 int gCurrentLayoutItem = -1;
 short gStepRepeat[6];
-CutMarkBitmapCache gCutMarkBitmapCache;
 unsigned char* gLayoutBuffer;
 int gLayoutBufferKB;
 int gLayoutBlocksLeft;
 unsigned char* gLayoutBufferFill;
 int gCalibrationMode;
 
-void FreeCutMarkBitmapCache() {
-  if ((gCutMarkBitmapCache.flags & 0x2) && gCutMarkBitmapCache.bufferA) free(gCutMarkBitmapCache.bufferA);
-  if ((gCutMarkBitmapCache.flags & 0x4) && gCutMarkBitmapCache.bufferB) free(gCutMarkBitmapCache.bufferB);
-  if (gCutMarkBitmapCache.bufferC) free(gCutMarkBitmapCache.bufferC);
-  gCutMarkBitmapCache = CutMarkBitmapCache();
+LayoutState* gCurrentLayout;
+int gPreviousLayoutItem = -1;
+int32_t gLayoutBytesClaimed;
+int32_t gLayoutBytesFree;
+int32_t gLayoutGapPx[2];
+int16_t gLayoutRunState;
+
+ImageCropBox gJobCrop;
+ImageCropBox gCurrentTileArea;
+int32_t gJobScaleX, gJobScaleY;
+int16_t gJobRotation;
+TileTable* gCurrentTileTable;
+int32_t gCurrentTileNumber;
+
+// The media (CurrImageArea, 1/100 pt) in device pixels at the given
+// resolution: the width made even, the length rounded half up.
+void SetLayoutMediaResolution(double xDpi, double yDpi, int perMillimetre) {
+  double millimetres[2], dotsPerMm[2] = {xDpi, yDpi};
+  for (int axis = 0; axis < 2; ++axis) {
+    millimetres[axis] = PointsToMillimetres(CurrImageArea[axis]) * 0.01;
+    if (!perMillimetre) dotsPerMm[axis] = dotsPerMm[axis] * 10 * 0.003937007874015748;
+  }
+  int32_t width = (int32_t)(millimetres[0] * dotsPerMm[0]);
+  if (width & 1) ++width;
+  double length = millimetres[1] * dotsPerMm[1];
+  int32_t lengthPx = (int32_t)length;
+  if (length - lengthPx > 0.5) ++lengthPx;
+  gLayoutMediaPx[0] = width;
+  gLayoutMediaPx[1] = lengthPx;
+  if (gLayoutWindow && gCurrentLayout) {
+    gCurrentLayout->usableWidth = width;
+    gCurrentLayout->usableLength = lengthPx;
+  }
 }
-
-// Not built yet: there is no layout header to convert.
-void SetLayoutMediaResolution(double, double, int) {}
-
-// Not built yet: there are no layout items to compose.
-int ComposeLayoutBand(uint8_t*, int32_t) { return 0; }

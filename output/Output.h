@@ -1,32 +1,10 @@
-// Services of the printer drivers and output that the shell calls: the port
-// records, the Windows printer name atoms, the TCP/IP port settings and the
-// writer's two output buffers.
+// Services of the printer drivers and output that the other subsystems call:
+// the output writer and its ports (OutputWriter.h), the TCP/IP port settings,
+// the printer family state, the ink-set queries and the printer-ready files.
 #pragma once
 #include <windows.h>
 #include <stdint.h>
-
-// One of the 7 port records (LPT1, LPT2, LPT3, None, High Speed #1,
-// High Speed #2, TCP/IP printer); the output code gives the fields.
-struct PrinterPort {
-  unsigned char record[56];
-};
-enum { kPrinterPortCount = 7 };
-extern PrinterPort gPrinterPorts[kPrinterPortCount];
-
-// Atoms of the local Windows printer names (atom in the low 16 bits), in
-// enumeration order, and their count.
-enum { kMaxWindowsPrinters = 10 };
-extern uint32_t gWindowsPrinterAtoms[kMaxWindowsPrinters];
-extern int16_t gWindowsPrinterAtomCount;
-
-// Rebuilds the Windows printer names: local printers that print through a
-// spooler queue of their own (not direct, network or offline ones, nor the
-// program's own); message 285 when they cannot be listed.
-void ListWindowsPrinters();
-
-// The writer's double buffer: gOutputBuffers holds 2 x gOutputBufferSize bytes.
-extern unsigned char* gOutputBuffers;
-extern int gOutputBufferSize;
+#include "output/OutputWriter.h"
 
 // IPv4 address as dotted text (toBinary 0; "0.0.0.0" for none) or dotted
 // text into the four address bytes (toBinary 1; all 0 when invalid).
@@ -82,3 +60,150 @@ int ReadMarloFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, i
 // Copies the TCP/IP settings into the TCP/IP port record; 0 when the address
 // is not a valid host address.
 int LoadTcpIpPortSettings(int apply);
+
+// ---- Output jobs, the RTL/PCL raster writer and the ink order ----
+// (output/OutputJob.cpp, output/RtlWriter.cpp, output/InkSets.cpp and one
+// file per printer family.)
+#include "output/OutputWriter.h"
+#include "pipeline/PlaneRow.h"
+
+// Values of the output run that the page start and the conversion commands
+// set and the drivers read.
+extern int32_t gSeparationOutputFlags; // bit 0 separation files, 2-3 force the RTL copy, 4 files in mode 2,
+                                       // 6 files opened later, 8 a separation write failed
+extern int32_t gSeparationIndex;       // separation file of the next write, -1 all
+extern int32_t gRtlFileOnly;           // the run writes an RTL file only (OutputType "rtl")
+extern int32_t gRtlCopyWritten;        // the writer keeps an RTL copy of this output
+extern char gRtlFilePath[256];
+extern char gRtlFileTitle[256];
+extern int32_t gQuorelFileOutput;      // the Quorel printer writes files, no port
+extern int32_t gOutputLeftOffsetPx;    // left offset of the page on the media, pixels
+extern int32_t gOutputTopOffsetPx;     // top offset, rows
+extern int16_t gPlaneCount;            // planes of the output rows
+extern int32_t gInkOrderGroup;         // ink-set group of the output's ink order
+extern int32_t gContoneRendering;      // the run renders 4-bit contone dots
+extern int32_t gContonePrinter;        // continuous-tone photo printer (LightJet, Lambda)
+extern int32_t gLayoutPrinterReady;    // every layout item is printer-ready data
+extern int16_t gLayoutRunState;        // 0 idle, 1 items being processed, 2 layout page ready
+extern uint16_t gCopiesToPrint;        // copies still to print
+extern char gAlternateJobPath[256];    // job path that names the output instead of the job file
+
+// Printer family state set at output open.
+extern int32_t gZelkoFlags;            // bit 0 row framing; bits 1-5 ink count (5, 6, 7, 6, 8 planes)
+extern int32_t gHpDoubleWidthActive;   // HP 5000: two pixels per printed dot this page
+extern uint8_t* gHpRowBuffer;          // HP 5000 sub-pass row buffer, null when none
+extern int32_t gHpRowBufferSize;       // its bytes
+
+// Zelko family settings (output/ZelkoJob.cpp).
+extern int32_t gZelkoSeries;           // printer series 1242-1254
+extern int32_t gZelkoRowCompression;   // option: rows framed and packed
+extern int32_t gZelkoExtraChannelOption; // option: the extra channels of series 1248
+extern int32_t gZelkoSeriesInkCodes[13]; // ink code of series 1242..1254: 1256 four, 1257 six, 1258 eight inks
+extern int32_t gZelkoMutohDotOption;
+extern int32_t gZelkoMutohInkOption;   // 1269, 1270 or 1271
+// Recomputes gZelkoFlags from the Zelko settings (bits 6 and 7 kept); rows
+// are never framed in the odd/even pixel mode.
+void ComputeZelkoFlags(int oddEvenMode);
+// Bytes of one raw Zelko plane row as the row writer sends it: the leading
+// offset bytes of a port row, the data and the pad to a multiple of 4.
+int32_t ZelkoRawRowBytes(int32_t widthPx, uint32_t flags);
+
+// Marlo model values (output/MarloJob.cpp): the mode flag word (bit 9
+// variable dots, bits 4-6 six, seven or eight inks) and the dot-code word
+// (small dot bits 0-1, large dot bits 2-3).
+uint32_t MarloModeFlags();
+uint32_t MarloDotCodes();
+
+// Page widths {with left offset, without} and heights {lines, lines less the
+// height reduction} handed to the family job starts.
+struct OutputPageSize {
+  int32_t widths[2];
+  int32_t heights[2];
+};
+
+// Opens the destination and sends the family header: 1 when the output is
+// open, 0 on failure (after its message; the job is closed again).
+int OpenOutputJob(int heightReduction, int reduceByMarks);
+// Waits for the last band, sends the family trailer, flushes and closes.
+// status 1: the page failed; stop: the job was stopped.
+void CloseOutputJob(int status, int stop);
+
+// Family job starts and ends: 0 on success, 1 on failure.
+int StartPjlJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, const uint32_t* resolution);
+int StartNovaJetJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, int16_t dpi);
+int StartRolandJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, int16_t dpi);
+int StartMutohModeJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, const uint32_t* resolution);
+int StartMarloJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, const uint32_t* resolution);
+int EndMarloJob(int status, int stop);
+int StartMimakiJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, const uint32_t* resolution);
+int LoadHpDitherMasks(int model5000);
+// Row writers of the Marlo and Mimaki families: 1 on success, 0 on failure.
+int QueueMarloRow(const uint8_t* data, int32_t length, int32_t stride, uint32_t flags, int plane, int compressed);
+int WriteMimakiRow(const uint8_t* data, int32_t length, int32_t stride, uint32_t flags, int plane, int compressed);
+
+// One row of a band to the printer: reorders the planes into ink order,
+// packs and sends each plane row. 1 on success, 0 when a write failed.
+int WritePrinterBand(PlaneRow* row, int slug, int printerReady, int packedA, int packedB, int cropLeft,
+                     int screened);
+// One plane row, plain or PackBits-packed (mode 2): 1 on success, 0 on failure.
+// With OUTPUT_PROBE_ONLY the packed writer only tells whether packing pays.
+int WriteRasterRow(const uint8_t* data, int32_t length, int32_t lead, int32_t stride, HANDLE handle,
+                   uint32_t flags, int plane, int copy);
+int WriteCompressedRasterRow(const uint8_t* data, int32_t length, int32_t lead, int32_t stride, HANDLE handle,
+                             uint32_t flags, int plane, int copy);
+// One PackBits run of at most 128 bytes per header: 1 on success, 0 on failure.
+int EmitPackBitsRun(const uint8_t* data, int32_t count, int repeat, int32_t stride, HANDLE handle, uint32_t flags);
+
+// Raster set-up commands of the job starts: 0 on success, 1 on failure.
+int SendRasterResolution(int dpi);
+int SendRasterYOffset(int32_t rows);
+int SendHpglPlotSetup(int32_t widthPx, int32_t heightPx, int dpi, uint32_t flags);
+int SendRtlRasterStart(int32_t widthPx, int32_t heightRows, int dpi, int32_t yOffset, uint32_t flags);
+
+// Expands a packed row (1 bit, or 4-bit nibbles) to one value per pixel at
+// outStep bytes apart; returns the end of the output.
+uint8_t* ExpandPackedPixels(const uint8_t* packed, uint8_t* out, int32_t byteCount, int outStep, int smooth,
+                            int remapDots, int display, int nibbles);
+
+// PackBits output of PackBitsEncodeRow.
+struct PackBitsOutput {
+  uint8_t* buffer;    // start of the output
+  uint8_t* cursor;    // next byte to write
+  int32_t rowLength;  // source bytes of the row
+  int32_t capacity;   // bytes the output may take
+  int32_t used;       // bytes written
+};
+// Packs one row: 1, or 0 when the output would overflow its capacity.
+int PackBitsEncodeRow(const uint8_t* row, PackBitsOutput* out, int32_t stride);
+// A separated plane row for output: 1 bit reverses each byte's bits, 8 bits inverts.
+void ConvertSeparationRow(uint8_t* row, int32_t count, int bitsPerPixel);
+
+// ---- Ink sets and printer capability queries (output/InkSets.cpp) ----
+enum { INK_SET_FIRST = 822, INK_SET_LAST = 837 };
+// Eight channel pointers from C, M, Y, K, E5..E8 into the printer's ink order
+// of the group, or back with inverse.
+void ReorderPlanesToInkOrder(uint8_t** planes, int count, int group, int inverse);
+int GetDotSizeBits(int which);
+int JobHasTwoBitDots();
+int JobHasFourBitDots();
+int GetOutputPlaneCount();
+int HasLightInkSource(int slot);
+int GetOutputChannelName(char* buffer, int channel, int size);
+void LogSpotMessage(const char* text);
+// Spot names of a job against the spot channels of the active ink set.
+struct SpotNameMatch {
+  int32_t count;              // names given (up to four)
+  const char* names[4];
+  int32_t matched;            // out: names matched
+  const char* matchedNames[4];
+  int32_t channels[4];        // out: output channel of each match, -1 none
+};
+int MatchSpotNamesToInkSet(SpotNameMatch* list);
+int CheckOutputProfileInkSupport();
+struct LayoutItem;
+int CheckLabOutputProfile(LayoutItem* item);
+// The active ink set of a group (0..3) and a set's channel order (output
+// position i takes canonical channel order[i]; the operator's installed
+// order when asked for and set).
+int ActiveInkSet(int group);
+void GetInkSetChannelOrder(int set, int useInstalled, int8_t order[8]);

@@ -1,61 +1,60 @@
-// Least form of the printer family state, the ink-set queries and the
-// printer-ready file readers: until the printer drivers are built every
-// printer is a four-ink printer without light or spot inks, variable dots or
-// doubled width, and no file is recognised as printer-ready.
+// Printer family state that the colour stage and the drivers read
+// (resolutions and dot modes of the Marlo, Roland and Mimaki printers, the
+// Zelko settings and the option bits recomputed at every output open) and
+// the least form of the printer-ready file readers: until they
+// are built no file is recognised as printer-ready.
 #include "output/Output.h"
-#include <initializer_list>
 
 int gMarloDpiX, gMarloDpiY;
 int gMarloVariableDots;
 int gRolandFlags;
 int gRolandDpiY;
 int gMimakiFlags;
-int gZelkoExtraChannels;
+int gZelkoExtraChannels = 1261;
 
-template <typename T> static void Clear(T* value, T to) {
-  if (value) *value = to;
+int32_t gZelkoFlags = 0;
+int32_t gZelkoSeries = 1242;
+int32_t gZelkoRowCompression = 0;
+int32_t gZelkoExtraChannelOption = 0;
+int32_t gZelkoSeriesInkCodes[13] = {1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256};
+int32_t gZelkoMutohDotOption = 0;
+int32_t gZelkoMutohInkOption = 1270;
+
+enum {
+  SERIES_K750 = 1244,
+  SERIES_STAMPJET_UV_330 = 1248,
+  SERIES_GLIDEJET_110 = 1252,
+  SERIES_MUTOH = 1254,
+  INK_CODE_SIX = 1257,
+  INK_CODE_EIGHT = 1258,
+  INK_TYPE_SIX = 1263,
+  ZELKO_FRAMED = 0x01,
+  ZELKO_5_PLANES = 0x02,
+  ZELKO_6_PLANES_ALT = 0x04,
+  ZELKO_7_PLANES = 0x08,
+  ZELKO_6_PLANES = 0x10,
+  ZELKO_8_PLANES = 0x20,
+  ZELKO_KEPT = 0xC0
+};
+
+void ComputeZelkoFlags(int oddEvenMode) {
+  int32_t flags = gZelkoFlags & ZELKO_KEPT;
+  if ((gZelkoRowCompression || gZelkoSeries == SERIES_MUTOH) && gZelkoSeries != SERIES_K750 &&
+      !oddEvenMode)
+    flags |= ZELKO_FRAMED;
+  if (gZelkoSeries == SERIES_STAMPJET_UV_330 && gZelkoExtraChannelOption) {
+    // The ink type of the extra channels decides between five and six planes.
+    flags |= gZelkoExtraChannels == INK_TYPE_SIX ? ZELKO_6_PLANES_ALT : ZELKO_5_PLANES;
+  } else {
+    int index = gZelkoSeries - 1242;
+    int code = index >= 0 && index < 13 ? gZelkoSeriesInkCodes[index] : 1256;
+    if (code == INK_CODE_SIX) flags |= ZELKO_6_PLANES;
+    if (code == INK_CODE_EIGHT && gZelkoSeries != SERIES_STAMPJET_UV_330 && gZelkoSeries != SERIES_GLIDEJET_110 &&
+        gZelkoSeries != SERIES_MUTOH)
+      flags |= ZELKO_8_PLANES;
+  }
+  gZelkoFlags = flags;
 }
-
-int QueryInkSetGroup(int32_t* extended, int32_t* seven, int32_t* eight, int32_t* alternative, int) {
-  Clear(extended, 0);
-  Clear(seven, 0);
-  Clear(eight, 0);
-  Clear(alternative, 0);
-  return 0;
-}
-
-int IsZelkoAltInkMode() { return 0; }
-
-int HasSpotInks(int, int, int, int, int, int* one, int* two, int* three, int* four) {
-  Clear(one, 0);
-  Clear(two, 0);
-  Clear(three, 0);
-  Clear(four, 0);
-  return 0;
-}
-
-int HasLightInks(int, int, int, int, int* one, int* three, int* four) {
-  Clear(one, 0);
-  Clear(three, 0);
-  Clear(four, 0);
-  return 0;
-}
-
-int IsHexachromeInkSet(int, int, int, int) { return 0; }
-
-int GetLightInkConversions(int, int, int, int, int* src1, int* src2, int* src3, int* src4, int* share2,
-                           int* share3, int* share4) {
-  for (int* source : {src1, src2, src3, src4}) Clear(source, -1);
-  for (int* share : {share2, share3, share4}) Clear(share, 0);
-  return 0;
-}
-
-int IsRasterWidthDoubled(int) { return 0; }
-
-// Four-ink printers put out CMYK.
-int GetColorOutputChannelCount() { return 4; }
-int GetSpotProfileChannelCount(int, int, int, int) { return 0; }
-int GetIndependentInkCount() { return 4; }
 
 // Not built yet: no file is recognised as printer-ready, none is read.
 int ScanPjlFileHeader(ByteSource*, JobHeader*, uint8_t*, uint32_t, int*, uint32_t*, uint32_t*) { return 0; }

@@ -19,6 +19,7 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/JobFileSource.h"
 #include "layout/Layout.h"
+#include "layout/Composition.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/ReaderServices.h"
 #include "pipeline/RipPass.h"
@@ -1205,6 +1206,36 @@ int RenderRasterJob(const char* path) {
         gPassStartTicks = ReadTickCount();
     }
     EndJobScreening();
+    EndPassWork();
+    if (!ok) gStopRequested = 1;
+    return ok && !gStopRequested;
+}
+
+// ---- the layout page ----
+
+int RenderLayoutPage(void) {
+    if (gAbortRequested) {
+        gStopRequested = 1;
+        gAbortRequested = 0;
+    }
+    if (!gJobRecord.outputWidth) gJobRecord.outputWidth = gJobRecord.pixelWidth;
+    if (!gJobRecord.outputLines) gJobRecord.outputLines = gJobRecord.lines;
+    uint8_t* buffers[2];
+    uint32_t bufferSize = 0;
+    if (!BeginPassWork(0, 0, buffers, &bufferSize)) return 0;
+    int ok = 0;
+    ResetItemRenderState(0, 1);
+    if (StartOutputPage()) {
+        BandBuffer band;
+        InitJobReadCursor(&band, nullptr, buffers[0], bufferSize);
+        band.bufferCount = 2;
+        band.rowBytes = gJobRecord.bytesPerRow;
+        if (band.rowBytes == 0 || bufferSize <= band.rowBytes) ReportJobError(IDS_INITIAL_BUFFER_TOO_SMALL, CAPTION_MEMORY, 0, 0);
+        else ok = RenderBand(&band, (BandBuffer**)buffers);
+    }
+    ResetItemRenderState(0, 1);
+    EndJobScreening();
+    gOutputJobOpen = 0;
     EndPassWork();
     if (!ok) gStopRequested = 1;
     return ok && !gStopRequested;

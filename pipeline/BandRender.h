@@ -57,6 +57,9 @@ void EndPassWork(void);
 // The raster road: a raster job rendered row by row from its file without the
 // interpreter (page start, then RenderBand over the whole image). 1 when done.
 int RenderRasterJob(const char* path);
+// The output pass of a composed layout page: its rows come from the layout's
+// band composition, row by row, through the same road as a raster job.
+int RenderLayoutPage(void);
 
 // ---- the page ----
 extern int32_t gPageCut[4];          // left, top, right, bottom cut in job pixels

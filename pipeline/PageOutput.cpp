@@ -9,6 +9,8 @@
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"
+#include "layout/CutMarks.h"
+#include "platform/interp/Interp.h"
 #include <cstring>
 
 int32_t gPageOutputBegun = 0;
@@ -119,6 +121,11 @@ static bool IsPageWanted(int* lastWanted) {
 void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
     int n = startLine > endLine ? startLine - endLine : endLine - startLine;
     if (gStopRequested) return;
+    // The cut-mark page is captured as mark bitmaps, never output.
+    if (gJobRecord.kind == JOB_CROP_MARK_PAGE) {
+        StoreCutMarkRows(endLine, startLine, data, bytes, gPassColorLayout == INTERP_LAYOUT_CMYK);
+        return;
+    }
 
     int lastWanted = 0;
     bool wanted = IsPageWanted(&lastWanted);

@@ -47,8 +47,12 @@ int ScanMarloFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, ui
 int ReadRtlFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int planes, uint8_t** buffers);
 int ReadMarloFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int planes, uint8_t** buffers);
 
-// Composes the band of a layout page starting at firstLine into data; 0 on failure.
+// Composes row firstLine of a layout page into data; 0 on failure.
 int ComposeLayoutBand(uint8_t* data, int32_t firstLine);
+// Cut marks of the job or item being read (a CutMarkSettings record): 1 when
+// line lies in a mark band, so that it carries no image data; the record's
+// mark-row flag follows. 0 when the marks are off.
+int IsCutMarkRow(void* cutMarks, int32_t line);
 
 // The readers' own system calls (JobFileSource.cpp; a native build gives its own).
 void SoundJobBeep(void);

@@ -127,6 +127,7 @@ int RipJobFile(char* path, char* title) {
         gAbortRequested = 0;
     }
     bool interpreted = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0;
+    if (gJobRecord.kind & JOB_LAYOUT_PAGE) return RenderLayoutPage();
     if (path[0] && !interpreted && (gJobRecord.kind & (JOB_RASTER | JOB_PLANAR_ROWS))) {
         ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
         return RenderRasterJob(path);

@@ -208,8 +208,19 @@ int ReadNextJobChunk(BandBuffer* band, JobHeader* header, JobRecord* record, uin
                 band->stripLeft = (uint32_t)got < band->stripLeft ? band->stripLeft - (uint32_t)got : 0;
             n = (uint32_t)got;
         }
-    } else if (!ComposeLayoutBand(data, band->firstLine)) {
-        return 0;
+    } else if (!ended) {
+        // A layout page: as many whole rows as the chunk holds, composed one by one.
+        uint32_t rowBytes = record->bytesPerRow;
+        int64_t left = (int64_t)record->lines - band->firstLine;
+        int64_t rows = rowBytes ? n / rowBytes : 0;
+        if (rows > left)
+            rows = left > 0 ? left : 0;
+        for (int64_t k = 0; k < rows; k++)
+            if (!ComposeLayoutBand(data + (size_t)k * rowBytes, band->firstLine + (int32_t)k))
+                return 0;
+        n = (uint32_t)(rows * rowBytes);
+        if (rows == 0)
+            ended = 1;
     }
     if (ended) {
         if (fillAtEnd) {
@@ -677,7 +688,12 @@ int ReadRasterRows(BandBuffer* band, PlaneRow* row, uint8_t** buffers, void* cut
 {
     JobHeader* header = &gJobHeader;
     JobRecord* record = &gJobRecord;
-    (void)cutMarks; // cut-mark margins are drawn by the layout's mark code
+    // Rows of the cut-mark bands carry no image data: nothing is read, the
+    // row counter moves on and the caller stamps the marks into a blank row.
+    if (cutMarks && IsCutMarkRow(cutMarks, band->firstLine)) {
+        band->firstLine++;
+        return 1;
+    }
     int filled = 0;
     int decoded = 0;
     uint32_t v = record->bytesPerRow;

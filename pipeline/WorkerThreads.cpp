@@ -8,6 +8,13 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
+#include "layout/LayoutJob.h"
+#include "layout/RenderedPages.h"
+#include "colour/BandExternals.h"
+#include "colour/InkCorrection.h"
+#include "colour/JobColourTables.h"
+#include "output/Output.h"
+#include "shell/SettingsVariables.h"
 #include <cstdio>
 #include <cstring>
 
@@ -139,6 +146,20 @@ static void EndJobRun(int result) {
     if (!gSpoolerThreadRunning) ApplyDeferredSettings(0);
 }
 
+// What the run settles before the layout and the first pass: the ink group
+// of the job, the total ink limit in 1/256 of one channel, the black
+// generation and the job's colour tables.
+static void PrepareRunColour(void) {
+    QueryInkSetGroup(&gJobInkGroup[0], &gJobInkGroup[1], &gJobInkGroup[2], &gJobInkGroup[3], 1);
+    InkLimit[1] = InkLimit[1] < 50 ? 50 : InkLimit[1] > 400 ? 400 : InkLimit[1];
+    gJobInkLimit = DeriveInkLimitLevel(InkLimit[1]);
+    // The colour-adjustment block holds the InkDensity setting; until the
+    // settings store binds the block's field, the run takes the setting's values.
+    memcpy(gColorAdjustmentBlock.InkDensity, InkDensity, sizeof gColorAdjustmentBlock.InkDensity);
+    BuildBlackGenerationTables();
+    BuildJobColorTables();
+}
+
 DWORD WINAPI JobThread(LPVOID) {
     gColorBlindOffForRun = 0; // colour management starts every run as the settings say
     gRipPassDoneEvent = CreateRunEvent();
@@ -153,8 +174,16 @@ DWORD WINAPI JobThread(LPVOID) {
     }
     gOutputTypeAfterJob = 0;
     gJobThreadRunning = 1;
+    PrepareRunColour();
     int result = 1;
-    if (!gStopRequested) {
+    // The layout prepares the run: its page is composed from its items, or
+    // its one item prints from its file.
+    bool layoutJob = LayoutJobPending();
+    if (!gStopRequested && layoutJob && !ProcessLayoutJob()) {
+        gRipPassFailed = 1;
+        result = 0;
+        gStopRequested = 1;
+    } else if (!gStopRequested) {
         gRipPassFailed = !RunRipPasses(gConvertRequest);
         if (gRipPassFailed) {
             result = 0;
@@ -162,6 +191,10 @@ DWORD WINAPI JobThread(LPVOID) {
         }
     } else {
         result = 0;
+    }
+    if (layoutJob) {
+        FreeLayoutCompositionBuffer();
+        FreeRenderedPageMap();
     }
     EndJobRun(result);
     gWorkerThreadsAlive--;

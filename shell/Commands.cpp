@@ -13,6 +13,9 @@
 #include "shell/OwnersDeclarations.h"
 #include "shell/TimeTexts.h"
 #include "layout/Layout.h"
+#include "output/WriterNeighbours.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/RipPass.h"
 #include "resources/plovadlg.h"
 #include <stdio.h>
 #include <string.h>
@@ -28,6 +31,8 @@ int gHelpUsed = 0;
 int gSpoolerWanted = 0;
 int gEscHotKeyRegistered = 0;
 WORD gLastUnavailableCommand = 0;
+int gLastJobResult = 0;
+int gJobsFinished = 0;
 void (*gMessageLineSink)(int flags, const char* text) = nullptr;
 
 static const int kEscHotKeyId = 0;
@@ -113,20 +118,79 @@ static void UnregisterEscHotKey(HWND window) {
   gEscHotKeyRegistered = 0;
 }
 
+// The run ends at once through the end-of-job bookkeeping, as a refused
+// run does; a spooler waiting for this print goes on.
+static void RefusePrint(HWND window) {
+  if (!gSpoolerEnabled) gJobRefused = 1;
+  else SignalPrintRequestDone();
+  PostMessageA(window, WM_COMMAND, CMD_JOB_FINISHED, 0);
+}
+
+// The pre-print checks of the output profiles; false refuses the run (after
+// the checks' own messages). An output profile that does not serve the ink
+// set is reported and refuses the run only with StopPrintOnError.
+static bool PrintChecksPass(HWND window) {
+  if (CheckLabOutputProfile(nullptr)) return false;
+  if (gCalibrationMode || gDisplayMode || !ColorBlind) return true;
+  int support = CheckOutputProfileInkSupport();
+  if (support == 1) return true;
+  UINT id = support == 0 ? IDS_OUTPUT_PROFILE_MISSING : IDS_OUTPUT_PROFILE_CHANNELS;
+  gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+  MessageBeep((UINT)-1);
+  ReportJobError((uint16_t)id, IDS_CAPTION_ICC_ERROR, 1, 0);
+  if (!StopPrintOnError) return true;
+  std::string cancelling = "\n" + Text(IDS_CANCELLING_PRINT);
+  ShowMessageBox(TextInstance(), window, id, IDS_CAPTION_ICC_ERROR, cancelling.c_str(), MB_ICONWARNING);
+  return false;
+}
+
 static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
   if (RefuseWhileJobRuns(window)) return 0;
+  if (id == CMD_DISPLAY) {
+    // The display windows are not in this build: the run ends at once.
+    gConvertRun = 0;
+    RegisterEscHotKey(window);
+    OnNotYetAvailable(window, id, lParam);
+    gJobRefused = 1;
+    PostMessageA(window, WM_COMMAND, CMD_JOB_FINISHED, 0);
+    return 0;
+  }
+  gDisplayMode = 0;
   gConvertRun = 0;
+  gTiffPrinterJob = 0;
+  gJobAntialias = 0;
+  memset(gCurrentTileArea, 0, sizeof gCurrentTileArea);
+  gSeparationOutputFlags &= ~(0x01 | 0x04 | 0x08);
+  gStopRequested = 0;
+  if (gDisplayWindow) {
+    DestroyWindow(gDisplayWindow);
+    gDisplayWindow = nullptr;
+  }
+  if (!gJobFilePath[0] || CountLayoutItems(nullptr) == 0) {
+    PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
+    SignalPrintRequestDone();
+    return 0;
+  }
+  if (!PrintChecksPass(window)) {
+    RefusePrint(window);
+    return 0;
+  }
   RegisterEscHotKey(window);
-  // The job thread is not in this build: the run ends at once, through the
-  // end-of-job bookkeeping, as a refused run does.
-  OnNotYetAvailable(window, id, lParam);
-  gJobRefused = 1;
-  PostMessageA(window, WM_COMMAND, CMD_JOB_FINISHED, 0);
+  if (!StartJobThread(nullptr)) UnregisterEscHotKey(window); // reported; the hand-shake is signalled
   return 0;
 }
 
-static LRESULT OnJobFinished(HWND window, WORD, LPARAM) {
+static LRESULT OnJobFinished(HWND window, WORD, LPARAM lParam) {
+  bool refused = gJobRefused != 0;
+  gLastJobResult = refused ? 0 : (int)lParam;
+  gJobsFinished++;
   gConvertRun = 0;
+  gConvertRequest = 0;
+  gDisplayMode = 0;
+  if (refused) {
+    SignalPrintRequestDone();
+    gStopRequested = 1;
+  }
   gJobRefused = 0;
   if (gSavedOutputType) OutputType = gSavedOutputType;
   gSavedOutputType = 0;
@@ -395,10 +459,16 @@ int SendMainWindowRequest(WORD id, LPARAM lParam, DWORD_PTR* result) {
 
 // ---- Open, menus, About ----------------------------------------------------
 
-int OpenJobFiles(HWND window, const char*) {
-  // The Open dialog and the job list belong to the job queue, not in this build.
-  OnNotYetAvailable(window, CMD_OPEN, 0);
-  return 0;
+int OpenJobFiles(HWND window, const char* name) {
+  gJobFilePath[0] = 0;
+  if (!name) {
+    // The Open dialog and the job list belong to the job queue, not in this build.
+    OnNotYetAvailable(window, CMD_OPEN, 0);
+    return 0;
+  }
+  // Until the job list exists, an opened file goes straight into the layout.
+  gOutputFileName[0] = gOutputFilePath[0] = 0;
+  return AddFileToLayout(name, true, false, nullptr, 0, false, false, true, false, nullptr) >= 0 ? 1 : 0;
 }
 
 int UpdateJobMenuItems(HWND, const char*, int) {

@@ -70,6 +70,8 @@ extern int gHelpUsed;                   // help was shown: shut-down closes the 
 extern int gSpoolerWanted;              // the spooler state asked for while a job runs
 extern int gEscHotKeyRegistered;        // the Esc hot key (id 0) of a run is registered
 extern WORD gLastUnavailableCommand;    // last command that said it is not available yet
+extern int gLastJobResult;              // result of the last run at CMD_JOB_FINISHED: 1 ok, 0 failed or refused
+extern int gJobsFinished;               // runs ended since start-up
 
 // Test seam: when set, CMD_MESSAGE_LINE hands its (copied) line here instead
 // of to the messages window.

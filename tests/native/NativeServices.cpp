@@ -62,6 +62,7 @@ int ScanMarloFileHeader(ByteSource*, JobHeader*, uint8_t*, uint32_t, int*, uint3
 int ReadRtlFileBand(BandBuffer*, PlaneRow*, int32_t, int, uint8_t**) { return 0; }
 int ReadMarloFileBand(BandBuffer*, PlaneRow*, int32_t, int, uint8_t**) { return 0; }
 int ComposeLayoutBand(uint8_t*, int32_t) { return 0; }
+int IsCutMarkRow(void*, int32_t) { return 0; }
 void SoundJobBeep(void) {}
 
 int ReportJobError(uint16_t textId, uint16_t, int, int)

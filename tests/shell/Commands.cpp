@@ -13,6 +13,8 @@
 #include "shell/Commands.h"
 #include "shell/OwnersDeclarations.h"
 #include "shell/TimeTexts.h"
+#include "output/Output.h"
+#include "pipeline/WorkerThreads.h"
 #include "layout/Layout.h"
 
 // A visible main window on the test thread whose commands go to the dispatcher.
@@ -316,10 +318,10 @@ TEST_CASE("a run registers the Esc hot key, refuses a second run and ends throug
   MessageBoxRecorder recording;
   gJobThreadRunning = 0;
   REQUIRE(EscHotKeyIsFree(main.window));
-  DispatchMainCommand(main.window, CMD_PRINT, 0);
+  DispatchMainCommand(main.window, CMD_DISPLAY, 0);
   CHECK(gEscHotKeyRegistered == 1);
   CHECK_FALSE(EscHotKeyIsFree(main.window));
-  CHECK(CountBoxes(recording, IDS_NOT_AVAILABLE_BOX) == 1); // the job thread is not in this build
+  CHECK(CountBoxes(recording, IDS_NOT_AVAILABLE_BOX) == 1); // the display windows are not in this build
 
   // A second print, a display or a convert-to while the run is in progress is refused.
   short outputType = OutputType = 333;
@@ -339,6 +341,67 @@ TEST_CASE("a run registers the Esc hot key, refuses a second run and ends throug
   CHECK(CountBoxes(recording, IDS_JOB_RUNNING_REFUSED) == 1);
   CHECK(gEscHotKeyRegistered == 0);
   gJobThreadRunning = 0;
+}
+
+TEST_CASE("print without a job opens the Open dialog instead and starts no run") {
+  TestMainWindow main;
+  MessageBoxRecorder recording;
+  gJobThreadRunning = 0;
+  gJobFilePath[0] = 0;
+  int finished = gJobsFinished;
+  DispatchMainCommand(main.window, CMD_PRINT, 0);
+  CHECK(gEscHotKeyRegistered == 0);
+  PumpMessages(); // the posted open command
+  CHECK(gLastUnavailableCommand == CMD_OPEN);
+  CHECK(CountBoxes(recording, IDS_NOT_AVAILABLE_BOX) == 1);
+  CHECK(gJobsFinished == finished);
+  CHECK(gJobThreadRunning == 0);
+}
+
+TEST_CASE("a print whose output profile does not serve the ink set is reported, and refused with StopPrintOnError") {
+  TestMainWindow main;
+  MessageBoxRecorder recording;
+  LineRecorder lines;
+  std::string job = MakeProgramFolder("print_checks") + "check.ps";
+  HANDLE file = CreateFileA(job.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  REQUIRE(file != INVALID_HANDLE_VALUE);
+  const char text[] = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 72 72\nshowpage\n";
+  DWORD written = 0;
+  WriteFile(file, text, sizeof text - 1, &written, nullptr);
+  CloseHandle(file);
+  REQUIRE(OpenJobFiles(main.window, job.c_str()) == 1);
+  int32_t savedColorBlind = ColorBlind, savedStop = StopPrintOnError, savedContone = gContonePrinter;
+  ColorBlind = 1;
+  gContonePrinter = 1; // a run that needs an output profile, and none is selected
+  gJobThreadRunning = 0;
+  for (int stop : {1, 0}) {
+    INFO("StopPrintOnError " << stop);
+    recording.boxes.clear();
+    StopPrintOnError = stop;
+    int finished = gJobsFinished;
+    if (!stop) gWorkerFaultInjection = WORKER_FAIL_THREADS; // the run would start: keep it from running
+    DispatchMainCommand(main.window, CMD_PRINT, 0);
+    gWorkerFaultInjection = 0;
+    CHECK(CountBoxes(recording, IDS_OUTPUT_PROFILE_MISSING) == (stop ? 2 : 1));
+    if (stop) {
+      CHECK(recording.boxes.back().extraText == "\nCancelling print");
+      PumpMessages(); // the refusal ends through job finished
+      CHECK(gJobsFinished == finished + 1);
+      CHECK(gLastJobResult == 0);
+      CHECK(gEscHotKeyRegistered == 0);
+    } else {
+      // Reported, and the run goes on (its thread was kept from starting).
+      CHECK(gEscHotKeyRegistered == 0);
+      CHECK(gJobsFinished == finished);
+      bool threadLine = false;
+      for (const RecordedLine& line : lines.lines) threadLine = threadLine || line.flags == 0x10;
+      CHECK(threadLine);
+    }
+  }
+  ColorBlind = savedColorBlind;
+  StopPrintOnError = savedStop;
+  gContonePrinter = savedContone;
+  gStopRequested = 0;
 }
 
 TEST_CASE("convert commands check the output type and put it back") {

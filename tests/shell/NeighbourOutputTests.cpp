@@ -44,7 +44,8 @@ TEST_CASE("the Windows printer list starts afresh and releases its old atoms") {
   gWindowsPrinterAtomCount = 1;
   ListWindowsPrinters();
   char name[64];
-  CHECK(GetAtomNameA(stale, name, sizeof name) == 0); // released
+  // Released: the number may already name a listed printer, never the old name.
+  CHECK((GetAtomNameA(stale, name, sizeof name) == 0 || std::string(name) != "stale printer"));
   CHECK(gWindowsPrinterAtomCount <= kMaxWindowsPrinters);
   for (int i = 0; i < gWindowsPrinterAtomCount; ++i) CHECK(GetAtomNameA((ATOM)gWindowsPrinterAtoms[i], name, sizeof name) > 0);
 }

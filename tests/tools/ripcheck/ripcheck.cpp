@@ -10,6 +10,14 @@
 // conversions, and writes the inks (CMYK output profile) or RGB as PAM.
 // Exits non-zero with the reason on stderr for a missing or unfitting
 // profile or a bad image.
+//   ripcheck print --folder DIR [--planes PREFIX] JOB...
+// starts the program's main window hidden with DIR as its program folder
+// (its qmmarlo.ini and printer definition list), then for each job opens it
+// as the open command does, runs the print command and waits for the run to
+// end; the stream goes where the current printer definition sends it. Exits
+// 0 only when every run ended without error. With --planes the screened rows
+// the band thread hands to the printer driver are also written, channel by
+// channel (C, M, Y, K, E5..E8), as PREFIX_<channel>.pbm.
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +26,8 @@
 #include <vector>
 #include "colour/ColourEvaluation.h"
 #include "colour/ProfileSlots.h"
+#include "output/Output.h"
+#include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/RipPass.h"
@@ -27,6 +37,9 @@
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
 #include "shell/SettingsVariables.h"
+#include "shell/Commands.h"
+#include "shell/Startup.h"
+#include "shell/PrinterList.h"
 
 
 static std::vector<std::string> gMessageLines; // what the messages window received
@@ -384,8 +397,146 @@ static int RunRender(int argc, char** argv) {
     return WritePam(files[1], gWidth, gHeight, gChannels, gPage) ? 0 : 1;
 }
 
+// ---- print: the print command of the real program on each job ----
+
+// The printer drivers' entry points, named so that the drivers are linked as
+// in the program (the page start reaches them through weak references).
+__attribute__((used)) static void* const kPrintRoadEntries[] = {
+    (void*)OpenOutputJob, (void*)CloseOutputJob, (void*)WritePrinterBand};
+
+static std::vector<uint8_t> gScreenedPlanes[8]; // packed rows of each channel, one after another
+static int gScreenedWidth = 0, gScreenedRows = 0;
+
+// Keeps a copy of each screened row, then hands the row to the driver.
+static int RecordScreenedRow(PlaneRow* row, int slug, int printerReady, int packed, int unexpanded, int reserved,
+                             int screened) {
+    if (screened && !slug) {
+        size_t bytes = ((size_t)row->pixelCount + 7) / 8;
+        if (gScreenedRows == 0) gScreenedWidth = row->pixelCount;
+        for (int c = 0; c < 8; c++)
+            if (row->channel[c] && row->pixelCount == gScreenedWidth)
+                gScreenedPlanes[c].insert(gScreenedPlanes[c].end(), row->channel[c], row->channel[c] + bytes);
+        gScreenedRows++;
+    }
+    return WritePrinterBand(row, slug, printerReady, packed, unexpanded, reserved, screened);
+}
+
+static bool WriteScreenedPlanes(const std::string& prefix) {
+    static const char* kNames[8] = {"c", "m", "y", "k", "e5", "e6", "e7", "e8"};
+    size_t rowBytes = ((size_t)gScreenedWidth + 7) / 8;
+    for (int c = 0; c < 8; c++) {
+        if (gScreenedPlanes[c].empty()) continue;
+        if (gScreenedPlanes[c].size() != rowBytes * gScreenedRows) return false;
+        char header[64];
+        int n = snprintf(header, sizeof header, "P4\n%d %d\n", gScreenedWidth, gScreenedRows);
+        HANDLE out = CreateFileA(Win32Path((prefix + "_" + kNames[c] + ".pbm").c_str()).c_str(), GENERIC_WRITE, 0,
+                                 nullptr, CREATE_ALWAYS, 0, nullptr);
+        if (out == INVALID_HANDLE_VALUE) return false;
+        DWORD written = 0;
+        BOOL ok = WriteFile(out, header, (DWORD)n, &written, nullptr) &&
+                  WriteFile(out, gScreenedPlanes[c].data(), (DWORD)gScreenedPlanes[c].size(), &written, nullptr);
+        CloseHandle(out);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+struct PrintRequest {
+    std::vector<std::string> jobs; // Win32 paths
+    int failures = 0;              // runs that failed, were refused or did not end
+    int done = 0;                  // the driver thread has finished
+};
+
+// Waits until the main window's message loop answers.
+static bool WaitForMessageLoop(DWORD timeoutMs) {
+    for (DWORD waited = 0; waited < timeoutMs; waited += 20, Sleep(20)) {
+        DWORD_PTR answer = 0;
+        if (gMainWindow && IsWindow(gMainWindow) &&
+            SendMessageTimeoutA(gMainWindow, WM_NULL, 0, 0, SMTO_NORMAL, 200, &answer))
+            return true;
+    }
+    return false;
+}
+
+static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
+    PrintRequest* request = (PrintRequest*)parameter;
+    if (!WaitForMessageLoop(60000)) {
+        gMessageLines.push_back("ripcheck: the main window did not start");
+        request->failures++;
+    } else if (!QMPName[0] || !SelectPrinterDefinition(QMPName, 1)) {
+        gMessageLines.push_back(std::string("ripcheck: no current printer definition: ") + QMPName);
+        request->failures++;
+    } else {
+        for (const std::string& job : request->jobs) {
+            if (!OpenJobFiles(gMainWindow, job.c_str())) {
+                gMessageLines.push_back("ripcheck: the job could not be opened: " + job);
+                request->failures++;
+                continue;
+            }
+            int finished = gJobsFinished;
+            PostMessageA(gMainWindow, WM_COMMAND, CMD_PRINT, 0);
+            DWORD start = GetTickCount();
+            while (gJobsFinished == finished && GetTickCount() - start < 600000) Sleep(20);
+            // The run has ended once its job thread and the workers are gone.
+            while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 600000) Sleep(20);
+            if (gJobsFinished == finished) {
+                gMessageLines.push_back("ripcheck: the print did not end: " + job);
+                request->failures++;
+            } else if (gLastJobResult != 1) {
+                request->failures++;
+            }
+        }
+    }
+    request->done = 1;
+    if (gMainWindow) PostMessageA(gMainWindow, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+static int RunPrint(int argc, char** argv) {
+    const char* folder = nullptr;
+    const char* planes = nullptr;
+    PrintRequest request;
+    for (int i = 2; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
+        else if (arg == "--planes" && i + 1 < argc) planes = argv[++i];
+        else request.jobs.push_back(Win32Path(argv[i]));
+    }
+    if (!folder || request.jobs.empty()) {
+        fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] JOB...\n");
+        return 2;
+    }
+    std::string programFolder = Win32Path(folder);
+    if (!SetCurrentDirectoryA(programFolder.c_str())) {
+        fprintf(stderr, "ripcheck print: no program folder %s\n", folder);
+        return 2;
+    }
+    gMessageBoxRecorder = RecordBox;
+    gMessageLineRecorder = RecordLine;
+    if (planes) gPrinterBandWriter = RecordScreenedRow;
+    HANDLE driver = CreateThread(nullptr, 0, PrintDriverThread, &request, 0, nullptr);
+    int code = RunQuillmarch(GetModuleHandleA(nullptr), (LPSTR) "", SW_HIDE);
+    if (!request.done) request.failures++; // start-up ended before the prints
+    if (driver) {
+        WaitForSingleObject(driver, 5000);
+        CloseHandle(driver);
+    }
+    if (code != 0 || request.failures) {
+        for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());
+        fprintf(stderr, "ripcheck print: %d of %d runs failed (program exit code %d)\n", request.failures,
+                (int)request.jobs.size(), code);
+        return 1;
+    }
+    if (planes && !WriteScreenedPlanes(planes)) {
+        fprintf(stderr, "ripcheck print: the screened planes could not be written to %s\n", planes);
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "convert") == 0) return RunConvert(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "print") == 0) return RunPrint(argc, argv);
     if (argc < 2 || strcmp(argv[1], "render") != 0) return Usage();
     return RunRender(argc, argv);
 }

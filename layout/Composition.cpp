@@ -1,0 +1,419 @@
+// Band composition. The composed page's rows are asked for one at a time by
+// the pipeline's row reader. An item takes part from its first row on: its
+// raster (the rendered file, or its own source file when it needed no pass)
+// is opened at its data, given a free slot of the composition buffer, read a
+// row at a time through the pipeline's row reader with the item's own records
+// made current, converted from its colour kind into the page's ink (or RGB)
+// row, placed at its x offset, given its cut marks, and closed after its last
+// row. Every item's read state lives in its layout item, so items of the page
+// interleave freely; the page's own records are put back after every row.
+#include "layout/Composition.h"
+#include "colour/BandConversion.h"
+#include "colour/RowLayout.h"
+#include "layout/CutMarks.h"
+#include "layout/LayoutInternal.h"
+#include "layout/LayoutModel.h"
+#include "pipeline/BandBuffer.h"
+#include "pipeline/BandRender.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/JobFileSource.h"
+#include "pipeline/PlaneRow.h"
+#include "pipeline/RowReader.h"
+#include "pipeline/HostServices.h"
+#include "resources/plovadlg.h"
+#include <cstdlib>
+#include <cstring>
+
+enum { CAPTION_OPENING_FILE = 101, CAPTION_MEMORY = 102, CAPTION_LAYOUT = 111 };
+
+// ---- item sizes ----
+
+static int32_t ItemWidth(const LayoutItem* item) {
+    if (item->processing[ITEMWORK_WIDTH] > 0) return item->processing[ITEMWORK_WIDTH];
+    return (int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX;
+}
+static int32_t ItemLines(const LayoutItem* item) {
+    if (item->processing[ITEMWORK_LINES] > 0) return item->processing[ITEMWORK_LINES];
+    return (int32_t)item->jobRecord.lines;
+}
+static bool HasMarks(const LayoutItem* item) { return (item->cutMarks.flags & CUTMARK_ACTIVE) != 0; }
+static int32_t ItemHeightWithMarks(const LayoutItem* item) {
+    return ItemLines(item) + (HasMarks(item) ? item->cutMarks.verticalBands : 0);
+}
+static int32_t ItemWidthWithMarks(const LayoutItem* item) {
+    return ItemWidth(item) + (HasMarks(item) ? item->cutMarks.horizontalBands : 0);
+}
+static uint32_t ItemRowBytes(const LayoutItem* item) {
+    uint32_t bytes = item->jobRecord.bytesPerRow;
+    if (item->jobRecord.state & JOBSTATE_PACKED_ROWS) bytes = (bytes + 7) / 8;
+    return bytes;
+}
+
+// ---- slots ----
+
+static uint8_t** SlotTable() { return (uint8_t**)gCurrentLayout->compositionBuffer; }
+static uint8_t* SlotAt(int i) {
+    LayoutState* l = gCurrentLayout;
+    return l->compositionBuffer + (size_t)l->overlapDepth * sizeof(uint8_t*) + (size_t)i * l->itemBandBytes;
+}
+
+int PlanLayoutBandBuffers(uint8_t* buffer, uint32_t size) {
+    LayoutState* l = gCurrentLayout;
+    if (!l || !buffer) return 0;
+    int depth = 1;
+    for (int n = 0; n < l->itemCount; n++) {
+        const LayoutItem* a = LayoutItemAt(n);
+        if (a->flags & ITEM_REMOVED) continue;
+        int count = 1;
+        for (int m = 0; m < l->itemCount; m++) {
+            const LayoutItem* b = LayoutItemAt(m);
+            if (m == n || (b->flags & ITEM_REMOVED)) continue;
+            if (b->y <= a->y && a->y <= b->y + ItemHeightWithMarks(b)) count++;
+        }
+        if (count > depth) depth = count;
+    }
+    uint32_t table = (uint32_t)(depth * sizeof(uint8_t*));
+    int64_t slot = size > table ? (size - table) / (uint32_t)depth : 0;
+    // A slot holds one row being decoded plus at least one row of data.
+    int64_t need = 2 * (int64_t)(l->widestRowBytes > 0 ? l->widestRowBytes : 1);
+    if (slot < need) {
+        if (depth > 1) {
+            // One slot for items that share rows would leave the second
+            // without room: the page cannot be composed.
+            ReportJobError(IDS_LAYOUT_OVERLAP_TOO_WIDE, CAPTION_LAYOUT, 0, 0);
+            return 0;
+        }
+        slot = size > sizeof(uint8_t*) ? size - sizeof(uint8_t*) : 0;
+        if (slot < need) {
+            ReportJobError(IDS_MEMORY_ALLOCATION_ABORT, CAPTION_MEMORY, 0, 0);
+            return 0;
+        }
+    }
+    l->overlapDepth = (int16_t)depth;
+    l->itemBandBytes = (int32_t)slot;
+    l->compositionBuffer = buffer;
+    memset(buffer, 0, table);
+    for (int n = 0; n < l->itemCount; n++) {
+        LayoutItem* item = LayoutItemAt(n);
+        if (item->flags & ITEM_REMOVED && !(item->flags & ITEM_SLUG)) continue;
+        uint32_t rowBytes = ItemRowBytes(item);
+        if ((item->jobRecord.kind & JOB_PRINTER_READY) || rowBytes == 0) item->bandBytes = (int32_t)slot;
+        else item->bandBytes = (int32_t)(slot / rowBytes * rowBytes);
+    }
+    ResetItemRenderState(0, 1);
+    return 1;
+}
+
+static void ReleaseSlot(LayoutItem* item) {
+    int index = item->processing[ITEMWORK_SLOT] - 1;
+    if (index >= 0 && gCurrentLayout->compositionBuffer && index < gCurrentLayout->overlapDepth)
+        SlotTable()[index] = nullptr;
+    item->processing[ITEMWORK_SLOT] = 0;
+}
+
+static void ResetOne(LayoutItem* item) {
+    if (item->flags & ITEM_RASTER_OPEN) {
+        FileByteSource* file = (FileByteSource*)item->band.planes[0];
+        if (file && item->band.planes[0] != -1) CloseJobFileSource(file);
+        if (gCurrentLayout->openItems > 0) gCurrentLayout->openItems--;
+        ReleaseSlot(item);
+        // The decoders belong to the open raster; opening builds them again.
+        if (item->jobHeader.flags & (JOBHDR_LZW)) {
+            free(item->jobHeader.decoder);
+            item->jobHeader.decoder = nullptr;
+        }
+        if ((item->jobRecord.kind & JOB_TARGA) && item->jobHeader.decoder) {
+            free(item->jobHeader.decoder);
+            item->jobHeader.decoder = nullptr;
+        }
+    }
+    memset(&item->band, 0, sizeof item->band);
+    memset(item->band.planes, 0xFF, sizeof item->band.planes);
+    item->flags &= ~(ITEM_RASTER_OPEN | ITEM_RASTER_DONE);
+    item->processing[ITEMWORK_SLOT] = 0;
+}
+
+void ResetItemRenderState(int n, int all) {
+    LayoutState* l = gCurrentLayout;
+    if (!l) return;
+    if (all) {
+        for (int i = 0; i < l->itemCount; i++) ResetOne(LayoutItemAt(i));
+        l->openItems = 0;
+        if (l->compositionBuffer) memset(l->compositionBuffer, 0, (size_t)l->overlapDepth * sizeof(uint8_t*));
+    } else if (n >= 0 && n < l->itemCount) {
+        ResetOne(LayoutItemAt(n));
+    }
+}
+
+// ---- row operations ----
+
+void InterleavePlaneRows(const PlaneRow* row, uint8_t* out, int outBytes, int channels, int moveBlack) {
+    int step = row->step ? row->step : 1;
+    for (int32_t x = 0; x < row->pixelCount; x++) {
+        uint8_t* p = out + (size_t)x * outBytes;
+        int k = 0;
+        for (; k < channels && k < outBytes; k++) p[k] = row->channel[k] ? row->channel[k][(size_t)x * step] : 0;
+        for (; k < outBytes; k++) p[k] = 0;
+        if (moveBlack && outBytes >= 5) {
+            p[4] = p[3];
+            p[0] = p[1] = p[2] = p[3] = 0;
+        }
+    }
+}
+
+void ReplicateRowPixels(PlaneRow* row, int shift) {
+    int copies = 1 << shift;
+    int step = row->step ? row->step : 1;
+    for (int k = 0; k < 8; k++) {
+        uint8_t* c = row->channel[k];
+        if (!c) continue;
+        for (int32_t x = row->pixelCount - 1; x >= 0; x--) {
+            uint8_t v = c[(size_t)x * step];
+            for (int j = copies - 1; j >= 0; j--) c[((size_t)x * copies + j) * step] = v;
+        }
+    }
+    row->pixelCount *= copies;
+}
+
+void CopyPackedPlaneRows(const PlaneRow* row, uint8_t* out, uint32_t outPlaneBytes, int bits, int bitOffset,
+                         int moveBlack) {
+    uint32_t bytes = (uint32_t)(((int64_t)row->pixelCount * bits + 7) / 8);
+    int planes = 0;
+    while (planes < 8 && row->channel[planes]) planes++;
+    bool interleaved = row->step > 1;
+    for (int k = 0; k < planes; k++) {
+        int to = k;
+        if (moveBlack) to = k == 3 ? 4 : k < 3 ? k : k;
+        uint8_t* dst = out + (size_t)to * outPlaneBytes;
+        if (moveBlack && k < 4) memset(out + (size_t)k * outPlaneBytes, 0, bytes + (bitOffset ? 1 : 0));
+        for (uint32_t i = 0; i < bytes; i++) {
+            uint8_t v = interleaved ? row->channel[0][(size_t)i * row->step + k] : row->channel[k][i];
+            if (!bitOffset) {
+                dst[i] = v;
+            } else {
+                uint8_t keep = (uint8_t)(0xFF << (8 - bitOffset));
+                dst[i] = (uint8_t)((dst[i] & keep) | (v >> bitOffset));
+                dst[i + 1] = (uint8_t)(v << (8 - bitOffset));
+            }
+        }
+    }
+}
+
+// ---- composition ----
+
+// The page's row format.
+struct PageRowFormat {
+    int32_t width;       // pixels
+    int channels;        // bytes per pixel of an ink or RGB row
+    bool contone;        // RGB rows
+    bool printerReady;   // packed planes
+    uint32_t planeBytes; // bytes of one packed plane
+    int bits;            // bits per pixel of a packed plane
+};
+
+static PageRowFormat PageFormat(const JobRecord* page, const JobHeader* header) {
+    PageRowFormat f{};
+    f.width = (int32_t)page->pixelWidth;
+    f.contone = LAYOUT_RUN_VALUE(gContonePrinter) != 0;
+    f.printerReady = LAYOUT_RUN_VALUE(gLayoutPrinterReady) != 0;
+    int planes = header->planes > 0 ? header->planes : 4;
+    f.channels = f.contone ? 3 : planes > 4 ? 8 : 4;
+    f.bits = LAYOUT_RUN_VALUE(gContoneRendering) ? 4 : 1;
+    f.planeBytes = (uint32_t)(((int64_t)f.bits * f.width + 7) / 8);
+    return f;
+}
+
+static int OpenItem(LayoutItem* item) {
+    LayoutState* l = gCurrentLayout;
+    item->band.planes[0] = -1;
+    const char* path = (item->flags & ITEM_HAS_TITLE) && item->title && item->title[0] ? item->title : item->path;
+    FileByteSource* file = OpenJobFileSource(path);
+    if (!file) {
+        item->flags |= ITEM_RASTER_DONE;
+        ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
+        ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 0, 0);
+        return 0;
+    }
+    if (l->openItems == 0) memset(SlotTable(), 0, (size_t)l->overlapDepth * sizeof(uint8_t*));
+    int slot = -1;
+    for (int i = 0; i < l->overlapDepth && slot < 0; i++)
+        if (!SlotTable()[i]) slot = i;
+    if (slot < 0) {
+        CloseJobFileSource(file);
+        item->flags |= ITEM_RASTER_DONE;
+        ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
+        ReportJobError(IDS_LAYOUT_OVERLAP_TOO_WIDE, CAPTION_LAYOUT, 0, 0);
+        return 0;
+    }
+    SlotTable()[slot] = SlotAt(slot);
+    item->processing[ITEMWORK_SLOT] = slot + 1;
+    item->flags |= ITEM_RASTER_OPEN;
+    l->openItems++;
+    uint8_t* buffers[1] = {SlotAt(slot)};
+    uint32_t bytes = item->bandBytes > 0 ? (uint32_t)item->bandBytes : (uint32_t)l->itemBandBytes;
+    gJobRecord = item->jobRecord;
+    gJobHeader = item->jobHeader;
+    int ok = StartRasterRead(&item->band, &file->base, &gJobHeader, &gJobRecord, buffers, 1, bytes);
+    item->jobHeader = gJobHeader;
+    if (!ok) {
+        item->band.planes[0] = (intptr_t)file;
+        ResetOne(item);
+        item->flags |= ITEM_RASTER_DONE;
+        ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
+        ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 0, 0);
+        return 0;
+    }
+    if (HasMarks(item)) item->band.lineOffset = -item->cutMarks.imageRows[0];
+    return 1;
+}
+
+// The item's row (just read) into the page row at dst: 1 when converted.
+static bool ConvertItemRow(const LayoutItem* item, PlaneRow* row, uint8_t* dst, const PageRowFormat* f,
+                           bool* inksDone) {
+    const JobRecord* rec = &item->jobRecord;
+    const JobHeader* hdr = &item->jobHeader;
+    int count = row->pixelCount;
+    int planes = hdr->planes > 0 ? hdr->planes : 1;
+    *inksDone = false;
+    if (ExtraChannelPolarity && planes > 4) InvertExtraChannels(row, (rec->kind & JOB_GREY) != 0, (rec->kind & JOB_RGB) != 0, planes);
+    if ((hdr->flags & JOBHDR_LAB)) {
+        if (!(hdr->flags & JOBHDR_LAB_OFFSET)) OffsetLabPlaneRowAb(row);
+        return f->contone ? ConvertLabPlaneRowToRgb(row, dst) != 0 : ConvertLabPlaneRowToInks(row, dst, f->channels) != 0;
+    }
+    bool bgr = (rec->kind & (JOB_TARGA | JOB_BMP)) != 0;
+    if ((rec->kind & JOB_PALETTE) || ((rec->kind & JOB_RGB) && hdr->palette && rec->bitsPerPixel <= 8)) {
+        if (f->contone) ExpandIndexedPlaneRowToRgb(row, dst);
+        else ConvertIndexedPlaneRowToInks(row, dst, ColorBlind != 0, f->channels, 0);
+        *inksDone = true;
+        return true;
+    }
+    if ((rec->kind & JOB_RGB) || (hdr->flags & JOBHDR_RGB)) {
+        if (bgr) SwapRedBlue(row);
+        if (f->contone) {
+            int step = row->step ? row->step : 3;
+            for (int x = 0; x < count; x++)
+                for (int k = 0; k < 3; k++) dst[x * 3 + k] = row->channel[k][(size_t)x * step];
+        } else {
+            int step = row->step == 1 ? 1 : planes;
+            ConvertRgbPlaneRowToInks(row, dst, step, ColorBlind != 0, 0, 0, f->channels, 0);
+            *inksDone = ColorBlind != 0;
+        }
+        return true;
+    }
+    if ((rec->kind & JOB_GREY) || (hdr->flags & JOBHDR_GREY)) {
+        if (f->contone) ConvertGreyPlaneRowToRgb(row, dst, ColorBlind != 0, 0);
+        else ConvertGreyPlaneRowToInks(row, dst, f->channels);
+        return true;
+    }
+    if (rec->kind & (JOB_INVERTED_INKS | JOB_PLANAR_ROWS)) {
+        uint8_t** c = row->channel;
+        InvertInterleaveInkRow(count, row->step ? row->step : 1, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], dst,
+                               f->contone, f->contone ? 3 : f->channels);
+        return true;
+    }
+    // Inks.
+    if (f->contone) return ConvertCmykPlaneRowToRgb(row, dst, ColorBlind != 0, 0, 0) != 0;
+    if (row->step == f->channels && planes <= f->channels && planes == 4) {
+        memcpy(dst, row->channel[0], (size_t)count * f->channels);
+    } else {
+        InterleavePlaneRows(row, dst, f->channels, planes < 8 ? planes : 8, 0);
+    }
+    return true;
+}
+
+int ComposeLayoutBand(uint8_t* out, int32_t r) {
+    LayoutState* l = gCurrentLayout;
+    if (!l || !l->compositionBuffer) return 0;
+    JobRecord pageRecord = gJobRecord;
+    JobHeader pageHeader = gJobHeader;
+    int32_t pageSkip = gPageLeftSkipPixels;
+    PageRowFormat f = PageFormat(&pageRecord, &pageHeader);
+    size_t rowBytes = f.printerReady ? (size_t)f.planeBytes * (pageHeader.planes > 0 ? pageHeader.planes : 4)
+                                     : (size_t)f.width * f.channels;
+    memset(out, f.contone && !f.printerReady ? 0xFF : 0, rowBytes);
+    int result = 1;
+    for (int n = 0; n < l->itemCount && result; n++) {
+        LayoutItem* item = LayoutItemAt(n);
+        if (item->flags & ITEM_RASTER_DONE) continue;
+        if ((item->flags & ITEM_REMOVED) && !(item->flags & ITEM_SLUG)) continue;
+        int32_t top = item->y - gLayoutOriginPx[1];
+        if (r < top) continue;
+        int32_t height = ItemHeightWithMarks(item);
+        if (!(item->flags & ITEM_RASTER_OPEN)) {
+            if (!OpenItem(item)) {
+                result = 0;
+                break;
+            }
+            // The first rows of a crop are read and dropped.
+            gJobRecord = item->jobRecord;
+            gJobHeader = item->jobHeader;
+            gPageLeftSkipPixels = item->processing[ITEMWORK_CROP_X];
+            uint8_t* buffers[1] = {SlotAt(item->processing[ITEMWORK_SLOT] - 1)};
+            PlaneRow skip{};
+            skip.step = (uint16_t)((item->jobRecord.kind & JOB_PLANAR_ROWS) ? 1 : (item->jobHeader.planes > 0 ? item->jobHeader.planes : 1));
+            int32_t first = item->band.firstLine;
+            for (int32_t k = 0; k < item->processing[ITEMWORK_CROP_Y] && result; k++)
+                if (!ReadRasterRows(&item->band, &skip, buffers, nullptr, item->jobHeader.jpegDecoder)) result = 0;
+            item->band.firstLine = first;
+            item->jobHeader = gJobHeader;
+            if (!result) break;
+        }
+        gJobRecord = item->jobRecord;
+        gJobHeader = item->jobHeader;
+        gPageLeftSkipPixels = item->processing[ITEMWORK_CROP_X];
+        int32_t i = item->band.firstLine; // the item's row, mark bands included
+        int32_t x = item->x - gLayoutOriginPx[0];
+        bool drawn = x < f.width && x >= 0;
+        PlaneRow row{};
+        row.step = (uint16_t)((item->jobRecord.kind & JOB_PLANAR_ROWS) ? 1 : (item->jobHeader.planes > 0 ? item->jobHeader.planes : 1));
+        uint8_t* buffers[1] = {SlotAt(item->processing[ITEMWORK_SLOT] - 1)};
+        CutMarkSettings* marks = HasMarks(item) ? &item->cutMarks : nullptr;
+        if (!ReadRasterRows(&item->band, &row, buffers, marks, item->jobHeader.jpegDecoder) || item->band.available < 0) {
+            ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 0, 0);
+            item->jobHeader = gJobHeader;
+            result = 0;
+            break;
+        }
+        item->jobHeader = gJobHeader;
+        int32_t leftBand = marks ? marks->leftBand : 0;
+        int32_t image = ItemWidth(item);
+        if (drawn && x + leftBand + image > f.width) image = f.width - x - leftBand;
+        bool markRow = marks && (marks->flags & CUTMARK_MARK_ROW);
+        if (drawn && image > 0 && !markRow && !f.printerReady) {
+            uint8_t* dst = out + ((size_t)x + leftBand) * f.channels;
+            row.pixelCount = image;
+            bool inksDone = false;
+            ConvertItemRow(item, &row, dst, &f, &inksDone);
+            if (!f.contone && !inksDone && gPagePrinting) {
+                // Black generation, ink limits and curves of the item's pixels,
+                // as printed rows of a single job get them.
+                PlaneRow inks{};
+                inks.pixelCount = image;
+                inks.step = (uint16_t)f.channels;
+                for (int k = 0; k < f.channels && k < 8; k++) inks.channel[k] = dst + k;
+                ConvertBandRowsToInks(&inks, 0, 0, 1);
+            }
+        } else if (drawn && image > 0 && !markRow && f.printerReady) {
+            row.pixelCount = image;
+            int bitX = (x + leftBand) * f.bits;
+            CopyPackedPlaneRows(&row, out + bitX / 8, f.planeBytes, f.bits, PreciseLayoutPlacement ? bitX % 8 : 0, 0);
+        }
+        if (drawn && marks && !f.printerReady) {
+            int32_t markWidth = ItemWidthWithMarks(item);
+            if (x + markWidth > f.width) markWidth = f.width - x;
+            PlaneRow at{};
+            at.pixelCount = markWidth;
+            at.step = (uint16_t)f.channels;
+            at.channel[0] = out + (size_t)x * f.channels;
+            StampItemMarkRow(marks, &at, markWidth, i, f.contone ? MARKFMT_RGB : (uint32_t)f.channels, 0);
+        }
+        if (item->band.firstLine >= height) {
+            ResetOne(item);
+            item->flags |= ITEM_RASTER_DONE;
+        }
+    }
+    gJobRecord = pageRecord;
+    gJobHeader = pageHeader;
+    gPageLeftSkipPixels = pageSkip;
+    return result;
+}

@@ -1,0 +1,26 @@
+// What the layout's own files share: the run values of the printer output
+// that the layout reads, taken through weak references so that the layout
+// also links into programs and tests that carry no printer output.
+#pragma once
+#include <stdint.h>
+
+extern int32_t gContonePrinter __attribute__((weak));     // continuous-tone photo printer
+extern int32_t gLightJetOutput __attribute__((weak));     // the LightJet printer is the output
+extern int32_t gContoneRendering __attribute__((weak));   // the run renders 4-bit contone dots
+extern int32_t gLayoutPrinterReady __attribute__((weak)); // every item is printer-ready data
+
+extern int16_t gMeasureSystem __attribute__((weak));      // 359 inches, 360 metric
+
+inline int32_t RunValue(const int32_t* weakValue) { return weakValue ? *weakValue : 0; }
+inline int32_t RunValue16(const int16_t* weakValue) { return weakValue ? *weakValue : 0; }
+#define LAYOUT_RUN_VALUE(name) RunValue(&name)
+#define LAYOUT_RUN_VALUE16(name) RunValue16(&name)
+
+// LayoutItem.processing words used by layout processing and composition.
+enum {
+    ITEMWORK_CROP_X = 0,   // crop offset x of a raster composed from its source, pixels
+    ITEMWORK_CROP_Y = 1,   // crop offset y (rows skipped at the first row)
+    ITEMWORK_WIDTH = 2,    // width composed (cropped), pixels, marks not included
+    ITEMWORK_LINES = 3,    // lines composed (cropped), marks not included
+    ITEMWORK_SLOT = 4,     // composition slot + 1 while the raster is open, else 0
+};

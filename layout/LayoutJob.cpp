@@ -1,0 +1,469 @@
+// Layout job processing. On the job thread ProcessLayoutJob takes the current
+// layout to its output pass: positions follow a changed resolution, the cut
+// mark bitmaps are built once, every item that cannot be composed from its
+// source raster is rendered in a pass of its own into an intermediate raster
+// whose path becomes its title, and the composed page gets its extent, origin,
+// job records and composition buffer. A layout of one item that needs no
+// composition is printed straight from its (possibly rendered) file.
+#include "layout/LayoutJob.h"
+#include "colour/Screening.h"
+#include "layout/Composition.h"
+#include "layout/CutMarks.h"
+#include "layout/LayoutInternal.h"
+#include "layout/LayoutModel.h"
+#include "layout/RenderedPages.h"
+#include "output/Output.h"
+#include "pipeline/HostServices.h"
+#include "pipeline/InterpreterHost.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/PageOutput.h"
+#include "pipeline/WorkerThreads.h"
+#include "platform/interp/Interp.h"
+#include "shell/Files.h"
+#include "shell/PrinterList.h"
+#include "shell/Units.h"
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+// Clearing the layout through the main window (layout editing); a program
+// without it leaves the empty layout as it is.
+void RequestClearLayout(int mode, int keepFiles, int refresh) __attribute__((weak));
+
+enum {
+    CAPTION_ERROR = 103,
+    CAPTION_LAYOUT = 111,
+    OUTPUT_TIFF = 331,
+    OUTPUT_RTL = 333,
+    OUTPUT_PRINTER = 334,
+    SAVE_AND_PRINT_PRINT = 337,
+    MODE_RGB = 355,
+    MEASURE_METRIC = 360,
+};
+
+static uint8_t* gCompositionHeap = nullptr; // the composition buffer when it came from the heap
+
+static void SendText(UINT id, const char* prefix = nullptr) {
+    char text[512], word[256];
+    if (LoadStringA(gResourceInstance, id, word, sizeof word) <= 0) word[0] = 0;
+    snprintf(text, sizeof text, "%s%s", prefix ? prefix : "", word);
+    ShowMessageLine(0, text);
+}
+
+static void SendPathLine(const char* path) {
+    char upper[256];
+    lstrcpynA(upper, path, sizeof upper);
+    CharUpperA(upper);
+    ShowMessageLine(MSGLINE_EMPHASISED_LINE, upper);
+}
+
+static bool Scaled(int32_t scale) { return scale != 0 && scale != 10000; }
+
+int ItemNeedsOwnPass(const LayoutItem* item) {
+    const JobRecord* r = &item->jobRecord;
+    if (r->kind & JOB_PAGE_DESCRIPTION) return 1;
+    if (UseEmbeddedProfile && item->jobHeader.inlineProfile) return 1;
+    if (Scaled(item->scaleX) || Scaled(item->scaleY) || item->rotation) return 1;
+    bool printerReady = (r->kind & JOB_PRINTER_READY) != 0;
+    if (!printerReady && !LAYOUT_RUN_VALUE(gContonePrinter) && !gTiffPrinterJob &&
+        (Finish == FINISH_NORMAL || Finish == FINISH_MATTE || Finish == FINISH_HALFTONE))
+        return 1;
+    return 0;
+}
+
+int CheckLayoutPrinterReady(void) {
+    LayoutState* l = gCurrentLayout;
+    if (!l || gTiffPrinterJob) return 0;
+    if (!(LayoutDirect || OutputType == OUTPUT_RTL || OutputType == OUTPUT_PRINTER)) return 0;
+    int planes = GetColorOutputChannelCount();
+    int any = 0;
+    for (int n = 0; n < l->itemCount; n++) {
+        const LayoutItem* item = LayoutItemAt(n);
+        if (item->flags & ITEM_REMOVED) continue;
+        if (!(item->jobRecord.kind & JOB_PRINTER_READY)) return 0;
+        if (item->jobHeader.planes != planes) return 0;
+        bool contone = (item->jobHeader.flags & JOBHDR_FOUR_BIT_DOTS) != 0;
+        if (contone != (LAYOUT_RUN_VALUE(gContoneRendering) != 0)) return 0;
+        bool twoBit = (item->jobHeader.flags & JOBHDR_TWO_BIT_DOTS) != 0;
+        bool printerTwoBit = (Printer == PRINTER_ROLAND && (gRolandFlags & 0x40)) ||
+                             (Printer == PRINTER_MARLO && gMarloVariableDots) ||
+                             (Printer == PRINTER_MIMAKI && (gMimakiFlags & 2));
+        if (twoBit != printerTwoBit) return 0;
+        any = 1;
+    }
+    return any;
+}
+
+void FreeLayoutCompositionBuffer(void) {
+    free(gCompositionHeap);
+    gCompositionHeap = nullptr;
+    if (gCurrentLayout) gCurrentLayout->compositionBuffer = nullptr;
+}
+
+int SetUpLayoutJobRecord(int32_t width, int32_t length) {
+    LayoutState* l = gCurrentLayout;
+    bool contone = LAYOUT_RUN_VALUE(gContonePrinter) != 0;
+    int planes = contone ? 3 : GetColorOutputChannelCount();
+    if (planes <= 0) planes = 4;
+    int rowPlanes = contone ? 3 : planes > 4 ? 8 : 4;
+    bool allGrey = l->itemCount > 0;
+    for (int n = 0; n < l->itemCount; n++) {
+        const LayoutItem* item = LayoutItemAt(n);
+        if (!(item->flags & ITEM_REMOVED) && !(item->jobRecord.kind & JOB_GREY)) allGrey = false;
+    }
+    JobRecord* r = &gJobRecord;
+    JobHeader* h = &gJobHeader;
+    // The records are replaced, not freed: their attachments belong to the
+    // layout items they were copied from.
+    memset(h, 0, sizeof *h);
+    memset(r, 0, sizeof *r);
+    r->kind = JOB_LAYOUT_PAGE | (contone ? JOB_RGB : 0) | (allGrey ? JOB_GREY : 0);
+    int32_t xDpi = (int32_t)gOutputResolution[0], yDpi = (int32_t)gOutputResolution[1];
+    if (LAYOUT_RUN_VALUE16(gMeasureSystem) == MEASURE_METRIC) {
+        r->xDpi = (int16_t)MillimetresToInches(xDpi);
+        r->yDpi = (int16_t)MillimetresToInches(yDpi);
+        r->widthUnit = r->heightUnit = JOBUNIT_MM;
+    } else {
+        r->xDpi = (int16_t)xDpi;
+        r->yDpi = (int16_t)yDpi;
+    }
+    r->pixelWidth = r->outputWidth = (uint32_t)width;
+    r->lines = r->outputLines = (uint32_t)length;
+    r->width = xDpi > 0 ? (double)width / xDpi : 0;
+    r->height = yDpi > 0 ? (double)length / yDpi : 0;
+    r->bitsPerPixel = (int16_t)(8 * rowPlanes);
+    r->bytesPerRow = (uint32_t)width * (uint32_t)rowPlanes;
+    r->dataLength = r->bytesPerRow * (uint32_t)length;
+    h->pixelWidth = (uint32_t)width;
+    h->lines = (uint32_t)length;
+    h->rowsPerStrip = (uint32_t)length;
+    h->bytesPerRow = r->bytesPerRow;
+    h->stripCount = 1;
+    h->planes = (int16_t)(contone ? 3 : rowPlanes);
+    for (int i = 0; i < 8; i++) h->bitsPerPlane[i] = (int16_t)(i < h->planes ? 8 : 0);
+    h->resolutionUnit = LAYOUT_RUN_VALUE16(gMeasureSystem) == MEASURE_METRIC ? 3 : 2;
+    h->xResolution = xDpi;
+    h->yResolution = yDpi;
+    h->width = r->width;
+    h->height = r->height;
+    if (contone) h->flags |= JOBHDR_RGB;
+
+    // The composition buffer: from the interpreter's band memory once the
+    // interpreter runs, else from the heap.
+    static const uint32_t kSizes[] = {2u << 20, 3u << 19, 1u << 20, 1u << 19};
+    FreeLayoutCompositionBuffer();
+    uint8_t* buffer = nullptr;
+    uint32_t size = 0;
+    for (uint32_t s : kSizes) {
+        buffer = gInterpreterStarted ? InterpGrowBandMemory(s) : (uint8_t*)malloc(s);
+        if (buffer) {
+            size = s;
+            if (!gInterpreterStarted) gCompositionHeap = buffer;
+            break;
+        }
+    }
+    if (!buffer) {
+        ReportJobError(IDS_MEMORY_ALLOCATION_ABORT, IDS_CAPTION_MEMORY, 0, 0);
+        return 0;
+    }
+    l->composedRowBytes = (int32_t)r->bytesPerRow;
+    if (!PlanLayoutBandBuffers(buffer, size)) {
+        FreeLayoutCompositionBuffer();
+        return 0;
+    }
+    return 1;
+}
+
+// Renders item n in a pass of its own into an intermediate raster; 1 when
+// the item's title names the rendered file.
+static int RenderItem(int n, LayoutItem* item) {
+    char out[MAX_PATH];
+    char folder[MAX_PATH];
+    lstrcpynA(folder, TemporaryDirectory[0] ? TemporaryDirectory : ".\\", sizeof folder);
+    if ((item->flags & ITEM_TEMPORARY_FILE) && (item->flags & ITEM_HAS_TITLE) && item->title && item->title[0]) {
+        lstrcpynA(out, item->title, sizeof out); // renders into its own file again
+    } else if (!GetTempFileNameA(folder, "qml", 0, out)) {
+        ReportJobError(IDS_WRITE_ERROR, IDS_CAPTION_OPENING_FILE, 0, 0);
+        return 0;
+    } else {
+        DeleteFileA(out);
+        char* dot = strrchr(out, '.');
+        if (dot) lstrcpyA(dot, OutputType == OUTPUT_RTL ? ".rtl" : ".tif");
+    }
+    lstrcpynA(gJobFilePath, item->path, sizeof gJobFilePath);
+    lstrcpynA(gJobFileTitle, item->path + item->nameOffset, sizeof gJobFileTitle);
+    gJobRecord = item->jobRecord;
+    gJobHeader = item->jobHeader;
+    gJobPageSize = item->pageExtent;
+    gJobPageInfo.pageCount = item->pageCount > 1 ? (uint32_t)item->pageCount : 0;
+    gJobPageInfo.currentPage = (uint32_t)item->pageIndex;
+    gJobScaleX = item->scaleX;
+    gJobScaleY = item->scaleY;
+    gJobRotation = item->rotation;
+    gJobCrop = (item->flags & ITEM_CROPPED) ? item->crop : ImageCropBox{};
+    int32_t ownPage[2] = {item->pageIndex, -1};
+    gSelectedPages = item->pageList ? item->pageList : ownPage;
+    lstrcpynA(gOutputFilePath, out, sizeof gOutputFilePath);
+    lstrcpynA(gOutputFileName, out, sizeof gOutputFileName);
+    ResetScreenRowCounters();
+    int32_t savedConvert = gConvertRun;
+    gConvertRun = 1;
+    gCurrentLayoutItem = n;
+    BOOL ok = RunRipPasses(0);
+    gConvertRun = savedConvert;
+    gSelectedPages = nullptr;
+    if (!ok || gStopRequested) {
+        gStopRequested = 1;
+        return 0;
+    }
+    SetLayoutItemTitle(out, n, false);
+    if (SaveAndPrint == SAVE_AND_PRINT_PRINT) item->flags |= ITEM_TEMPORARY_FILE;
+    return 1;
+}
+
+// The item's raster is final: its records become those of the rendered file.
+static int AdoptRenderedRaster(LayoutItem* item, int32_t expectW, int32_t expectH, int32_t tolerance[2]) {
+    char path[256];
+    lstrcpynA(path, item->title, sizeof path);
+    JobHeader header{};
+    JobRecord record{};
+    JobPageInfo info{};
+    JobPageExtent extent{};
+    if (!IdentifyJobFile(path, &header, &record, &info, &extent, 0)) return 0;
+    int32_t w = (int32_t)record.pixelWidth - header.padX, h = (int32_t)record.lines;
+    if (w - expectW > tolerance[0] || h - expectH > tolerance[1]) {
+        SendText(IDS_SIZE_DISCREPANCY);
+        item->flags |= ITEM_SIZE_CHANGED;
+    }
+    FreeJobHeader(&item->jobHeader);
+    item->jobHeader = header;
+    item->jobRecord = record;
+    item->pageExtent = extent;
+    return 1;
+}
+
+static int32_t ExpectedWidth(const LayoutItem* item, int axis) {
+    int32_t v = axis == 0 ? (int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX : (int32_t)item->jobRecord.lines;
+    int32_t scale = axis == 0 ? item->scaleX : (item->flags & ITEM_INDEPENDENT_SCALES ? item->scaleY : item->scaleX);
+    if (Scaled(scale)) v = ApplyScalePercent(v, scale);
+    return v;
+}
+
+int LayoutJobPending(void) { return gCurrentLayout && CountLayoutItems(nullptr) > 0; }
+
+int ProcessLayoutJob(void) {
+    LayoutState* l = gCurrentLayout;
+    int count = l ? CountLayoutItems(nullptr) : 0;
+    if (count == 0) {
+        ReportJobError(IDS_NO_LAYOUT_IMAGES, CAPTION_LAYOUT, 0, 0);
+        if (RequestClearLayout) RequestClearLayout(1, 0, 0);
+        return 0;
+    }
+    if (count == 1) {
+        int first = FindFirstLayoutItem();
+        if (first >= 0 && (LayoutItemAt(first)->flags & ITEM_COLOR_OPTION)) gCalibrationMode = 1;
+    }
+
+    // Positions at the run's resolution.
+    if ((int32_t)gOutputResolution[0] != l->layoutXDpi && l->layoutXDpi > 0) {
+        SetLayoutMediaResolution((double)gOutputResolution[0], (double)gOutputResolution[1], 0);
+        SendText(IDS_CONVERTING_LAYOUT_RESOLUTION);
+        for (int n = 0; n < l->itemCount; n++) {
+            LayoutItem* item = LayoutItemAt(n);
+            item->x = RescaleByResolution(item->x, l->layoutXDpi, (int32_t)gOutputResolution[0], PreciseLayoutPlacement != 0);
+            item->y = RescaleByResolution(item->y, l->layoutXDpi, (int32_t)gOutputResolution[1], PreciseLayoutPlacement != 0);
+        }
+        l->layoutXDpi = (int16_t)gOutputResolution[0];
+    }
+
+    gLayoutRunState = 1;
+    int32_t tolerance[2] = {gLayoutGapPx[0] > 10 ? gLayoutGapPx[0] : 10, gLayoutGapPx[1] > 10 ? gLayoutGapPx[1] : 10};
+    gJobCrop = ImageCropBox{};
+    gCurrentTileArea = ImageCropBox{};
+    gJobScaleX = gJobScaleY = 0;
+    gJobRotation = 0;
+    if (count > 1) RelinkDuplicateImages();
+    bool separate = count > 1 || ((l->flags & LAYOUT_FROM_LIST) && !(l->flags & LAYOUT_ONE_IMAGE) && count > 1);
+
+    // The output settings the item passes change.
+    int16_t savedOutputType = OutputType, savedSaveAndPrint = SaveAndPrint, savedPrompt = PromptForName;
+    bool printerOut = OutputType == OUTPUT_PRINTER || OutputType == OUTPUT_RTL;
+    if (LayoutDelete || OutputType == OUTPUT_PRINTER) {
+        OutputType = (gTiffPrinterJob || !(LayoutDirect || printerOut)) ? OUTPUT_TIFF : OUTPUT_RTL;
+        SaveAndPrint = SAVE_AND_PRINT_PRINT;
+        PromptForName = 0;
+    }
+
+    // The mark bitmaps, once per layout job.
+    if (CropMarks) {
+        FreeCutMarkBitmaps(1, 0);
+        BuildCutMarkBitmaps(CMYK != MODE_RGB && !LAYOUT_RUN_VALUE(gContonePrinter), CropCutOrCorner == CUT_STYLE_CIRCLES);
+    }
+
+    // The LightJet prints every image turned a further quarter.
+    bool lightJet = LAYOUT_RUN_VALUE(gContonePrinter) && LAYOUT_RUN_VALUE(gLightJetOutput);
+    for (int n = 0; n < l->itemCount && lightJet; n++) {
+        LayoutItem* item = LayoutItemAt(n);
+        if (item->flags & ITEM_REMOVED) continue;
+        if (item->flags & ITEM_TURNED) {
+            uint32_t w = item->jobRecord.pixelWidth;
+            item->jobRecord.pixelWidth = item->jobRecord.lines;
+            item->jobRecord.lines = w;
+        } else {
+            item->flags |= ITEM_TURNED;
+            item->rotation = (int16_t)((item->rotation + 90) % 360);
+        }
+    }
+
+    int ok = 1;
+    for (int n = 0; n < l->itemCount && ok && separate; n++) {
+        LayoutItem* item = LayoutItemAt(n);
+        if (item->flags & ITEM_REMOVED) continue;
+        lstrcpynA(gJobFilePath, item->path, sizeof gJobFilePath);
+        lstrcpynA(gJobFileTitle, item->path + item->nameOffset, sizeof gJobFileTitle);
+        if (!(item->flags & ITEM_HAS_TITLE)) SetLayoutItemTitle(item->path, n, false);
+        if (item->scaleX == 10000) item->scaleX = 0;
+        if (item->scaleY == 10000) item->scaleY = 0;
+        if (!ItemNeedsOwnPass(item)) {
+            if (!gSpoolerThreadRunning) {
+                SendPathLine(item->path);
+                SendText(IDS_NO_PROCESSING_NEEDED);
+            }
+            continue;
+        }
+        int32_t expectW = ExpectedWidth(item, 0), expectH = ExpectedWidth(item, 1);
+        char rendered[256];
+        bool reused = false;
+        if (((item->flags & ITEM_DUPLICATE) || item->pageIndex > 0) && FindRenderedPage(item->path, rendered, item->pageIndex)) {
+            SetLayoutItemTitle(rendered, n, false);
+            SendPathLine(rendered);
+            char prefix[300] = "";
+            if (item->flags & ITEM_DUPLICATE) {
+                char word[64];
+                if (LoadStringA(gResourceInstance, IDS_DUPLICATE_FILE, word, sizeof word) <= 0) word[0] = 0;
+                snprintf(prefix, sizeof prefix, "%s", word);
+            } else {
+                char word[64];
+                if (LoadStringA(gResourceInstance, IDS_WORD_PAGE, word, sizeof word) <= 0) word[0] = 0;
+                word[0] = (char)toupper((unsigned char)word[0]);
+                snprintf(prefix, sizeof prefix, "%s %d of %d. ", word, item->pageIndex + 1, item->pageCount);
+            }
+            SendText(IDS_NO_PROCESSING_NEEDED, prefix);
+            reused = true;
+        } else if (!RenderItem(n, item)) {
+            ok = 0;
+            break;
+        }
+        if (!reused && item->pageCount > 1) AddRenderedPage(item->path, item->title, item->pageIndex, SaveAndPrint == SAVE_AND_PRINT_PRINT);
+        item->scaleX = item->scaleY = 0;
+        item->rotation = 0;
+        item->crop = ImageCropBox{};
+        item->flags &= ~(ITEM_CROPPED | ITEM_TILED);
+        if (!AdoptRenderedRaster(item, expectW, expectH, tolerance)) {
+            ok = 0;
+            break;
+        }
+        free(item->pageList);
+        item->pageList = nullptr;
+    }
+    // Items whose rendered size overlaps another are re-placed or deleted; 1 asks to stop.
+    if (ok && ResolveSizeDiscrepancies()) ok = 0;
+
+    // Composition extents.
+    int32_t minX = INT32_MAX, minY = INT32_MAX, maxRight = 0, maxBottom = 0, widest = 0;
+    int rowPlanes = LAYOUT_RUN_VALUE(gContonePrinter) ? 3 : GetColorOutputChannelCount() > 4 ? 8 : 4;
+    for (int n = 0; n < l->itemCount && ok; n++) {
+        LayoutItem* item = LayoutItemAt(n);
+        if (item->flags & ITEM_REMOVED) continue;
+        int32_t w = (int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX, h = (int32_t)item->jobRecord.lines;
+        item->processing[ITEMWORK_CROP_X] = item->processing[ITEMWORK_CROP_Y] = 0;
+        if (separate && (item->flags & ITEM_CROPPED) && !IsCropBoxEmpty(&item->crop)) {
+            int32_t cx = 0, cy = 0;
+            ApplyCropBox(&item->crop, &cx, &cy, &w, &h, item->rotation, false, false);
+            item->processing[ITEMWORK_CROP_X] = cx;
+            item->processing[ITEMWORK_CROP_Y] = cy;
+        }
+        item->processing[ITEMWORK_WIDTH] = w;
+        item->processing[ITEMWORK_LINES] = h;
+        CutMarkSettings* marks = &item->cutMarks;
+        uint32_t keepFlags = marks->flags & (CUTMARK_TILE | CUTMARK_VERTICAL_LINES | CUTMARK_VERTICAL_DOTS);
+        memset(marks, 0, sizeof *marks);
+        marks->flags = keepFlags;
+        LoadCutMarkSettings(marks);
+        int32_t markW = 0, markH = 0;
+        if (CropMarks) {
+            marks->flags |= CUTMARK_ACTIVE;
+            ComputeItemCutMarks(marks, w, h, 0, 0, 0, 0);
+            markW = marks->horizontalBands;
+            markH = marks->verticalBands;
+        }
+        if (item->x < minX) minX = item->x;
+        if (item->y < minY) minY = item->y;
+        if (item->x + w + markW > maxRight) maxRight = item->x + w + markW;
+        if (item->y + h + markH > maxBottom) maxBottom = item->y + h + markH;
+        int32_t bytes = (w + markW) * rowPlanes;
+        if (bytes > widest) widest = bytes;
+    }
+    if (ok) {
+        if (minX == INT32_MAX) minX = minY = 0;
+        gLayoutOriginPx[0] = minX;
+        gLayoutOriginPx[1] = minY;
+        int32_t extentW = maxRight - minX, extentH = maxBottom - minY;
+        if (gMaxPrintWidthPx > 0 && extentW > gMaxPrintWidthPx) extentW = gMaxPrintWidthPx;
+        if (lightJet) {
+            // The page turns with its images: x runs down the old length.
+            int32_t t = extentW;
+            extentW = extentH;
+            extentH = t;
+            gLayoutOriginPx[0] = minY;
+            gLayoutOriginPx[1] = 0;
+            for (int n = 0; n < l->itemCount; n++) {
+                LayoutItem* item = LayoutItemAt(n);
+                if (item->flags & ITEM_REMOVED) continue;
+                int32_t oldX = item->x - minX;
+                item->x = item->y;
+                int32_t across = item->processing[ITEMWORK_WIDTH] +
+                                 ((item->cutMarks.flags & CUTMARK_ACTIVE) ? item->cutMarks.horizontalBands : 0);
+                item->y = extentH - oldX - across;
+            }
+        }
+        int32_t pageW = l->usableWidth > 0 && l->usableWidth < extentW ? l->usableWidth : extentW;
+        if (pageW & 1) pageW++;
+        int32_t pageH = l->usableLength > 0 && l->usableLength < extentH ? l->usableLength : extentH;
+        l->usableWidth = pageW;
+        l->usableLength = pageH;
+        l->widestRowBytes = widest;
+    }
+
+    OutputType = savedOutputType;
+    SaveAndPrint = savedSaveAndPrint;
+    PromptForName = savedPrompt;
+    gLayoutRunState = 2;
+
+    if (ok && separate) {
+        ok = SetUpLayoutJobRecord(l->usableWidth, l->usableLength);
+        if (ok) {
+            lstrcpynA(gJobFileTitle, "layout", sizeof gJobFileTitle);
+            gJobFilePath[0] = 0;
+        }
+    } else if (ok) {
+        int n = FindFirstLayoutItem();
+        LayoutItem* item = LayoutItemAt(n);
+        const char* path = (item->flags & ITEM_HAS_TITLE) && item->title && item->title[0] ? item->title : item->path;
+        lstrcpynA(gJobFilePath, path, sizeof gJobFilePath);
+        lstrcpynA(gJobFileTitle, item->path + item->nameOffset, sizeof gJobFileTitle);
+        gJobRecord = item->jobRecord;
+        gJobHeader = item->jobHeader;
+        gJobPageSize = item->pageExtent;
+        gJobScaleX = item->scaleX;
+        gJobScaleY = item->scaleY;
+        gJobRotation = item->rotation;
+        gJobCrop = (item->flags & ITEM_CROPPED) ? item->crop : ImageCropBox{};
+        gLayoutOriginPx[0] = item->x;
+        gLayoutOriginPx[1] = item->y;
+        gCurrentLayoutItem = n;
+    }
+    ResetScreenRowCounters();
+    if (!ok) gStopRequested = 1;
+    return ok;
+}

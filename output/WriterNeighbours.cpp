@@ -1,0 +1,44 @@
+// Stand-ins for the pipeline and layout state that the output writer reads
+// until their owners define them: each definition is weak, so the owner's
+// own definition replaces it at link time without a clash. The separation
+// file writer and the name template expansion are least forms: the former
+// writes to the open separation files, the latter names the file after the
+// job title in the given folder.
+#include "output/WriterNeighbours.h"
+#include "shell/Files.h"
+#include <cstdio>
+#include <cstring>
+
+#define STAND_IN __attribute__((weak))
+
+STAND_IN HANDLE gSeparationFiles[8];
+STAND_IN uint16_t gCurrentTileArea[4];
+
+static bool IsOpen(HANDLE file) { return file != 0 && file != INVALID_HANDLE_VALUE; }
+
+static bool WriteAll(HANDLE file, const void* data, uint32_t length) {
+  DWORD written = 0;
+  return WriteFile(file, data, length, &written, nullptr) && written == length;
+}
+
+STAND_IN int WriteToSeparationFiles(const void* data, uint32_t length) {
+  if (gSeparationOutputFlags & 0x40) return 1; // writing suspended until the files open
+  if (gSeparationIndex >= 8) return 1;         // no file takes these bytes
+  if (gSeparationIndex >= 0) return IsOpen(gSeparationFiles[gSeparationIndex]) &&
+                                    WriteAll(gSeparationFiles[gSeparationIndex], data, length);
+  for (HANDLE file : gSeparationFiles)
+    if (IsOpen(file) && !WriteAll(file, data, length)) return 0;
+  return 1;
+}
+
+STAND_IN int ExpandFileNameTemplate(char* fullPath, char* name, char* folder, const char* extension, int) {
+  char base[200];
+  lstrcpynA(base, GetFileNamePart(name), sizeof base);
+  char* dot = strrchr(base, '.');
+  if (dot && extension && *extension) *dot = 0;
+  if (extension && *extension) snprintf(name, 256, "%s.%s", base, extension);
+  else lstrcpynA(name, base, 256);
+  size_t length = strlen(folder);
+  snprintf(fullPath, 256, "%s%s%s", folder, length && folder[length - 1] != '\\' ? "\\" : "", name);
+  return FileExists(fullPath, nullptr, nullptr);
+}

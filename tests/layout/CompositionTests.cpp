@@ -1,0 +1,447 @@
+// Layout processing and band composition: the division of the composition
+// buffer among items that share rows (and the refusal when they cannot each
+// have a slot), the rendered-page map, and the layout job's empty and
+// single-item cases.
+#include <catch2/catch.hpp>
+#include <windows.h>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "LayoutTestSupport.h"
+#include "layout/Composition.h"
+#include "layout/LayoutJob.h"
+#include "layout/RenderedPages.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/PlaneRow.h"
+#include "pipeline/WorkerThreads.h"
+#include "resources/plovadlg.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsVariables.h"
+#include "colour/Screening.h"
+#include "support/LineRecorder.h"
+#include "support/MessageBoxRecorder.h"
+
+TEST_CASE("band planning gives items that share rows a slot each, or refuses the page", "[composition]") {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    struct Item {
+        int32_t x, y, width, lines;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Item> items;
+        int32_t widestRowBytes;
+        uint32_t size;
+        int ok;
+        int depth;
+        int32_t slot;
+    } cases[] = {
+        {"side by side", {{0, 0, 100, 50}, {120, 10, 80, 40}}, 400, 65536, 1, 2, (65536 - 16) / 2},
+        {"one above the other", {{0, 0, 100, 50}, {0, 60, 100, 50}}, 400, 65536, 1, 1, 65536 - 8},
+        {"touching rows share a slot count", {{0, 0, 100, 50}, {0, 50, 100, 50}}, 400, 65536, 1, 2, (65536 - 16) / 2},
+        {"three in a row", {{0, 0, 10, 10}, {20, 0, 10, 10}, {40, 5, 10, 10}}, 40, 3000, 1, 3, (3000 - 24) / 3},
+        // Two rows do not fit in half the buffer: the second item would have
+        // no slot, so the page is refused.
+        {"side by side, too wide for half", {{0, 0, 100, 50}, {120, 10, 80, 40}}, 20000, 65536, 0, 0, 0},
+        {"a single item too wide for the buffer", {{0, 0, 100, 50}}, 40000, 65536, 0, 0, 0},
+        {"a single wide item takes the whole buffer", {{0, 0, 100, 50}}, 30000, 65536, 1, 1, 65536 - 8},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        ScratchLayout layout;
+        for (const Item& i : c.items) {
+            int n = AddTestItem(i.width, i.lines);
+            REQUIRE(n >= 0);
+            LayoutItemAt(n)->x = i.x;
+            LayoutItemAt(n)->y = i.y;
+            LayoutItemAt(n)->jobRecord.bytesPerRow = (uint32_t)i.width * 4;
+        }
+        gCurrentLayout->widestRowBytes = c.widestRowBytes;
+        std::vector<uint8_t> buffer(c.size);
+        MessageBoxRecorder boxes;
+        LineRecorder lines;
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        int ok = PlanLayoutBandBuffers(buffer.data(), c.size);
+        CHECK(ok == c.ok);
+        if (c.ok) {
+            CHECK(gCurrentLayout->overlapDepth == c.depth);
+            CHECK(gCurrentLayout->itemBandBytes == c.slot);
+            // Each item reads whole rows of its own.
+            for (int n = 0; n < gCurrentLayout->itemCount; n++) {
+                const LayoutItem* item = LayoutItemAt(n);
+                CHECK(item->bandBytes % (int32_t)item->jobRecord.bytesPerRow == 0);
+                CHECK(item->bandBytes <= c.slot);
+            }
+        } else if (c.items.size() > 1) {
+            CHECK(boxes.Saw(IDS_LAYOUT_OVERLAP_TOO_WIDE));
+        }
+        gCurrentLayout->compositionBuffer = nullptr;
+    }
+}
+
+TEST_CASE("the rendered-page map finds a page of a source file", "[composition]") {
+    FreeRenderedPageMap();
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    std::string kept = std::string(folder) + "qm_rendered_kept.tif", dropped = std::string(folder) + "qm_rendered_dropped.tif";
+    for (const std::string& path : {kept, dropped}) {
+        HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        CloseHandle(file);
+    }
+    REQUIRE(AddRenderedPage("C:\\Jobs\\Book.pdf", kept.c_str(), 0, 0));
+    REQUIRE(AddRenderedPage("C:\\Jobs\\Book.pdf", dropped.c_str(), 1, 1));
+    REQUIRE(AddRenderedPage("C:\\Jobs\\Other.eps", "C:\\out\\other.tif", 0, 0));
+    struct Case {
+        const char* source;
+        int32_t page;
+        const char* found; // null: not mapped
+    } cases[] = {
+        {"C:\\Jobs\\Book.pdf", 0, kept.c_str()},
+        {"c:\\jobs\\BOOK.PDF", 1, dropped.c_str()}, // the source path in any case
+        {"C:\\Jobs\\Book.pdf", 2, nullptr},          // the page exactly
+        {"C:\\Jobs\\Other.eps", 0, "C:\\out\\other.tif"},
+        {"C:\\Jobs\\Missing.eps", 0, nullptr},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.source, c.page);
+        char out[256] = "";
+        CHECK(FindRenderedPage(c.source, out, c.page) == (c.found != nullptr));
+        if (c.found) CHECK(std::string(out) == c.found);
+    }
+    RenameRenderedPageSource("C:\\Jobs\\Other.eps", "C:\\Done\\Other.eps", 0);
+    char out[256];
+    CHECK_FALSE(FindRenderedPage("C:\\Jobs\\Other.eps", out, 0));
+    CHECK(FindRenderedPage("C:\\Done\\Other.eps", out, 0));
+    RemoveRenderedPageByFile("C:\\out\\other.tif");
+    CHECK_FALSE(FindRenderedPage("C:\\Done\\Other.eps", out, 0));
+    // Freeing deletes only the files flagged for it.
+    FreeRenderedPageMap();
+    CHECK(gRenderedPages == nullptr);
+    CHECK(GetFileAttributesA(kept.c_str()) != INVALID_FILE_ATTRIBUTES);
+    CHECK(GetFileAttributesA(dropped.c_str()) == INVALID_FILE_ATTRIBUTES);
+    DeleteFileA(kept.c_str());
+}
+
+TEST_CASE("a layout job with no image or one image", "[composition]") {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    int16_t savedMarks = CropMarks;
+    CropMarks = 0;
+    SECTION("an empty layout is refused with its message") {
+        ScratchLayout layout;
+        MessageBoxRecorder boxes;
+        LineRecorder lines;
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        CHECK(ProcessLayoutJob() == 0);
+        CHECK(boxes.Saw(IDS_NO_LAYOUT_IMAGES));
+        CHECK_FALSE(LayoutJobPending());
+    }
+    SECTION("one image prints straight from its file at its place") {
+        ScratchLayout layout;
+        int n = AddTestItem(120, 80, "C:\\jobs\\single.tif");
+        LayoutItemAt(n)->x = 30;
+        LayoutItemAt(n)->y = 12;
+        LineRecorder lines;
+        CHECK(LayoutJobPending());
+        REQUIRE(ProcessLayoutJob() == 1);
+        CHECK(std::string(gJobFilePath) == "C:\\jobs\\single.tif");
+        CHECK((gJobRecord.kind & JOB_LAYOUT_PAGE) == 0);
+        CHECK(gJobRecord.pixelWidth == 120);
+        CHECK(gLayoutOriginPx[0] == 30);
+        CHECK(gLayoutOriginPx[1] == 12);
+        CHECK(gLayoutRunState == 2);
+        gLayoutOriginPx[0] = gLayoutOriginPx[1] = 0;
+        gLayoutRunState = 0;
+        memset(&gJobRecord, 0, sizeof gJobRecord);
+    }
+    CropMarks = savedMarks;
+    gStopRequested = 0;
+}
+
+TEST_CASE("row operations of the composition", "[composition]") {
+    SECTION("planar channels interleave into padded pixels, black moved to the fifth") {
+        uint8_t c[3] = {1, 2, 3}, m[3] = {11, 12, 13}, y[3] = {21, 22, 23}, k[3] = {31, 32, 33}, e5[3] = {41, 42, 43};
+        struct Case {
+            const char* name;
+            int outBytes, channels, moveBlack;
+            std::vector<uint8_t> pixel1; // the second pixel
+        } cases[] = {
+            {"five inks into eight bytes", 8, 5, 0, {2, 12, 22, 32, 42, 0, 0, 0}},
+            {"four inks into four bytes", 4, 4, 0, {2, 12, 22, 32}},
+            {"black moved", 8, 4, 1, {0, 0, 0, 0, 32, 0, 0, 0}},
+        };
+        for (const Case& t : cases) {
+            CAPTURE(t.name);
+            PlaneRow row{};
+            row.pixelCount = 3;
+            row.step = 1;
+            uint8_t* channels[5] = {c, m, y, k, e5};
+            for (int i = 0; i < t.channels; i++) row.channel[i] = channels[i];
+            std::vector<uint8_t> out(3 * t.outBytes, 0xEE);
+            InterleavePlaneRows(&row, out.data(), t.outBytes, t.channels, t.moveBlack);
+            CHECK(std::vector<uint8_t>(out.begin() + t.outBytes, out.begin() + 2 * t.outBytes) == t.pixel1);
+        }
+    }
+    SECTION("pixels widen in place to 2 or 4 copies") {
+        for (int shift : {1, 2}) {
+            CAPTURE(shift);
+            std::vector<uint8_t> plane(12, 0);
+            plane[0] = 5, plane[1] = 6, plane[2] = 7;
+            PlaneRow row{};
+            row.pixelCount = 3;
+            row.step = 1;
+            row.channel[0] = plane.data();
+            ReplicateRowPixels(&row, shift);
+            std::vector<uint8_t> expected;
+            for (uint8_t v : {5, 6, 7})
+                for (int j = 0; j < (1 << shift); j++) expected.push_back(v);
+            CHECK(std::vector<uint8_t>(plane.begin(), plane.begin() + (long)expected.size()) == expected);
+            CHECK(row.pixelCount == 3 << shift);
+        }
+    }
+    SECTION("packed planes are copied at whole bytes or split at a bit offset") {
+        uint8_t p0[2] = {0xF0, 0x0F}, p1[2] = {0xAA, 0x55};
+        PlaneRow row{};
+        row.pixelCount = 16;
+        row.step = 1;
+        row.channel[0] = p0;
+        row.channel[1] = p1;
+        struct Case {
+            int offset;
+            std::vector<uint8_t> plane0, plane1; // 4 bytes of each output plane
+        } cases[] = {
+            {0, {0xF0, 0x0F, 0, 0}, {0xAA, 0x55, 0, 0}},
+            // The first output byte keeps its top 3 bits (all set here).
+            {3, {0xFE, 0x01, 0xE0, 0}, {0xF5, 0x4A, 0xA0, 0}},
+        };
+        for (const Case& t : cases) {
+            CAPTURE(t.offset);
+            std::vector<uint8_t> out(8, 0);
+            out[0] = out[4] = 0xE0;
+            if (!t.offset) out[0] = out[4] = 0;
+            CopyPackedPlaneRows(&row, out.data(), 4, 1, t.offset, 0);
+            CHECK(std::vector<uint8_t>(out.begin(), out.begin() + 4) == t.plane0);
+            CHECK(std::vector<uint8_t>(out.begin() + 4, out.end()) == t.plane1);
+        }
+    }
+}
+
+namespace {
+
+// A P6 file of width x height mid-grey pixels in the temporary folder.
+std::string WritePpm(const char* name, int width, int height) {
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    std::string path = std::string(folder) + name;
+    char head[64];
+    int n = snprintf(head, sizeof head, "P6\n%d %d\n255\n", width, height);
+    std::string bytes(head, (size_t)n);
+    bytes.append((size_t)width * height * 3, (char)128);
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+    CloseHandle(file);
+    return path;
+}
+
+bool SawLine(const LineRecorder& lines, UINT id) {
+    char text[256];
+    if (LoadStringA(GetModuleHandleA(nullptr), id, text, sizeof text) <= 0) return false;
+    for (const RecordedLine& line : lines.lines)
+        if (line.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+} // namespace
+
+TEST_CASE("which items are rendered in a pass of their own", "[composition]") {
+    ScratchLayout layout;
+    int32_t savedFinish = Finish;
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        int32_t scale;
+        int16_t rotation;
+        int32_t finish;
+        int own;
+    } cases[] = {
+        {"a page description", JOB_PAGE_DESCRIPTION, 0, 0, 604, 1},
+        {"a raster at 100 % with threshold screening", JOB_RASTER, 0, 0, 604, 0},
+        {"a raster at 10000 (100 %)", JOB_RASTER, 10000, 0, 604, 0},
+        {"a raster at 50 %", JOB_RASTER, 5000, 0, 604, 1},
+        {"a turned raster", JOB_RASTER, 0, 1, 604, 1},
+        {"a raster with error diffusion", JOB_RASTER, 0, 0, 602, 1},
+        {"a raster with the matte finish", JOB_RASTER, 0, 0, 605, 1},
+        {"a printer-ready file", JOB_PRINTER_READY, 0, 0, 602, 0},
+    };
+    int n = AddTestItem(10, 10);
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        LayoutItem* item = LayoutItemAt(n);
+        item->jobRecord.kind = c.kind;
+        item->scaleX = c.scale;
+        item->rotation = c.rotation;
+        Finish = c.finish;
+        CHECK(ItemNeedsOwnPass(item) == c.own);
+    }
+    Finish = savedFinish;
+}
+
+TEST_CASE("layout processing follows a changed resolution and checks rendered sizes", "[composition]") {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    int16_t savedMarks = CropMarks;
+    int32_t savedFinish = Finish;
+    uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
+    CropMarks = 0;
+    Finish = FINISH_SMOOTH;
+    SECTION("positions are converted from 300 to 600 dpi") {
+        gOutputResolution[0] = gOutputResolution[1] = 300;
+        ScratchLayout layout;
+        std::string a = WritePpm("qm_layout_a.ppm", 40, 30), b = WritePpm("qm_layout_b.ppm", 20, 10);
+        int first = AddTestItem(40, 30, a), second = AddTestItem(20, 10, b);
+        LayoutItemAt(first)->x = 10, LayoutItemAt(first)->y = 20;
+        LayoutItemAt(second)->x = 70, LayoutItemAt(second)->y = 25;
+        gOutputResolution[0] = gOutputResolution[1] = 600;
+        LineRecorder lines;
+        MessageBoxRecorder boxes;
+        REQUIRE(ProcessLayoutJob() == 1);
+        CHECK(SawLine(lines, IDS_CONVERTING_LAYOUT_RESOLUTION));
+        CHECK(SawLine(lines, IDS_NO_PROCESSING_NEEDED));
+        CHECK(LayoutItemAt(first)->x == 20);
+        CHECK(LayoutItemAt(first)->y == 40);
+        CHECK(LayoutItemAt(second)->x == 140);
+        CHECK(LayoutItemAt(second)->y == 50);
+        CHECK(gCurrentLayout->layoutXDpi == 600);
+        // The composed page: from the smallest x and y to the largest edges.
+        CHECK((gJobRecord.kind & JOB_LAYOUT_PAGE));
+        CHECK(gLayoutOriginPx[0] == 20);
+        CHECK(gLayoutOriginPx[1] == 40);
+        CHECK(gJobRecord.pixelWidth == 140);  // 140 + 20 - 20
+        CHECK(gJobRecord.lines == 30);        // 40 + 30 - 40
+        CHECK(gJobRecord.bytesPerRow == 140 * 4);
+        FreeLayoutCompositionBuffer();
+        DeleteFileA(a.c_str());
+        DeleteFileA(b.c_str());
+    }
+    SECTION("a reused rendering larger than expected is a size discrepancy") {
+        gOutputResolution[0] = gOutputResolution[1] = 300;
+        ScratchLayout layout;
+        // The rendering of the page: 12 pixels wider than the 40 x 30 placed;
+        // the tolerance without a gap is 10 pixels.
+        std::string rendered = WritePpm("qm_layout_rendered.ppm", 52, 30);
+        // Page 2 of a three-page file, placed twice: the first is a later
+        // page whose rendering the map holds, the second its duplicate.
+        int first = AddTestItem(40, 30, "C:\\jobs\\page.eps"), second = AddTestItem(40, 30, "C:\\jobs\\page.eps");
+        for (int n : {first, second}) {
+            LayoutItemAt(n)->jobRecord.kind = JOB_PAGE_DESCRIPTION;
+            LayoutItemAt(n)->pageIndex = 1;
+            LayoutItemAt(n)->pageCount = 3;
+        }
+        LayoutItemAt(second)->x = 60;
+        REQUIRE(AddRenderedPage("C:\\jobs\\page.eps", rendered.c_str(), 1, 0));
+        LineRecorder lines;
+        MessageBoxRecorder boxes;
+        CHECK(ProcessLayoutJob() == 1);
+        CHECK((LayoutItemAt(second)->flags & ITEM_DUPLICATE));
+        CHECK(SawLine(lines, IDS_DUPLICATE_FILE));
+        bool pageLine = false;
+        for (const RecordedLine& line : lines.lines) pageLine = pageLine || line.text.find("Page 2 of 3. ") == 0;
+        CHECK(pageLine);
+        CHECK(SawLine(lines, IDS_SIZE_DISCREPANCY));
+        for (int n : {first, second}) {
+            CAPTURE(n);
+            CHECK((LayoutItemAt(n)->flags & ITEM_SIZE_CHANGED));
+            CHECK(LayoutItemAt(n)->jobRecord.pixelWidth == 52);
+            REQUIRE(LayoutItemAt(n)->title);
+            CHECK(std::string(LayoutItemAt(n)->title) == rendered);
+        }
+        FreeLayoutCompositionBuffer();
+        FreeRenderedPageMap();
+        DeleteFileA(rendered.c_str());
+    }
+    CropMarks = savedMarks;
+    Finish = savedFinish;
+    gOutputResolution[0] = savedResolution[0], gOutputResolution[1] = savedResolution[1];
+    gLayoutOriginPx[0] = gLayoutOriginPx[1] = 0;
+    gLayoutRunState = 0;
+    gStopRequested = 0;
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    memset(&gJobHeader, 0, sizeof gJobHeader);
+}
+
+TEST_CASE("an item whose raster cannot be opened ends the composition", "[composition]") {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    ScratchLayout layout;
+    std::string present = WritePpm("qm_layout_present.ppm", 8, 4);
+    int a = AddTestItem(8, 4, present), b = AddTestItem(8, 4, "C:\\no\\such\\folder\\gone.tif");
+    for (int n : {a, b}) {
+        LayoutItem* item = LayoutItemAt(n);
+        char path[256];
+        lstrcpynA(path, item->path, sizeof path);
+        if (n == a) REQUIRE(IdentifyJobFile(path, &item->jobHeader, &item->jobRecord, &gJobPageInfo, &item->pageExtent, 0));
+        else item->jobRecord.bytesPerRow = 32;
+    }
+    LayoutItemAt(b)->x = 10;
+    LayoutItemAt(b)->y = 2;
+    gCurrentLayout->widestRowBytes = 32;
+    int32_t savedColorBlind = ColorBlind;
+    ColorBlind = 0;
+    REQUIRE(SetUpLayoutJobRecord(18, 6));
+    MessageBoxRecorder boxes;
+    LineRecorder lines;
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    std::vector<uint8_t> row(18 * 4);
+    // Rows above the missing item compose; its first row fails the page.
+    CHECK(ComposeLayoutBand(row.data(), 0) == 1);
+    CHECK(ComposeLayoutBand(row.data(), 1) == 1);
+    CHECK((LayoutItemAt(a)->flags & ITEM_RASTER_OPEN));
+    CHECK(gCurrentLayout->openItems == 1);
+    CHECK(ComposeLayoutBand(row.data(), 2) == 0);
+    CHECK((LayoutItemAt(b)->flags & ITEM_RASTER_DONE));
+    CHECK(boxes.Saw(IDS_READ_ERROR));
+    ResetItemRenderState(0, 1);
+    CHECK(gCurrentLayout->openItems == 0);
+    CHECK_FALSE((LayoutItemAt(a)->flags & (ITEM_RASTER_OPEN | ITEM_RASTER_DONE)));
+    CHECK(LayoutItemAt(a)->band.planes[0] == -1);
+    FreeLayoutCompositionBuffer();
+    FreeJobHeader(&LayoutItemAt(a)->jobHeader);
+    ColorBlind = savedColorBlind;
+    DeleteFileA(present.c_str());
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    memset(&gJobHeader, 0, sizeof gJobHeader);
+}
+
+TEST_CASE("a layout of printer-ready rasters is sent without conversion", "[composition]") {
+    ScratchLayout layout;
+    int16_t savedType = OutputType, savedDirect = LayoutDirect;
+    int32_t savedTiffPrinter = gTiffPrinterJob;
+    struct Case {
+        const char* name;
+        int16_t outputType, direct;
+        int32_t tiffPrinter;
+        uint32_t secondKind;
+        int16_t secondPlanes;
+        int ready;
+    } cases[] = {
+        {"printer output, all printer-ready", 334, 0, 0, JOB_PRINTER_READY, 4, 1},
+        {"RTL output, all printer-ready", 333, 0, 0, JOB_PRINTER_READY, 4, 1},
+        {"TIFF output sent directly", 331, 1, 0, JOB_PRINTER_READY, 4, 1},
+        {"TIFF output converted", 331, 0, 0, JOB_PRINTER_READY, 4, 0},
+        {"a TIFF-printer run", 334, 0, 1, JOB_PRINTER_READY, 4, 0},
+        {"one raster among them", 334, 0, 0, JOB_RASTER, 4, 0},
+        {"another plane count", 334, 0, 0, JOB_PRINTER_READY, 6, 0},
+    };
+    int a = AddTestItem(10, 10), b = AddTestItem(10, 10);
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        OutputType = c.outputType;
+        LayoutDirect = c.direct;
+        gTiffPrinterJob = c.tiffPrinter;
+        LayoutItemAt(a)->jobRecord.kind = JOB_PRINTER_READY;
+        LayoutItemAt(a)->jobHeader.planes = 4;
+        LayoutItemAt(b)->jobRecord.kind = c.secondKind;
+        LayoutItemAt(b)->jobHeader.planes = c.secondPlanes;
+        CHECK(CheckLayoutPrinterReady() == c.ready);
+    }
+    OutputType = savedType;
+    LayoutDirect = savedDirect;
+    gTiffPrinterJob = savedTiffPrinter;
+}

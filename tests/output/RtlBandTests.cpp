@@ -1,0 +1,503 @@
+// The RTL raster writer checked by decoding its streams: rows of a band
+// through WritePrinterBand decode back to the same planes, packed and
+// plain, for the HP, NovaJet, Roland and Zelko families; the Zelko raw
+// block declares exactly the bytes its rows carry, also with an offset that
+// straddles a byte; PackBits against a plain reference encoder; packed rows
+// expanded for the preview.
+#include <catch2/catch.hpp>
+
+#include <cstdio>
+
+#include "FamilyTestSupport.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/RtlDecoder.h"
+
+namespace {
+
+uint32_t NextRandom(uint32_t& state) {
+  state = state * 1664525u + 1013904223u;
+  return state >> 8;
+}
+
+// Screened-looking rows: runs of ink and of paper of random lengths, and
+// stretches of noise, per channel.
+struct BandRows {
+  int width, rows, step, channels;
+  std::vector<std::vector<uint8_t>> samples; // [row] -> interleaved or planar samples
+  BandRows(int width_, int rows_, int step_, uint32_t seed, int channels_ = 4)
+      : width(width_), rows(rows_), step(step_), channels(channels_) {
+    uint32_t state = seed;
+    for (int r = 0; r < rows; ++r) {
+      std::vector<uint8_t> row((size_t)width * channels);
+      for (int c = 0; c < channels; ++c) {
+        int x = 0;
+        while (x < width) {
+          int length = 1 + (int)(NextRandom(state) % 60);
+          int kind = (int)(NextRandom(state) % 3);
+          for (int i = 0; i < length && x < width; ++i, ++x) {
+            uint8_t v = kind == 0 ? 0 : kind == 1 ? 255 : (NextRandom(state) & 1) ? 255 : 0;
+            row[step == 1 ? (size_t)c * width + x : (size_t)x * channels + c] = v;
+          }
+        }
+      }
+      samples.push_back(row);
+    }
+  }
+  bool Ink(int r, int channel, int x) const {
+    return samples[r][step == 1 ? (size_t)channel * width + x : (size_t)x * channels + channel] >= 128;
+  }
+  // Points a plane row at a fresh copy of row r (the writer packs in place).
+  void Load(int r, std::vector<uint8_t>& copy, PlaneRow* row) const {
+    copy = samples[r];
+    memset(row, 0, sizeof *row);
+    row->pixelCount = width;
+    row->step = (uint16_t)step;
+    for (int c = 0; c < channels; ++c)
+      row->channel[c] = step == 1 ? copy.data() + (size_t)c * width : copy.data() + c;
+  }
+};
+
+bool DecodedInk(const RtlPage& page, int plane, int r, int x) {
+  return (page.planes[plane][(size_t)r * page.rowBytes + x / 8] >> (7 - x % 8)) & 1;
+}
+
+struct FamilyRoad {
+  const char* name;
+  int printer;
+  void (*setUp)();
+};
+
+void Hp() { HPModel = 892; }
+void Nova() { NovaType = 1342; }
+void Roland() { RolandType = 1224; gRolandFlags = 0; }
+void ZelkoFramed() {
+  gZelkoSeries = 1242;
+  gZelkoRowCompression = 1;
+  gZelkoExtraChannelOption = 0;
+  for (int32_t& code : gZelkoSeriesInkCodes) code = 1256;
+}
+
+// The canonical channel each output plane carries in the default ink order.
+const int kInkOrder[4] = {3, 0, 1, 2};
+
+} // namespace
+
+TEST_CASE("A band through the RTL writer decodes back to its planes, packed and plain", "[output][rtl]") {
+  const FamilyRoad roads[] = {
+      {"HP", PRINTER_HP, Hp}, {"NovaJet", PRINTER_NOVAJET, Nova},
+      {"Roland", PRINTER_ROLAND, Roland}, {"Zelko", PRINTER_ZELKO, ZelkoFramed}};
+  struct Variant {
+    const char* name;
+    int packed, step, offset;
+  } variants[] = {{"packed, planar", 1, 1, 0},
+                  {"plain, planar", 0, 1, 0},
+                  {"packed, interleaved", 1, 4, 0},
+                  {"plain, interleaved", 0, 4, 0},
+                  {"packed, left offset 13", 1, 1, 13}};
+  for (const FamilyRoad& road : roads) {
+    for (const Variant& v : variants) {
+      DYNAMIC_SECTION(road.name << ", " << v.name) {
+        const int width = 203, rows = 9;
+        BandRows band(width, rows, v.step, 17u + (uint32_t)road.printer);
+        RtlFileRun run(road.printer, width, rows);
+        road.setUp();
+        gOutputLeftOffsetPx = v.offset;
+        MessageBoxRecorder boxes;
+        REQUIRE(OpenOutputJob(0, 0) == 1);
+        if (!v.packed) gOutputPortState.compression = 0;
+        std::vector<uint8_t> copy;
+        PlaneRow row;
+        for (int r = 0; r < rows; ++r) {
+          band.Load(r, copy, &row);
+          REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
+        }
+        CloseOutputJob(0, 0);
+        CHECK(boxes.boxes.empty());
+        Bytes stream = run.Stream();
+        RtlDecodeResult decoded = DecodeRtlStream(stream.data(), stream.size());
+        INFO(decoded.error);
+        REQUIRE(decoded.ok);
+        REQUIRE(decoded.pages.size() == 1);
+        const RtlPage& page = decoded.pages[0];
+        REQUIRE(page.planeCount == 4);
+        REQUIRE(page.height == rows);
+        REQUIRE(page.width >= width);
+        if (road.printer != PRINTER_ROLAND) CHECK(page.resolution == 300); // Roland's mode sets it
+        CHECK((page.modesUsed & 4) == (v.packed ? 4u : 0u));
+        int wrong = 0;
+        for (int r = 0; r < rows; ++r)
+          for (int p = 0; p < 4; ++p)
+            for (int x = 0; x < width; ++x) wrong += DecodedInk(page, p, r, x) != band.Ink(r, kInkOrder[p], x);
+        CHECK(wrong == 0);
+      }
+    }
+  }
+}
+
+TEST_CASE("The Zelko raw block declares the bytes its rows carry, also with a straddling offset", "[output][rtl]") {
+  struct {
+    int32_t width, offset;
+  } cases[] = {{249, 7}, {249, 0}, {256, 1}, {1000, 13}, {31, 9}};
+  for (const auto& c : cases) {
+    DYNAMIC_SECTION("width " << c.width << ", offset " << c.offset) {
+      SavedOutputSettings saved;
+      Printer = PRINTER_ZELKO;
+      ZelkoFramed();
+      gZelkoRowCompression = 0;
+      ComputeZelkoFlags(0);
+      REQUIRE((gZelkoFlags & 1) == 0);
+      gSeparationOutputFlags = 0;
+      gRtlFileOnly = 0;
+      WriteRTL = 0;
+      gPlaneCount = 4;
+      gInkOrderGroup = 0;
+      gContoneRendering = 0;
+      gOutputResolution[0] = gOutputResolution[1] = 300;
+      gOutputLeftOffsetPx = c.offset;
+      LastEnvFile[0] = 0;
+      const int rows = 3;
+      PortCapture port;
+      gOutputPortState.compression = 0;
+      const int32_t widths[2] = {c.width + c.offset, c.width}, heights[2] = {rows, rows};
+      REQUIRE(StartPjlJob(widths, heights, 0, gOutputResolution) == 0);
+      BandRows band(c.width, rows, 1, 5);
+      std::vector<uint8_t> copy;
+      PlaneRow row;
+      for (int r = 0; r < rows; ++r) {
+        band.Load(r, copy, &row);
+        REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
+      }
+      REQUIRE(WriteOutputBytes(gOutputHandle, "\x1B*rC", 4, OUTPUT_TO_PORT) == 0);
+      std::string stream = AsText(port.Finish());
+      size_t block = stream.find("\x1B*b", stream.find("\x1B*r0A"));
+      REQUIRE(block != std::string::npos);
+      long declared = 0;
+      int used = 0;
+      REQUIRE(sscanf(stream.c_str() + block + 3, "%ldW%n", &declared, &used) == 1);
+      size_t data = block + 3 + used;
+      size_t end = stream.rfind("\x1B*rC");
+      // Rows as sent: leading offset bytes, the data, padded to 4 bytes.
+      long rowBytes = (c.offset + 7) / 8 + (c.width + 7) / 8;
+      rowBytes += (4 - rowBytes % 4) % 4;
+      CHECK(declared == rowBytes * 4 * rows + 4);
+      CHECK((long)(end - data) == declared);
+      uint32_t declaredWidth = (uint8_t)stream[data] | (uint8_t)stream[data + 1] << 8 |
+                               (uint8_t)stream[data + 2] << 16 | (uint32_t)(uint8_t)stream[data + 3] << 24;
+      CHECK(declaredWidth == (uint32_t)rowBytes * 8);
+      // The first plane row: the offset bytes blank, then black's first bytes.
+      size_t first = data + 4;
+      for (long i = 0; i < (c.offset + 7) / 8; ++i) CHECK(stream[first + i] == 0);
+    }
+  }
+}
+
+namespace {
+
+// PackBits written out plainly: a run of three or more equal bytes is a
+// repeat run, everything between runs a literal; both split at 128.
+Bytes ReferencePackBits(const Bytes& in) {
+  Bytes out;
+  size_t i = 0, n = in.size(), literalStart = 0;
+  auto flushLiteral = [&](size_t end) {
+    while (literalStart < end) {
+      size_t k = std::min<size_t>(128, end - literalStart);
+      out.push_back((uint8_t)(k - 1));
+      out.insert(out.end(), in.begin() + literalStart, in.begin() + literalStart + k);
+      literalStart += k;
+    }
+  };
+  while (i < n) {
+    size_t run = 1;
+    while (i + run < n && in[i + run] == in[i]) ++run;
+    if (run >= 3) {
+      flushLiteral(i);
+      for (size_t left = run; left > 0;) {
+        size_t k = std::min<size_t>(128, left);
+        out.push_back((uint8_t)(1 - (int)k));
+        out.push_back(in[i]);
+        left -= k;
+      }
+      i += run;
+      literalStart = i;
+    } else {
+      i += run;
+    }
+  }
+  flushLiteral(n);
+  return out;
+}
+
+Bytes RunnyRow(size_t width, uint32_t seed) {
+  Bytes row;
+  uint32_t state = seed;
+  while (row.size() < width) {
+    uint32_t pick = NextRandom(state) % 10;
+    size_t length = pick < 3 ? 1 + NextRandom(state) % 3 : pick < 6 ? 120 + NextRandom(state) % 20
+                                                                     : 1 + NextRandom(state) % 300;
+    uint8_t value = (uint8_t)(NextRandom(state) % 4);
+    bool noise = pick == 9;
+    for (size_t i = 0; i < length && row.size() < width; ++i)
+      row.push_back(noise ? (uint8_t)NextRandom(state) : value);
+  }
+  return row;
+}
+
+} // namespace
+
+TEST_CASE("PackBits rows equal a plain reference encoder for widths 1 to 300", "[output][rtl][packbits]") {
+  for (size_t width = 1; width <= 300; ++width) {
+    for (uint32_t seed : {1u, 2u, 3u}) {
+      Bytes row = RunnyRow(width, seed * 1000u + (uint32_t)width);
+      Bytes expected = ReferencePackBits(row);
+      Bytes out(width * 2 + 8, 0xEE);
+      PackBitsOutput record{out.data(), out.data(), (int32_t)width, (int32_t)out.size(), 0};
+      REQUIRE(PackBitsEncodeRow(row.data(), &record, 1) == 1);
+      REQUIRE(record.used == (int32_t)expected.size());
+      CHECK(Bytes(out.begin(), out.begin() + record.used) == expected);
+      std::vector<uint8_t> decoded;
+      std::string error;
+      REQUIRE(DecodePackBitsRow(out.data(), (size_t)record.used, decoded, width, error));
+      CHECK(decoded == row);
+    }
+  }
+}
+
+TEST_CASE("PackBits runs split at 128 bytes and never pass the capacity", "[output][rtl][packbits]") {
+  struct {
+    Bytes row;
+    Bytes packed;
+  } cases[] = {
+      {Bytes(129, 7), {0x81, 7, 0x00, 7}},           // 128 + a single-byte run
+      {Bytes(130, 7), {0x81, 7, 0xFF, 7}},           // 128 + 2
+      {Bytes(256, 0), {0x81, 0, 0x81, 0}},
+      {Bytes{1, 2, 1, 2}, {3, 1, 2, 1, 2}},          // no run of three: one literal
+      {Bytes{5, 5, 1, 1, 1}, {1, 5, 5, 0xFE, 1}},    // a pair joins the literal
+  };
+  for (const auto& c : cases) {
+    Bytes out(c.row.size() * 2 + 4);
+    PackBitsOutput record{out.data(), out.data(), (int32_t)c.row.size(), (int32_t)out.size(), 0};
+    REQUIRE(PackBitsEncodeRow(c.row.data(), &record, 1) == 1);
+    CHECK(Bytes(out.begin(), out.begin() + record.used) == c.packed);
+  }
+  // A literal of 200 distinct bytes is split every 128 bytes.
+  Bytes ramp(200);
+  for (size_t i = 0; i < ramp.size(); ++i) ramp[i] = (uint8_t)i;
+  Bytes out(400);
+  PackBitsOutput record{out.data(), out.data(), 200, 400, 0};
+  REQUIRE(PackBitsEncodeRow(ramp.data(), &record, 1) == 1);
+  REQUIRE(record.used == 202);
+  CHECK(out[0] == 127);
+  CHECK(out[129] == 71);
+  // Noise packs longer than the row: a capacity of the row length refuses it
+  // without writing past the capacity.
+  Bytes guard(300, 0xEE);
+  PackBitsOutput tight{guard.data(), guard.data(), 200, 200, 0};
+  CHECK(PackBitsEncodeRow(ramp.data(), &tight, 1) == 0);
+  for (size_t i = 200; i < guard.size(); ++i) REQUIRE(guard[i] == 0xEE);
+}
+
+TEST_CASE("A row that packs longer than it is goes out plain, then packed rows switch back once", "[output][rtl]") {
+  SavedOutputSettings saved;
+  Printer = PRINTER_HP;
+  HPModel = 892;
+  gSeparationOutputFlags = 0;
+  gRtlFileOnly = 0;
+  WriteRTL = 0;
+  gPlaneCount = 1;
+  PortCapture port;
+  Bytes noise(40), flat(40, 0), noise2(40);
+  for (size_t i = 0; i < noise.size(); ++i) noise[i] = (uint8_t)(i * 37 + 1), noise2[i] = (uint8_t)(i * 11 + 3);
+  REQUIRE(WriteCompressedRasterRow(flat.data(), 40, 0, 1, gOutputHandle, OUTPUT_TO_PORT, 0, 0) == 1);
+  REQUIRE(WriteCompressedRasterRow(noise.data(), 40, 0, 1, gOutputHandle, OUTPUT_TO_PORT, 0, 0) == 1);
+  REQUIRE(WriteCompressedRasterRow(noise2.data(), 40, 0, 1, gOutputHandle, OUTPUT_TO_PORT, 0, 0) == 1);
+  CHECK(WriteCompressedRasterRow(noise.data(), 40, 0, 1, gOutputHandle, OUTPUT_PROBE_ONLY | OUTPUT_TO_PORT, 0, 0) == 0);
+  CHECK(WriteCompressedRasterRow(flat.data(), 40, 0, 1, gOutputHandle, OUTPUT_PROBE_ONLY | OUTPUT_TO_PORT, 0, 0) == 1);
+  std::string expected = "\x1B*b2M\x1B*b2W" + std::string("\xD9\x00", 2) + "\x1B*b0M\x1B*b40W" +
+                         AsText(noise) + "\x1B*b40W" + AsText(noise2);
+  CHECK(AsText(port.Finish()) == expected);
+}
+
+TEST_CASE("A Zelko row of 10 bytes is sent as 12, with two zero pad bytes", "[output][rtl]") {
+  SavedOutputSettings saved;
+  Printer = PRINTER_ZELKO;
+  gZelkoSeries = 1242;
+  gZelkoFlags = 1;
+  gSeparationOutputFlags = 0;
+  gPlaneCount = 1;
+  PortCapture port;
+  Bytes row(10, 0x5A);
+  REQUIRE(WriteRasterRow(row.data(), 10, 0, 1, gOutputHandle, OUTPUT_TO_PORT, 0, 0) == 1);
+  CHECK(AsText(port.Finish()) == "\x1B*b12W" + AsText(row) + std::string(2, '\0'));
+}
+
+TEST_CASE("Packed rows expand to one value per pixel for previews", "[output][rtl]") {
+  SavedOutputSettings saved;
+  gDisplayMode = 0;
+  const uint8_t packed[2] = {0xA5, 0x0F};
+  struct {
+    const char* name;
+    int step, smooth, display, nibbles;
+    Bytes expected;
+  } cases[] = {
+      {"bytes", 1, 0, 0, 0, {255, 0, 255, 0, 0, 255, 0, 255, 0, 0, 0, 0, 255, 255, 255, 255}},
+      {"nibbles", 1, 0, 0, 1, {2 * 32, 5 * 32, 0, 7 * 32}},
+      {"display smoothing", 1, 1, 1, 0, {170, 170, 85, 85, 0, 0, 255, 255}},
+      {"print smoothing", 1, 1, 0, 0, {255, 255, 255, 255, 0, 255, 0, 255, 0, 0, 0, 0, 255, 255, 255, 255}},
+  };
+  for (const auto& c : cases) {
+    SECTION(c.name) {
+      Bytes out(c.expected.size() + 4, 0xEE);
+      uint8_t* end = ExpandPackedPixels(packed, out.data(), 2, c.step, c.smooth, 0, c.display, c.nibbles);
+      CHECK(end - out.data() == (long)c.expected.size());
+      CHECK(Bytes(out.begin(), out.begin() + c.expected.size()) == c.expected);
+    }
+  }
+  SECTION("display rows: three inverted bytes per pixel") {
+    Bytes out(48);
+    uint8_t* end = ExpandPackedPixels(packed, out.data(), 2, 3, 0, 0, 1, 0);
+    CHECK(end - out.data() == 48);
+    CHECK(Bytes(out.begin(), out.begin() + 6) == Bytes{0, 0, 0, 255, 255, 255});
+  }
+  SECTION("no packed row: blank pixels") {
+    Bytes out(16, 0xEE);
+    ExpandPackedPixels(nullptr, out.data(), 2, 1, 0, 0, 0, 0);
+    CHECK(out == Bytes(16, 0));
+  }
+  SECTION("wide rows at step 2 match the byte table") {
+    Bytes row(1000), out(16000, 0xEE), fast(8000);
+    for (size_t i = 0; i < row.size(); ++i) row[i] = (uint8_t)(i * 29 + 7);
+    ExpandPackedPixels(row.data(), fast.data(), 1000, 1, 0, 0, 0, 0);
+    ExpandPackedPixels(row.data(), out.data(), 1000, 2, 0, 0, 0, 0);
+    int wrong = 0;
+    for (size_t x = 0; x < 8000; ++x) wrong += out[2 * x] != fast[x] || fast[x] != ((row[x / 8] >> (7 - x % 8)) & 1) * 255;
+    CHECK(wrong == 0);
+  }
+}
+
+namespace {
+
+// The transfer letters of a stream, in order (V a further plane, W the last).
+std::string TransferLetters(const std::string& stream) {
+  std::string letters;
+  for (size_t at = stream.find("\x1B*b"); at != std::string::npos; at = stream.find("\x1B*b", at + 3)) {
+    size_t end = at + 3;
+    while (end < stream.size() && isdigit((unsigned char)stream[end])) ++end;
+    if (end == at + 3 || end >= stream.size() || (stream[end] != 'V' && stream[end] != 'W')) continue;
+    letters += stream[end];
+    at = end + atol(stream.c_str() + at + 3) - 2; // past the row data
+  }
+  return letters;
+}
+
+struct Hp5000Run {
+  SavedOutputSettings saved;
+  Hp5000Run(uint32_t dpi) {
+    Printer = PRINTER_HP;
+    HPModel = 895;
+    HPSpecialPrint = 0;
+    HPDoubleWidth = 0;
+    SpotColorSet = 822;
+    gSeparationOutputFlags = 0;
+    gRtlFileOnly = 0;
+    WriteRTL = 0;
+    gPlaneCount = 6;
+    gInkOrderGroup = 0;
+    gOutputLeftOffsetPx = 0;
+    gOutputResolution[0] = gOutputResolution[1] = dpi;
+    LastEnvFile[0] = 0;
+  }
+};
+
+} // namespace
+
+TEST_CASE("HP 5000 rows go out in two sub-passes, the last plane's first one as a further plane", "[output][rtl]") {
+  Hp5000Run hp(600);
+  PortCapture port;
+  const int32_t widths[2] = {800, 800}, heights[2] = {100, 100};
+  REQUIRE(StartPjlJob(widths, heights, 0, gOutputResolution) == 0);
+  BandRows band(800, 2, 1, 9, 6);
+  std::vector<uint8_t> copy;
+  PlaneRow row;
+  for (int r = 0; r < 2; ++r) {
+    band.Load(r, copy, &row);
+    REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
+  }
+  std::string stream = AsText(port.Finish());
+  CHECK(stream.find("@PJL SET PRINTAREA=FULLSIZE\r\n@PJL SET TOPMARGIN=0\r\n@PJL SET LEFTMARGIN=0\r\n"
+                    "@PJL SET RIGHTMARGIN=0\r\n@PJL SET BOTTOMMARGIN=0\r\n@PJL SET PAPERLENGTH=144\r\n"
+                    "@PJL SET PAPERWIDTH=1008\r\n") != std::string::npos);
+  std::string configuration = "\x1B*b0M\x1B*g52W" + std::string("\x07\x06\x01\x00", 4);
+  for (int i = 0; i < 6; ++i) configuration += std::string("\x02\x58\x02\x58\x00\x04\x01", 7) + (char)(i < 4 ? i : i + 48);
+  configuration += "\x1B*r0A";
+  CHECK(stream.find(configuration) != std::string::npos);
+  CHECK(stream.find("\x1B*r-") == std::string::npos); // no plane count of its own
+  CHECK(TransferLetters(stream.substr(stream.find("\x1B*r0A"))) == "VVVVVVVVVVVW" "VVVVVVVVVVVW");
+}
+
+TEST_CASE("HP 5000 at 300 dpi doubles the printer's rows; its RTL copy decodes to the page as rendered", "[output][rtl]") {
+  Hp5000Run hp(300);
+  RtlFileRun run(PRINTER_HP, 203, 4);
+  HPModel = 895;
+  gPlaneCount = 6;
+  gOutputResolution[0] = gOutputResolution[1] = 300;
+  MessageBoxRecorder boxes;
+  REQUIRE(OpenOutputJob(0, 0) == 1);
+  REQUIRE(gHpRowBuffer != nullptr); // the doubled rows' buffer
+  BandRows band(203, 4, 1, 21, 6);
+  std::vector<uint8_t> copy;
+  PlaneRow row;
+  for (int r = 0; r < 4; ++r) {
+    band.Load(r, copy, &row);
+    REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
+  }
+  CloseOutputJob(0, 0);
+  CHECK(gHpRowBuffer == nullptr);
+  Bytes stream = run.Stream();
+  RtlDecodeResult decoded = DecodeRtlStream(stream.data(), stream.size());
+  INFO(decoded.error);
+  REQUIRE(decoded.ok);
+  REQUIRE(decoded.pages.size() == 1);
+  const RtlPage& page = decoded.pages[0];
+  REQUIRE(page.planeCount == 6);
+  REQUIRE(page.height == 4);
+  const int order[6] = {3, 0, 1, 2, 4, 5};
+  int wrong = 0;
+  for (int r = 0; r < 4; ++r)
+    for (int p = 0; p < 6; ++p)
+      for (int x = 0; x < 203; ++x) wrong += DecodedInk(page, p, r, x) != band.Ink(r, order[p], x);
+  CHECK(wrong == 0);
+}
+
+TEST_CASE("HP 5000 double-width rows split into even and odd pixels, one sub-pass each", "[output][rtl]") {
+  Hp5000Run hp(600);
+  PortCapture port;
+  gOutputPortState.compression = 0; // plain rows, to read the pixels back
+  gHpDoubleWidthActive = 1;
+  const int32_t widths[2] = {64, 64}, heights[2] = {1, 1};
+  REQUIRE(StartPjlJob(widths, heights, 0, gOutputResolution) == 0);
+  REQUIRE(gHpRowBuffer != nullptr);
+  BandRows band(64, 1, 1, 33, 6);
+  std::vector<uint8_t> copy;
+  PlaneRow row;
+  band.Load(0, copy, &row);
+  REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
+  std::string stream = AsText(port.Finish());
+  free(gHpRowBuffer);
+  gHpRowBuffer = nullptr;
+  gHpDoubleWidthActive = 0;
+  CHECK(stream.find("\x1B*r32S") != std::string::npos); // the printer's width: half the pixels
+  size_t rows = stream.find("\x1B*r0A");
+  REQUIRE(rows != std::string::npos);
+  // Plane 0 is black (channel 3): its two sub-passes carry its even and its odd pixels.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::string head = "\x1B*b4V";
+    size_t at = stream.find(head, pass == 0 ? rows : stream.find(head, rows) + 1);
+    REQUIRE(at != std::string::npos);
+    int wrong = 0;
+    for (int k = 0; k < 32; ++k) {
+      bool bit = ((uint8_t)stream[at + head.size() + k / 8] >> (7 - k % 8)) & 1;
+      wrong += bit != band.Ink(0, 3, 2 * k + pass);
+    }
+    CHECK(wrong == 0);
+  }
+}
