@@ -1,10 +1,12 @@
 // Page start and band rendering. Every pass carves its work memory from the
 // layout buffer (data buffers, two pairs of row buffers, the rest); every
 // output page settles its placement, ink group and page buffers in
-// StartOutputPage; RenderBand then takes the band's rows one by one through
-// bit-depth reduction, the colour stage, mirroring and screening to the
-// printer driver, the raster file writer or the display. A band that cannot
-// be delivered, or raster data that end early, fail the job with a message.
+// StartOutputPage (crop, slug and cut marks included) and opens the output;
+// RenderBand then takes the band's rows one by one through bit-depth
+// reduction, the colour stage of every source kind, cut marks, mirroring and
+// screening to the printer driver, the raster file writer, the display or
+// back to the interpreter. A band that cannot be delivered, or raster data
+// that end early, fail the job with a message.
 #include "pipeline/BandRender.h"
 #include "pipeline/BandServices.h"
 #include "colour/BandConversion.h"
@@ -70,6 +72,8 @@ PrinterBandWriter gPrinterBandWriter = nullptr;
 RasterFileBandWriter gRasterFileBandWriter = nullptr;
 DisplayRowWriter gDisplayRowWriter = nullptr;
 FedBackRowWriter gFedBackRowWriter = nullptr;
+OutputJobOpener gOutputJobOpener = nullptr;
+OutputJobCloser gOutputJobCloser = nullptr;
 
 enum {
     CAPTION_OPENING_FILE = 101,
@@ -194,6 +198,8 @@ static void ReleasePageBuffers(void);
 
 void EndPassWork(void) {
     ReleasePageBuffers();
+    FreeColorRowBuffer(1); // the band stage's colour row buffer lives for one pass
+    gColorManagedOnPage = 0;
     free(gOwnPassArea);
     gOwnPassArea = nullptr;
 }
@@ -518,7 +524,8 @@ int StartOutputPage(void) {
         SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_OPEN_JOB_DISPLAY, 0, SMTO_NORMAL, 1000, &answer);
     }
     if (printing && !gOutputJobOpen) {
-        if (OpenOutputJob && !OpenOutputJob(0, 0)) return 0; // reported by the driver
+        int opened = gOutputJobOpener ? gOutputJobOpener(0, 0) : OpenOutputJob ? OpenOutputJob(0, 0) : 1;
+        if (!opened) return 0; // reported by the driver
         gOutputJobOpen = 1;
     }
 
@@ -535,7 +542,10 @@ int StartOutputPage(void) {
 
 // Closes the output job of the pass when it is open.
 void EndOutputJob(int failed) {
-    if (gOutputJobOpen && CloseOutputJob) CloseOutputJob(failed, gStopRequested);
+    if (gOutputJobOpen) {
+        if (gOutputJobCloser) gOutputJobCloser(failed, gStopRequested);
+        else if (CloseOutputJob) CloseOutputJob(failed, gStopRequested);
+    }
     gOutputJobOpen = 0;
 }
 
@@ -677,17 +687,17 @@ struct RowWork {
     bool cmsRgb;         // RGB rows went through their transform
     bool cmsRgbOut;      // RGB output went through its transform
     bool cmsUsed;        // colour management served this row
-    bool merged;         // step 11 merged spot channels
+    bool merged;         // spot channels were merged into the process inks (row saved)
     bool greyRow;
 };
 
-// Row preparation and the colour stage (steps 8 to 12 of a row); false when
-// a conversion failed.
+// Row preparation, the colour stage, ink padding, spot merging and RGB output
+// of one row, in this order; false when a conversion failed.
 static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int line, bool markRow, RowWork* w,
                        PlaneRow* savedForMerge) {
     uint32_t kind = gJobRecord.kind;
     int count = row->pixelCount;
-    // a-c: inverted inks, red and blue, bilevel rows.
+    // Inverted inks, red and blue, bilevel rows.
     if (r->invertInks && !markRow)
         InvertInterleaveInkRow(count, row->step, row->channel[0], row->channel[1], row->channel[2], row->channel[3],
                                nullptr, nullptr, nullptr, nullptr, nullptr, 0, 4);
@@ -719,7 +729,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
         }
     }
 
-    // 9: the colour stage.
+    // The colour stage.
     bool paletteRow = r->palette && !markRow;
     bool rgbRow = r->rgbJob && !(markRow && !r->rgbOut) &&
                   !(r->rgbToTiffUnconverted && (gJobRecord.bitsPerPixel == 32 || paletteRow || (kind & JOB_TARGA)));
@@ -796,7 +806,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
         if (!greyRow) w->rowBytes = (uint32_t)count * (uint32_t)channels;
     }
 
-    // 10: ink padding and reduction.
+    // Ink padding and reduction.
     if (r->extended && !(kind & (JOB_LAYOUT_PAGE | JOB_PRINTER_READY)) && !r->halftoned && w->bytes &&
         row->step < gPageInkCount && !markRow && gInterleaveBuffer && !(band->flags & BAND_SEPARATED)) {
         bool interpreterSpots = gHostScreening && r->fromInterpreter;
@@ -822,7 +832,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
         w->rowBytes = gJobRecord.outputWidth * 3;
     }
 
-    // 11: spot channels merged into the process inks.
+    // Spot channels merged into the process inks.
     if (!markRow && ((r->fedBack && !(gJobHeader.flags & JOBHDR_RGB) && gJobDataChannels < r->planes) ||
                      (!r->fedBack && r->processCount < r->planes)) && row->step > 4) {
         int n = r->fedBack ? gJobDataChannels : r->processCount;
@@ -837,7 +847,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
         w->merged = true;
     }
 
-    // 12: RGB rows for an RGB output.
+    // RGB rows for an RGB output.
     if (r->rgbOut && !rgbRow && !markRow && !paletteRow && !greyRow && !gPreSeparatedJob && !r->fedBack &&
         !r->layoutPage && !planarRows && !r->display) {
         bool managed = cmsRgbOut && GetColorTransform(SLOT_CMYK_RGB_OUT);
@@ -966,7 +976,7 @@ struct SlugState {
     uint8_t* buffer;
 };
 
-// Makes the page the slug's layout page (set-up step 7).
+// Makes the page the slug's layout page while its slug rows are produced.
 static void BeginSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
     s->active = true;
     s->kind = gJobRecord.kind;
@@ -1002,7 +1012,7 @@ static void BeginSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
     if (Finish == FINISH_MATTE || Finish == FINISH_HALFTONE) Finish = FINISH_DRAFT;
 }
 
-// Puts the page back after its slug rows (loop step 15).
+// Puts the page back after its slug rows.
 static void EndSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
     for (int c = 0; c < 8; c++) gBandPlaneRow.channel[c] = nullptr;
     int32_t line = band->firstLine;
@@ -1151,6 +1161,17 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
 
 // ---- the raster road ----
 
+// Printer-ready or halftoned dots that the band renderer must process again
+// (converted, reordered or rescreened) rather than pass on as they are.
+static bool NeedsDotsAgain(void) {
+    if (!(gJobRecord.kind & JOB_PRINTER_READY) && !(gJobHeader.flags2 & JOBHDR_HALFTONED)) return false;
+    int bits = GetDotSizeBits ? GetDotSizeBits(1) : 1;
+    int planes = gJobHeader.planes;
+    bool extended = gPageInkGroup[0] != 0, seven = gPageInkGroup[1] != 0, eight = gPageInkGroup[2] != 0;
+    return gDisplayMode || (bits == 4 && !gContoneRendering) || (!extended && planes > 4) ||
+           (!seven && !eight && planes > 6) || (seven && planes > 7);
+}
+
 int RenderRasterJob(const char* path) {
     if (gAbortRequested) {
         gStopRequested = 1;
@@ -1173,12 +1194,17 @@ int RenderRasterJob(const char* path) {
         } else if (!StartRasterRead(&band, &file->base, &gJobHeader, &gJobRecord, buffers, 2, bufferSize)) {
             ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
         } else {
+            if (NeedsDotsAgain()) band.flags |= BAND_DOTS_AGAIN;
             ok = RenderBand(&band, (BandBuffer**)buffers);
         }
         CloseJobFileSource(file);
     }
     // The pass ends the same way after a failure.
     EndOutputJob(!ok);
+    if (ok && !gStopRequested && !(gJobRecord.kind & JOB_PRESEPARATED_PASS)) {
+        ShowElapsedLine();
+        gPassStartTicks = ReadTickCount();
+    }
     EndJobScreening();
     EndPassWork();
     if (!ok) gStopRequested = 1;

@@ -112,6 +112,11 @@ typedef int (*DisplayRowWriter)(PlaneRow* row);
 extern PrinterBandWriter gPrinterBandWriter;
 extern RasterFileBandWriter gRasterFileBandWriter;
 extern DisplayRowWriter gDisplayRowWriter;
+// The output job's open and close (the driver's own when not set).
+typedef int (*OutputJobOpener)(int lengthAdjustment, int adjust);
+typedef void (*OutputJobCloser)(int status, int stop);
+extern OutputJobOpener gOutputJobOpener;
+extern OutputJobCloser gOutputJobCloser;
 // Rows fed back to the interpreter as image data; non-zero while the job goes on.
 typedef int (*FedBackRowWriter)(const uint8_t* row, uint32_t bytes);
 extern FedBackRowWriter gFedBackRowWriter;

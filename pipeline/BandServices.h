@@ -31,6 +31,8 @@ int WritePrinterBand(PlaneRow* row, int slug, int printerReady, int packed, int 
                      int screened) QM_NEIGHBOUR;
 int WriteRasterFileBand(BandBuffer* band, PlaneRow* row) QM_NEIGHBOUR;
 int JobHasTwoBitDots() QM_NEIGHBOUR;
+// Bits per printed dot (0: of the printer, 1: of the job's own raster data).
+int GetDotSizeBits(int which) QM_NEIGHBOUR;
 int JobHasFourBitDots() QM_NEIGHBOUR;
 extern int32_t gSeparationOutputFlags; // bit 0 separation files, bit 1 separations only
 extern int32_t gContonePrinter;        // the printer is a continuous-tone photo printer

@@ -19,6 +19,7 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/BandServices.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/PageOutput.h"
 #include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
@@ -29,7 +30,8 @@
 #include "support/Interim_bandrest.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
-#include "support/TestSupport.h"
+#include "support/TestFiles.h"
+#include "colour/BandTestSupport.h"
 
 namespace {
 
@@ -160,12 +162,10 @@ bool UseLabToCmykProfiles() {
         int slot;
         std::string path;
     } slots[] = {
-        {SLOT_LAB, "Z:" + BuildDir() + "/tests/fixtures/cms/pslabpcs.icm"},
-        {SLOT_OUT_CMYK, "Z:/usr/share/color/icc/ghostscript/default_cmyk.icc"},
+        {SLOT_LAB, BuildPath("tests/fixtures/cms/pslabpcs.icm")},
+        {SLOT_OUT_CMYK, WinPath("/usr/share/color/icc/ghostscript/default_cmyk.icc")},
     };
     for (auto& s : slots) {
-        for (char& c : s.path)
-            if (c == '/') c = '\\';
         for (ProfileSlot* table : {gProfileSlots, gProfileSlotsEdit}) {
             lstrcpynA(table[s.slot].path, s.path.c_str(), sizeof table[s.slot].path);
             table[s.slot].inUse = 1;
@@ -189,23 +189,33 @@ TEST_CASE("palette rows become their palette colours", "[bandrender]") {
         const char* name;
         int bits;
         int16_t output; // OutputType
-        bool inks;      // converted to inks (else RGB to the TIFF file)
+        bool inks;      // converted to inks (else RGB)
+        bool display;   // rendered for the display (RGB to the preview)
     } cases[] = {
-        {"8-bit indices to a TIFF file as RGB", 8, 331, false},
-        {"4-bit indices to a TIFF file as RGB", 4, 331, false},
-        {"8-bit indices to inks", 8, 334, true},
-        {"2-bit indices to inks", 2, 334, true},
+        {"8-bit indices to a TIFF file as RGB", 8, 331, false, false},
+        {"4-bit indices to a TIFF file as RGB", 4, 331, false, false},
+        {"8-bit indices to inks", 8, 334, true, false},
+        {"2-bit indices to inks", 2, 334, true, false},
+        {"1-bit indices to the display as RGB", 1, 334, false, true},
     };
     for (const Case& c : cases) {
         CAPTURE(c.name);
         SourcePage page(JOB_RASTER | JOB_PALETTE, width, lines, c.bits, 1, JOBHDR_RGB);
         OutputType = c.output;
+        if (c.display) {
+            gDisplayMode = 1;
+            gConvertRun = 0;
+            gDisplayRowWriter = [](PlaneRow* row) { return RecordFileRow(nullptr, row); };
+        }
         gJobHeader.palette = palette.data();
         gJobHeader.paletteCount = (int16_t)((1 << c.bits) - 1);
         std::vector<uint8_t> bytes((size_t)gJobRecord.bytesPerRow * lines);
         for (uint8_t& b : bytes) b = NextByte();
         std::vector<uint8_t> original = bytes;
-        REQUIRE(Render(bytes) == 1);
+        int rendered = Render(bytes);
+        gDisplayMode = 0;
+        gDisplayRowWriter = nullptr;
+        REQUIRE(rendered == 1);
         REQUIRE(gWritten.size() == lines);
         int mask = (1 << c.bits) - 1, perByte = 8 / c.bits;
         for (uint32_t y = 0; y < lines; y++) {
@@ -461,4 +471,86 @@ TEST_CASE("bilevel rows print on black and are expanded for files", "[bandrender
             }
         }
     }
+}
+
+TEST_CASE("cut marks stamped into the job widen its rows by their margins", "[bandrender]") {
+    const uint32_t width = 32, lines = 6;
+    SourcePage page(JOB_PAGE_DESCRIPTION, width, lines, 32, 4, 0);
+    gConvertRun = 0;
+    OutputType = 334;
+    CropMarks = 1;
+    gBandrestInterim.markMargin[0] = 40;
+    gBandrestInterim.markMargin[1] = 20;
+    struct Marked {
+        int pixels;
+        std::vector<uint8_t> k; // black of every pixel
+    };
+    static std::vector<Marked> rows;
+    rows.clear();
+    gPrinterBandWriter = [](PlaneRow* row, int, int, int, int, int, int) {
+        Marked m{row->pixelCount, {}};
+        for (int i = 0; i < row->pixelCount; i++) m.k.push_back(row->channel[3][(size_t)i * row->step]);
+        rows.push_back(m);
+        return 1;
+    };
+    CompileIdentityTables();
+    REQUIRE(StartOutputPage() == 1);
+    CropMarks = 0;
+    CHECK((gPageCutMarkFlags & PAGEMARK_IN_JOB) != 0);
+    CHECK(gBandrestInterim.markedWidth == (int32_t)width);
+    CHECK(gBandrestInterim.markedLines == (int32_t)lines);
+    CHECK(gJobRecord.outputWidth == width + 40);
+    CHECK(gJobRecord.outputLines == lines + 20);
+    CHECK(gBandPlaneRow.pixelCount == (int32_t)width); // the job's own pixels
+    REQUIRE(gMarkRowBuffer != nullptr);
+    // Black 200 everywhere: the marked row holds it in the middle, blank around.
+    std::vector<uint8_t> bytes((size_t)width * 4 * lines, 200);
+    BandBuffer band = MemoryBand(bytes);
+    BandBuffer* pointer = &band;
+    REQUIRE(RenderBand(&band, &pointer) == 1);
+    gPrinterBandWriter = nullptr;
+    REQUIRE(rows.size() == lines);
+    CHECK(gBandrestInterim.stamps == (int)lines);
+    CHECK(gBandrestInterim.lastStampRow == (int)lines - 2); // the row number minus one
+    CHECK(gBandrestInterim.lastStampWidth == (int32_t)(width + 40));
+    for (const Marked& m : rows) {
+        REQUIRE(m.pixels == (int)(width + 40));
+        CHECK(m.k[0] == 0);
+        CHECK(m.k[19] == 0);
+        CHECK((int)m.k[20] == 200); // the job's ink, through identity tables
+        CHECK(m.k[20 + width - 1] == m.k[20]);
+        CHECK(m.k[20 + width] == 0);
+    }
+}
+
+TEST_CASE("a raster page placed partly above the media drops its top rows", "[bandrender]") {
+    const uint32_t width = 8, lines = 30;
+    SourcePage page(JOB_RASTER, width, lines, 32, 4, 0);
+    gConvertRun = 0;
+    OutputType = 334;
+    PermanentOffset[1] = -100; // 1/72 inch up: 10 rows at 720 dpi
+    CompileIdentityTables();
+    static std::vector<int> firstInk;
+    firstInk.clear();
+    gPrinterBandWriter = [](PlaneRow* row, int, int, int, int, int, int) {
+        firstInk.push_back(row->channel[0][0]);
+        return 1;
+    };
+    HWND savedBar = gProgressBar;
+    gProgressBar = (HWND)(intptr_t)1;
+    std::vector<uint8_t> bytes((size_t)width * 4 * lines);
+    for (uint32_t y = 0; y < lines; y++) memset(&bytes[(size_t)y * width * 4], (int)(100 + y), (size_t)width * 4);
+    REQUIRE(StartOutputPage() == 1);
+    CHECK(gPageTopSkipRows == 10);
+    CHECK(gJobRecord.outputLines == lines - 10);
+    BandBuffer band = MemoryBand(bytes);
+    BandBuffer* pointer = &band;
+    REQUIRE(RenderBand(&band, &pointer) == 1);
+    gProgressBar = savedBar;
+    gPrinterBandWriter = nullptr;
+    PermanentOffset[1] = 0;
+    REQUIRE(firstInk.size() == lines - 10);
+    for (size_t i = 0; i < firstInk.size(); i++) CHECK(firstInk[i] == (int)(110 + i));
+    CHECK(gBandrestInterim.progressDone == lines); // the dropped rows count as progress
+    CHECK(gBandrestInterim.progressTotal == lines);
 }

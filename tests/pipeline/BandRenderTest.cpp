@@ -108,6 +108,7 @@ struct PageFixture {
         gDriverRows.clear();
         gDriverFailAt = -1;
         gPrinterBandWriter = RecordPrinterBand;
+        ResetBandrestInterim(); // the output job opens and closes through the recorders
     }
     ~PageFixture() {
         gPrinterBandWriter = nullptr;

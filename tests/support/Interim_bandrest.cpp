@@ -1,14 +1,21 @@
 // Stand-ins for the neighbours of the page start and band rendering whose
-// own modules have not landed (output job open and close, the job's crop box
-// and its application, the slug rows, the progress window). They record what
-// the band path asked of them; each goes when the real one lands.
+// own modules have not landed (the job's crop box and its application, the
+// cut-mark layout and stamping, the slug rows, the progress window), and the
+// recorders of the output job's open and close that the tests install in
+// the band path's hooks. They record what the band path asked of them; each
+// stand-in goes when the real one lands.
 #include "Interim_bandrest.h"
 #include <string.h>
+#include "pipeline/PlaneRow.h"
+#include "pipeline/BandRender.h"
 
 struct ImageCropBox {
     uint16_t x, y, width, height; // 1/100 % of the image
 };
-struct PlaneRow;
+struct CutMarkSettings {
+    uint32_t flags;
+};
+CutMarkSettings gCutMarkSettings;
 
 BandrestInterim gBandrestInterim;
 ImageCropBox gJobCrop;
@@ -23,14 +30,16 @@ void SetInterimJobCrop(uint16_t x, uint16_t y, uint16_t width, uint16_t height) 
 void ResetBandrestInterim() {
     gBandrestInterim = BandrestInterim();
     SetInterimJobCrop(0, 0, 0, 0);
+    gOutputJobOpener = RecordOutputJobOpen;
+    gOutputJobCloser = RecordOutputJobClose;
 }
 
-int OpenOutputJob(int, int) {
+int RecordOutputJobOpen(int, int) {
     gBandrestInterim.opens++;
     return gBandrestInterim.openResult;
 }
 
-void CloseOutputJob(int status, int) {
+void RecordOutputJobClose(int status, int) {
     gBandrestInterim.closes++;
     gBandrestInterim.lastCloseStatus = status;
 }
@@ -82,4 +91,28 @@ int32_t ApplyCropBox(const ImageCropBox* box, int32_t* x, int32_t* y, int32_t* w
     if (ny + nh > rh) ny = rh - nh > 0 ? rh - nh : 0;
     *x = nx, *y = ny, *width = nw, *height = nh;
     return nh;
+}
+
+void ComputeItemCutMarks(CutMarkSettings*, int32_t width, int32_t height, int32_t, int32_t, int, int) {
+    gBandrestInterim.markComputations++;
+    gBandrestInterim.markedWidth = width;
+    gBandrestInterim.markedLines = height;
+}
+
+int32_t GetCutMarkMargin(const CutMarkSettings*, int horizontal) {
+    return gBandrestInterim.markMargin[horizontal ? 0 : 1];
+}
+
+// Places the job row in the middle of the marked row (half the margin on the left).
+void StampCutMarksInJobBand(PlaneRow* out, const CutMarkSettings*, const PlaneRow* job, int32_t width,
+                            int32_t rowIndex, uint32_t format) {
+    gBandrestInterim.stamps++;
+    gBandrestInterim.lastStampRow = rowIndex;
+    gBandrestInterim.lastStampWidth = width;
+    gBandrestInterim.lastStampFormat = format;
+    int left = gBandrestInterim.markMargin[0] / 2;
+    for (int i = 0; i < job->pixelCount; i++)
+        for (int c = 0; c < 4; c++)
+            if (out->channel[c] && job->channel[c])
+                out->channel[c][(size_t)(left + i) * out->step] = job->channel[c][(size_t)i * job->step];
 }
