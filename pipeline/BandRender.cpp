@@ -20,6 +20,7 @@
 #include "pipeline/JobFileSource.h"
 #include "layout/Layout.h"
 #include "layout/Composition.h"
+#include "layout/LayoutModel.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/ReaderServices.h"
 #include "pipeline/RipPass.h"
@@ -1094,7 +1095,12 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
         }
         int line = band->firstLine;
         gPageCutMarkFlags &= ~PAGEMARK_ROW;
-        if (!ReadRasterRows(band, row, dataBuffers, &gPageCutMarkFlags, decoder)) {
+        // The row reader takes the page's cut-mark settings and marks a row
+        // of the mark bands in their flags.
+        CutMarkSettings* marks = (gPageCutMarkFlags & PAGEMARK_IN_JOB) ? &gCutMarkSettings : nullptr;
+        int read = ReadRasterRows(band, row, dataBuffers, marks, decoder);
+        if (marks && (marks->flags & CUTMARK_MARK_ROW)) gPageCutMarkFlags |= PAGEMARK_ROW;
+        if (!read) {
             if (!route.fromInterpreter) failed = !FailWith(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1);
             break;
         }

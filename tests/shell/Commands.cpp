@@ -14,7 +14,9 @@
 #include "shell/OwnersDeclarations.h"
 #include "shell/TimeTexts.h"
 #include "output/Output.h"
+#include "layout/LayoutModel.h"
 #include "pipeline/WorkerThreads.h"
+#include <stdlib.h>
 #include "layout/Layout.h"
 
 // A visible main window on the test thread whose commands go to the dispatcher.
@@ -369,7 +371,22 @@ TEST_CASE("a print whose output profile does not serve the ink set is reported, 
   DWORD written = 0;
   WriteFile(file, text, sizeof text - 1, &written, nullptr);
   CloseHandle(file);
-  REQUIRE(OpenJobFiles(main.window, job.c_str()) == 1);
+  // A layout buffer of its own for the layout to take the job into.
+  unsigned char* savedBuffer = gLayoutBuffer;
+  unsigned char* savedFill = gLayoutBufferFill;
+  int savedKB = gLayoutBufferKB, savedBlocks = gLayoutBlocksLeft;
+  LayoutState* savedLayout = gCurrentLayout;
+  gLayoutBuffer = gLayoutBufferFill = (unsigned char*)calloc(1, 256 * 1024);
+  gLayoutBufferKB = gLayoutBlocksLeft = 256;
+  gCurrentLayout = nullptr;
+  ResetLayout();
+  // The job as the layout's one item (the checks come before any rendering).
+  int n = ReserveLayoutItem(gCurrentLayout->itemCount, LAYOUT_ITEM_BYTES);
+  REQUIRE(n >= 0);
+  gCurrentLayout->itemCount++;
+  lstrcpynA(LayoutItemAt(n)->path, job.c_str(), sizeof LayoutItemAt(n)->path);
+  lstrcpynA(gJobFilePath, job.c_str(), sizeof gJobFilePath);
+  REQUIRE(CountLayoutItems(nullptr) == 1);
   int32_t savedColorBlind = ColorBlind, savedStop = StopPrintOnError, savedContone = gContonePrinter;
   ColorBlind = 1;
   gContonePrinter = 1; // a run that needs an output profile, and none is selected
@@ -402,6 +419,15 @@ TEST_CASE("a print whose output profile does not serve the ink set is reported, 
   StopPrintOnError = savedStop;
   gContonePrinter = savedContone;
   gStopRequested = 0;
+  ResetLayout();
+  free(gLayoutBuffer);
+  gLayoutBuffer = savedBuffer;
+  gLayoutBufferFill = savedFill;
+  gLayoutBufferKB = savedKB;
+  gLayoutBlocksLeft = savedBlocks;
+  gCurrentLayout = savedLayout;
+  gCurrentLayoutItem = -1;
+  gJobFilePath[0] = 0;
 }
 
 TEST_CASE("convert commands check the output type and put it back") {
