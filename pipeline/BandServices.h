@@ -15,7 +15,6 @@
 
 struct BandBuffer;
 struct PlaneRow;
-struct CutMarkSettings;
 struct ImageCropBox;
 struct TileTable;
 
@@ -45,27 +44,7 @@ extern int32_t gFastSeparationsOn;  // separated plates go out plane by plane
 // ---- display preview ----
 int WriteDisplayRow(PlaneRow* row) QM_NEIGHBOUR;
 
-// ---- layout: crop, tiles, cut marks ----
-extern CutMarkSettings gCutMarkSettings QM_NEIGHBOUR; // the active cut-mark settings
-void ComputeItemCutMarks(CutMarkSettings* settings, int32_t width, int32_t height, int32_t top, int32_t slugHeight,
-                         int doubleX, int doubleAgain) QM_NEIGHBOUR;
-int32_t GetCutMarkMargin(const CutMarkSettings* settings, int horizontal) QM_NEIGHBOUR;
-// Places one job row between its mark bands (out, over the blank mark row) and
-// stamps the marks of that row.
-void StampCutMarksInJobBand(PlaneRow* out, const CutMarkSettings* settings, const PlaneRow* job, int32_t width,
-                            int32_t rowIndex, uint32_t format) QM_NEIGHBOUR;
-// The job's crop box (four 16-bit values in 1/100 % of the image), its
-// rotation, the current tile table and tile.
-extern ImageCropBox gJobCrop QM_NEIGHBOUR;
-extern ImageCropBox gCurrentTileArea QM_NEIGHBOUR;
-extern int16_t gJobRotation;
-extern TileTable* gCurrentTileTable;
-extern int32_t gCurrentTileNumber;
-extern int16_t gLayoutRunState;
-// Crops a rectangle in device units by a crop box turned by the rotation;
-// the resulting height, 0 when the box is no crop (nothing changed).
-int32_t ApplyCropBox(const ImageCropBox* box, int32_t* x, int32_t* y, int32_t* width, int32_t* height,
-                     int rotation, bool keepZero, bool displayView) QM_NEIGHBOUR;
+// ---- layout: tiles ----
 // The tile's crop rectangle into crop (zero without a tile table).
 void GetTileCropRect(TileTable* table, int32_t tile, ImageCropBox* crop, int rotation, int withOverlap,
                      int rotated, int reserved) QM_NEIGHBOUR;
