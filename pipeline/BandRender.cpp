@@ -519,7 +519,7 @@ int StartOutputPage(void) {
         SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_OPEN_JOB_DISPLAY, 0, SMTO_NORMAL, 1000, &answer);
     }
     if (printing && !gOutputJobOpen) {
-        int opened = gOutputJobOpener ? gOutputJobOpener(0, 0) : OpenOutputJob ? OpenOutputJob(0, 0) : 1;
+        int opened = gOutputJobOpener ? gOutputJobOpener(0, 0) : OpenOutputJob(0, 0);
         if (!opened) return 0; // reported by the driver
         gOutputJobOpen = 1;
     }
@@ -539,7 +539,7 @@ int StartOutputPage(void) {
 void EndOutputJob(int failed) {
     if (gOutputJobOpen) {
         if (gOutputJobCloser) gOutputJobCloser(failed, gStopRequested);
-        else if (CloseOutputJob) CloseOutputJob(failed, gStopRequested);
+        else CloseOutputJob(failed, gStopRequested);
     }
     gOutputJobOpen = 0;
 }
@@ -944,7 +944,7 @@ static int WriteToPrinter(PlaneRow* row, const RowRoute* r, RowWork* w, int line
         if (!gContoneRendering || Finish == FINISH_NORMAL) {
             int32_t finish = Finish;
             if ((Finish == FINISH_MATTE || Finish == FINISH_HALFTONE) &&
-                ((JobHasFourBitDots && JobHasFourBitDots()) || (JobHasTwoBitDots && JobHasTwoBitDots())))
+                (JobHasFourBitDots() || JobHasTwoBitDots()))
                 Finish = FINISH_SMOOTH;
             bool leave = (Finish == FINISH_MATTE || Finish == FINISH_HALFTONE) && CMYK == MODE_CMYK && !gJobAntialias;
             if (!leave) {
@@ -963,9 +963,8 @@ static int WriteToPrinter(PlaneRow* row, const RowRoute* r, RowWork* w, int line
     int slug = r->slugRows ? 1 : 0;
     int printerReady = (kind & JOB_PRINTER_READY) ? 1 : 0;
     int ok = gPrinterBandWriter ? gPrinterBandWriter(row, slug, printerReady, packedFlag, unexpanded, 0, screened)
-             : WritePrinterBand ? WritePrinterBand(row, slug, printerReady, packedFlag, unexpanded, 0, screened) : -1;
-    if (ok == -1) return FailWith(IDS_NO_OUTPUT_DESTINATION, CAPTION_OPENING_FILE, 0);
-    return ok;
+                                : WritePrinterBand(row, slug, printerReady, packedFlag, unexpanded, 0, screened);
+    return ok; // a failed write is reported by the driver
 }
 
 // The job records and band of the page while its slug rows are produced.
@@ -1167,7 +1166,7 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
 // (converted, reordered or rescreened) rather than pass on as they are.
 static bool NeedsDotsAgain(void) {
     if (!(gJobRecord.kind & JOB_PRINTER_READY) && !(gJobHeader.flags2 & JOBHDR_HALFTONED)) return false;
-    int bits = GetDotSizeBits ? GetDotSizeBits(1) : 1;
+    int bits = GetDotSizeBits(1);
     int planes = gJobHeader.planes;
     bool extended = gPageInkGroup[0] != 0, seven = gPageInkGroup[1] != 0, eight = gPageInkGroup[2] != 0;
     return gDisplayMode || (bits == 4 && !gContoneRendering) || (!extended && planes > 4) ||
