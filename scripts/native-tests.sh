@@ -2,14 +2,14 @@
 # Builds the job-file readers natively (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer), runs the reader cases of the fixtures through
 # them, then runs each libFuzzer target for a bounded time (QM_FUZZ_SECONDS,
-# default 30) with the fixtures as seeds, QM_JOBS targets at a time. Found
+# default 60) with the fixtures as seeds, QM_JOBS targets at a time. Found
 # crashes are left in build/native/crashes. Called by scripts/test.sh.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QM_BUILD:-$root/build}"
 native="$build/native"
 fixtures="$build/fixtures/readers"
-seconds="${QM_FUZZ_SECONDS:-30}"
+seconds="${QM_FUZZ_SECONDS:-60}"
 jobs="${QM_JOBS:-4}"
 
 cmake -S "$root/tests/native" -B "$native" -DCMAKE_CXX_COMPILER=clang++ -G "Unix Makefiles" >/dev/null
