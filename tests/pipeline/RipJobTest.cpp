@@ -172,11 +172,12 @@ TEST_CASE("a stop request during a long multi-page job ends it within one band")
 
 TEST_CASE("an output device the kit cannot make fails the job") {
     JobSettings settings;
-    Antialias = 1; // the kit has no antialiased device
-    CHECK_FALSE(RunJob(WriteJob("qm_antialias.ps", PageJob(1, 60, 60))));
+    // The job unlocks the page device and asks for a device that does not exist.
+    std::string job = "%!PS\nuserdict /setpagedeviceenable true put\n<< /OutputDevice (fileband;colors=4) >> setpagedevice\n" +
+                      PageJob(1, 60, 60);
+    CHECK_FALSE(RunJob(WriteJob("qm_nodevice.ps", job)));
     CHECK(AnyLineStartsWith("%%[ Error: configurationerror"));
     CHECK(gBands == 0);
-    Antialias = 0;
 }
 
 TEST_CASE("the last wanted page stops the interpreter and the pass succeeds") {
