@@ -35,7 +35,6 @@
 std::string InterpNativePath(const char* path);
 
 int gInterpBandLinesLimit = 0;
-InterpOverprint gInterpOverprint;
 
 namespace {
 
@@ -387,6 +386,19 @@ unsigned DisplayFormatOf(int layout) {
 // so a job can neither read the token nor forge a request.
 const char* kStartup =
     "/qmTok (\1%s) def\n"
+    // Overprint as the job's user parameters ask: /CMYKOverprint true honours
+    // the job's overprint settings (simulated on RGB and grey pages), false
+    // knocks every object out. The interpreter honours overprint of PDF pages
+    // on this device; /BlackOverprint has no counterpart in the interpreter.
+    "/qmOverprintOn /%s def\n"
+    "/qmRealSetUserParams /setuserparams load def\n"
+    "/setuserparams {\n"
+    "  dup /CMYKOverprint known {\n"
+    "    dup /CMYKOverprint get true eq { qmOverprintOn } { /disable } ifelse\n"
+    "    << /Overprint 3 -1 roll >> qmRealSetPageDevice\n"
+    "  } if\n"
+    "  dup length dict copy dup /CMYKOverprint undef dup /BlackOverprint undef qmRealSetUserParams\n"
+    "} bind executeonly def\n"
     "/qmRealSetPageDevice /setpagedevice load def\n"
     "/qmLockedKeys 8 dict def\n"
     "/qmReportResolution { qmTok print (R) print currentpagedevice /HWResolution get aload pop exch =only ( ) print =only (\\n) print flush }"
@@ -522,7 +534,8 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
     gsapi_activate_path_control(gs, 1);
 
     std::vector<char> startup(strlen(kStartup) + 64);
-    snprintf(startup.data(), startup.size(), kStartup, gKit.token);
+    snprintf(startup.data(), startup.size(), kStartup, gKit.token,
+             config->colorLayout == INTERP_LAYOUT_CMYK ? "enable" : "simulate");
     if (RunStartupText(startup.data()) < 0) {
         DestroyInstance();
         return -1;

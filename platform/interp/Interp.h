@@ -134,13 +134,7 @@ void InterpReleaseDevice(void* device);
 // antialiased, with 2^bits levels of coverage for graphics and text (1 off,
 // 2 or 4; the interpreter supersamples at most 4 x 4).
 void InterpSetDeviceAntialias(int alphaBits);
-// Overprint of the pass, set with the job's user parameters /CMYKOverprint
-// and /BlackOverprint (read by tests).
-struct InterpOverprint {
-    int cmyk;                   // 1: overprint settings of the job are honoured
-    int black;                  // 1: solid black overprints (2: black text only)
-};
-extern InterpOverprint gInterpOverprint;
+
 int InterpDeviceControl(uint32_t code, const void* data, uint32_t length);
 int InterpRenderNextBand(InterpBandLoop* loop);
 int InterpAdvanceBand(InterpBandLoop* loop, int lines);
