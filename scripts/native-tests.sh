@@ -51,6 +51,8 @@ run_target() {
     -artifact_prefix="$native/crashes/$name-" -print_final_stats=0 \
     "$native/corpus/$name" "$native/seeds/$name" >"$native/fuzz_$name.log" 2>&1
 }
+# Executions of a finished target, from libFuzzer's closing "Done N runs" line.
+runs() { sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$native/fuzz_$1.log" | tail -1; }
 for name in identify tiff rows jpeg pdf postscript; do
   run_target "$name" &
   pids+=($!)
@@ -59,7 +61,7 @@ for name in identify tiff rows jpeg pdf postscript; do
     if ! wait "${pids[0]}"; then
       echo "fuzz_${names[0]} FAILED:"; tail -30 "$native/fuzz_${names[0]}.log"; failed=1
     else
-      echo "fuzz_${names[0]}: $(grep -c . "$native/fuzz_${names[0]}.log" >/dev/null; grep -Eo '#[0-9]+' "$native/fuzz_${names[0]}.log" | tail -1) runs, no failure"
+      echo "fuzz_${names[0]}: $(runs "${names[0]}") runs, no failure"
     fi
     pids=("${pids[@]:1}")
     names=("${names[@]:1}")
@@ -69,7 +71,7 @@ for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then
     echo "fuzz_${names[$i]} FAILED:"; tail -30 "$native/fuzz_${names[$i]}.log"; failed=1
   else
-    echo "fuzz_${names[$i]}: $(grep -Eo '#[0-9]+' "$native/fuzz_${names[$i]}.log" | tail -1) runs, no failure"
+    echo "fuzz_${names[$i]}: $(runs "${names[$i]}") runs, no failure"
   fi
 done
 exit $failed

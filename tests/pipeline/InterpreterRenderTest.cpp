@@ -456,3 +456,40 @@ TEST_CASE("the job thread prepares the ink limit, the screening switches and TIF
     CHECK(SaveAndPrint == 337);
     CHECK(LayoutDirect == 1);
 }
+
+TEST_CASE("a PDF with object streams under a name with parentheses is identified through the interpreter") {
+    RunSettings settings;
+    std::string ps = TempPath("qm_objstm.ps");
+    WriteBytes(ps, "%!PS\n<< /PageSize [300 200] >> setpagedevice showpage showpage showpage\n");
+    std::string plain = TempPath("qm_objstm_plain.pdf"), pdf = TempPath("qm_objstm a)(b.pdf");
+    char command[2048];
+    snprintf(command, sizeof command,
+             "/usr/bin/gs -q -dSAFER -sDEVICE=pdfwrite -o '%s' '%s' >/dev/null 2>&1 && "
+             "/usr/bin/qpdf --object-streams=generate '%s' '%s'",
+             UnixPath(plain).c_str(), UnixPath(ps).c_str(), UnixPath(plain).c_str(), UnixPath(pdf).c_str());
+    REQUIRE(system(command) == 0);
+    char path[MAX_PATH];
+    lstrcpynA(path, pdf.c_str(), sizeof path);
+    CHECK(IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) ==
+          (JOB_PAGE_DESCRIPTION | JOB_PDF));
+    CHECK(gJobPageInfo.pageCount == 3);
+    CHECK(gJobPageSize.width == 30000);
+    CHECK(gJobPageSize.height == 20000);
+    // and its second page renders as Ghostscript renders it
+    gJobPageInfo.currentPage = 1;
+    gPage = Raster();
+    gNextLine = 0;
+    gOutputResolution[0] = gOutputResolution[1] = 36;
+    gBandRenderer = RecordBand;
+    lstrcpynA(gJobFilePath, pdf.c_str(), sizeof gJobFilePath);
+    lstrcpynA(gJobFileTitle, pdf.c_str(), sizeof gJobFileTitle);
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    gRipPassFailed = 0;
+    REQUIRE(StartJobThread(nullptr));
+    DWORD start = GetTickCount();
+    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 60000) Sleep(1);
+    CHECK(gRipPassFailed == 0);
+    Raster reference;
+    REQUIRE(RenderWithGs(pdf, 354, 36, 36, "-dFirstPage=2 -dLastPage=2", &reference));
+    CHECK(Difference(gPage, reference) == "");
+}
