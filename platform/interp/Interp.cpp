@@ -382,8 +382,8 @@ unsigned DisplayFormatOf(int layout) {
 
 // ---- start-up PostScript ----
 
-// %s is the token (three times). The procedures that print it are execute-only,
-// so a job can neither read the token nor forge a request.
+// The first %s is the token, the second the overprint mode of honoured
+// overprint. The procedures that print the token are execute-only.
 const char* kStartup =
     "/qmTok (\1%s) def\n"
     // Overprint as the job's user parameters ask: /CMYKOverprint true honours
@@ -401,9 +401,9 @@ const char* kStartup =
     "} bind executeonly def\n"
     "/qmRealSetPageDevice /setpagedevice load def\n"
     "/qmLockedKeys 8 dict def\n"
-    "/qmReportResolution { qmTok print (R) print currentpagedevice /HWResolution get aload pop exch =only ( ) print =only (\\n) print flush }"
+    "/qmReportResolution { //qmTok print (R) print currentpagedevice /HWResolution get aload pop exch =only ( ) print =only (\\n) print flush }"
     " bind executeonly def\n"
-    "/qmCreateDevice { qmTok print (D) print print (\\n) print flush"
+    "/qmCreateDevice { //qmTok print (D) print print (\\n) print flush"
     " (%%stdin) (r) file 32 string readline pop token pop exch token pop exch pop }"
     " bind executeonly def\n"
     // The resolution the job asks for goes to the host's page set-up, which
@@ -412,7 +412,7 @@ const char* kStartup =
     "qmState /X currentpagedevice /HWResolution get 0 get put qmState /Y currentpagedevice /HWResolution get 1 get put\n"
     "/qmAskResolution {\n"
     "  dup /HWResolution known { dup /HWResolution get aload pop qmState /Y 3 -1 roll put qmState /X 3 -1 roll put } if\n"
-    "  qmTok print (S) print qmState /X get =only ( ) print qmState /Y get =only (\\n) print flush\n"
+    "  //qmTok print (S) print qmState /X get =only ( ) print qmState /Y get =only (\\n) print flush\n"
     "  (%%stdin) (r) file 64 string readline pop token pop exch token pop exch pop 2 array astore\n"
     "  1 index exch /HWResolution exch put\n"
     "} bind executeonly def\n"
@@ -434,14 +434,17 @@ const char* kStartup =
     "  qmAskResolution qmRealSetPageDevice qmReportResolution\n"
     "} bind executeonly def\n"
     "/qmJobError { $error /newerror get { handleerror } { (%%%%[ Error: stop; OffendingCommand: stop ]%%%%\\n) print flush } ifelse"
-    " qmTok print (E\\n) print flush currentfile flushfile } bind executeonly def\n"
+    " //qmTok print (E\\n) print flush currentfile flushfile } bind executeonly def\n"
     "/quit { currentfile flushfile } bind def\n"
     "/PDFfile { { (r) file } stopped { qmJobError } if } bind def\n"
     "/PDFpage { exch runpdfbegin dup 1 lt { pop 1 } if pdfgetpage pdfshowpage runpdfend } bind def\n"
-    "/qmTopIsFile { qmTok print count 0 gt { dup type /filetype eq } { false } ifelse { (T1\\n) } { (T0\\n) } ifelse print flush }"
+    "/qmTopIsFile { //qmTok print count 0 gt { dup type /filetype eq } { false } ifelse { (T1\\n) } { (T0\\n) } ifelse print flush }"
     " bind executeonly def\n"
     "/qmRunJob { save /qmJobSave exch def { currentfile cvx exec } stopped { qmJobError } if"
     " clear cleardictstack qmJobSave restore } bind def\n"
+    // The procedures hold the token itself; the name goes, so a job can
+    // neither read the token nor forge a request.
+    "userdict /qmTok undef\n"
     "qmReportResolution\n";
 
 // The job is the rest of the input after "qmRunJob".
