@@ -188,15 +188,21 @@ void ApplyHueLock(const uint8_t* src, uint8_t* dst, uint32_t count, int srcStrid
 
 // ---- Grey ----
 
-int TransformGreyColorToRgb(uint8_t* grey, uint8_t* r, uint8_t* g, uint8_t* b) {
-  *grey = (uint8_t)(255 - *grey);
+// One colour of channels bytes through the drawn slot's transform to the
+// RGB output.
+static int EvaluateColorToRgb(int slot, const uint8_t* colour, int channels, uint8_t* r, uint8_t* g, uint8_t* b) {
   uint8_t rgb[3];
   PixelLayout in, out;
-  SetInterleaved(&in, 0, 1, 1, grey, 1);
+  SetInterleaved(&in, 0, 1, channels, colour, (uint32_t)channels);
   SetInterleaved(&out, 0, 1, 3, rgb, 3);
-  if (!Evaluate(DeviceTransform(SLOT_GREY_DRAWN, RgbOutput()), &in, &out)) return 0;
+  if (!Evaluate(DeviceTransform(slot, RgbOutput()), &in, &out)) return 0;
   *r = rgb[0], *g = rgb[1], *b = rgb[2];
   return 1;
+}
+
+int TransformGreyColorToRgb(uint8_t* grey, uint8_t* r, uint8_t* g, uint8_t* b) {
+  *grey = (uint8_t)(255 - *grey);
+  return EvaluateColorToRgb(SLOT_GREY_DRAWN, grey, 1, r, g, b);
 }
 
 static void ZeroInks(uint8_t* inks[8]) {
@@ -244,13 +250,8 @@ int TransformGreyPixelsToInks(const uint8_t* src, uint8_t* dst, uint32_t count, 
 // ---- RGB ----
 
 int TransformRgbColorToRgb(uint8_t r, uint8_t g, uint8_t b, uint8_t* r2, uint8_t* g2, uint8_t* b2) {
-  uint8_t rgb[3] = {r, g, b}, result[3];
-  PixelLayout in, out;
-  SetInterleaved(&in, 0, 1, 3, rgb, 3);
-  SetInterleaved(&out, 0, 1, 3, result, 3);
-  if (!Evaluate(DeviceTransform(SLOT_RGB_DRAWN, RgbOutput()), &in, &out)) return 0;
-  *r2 = result[0], *g2 = result[1], *b2 = result[2];
-  return 1;
+  uint8_t rgb[3] = {r, g, b};
+  return EvaluateColorToRgb(SLOT_RGB_DRAWN, rgb, 3, r2, g2, b2);
 }
 
 int TransformRgbPixelsToRgb(const uint8_t* src, uint8_t* dst, int srcPixelBytes, uint32_t count, int drawn) {
@@ -317,13 +318,8 @@ void PlaceSpotChannels(const uint8_t* src, uint8_t* dst, uint32_t count, int src
 // ---- CMYK ----
 
 int TransformCmykColorToRgb(uint8_t c, uint8_t m, uint8_t y, uint8_t k, uint8_t* r, uint8_t* g, uint8_t* b) {
-  uint8_t cmyk[4] = {c, m, y, k}, rgb[3];
-  PixelLayout in, out;
-  SetInterleaved(&in, 0, 1, 4, cmyk, 4);
-  SetInterleaved(&out, 0, 1, 3, rgb, 3);
-  if (!Evaluate(DeviceTransform(SLOT_CMYK_DRAWN, RgbOutput()), &in, &out)) return 0;
-  *r = rgb[0], *g = rgb[1], *b = rgb[2];
-  return 1;
+  uint8_t cmyk[4] = {c, m, y, k};
+  return EvaluateColorToRgb(SLOT_CMYK_DRAWN, cmyk, 4, r, g, b);
 }
 
 int TransformCmykPixelsToRgb(const uint8_t* src, uint8_t* dst, uint32_t count, int drawn, int planar) {

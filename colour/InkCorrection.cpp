@@ -7,20 +7,13 @@
 #include <math.h>
 #include <string.h>
 #include "colour/BandExternals.h"
+#include "shell/Units.h"
 #include "colour/JobColourTables.h"
 #include "colour/RowLayout.h"
 
 InkBalanceSet gInkBalanceSets[2];
 uint8_t gBlackGenerationTables[4][256];
 InkBalanceTables gInkBalanceTables[2];
-
-static int RoundDivide(int value, int divisor) {
-  if (!divisor) return value;
-  int magnitude = value < 0 ? -value : value;
-  int q = magnitude / divisor, r = magnitude % divisor;
-  if (r >= (divisor >> 1)) q++;
-  return value < 0 ? -q : q;
-}
 
 // Truncate, and add 1 when the fraction is above one half (0.5 rounds down).
 static int RoundAboveHalf(double v) {
@@ -158,7 +151,7 @@ void ApplyCmykBlackAndBalanceRow(PlaneRow *row) {
 int DeriveInkLimitLevel(int percent) {
   if (percent < 50) percent = 50;
   if (percent > 400) percent = 400;
-  return RoundDivide(percent * 256, 100);
+  return DivideRounded(percent * 256, 100);
 }
 
 void LimitTotalInk(int limit, int floorPercent, int *v, int n) {
@@ -166,11 +159,11 @@ void LimitTotalInk(int limit, int floorPercent, int *v, int n) {
   for (int i = 0; i < n; i++) sum += v[i];
   if (sum <= limit) return;
   int K = v[3];
-  int b = floorPercent > 0 ? RoundDivide((int)(floorPercent * K * 10 * 0.0001), 10) : 0;
+  int b = floorPercent > 0 ? DivideRounded((int)(floorPercent * K * 10 * 0.0001), 10) : 0;
   // A floor above the limit would leave a negative share for the other inks.
   if (b > limit) b = limit;
   double ratio = (double)limit / sum;
-  int k2 = RoundDivide((int)(K * ratio * 10), 10);
+  int k2 = DivideRounded((int)(K * ratio * 10), 10);
   if (b > 0 && k2 < b) {
     int rest = sum - K, left = limit - b;
     if (rest <= left) {
@@ -183,7 +176,7 @@ void LimitTotalInk(int limit, int floorPercent, int *v, int n) {
     v[3] = k2;
   }
   for (int i = 0; i < n; i++)
-    if (i != 3) v[i] = RoundDivide((int)(v[i] * ratio * 10), 10);
+    if (i != 3) v[i] = DivideRounded((int)(v[i] * ratio * 10), 10);
 }
 
 static int BlackFloorSetting() {

@@ -7,6 +7,7 @@
 #include <math.h>
 #include <string.h>
 #include "colour/BandExternals.h"
+#include "shell/Units.h"
 #include "colour/InkCorrection.h"
 #include "colour/Screening.h"
 
@@ -21,15 +22,6 @@ uint16_t gCurveMax16[4];
 // Storage behind the 12-bit table pointers.
 static uint16_t sCurveStore16[18][4096];
 static uint16_t sLinStore16[8][4096];
-
-// The system's rounding division: magnitude up from half the divisor, sign kept.
-static int RoundDivide(int value, int divisor) {
-  if (!divisor) return value;
-  int magnitude = value < 0 ? -value : value;
-  int q = magnitude / divisor, r = magnitude % divisor;
-  if (r >= (divisor >> 1)) q++;
-  return value < 0 ? -q : q;
-}
 
 // Truncate and add 1 when the fraction is at least one half.
 static int RoundHalfUp(double v) {
@@ -51,7 +43,7 @@ int EvaluateCurve(int x, const CurvePoint *points, int percentSteps, int nudgeIn
     unsigned value = points[i] & 0xFFFF;
     if (value > 15000) continue;
     unsigned flags = points[i] >> 16 & 0xFF, n = points[i] >> 24;
-    uint16_t pos = (uint16_t)(percentSteps ? 5 * i : RoundDivide(5 * i * max, 100));
+    uint16_t pos = (uint16_t)(percentSteps ? 5 * i : DivideRounded(5 * i * max, 100));
     if (!percentSteps) {
       if (flags & CURVE_SHIFT_RIGHT) pos = (uint16_t)(pos + n);
       else if (flags & CURVE_SHIFT_LEFT) pos = (uint16_t)(pos - n);
@@ -111,8 +103,8 @@ void FitLightInkTable8(uint8_t *table, int m) {
     return;
   }
   uint8_t scaled[256];
-  for (int e = 0; e < 256; e++) scaled[e] = (uint8_t)RoundDivide(table[e] * m * 10 / 255, 10);
-  for (int i = 0; i < 256; i++) table[RoundDivide(i * m * 10 / 255, 10)] = scaled[i];
+  for (int e = 0; e < 256; e++) scaled[e] = (uint8_t)DivideRounded(table[e] * m * 10 / 255, 10);
+  for (int i = 0; i < 256; i++) table[DivideRounded(i * m * 10 / 255, 10)] = scaled[i];
   for (int i = m + 1; i < 256; i++) table[i] = (uint8_t)m;
 }
 
@@ -124,8 +116,8 @@ void FitLightInkTable16(uint16_t *table, int m) {
   }
   static uint16_t scaled[4096]; // job thread only
   const double r = 1.0 / 4095;
-  for (int e = 0; e < 4096; e++) scaled[e] = (uint16_t)RoundDivide((int)(table[e] * m * 10.0 * r), 10);
-  for (int i = 0; i < 4096; i++) table[RoundDivide((int)(i * m * 10.0 * r), 10)] = scaled[i];
+  for (int e = 0; e < 4096; e++) scaled[e] = (uint16_t)DivideRounded((int)(table[e] * m * 10.0 * r), 10);
+  for (int i = 0; i < 4096; i++) table[DivideRounded((int)(i * m * 10.0 * r), 10)] = scaled[i];
   for (int i = m + 1; i < 4096; i++) table[i] = (uint16_t)m;
 }
 

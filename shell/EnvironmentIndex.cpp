@@ -141,17 +141,8 @@ void LoadEnvironmentIndex() {
   char path[256];
   GetEnvironmentIndexPath(path);
   std::vector<std::string> lines;
-  int read = ReadListFileLines(path, &lines);
-  if (read == LIST_FILE_MISSING) return;
-  if (read == LIST_FILE_FAILED || lines.empty()) {
-    ShowMessageBox(TextInstance(), gMainWindow, IDS_READ_ERROR, IDS_CAPTION_OPEN, path, MB_ICONWARNING);
+  if (!ReadListFileWithHeader(path, kEnvironmentIndexHeader, kEnvironmentIndexRevision, IDS_INVALID_ENV_INDEX, &lines))
     return;
-  }
-  int revision = ParseListHeader(lines[0], kEnvironmentIndexHeader);
-  if (revision < 0 || revision > kEnvironmentIndexRevision) {
-    ShowMessageBox(TextInstance(), gMainWindow, IDS_INVALID_ENV_INDEX, IDS_CAPTION_ERROR, path, MB_ICONWARNING);
-    return;
-  }
   static const char* const kKeys[6] = {"Name=", "Path=", "LowDate=", "HighDate=", "Printer=", "Model="};
   size_t next = 1;
   bool truncated = false;
@@ -203,14 +194,10 @@ static std::string FormatEnvironmentIndex() {
 void SaveEnvironmentIndex() {
   char path[256];
   GetEnvironmentIndexPath(path);
-  if (!gEnvironmentIndex) {
-    DeleteFileA(path);
-    return;
-  }
-  int openFailed = 0;
-  if (!WriteListFileSafely(path, FormatEnvironmentIndex(), &openFailed))
-    ShowMessageBox(TextInstance(), gMainWindow, IDS_WRITE_ERROR, openFailed ? IDS_CAPTION_OPEN : IDS_CAPTION_ERROR,
-                   path, MB_ICONWARNING);
+  if (gEnvironmentIndex)
+    SaveListFile(path, FormatEnvironmentIndex());
+  else
+    DeleteFileA(path); // an empty index leaves no file
   FreeEnvironmentIndex();
 }
 

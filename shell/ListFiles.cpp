@@ -1,7 +1,10 @@
 // Reading and safe writing of the program's text list files (.qmp, .qmx).
 // Reading takes the whole file at once (the lists are small); writing goes
 // to a temporary file in the same folder that replaces the list in one move.
+// The header check and the save report their failures in message boxes.
 #include "shell/ListFiles.h"
+#include "shell/MainWindow.h"
+#include "resources/plovadlg.h"
 #include <windows.h>
 #include <stdlib.h>
 #include <string.h>
@@ -81,6 +84,34 @@ int WriteListFileSafely(const char* path, const std::string& text, int* openFail
   if (ok && !MoveFileExA(temporary, path, MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) ok = 0;
   if (!ok) DeleteFileA(temporary);
   return ok;
+}
+
+static HINSTANCE TextInstance() {
+  return gResourceInstance ? gResourceInstance : GetModuleHandleA(nullptr);
+}
+
+int SaveListFile(const char* path, const std::string& text) {
+  int openFailed = 0;
+  if (WriteListFileSafely(path, text, &openFailed)) return LIST_SAVED;
+  ShowMessageBox(TextInstance(), gMainWindow, IDS_WRITE_ERROR, openFailed ? IDS_CAPTION_OPEN : IDS_CAPTION_ERROR, path,
+                 MB_ICONWARNING);
+  return openFailed ? LIST_SAVE_OPEN_FAILED : LIST_SAVE_FAILED;
+}
+
+int ReadListFileWithHeader(const char* path, const char* header, int revision, UINT invalidTextId,
+                           std::vector<std::string>* lines) {
+  int read = ReadListFileLines(path, lines);
+  if (read == LIST_FILE_MISSING) return 0;
+  if (read == LIST_FILE_FAILED || lines->empty()) {
+    ShowMessageBox(TextInstance(), gMainWindow, IDS_READ_ERROR, IDS_CAPTION_OPEN, path, MB_ICONWARNING);
+    return 0;
+  }
+  int found = ParseListHeader((*lines)[0], header);
+  if (found < 0 || found > revision) {
+    ShowMessageBox(TextInstance(), gMainWindow, invalidTextId, IDS_CAPTION_ERROR, path, MB_ICONWARNING);
+    return 0;
+  }
+  return 1;
 }
 
 int ReadListRecord(const std::vector<std::string>& lines, size_t* next, const char* const* keys, int count,

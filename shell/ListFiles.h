@@ -1,8 +1,10 @@
 // Text list files of the program folder (the printer definition list and the
 // environment index list): reading a whole file as its non-empty lines, and
 // writing a file safely through a temporary file in the same folder that then
-// replaces the old one, so that a failed write never leaves half a list.
+// replaces the old one, so that a failed write never leaves half a list; the
+// header check and the save of both lists, with their message boxes.
 #pragma once
+#include <windows.h>
 #include <string>
 #include <vector>
 
@@ -22,6 +24,14 @@ int ReadListFileLines(const char* path, std::vector<std::string>* lines);
 // left as it was.
 int WriteListFileSafely(const char* path, const std::string& text, int* openFailed);
 
+enum { LIST_SAVED = 1, LIST_SAVE_FAILED = 0, LIST_SAVE_OPEN_FAILED = -1 };
+
+// Writes a list's file text to path (WriteListFileSafely) and reports a
+// failure once: the write-error box with the path, captioned "Open" when the
+// file could not be created and "Error" when writing it failed, warning icon.
+// LIST_SAVED, LIST_SAVE_OPEN_FAILED or LIST_SAVE_FAILED.
+int SaveListFile(const char* path, const std::string& text);
+
 // Removes blanks and tabs at both ends of text, in place.
 void TrimBlanks(std::string* text);
 
@@ -36,3 +46,11 @@ int ReadListRecord(const std::vector<std::string>& lines, size_t* next, const ch
 // The revision of a list file's first line "<header> <revision>" (blanks
 // skipped before the number); -1 when the line does not begin with header.
 int ParseListHeader(const std::string& line, const char* header);
+
+// Reads the list file path into lines (lines[0] its header line) and checks
+// its first line. 1 to read its records; 0 when there is no file, or after
+// reporting a file that cannot be read or is empty (the read-error box with
+// the path, caption "Open") or whose first line is not header with a
+// revision up to revision (box invalidTextId, caption "Error").
+int ReadListFileWithHeader(const char* path, const char* header, int revision, UINT invalidTextId,
+                           std::vector<std::string>* lines);

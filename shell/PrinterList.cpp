@@ -334,18 +334,8 @@ void LoadPrinterDefinitionList() {
   char path[256];
   GetPrinterDefinitionListPath(path);
   std::vector<std::string> lines;
-  int read = ReadListFileLines(path, &lines);
-  if (read == LIST_FILE_MISSING) return;
-  if (read == LIST_FILE_FAILED || lines.empty()) {
-    ShowMessageBox(TextInstance(), gMainWindow, IDS_READ_ERROR, IDS_CAPTION_OPEN, path, MB_ICONWARNING);
+  if (!ReadListFileWithHeader(path, kPrinterListHeader, kPrinterListRevision, IDS_INVALID_PRINTER_LIST, &lines))
     return;
-  }
-  int revision = ParseListHeader(lines[0], kPrinterListHeader);
-  if (revision < 0 || revision > kPrinterListRevision) {
-    ShowMessageBox(TextInstance(), gMainWindow, IDS_INVALID_PRINTER_LIST, IDS_CAPTION_ERROR, path,
-                   MB_ICONWARNING);
-    return;
-  }
 
   static const char* const kKeys[4] = {"Name=", "Printer=", "Model=", "Port="};
   StringListNode* warnedNames = nullptr;
@@ -423,12 +413,7 @@ void SavePrinterDefinitionList() {
     DeleteFileA(path);
     return;
   }
-  int openFailed = 0;
-  if (!WriteListFileSafely(path, FormatPrinterDefinitionList(), &openFailed)) {
-    ShowMessageBox(TextInstance(), gMainWindow, IDS_WRITE_ERROR, openFailed ? IDS_CAPTION_OPEN : IDS_CAPTION_ERROR,
-                   path, MB_ICONWARNING);
-    if (openFailed) return; // the list stays as it is
-  }
+  if (SaveListFile(path, FormatPrinterDefinitionList()) == LIST_SAVE_OPEN_FAILED) return; // the list stays as it is
   FreePrinterDefinitions();
 }
 

@@ -7,7 +7,6 @@
 #include <string.h>
 
 #include "ColourTest.h"
-#include "support/InterimColour.h"
 #include "colour/ColourEvaluation.h"
 #include "colour/ColourServices.h"
 

@@ -5,36 +5,16 @@
 #include <math.h>
 #include <string.h>
 
-#include "support/InterimColour.h"
-#include "support/TestSupport.h"
 #include "colour/ColourEvaluation.h"
 #include "colour/ColourServices.h"
 #include "pipeline/JobFile.h"
-
-std::string WinPath(const std::string& unixPath) {
-  std::string path = "Z:" + unixPath;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
-}
 
 std::string SystemProfile(const char* name) {
   return WinPath(std::string("/usr/share/color/icc/ghostscript/") + name);
 }
 
 std::string FixturePath(const char* name) {
-  return WinPath(BuildDir() + "/tests/fixtures/cms/" + name);
-}
-
-std::vector<uint8_t> ReadFileBytes(const std::string& winPath) {
-  std::vector<uint8_t> bytes;
-  HANDLE file = CreateFileA(winPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return bytes;
-  DWORD size = GetFileSize(file, nullptr), got = 0;
-  bytes.resize(size);
-  if (size && (!ReadFile(file, bytes.data(), size, &got, nullptr) || got != size)) bytes.clear();
-  CloseHandle(file);
-  return bytes;
+  return BuildPath(std::string("tests/fixtures/cms/") + name);
 }
 
 std::vector<uint8_t> ReadFixture(const char* name) {
@@ -71,13 +51,11 @@ void ResetColourState() {
   gCalibrationMode = 0;
   gMediaTintActive = 0;
   gDisplayMode = 0;
-  gInterimColour = InterimColourState();
   SetExtendedInks(0);
   gJobRecord.state = 0;
 }
 
 void SetExtendedInks(int inks) {
-  gInterimColour.extendedInks = inks;
   gJobInkGroup[0] = inks > 4;
   gJobInkGroup[1] = inks == 7;
   gJobInkGroup[2] = inks == 8;

@@ -1,5 +1,5 @@
-// Helpers of the colour tests: fixture and profile paths as Win32 paths, file
-// reading, slot set-up over the real colour library, and CIEDE2000.
+// Helpers of the colour tests: fixture and profile paths as Win32 paths, slot
+// set-up over the real colour library, and CIEDE2000.
 #pragma once
 #include <stdint.h>
 
@@ -9,6 +9,7 @@
 #include "colour/ProfileSlots.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/TestFiles.h"
 
 // The message boxes and messages-window lines of one test, recorded instead
 // of shown.
@@ -31,12 +32,9 @@ extern int gJobInkGroup[4];
 // Makes the ink set extended with a multi-ink profile of that many inks, 0 none.
 void SetExtendedInks(int inks);
 
-// Win32 path (Z:\...) of a Unix path.
-std::string WinPath(const std::string& unixPath);
 // A profile of Ghostscript's ICC folder, or a fixture made at build time.
 std::string SystemProfile(const char* name);
 std::string FixturePath(const char* name);
-std::vector<uint8_t> ReadFileBytes(const std::string& winPath);
 std::vector<uint8_t> ReadFixture(const char* name);
 
 // Loads the colour library once for the test executable; 1 when loaded.

@@ -12,7 +12,6 @@
 #include "colour/ColourEvaluation.h"
 #include "colour/ColourServices.h"
 #include "pipeline/PlaneRow.h"
-#include "support/InterimColour.h"
 
 TEST_CASE("hue-lock thresholds round 1/100 % to ink units") {
   const struct {
@@ -159,7 +158,6 @@ TEST_CASE("the paper tint of zero ink is additive white") {
   START_COLOUR_TEST();
   SetSlot(SLOT_CMYK_DRAWN, SystemProfile("default_cmyk.icc"), 1);
   SetSlot(SLOT_OUT_CMYK, SystemProfile("ps_cmyk.icc"), 1);
-  gInterimColour.outputChannels = 4;
   ComputePaperTint();
   for (int k = 0; k < 8; k++) CHECK(gPaperTint[k] == 65534u);
 }
@@ -277,4 +275,35 @@ TEST_CASE("display runs convert Lab for the monitor when its transform can be ha
   CHECK(std::vector<uint16_t>(monitor, monitor + 3) != std::vector<uint16_t>(printer, printer + 3));
   CHECK(gColorTransforms[XFORM_LAB_TO_OUTPUT_BASE + 3].handle != 0);
   gDisplayMode = 0;
+}
+
+TEST_CASE("a single drawn colour converts to RGB as the same pixel does") {
+  START_COLOUR_TEST();
+  SetSlot(SLOT_GREY_DRAWN, SystemProfile("default_gray.icc"), 1);
+  SetSlot(SLOT_RGB_DRAWN, SystemProfile("srgb.icc"), 1);
+  SetSlot(SLOT_CMYK_DRAWN, SystemProfile("default_cmyk.icc"), 1);
+  SetSlot(SLOT_OUT_RGB, SystemProfile("ps_rgb.icc"), 1);
+  const int kToRgb = 1;  // the RGB output of a device transform
+  for (int slot : {SLOT_GREY_DRAWN, SLOT_RGB_DRAWN, SLOT_CMYK_DRAWN})
+    REQUIRE(GetColorTransform(XFORM_DEVICE_BASE + 4 * slot + kToRgb));
+  const uint8_t colours[][4] = {{0, 0, 0, 0}, {40, 200, 90, 10}, {255, 128, 3, 255}};
+  for (const auto& c : colours) {
+    CAPTURE(int(c[0]), int(c[1]), int(c[2]), int(c[3]));
+    uint8_t single[3], pixel[3];
+    // Grey comes as ink and is turned into its additive value in place.
+    uint8_t grey = c[0], additive = (uint8_t)(255 - c[0]);
+    REQUIRE(TransformGreyColorToRgb(&grey, &single[0], &single[1], &single[2]));
+    CHECK(grey == additive);
+    REQUIRE(TransformGreyPixelsToRgb(&additive, pixel, 1, 1));
+    CHECK(std::vector<uint8_t>(single, single + 3) == std::vector<uint8_t>(pixel, pixel + 3));
+
+    REQUIRE(TransformRgbColorToRgb(c[0], c[1], c[2], &single[0], &single[1], &single[2]));
+    REQUIRE(TransformRgbPixelsToRgb(c, pixel, 3, 1, 1));
+    CHECK(std::vector<uint8_t>(single, single + 3) == std::vector<uint8_t>(pixel, pixel + 3));
+
+    REQUIRE(TransformCmykColorToRgb(c[0], c[1], c[2], c[3], &single[0], &single[1], &single[2]));
+    REQUIRE(TransformCmykPixelsToRgb(c, pixel, 1, 1, 0));
+    CHECK(std::vector<uint8_t>(single, single + 3) == std::vector<uint8_t>(pixel, pixel + 3));
+  }
+  CHECK(messages.boxes.boxes.empty());
 }

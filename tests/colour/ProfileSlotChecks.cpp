@@ -12,22 +12,8 @@
 #include "colour/ColourServices.h"
 #include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
-#include "support/InterimColour.h"
-#include "support/TestSupport.h"
 
 namespace {
-
-// A file in the temporary folder holding the given bytes.
-std::string WriteTempFile(const char* name, const std::vector<uint8_t>& bytes) {
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  std::string path = std::string(folder) + name;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD written = 0;
-  if (!bytes.empty()) WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
-  CloseHandle(file);
-  return path;
-}
 
 void PutBigEndian32(uint8_t* p, uint32_t value) {
   p[0] = (uint8_t)(value >> 24), p[1] = (uint8_t)(value >> 16), p[2] = (uint8_t)(value >> 8), p[3] = (uint8_t)value;
@@ -40,13 +26,13 @@ TEST_CASE("each slot accepts only profiles of its colour space, with the check's
   std::vector<uint8_t> srgb = ReadFileBytes(SystemProfile("srgb.icc"));
   std::vector<uint8_t> truncated(srgb.begin(), srgb.begin() + 200);  // header says more
   std::vector<uint8_t> garbage(4096, 0x5A);
-  std::string truncatedPath = WriteTempFile("qm_truncated.icc", truncated);
-  std::string garbagePath = WriteTempFile("qm_garbage.icc", garbage);
+  std::string truncatedPath = WriteTempFile("qm_truncated.icc", std::string(truncated.begin(), truncated.end()));
+  std::string garbagePath = WriteTempFile("qm_garbage.icc", std::string(garbage.begin(), garbage.end()));
   struct Row {
     int slot;
     std::string path;
     int result;      // ClassifySlotProfile
-    int message;     // warning of CheckProfileSlot, 0 none
+    UINT message;    // warning of CheckProfileSlot, 0 none
     uint32_t flags;  // colour-count and link bits afterwards
   };
   const Row rows[] = {
@@ -185,7 +171,6 @@ TEST_CASE("an embedded CMYK profile stands in for the CMYK image slot") {
   REQUIRE(node);
   REQUIRE(ClassifyInlineProfile(0) == 1);
   CHECK((node->slot->flags & (SLOTF_CMYK | SLOTF_CLASSIFIED)) == (SLOTF_CMYK | SLOTF_CLASSIFIED));
-  gInterimColour.outputChannels = 4;
   StartJobColorManagement(node);
   gInlineProfileActive = 1;
   CHECK(UseInlineProfileFor(4) == 1);

@@ -15,8 +15,8 @@
 #include "pipeline/PlaneRow.h"
 #include "pipeline/RowReader.h"
 #include "NativeServices.h"
+#include "tests/support/ReaderFixtures.h"
 
-typedef std::map<std::string, std::string> Case;
 static int gProblems;
 
 static std::vector<uint8_t> Load(const std::string& path)
@@ -39,19 +39,6 @@ static void Problem(const Case& c, const char* what, long a, long b)
     gProblems++;
 }
 
-static std::vector<uint8_t> Expand(const uint8_t* row, uint32_t pixels, int bits)
-{
-    std::vector<uint8_t> rgb;
-    for (uint32_t x = 0; x < pixels; x++) {
-        int index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x & 1 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
-        const uint8_t* e = gJobHeader.palette + 4 * index;
-        rgb.push_back(e[2]);
-        rgb.push_back(e[1]);
-        rgb.push_back(e[0]);
-    }
-    return rgb;
-}
-
 int main(int argc, char** argv)
 {
     std::string folder = argc > 1 ? argv[1] : "build/fixtures/readers";
@@ -62,26 +49,8 @@ int main(int argc, char** argv)
                "|---|---|---|---|---|---|---|---|---|---|\n");
     folder += "/";
     std::vector<uint8_t> text = Load(folder + "cases.txt");
-    std::string all(text.begin(), text.end());
-    size_t start = 0;
     int count = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        std::string line = all.substr(start, end - start);
-        start = end == std::string::npos ? all.size() : end + 1;
-        if (line.empty())
-            continue;
-        Case c;
-        for (size_t at = 0; at < line.size();) {
-            size_t space = line.find(' ', at);
-            if (space == std::string::npos)
-                space = line.size();
-            std::string pair = line.substr(at, space - at);
-            size_t eq = pair.find('=');
-            if (eq != std::string::npos)
-                c[pair.substr(0, eq)] = pair.substr(eq + 1);
-            at = space + 1;
-        }
+    for (Case c : ParseFixtureCases(std::string(text.begin(), text.end()))) {
         count++;
         std::vector<uint8_t> file = Load(folder + c["file"]);
         MemoryByteSource source;
@@ -147,7 +116,7 @@ int main(int argc, char** argv)
                                 firstBad = (int)y;
                             continue;
                         }
-                        bool same = rgb ? Expand(row.channel[0], pixels, gJobHeader.bitsPerPlane[0]) ==
+                        bool same = rgb ? ExpandPaletteRow(row.channel[0], pixels, gJobHeader.bitsPerPlane[0], gJobHeader.palette) ==
                                               std::vector<uint8_t>(reference.begin() + y * refRow,
                                                                    reference.begin() + (y + 1) * refRow)
                                         : memcmp(row.channel[0], reference.data() + y * refRow, v) == 0;

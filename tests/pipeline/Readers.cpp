@@ -25,62 +25,20 @@
 #include "resources/plovadlg.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/ReaderFixtures.h"
+#include "support/TestFiles.h"
 
 namespace {
 
-typedef std::map<std::string, std::string> Case;
-
+// The folder of the reader fixtures the test script made.
 std::string FixtureFolder()
 {
-    const char* build = getenv("QM_BUILD_DIR");
-    std::string folder = std::string("Z:") + (build ? build : "") + "/fixtures/readers/";
-    return folder;
-}
-
-std::vector<char> ReadWhole(const std::string& path)
-{
-    std::vector<char> bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    DWORD size = GetFileSize(file, NULL), got = 0;
-    bytes.resize(size);
-    if (size)
-        ReadFile(file, bytes.data(), size, &got, NULL);
-    CloseHandle(file);
-    bytes.resize(got);
-    return bytes;
+    return BuildPath("fixtures/readers/");
 }
 
 std::vector<Case> LoadCases()
 {
-    std::vector<Case> cases;
-    std::vector<char> text = ReadWhole(FixtureFolder() + "cases.txt");
-    std::string all(text.begin(), text.end());
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos)
-            end = all.size();
-        std::string line = all.substr(start, end - start);
-        start = end + 1;
-        if (line.empty())
-            continue;
-        Case c;
-        size_t at = 0;
-        while (at < line.size()) {
-            size_t space = line.find(' ', at);
-            if (space == std::string::npos)
-                space = line.size();
-            std::string pair = line.substr(at, space - at);
-            size_t eq = pair.find('=');
-            if (eq != std::string::npos)
-                c[pair.substr(0, eq)] = pair.substr(eq + 1);
-            at = space + 1;
-        }
-        cases.push_back(c);
-    }
-    return cases;
+    return ParseFixtureCases(ReadFileContents(FixtureFolder() + "cases.txt"));
 }
 
 long Number(const Case& c, const char* key)
@@ -144,20 +102,6 @@ uint32_t Identify(const Case& c, char* path)
     return IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0);
 }
 
-// Expands stored palette indexes to RGB through the job's palette (B, G, R, 0 entries).
-std::vector<uint8_t> ExpandIndexes(const uint8_t* row, uint32_t pixels, int bits)
-{
-    std::vector<uint8_t> rgb;
-    for (uint32_t x = 0; x < pixels; x++) {
-        int index = bits == 8 ? row[x] : bits == 4 ? (row[x / 2] >> (x & 1 ? 0 : 4)) & 15 : (row[x / 8] >> (7 - x % 8)) & 1;
-        const uint8_t* entry = gJobHeader.palette + 4 * index;
-        rgb.push_back(entry[2]);
-        rgb.push_back(entry[1]);
-        rgb.push_back(entry[0]);
-    }
-    return rgb;
-}
-
 struct RowsResult {
     int rowsRead;          // rows delivered before a failure
     int mismatches;        // rows that differ from the reference
@@ -165,7 +109,7 @@ struct RowsResult {
 };
 
 // Reads every row with data buffers of size bytes (count of them in turn).
-RowsResult ReadRows(const char* path, uint32_t size, int count, const std::vector<char>* reference, bool rgbReference)
+RowsResult ReadRows(const char* path, uint32_t size, int count, const std::string* reference, bool rgbReference)
 {
     RowsResult result = {0, 0, false};
     FileByteSource* file = OpenJobFileSource(path);
@@ -198,7 +142,7 @@ RowsResult ReadRows(const char* path, uint32_t size, int count, const std::vecto
             continue;
         }
         if (rgbReference) {
-            std::vector<uint8_t> got = ExpandIndexes(row.channel[0], pixels, gJobHeader.bitsPerPlane[0]);
+            std::vector<uint8_t> got = ExpandPaletteRow(row.channel[0], pixels, gJobHeader.bitsPerPlane[0], gJobHeader.palette);
             if (memcmp(got.data(), want, refRow) != 0)
                 result.mismatches++;
         } else if (memcmp(row.channel[0], want, v) != 0) {
@@ -381,9 +325,9 @@ TEST_CASE("rows of every accepted raster fixture equal the tools' decoding with 
         INFO("case " << c.at("name"));
         char path[MAX_PATH];
         REQUIRE(Identify(c, path) != 0);
-        std::vector<char> reference;
+        std::string reference;
         if (Has(c, "ref"))
-            reference = ReadWhole(FixtureFolder() + c.at("ref"));
+            reference = ReadFileContents(FixtureFolder() + c.at("ref"));
         bool rgb = Has(c, "reftype") && c.at("reftype") == "rgb";
         uint32_t v = gJobRecord.bytesPerRow;
         const uint32_t sizes[] = {v + 1, 2 * v, 2 * v + 1, v + 7, v + 4093, 32768 + v};

@@ -17,6 +17,8 @@
 #include "platform/interp/Interp.h"
 #include "tests/support/LineRecorder.h"
 #include "tests/support/MessageBoxRecorder.h"
+#include "support/TestFiles.h"
+#include "JobRuns.h"
 
 namespace {
 
@@ -33,43 +35,19 @@ int CountBand(BandBuffer*, BandBuffer**) {
     return 1;
 }
 
-std::string TempFolder() {
-    char folder[MAX_PATH];
-    GetTempPathA(sizeof folder, folder);
-    return folder;
-}
+std::string WriteJob(const char* name, const std::string& text) { return WriteTempFile(name, text); }
 
-std::string WriteJob(const char* name, const std::string& text) {
-    std::string path = TempFolder() + name;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr);
-    CloseHandle(file);
-    return path;
-}
-
-bool FileExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Runs one job to its end; true when it succeeded.
+// Runs one job to its end, counting its bands; true when it succeeded.
 bool RunJob(const std::string& path, int page = 1) {
     gBands = 0;
     gBandsAfterStop = 0;
     gRenderedOnRipThread = 0;
     gBandRenderer = CountBand;
-    lstrcpynA(gJobFilePath, path.c_str(), sizeof gJobFilePath);
-    lstrcpynA(gJobFileTitle, path.c_str(), sizeof gJobFileTitle);
-    REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
-    gJobPageInfo.currentPage = (uint32_t)(page - 1);
-    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
-    gRipPassFailed = 0;
-    if (!StartJobThread(nullptr)) return false;
-    DWORD start = GetTickCount();
-    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 60000) Sleep(1);
-    REQUIRE(gWorkerThreadsAlive == 0);
+    bool ok = RunJobThread(path, page);
     CHECK(gOpenEventCount == 0);
     CHECK(gRipPassDoneEvent == 0);
     CHECK(gBandDoneEvent == 0);
-    return gRipPassFailed == 0;
+    return ok;
 }
 
 std::string PageJob(int pages, int width, int height) {
@@ -153,9 +131,9 @@ TEST_CASE("a job cannot write, rename or delete files outside its scratch folder
         CHECK_FALSE(RunJob(WriteJob("qm_access.ps", job)));
         CHECK(AnyLineStartsWith("%%[ Error: "));
     }
-    CHECK(FileExists(victim));
-    CHECK_FALSE(FileExists("Z:\\tmp\\qm_written.txt"));
-    CHECK_FALSE(FileExists("Z:\\tmp\\qm_renamed.txt"));
+    CHECK(PathExists(victim));
+    CHECK_FALSE(PathExists("Z:\\tmp\\qm_written.txt"));
+    CHECK_FALSE(PathExists("Z:\\tmp\\qm_renamed.txt"));
     DeleteFileA(victim.c_str());
 }
 

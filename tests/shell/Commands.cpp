@@ -7,6 +7,7 @@
 #include <string.h>
 #include <string>
 #include "ListTestFolder.h"
+#include "support/TestWindows.h"
 #include "support/LineRecorder.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
@@ -25,15 +26,7 @@ struct TestMainWindow {
   HWND window;
   TestMainWindow() {
     static HWND shared = nullptr;
-    if (!shared) {
-      WNDCLASSA windowClass = {};
-      windowClass.lpfnWndProc = TestMainWndProc;
-      windowClass.hInstance = GetModuleHandleA(nullptr);
-      windowClass.lpszClassName = "QMTEST:COMMANDS";
-      RegisterClassA(&windowClass);
-      shared = CreateWindowA("QMTEST:COMMANDS", "commands", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
-    }
+    if (!shared) shared = CreateTestWindow("QMTEST:COMMANDS", TestMainWndProc, WS_OVERLAPPEDWINDOW, 200, 100);
     window = shared;
     ShowWindow(window, SW_SHOWNOACTIVATE);
     gMainWindow = window;
@@ -215,13 +208,7 @@ struct BusyMainWindow {
   }
   static DWORD WINAPI Run(void* self) {
     BusyMainWindow* busy = (BusyMainWindow*)self;
-    WNDCLASSA windowClass = {};
-    windowClass.lpfnWndProc = Proc;
-    windowClass.hInstance = GetModuleHandleA(nullptr);
-    windowClass.lpszClassName = "QMTEST:BUSY";
-    RegisterClassA(&windowClass);
-    busy->window = CreateWindowA("QMTEST:BUSY", "busy", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr,
-                                 GetModuleHandleA(nullptr), nullptr);
+    busy->window = CreateTestWindow("QMTEST:BUSY", Proc, WS_OVERLAPPED, 10, 10);
     SetEvent(busy->ready);
     MSG message;
     while (GetMessageA(&message, nullptr, 0, 0) > 0) DispatchMessageA(&message);

@@ -41,7 +41,7 @@ TEST_CASE("environment index fixture is read and written back byte for byte") {
                         Entry("photo", "a\\b", "0", "0", "none", "none") +
                         Entry("roll", "", "17", "18", "roland", "fj740") +
                         Entry("Weird", "", "5", "6", "novajet", "850C and similar");
-  WriteTextFile(folder + "qmmarlo.qmx", fixture);
+  WriteFileContents(folder + "qmmarlo.qmx", fixture);
   LoadEnvironmentIndex();
   CHECK(recording.boxes.empty());
   REQUIRE(IndexLength() == 5);
@@ -57,7 +57,7 @@ TEST_CASE("environment index fixture is read and written back byte for byte") {
   CHECK(FindEntry("photo")->fields.type == 0);
   SaveEnvironmentIndex();
   CHECK(gEnvironmentIndex == nullptr);
-  CHECK(ReadTextFile(folder + "qmmarlo.qmx") == fixture);
+  CHECK(ReadFileContents(folder + "qmmarlo.qmx") == fixture);
   CHECK(ListFolder(folder) == std::vector<std::string>{"qmmarlo.qmx"});
 }
 
@@ -77,7 +77,7 @@ TEST_CASE("environment index files that are not index lists are refused with a m
   for (const Case& c : cases) {
     INFO(c.what);
     MessageBoxRecorder recording;
-    WriteTextFile(folder + "qmmarlo.qmx", c.text);
+    WriteFileContents(folder + "qmmarlo.qmx", c.text);
     LoadEnvironmentIndex();
     CHECK(gEnvironmentIndex == nullptr);
     REQUIRE(recording.boxes.size() == 1);
@@ -96,7 +96,7 @@ TEST_CASE("truncated environment index keeps the complete entries") {
   size_t firstEnd = strlen(kHeader) + first.size();
   for (size_t length = firstEnd; length < lastKeyEnd; length += 2) {
     INFO(length);
-    WriteTextFile(folder + "qmmarlo.qmx", full.substr(0, length));
+    WriteFileContents(folder + "qmmarlo.qmx", full.substr(0, length));
     LineRecorder lines;
     LoadEnvironmentIndex();
     REQUIRE(IndexLength() == 1);
@@ -110,7 +110,7 @@ TEST_CASE("truncated environment index keeps the complete entries") {
 TEST_CASE("saving an empty environment index deletes the file") {
   std::string folder = MakeProgramFolder("qmx_empty");
   FreeEnvironmentIndex();
-  WriteTextFile(folder + "qmmarlo.qmx", kHeader);
+  WriteFileContents(folder + "qmmarlo.qmx", kHeader);
   SaveEnvironmentIndex();
   CHECK_FALSE(PathExists(folder + "qmmarlo.qmx"));
 }
@@ -150,14 +150,14 @@ TEST_CASE("the scan keeps the index in step with the environment folders") {
   CreateDirectoryA((environments + "proofs\\old").c_str(), nullptr);
   strcpy(EnvironmentPath, environments.c_str());
   const ULONGLONG t0 = 132000000000000000ull; // a time in 2019
-  WriteTextFile(environments + "Proof.ENV", "[Printer Options]\r\nPrinter=hp650c\r\n");
-  WriteTextFile(environments + "proofs\\matte.env",
+  WriteFileContents(environments + "Proof.ENV", "[Printer Options]\r\nPrinter=hp650c\r\n");
+  WriteFileContents(environments + "proofs\\matte.env",
                 "[Marlo Printer]\r\nMarloModel = Marlo L45\r\n[Color Controls]\r\nFinish=normal\r\n"
                 "  [ printer options ]\r\nPRINTER=marlo\r\n");
-  WriteTextFile(environments + "proofs\\old\\first.env", "[Misc]\r\nPrinter=roland\r\n");
-  WriteTextFile(environments + "hidden.env", "[Printer Options]\r\nPrinter=roland\r\n");
+  WriteFileContents(environments + "proofs\\old\\first.env", "[Misc]\r\nPrinter=roland\r\n");
+  WriteFileContents(environments + "hidden.env", "[Printer Options]\r\nPrinter=roland\r\n");
   SetFileAttributesA((environments + "hidden.env").c_str(), FILE_ATTRIBUTE_HIDDEN);
-  WriteTextFile(environments + "notes.txt", "[Printer Options]\r\nPrinter=roland\r\n");
+  WriteFileContents(environments + "notes.txt", "[Printer Options]\r\nPrinter=roland\r\n");
   for (const char* name : {"Proof.ENV", "proofs\\matte.env", "proofs\\old\\first.env"}) SetWriteTime(environments + name, t0);
 
   RefreshEnvironmentIndex();
@@ -186,7 +186,7 @@ TEST_CASE("the scan keeps the index in step with the environment folders") {
 
   // Renamed in case only, content changed but the time within the tolerance: kept as it was.
   MoveFileA((environments + "Proof.ENV").c_str(), (environments + "proof.env").c_str());
-  WriteTextFile(environments + "proof.env", "[Printer Options]\r\nPrinter=lambda\r\n");
+  WriteFileContents(environments + "proof.env", "[Printer Options]\r\nPrinter=lambda\r\n");
   SetWriteTime(environments + "proof.env", t0 + 10000000); // one second later
   RefreshEnvironmentIndex();
   CHECK(FindEntry("proof")->fields.type == PRINTER_HP);

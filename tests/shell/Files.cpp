@@ -9,52 +9,19 @@
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
 #include "shell/MainWindow.h"
+#include "support/TestFiles.h"
 
 namespace {
 
 // A fresh scratch folder (with a trailing backslash) removed again at the end.
 struct ScratchFolder {
-  std::string path;
-  ScratchFolder() {
-    char base[MAX_PATH];
-    GetTempPathA(sizeof base, base);
-    char name[64];
-    wsprintfA(name, "qmfiles%lu_%lu\\", GetCurrentProcessId(), GetTickCount());
-    path = std::string(base) + name;
-    CreateDirectoryA(path.c_str(), nullptr);
-  }
-  ~ScratchFolder() { Remove(path); }
-  static void Remove(const std::string& folder) {
-    WIN32_FIND_DATAA found;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &found);
-    if (find != INVALID_HANDLE_VALUE) {
-      do {
-        std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) Remove(folder + name + "\\");
-        else DeleteFileA((folder + name).c_str());
-      } while (FindNextFileA(find, &found));
-      FindClose(find);
-    }
-    RemoveDirectoryA(folder.c_str());
-  }
+  std::string path = MakeScratchFolder("files");
+  ~ScratchFolder() { RemoveFolderTree(path); }
   std::string Write(const std::string& name, const std::string& bytes) const {
-    std::string full = path + name;
-    HANDLE file = CreateFileA(full.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written;
-    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
-    CloseHandle(file);
-    return full;
+    WriteFileContents(path + name, bytes);
+    return path + name;
   }
-  std::string Read(const std::string& full) const {
-    HANDLE file = CreateFileA(full.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    std::string bytes;
-    char chunk[4096];
-    DWORD got;
-    while (ReadFile(file, chunk, sizeof chunk, &got, nullptr) && got > 0) bytes.append(chunk, got);
-    CloseHandle(file);
-    return bytes;
-  }
+  std::string Read(const std::string& full) const { return ReadFileContents(full); }
 };
 
 // Every line ReadTextLine returns for the file's bytes, read with a buffer of

@@ -10,6 +10,7 @@
 #include "display/Display.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/Launcher.h"
+#include "support/TestWindows.h"
 #include "resources/plovadlg.h"
 #include <cstring>
 #include <string>
@@ -54,13 +55,7 @@ static LRESULT CALLBACK BlockingHandler(HWND window, UINT message, WPARAM wParam
 }
 
 TEST_CASE("a message-line request is copied before the handler can block") {
-  WNDCLASSA windowClass = {};
-  windowClass.lpfnWndProc = BlockingHandler;
-  windowClass.hInstance = GetModuleHandleA(nullptr);
-  windowClass.lpszClassName = "QMTEST:BLOCKING";
-  RegisterClassA(&windowClass);
-  HWND window = CreateWindowExA(0, "QMTEST:BLOCKING", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                windowClass.hInstance, nullptr);
+  HWND window = CreateTestWindow("QMTEST:BLOCKING", BlockingHandler, WS_POPUP, 10, 10);
   REQUIRE(window);
   gScribbled = CreateEventA(nullptr, TRUE, FALSE, nullptr);
   Sender sender = {window, nullptr, CreateEventA(nullptr, TRUE, FALSE, nullptr), 0, 0};

@@ -7,7 +7,8 @@
 #include "shell/PendingServices.h"
 #include "dialogs/Dialogs.h"
 #include "support/MessageBoxRecorder.h"
-#include "support/Launcher.h"
+#include "support/TestFiles.h"
+#include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
 #include <cstring>
 
@@ -86,14 +87,6 @@ static std::string TinyTiff() {
   return data;
 }
 
-static void WriteBinaryFile(const std::string& path, const std::string& data) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  REQUIRE(file != INVALID_HANDLE_VALUE);
-  DWORD written;
-  WriteFile(file, data.data(), (DWORD)data.size(), &written, nullptr);
-  CloseHandle(file);
-}
-
 static const char* const kTargets[] = {"Quillmarch Pulse Lin.tif", "Quillmarch DTP70 Lin.tif",
                                        "Quillmarch Strip Lin.tif", "Quillmarch XY Lin.tif"};
 
@@ -113,13 +106,40 @@ TEST_CASE("each missing or unreadable linearisation target is reported with its 
   }
   CreateDirectoryA((folder + "System").c_str(), nullptr);
   for (int i = 0; i < 4; ++i)
-    WriteBinaryFile(folder + "System\\" + kTargets[i], i == 2 ? std::string() : TinyTiff());
+    REQUIRE(WriteFileContents(folder + "System\\" + kTargets[i], i == 2 ? std::string() : TinyTiff()));
   {
     MessageBoxRecorder recorder;
     CheckLinearizationTargets();
     REQUIRE(recorder.boxes.size() == 1);
     CHECK(recorder.boxes[0].extraText == folder + "System\\" + kTargets[2]);
   }
+}
+
+TEST_CASE("the target images the build makes are 8-bit CMYK TIFFs that pass the start-up check") {
+  std::string folder = MakeScratchFolder("lintargets");
+  lstrcpynA(gProgramDir, folder.c_str(), sizeof gProgramDir);
+  CreateDirectoryA((folder + "System").c_str(), nullptr);
+  for (const char* name : kTargets) {
+    CAPTURE(name);
+    std::string built = BuildPath(std::string("System/") + name);
+    REQUIRE(CopyFileA(built.c_str(), (folder + "System\\" + name).c_str(), FALSE));
+    char path[MAX_PATH];
+    lstrcpynA(path, built.c_str(), sizeof path);
+    JobHeader header = {};
+    JobRecord record = {};
+    JobPageInfo pageInfo = {};
+    JobPageExtent extent = {};
+    CHECK(IdentifyJobFile(path, &header, &record, &pageInfo, &extent, 0) != 0);
+    CHECK(header.photometric == 5);
+    CHECK(header.planes == 4);
+    CHECK(header.bitsPerPlane[0] == 8);
+    CHECK(header.xResolution == 150.0);
+    CHECK(header.yResolution == 150.0);
+    FreeJobHeader(&header);
+  }
+  MessageBoxRecorder recorder;
+  CheckLinearizationTargets();
+  CHECK(recorder.boxes.empty());
 }
 
 TEST_CASE("menu labels start with a blank and take the flags' changes") {

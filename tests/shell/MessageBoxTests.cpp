@@ -4,8 +4,7 @@
 #include "shell/MainWindow.h"
 #include "resources/plovadlg.h"
 #include "support/MessageBoxRecorder.h"
-#include <fstream>
-#include <sstream>
+#include "support/TestFiles.h"
 
 TEST_CASE("ShowMessageBox hands ids and extra text to the recorder") {
   MessageBoxRecorder recorder;
@@ -47,13 +46,9 @@ TEST_CASE("with QM_MESSAGEBOX_LOG set, boxes are written to that file and answer
   CHECK(answerOk == IDOK);
   CHECK(answerYesNo == IDYES);
 
-  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  REQUIRE(file != INVALID_HANDLE_VALUE);
-  char data[512] = {};
-  DWORD got = 0;
-  ReadFile(file, data, sizeof data - 1, &got, nullptr);
-  CloseHandle(file);
+  REQUIRE(PathExists(path));
+  std::string data = ReadFileContents(path);
   DeleteFileA(path);
-  CHECK(std::string(data, got) == "676\t0\t64\t\\nFrom: C:\\x\\\\nTo: C:\\y\\\r\n"
+  CHECK(data == "676\t0\t64\t\\nFrom: C:\\x\\\\nTo: C:\\y\\\r\n"
                                   "209\t104\t4\t\r\n");
 }

@@ -11,6 +11,8 @@
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
 #include "support/LineRecorder.h"
+#include "support/TestFiles.h"
+#include "support/TestWindows.h"
 
 namespace {
 
@@ -42,11 +44,6 @@ struct MessagesPaneFixture {
   MessagesPaneFixture(int width = 400, int height = 200) {
     static bool registered = false;
     if (!registered) {
-      WNDCLASSA main = {};
-      main.lpfnWndProc = DefWindowProcA;
-      main.hInstance = GetModuleHandleA(nullptr);
-      main.lpszClassName = "QMTEST:UTILMAIN";
-      RegisterClassA(&main);
       WNDCLASSA pane = {};
       pane.style = CS_BYTEALIGNWINDOW;
       pane.lpfnWndProc = MessagesWndProc;
@@ -61,8 +58,7 @@ struct MessagesPaneFixture {
     // top-level windows is slow under Xvfb.
     static HWND main = nullptr;
     if (!main) {
-      main = CreateWindowExA(0, "QMTEST:UTILMAIN", "main", WS_OVERLAPPEDWINDOW, 0, 0, 800, 600, nullptr, nullptr,
-                             GetModuleHandleA(nullptr), nullptr);
+      main = CreateTestWindow("QMTEST:UTILMAIN", DefWindowProcA, WS_OVERLAPPEDWINDOW, 800, 600);
       ShowWindow(main, SW_SHOW);
     }
     savedMain = gMainWindow;
@@ -78,16 +74,6 @@ struct MessagesPaneFixture {
     LogPath[0] = 0;
   }
 };
-
-std::string ReadFileText(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "<missing>";
-  char bytes[8192];
-  DWORD got = 0;
-  ReadFile(file, bytes, sizeof bytes, &got, nullptr);
-  CloseHandle(file);
-  return std::string(bytes, got);
-}
 
 SYSTEMTIME gFakeNow;
 void FakeNow(SYSTEMTIME* time) { *time = gFakeNow; }
@@ -179,10 +165,8 @@ TEST_CASE("ShowMessageLine hands lines to the recorder, and drops them without a
 
 TEST_CASE("The pane stores, wraps and logs lines on a real window") {
   MessagesPaneFixture fixture;
-  char folder[MAX_PATH];
-  GetTempPathA(sizeof folder, folder);
-  std::string logFolder = std::string(folder) + "qmlog" + std::to_string(GetCurrentProcessId());
-  CreateDirectoryA(logFolder.c_str(), nullptr);
+  std::string logFolder = MakeScratchFolder("log");
+  logFolder.pop_back();
   strcpy(LogPath, logFolder.c_str()); // no trailing backslash: the name part is the folder
   LogFile = 1;
   gLocalTimeSource = FakeNow;
@@ -205,18 +189,18 @@ TEST_CASE("The pane stores, wraps and logs lines on a real window") {
   CHECK(records[2].text == "second line");
   CHECK(records[3].text == std::string(254, 'z')); // only the first 254 characters are kept
   std::string day1 = logFolder + "\\qm060115.log";
-  CHECK(ReadFileText(day1) == "Quillmarch by KVL, Rev. 7.50J\r\nfirst line\r\nsecond line\r\n" + std::string(254, 'z') + "\r\n");
+  CHECK(ReadFileContents(day1) == "Quillmarch by KVL, Rev. 7.50J\r\nfirst line\r\nsecond line\r\n" + std::string(254, 'z') + "\r\n");
 
   // After midnight the lines go to the next day's file.
   gFakeNow.wDay = 16, gFakeNow.wHour = 0, gFakeNow.wMinute = 0;
   AppendMessagesText(0, "after midnight");
-  CHECK(ReadFileText(logFolder + "\\qm060116.log") == "after midnight\r\n");
-  CHECK(ReadFileText(day1).find("after midnight") == std::string::npos);
+  CHECK(ReadFileContents(logFolder + "\\qm060116.log") == "after midnight\r\n");
+  CHECK(ReadFileContents(day1).find("after midnight") == std::string::npos);
 
   // With the log off nothing more is written.
   LogFile = 0;
   AppendMessagesText(0, "not logged");
-  CHECK(ReadFileText(logFolder + "\\qm060116.log") == "after midnight\r\n");
+  CHECK(ReadFileContents(logFolder + "\\qm060116.log") == "after midnight\r\n");
   gLocalTimeSource = nullptr;
   DeleteFileA(day1.c_str());
   DeleteFileA((logFolder + "\\qm060116.log").c_str());

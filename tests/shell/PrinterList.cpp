@@ -59,7 +59,7 @@ TEST_CASE("printer list fixture is read and written back byte for byte") {
                         Record("Photo", "Lambda", "none", kLongPrinter) +
                         Record("Plotter", "Plotmaker 9000", "Wide", "LPT2") +
                         Record("Roll", "Roland", "Other models (4 and 6 color only)", "ECP Port #1");
-  WriteTextFile(folder + "qmmarlo.qmp", fixture);
+  WriteFileContents(folder + "qmmarlo.qmp", fixture);
   LineRecorder lines;
   LoadPrinterDefinitionList();
   CHECK(recording.boxes.empty());
@@ -97,7 +97,7 @@ TEST_CASE("printer list fixture is read and written back byte for byte") {
 
   SavePrinterDefinitionList();
   CHECK(gPrinterDefinitions == nullptr);
-  CHECK(ReadTextFile(folder + "qmmarlo.qmp") == fixture);
+  CHECK(ReadFileContents(folder + "qmmarlo.qmp") == fixture);
   CHECK(ListFolder(folder) == std::vector<std::string>{"qmmarlo.qmp"}); // no temporary file left
 }
 
@@ -118,7 +118,7 @@ TEST_CASE("printer list files that are not lists are refused with a message") {
   for (const Case& c : cases) {
     INFO(c.what);
     MessageBoxRecorder recording;
-    WriteTextFile(folder + "qmmarlo.qmp", c.text);
+    WriteFileContents(folder + "qmmarlo.qmp", c.text);
     LoadPrinterDefinitionList();
     CHECK(gPrinterDefinitions == nullptr);
     REQUIRE(recording.boxes.size() == 1);
@@ -132,7 +132,7 @@ TEST_CASE("printer list of revision 0 is read and a missing file gives an empty 
   MessageBoxRecorder recording;
   LoadPrinterDefinitionList();
   CHECK(gPrinterDefinitions == nullptr);
-  WriteTextFile(folder + "qmmarlo.qmp", "Quillmarch printer definition list. Rev.0\r\n" + Record("A", "HP", "other", "LPT1"));
+  WriteFileContents(folder + "qmmarlo.qmp", "Quillmarch printer definition list. Rev.0\r\n" + Record("A", "HP", "other", "LPT1"));
   LoadPrinterDefinitionList();
   CHECK(ListLength() == 1);
   CHECK(recording.boxes.empty());
@@ -148,7 +148,7 @@ TEST_CASE("truncated printer list keeps the complete definitions") {
   for (size_t length = firstEnd; length < full.size(); length += 3) {
     INFO(length);
     LineRecorder lines;
-    WriteTextFile(folder + "qmmarlo.qmp", full.substr(0, length));
+    WriteFileContents(folder + "qmmarlo.qmp", full.substr(0, length));
     LoadPrinterDefinitionList();
     REQUIRE(gPrinterDefinitions);
     CHECK(std::string(gPrinterDefinitions->name) == "A");
@@ -167,7 +167,7 @@ TEST_CASE("truncated printer list keeps the complete definitions") {
 TEST_CASE("records with a wrong key are dropped and the next record is read") {
   std::string folder = MakeProgramFolder("qmp_wrongkey");
   MessageBoxRecorder recording;
-  WriteTextFile(folder + "qmmarlo.qmp", std::string(kHeader) + "Name=Broken\r\nMaker=HP\r\n" +
+  WriteFileContents(folder + "qmmarlo.qmp", std::string(kHeader) + "Name=Broken\r\nMaker=HP\r\n" +
                                             Record("Good", "HP", "other", "LPT1") + Record("", "HP", "other", "LPT1"));
   LoadPrinterDefinitionList();
   REQUIRE(ListLength() == 1);
@@ -178,7 +178,7 @@ TEST_CASE("records with a wrong key are dropped and the next record is read") {
 TEST_CASE("each unknown port name is reported once per read and kept") {
   std::string folder = MakeProgramFolder("qmp_ports");
   MessageBoxRecorder recording;
-  WriteTextFile(folder + "qmmarlo.qmp", std::string(kHeader) + Record("A", "HP", "other", "COM9") +
+  WriteFileContents(folder + "qmmarlo.qmp", std::string(kHeader) + Record("A", "HP", "other", "COM9") +
                                             Record("B", "HP", "other", "COM9") + Record("C", "HP", "other", "Lpt9"));
   LoadPrinterDefinitionList();
   REQUIRE(ListLength() == 3);
@@ -187,7 +187,7 @@ TEST_CASE("each unknown port name is reported once per read and kept") {
   CHECK(recording.boxes[0].captionId == IDS_CAPTION_WARNING);
   for (int i = 0; i < 3; i++) CHECK(Nth(i)->portIndex == PORT_UNKNOWN);
   SavePrinterDefinitionList();
-  CHECK(ReadTextFile(folder + "qmmarlo.qmp").find("Port=Lpt9\r\n") != std::string::npos);
+  CHECK(ReadFileContents(folder + "qmmarlo.qmp").find("Port=Lpt9\r\n") != std::string::npos);
 }
 
 TEST_CASE("port names map to port indexes") {
@@ -230,7 +230,7 @@ TEST_CASE("definitions are kept in name order and found by exact name") {
 TEST_CASE("saving an empty printer list deletes the file") {
   std::string folder = MakeProgramFolder("qmp_empty");
   FreePrinterDefinitions();
-  WriteTextFile(folder + "qmmarlo.qmp", kHeader);
+  WriteFileContents(folder + "qmmarlo.qmp", kHeader);
   SavePrinterDefinitionList();
   CHECK_FALSE(PathExists(folder + "qmmarlo.qmp"));
 }
@@ -316,7 +316,7 @@ TEST_CASE("selecting a printer definition makes it the current printer") {
   std::string folder = MakeProgramFolder("qmp_select");
   WindowsPrinters printers;
   MessageBoxRecorder recording;
-  WriteTextFile(folder + "qmmarlo.qmp", std::string(kHeader) + Record("Big HP", "HP", "3000 series", "LPT2") +
+  WriteFileContents(folder + "qmmarlo.qmp", std::string(kHeader) + Record("Big HP", "HP", "3000 series", "LPT2") +
                                             Record("Net", "ENCAD", "850C and similar", "TCP/IP printer") +
                                             Record("Photo", "Lambda", "none", kLongPrinter) +
                                             Record("Plotter", "Plotmaker 9000", "Wide", "LPT2"));

@@ -14,7 +14,28 @@ static std::string TodaysLogName() {
   return name;
 }
 
-TEST_CASE("started in an empty folder, the program shows its windows, logs its title and exits with 0", "[.][program]") {
+// The boxes of textId among those the program logged.
+static int CountLogged(const std::vector<LoggedBox>& boxes, UINT textId) {
+  int count = 0;
+  for (const auto& box : boxes) count += box.textId == textId;
+  return count;
+}
+
+// Starts the program in folder, closes it once its main window shows and
+// checks that it ends with 0; the boxes it logged.
+static std::vector<LoggedBox> StartAndClose(const std::string& folder,
+                                            const std::vector<std::pair<std::string, std::string>>& environment = {}) {
+  ProgramRun run(folder, environment);
+  REQUIRE(run.Started());
+  HWND main = run.WaitForMainWindow(20000);
+  REQUIRE(main != nullptr);
+  run.Close(main);
+  CHECK(run.WaitForExit(20000) == 0);
+  return run.Boxes();
+}
+
+TEST_CASE("started in a fresh program folder, the program shows its windows, logs its title and exits with 0",
+          "[.][program]") {
   std::string folder = MakeScratchFolder("start");
   CreateDirectoryA((folder + "temp").c_str(), nullptr);
   WriteTextFile(folder + "qmmarlo.ini", {"[Misc]", "LogFile=1", "LogPath=" + folder});
@@ -25,19 +46,21 @@ TEST_CASE("started in an empty folder, the program shows its windows, logs its t
   CHECK(run.WaitForChild(main, "QMARCH:MESSAGE", 10000) != nullptr);
   run.Close(main);
   CHECK(run.WaitForExit(20000) == 0);
-  CHECK(ReadTextFile(folder + TodaysLogName()).find("Quillmarch by KVL, Rev. 7.50J") != std::string::npos);
+  CHECK(ReadFileContents(folder + TodaysLogName()).find("Quillmarch by KVL, Rev. 7.50J") != std::string::npos);
+  CHECK(CountLogged(run.Boxes(), IDS_LIN_TARGET_ERROR) == 0); // the installed targets are found
+}
+
+TEST_CASE("without its linearisation targets the program warns once for each and starts", "[.][program]") {
+  std::string folder = MakeScratchFolder("notargets");
+  CreateDirectoryA((folder + "temp").c_str(), nullptr);
+  CreateDirectoryA((folder + "System").c_str(), nullptr); // an empty System folder: nothing is installed
+  CHECK(CountLogged(StartAndClose(folder), IDS_LIN_TARGET_ERROR) == 4);
 }
 
 TEST_CASE("a missing output folder is replaced and reported with its old and new path", "[.][program]") {
   std::string folder = MakeScratchFolder("repair");
   std::string fallback = MakeScratchFolder("fallback");
-  ProgramRun run(folder, {{"QM_FOLDER_FALLBACKS", fallback}});
-  REQUIRE(run.Started());
-  HWND main = run.WaitForMainWindow(20000);
-  REQUIRE(main != nullptr);
-  run.Close(main);
-  CHECK(run.WaitForExit(20000) == 0);
-  auto boxes = run.Boxes();
+  auto boxes = StartAndClose(folder, {{"QM_FOLDER_FALLBACKS", fallback}});
   // Output first, then Temporary (which started as a copy of Output).
   REQUIRE(boxes.size() >= 1);
   CHECK(boxes[0].textId == IDS_FOLDER_CHANGED);
@@ -77,16 +100,8 @@ TEST_CASE("the printer lists are read at start and written back unchanged; a def
   WriteTextFile(folder + "qmmarlo.ini", {"[Printer Options]", "QMPName=Alpha"});
   WriteTextFile(folder + "qmmarlo.qmp", {"Quillmarch printer definition list. Rev. 1", "Name=Alpha", "Printer=Marlo",
                                          "Model=Marlo SPL40", "Port=none"});
-  {
-    ProgramRun run(folder);
-    REQUIRE(run.Started());
-    HWND main = run.WaitForMainWindow(20000);
-    REQUIRE(main != nullptr);
-    run.Close(main);
-    CHECK(run.WaitForExit(20000) == 0);
-    CHECK(PrinterSetupRequests(run.Boxes()) == 0);
-  }
-  CHECK(ReadTextFile(folder + "qmmarlo.qmp") == kPrinters);
+  CHECK(PrinterSetupRequests(StartAndClose(folder)) == 0);
+  CHECK(ReadFileContents(folder + "qmmarlo.qmp") == kPrinters);
 
   SECTION("without a printer definition the set-up is asked for at once") {
     std::string empty = MakeScratchFolder("noprinter");

@@ -19,40 +19,13 @@
 #include "shell/MainWindow.h"
 #include "shell/SettingsConverters.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/TestFiles.h"
 
 namespace {
 
 struct FileKey {
     std::string section, key, value;
 };
-
-std::string ScratchFolder(const char* name) {
-    char temp[MAX_PATH];
-    GetTempPathA(sizeof temp, temp);
-    std::string folder = std::string(temp) + "qm_settings_" + name + "\\";
-    CreateDirectoryA(folder.c_str(), nullptr);
-    return folder;
-}
-
-std::string ReadWholeFile(const std::string& path) {
-    std::string data;
-    HANDLE file =
-        CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return data;
-    char buffer[65536];
-    DWORD got;
-    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got) data.append(buffer, got);
-    CloseHandle(file);
-    return data;
-}
-
-void WriteWholeFile(const std::string& path, const std::string& data) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    REQUIRE(file != INVALID_HANDLE_VALUE);
-    DWORD wrote;
-    WriteFile(file, data.data(), (DWORD)data.size(), &wrote, nullptr);
-    CloseHandle(file);
-}
 
 // Sections and key lines of a profile file, in file order; every line must end in CR LF.
 std::vector<FileKey> ParseProfileText(const std::string& data) {
@@ -146,11 +119,11 @@ void ResetSettingsToLoadTime(const std::string& folder) {
 std::string WriteSettingsIn(const std::string& folder) {
     lstrcpyA(gProgramDir, folder.c_str());
     REQUIRE(LoadOrSaveSettings(1) == 1);
-    return ReadWholeFile(folder + "qmmarlo.ini");
+    return ReadFileContents(folder + "qmmarlo.ini");
 }
 
 std::string ReadAndWrite(const std::string& folder, const std::string& input) {
-    WriteWholeFile(folder + "qmmarlo.ini", input);
+    REQUIRE(WriteFileContents(folder + "qmmarlo.ini", input));
     lstrcpyA(gProgramDir, folder.c_str());
     REQUIRE(LoadOrSaveSettings(0) == 1);
     return WriteSettingsIn(folder);
@@ -158,29 +131,17 @@ std::string ReadAndWrite(const std::string& folder, const std::string& input) {
 
 // Reads input as the settings file, then writes the settings into a fresh file.
 std::string ReadThenWriteFresh(const std::string& folder, const std::string& input) {
-    WriteWholeFile(folder + "qmmarlo.ini", input);
+    REQUIRE(WriteFileContents(folder + "qmmarlo.ini", input));
     lstrcpyA(gProgramDir, folder.c_str());
     REQUIRE(LoadOrSaveSettings(0) == 1);
     DeleteFileA((folder + "qmmarlo.ini").c_str());
     return WriteSettingsIn(folder);
 }
 
-int CountFiles(const std::string& folder) {
-    WIN32_FIND_DATAA data;
-    HANDLE find = FindFirstFileA((folder + "*").c_str(), &data);
-    int count = 0;
-    if (find == INVALID_HANDLE_VALUE) return 0;
-    do
-        if (!(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) count++;
-    while (FindNextFileA(find, &data));
-    FindClose(find);
-    return count;
-}
-
 }  // namespace
 
 TEST_CASE("A first start writes every key in catalogue order with its load-time text") {
-    std::string folder = ScratchFolder("first");
+    std::string folder = MakeScratchFolder("settings_first");
     ResetSettingsToLoadTime(folder);
     lstrcpyA(gProgramDir, folder.c_str());
     REQUIRE(LoadOrSaveSettings(0) == 1);  // no file: every key is missing
@@ -196,13 +157,13 @@ TEST_CASE("A first start writes every key in catalogue order with its load-time 
     std::vector<std::string> sections = {"Color Controls", "Spooler", "JAWS", "Printer Options", "Misc",
                                          "Linearize",      "Fonts",   "RGB",  "Marlo Printer"};
     CHECK(SectionOrder(data) == sections);
-    CHECK(CountFiles(folder) == 1);  // no temporary file is left behind
+    CHECK(ListFolder(folder).size() == 1u);  // no temporary file is left behind
     // Reading the written file back changes nothing.
     CHECK(ReadAndWrite(folder, data) == data);
 }
 
 TEST_CASE("Every key keeps a non-default value through two round trips") {
-    std::string folder = ScratchFolder("roundtrip");
+    std::string folder = MakeScratchFolder("settings_roundtrip");
     ResetSettingsToLoadTime(folder);
     std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
     std::string first = ReadAndWrite(folder, fixture);
@@ -225,7 +186,7 @@ TEST_CASE("Every key keeps a non-default value through two round trips") {
 }
 
 TEST_CASE("Keys are found whatever the case of their letters, foreign lines survive") {
-    std::string folder = ScratchFolder("case");
+    std::string folder = MakeScratchFolder("settings_case");
     ResetSettingsToLoadTime(folder);
     std::string data = "[misc]\r\nhelpdir=Manual\r\nNotOurs=kept\r\n[Other Program]\r\nX=1\r\n";
     std::string written = ReadAndWrite(folder, data);
@@ -236,14 +197,14 @@ TEST_CASE("Keys are found whatever the case of their letters, foreign lines surv
 }
 
 TEST_CASE("Environment files leave out the flagged keys both ways") {
-    std::string folder = ScratchFolder("environment");
+    std::string folder = MakeScratchFolder("settings_environment");
     ResetSettingsToLoadTime(folder);
     std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
     std::string environment = folder + "test.env";
     REQUIRE(LoadOrSaveSettings(0) == 1);  // a first start: no settings file
 
     // Reading: a file that holds every key changes only the keys of environments.
-    WriteWholeFile(environment, fixture);
+    REQUIRE(WriteFileContents(environment, fixture));
     gEnvironmentFileMode = 1;
     lstrcpyA(gEnvironmentFile, environment.c_str());
     REQUIRE(LoadOrSaveSettings(0) == 1);
@@ -252,7 +213,7 @@ TEST_CASE("Environment files leave out the flagged keys both ways") {
     DeleteFileA(environment.c_str());
     REQUIRE(LoadOrSaveSettings(1) == 1);
     gEnvironmentFileMode = 0;
-    CHECK(ReadWholeFile(environment) == ProfileTextOf(&ExpectedKeyText::fixture, true));
+    CHECK(ReadFileContents(environment) == ProfileTextOf(&ExpectedKeyText::fixture, true));
 
     std::vector<FileKey> keys = ParseProfileText(WriteSettingsIn(folder));
     REQUIRE(keys.size() == 425);
@@ -281,7 +242,7 @@ TEST_CASE("Environment files leave out the flagged keys both ways") {
 }
 
 TEST_CASE("A damaged settings file gives defaults for what cannot be read") {
-    std::string folder = ScratchFolder("damaged");
+    std::string folder = MakeScratchFolder("settings_damaged");
     std::string defaults = ProfileTextOf(&ExpectedKeyText::firstStart);
     std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
 
@@ -338,11 +299,12 @@ TEST_CASE("A damaged settings file gives defaults for what cannot be read") {
 }
 
 TEST_CASE("A settings write that cannot complete leaves no file and reports 0") {
-    std::string folder = ScratchFolder("missing") + "no such folder\\";
+    std::string scratch = MakeScratchFolder("settings_missing");
+    std::string folder = scratch + "no such folder\\";
     lstrcpyA(gProgramDir, folder.c_str());
     CHECK(LoadOrSaveSettings(1) == 0);
     CHECK(GetFileAttributesA((folder + "qmmarlo.ini").c_str()) == INVALID_FILE_ATTRIBUTES);
-    ResetSettingsToLoadTime(ScratchFolder("missing"));
+    ResetSettingsToLoadTime(scratch);
 }
 
 namespace {
@@ -354,24 +316,24 @@ BOOL WINAPI FailingProfileWriter(const char* section, const char* key, const cha
 }  // namespace
 
 TEST_CASE("A write failing part way leaves the old settings file whole") {
-    std::string folder = ScratchFolder("partial");
+    std::string folder = MakeScratchFolder("settings_partial");
     ResetSettingsToLoadTime(folder);
     std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
     std::string before = ReadAndWrite(folder, fixture);
     ResetSettingsToLoadTime(folder);
-    WriteWholeFile(folder + "qmmarlo.ini", before);
+    REQUIRE(WriteFileContents(folder + "qmmarlo.ini", before));
     gWritesBeforeFailure = 200;
     gSettingsProfileWriter = FailingProfileWriter;
     int32_t result = LoadOrSaveSettings(1);
     gSettingsProfileWriter = WritePrivateProfileStringA;
     CHECK(result == 0);
-    CHECK(ReadWholeFile(folder + "qmmarlo.ini") == before);
-    CHECK(CountFiles(folder) == 1);
+    CHECK(ReadFileContents(folder + "qmmarlo.ini") == before);
+    CHECK(ListFolder(folder).size() == 1u);
     ResetSettingsToLoadTime(folder);
 }
 
 TEST_CASE("A key missing from the file keeps the value in force, never the variable's raw bytes") {
-    std::string folder = ScratchFolder("missing_keys");
+    std::string folder = MakeScratchFolder("settings_missing_keys");
     ResetSettingsToLoadTime(folder);
     // Start-up presets these before it reads the settings.
     InkLimit[0] = 0;
@@ -406,18 +368,18 @@ TEST_CASE("A key missing from the file keeps the value in force, never the varia
 }
 
 TEST_CASE("Without a settings file of its own the program reads the Windows folder's, and writes its own") {
-    std::string folder = ScratchFolder("windows_folder");
+    std::string folder = MakeScratchFolder("settings_windows_folder");
     ResetSettingsToLoadTime(folder);
     char windows[MAX_PATH];
     GetWindowsDirectoryA(windows, sizeof windows);
     std::string old = std::string(windows) + "\\qmmarlo.ini";
-    WriteWholeFile(old, "[Misc]\r\nHelpDir=from windows\r\n");
-    WriteWholeFile(folder + "qmmarlo.ini", "");  // empty counts as missing
+    REQUIRE(WriteFileContents(old, "[Misc]\r\nHelpDir=from windows\r\n"));
+    REQUIRE(WriteFileContents(folder + "qmmarlo.ini", ""));  // empty counts as missing
     REQUIRE(LoadOrSaveSettings(0) == 1);
     CHECK(std::string(HelpDir) == "from windows");
     std::string written = WriteSettingsIn(folder);
     CHECK(written.find("HelpDir=from windows\r\n") != std::string::npos);
-    CHECK(ReadWholeFile(old) == "[Misc]\r\nHelpDir=from windows\r\n");  // the old file is left alone
+    CHECK(ReadFileContents(old) == "[Misc]\r\nHelpDir=from windows\r\n");  // the old file is left alone
     DeleteFileA(old.c_str());
     ResetSettingsToLoadTime(folder);
 }

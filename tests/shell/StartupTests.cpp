@@ -13,6 +13,7 @@
 #include "shell/Screen.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/Launcher.h"
+#include "support/TestWindows.h"
 #include <cstring>
 #include <string>
 
@@ -124,11 +125,7 @@ TEST_CASE("shut-down writes the settings after the messages pane stored its size
   std::string folder = MakeScratchFolder("panesize");
   lstrcpynA(gProgramDir, folder.c_str(), sizeof gProgramDir);
   gResourceInstance = gInstance = GetModuleHandleA(nullptr);
-  WNDCLASSA paneClass = {};
-  paneClass.lpfnWndProc = PaneStoringSize;
-  paneClass.hInstance = gInstance;
-  paneClass.lpszClassName = "QMTEST:PANE";
-  RegisterClassA(&paneClass);
+  RegisterTestWindowClass("QMTEST:PANE", PaneStoringSize);
   HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   REQUIRE(window);
   gMainWindow = window;
@@ -141,5 +138,5 @@ TEST_CASE("shut-down writes the settings after the messages pane stored its size
   PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
   DestroyWindow(window);
   gMainWindow = nullptr;
-  CHECK(ReadTextFile(folder + "qmmarlo.ini").find("MessageSize=3 141 592 59\r\n") != std::string::npos);
+  CHECK(ReadFileContents(folder + "qmmarlo.ini").find("MessageSize=3 141 592 59\r\n") != std::string::npos);
 }

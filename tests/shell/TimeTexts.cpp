@@ -11,6 +11,8 @@
 #include "shell/MainWindow.h"
 #include "shell/TimeTexts.h"
 #include "support/LineRecorder.h"
+#include "support/TestFiles.h"
+#include "support/TestWindows.h"
 
 namespace {
 
@@ -227,12 +229,9 @@ TEST_CASE("OpenFileAtOffset positions the file and reports a failed seek as a me
   char folder[MAX_PATH], path[MAX_PATH];
   GetTempPathA(sizeof folder, folder);
   GetTempFileNameA(folder, "qmo", 0, path);
-  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  DWORD written;
-  WriteFile(file, "0123456789", 10, &written, nullptr);
-  CloseHandle(file);
+  REQUIRE(WriteFileContents(path, "0123456789"));
 
-  file = OpenFileAtOffset(path, 3);
+  HANDLE file = OpenFileAtOffset(path, 3);
   REQUIRE(file != INVALID_HANDLE_VALUE);
   char byte = 0;
   DWORD got = 0;
@@ -258,14 +257,8 @@ LRESULT CALLBACK CommandCatcher(HWND window, UINT message, WPARAM wParam, LPARAM
 } // namespace
 
 TEST_CASE("RequestPrinterNotReadyDialog asks the main window for the dialog") {
-  WNDCLASSA type = {};
-  type.lpfnWndProc = CommandCatcher;
-  type.hInstance = GetModuleHandleA(nullptr);
-  type.lpszClassName = "QMTEST:UTILCOMMANDS";
-  RegisterClassA(&type);
   HWND saved = gMainWindow;
-  gMainWindow = CreateWindowExA(0, "QMTEST:UTILCOMMANDS", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
-                                GetModuleHandleA(nullptr), nullptr);
+  gMainWindow = CreateTestWindow("QMTEST:UTILCOMMANDS", CommandCatcher, WS_POPUP, 10, 10);
   gCommandSeen = 0;
   RequestPrinterNotReadyDialog();
   CHECK(gCommandSeen == CMD_SHOW_PRINTER_ERROR);

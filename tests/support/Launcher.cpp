@@ -1,51 +1,23 @@
 // Test support: starting the real program in a scratch program folder.
 #include "support/Launcher.h"
-#include "support/TestSupport.h"
+#include "support/TestFiles.h"
 #include <cstdlib>
 #include <sstream>
 
-static std::string UnixToWindowsPath(const std::string& unixPath) {
-  std::string path = "Z:" + unixPath;
-  for (char& c : path)
-    if (c == '/') c = '\\';
-  return path;
+// Puts into folder what an installation brings beside the program: the
+// linearisation target images of the build in System (unless the test made
+// its own System folder).
+static void InstallProgramFiles(const std::string& folder) {
+  std::string system = folder + "System\\";
+  if (PathExists(system)) return;
+  CreateDirectoryA(system.c_str(), nullptr);
+  std::string built = BuildPath("System/");
+  for (const std::string& name : ListFolder(built)) CopyFileA((built + name).c_str(), (system + name).c_str(), TRUE);
 }
-
-std::string MakeScratchFolder(const char* name) {
-  char temp[MAX_PATH];
-  GetTempPathA(sizeof temp, temp);
-  std::string folder = std::string(temp) + "qmtest-" + name + "-" + std::to_string(GetCurrentProcessId()) +
-                       "-" + std::to_string(GetTickCount()) + "\\";
-  CreateDirectoryA(folder.c_str(), nullptr);
-  return folder;
-}
-
-void WriteTextFile(const std::string& path, const std::vector<std::string>& lines) {
-  std::string data;
-  for (const auto& line : lines) data += line + "\r\n";
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written;
-  WriteFile(file, data.data(), (DWORD)data.size(), &written, nullptr);
-  CloseHandle(file);
-}
-
-std::string ReadTextFile(const std::string& path) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "";
-  std::string data;
-  char buffer[4096];
-  DWORD got;
-  while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) data.append(buffer, got);
-  CloseHandle(file);
-  return data;
-}
-
-bool FileIsThere(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 ProgramRun::ProgramRun(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& environment)
     : folder_(folder) {
+  InstallProgramFiles(folder);
   std::vector<std::pair<std::string, std::string>> variables = environment;
   variables.push_back({"QM_MESSAGEBOX_LOG", folder + "boxes.log"});
   std::vector<std::pair<std::string, std::string>> saved;
@@ -55,7 +27,7 @@ ProgramRun::ProgramRun(const std::string& folder, const std::vector<std::pair<st
     saved.push_back({variable.first, length ? old : std::string("\x01")});
     SetEnvironmentVariableA(variable.first.c_str(), variable.second.c_str());
   }
-  std::string program = UnixToWindowsPath(BuildDir() + "/quillmarch.exe.so");
+  std::string program = BuildPath("quillmarch.exe.so");
   std::string commandLine = "\"" + program + "\"";
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
@@ -130,7 +102,7 @@ DWORD ProgramRun::WaitForExit(DWORD timeoutMs) {
 
 std::vector<LoggedBox> ProgramRun::Boxes() const {
   std::vector<LoggedBox> boxes;
-  std::istringstream lines(ReadTextFile(folder_ + "boxes.log"));
+  std::istringstream lines(ReadFileContents(folder_ + "boxes.log"));
   std::string line;
   while (std::getline(lines, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();

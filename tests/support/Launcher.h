@@ -1,21 +1,13 @@
 // Test support: starts the real program (quillmarch.exe.so in the build
-// folder) in a scratch program folder, finds its windows, closes it and
-// returns its exit code; reads the message boxes it wrote through the
-// QM_MESSAGEBOX_LOG seam instead of showing them.
+// folder) in a scratch program folder set up as an installation, finds its
+// windows, closes it and returns its exit code; reads the message boxes it
+// wrote through the QM_MESSAGEBOX_LOG seam instead of showing them.
 #pragma once
 #include <windows.h>
 #include <string>
 #include <vector>
 #include <utility>
-
-// A fresh, empty folder under the temporary folder (Windows path with a
-// trailing backslash).
-std::string MakeScratchFolder(const char* name);
-// Writes a text file (lines joined with CR LF).
-void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
-// The whole content of a file, or "" when it cannot be read.
-std::string ReadTextFile(const std::string& path);
-bool FileIsThere(const std::string& path);
+#include "support/TestFiles.h"
 
 // One message box as the program logged it.
 struct LoggedBox {
@@ -29,7 +21,8 @@ class ProgramRun {
 public:
   // Starts the program with folder as current directory (the program folder)
   // and the given extra environment variables; its boxes go to
-  // folder + "boxes.log".
+  // folder + "boxes.log". A folder without a System folder first gets the
+  // files an installation puts there (the linearisation target images).
   explicit ProgramRun(const std::string& folder,
                       const std::vector<std::pair<std::string, std::string>>& environment = {});
   ~ProgramRun();

@@ -1,0 +1,35 @@
+// Test support: the files and folders of the tests, through Win32 - scratch
+// folders, whole files in and out, and paths of the build's fixtures.
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+#include <string>
+#include <vector>
+
+// The temporary folder, with a trailing backslash.
+std::string TempFolder();
+// A fresh, empty folder under the temporary folder, named after name and
+// the process (Windows path with a trailing backslash); every call gives
+// another folder.
+std::string MakeScratchFolder(const char* name);
+// Removes folder (trailing backslash) and everything below it.
+void RemoveFolderTree(const std::string& folder);
+// Names of the files in folder (no sub-folders).
+std::vector<std::string> ListFolder(const std::string& folder);
+bool PathExists(const std::string& path);
+
+// The whole content of a file, or "" when it cannot be read.
+std::string ReadFileContents(const std::string& path);
+std::vector<uint8_t> ReadFileBytes(const std::string& path);
+// Writes bytes as the whole file (created or replaced); true when all were written.
+bool WriteFileContents(const std::string& path, const std::string& bytes);
+// Writes lines joined with CR LF, each ended by one.
+void WriteTextFile(const std::string& path, const std::vector<std::string>& lines);
+// Writes bytes to the file name in the temporary folder; its path.
+std::string WriteTempFile(const std::string& name, const std::string& bytes);
+
+// Win32 path (Z:\...) of a Unix path.
+std::string WinPath(const std::string& unixPath);
+// Win32 path of a path below the build folder ("fixtures/readers/", ...);
+// a trailing slash stays a trailing backslash.
+std::string BuildPath(const std::string& relative);
