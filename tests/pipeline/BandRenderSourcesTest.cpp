@@ -27,6 +27,8 @@
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
 #include "layout/Layout.h"
+#include "layout/CutMarks.h"
+#include "layout/LayoutModel.h"
 #include "support/Interim_bandrest.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
@@ -478,9 +480,14 @@ TEST_CASE("cut marks stamped into the job widen its rows by their margins", "[ba
     SourcePage page(JOB_PAGE_DESCRIPTION, width, lines, 32, 4, 0);
     gConvertRun = 0;
     OutputType = 334;
+    // Corner marks 1/72 inch long, no space: margins of whole mark lengths.
     CropMarks = 1;
-    gBandrestInterim.markMargin[0] = 40;
-    gBandrestInterim.markMargin[1] = 20;
+    CropBox = 0;
+    CropCutOrCorner = 1308;
+    CropMarkSize[0] = CropMarkSize[1] = 100;
+    CropMarkThickness = 1;
+    CropUseMeasure = 0;
+    for (int32_t& space : CropMarkSpace) space = 0;
     struct Marked {
         int pixels;
         std::vector<uint8_t> k; // black of every pixel
@@ -496,31 +503,30 @@ TEST_CASE("cut marks stamped into the job widen its rows by their margins", "[ba
     CompileIdentityTables();
     REQUIRE(StartOutputPage() == 1);
     CropMarks = 0;
+    int32_t across = GetCutMarkMargin(&gCutMarkSettings, 1), down = GetCutMarkMargin(&gCutMarkSettings, 0);
+    CHECK(across > 0);
+    CHECK(down > 0);
     CHECK((gPageCutMarkFlags & PAGEMARK_IN_JOB) != 0);
-    CHECK(gBandrestInterim.markedWidth == (int32_t)width);
-    CHECK(gBandrestInterim.markedLines == (int32_t)lines);
-    CHECK(gJobRecord.outputWidth == width + 40);
-    CHECK(gJobRecord.outputLines == lines + 20);
+    CHECK(gJobRecord.outputWidth == width + (uint32_t)across);
+    CHECK(gJobRecord.outputLines == lines + (uint32_t)down);
     CHECK(gBandPlaneRow.pixelCount == (int32_t)width); // the job's own pixels
     REQUIRE(gMarkRowBuffer != nullptr);
-    // Black 200 everywhere: the marked row holds it in the middle, blank around.
+    // Black 200 everywhere: each image row holds the job's pixels between the mark bands.
     std::vector<uint8_t> bytes((size_t)width * 4 * lines, 200);
     BandBuffer band = MemoryBand(bytes);
     BandBuffer* pointer = &band;
     REQUIRE(RenderBand(&band, &pointer) == 1);
     gPrinterBandWriter = nullptr;
-    REQUIRE(rows.size() == lines);
-    CHECK(gBandrestInterim.stamps == (int)lines);
-    CHECK(gBandrestInterim.lastStampRow == (int)lines - 2); // the row number minus one
-    CHECK(gBandrestInterim.lastStampWidth == (int32_t)(width + 40));
+    gCutMarkSettings.flags = 0;
+    REQUIRE(rows.size() == lines + (size_t)down); // the mark band rows come too
+    int imageRows = 0;
     for (const Marked& m : rows) {
-        REQUIRE(m.pixels == (int)(width + 40));
-        CHECK(m.k[0] == 0);
-        CHECK(m.k[19] == 0);
-        CHECK((int)m.k[20] == 200); // the job's ink, through identity tables
-        CHECK(m.k[20 + width - 1] == m.k[20]);
-        CHECK(m.k[20 + width] == 0);
+        REQUIRE(m.pixels == (int)(width + across));
+        int run = 0, longest = 0;
+        for (uint8_t v : m.k) longest = std::max(longest, run = v == 200 ? run + 1 : 0);
+        if (longest == (int)width) imageRows++;
     }
+    CHECK(imageRows == (int)lines);
 }
 
 TEST_CASE("a raster page placed partly above the media drops its top rows", "[bandrender]") {

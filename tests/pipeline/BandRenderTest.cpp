@@ -28,6 +28,7 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/Interim_bandrest.h"
 #include "pipeline/BandServices.h"
+#include "layout/LayoutModel.h"
 
 
 namespace {
