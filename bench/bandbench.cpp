@@ -1,17 +1,17 @@
 // bandbench: times the band path on a deterministic page (gradients, seeded
-// texture and white stretches; 4 interleaved ink channels, 32040 x 2048
-// pixels, or 4000 x 256 with --small), one stage at a time and as whole
-// roads, single-threaded. Each line gives megapixels per second over the
-// stage's own time (row copies between stages are not counted) and a digest
-// of the stage's output, so two runs can be compared byte for byte; each
-// stage runs --passes times (3) and must give the same bytes every time.
-// Last, the same page as a PostScript image goes side by side through
-// Ghostscript's own road (gs -sDEVICE=tiffscaled4 -dDownScaleFactor=1, its
-// 8-bit rendering and error diffusion to 1 bit per ink, run as a process)
-// and through ours (the job, RIP and band threads: the interpreter layer,
-// the colour stage with colour management and the error diffusion, into a
-// printer driver that only takes the rows); the last line is the ratio of
-// Ghostscript's time to ours.
+// texture and white stretches; 4 interleaved ink channels and the same page
+// as RGB, 32040 x 2048 pixels, or 4000 x 256 with --small), one stage at a
+// time and as whole roads, single-threaded. Each line gives megapixels per
+// second over the stage's own time (row copies between stages are not
+// counted) and a digest of the stage's output, so two runs can be compared
+// byte for byte; each stage runs --passes times (3) and must give the same
+// bytes every time. Last, the same page as a PostScript image goes side by
+// side through Ghostscript's own road (gs -sDEVICE=tiffscaled4
+// -dDownScaleFactor=1, its 8-bit rendering and error diffusion to 1 bit per
+// ink, run as a process) and through ours (the job, RIP and band threads:
+// the interpreter layer, the colour stage without and with colour
+// management and the error diffusion, into a printer driver that only takes
+// the rows); the last line is the ratio of Ghostscript's time to ours.
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -39,6 +39,7 @@
 struct Page {
   int width, rows;
   std::vector<uint8_t> pixels; // C, M, Y, K per pixel, ink polarity
+  std::vector<uint8_t> rgb;    // the same page as R, G, B per pixel (255 - C ..., K dropped)
 };
 
 static uint32_t NextRandom(uint32_t &state) {
@@ -65,6 +66,9 @@ static void BuildPage(Page &page, int width, int rows) {
       }
     }
   }
+  page.rgb.resize((size_t)width * rows * 3);
+  for (size_t i = 0; i < (size_t)width * rows; i++)
+    for (int ch = 0; ch < 3; ch++) page.rgb[3 * i + ch] = (uint8_t)(255 - page.pixels[4 * i + ch]);
 }
 
 static double Seconds(LARGE_INTEGER a, LARGE_INTEGER b) {
@@ -104,6 +108,9 @@ static const uint8_t *sMatrices[8];
 enum StageKind {
   STAGE_COLOUR,      // CMYK rows through the colour layer, as the band stage converts them
   STAGE_COLOUR_RAW,  // the same rows through cmsDoTransform called directly (the reference)
+  STAGE_RGB,         // RGB rows through the colour layer into inks
+  STAGE_RGB_RAW,     // the same rows through cmsDoTransform called directly
+  STAGE_RGB_BAND,    // ConvertRgbPlaneRowToInks: the band stage's RGB road
   STAGE_COLOUR_BAND, // ConvertBandRowsToInks: the colour layer and the row's ink corrections
   STAGE_CORRECT8,
   STAGE_CORRECT16,
@@ -122,6 +129,9 @@ static const struct {
     {"colour conversion (colour layer)", STAGE_COLOUR, 0},
     {"colour conversion (raw cmsDoTransform)", STAGE_COLOUR_RAW, 0},
     {"ConvertBandRowsToInks (colour + corrections)", STAGE_COLOUR_BAND, 0},
+    {"RGB conversion (colour layer)", STAGE_RGB, 0},
+    {"RGB conversion (raw cmsDoTransform)", STAGE_RGB_RAW, 0},
+    {"ConvertRgbPlaneRowToInks (RGB band road)", STAGE_RGB_BAND, 0},
     {"CorrectInkRow (8-bit)", STAGE_CORRECT8, 0},
     {"CorrectInkRow16 (widen + correct)", STAGE_CORRECT16, 0},
     {"error diffusion, 2 levels, 4 planes", STAGE_DIFFUSE, 2},
@@ -133,12 +143,13 @@ static const struct {
 };
 
 // The colour stage's profiles: CMYK image data from Ghostscript's default
-// CMYK to its PostScript CMYK as output, perceptual.
+// CMYK, RGB image data from sRGB, to its PostScript CMYK as output, perceptual.
 static const char kProfileIn[] = "Z:\\usr\\share\\color\\icc\\ghostscript\\default_cmyk.icc";
+static const char kProfileRgb[] = "Z:\\usr\\share\\color\\icc\\ghostscript\\srgb.icc";
 static const char kProfileOut[] = "Z:\\usr\\share\\color\\icc\\ghostscript\\ps_cmyk.icc";
 
 static CmsRefTransformFn sRefTransform;
-static uint32_t sRefHandle;
+static uint32_t sRefHandle, sRefRgbHandle;
 
 static void PutSlot(int slot, const char *path) {
   for (ProfileSlot *table : {gProfileSlots, gProfileSlotsEdit}) {
@@ -160,17 +171,19 @@ static int PrepareColour(int width) {
   ColorBlind = 1;
   HueLock = 0;
   PutSlot(SLOT_CMYK_IMAGE, kProfileIn);
+  PutSlot(SLOT_RGB_IMAGE, kProfileRgb);
   PutSlot(SLOT_OUT_CMYK, kProfileOut);
   gPageInkCount = 4;
-  if (!GetColorTransform(4) || !EnsureColorRowBuffer(1, (uint32_t)width)) {
-    printf("colour stage: the CMYK transform could not be built\n");
+  if (!GetColorTransform(4) || !GetColorTransform(12) || !EnsureColorRowBuffer(1, (uint32_t)width)) {
+    printf("colour stage: the CMYK or RGB transform could not be built\n");
     return 0;
   }
   HMODULE ref = LoadLibraryA(QM_CMSREF_LIBRARY_NAME);
   CmsRefCreateFn create = ref ? (CmsRefCreateFn)GetProcAddress(ref, "CmsRefCreate") : nullptr;
   sRefTransform = ref ? (CmsRefTransformFn)GetProcAddress(ref, "CmsRefTransform") : nullptr;
   sRefHandle = create && sRefTransform ? create(kProfileIn, kProfileOut, 0, 4, 4) : 0;
-  if (!sRefHandle) {
+  sRefRgbHandle = create && sRefTransform ? create(kProfileRgb, kProfileOut, 0, 3, 4) : 0;
+  if (!sRefHandle || !sRefRgbHandle) {
     printf("colour stage: the reference transform (%s) could not be made\n", QM_CMSREF_LIBRARY_NAME);
     return 0;
   }
@@ -179,7 +192,7 @@ static int PrepareColour(int width) {
 
 static double RunStage(const Page &page, StageKind kind, int levels, const InkRowPlan &plan8,
                        const InkRowPlan &plan16, uint64_t &digest) {
-  std::vector<uint8_t> work((size_t)page.width * 4);
+  std::vector<uint8_t> work((size_t)page.width * 4), rgb((size_t)page.width * 3);
   if (kind == STAGE_DIFFUSE || kind == ROAD_DIFFUSE) {
     DiffusionSetup setup = {page.width, 4, levels, 1.8, 1, 0};
     if (!CreateDiffusionScreenFrom(setup)) return -1;
@@ -188,6 +201,7 @@ static double RunStage(const Page &page, StageKind kind, int levels, const InkRo
   double total = 0;
   for (int y = 0; y < page.rows; y++) {
     memcpy(work.data(), &page.pixels[(size_t)y * page.width * 4], work.size());
+    memcpy(rgb.data(), &page.rgb[(size_t)y * page.width * 3], rgb.size());
     PlaneRow row = {};
     row.pixelCount = page.width;
     row.step = 4;
@@ -207,6 +221,16 @@ static double RunStage(const Page &page, StageKind kind, int levels, const InkRo
       memcpy(work.data(), gColorRowBuffers[1], work.size());
       break;
     case STAGE_COLOUR_BAND: ConvertBandRowsToInks(&row, 0, 0, 1); break;
+    case STAGE_RGB: TransformRgbBandToInks(rgb.data(), work.data(), 3, (uint32_t)page.width, 0, 0, 0, nullptr); break;
+    case STAGE_RGB_RAW: sRefTransform(sRefRgbHandle, rgb.data(), work.data(), (uint32_t)page.width); break;
+    case STAGE_RGB_BAND: {
+      PlaneRow source = {};
+      source.pixelCount = page.width;
+      source.step = 3;
+      for (int ch = 0; ch < 3; ch++) source.channel[ch] = rgb.data() + ch;
+      ConvertRgbPlaneRowToInks(&source, work.data(), 3, 1, 0, 0, 4, 1);
+      break;
+    }
     case STAGE_CORRECT8: CorrectInkRowWithPlan(&row, plan8); break;
     case STAGE_CORRECT16: CorrectInkRow16WithPlan(&row, 4, 0, plan16); break;
     case STAGE_DIFFUSE: ScreenRowErrorDiffusion(&row); break;
@@ -415,10 +439,11 @@ int main(int argc, char **argv) {
          page.rows, passes);
   int failed = 0;
   int colourReady = -1;
-  double colourRate[2] = {0, 0}; // layer, reference
+  double colourRate[4] = {0, 0, 0, 0}; // CMYK layer, reference, RGB layer, reference
   for (const auto &stage : sStages) {
     if (only && !strstr(stage.name, only)) continue;
-    int colour = stage.kind == STAGE_COLOUR || stage.kind == STAGE_COLOUR_RAW || stage.kind == STAGE_COLOUR_BAND;
+    int colour = stage.kind == STAGE_COLOUR || stage.kind == STAGE_COLOUR_RAW || stage.kind == STAGE_COLOUR_BAND ||
+                 stage.kind == STAGE_RGB || stage.kind == STAGE_RGB_RAW || stage.kind == STAGE_RGB_BAND;
     if (colour && colourReady < 0) colourReady = PrepareColour(page.width);
     if (colour && !colourReady) {
       printf("%-44s %10s\n", stage.name, "failed");
@@ -447,9 +472,13 @@ int main(int argc, char **argv) {
            (unsigned long long)digest);
     if (stage.kind == STAGE_COLOUR) colourRate[0] = megapixels / seconds;
     if (stage.kind == STAGE_COLOUR_RAW) colourRate[1] = megapixels / seconds;
+    if (stage.kind == STAGE_RGB) colourRate[2] = megapixels / seconds;
+    if (stage.kind == STAGE_RGB_RAW) colourRate[3] = megapixels / seconds;
   }
   if (colourRate[0] > 0 && colourRate[1] > 0)
-    printf("colour layer at %.1f %% of raw cmsDoTransform\n", 100.0 * colourRate[0] / colourRate[1]);
+    printf("colour layer at %.1f %% of raw cmsDoTransform (CMYK)\n", 100.0 * colourRate[0] / colourRate[1]);
+  if (colourRate[2] > 0 && colourRate[3] > 0)
+    printf("colour layer at %.1f %% of raw cmsDoTransform (RGB)\n", 100.0 * colourRate[2] / colourRate[3]);
   if (!only || strstr("side by side", only)) {
     if (colourReady < 0) colourReady = PrepareColour(page.width);
     if (!colourReady || !RunSideBySide(page, passes)) failed = 1;
