@@ -10,8 +10,9 @@
 # - --stage screened: flat tints on 4096 x 512 patches diffused with the
 #   coverage gamma off cover what the tint asks within 1 % and within 1 % of
 #   Ghostscript's own error diffusion (tiffscaled4) of the same page; the
-#   same page twice gives the same dots; a program folder without settings
-#   is refused.
+#   threshold matrices cover v/255 within 0.1 % and the ordered dither
+#   exactly v/256; the same page twice gives the same dots;
+# - a program folder without settings is refused.
 set -euo pipefail
 RIPCHECK="$1"
 FIXTURES="$QM_BUILD_DIR/fixtures/readers"
@@ -92,6 +93,7 @@ folder() {
 DENSITY='InkDensity=100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00'
 NOBLACK=('[RGB]' 'CMYKEnableBlack=0' 'EnableBlack=0')
 folder smooth '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' "$DENSITY" "${NOBLACK[@]}"
+folder draft '[Color Controls]' 'Finish=draft' 'ColorBlind=0' "$DENSITY" "${NOBLACK[@]}"
 folder normal '[Color Controls]' 'Finish=normal' 'ColorBlind=0' "$DENSITY" "${NOBLACK[@]}" '[Misc]' 'EvenBetterGamma=1 10'
 folder density '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' \
   'InkDensity=100.00 100.00 100.00 50.00 100.00 100.00 100.00 100.00 100.00 100.00' "${NOBLACK[@]}"
@@ -164,6 +166,8 @@ showpage
 PS
 render "screened tints" --stage screened --folder "$WORK/normal" "$WORK/tints.ps" "$WORK/dots.pam"
 render "screened tints again" --stage screened --folder "$WORK/normal" "$WORK/tints.ps" "$WORK/dots2.pam"
+render "threshold tints" --stage screened --folder "$WORK/smooth" "$WORK/tints.ps" "$WORK/threshold.pam"
+render "dithered tints" --stage screened --folder "$WORK/draft" "$WORK/tints.ps" "$WORK/dither.pam"
 cmp -s "$WORK/dots.pam" "$WORK/dots2.pam" && ok "the same page twice gives the same dots" || bad "the dots of two runs differ"
 gs -q -dSAFER -sDEVICE=tiffscaled4 -dDownScaleFactor=1 -sCompression=none -r72 -o "$WORK/gs.tif" "$WORK/tints.ps"
 gs -q -dSAFER -sDEVICE=pamcmyk32 -r72 -o "$WORK/tints.pam" "$WORK/tints.ps"
@@ -206,6 +210,19 @@ for p in range(P):
         print('%s tint %3d channel %d: coverage %.4f, expected %.4f, Ghostscript %.4f'
               % ('ok  ' if good else 'FAIL', v, ch, ours, expected, theirs))
         failed = failed or not good
+# The threshold matrices cover v/255 within 0.1 %; the ordered dither covers
+# exactly v of every 256 pixels (each patch holds whole 16 x 16 tiles).
+for name, want, tolerance in (('threshold', lambda v: v / 255.0, 0.001), ('dither', lambda v: v / 256.0, 0)):
+    w, h, maxval, screened = pam('%s/%s.pam' % (work, name))
+    good = (w, h, maxval) == (W, H * P, 1)
+    for p in range(P):
+        area = screened[p * H * W * 4:(p + 1) * H * W * 4]
+        for ch in range(4):
+            v = tints[(p * H * W + 1000) * 4 + ch]
+            got = area[ch::4].count(1) / float(W * H)
+            good = good and abs(got - want(v)) <= tolerance
+    print('%s %s screening covers its tints' % ('ok  ' if good else 'FAIL', name))
+    failed = failed or not good
 sys.exit(1 if failed else 0)
 PY
 
