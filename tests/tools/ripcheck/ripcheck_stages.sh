@@ -3,7 +3,8 @@
 # - raster jobs through the raster road: the rows the band renderer receives
 #   equal the tools' own decoding of the generated reader fixtures;
 # - --stage inks with a program folder: identity tables leave the bands as
-#   they are (8-bit road) or widen them exactly (12-bit road), InkDensity
+#   they are (8-bit road) or widen them exactly (12-bit road), RGB bands
+#   become their inverse without colour management and black, InkDensity
 #   scales its channel, and with colour management on the inks equal the same
 #   bands converted through the same profiles by `ripcheck convert` (which
 #   ripcheck_convert.sh checks against lcms2);
@@ -114,6 +115,8 @@ render "bands" "$WORK/ramps.ps" "$WORK/bands.pam"
 render "inks smooth" --stage inks --folder "$WORK/smooth" "$WORK/ramps.ps" "$WORK/inks8.pam"
 render "inks normal" --stage inks --folder "$WORK/normal" "$WORK/ramps.ps" "$WORK/inks12.pam"
 render "inks density" --stage inks --folder "$WORK/density" "$WORK/ramps.ps" "$WORK/density.pam"
+render "rgb bands" --colors rgb "$WORK/ramps.ps" "$WORK/rgbbands.pam"
+render "rgb inks" --colors rgb --stage inks --folder "$WORK/smooth" "$WORK/ramps.ps" "$WORK/rgbinks.pam"
 render "inks managed" --stage inks --folder "$WORK/managed" "$WORK/ramps.ps" "$WORK/managed.pam"
 wine "$RIPCHECK" convert --in "$ICC/default_cmyk.icc" --out "$ICC/ps_cmyk.icc" "$WORK/bands.pam" "$WORK/converted.pam" \
   2>"$WORK/err.txt" || { bad "convert"; cat "$WORK/err.txt"; }
@@ -145,6 +148,10 @@ check('InkDensity 50 % halves black and no other ink',
       sd == shape and all((d in (b // 2, (b + 1) // 2)) if i % 4 == 3 else d == b
                           for i, (b, d) in enumerate(zip(bands, density))))
 check('InkDensity 50 % takes full black to 128', 128 in density[3::4] and max(density[3::4]) == 128)
+sr, rgb = pam('rgbbands')
+si, rgbinks = pam('rgbinks')
+check('RGB bands become inverted inks without black', sr == (256, 64, 3, 255) and si == shape and
+      rgbinks == [255 - rgb[3 * (i // 4) + i % 4] if i % 4 < 3 else 0 for i in range(len(rgbinks))])
 sm, managed = pam('managed')
 sc, converted = pam('converted')
 check('colour-managed inks equal the bands through the same profiles', sm == shape and managed == converted)
