@@ -4,7 +4,8 @@
 #   equal the tools' own decoding of the generated reader fixtures;
 # - --stage inks with a program folder: identity tables leave the bands as
 #   they are (8-bit road) or widen them exactly (12-bit road), RGB bands
-#   become their inverse without colour management and black, InkDensity
+#   become their inverse without colour management and black (also from
+#   raster jobs, Scitex CT's inverted inks included), InkDensity
 #   scales its channel, and with colour management on the inks equal the same
 #   bands converted through the same profiles by `ripcheck convert` (which
 #   ripcheck_convert.sh checks against lcms2);
@@ -232,6 +233,35 @@ for name, want, tolerance in (('threshold', lambda v: v / 255.0, 0.001), ('dithe
     failed = failed or not good
 sys.exit(1 if failed else 0)
 PY
+
+# Raster jobs through the colour stage (12-bit road, no colour management,
+# no black): RGB rows invert, CMYK rows keep their inks, Scitex CT rows
+# (stored as inverted inks) invert.
+for pair in tiff_rgb_lzw:rgb tiff_cmyk:same ct_cmyk:invert; do
+  name="${pair%%:*}" rule="${pair#*:}"
+  file="$(grep "^name=$name " "$FIXTURES/cases.txt" | sed 's/.* file=\([^ ]*\).*/\1/')"
+  render "raster bands $name" "$FIXTURES/$file" "$WORK/rb.pam" || continue
+  render "raster inks $name" --stage inks --folder "$WORK/normal" "$FIXTURES/$file" "$WORK/ri.pam" || continue
+  if python3 - "$WORK/rb.pam" "$WORK/ri.pam" "$rule" <<'PY'; then ok "raster inks $name ($rule)"; else bad "raster inks $name ($rule)"; fi
+import sys
+def pam(path):
+    data = open(path, 'rb').read()
+    end = data.index(b'ENDHDR\n') + 7
+    head = dict(l.split(b' ', 1) for l in data[:end].split(b'\n')[1:-2])
+    raw = data[end:]
+    if int(head[b'MAXVAL']) > 255:
+        raw = [raw[i] << 8 | raw[i + 1] for i in range(0, len(raw), 2)]
+    return int(head[b'DEPTH']), list(raw)
+(depth, bands), (inkDepth, inks) = pam(sys.argv[1]), pam(sys.argv[2])
+rule = sys.argv[3]
+pixels = len(bands) // depth
+if rule == 'rgb':
+    want = [255 - bands[3 * (i // 4) + i % 4] if i % 4 < 3 else 0 for i in range(4 * pixels)]
+else:
+    want = [255 - v if rule == 'invert' else v for v in bands]
+sys.exit(0 if inkDepth == 4 and inks == [v << 4 | v >> 4 for v in want] else 1)
+PY
+done
 
 # A program folder without settings is refused.
 mkdir -p "$WORK/empty"
