@@ -179,30 +179,43 @@ static void RecordInkRow(const PlaneRow* row) {
     gStageRows.push_back(out);
 }
 
-// Dot levels of a screened row: 1 bit per pixel, or 2 bits with the 3 and 4
-// levels of error diffusion; byte k of a channel at its pointer + k x step.
-static void RecordScreenedRow(const PlaneRow* row) {
-    bool diffused = Finish != FINISH_DRAFT && Finish != FINISH_SMOOTH;
-    int levels = diffused && gDiffusionScreen ? GetScreenLevels(gDiffusionScreen) : 2;
-    int bits = levels > 2 ? 2 : 1, perByte = 8 / bits;
-    gStageMaxval = levels - 1;
+// Dot levels of a screened row: `bits` per pixel, byte k of a channel at its
+// pointer + k x step; each level times `scale` (1 for levels, 255 for the
+// full ink of a printed dot).
+static void RecordDots(const PlaneRow* row, int bits, int step, int scale) {
+    int perByte = 8 / bits;
     std::vector<uint8_t> out;
     out.reserve((size_t)row->pixelCount * gPageInkCount);
     for (int x = 0; x < row->pixelCount; x++)
         for (int ch = 0; ch < gPageInkCount; ch++) {
             const uint8_t* p = row->channel[ch];
             int shift = 8 - bits - (x % perByte) * bits;
-            out.push_back(p ? (uint8_t)(p[(size_t)(x / perByte) * row->step] >> shift & ((1 << bits) - 1)) : 0);
+            int level = p ? p[(size_t)(x / perByte) * step] >> shift & ((1 << bits) - 1) : 0;
+            out.push_back((uint8_t)(level * scale));
         }
     gStageRows.push_back(out);
 }
 
-// The printer driver of the run: screened rows give their dots; rows that
-// reach it unscreened (matte and halftone CMYK) are the inks.
-static int RecordDriverRow(PlaneRow* row, int, int, int, int, int, int screened) {
-    if (gStage == STAGE_SCREENED && screened) RecordScreenedRow(row);
-    if (gStage == STAGE_INKS && !screened) RecordInkRow(row);
-    if (gStage == STAGE_SCREENED && !screened) {
+// The printer driver of the run. Screened rows give their dots (1 bit per
+// pixel, or 2 bits with the 3 and 4 levels of error diffusion); rows that
+// reach it unscreened (matte and halftone CMYK) are the inks; packed bilevel
+// rows print as they are, one bit per pixel on black.
+static int RecordDriverRow(PlaneRow* row, int, int printerReady, int packed, int, int, int screened) {
+    if (printerReady) {
+        fprintf(stderr, "ripcheck: printer-ready data pass to the printer as they are\n");
+        return 0;
+    }
+    if (packed) {
+        gStageMaxval = gStage == STAGE_SCREENED ? 1 : 255;
+        RecordDots(row, 1, 1, gStageMaxval);
+    } else if (gStage == STAGE_SCREENED && screened) {
+        bool diffused = Finish != FINISH_DRAFT && Finish != FINISH_SMOOTH;
+        int levels = diffused && gDiffusionScreen ? GetScreenLevels(gDiffusionScreen) : 2;
+        gStageMaxval = levels - 1;
+        RecordDots(row, levels > 2 ? 2 : 1, row->step, 1);
+    } else if (gStage == STAGE_INKS && !screened) {
+        RecordInkRow(row);
+    } else if (gStage == STAGE_SCREENED) {
         fprintf(stderr, "ripcheck: the rows reach the printer unscreened (Finish matte or halftone)\n");
         return 0;
     }
@@ -606,7 +619,8 @@ static int RunRender(int argc, char** argv) {
     }
     while (gJobThreadRunning == 0 && gWorkerThreadsAlive > 0) Sleep(1);
     while (gJobThreadRunning || gWorkerThreadsAlive > 0) Sleep(2);
-    bool complete = gStage == STAGE_BANDS ? !gPage.empty() && !gBadBand && gNextLine == gHeight : !gStageRows.empty();
+    bool complete = gStage == STAGE_BANDS ? !gPage.empty() && !gBadBand && gNextLine == gHeight
+                                          : !gStageRows.empty() && gStageRows.size() == gJobRecord.outputLines;
     for (size_t y = 1; complete && y < gStageRows.size(); y++) complete = gStageRows[y].size() == gStageRows[0].size();
     if (gRipPassFailed || !complete) {
         for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());
