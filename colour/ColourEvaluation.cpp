@@ -108,6 +108,19 @@ void ForcePaperWhite(const uint8_t* src, uint8_t* dst, int additiveInput, int gr
   uint8_t white = (additiveInput || greyInput) ? 255 : 0;
   uint32_t inStep = (inPixelStride == 1 && !greyInput) ? count : 1;
   uint32_t outStep = outPixelStride == 1 ? count : 1;
+  if (inStep == 1 && outStep == 1 && (inChannels == 3 || inChannels == 4) && inPixelStride >= inChannels) {
+    // Interleaved pixels: one compare of the pixel's channels as one word.
+    const uint32_t mask = inChannels == 4 ? 0xFFFFFFFFu : 0x00FFFFFFu, want = white ? mask : 0;
+    const uint32_t last = inPixelStride >= 4 ? count : count - 1; // the last 3-byte pixel is read bytewise
+    for (uint32_t i = 0; i < count; i++, src += inPixelStride, dst += outPixelStride) {
+      uint32_t w;
+      if (i < last) memcpy(&w, src, 4);
+      else w = (uint32_t)src[0] | (uint32_t)src[1] << 8 | (uint32_t)src[2] << 16;
+      if ((w & mask) != want) continue;
+      for (int k = 0; k < outChannels; k++) dst[k] = 0;
+    }
+    return;
+  }
   for (uint32_t i = 0; i < count; i++, src += inPixelStride, dst += outPixelStride) {
     bool isWhite = true;
     for (int k = 0; k < inChannels && isWhite; k++) isWhite = src[k * inStep] == white;
