@@ -73,6 +73,36 @@ TEST_CASE("paper white is found on the planar channel step") {
   }
 }
 
+TEST_CASE("paper white is found in interleaved pixels of every layout") {
+  // {additive input, grey input, channels, stride}: RGB, RGB with a fourth
+  // byte, CMYK, grey.
+  struct Layout {
+    int additive, grey, channels, stride;
+  } layouts[] = {{1, 0, 3, 3}, {1, 0, 3, 4}, {0, 0, 4, 4}, {0, 0, 4, 5}, {1, 1, 1, 1}};
+  for (const Layout& l : layouts)
+    for (int count : {1, 2, 7, 33}) {
+      CAPTURE(l.channels, l.stride, count);
+      uint8_t white = l.additive ? 255 : 0;
+      std::vector<uint8_t> in((size_t)count * l.stride), out((size_t)count * 4, 77);
+      uint32_t seed = (uint32_t)count * 31 + l.stride;
+      for (int i = 0; i < count; i++)
+        for (int k = 0; k < l.stride; k++) {
+          seed = seed * 1664525u + 1013904223u;
+          // Every third pixel white, others one channel off white, the first and last white.
+          bool isWhite = i % 3 == 0 || i == count - 1;
+          uint8_t off = (uint8_t)(white ? 254 - (seed >> 28) : 1 + (seed >> 28));
+          in[(size_t)i * l.stride + k] = k >= l.channels ? (uint8_t)(seed >> 24)
+                                          : isWhite || k != (int)(seed >> 30) % l.channels ? white : off;
+        }
+      ForcePaperWhite(in.data(), out.data(), l.additive, l.grey, (uint32_t)count, l.channels, l.stride, 4, 4);
+      for (int i = 0; i < count; i++) {
+        bool isWhite = true;
+        for (int k = 0; k < l.channels; k++) isWhite = isWhite && in[(size_t)i * l.stride + k] == white;
+        for (int k = 0; k < 4; k++) REQUIRE(out[(size_t)i * 4 + k] == (isWhite ? 0 : 77));
+      }
+    }
+}
+
 TEST_CASE("white input gives no ink unless the media tint is active") {
   START_COLOUR_TEST();
   SetSlot(SLOT_CMYK_IMAGE, SystemProfile("default_cmyk.icc"), 4);
