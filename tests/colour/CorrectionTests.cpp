@@ -449,6 +449,12 @@ TEST_CASE("the job tables are compiled from the settings") {
   CHECK(gThresholdRowCounter == 0);
   BlackUseCurve = 0;
   BlackCurveValue = 100;
+  // A settings file without InkDensity leaves the maxima at 0: full ink.
+  memset(InkDensity, 0, sizeof InkDensity);
+  BuildJobColorTables();
+  CHECK(gCurveTables8[0][255] == 255);
+  CHECK(gCurveTables8[3][200] == 200);
+  CHECK(gCurveMax8[3] == 255);
   memcpy(InkDensity, savedDensity, sizeof savedDensity);
   CompileIdentityTables();
 }

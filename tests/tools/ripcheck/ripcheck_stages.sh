@@ -3,12 +3,12 @@
 # - raster jobs through the raster road: the rows the band renderer receives
 #   equal the tools' own decoding of the generated reader fixtures;
 # - --stage inks with a program folder: identity tables leave the bands as
-#   they are (8-bit road) or widen them exactly (12-bit road), RGB bands
-#   become their inverse without colour management and black (also from
-#   raster jobs, Scitex CT's inverted inks included), InkDensity
-#   scales its channel, and with colour management on the inks equal the same
-#   bands converted through the same profiles by `ripcheck convert` (which
-#   ripcheck_convert.sh checks against lcms2);
+#   they are (8-bit road, no InkDensity in the settings file) or widen them
+#   exactly (12-bit road), RGB bands become their inverse without colour
+#   management and black (also from raster jobs, Scitex CT's inverted inks
+#   included), InkDensity scales its channel, and with colour management on
+#   the inks equal the same bands converted through the same profiles by
+#   `ripcheck convert` (which ripcheck_convert.sh checks against lcms2);
 # - --stage screened: flat tints on 4096 x 512 patches diffused with the
 #   coverage gamma off cover what the tint asks within 1 % and within 1 % of
 #   Ghostscript's own error diffusion (tiffscaled4) of the same page; the
@@ -94,7 +94,8 @@ folder() {
 }
 DENSITY='InkDensity=100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00'
 NOBLACK=('[RGB]' 'CMYKEnableBlack=0' 'EnableBlack=0')
-folder smooth '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' "$DENSITY" "${NOBLACK[@]}"
+# (smooth has no InkDensity: a missing key means full ink)
+folder smooth '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' "${NOBLACK[@]}"
 folder draft '[Color Controls]' 'Finish=draft' 'ColorBlind=0' "$DENSITY" "${NOBLACK[@]}"
 folder normal '[Color Controls]' 'Finish=normal' 'ColorBlind=0' "$DENSITY" "${NOBLACK[@]}" '[Misc]' 'EvenBetterGamma=1 10'
 folder density '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' \
