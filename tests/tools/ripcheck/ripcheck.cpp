@@ -128,10 +128,12 @@ static int RecordRasterBand(BandBuffer* band, BandBuffer** buffers) {
     if (gSampleBits < 8 && planes != 1) gSampleBits = 8;
     BeginPage(gSampleBits < 8 ? 1 : planes);
     if (gSampleBits == 16) gPage.resize(gPage.size() * 2);
-    bool rgb = (gJobHeader.flags & JOBHDR_RGB) != 0;
-    gTupleType = gJobRecord.kind & JOB_PALETTE ? "PALETTE_INDEX" : planes == 1 ? "GRAYSCALE"
-                 : planes == 3 ? (rgb ? "RGB" : "LAB_OR_THREE_INKS") : planes == 4 ? (rgb ? "RGB_ALPHA" : "CMYK")
-                               : "DEVICEN";
+    bool rgb = (gJobHeader.flags & JOBHDR_RGB) != 0, lab = (gJobHeader.flags & JOBHDR_LAB) != 0;
+    gTupleType = gJobRecord.kind & JOB_PALETTE ? "PALETTE_INDEX"
+                 : planes == 1                ? "GRAYSCALE"
+                 : planes == 3                ? (lab ? "LAB" : "RGB")
+                 : planes == 4                ? (rgb ? "RGB_ALPHA" : "CMYK")
+                                              : "DEVICEN";
     void* decoder = (gJobHeader.flags & JOBHDR_JPEG) ? gJobHeader.jpegDecoder : nullptr;
     PlaneRow row;
     memset(&row, 0, sizeof row);
