@@ -413,6 +413,26 @@ static int RunSideBySide(const Page &page, int passes) {
   return same;
 }
 
+// The colour layer's speed over raw cmsDoTransform's on the same rows, each
+// row converted by both in turn.
+static double MeasureLayerAgainstRaw(const Page &page, int rgb) {
+  std::vector<uint8_t> out((size_t)page.width * 4);
+  double layer = 0, raw = 0;
+  for (int y = 0; y < page.rows; y++) {
+    const uint8_t *src = rgb ? &page.rgb[(size_t)y * page.width * 3] : &page.pixels[(size_t)y * page.width * 4];
+    LARGE_INTEGER t0, t1, t2;
+    QueryPerformanceCounter(&t0);
+    if (rgb) TransformRgbBandToInks(src, out.data(), 3, (uint32_t)page.width, 0, 0, 0, nullptr);
+    else TransformCmykPixelsToInks(src, out.data(), (uint32_t)page.width, 4, 0, 0, 0, 0);
+    QueryPerformanceCounter(&t1);
+    sRefTransform(rgb ? sRefRgbHandle : sRefHandle, src, out.data(), (uint32_t)page.width);
+    QueryPerformanceCounter(&t2);
+    layer += Seconds(t0, t1);
+    raw += Seconds(t1, t2);
+  }
+  return layer > 0 ? raw / layer : 0;
+}
+
 int main(int argc, char **argv) {
   gResourceInstance = GetModuleHandleA(nullptr);
   int small = 0, passes = 3;
@@ -475,10 +495,14 @@ int main(int argc, char **argv) {
     if (stage.kind == STAGE_RGB) colourRate[2] = megapixels / seconds;
     if (stage.kind == STAGE_RGB_RAW) colourRate[3] = megapixels / seconds;
   }
-  if (colourRate[0] > 0 && colourRate[1] > 0)
-    printf("colour layer at %.1f %% of raw cmsDoTransform (CMYK)\n", 100.0 * colourRate[0] / colourRate[1]);
-  if (colourRate[2] > 0 && colourRate[3] > 0)
-    printf("colour layer at %.1f %% of raw cmsDoTransform (RGB)\n", 100.0 * colourRate[2] / colourRate[3]);
+  // The layer against the raw transform row by row in turn, so that a load
+  // that comes and goes on a shared machine falls on both alike.
+  for (int rgb = 0; rgb < 2; rgb++) {
+    if (!colourRate[2 * rgb] || !colourRate[2 * rgb + 1]) continue;
+    double ratio = MeasureLayerAgainstRaw(page, rgb);
+    printf("colour layer at %.1f %% of raw cmsDoTransform (%s, rows in turn)\n", 100.0 * ratio,
+           rgb ? "RGB" : "CMYK");
+  }
   if (!only || strstr("side by side", only)) {
     if (colourReady < 0) colourReady = PrepareColour(page.width);
     if (!colourReady || !RunSideBySide(page, passes)) failed = 1;
