@@ -120,6 +120,30 @@ TEST_CASE("white input gives no ink unless the media tint is active") {
   gMediaTintActive = 0;
 }
 
+TEST_CASE("white is forced to no ink after the transform changed from one that gives none") {
+  START_COLOUR_TEST();
+  // Perceptual gives no ink for white by itself; absolute colorimetric gives
+  // some, which the row must still lose, though the rebuilt transform may
+  // have the handle of the one before.
+  const uint8_t white[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (int intent : {1, 4, 1, 4}) {
+    CAPTURE(intent);
+    SetSlot(SLOT_CMYK_IMAGE, SystemProfile("default_cmyk.icc"), intent);
+    SetSlot(SLOT_OUT_CMYK, SystemProfile("ps_cmyk.icc"), intent);
+    gProfileSlots[SLOT_CMYK_IMAGE].flags |= SLOTF_CHANGED; // as the ICC options mark an edited slot
+    InvalidateColorTransforms();
+    REQUIRE(GetColorTransform(4));
+    uint8_t out[8];
+    memset(out, 0xA5, sizeof out);
+    REQUIRE(TransformCmykPixelsToInks(white, out, 2, 4, 0, 0, 0, 0));
+    CHECK(std::vector<uint8_t>(out, out + 8) == std::vector<uint8_t>(8, 0));
+    gMediaTintActive = 1;
+    REQUIRE(TransformCmykPixelsToInks(white, out, 2, 4, 0, 0, 0, 0));
+    CHECK((out[0] > 0) == (intent == 4));
+    gMediaTintActive = 0;
+  }
+}
+
 TEST_CASE("single white colours give zero in all eight outputs") {
   START_COLOUR_TEST();
   SetExtendedInks(7);
