@@ -621,6 +621,10 @@ static int RunRender(int argc, char** argv) {
     }
     while (gJobThreadRunning == 0 && gWorkerThreadsAlive > 0) Sleep(1);
     while (gJobThreadRunning || gWorkerThreadsAlive > 0) Sleep(2);
+    // The workers lower their count as their last step but are still
+    // returning (their handles are closed at once, so they cannot be joined):
+    // the process does not end under them.
+    Sleep(100);
     bool complete = gStage == STAGE_BANDS ? !gPage.empty() && !gBadBand && gNextLine == gHeight
                                           : !gStageRows.empty() && gStageRows.size() == gJobRecord.outputLines;
     for (size_t y = 1; complete && y < gStageRows.size(); y++) complete = gStageRows[y].size() == gStageRows[0].size();
