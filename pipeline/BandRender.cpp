@@ -1196,7 +1196,8 @@ int RenderRasterJob(const char* path) {
             ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
         } else {
             if (NeedsDotsAgain()) band.flags |= BAND_DOTS_AGAIN;
-            ok = RenderBand(&band, (BandBuffer**)buffers);
+            // The band renderer of the run (RenderBand; tools put their own in its place).
+            ok = gBandRenderer ? gBandRenderer(&band, (BandBuffer**)buffers) : 1;
         }
         CloseJobFileSource(file);
     }
