@@ -6,6 +6,9 @@
 
 #include "FamilyTestSupport.h"
 #include "colour/ProfileSlots.h"
+#include "resources/plovadlg.h"
+#include "support/LineRecorder.h"
+#include "support/MessageBoxRecorder.h"
 
 namespace {
 
@@ -259,4 +262,59 @@ TEST_CASE("Output channel names of a four-ink printer come from the string table
   char name[64] = "?";
   GetOutputChannelName(name, 4, sizeof name);
   CHECK(std::string(name).empty());
+}
+
+TEST_CASE("A job in L*a*b* colours without the transform to its output is aborted, naming the profile", "[output][inksets]") {
+  SavedOutputSettings saved;
+  Apply({"HP 1000", PRINTER_HP, 892, 0});
+  struct {
+    const char* name;
+    int display;
+    const char* kind;
+  } cases[] = {{"display run", 1, " RGB"}, {"CMYK printer", 0, " CMYK"}};
+  for (const auto& c : cases) {
+    INFO(c.name);
+    gDisplayMode = c.display;
+    gJobHeader.flags = 0;
+    CHECK(CheckLabOutputProfile(nullptr) == 0); // no L*a*b* colours: nothing to check
+    gJobHeader.flags = JOBHDR_LAB;
+    MessageBoxRecorder boxes;
+    LineRecorder lines;
+    CHECK(CheckLabOutputProfile(nullptr) == 1);
+    REQUIRE(boxes.boxes.size() == 1);
+    CHECK(boxes.boxes[0].textId == IDS_LAB_NEEDS_PROFILE);
+    CHECK(boxes.boxes[0].captionId == IDS_CAPTION_ERROR);
+    CHECK(boxes.boxes[0].extraText == c.kind);
+    bool lineSeen = false;
+    for (const RecordedLine& line : lines.lines)
+      lineSeen = lineSeen || line.text.find(std::string("Missing profile:") + c.kind) != std::string::npos;
+    CHECK(lineSeen);
+  }
+}
+
+TEST_CASE("Light-ink sources are packed to the front with their shares", "[output][inksets]") {
+  SavedOutputSettings saved;
+  int32_t savedConvert[16][4];
+  memcpy(savedConvert, LightInkConvert, sizeof savedConvert);
+  Apply({"Quorel eight", PRINTER_QUOREL, 0, 3});
+  SpotColor8Set = 826;
+  struct {
+    int32_t row[4];
+    int sources[4];
+    int shares[3];
+  } cases[] = {
+      {{0, 1, 2, 3}, {0, 1, 2, 3}, {0, 0, 0}},
+      {{-1, 1, -1, 1}, {1, 1, -1, -1}, {1, 0, 0}},
+      {{3, -1, 3, 0}, {3, 3, 0, -1}, {1, 0, 0}},
+      {{-1, -1, -1, -1}, {-1, -1, -1, -1}, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    memcpy(LightInkConvert[826 - 822], c.row, sizeof c.row);
+    int s[4], share[3];
+    GetLightInkConversions(0, 0, 1, 0, &s[0], &s[1], &s[2], &s[3], &share[0], &share[1], &share[2]);
+    for (int i = 0; i < 4; ++i) CHECK(s[i] == c.sources[i]);
+    for (int i = 0; i < 3; ++i) CHECK(share[i] == c.shares[i]);
+    for (int slot = 0; slot < 4; ++slot) CHECK(HasLightInkSource(slot) == (c.row[slot] >= 0));
+  }
+  memcpy(LightInkConvert, savedConvert, sizeof savedConvert);
 }

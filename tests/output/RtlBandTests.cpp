@@ -501,3 +501,26 @@ TEST_CASE("HP 5000 double-width rows split into even and odd pixels, one sub-pas
     CHECK(wrong == 0);
   }
 }
+
+TEST_CASE("Variable-dot printers get their own dot codes in every 2-bit field", "[output][rtl]") {
+  SavedOutputSettings saved;
+  Printer = PRINTER_ROLAND;
+  gRolandFlags = 0x40 | 1 | (2 << 2); // variable dots, small code 1, large code 2
+  Finish = 604;
+  gSeparationOutputFlags = 0;
+  gRtlFileOnly = 0;
+  WriteRTL = 0;
+  gPlaneCount = 1;
+  gInkOrderGroup = 0;
+  gOutputLeftOffsetPx = 0;
+  PortCapture port;
+  gOutputPortState.compression = 0;
+  // Fields 3, 1, 2, 0 become large, small, small, blank.
+  uint8_t data[2] = {0xD8, 0xFF};
+  PlaneRow row = {};
+  row.pixelCount = 16;
+  row.step = 1;
+  row.channel[3] = data; // black: the only plane, first in ink order
+  REQUIRE(WritePrinterBand(&row, 0, 0, 0, 1, 0, 1) == 1);
+  CHECK(AsText(port.Finish()) == std::string("\x1B*b2W\x94\xAA", 7));
+}
