@@ -441,7 +441,8 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
       return -1;
     }
     item->jobRecord = gJobRecord;
-    int32_t padding = std::max<int32_t>(0, gJobHeader.padY);
+    // A re-added item's record already counts the lines without the padding.
+    int32_t padding = readd ? 0 : std::max<int32_t>(0, gJobHeader.padY);
     item->jobRecord.lines = gJobRecord.lines > (uint32_t)padding ? gJobRecord.lines - (uint32_t)padding : 0;
     item->jobHeader = gJobHeader;
     if (!readd) item->pageExtent = gJobPageSize;

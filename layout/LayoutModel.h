@@ -306,3 +306,16 @@ int SaveLayoutToList(bool atHead, const LayoutItem* item);
 void LoadNextSavedLayout();
 // Frees the list from node on (all of it for null).
 void FreeSavedLayouts(SavedLayout* node);
+
+// ---- Re-placing layouts after a change ----
+// Re-adds every image of the current layout (unless skipCurrent) and of the
+// saved layouts, so that they are placed again; rescale first recomputes
+// page-description items at the current resolution. 1 when every layout was
+// re-placed; 0 (after message 304, every layout as it was) when an image no
+// longer fits, or without a layout window or layout.
+int RepositionLayouts(bool rescale, bool skipCurrent);
+// A page-description item's pixel size at the current resolution.
+void RescaleItemToResolution(LayoutItem* item);
+// Keeps each raster image's physical size after a resolution change.
+void RescaleItemsForResolution(int32_t oldX, int32_t oldY, int32_t newX, int32_t newY, bool report,
+                               bool includePageDescriptions);

@@ -6,6 +6,7 @@
 #include <string>
 #include "LayoutTestSupport.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/LineRecorder.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/SettingsVariables.h"
@@ -288,4 +289,61 @@ TEST_CASE("the page list of a multipage item holds its page and the identical pa
   CHECK(list[1] == 4);
   CHECK(list[2] == 5);
   CHECK(list[3] == -1);
+}
+
+TEST_CASE("re-placing the layouts after the media narrowed moves the images below each other; a failure puts them back") {
+  CurrentJob job;
+  ScratchLayout scratch;
+  MessageBoxRecorder boxes;
+  LineRecorder lines;
+  CurrImageArea[0] = 24000; // 1000 pixels
+  const char* names[] = {"C:\\jobs\\a.tif", "C:\\jobs\\b.tif", "C:\\jobs\\c.tif"};
+  for (const char* name : names) {
+    job.Raster(200, 100, 300, 300);
+    REQUIRE(Add(name) >= 0);
+  }
+  SetLayoutItemTitle("the first job", 0, false);
+  CHECK(LayoutItemAt(2)->x == 420);
+  CHECK(LayoutItemAt(2)->y == 0);
+
+  CurrImageArea[0] = 6000; // 250 pixels
+  SetLayoutMediaResolution(300, 300, 0);
+  REQUIRE(RepositionLayouts(false, false) == 1);
+  REQUIRE(CountLayoutItems(nullptr) == 3);
+  for (int i = 0; i < 3; ++i) {
+    CHECK(std::string(LayoutItemAt(i)->path) == names[i]);
+    CHECK(LayoutItemAt(i)->x == 0);
+    CHECK(LayoutItemAt(i)->y == 110 * i);
+  }
+  CHECK(std::string(LayoutItemAt(0)->title) == "the first job");
+  CHECK(LayoutItemAt(0)->jobRecord.lines == 100);
+
+  // Too narrow for any of them: the changes are cancelled.
+  TooBigError = 1;
+  CurrImageArea[0] = 2400; // 100 pixels
+  SetLayoutMediaResolution(300, 300, 0);
+  CHECK(RepositionLayouts(false, false) == 0);
+  CHECK(boxes.Saw(IDS_OVERSET_CANCELLED));
+  REQUIRE(gCurrentLayout->itemCount == 3);
+  for (int i = 0; i < 3; ++i) {
+    CHECK(std::string(LayoutItemAt(i)->path) == names[i]);
+    CHECK(LayoutItemAt(i)->y == 110 * i);
+  }
+}
+
+TEST_CASE("re-placing keeps the pages of a multipage file on layouts of their own") {
+  CurrentJob job;
+  ScratchLayout scratch;
+  LayoutMultipage[0] = 0;
+  CurrImageArea[0] = CurrImageArea[1] = 72000;
+  job.Raster(100, 100, 300, 300);
+  JobPageInfo pages = {3, 0, 0};
+  REQUIRE(Add("C:\\jobs\\book.pdf", &pages) == 0);
+  REQUIRE(CountSavedLayouts() == 3);
+  REQUIRE(RepositionLayouts(false, false) == 1);
+  CHECK(CountSavedLayouts() == 3);
+  CHECK(CountLayoutItems(nullptr) == 1);
+  CHECK(LayoutItemAt(0)->pageIndex == 0);
+  LayoutItem* third = nullptr;
+  CHECK(FindLayoutItemForPage("C:\\jobs\\book.pdf", &third, 2, false) == 1);
 }
