@@ -274,6 +274,13 @@ int BuildItemPageLists(int n, bool pagesFromCount);
 int CountIncompleteMultipageFiles();
 int FindLayoutItemForPage(const char* path, LayoutItem** item, int page, bool includeRemoved);
 int MarkPageRemoved(const char* path, int page);
+// Removes the item of that file and page: deleted from the current layout
+// (unless savedOnly; an emptied current layout loads the next saved one), or
+// marked removed in a saved layout, which goes when it is left empty.
+int RemovePageFromLayouts(const char* path, int page, bool savedOnly);
+// Gives the other pages and tiles of item n's file its scales, rotations and
+// size as set.
+void PropagateItemAttributes(int n);
 int32_t ComputeJobOutputWidth(int32_t width, int32_t height);
 int32_t ComputeItemOutputExtent(const LayoutItem* item, const JobHeader* header, const JobRecord* record,
                                 int axis);
