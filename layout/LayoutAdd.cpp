@@ -393,7 +393,12 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
     if (!SaveLayoutToList(!(gCurrentLayout->flags & LAYOUT_SAVED_FROM), nullptr)) return 0;
   }
 
-  bool multipage = pages && pages->pageCount > 1;
+  // The step-and-repeat settings ask for copies only while an item to repeat
+  // is chosen; otherwise the file is added as a new item.
+  bool repeat = stepRepeat && gStepRepeatItem >= 0 && gStepRepeatItem < gCurrentLayout->itemCount &&
+                !(LayoutItemAt(gStepRepeatItem)->flags & ITEM_REMOVED);
+  if (stepRepeat && !repeat) gStepRepeatItem = -1;
+  bool multipage = pages && pages->pageCount > 1 && !repeat;
   int repetitions = multipage ? (int)pages->pageCount : 1;
   bool spooling = gSpoolerThreadRunning != 0;
   bool openedPages = false;
@@ -401,9 +406,11 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
   for (int r = 0; r < repetitions; ++r) {
     int n;
     int previous = gCurrentLayoutItem;
-    if (stepRepeat) {
-      n = gCurrentLayoutItem;
-      if (n < 0 || n >= gCurrentLayout->itemCount || (LayoutItemAt(n)->flags & ITEM_REMOVED)) return -1;
+    if (repeat) {
+      n = gStepRepeatItem;
+      gStepRepeatItem = -1;
+      gPreviousLayoutItem = previous;
+      gCurrentLayoutItem = n;
       if (!AutoPlaceLayout(true, false, quiet || spooling || spotScan, LayoutTop, LayoutOrder)) return -1;
       first = last = n;
       break;

@@ -220,6 +220,7 @@ extern int32_t gLayoutOriginPx[2];   // left and top of the composed page, pixel
 extern SavedLayout* gSavedLayouts;   // the job's other layouts
 extern SavedLayout* gShownSavedLayout; // the node loaded as the current layout, or null
 extern int16_t gLayoutRunState;      // 0 idle, 1 or 2 while a layout job runs
+extern int32_t gStepRepeatItem;      // the item to repeat, kept beside gStepRepeat; -1 none
 
 // The current job's crop, tile area, scales, rotation and tile, which the
 // layout loads from and stores into its items.
@@ -262,7 +263,9 @@ int CountPagesWithCropBox(const LayoutItem* firstPage, int pageCount, const Imag
 void ApplyCropBoxToPages(const LayoutItem* firstPage, int pageCount, const ImageCropBox* box);
 
 // ---- Adding files ----
-// pages: page count, current page, third word (null: one item).
+// pages: page count, current page, third word (null: one item). With
+// stepRepeat and an item to repeat (gStepRepeatItem), that item's copies fill
+// the media instead of a new item; the request is then used up.
 int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutItem* readd, int rotation,
                     bool queueScaling, bool tiles, bool refresh, bool quiet, const JobPageInfo* pages);
 int CheckDuplicateImage(const char* path, int n, bool link, bool quiet, bool compare, bool searchSaved,

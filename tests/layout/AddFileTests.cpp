@@ -413,3 +413,22 @@ TEST_CASE("with cut marks on, an image takes the space of its marks on both axes
   CropMarkSize[0] = savedSize[0], CropMarkSize[1] = savedSize[1];
   for (int i = 0; i < 4; ++i) CropMarkSpace[i] = savedSpace[i];
 }
+
+TEST_CASE("with the step-and-repeat settings a file is added as a new item unless an item to repeat is chosen") {
+  CurrentJob job;
+  ScratchLayout scratch;
+  short saved[6];
+  for (int i = 0; i < 6; ++i) saved[i] = gStepRepeat[i], gStepRepeat[i] = 0;
+  LayoutMargin[0] = LayoutMargin[1] = 0;
+  CurrImageArea[0] = 8400; // 350 pixels
+  CurrImageArea[1] = 5280; // 220 pixels
+  job.Raster(100, 100, 300, 300);
+  gStepRepeatItem = -1;
+  REQUIRE(AddFileToLayout("C:\\jobs\\tile.tif", true, false, nullptr, 0, false, false, true, false, nullptr) == 0);
+  CHECK(gCurrentLayout->itemCount == 1);
+  gStepRepeatItem = 0;
+  REQUIRE(AddFileToLayout("C:\\jobs\\tile.tif", true, false, nullptr, 0, false, false, true, false, nullptr) == 0);
+  CHECK(gCurrentLayout->itemCount == 6); // the image and five copies, 3 x 2
+  CHECK(gStepRepeatItem == -1);
+  for (int i = 0; i < 6; ++i) gStepRepeat[i] = saved[i];
+}
