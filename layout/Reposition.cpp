@@ -16,27 +16,16 @@
 
 void ResetLayoutAccount();
 
-// A node holding copies of the current layout's items, titles inside them;
-// the page lists stay with the layout.
+SavedLayout* CopyItemsToNode(const LayoutItem* items, int count);
+void CopyNodeItemToCurrent(int n, const LayoutItem* from);
+
+// A node holding copies of the current layout's items and their titles; the
+// page lists stay with the layout.
 static SavedLayout* CopyCurrentLayout() {
-  int count = gCurrentLayout->itemCount;
-  SavedLayout* node = (SavedLayout*)calloc(1, sizeof(SavedLayout) + (size_t)count * sizeof(LayoutItem));
+  SavedLayout* node = CopyItemsToNode(gCurrentLayout->items, gCurrentLayout->itemCount);
   if (!node) return nullptr;
-  node->items = (LayoutItem*)(node + 1);
-  node->itemCount = count;
   node->flags = gCurrentLayout->flags;
-  for (int i = 0; i < count; ++i) {
-    const LayoutItem* from = LayoutItemAt(i);
-    LayoutItem* to = &node->items[i];
-    memcpy(to, from, sizeof *to);
-    to->pageList = nullptr;
-    if ((from->flags & ITEM_HAS_TITLE) && from->title) {
-      if (from->title >= from->path && from->title < from->path + sizeof from->path)
-        to->title = to->path + (from->title - from->path);
-      else if (!(from->flags & ITEM_SLUG))
-        WriteItemTitle(to, from->title);
-    }
-  }
+  for (int i = 0; i < node->itemCount; ++i) node->items[i].pageList = nullptr;
   return node;
 }
 
@@ -46,12 +35,8 @@ static void RestoreLayout(const SavedLayout* node) {
   if (!gCurrentLayout) return;
   for (int i = 0; i < node->itemCount; ++i) {
     if (ReserveLayoutItem(i, LAYOUT_ITEM_BYTES) < 0) break;
-    LayoutItem* item = LayoutItemAt(i);
-    memcpy(item, &node->items[i], sizeof *item);
-    if ((item->flags & ITEM_HAS_TITLE) && node->items[i].title >= node->items[i].path &&
-        node->items[i].title < node->items[i].path + sizeof item->path)
-      item->title = item->path + (node->items[i].title - node->items[i].path);
     gCurrentLayout->itemCount = (int16_t)(i + 1);
+    CopyNodeItemToCurrent(i, &node->items[i]);
   }
   gCurrentLayout->flags = node->flags;
 }
@@ -104,8 +89,7 @@ int RepositionLayouts(bool rescale, bool skipCurrent) {
   }
   bool ok = true;
   if (!skipCurrent) {
-    for (int i = 0; i < gCurrentLayout->itemCount; ++i) LayoutItemAt(i)->pageList = nullptr;
-    ResetLayout();
+    ResetLayout(); // frees the page lists; they are built again before processing
     ok = ReaddLayoutItems(current, rescale);
   }
   for (SavedLayout* node = oldList; ok && node; node = node->next) {
