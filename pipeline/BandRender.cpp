@@ -193,6 +193,7 @@ int BeginPassWork(int interpreted, uint32_t outputWidth, uint8_t* dataBuffers[2]
 static void ReleasePageBuffers(void);
 
 void EndPassWork(void) {
+    CloseRasterOutputFile(gStopRequested != 0); // the pass's raster file, when one was written
     ReleasePageBuffers();
     free(gOwnPassArea);
     gOwnPassArea = nullptr;
@@ -1180,6 +1181,7 @@ int RenderRasterJob(const char* path) {
     // The pass ends the same way after a failure.
     EndOutputJob(!ok);
     EndJobScreening();
+    CloseRasterOutputFile(!ok || gStopRequested);
     EndPassWork();
     if (!ok) gStopRequested = 1;
     return ok && !gStopRequested;
@@ -1210,6 +1212,7 @@ int RenderLayoutPage(void) {
     ResetItemRenderState(0, 1);
     EndJobScreening();
     gOutputJobOpen = 0;
+    CloseRasterOutputFile(!ok || gStopRequested);
     EndPassWork();
     if (!ok) gStopRequested = 1;
     return ok && !gStopRequested;
