@@ -47,6 +47,7 @@ static const FilebandOptionRow kOptionRows[] = {
     {";filename=", OPT_TEXT, 0},
     {";format=", OPT_FORMAT, 0},
     {";temp=", OPT_TEXT, 1},
+    {";supersample=", OPT_NUMBER, 3}, // the antialiased device only
 };
 
 // Format keywords in the order they are compared (prefixes: "tiff" after its longer forms).
@@ -81,8 +82,16 @@ int ParseFilebandOptions(const char* text, FilebandOptions* options) {
     options->format = FILEBAND_FORMAT_TIFF;
     snprintf(options->fileName, sizeof options->fileName, "%%os%%jaws%%03d.out");
     snprintf(options->temp, sizeof options->temp, "%%temp%%jaws");
-    if (strncmp(text, "fileband", 8) != 0) return 0;
-    const char* p = text + 8;
+    const char* p;
+    if (strncmp(text, "fileband", 8) == 0) {
+        p = text + 8;
+    } else if (strncmp(text, "antialiased", 11) == 0) {
+        options->antialiased = 1;
+        options->supersample = 2;
+        p = text + 11;
+    } else {
+        return 0;
+    }
     while (*p) {
         if (*p != ';') return 0;
         const FilebandOptionRow* row = nullptr;
@@ -91,7 +100,7 @@ int ParseFilebandOptions(const char* text, FilebandOptions* options) {
                 row = &candidate;
                 break;
             }
-        if (!row) return 0;
+        if (!row || (row->kind == OPT_NUMBER && row->slot == 3 && !options->antialiased)) return 0;
         const char* value = p + strlen(row->keyword);
         double number = 0;
         char unit = 0;
@@ -116,6 +125,7 @@ int ParseFilebandOptions(const char* text, FilebandOptions* options) {
             if (InterpParseNumber(value, &number) == 0) {
                 if (row->slot == 0) options->dpi = number;
                 if (row->slot == 1) options->bits = (int)number;
+                if (row->slot == 3 && number >= 1 && number <= 64) options->supersample = (int)number;
             }
             break;
         case OPT_TEXT:
@@ -136,6 +146,8 @@ int ParseFilebandOptions(const char* text, FilebandOptions* options) {
     }
     return 1;
 }
+
+int FilebandAlphaBits(int supersample) { return supersample >= 4 ? 4 : supersample >= 2 ? 2 : 1; }
 
 uint32_t FilebandRasterFormat(int bits) {
     uint32_t low = bits == 8 ? 0x1422u : bits == 24 ? 0x1041u : 0x781484u;
@@ -188,6 +200,8 @@ FilebandDevice* HostCreateFilebandDevice(const char* text) {
     int layout = bits == 24 ? 3 : bits == 8 ? 0 : 4;
     device->formatLow = (int32_t)(format & 0x1f);
 
+    device->alphaBits = options.antialiased ? FilebandAlphaBits(options.supersample) : 1;
+    InterpSetDeviceAntialias(device->alphaBits);
     InterpBandOptions bandOptions = {options.temp, bandMemory, 0, (uint32_t)bandBytes, 1048576, 32768};
     device->kitDevice = InterpCreateBandDevice(device, &kFilebandCallbacks, &bandOptions, layout);
     if (!device->kitDevice) {
@@ -213,23 +227,29 @@ int HostFilebandOpenPage(void*) {
     return HostGetDeviceValue(10) != 0 ? 1 : 0;
 }
 
+// The page set-up: at every setpagedevice the kit hands over the resolution
+// the job asks for (allowChanges) and the page takes the one the host's
+// device values give; at page start the same values are reported again.
 int HostFilebandSetUpPage(void*, InterpBandPage* page) {
     if (gFilebandFirstBand) {
         gFilebandResolutionOverride[0] = gFilebandResolutionOverride[1] = 0;
         gFilebandFirstBand = 0;
     }
-    float keptX = page->xDpi, keptY = page->yDpi;
+    if (page->allowChanges) {
+        gFilebandResolutionOverride[0] = (int32_t)page->xDpi;
+        gFilebandResolutionOverride[1] = (int32_t)page->yDpi;
+    }
     // The page's colour options (read by the colour hooks).
-    HostGetDeviceValue(9);
-    HostGetDeviceValue(12);
+    static const int kColourQueries[] = {9, 12, 8, 24, 35, 37};
+    for (int query : kColourQueries) HostGetDeviceValue(query);
     int32_t resolution[2] = {(int32_t)page->xDpi, (int32_t)page->yDpi};
-    if (gFilebandResolutionOverride[0]) {
+    if (gFilebandResolutionOverride[0] > 0 && gFilebandResolutionOverride[1] > 0) {
         resolution[0] = gFilebandResolutionOverride[0];
         resolution[1] = gFilebandResolutionOverride[1];
     }
     HostSetDeviceValue(2, resolution);
-    int32_t size[2] = {page->width, page->height};
-    HostSetDeviceValue(1, size);
+    HostSetDeviceValue(1, resolution);
+    HostGetDeviceValue(38);
     int x = HostGetDeviceValue(0), y = HostGetDeviceValue(1);
     if (page->allowChanges && x > 0 && y > 0) {
         page->xDpi = (float)x;
@@ -238,8 +258,6 @@ int HostFilebandSetUpPage(void*, InterpBandPage* page) {
     HostGetDeviceValue(3);
     int32_t value = 2;
     InterpDeviceControl(DEVCTL_PAGE_SETUP, &value, sizeof value);
-    (void)keptX;
-    (void)keptY;
     return 0;
 }
 

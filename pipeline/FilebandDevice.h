@@ -21,8 +21,11 @@ enum FilebandFormat {
 
 enum { DEVCTL_SET_RASTER_FORMAT = 0x10504, DEVCTL_PAGE_SETUP = 0x10509 };
 
-// What the option string asks for.
+// What the option string asks for. "fileband;..." makes the plain device,
+// "antialiased;...;supersample=N" the same device rendering antialiased.
 struct FilebandOptions {
+    int antialiased;        // the "antialiased" device
+    int supersample;        // ";supersample=" (antialiased device only): samples per pixel and axis
     int ignoreBBox;         // ";ignorebbox"
     int autoBBox;           // ";autobbox"
     int discard;            // ";discard"
@@ -50,6 +53,7 @@ struct FilebandDevice {
     int32_t formatLow;      // low five bits of the raster format word
     int32_t bits;           // bits per pixel of the device (8, 24, 32)
     int32_t widthPixels, heightPixels;
+    int32_t alphaBits;      // antialiasing of the device (1 none)
     void* kitDevice;        // the kit's band device
 };
 
@@ -60,6 +64,9 @@ extern FilebandDevice* gFilebandDevice; // the current device
 
 // Parses "fileband;opt;opt=value..."; 1 when every option is known.
 int ParseFilebandOptions(const char* text, FilebandOptions* options);
+// Coverage bits of the interpreter's antialiasing for a supersample count:
+// 1 (off) below 2, 2 for 2 and 3, 4 from 4 (the interpreter's most).
+int FilebandAlphaBits(int supersample);
 // The raster format word for a bit count (8, 24 or other).
 uint32_t FilebandRasterFormat(int bits);
 

@@ -9,6 +9,7 @@
 #include "pipeline/FilebandDevice.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/PdfScanner.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
@@ -161,11 +162,42 @@ static int32_t BandMemoryBytes(void) {
     return (int32_t)bytes;
 }
 
-// Resolution for the interpreter: the page's own, which the job set-up
-// fixed from the run's output resolution.
+// The job's scale, kept by the layout; absent until the layout lands (a weak
+// reference reads as null).
+extern int32_t gJobScaleX __attribute__((weak));
+extern int32_t gJobScaleY __attribute__((weak));
+int32_t ApplyScalePercent(int32_t value, int32_t scale) __attribute__((weak));
+
+enum { DISPLAY_RESOLUTION_LOW = 1828, DISPLAY_RESOLUTION_MEDIUM = 1829 };
+
+// value x scale / 10000 (scale in 1/100 %), a fraction above one half rounded up.
+static int32_t ScaleResolution(int32_t value, int32_t scale) {
+    if (ApplyScalePercent) return ApplyScalePercent(value, scale);
+    int64_t product = (int64_t)value * scale;
+    int64_t result = product / 10000, rest = product % 10000;
+    if (rest > 5000) result++;
+    return (int32_t)result;
+}
+
+// Resolution for the interpreter: the display's for display runs, else the
+// page's own (which the job set-up fixed from the run's output resolution)
+// with the job's scale applied. A result outside 1..32767 dpi keeps the
+// page's resolution.
 static void ComputeInterpResolution(void) {
+    if (gDisplayMode) {
+        int32_t r = WinDispRes == DISPLAY_RESOLUTION_LOW ? 50 : WinDispRes == DISPLAY_RESOLUTION_MEDIUM ? 100 : 150;
+        gInterpResolution[0] = gInterpResolution[1] = r;
+        return;
+    }
     int32_t x = gDeviceResolution[0] ? gDeviceResolution[0] : (int32_t)gOutputResolution[0];
     int32_t y = gDeviceResolution[1] ? gDeviceResolution[1] : (int32_t)gOutputResolution[1];
+    int32_t scaleX = &gJobScaleX ? gJobScaleX : 0, scaleY = &gJobScaleY ? gJobScaleY : 0;
+    int32_t scaledX = scaleX > 0 ? ScaleResolution(x, scaleX) : x;
+    int32_t scaledY = scaleY > 0 ? ScaleResolution(y, scaleY) : y;
+    if (scaledX >= 1 && scaledX <= 32767 && scaledY >= 1 && scaledY <= 32767) {
+        x = scaledX;
+        y = scaledY;
+    }
     gInterpResolution[0] = x;
     gInterpResolution[1] = y;
 }
@@ -311,6 +343,43 @@ int HostEndInterpreter(void* context) {
 }
 
 // ---- PDF ----
+
+// PDF files the structure scanner cannot read (cross-reference streams,
+// object streams, damaged tables) are opened by the interpreter: the page
+// count, and the first page's media box cut by its crop box and turned by
+// its rotation, as the scanner gives them.
+int HostScanPdfFile(ByteSource*, const char* path, uint32_t* pageCount, double box[4]) {
+    InterpPdfInfo info;
+    if (!InterpScanPdf(path, &info) || info.pageCount < 1) return 0;
+    double x0 = info.mediaBox[0] < info.mediaBox[2] ? info.mediaBox[0] : info.mediaBox[2];
+    double x1 = info.mediaBox[0] < info.mediaBox[2] ? info.mediaBox[2] : info.mediaBox[0];
+    double y0 = info.mediaBox[1] < info.mediaBox[3] ? info.mediaBox[1] : info.mediaBox[3];
+    double y1 = info.mediaBox[1] < info.mediaBox[3] ? info.mediaBox[3] : info.mediaBox[1];
+    if (info.hasCropBox) {
+        const double* c = info.cropBox;
+        double cx0 = c[0] < c[2] ? c[0] : c[2], cx1 = c[0] < c[2] ? c[2] : c[0];
+        double cy0 = c[1] < c[3] ? c[1] : c[3], cy1 = c[1] < c[3] ? c[3] : c[1];
+        // the page shows what both boxes hold; a crop box outside the media is ignored
+        double ix0 = cx0 > x0 ? cx0 : x0, ix1 = cx1 < x1 ? cx1 : x1;
+        double iy0 = cy0 > y0 ? cy0 : y0, iy1 = cy1 < y1 ? cy1 : y1;
+        if (ix1 > ix0 && iy1 > iy0) x0 = ix0, x1 = ix1, y0 = iy0, y1 = iy1;
+    }
+    if (!(x1 - x0 > 0) || !(y1 - y0 > 0) || x1 - x0 > 1e7 || y1 - y0 > 1e7) return 0;
+    // The interpreter turns a page by any multiple of 90 degrees, negative ones too.
+    int turn = info.rotate % 360 / 90 * 90 == info.rotate % 360 ? ((info.rotate % 360) + 360) % 360 : 0;
+    const double turned[4][4] = {
+        {x0, y0, x1, y1},     // 0
+        {y0, -x1, y1, -x0},   // 90
+        {-x1, -y1, -x0, -y0}, // 180
+        {-y1, x0, -y0, x1},   // 270
+    };
+    for (int i = 0; i < 4; i++) box[i] = turned[turn / 90][i];
+    *pageCount = (uint32_t)info.pageCount;
+    return 1;
+}
+
+// The identification's PDF reader asks the interpreter through this hook.
+__attribute__((used)) static const int gPdfScanInstalled = (gPdfInterpreterScan = HostScanPdfFile, 1);
 
 bool HostOpenPdfFile(const char* path) {
     if (!gInterpreterStarted && !HostInitInterpreter()) {

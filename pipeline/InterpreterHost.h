@@ -9,7 +9,7 @@ extern char gInterpOutputLine[256];        // the output line being gathered
 extern int32_t gStopAfterPage;             // output lines are dropped after the last wanted page
 extern int32_t gProgressTicksOn, gPollCount, gPollSteps;
 extern int32_t gDeviceResolution[2];       // HWResolution as the page set-up reports it
-extern int32_t gDevicePageSize[2];         // page size as the page set-up reports it (pixels)
+extern int32_t gDevicePageSize[2];         // the pair the page set-up reports with its resolution
 extern int32_t gInterpResolution[2];       // resolution last answered to device values 0 and 1
 extern uint8_t gDeviceColorType;
 extern int32_t gBandsInline;
@@ -53,3 +53,7 @@ void* HostFeed(const char* text, uint32_t length);
 // PDF entry points.
 bool HostOpenPdfFile(const char* path);
 bool HostRunPdfPage(const char* path, int page);
+// The identification's fallback for PDF files the structure scanner cannot
+// read: page count and first page box through the interpreter (1 found).
+struct ByteSource;
+int HostScanPdfFile(ByteSource* file, const char* path, uint32_t* pageCount, double box[4]);

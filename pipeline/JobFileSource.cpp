@@ -10,6 +10,7 @@
 #include "pipeline/PsHeader.h"
 #include "pipeline/BandBuffer.h"
 #include "pipeline/RasterReaders.h"
+#include "pipeline/RowReader.h"
 #include "shell/Files.h"
 #include "pipeline/ReaderServices.h"
 #include "pipeline/ReaderStrings.h"
@@ -183,5 +184,6 @@ void ClosePlateFiles(intptr_t* handles)
             CloseJobFileSource((FileByteSource*)handles[i]);
         handles[i] = -1;
     }
+    ResetPlateStrips();
     gJobRecord.kind &= ~JOB_PLATE_FILES;
 }

@@ -4,6 +4,7 @@
 // after the last wanted page the interpreter is stopped so that it does not
 // render pages for nothing. The last band of a page waits for the band thread.
 #include "pipeline/PageOutput.h"
+#include "pipeline/BandNoise.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/InterpreterHost.h"
@@ -125,6 +126,18 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
     if (gJobRecord.kind == JOB_CROP_MARK_PAGE) {
         StoreCutMarkRows(endLine, startLine, data, bytes, gPassColorLayout == INTERP_LAYOUT_CMYK);
         return;
+    }
+
+    // Screened output gets its noise before anything else sees the band. The
+    // interpreter's grey and RGB samples are light, its CMYK samples ink.
+    if (gHostScreening && Sharpness > 0 && !gDeviceSeparations && gJobHeader.bytesPerRow > 0) {
+        int channels = (gPageBitsPerPixel + 7) / 8;
+        uint8_t* table[1] = {data};
+        int additive = (gJobHeader.flags & (JOBHDR_RGB | JOBHDR_GREY)) != 0;
+        uint32_t rows = bytes / gJobHeader.bytesPerRow < (uint32_t)n ? bytes / gJobHeader.bytesPerRow : (uint32_t)n;
+        SeedBandNoise(GetTickCount());
+        AddBandNoise(table, gJobHeader.pixelWidth, rows, channels, channels, gPageLineCounter, gJobHeader.bytesPerRow,
+                     additive);
     }
 
     int lastWanted = 0;

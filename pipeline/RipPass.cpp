@@ -12,6 +12,7 @@
 #include "pipeline/PageOutput.h"
 #include "pipeline/WorkerThreads.h"
 #include "colour/Screening.h"
+#include "output/Output.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
 #include <cstdio>
@@ -74,7 +75,15 @@ int FormatPageDeviceText(char* out, size_t size) {
     n += snprintf(out + n, size - n, "/BeginPage {pop ");
     if (translateX != 0 || translateY != 0) n += snprintf(out + n, size - n, "%.2f %.2f translate", translateX, translateY);
     n += snprintf(out + n, size - n, "}\r");
-    n += snprintf(out + n, size - n, "%s [%d %d]\r", "/HWResolution", (int)gOutputResolution[0], (int)gOutputResolution[1]);
+    // Printers that double the raster width (HP double-width mode, variable
+    // dots) take pages rendered at twice the horizontal resolution.
+    int doublings = 0;
+    if (!(gJobRecord.kind & (JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) || gHostScreening) {
+        if (IsRasterWidthDoubled(0)) doublings++;
+        if (!gHostScreeningNormal && IsRasterWidthDoubled(1)) doublings++;
+    }
+    n += snprintf(out + n, size - n, "%s [%d %d]\r", "/HWResolution", (int)(gOutputResolution[0] << doublings),
+                  (int)gOutputResolution[1]);
     n += snprintf(out + n, size - n, "%s\r", ">> setpagedevice");
     return n;
 }

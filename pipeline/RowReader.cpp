@@ -20,6 +20,7 @@
 
 int gRowDecodeCorrupt;
 uint8_t* gPlatePlanePointers[34];
+PlateReadState gPlateRead;
 
 // PackBits packet carried from row to row (packets may cross rows in a strip).
 struct PackState {
@@ -122,9 +123,58 @@ int StartRasterRead(BandBuffer* band, ByteSource* file, const JobHeader* header,
     return 1;
 }
 
+void ResetPlateStrips(void)
+{
+    memset(&gPlateRead, 0, sizeof gPlateRead);
+}
+
+void SetPlateStrips(int plate, uint64_t dataOffset, uint32_t firstStripBytes, uint32_t stripCount,
+                    const uint32_t* offsets, const uint32_t* byteCounts)
+{
+    if (plate < 0 || plate >= PLATE_SLOTS)
+        return;
+    if (gPlateRead.stripCount[plate] == 0)
+        gPlateRead.platesWithStrips++;
+    gPlateRead.dataOffset[plate] = dataOffset;
+    gPlateRead.stripSize[plate] = gPlateRead.stripLeft[plate] = firstStripBytes;
+    gPlateRead.stripCount[plate] = stripCount ? stripCount : 1;
+    gPlateRead.stripOffsets[plate] = offsets;
+    gPlateRead.stripByteCounts[plate] = byteCounts;
+    gPlateRead.nextStrip[plate] = 1;
+}
+
+// Reads count bytes of one plate from its own strips, going on into its next
+// strips as each is used up, so that every plate fills its part of the chunk
+// with the same rows. The bytes read, or -1 on a read or seek error.
+static int64_t ReadPlateStrips(ByteSource* source, int plate, uint8_t* out, uint32_t count)
+{
+    uint32_t done = 0;
+    while (done < count) {
+        if (gPlateRead.stripLeft[plate] == 0) {
+            uint32_t next = gPlateRead.nextStrip[plate];
+            if (next >= gPlateRead.stripCount[plate] || !gPlateRead.stripOffsets[plate] ||
+                !gPlateRead.stripByteCounts[plate])
+                break; // the plate's data have ended
+            if (!SeekSource(source, gPlateRead.stripOffsets[plate][next - 1]))
+                return -1;
+            gPlateRead.stripSize[plate] = gPlateRead.stripLeft[plate] = gPlateRead.stripByteCounts[plate][next - 1];
+            gPlateRead.nextStrip[plate] = next + 1;
+            continue;
+        }
+        uint32_t want = count - done < gPlateRead.stripLeft[plate] ? count - done : gPlateRead.stripLeft[plate];
+        int64_t n = ReadUpTo(source, out + done, want);
+        if (n < 0)
+            return -1;
+        gPlateRead.stripLeft[plate] -= (uint32_t)n;
+        done += (uint32_t)n;
+        if ((uint32_t)n < want)
+            break; // the file ends inside its strip
+    }
+    return done;
+}
+
 int32_t ReadPlateData(BandBuffer* band, uint32_t bytes, int perPlateCursors)
 {
-    (void)perPlateCursors;
     if (band->planeCount <= 1) {
         ByteSource* source = FirstPlate(band);
         if (!source)
@@ -132,16 +182,43 @@ int32_t ReadPlateData(BandBuffer* band, uint32_t bytes, int perPlateCursors)
         int64_t n = ReadUpTo(source, band->data, bytes);
         return (int32_t)n;
     }
+    // Several plates share the chunk: plate i reads into its own part.
     uint32_t share = bytes / (uint32_t)band->planeCount;
-    int64_t total = 0;
-    for (int i = 0; i < band->planeCount && i < BAND_MAX_PLANES; i++) {
+    gPlateRead.sharedBytes = share;
+    int ownStrips = gPlateRead.platesWithStrips > 1;
+    int plates = band->planeCount < BAND_MAX_PLANES ? band->planeCount : BAND_MAX_PLANES;
+    uint32_t got[BAND_MAX_PLANES] = {};
+    uint32_t most = 0;
+    for (int i = 0; i < plates; i++) {
         ByteSource* source = PlateSource(band, i);
         if (!source)
             continue;
-        int64_t n = ReadUpTo(source, band->data + (size_t)i * share, share);
+        uint8_t* part = band->data + (size_t)i * share;
+        int64_t n = ownStrips && gPlateRead.stripCount[i] ? ReadPlateStrips(source, i, part, share)
+                                                          : ReadUpTo(source, part, share);
         if (n < 0)
             return -1;
-        total += n;
+        got[i] = (uint32_t)n;
+        if (got[i] > most)
+            most = got[i];
+    }
+    // Near the end of the data the plates fill less than their share: their
+    // parts close up to the longest one, and a plate that ended earlier is
+    // padded with no ink, so that the rows of every plate stay in step.
+    int64_t total = 0;
+    for (int i = 0; i < plates; i++) {
+        if (!PlateSource(band, i))
+            continue;
+        uint8_t* part = band->data + (size_t)i * most;
+        if (most < share && i > 0)
+            memmove(part, band->data + (size_t)i * share, got[i]);
+        if (got[i] < most)
+            memset(part + got[i], 0, most - got[i]);
+        if (perPlateCursors) {
+            gPlateRead.bytesRead[i] = got[i];
+            gPlateRead.chunkPosition[i] = (uint32_t)((size_t)i * most);
+        }
+        total += most;
     }
     return (int32_t)total;
 }
@@ -171,7 +248,9 @@ int ReadNextJobChunk(BandBuffer* band, JobHeader* header, JobRecord* record, uin
         }
         if (!ended) {
             n = band->size > band->rowBytes ? band->size - band->rowBytes : 0;
-            if (n > band->stripLeft)
+            // Plates with strips of their own keep their strips themselves.
+            int ownStrips = several && gPlateRead.platesWithStrips > 1;
+            if (n > band->stripLeft && !ownStrips)
                 n = band->stripLeft;
             if (several && !(header->flags & JOBHDR_PACKBITS)) {
                 uint32_t whole = record->bytesPerRow * (uint32_t)band->planeCount;
@@ -204,7 +283,7 @@ int ReadNextJobChunk(BandBuffer* band, JobHeader* header, JobRecord* record, uin
                 return 0;
             if (got == 0)
                 ended = 1;
-            if (several)
+            if (several && gPlateRead.platesWithStrips <= 1)
                 band->stripLeft = (uint32_t)got < band->stripLeft ? band->stripLeft - (uint32_t)got : 0;
             n = (uint32_t)got;
         }

@@ -43,6 +43,35 @@ struct TargaRowEntry {
     uint32_t length; // bytes of its packets
 };
 
+// Where each plate of a multi-plate set stands while its rows are read: the
+// plates of a set may each carry strip tables of their own (every plate a
+// TIFF file of its own), and each is then read strip by strip on its own.
+// Filled by the plate-set code through SetPlateStrips when it opens the
+// plates; one value per plate slot.
+enum { PLATE_SLOTS = 38 };
+struct PlateReadState {
+    uint32_t sharedBytes;                         // bytes per plate of the chunk being read
+    uint32_t bytesRead[PLATE_SLOTS];              // bytes read into the chunk
+    uint32_t chunkPosition[PLATE_SLOTS];          // offset of the plate's part in the chunk
+    uint64_t dataOffset[PLATE_SLOTS];             // offset of the plate's data in its file
+    uint32_t stripSize[PLATE_SLOTS];              // bytes of the current strip
+    const uint32_t* stripOffsets[PLATE_SLOTS];    // offsets of strips 2..n, or null
+    const uint32_t* stripByteCounts[PLATE_SLOTS]; // byte counts of strips 2..n, or null
+    uint32_t stripCount[PLATE_SLOTS];             // strips of the plate
+    uint32_t nextStrip[PLATE_SLOTS];              // strips begun
+    uint32_t stripLeft[PLATE_SLOTS];              // bytes of the current strip not read yet
+    int32_t platesWithStrips;                     // plates registered with strips of their own
+};
+extern PlateReadState gPlateRead;
+// Forgets every plate's strips (a new set, or a single file).
+void ResetPlateStrips(void);
+// Registers the strips of the plate in slot `plate`: its data begin at
+// dataOffset with a first strip of firstStripBytes; strips 2..stripCount lie
+// at offsets[i] with byteCounts[i] (tables of stripCount - 1 entries, kept by
+// the caller). The file is positioned at dataOffset by the caller.
+void SetPlateStrips(int plate, uint64_t dataOffset, uint32_t firstStripBytes, uint32_t stripCount,
+                    const uint32_t* offsets, const uint32_t* byteCounts);
+
 // Cursor set-up for header scans and the raster road: one file, one buffer.
 void InitJobReadCursor(BandBuffer* band, ByteSource* file, uint8_t* buffer, uint32_t size);
 // Cursor set-up for the rows of an identified raster job: positions the file at

@@ -8,13 +8,18 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
-#include "layout/LayoutJob.h"
-#include "layout/RenderedPages.h"
 #include "colour/BandExternals.h"
+#include "colour/ColourEvaluation.h"
 #include "colour/InkCorrection.h"
 #include "colour/JobColourTables.h"
+#include "layout/Layout.h"
+#include "layout/LayoutJob.h"
+#include "layout/RenderedPages.h"
 #include "output/Output.h"
+#include "shell/MediaLimits.h"
+#include "shell/PrinterList.h"
 #include "shell/SettingsVariables.h"
+#include "shell/Units.h"
 #include <cstdio>
 #include <cstring>
 
@@ -47,6 +52,13 @@ int32_t gMaxPrintWidthPx = 0;
 int16_t gOutputTypeAfterJob = 0;
 int32_t gHostScreening = 0;
 int32_t gHostScreeningNormal = 0;
+int16_t gJobInkGroupIndex = 0;
+TiffPrinterSaved gTiffPrinterSaved;
+
+// Owned by the colour stage's ink sets and the print command; absent until
+// those land (a weak reference reads as null).
+extern int32_t gActiveInkSets[4] __attribute__((weak)); // ink set in force per group
+extern int32_t gContonePrinter __attribute__((weak));   // the printer takes continuous-tone data
 
 std::atomic<int32_t> gWorkerThreadsAlive{0};
 std::atomic<int32_t> gOpenEventCount{0};
@@ -116,6 +128,90 @@ static void SendDiagnosticLine(UINT textId, const char* format, long value, cons
 
 // ---- the job thread ----
 
+enum {
+    OUTPUT_TIFF = 331, OUTPUT_CT = 332, SAVE_ONLY = 335,
+    FINISH_NORMAL = 602, FINISH_DRAFT = 603, FINISH_SMOOTH = 604,
+    INK_SET_HEXACHROME = 823,
+};
+
+static int IsContonePrinter(void) { return &gContonePrinter && gContonePrinter; }
+
+void PrepareJobRun(void) {
+    // The ink sets chosen for each group become the job's.
+    if (gActiveInkSets) {
+        gActiveInkSets[0] = SpotColorSet;
+        gActiveInkSets[1] = SpotColor7Set;
+        gActiveInkSets[2] = SpotColor8Set;
+    }
+    // The printer's ink-set group, as the output mode allows it.
+    QueryInkSetGroup(&gJobInkGroup[0], &gJobInkGroup[1], &gJobInkGroup[2], &gJobInkGroup[3], 1);
+    // Raster files carry extra inks only through a multi-ink profile; a CT
+    // file with extra inks is written as TIFF.
+    if ((gJobInkGroup[0] && OutputType == OUTPUT_TIFF) || OutputType == OUTPUT_CT) {
+        int channels = GetSpotProfileChannelCount(gJobInkGroup[0], gJobInkGroup[1], gJobInkGroup[2], gJobInkGroup[3]);
+        gJobInkGroup[0] = channels != 0;
+        if (channels && OutputType == OUTPUT_CT) {
+            if (!gOutputTypeAfterJob) gOutputTypeAfterJob = OUTPUT_CT;
+            OutputType = OUTPUT_TIFF;
+        }
+        if (gJobInkGroup[0] && gJobInkGroup[2] && gActiveInkSets) gActiveInkSets[0] = INK_SET_HEXACHROME;
+        gJobInkGroup[1] = gJobInkGroup[2] = 0;
+    }
+
+    // Printers that take TIFF files: the run converts.
+    gTiffPrinterJob = 0;
+    memset(&gTiffPrinterSaved, 0, sizeof gTiffPrinterSaved);
+    if ((Printer == PRINTER_VLN || Printer == PRINTER_CMYKTIFF) && !gDisplayMode && !gConvertRun &&
+        !IsContonePrinter()) {
+        gConvertRun = gTiffPrinterJob = 1;
+        gTiffPrinterSaved.outputType = OutputType;
+        gTiffPrinterSaved.saveAndPrint = SaveAndPrint;
+        gTiffPrinterSaved.flags = LayoutDirect ? 2u : 0u;
+        OutputType = OUTPUT_TIFF;
+        SaveAndPrint = SAVE_ONLY;
+        LayoutDirect = 0;
+    }
+
+    gHostScreening = (Finish == FINISH_NORMAL || Finish == FINISH_DRAFT || Finish == FINISH_SMOOTH) && !gDisplayMode &&
+                     (!gConvertRun || gTiffPrinterJob) && !IsContonePrinter();
+    gHostScreeningNormal = gHostScreening && Finish == FINISH_NORMAL;
+    gJobInkGroupIndex = (int16_t)(gJobInkGroup[1] ? 1 : gJobInkGroup[2] ? 2 : 0);
+
+    // Total ink limit in percent (50..400) as 1/256 of one channel.
+    gJobInkLimit = DeriveInkLimitLevel(InkLimit[1]);
+
+    // The colour-adjustment block holds the InkDensity setting; until the
+    // settings store binds the block's field, the run takes the setting's values.
+    memcpy(gColorAdjustmentBlock.InkDensity, InkDensity, sizeof gColorAdjustmentBlock.InkDensity);
+    BuildBlackGenerationTables();
+    BuildJobColorTables();
+    if (!gStopRequested && HueLock) MakeHueLockThresholds();
+
+    gMaxPrintWidthPx = 0;
+    if (!gStopRequested && !gDisplayMode && !gConvertRun && !IsContonePrinter() && !gTiffPrinterJob) {
+        int width = GetPrinterMaxWidth(gMaxPrintWidth);
+        if (width) gMaxPrintWidthPx = HundredthPointsToPixels(width, (int32_t)gOutputResolution[0]);
+    }
+    // Printers whose model fixes the resolution.
+    if (Printer == PRINTER_MARLO && gMarloDpiX > 0 && gMarloDpiY > 0) {
+        gOutputResolution[0] = (uint32_t)gMarloDpiX;
+        gOutputResolution[1] = (uint32_t)gMarloDpiY;
+    } else if (Printer == PRINTER_VLN && VLNReso[0] > 0 && VLNReso[1] > 0) {
+        gOutputResolution[0] = (uint32_t)VLNReso[0];
+        gOutputResolution[1] = (uint32_t)VLNReso[1];
+    }
+    if (!gStopRequested) SetLayoutMediaResolution(gOutputResolution[0], gOutputResolution[1], 0);
+}
+
+void RestoreRunSettings(void) {
+    if (!gTiffPrinterJob) return;
+    OutputType = gTiffPrinterSaved.outputType;
+    SaveAndPrint = gTiffPrinterSaved.saveAndPrint;
+    LayoutDirect = (gTiffPrinterSaved.flags & 2u) ? 1 : 0;
+    gTiffPrinterJob = 0;
+    gConvertRun = 0;
+}
+
 HANDLE StartJobThread(LPVOID parameter) {
     SetJobMenuState(0);
     if (!StartWorker(JobThread, parameter, &gJobThreadId)) {
@@ -139,6 +235,7 @@ static void EndJobRun(int result) {
         gOutputTypeAfterJob = 0;
     }
     gStopRequested = 0;
+    RestoreRunSettings();
     CloseRunEvent(&gRipPassDoneEvent);
     SignalPrintRequestDone();
     SetJobMenuState(1);
@@ -149,17 +246,6 @@ static void EndJobRun(int result) {
 // What the run settles before the layout and the first pass: the ink group
 // of the job, the total ink limit in 1/256 of one channel, the black
 // generation and the job's colour tables.
-static void PrepareRunColour(void) {
-    QueryInkSetGroup(&gJobInkGroup[0], &gJobInkGroup[1], &gJobInkGroup[2], &gJobInkGroup[3], 1);
-    InkLimit[1] = InkLimit[1] < 50 ? 50 : InkLimit[1] > 400 ? 400 : InkLimit[1];
-    gJobInkLimit = DeriveInkLimitLevel(InkLimit[1]);
-    // The colour-adjustment block holds the InkDensity setting; until the
-    // settings store binds the block's field, the run takes the setting's values.
-    memcpy(gColorAdjustmentBlock.InkDensity, InkDensity, sizeof gColorAdjustmentBlock.InkDensity);
-    BuildBlackGenerationTables();
-    BuildJobColorTables();
-}
-
 DWORD WINAPI JobThread(LPVOID) {
     gColorBlindOffForRun = 0; // colour management starts every run as the settings say
     gRipPassDoneEvent = CreateRunEvent();
@@ -174,7 +260,7 @@ DWORD WINAPI JobThread(LPVOID) {
     }
     gOutputTypeAfterJob = 0;
     gJobThreadRunning = 1;
-    PrepareRunColour();
+    PrepareJobRun();
     int result = 1;
     // The layout prepares the run: its page is composed from its items, or
     // its one item prints from its file.

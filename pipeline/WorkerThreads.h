@@ -56,6 +56,21 @@ extern int32_t gMaxPrintWidthPx;
 extern int16_t gOutputTypeAfterJob;
 extern int32_t gHostScreening;
 extern int32_t gHostScreeningNormal;
+extern int16_t gJobInkGroupIndex;     // 0 no seven- or eight-colour group, 1 seven, 2 eight
+// A TIFF-printer run converts to TIFF; the settings it replaced come back at its end.
+struct TiffPrinterSaved {
+    int16_t outputType;    // OutputType as it was
+    int16_t saveAndPrint;  // SaveAndPrint as it was
+    uint32_t flags;        // bit 1: LayoutDirect was set
+};
+extern TiffPrinterSaved gTiffPrinterSaved;
+
+// The job thread's preparation of a run (ink-set group, TIFF-printer switch,
+// screening switches, ink limit, black generation and colour tables, hue
+// lock, print width and the printer's resolution); RestoreRunSettings puts
+// back what a TIFF-printer run replaced. JobThread calls both.
+void PrepareJobRun(void);
+void RestoreRunSettings(void);
 
 // Test seam: make event or thread creation fail.
 enum { WORKER_FAIL_EVENTS = 1, WORKER_FAIL_THREADS = 2 };

@@ -2,14 +2,14 @@
 # Builds the job-file readers natively (clang, AddressSanitizer and
 # UndefinedBehaviorSanitizer), runs the reader cases of the fixtures through
 # them, then runs each libFuzzer target for a bounded time (QM_FUZZ_SECONDS,
-# default 30) with the fixtures as seeds, QM_JOBS targets at a time. Found
+# default 60) with the fixtures as seeds, QM_JOBS targets at a time. Found
 # crashes are left in build/native/crashes. Called by scripts/test.sh.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${QM_BUILD:-$root/build}"
 native="$build/native"
 fixtures="$build/fixtures/readers"
-seconds="${QM_FUZZ_SECONDS:-30}"
+seconds="${QM_FUZZ_SECONDS:-60}"
 jobs="${QM_JOBS:-4}"
 
 cmake -S "$root/tests/native" -B "$native" -DCMAKE_CXX_COMPILER=clang++ -G "Unix Makefiles" >/dev/null
@@ -51,6 +51,8 @@ run_target() {
     -artifact_prefix="$native/crashes/$name-" -print_final_stats=0 \
     "$native/corpus/$name" "$native/seeds/$name" >"$native/fuzz_$name.log" 2>&1
 }
+# Executions of a finished target, from libFuzzer's closing "Done N runs" line.
+runs() { sed -n 's/^Done \([0-9]*\) runs.*/\1/p' "$native/fuzz_$1.log" | tail -1; }
 for name in identify tiff rows jpeg pdf postscript; do
   run_target "$name" &
   pids+=($!)
@@ -59,7 +61,7 @@ for name in identify tiff rows jpeg pdf postscript; do
     if ! wait "${pids[0]}"; then
       echo "fuzz_${names[0]} FAILED:"; tail -30 "$native/fuzz_${names[0]}.log"; failed=1
     else
-      echo "fuzz_${names[0]}: $(grep -c . "$native/fuzz_${names[0]}.log" >/dev/null; grep -Eo '#[0-9]+' "$native/fuzz_${names[0]}.log" | tail -1) runs, no failure"
+      echo "fuzz_${names[0]}: $(runs "${names[0]}") runs, no failure"
     fi
     pids=("${pids[@]:1}")
     names=("${names[@]:1}")
@@ -69,7 +71,7 @@ for i in "${!pids[@]}"; do
   if ! wait "${pids[$i]}"; then
     echo "fuzz_${names[$i]} FAILED:"; tail -30 "$native/fuzz_${names[$i]}.log"; failed=1
   else
-    echo "fuzz_${names[$i]}: $(grep -Eo '#[0-9]+' "$native/fuzz_${names[$i]}.log" | tail -1) runs, no failure"
+    echo "fuzz_${names[$i]}: $(runs "${names[$i]}") runs, no failure"
   fi
 done
 exit $failed

@@ -62,6 +62,8 @@ struct Kit {
     std::string answer;             // pending bytes for %stdin
     int topIsFile = 0;
     float xDpi = 72, yDpi = 72;     // resolution of the page device
+    float askedX = 0, askedY = 0;   // resolution the job and its set-up asked for (0: none yet)
+    int deviceAlpha = 1;            // alpha bits the host asked for while making the device
     KitDevice* device = nullptr;    // current band device
     uint8_t* bandMemory = nullptr;  // InterpGrowBandMemory
     uint32_t bandMemorySize = 0;
@@ -101,10 +103,38 @@ void HandleRequest(const std::string& line) {
     char kind = line[0];
     const char* rest = line.c_str() + 1;
     switch (kind) {
-    case 'D': { // device creation: answer 1 or 0
+    case 'D': { // device creation: answer "made alphaBits"
         int made = 0;
+        gKit.deviceAlpha = 1;
         if (gKit.host.createDevice) made = gKit.host.createDevice(rest);
-        gKit.answer += made ? "1\n" : "0\n";
+        char text[32];
+        snprintf(text, sizeof text, "%d %d\n", made ? 1 : 0, made ? gKit.deviceAlpha : 1);
+        gKit.answer += text;
+        break;
+    }
+    case 'S': { // page set-up at setpagedevice: answer the page's resolution
+        float x = 0, y = 0;
+        if (sscanf(rest, "%f %f", &x, &y) == 2 && x > 0 && y > 0) {
+            gKit.askedX = x;
+            gKit.askedY = y;
+        }
+        x = gKit.askedX > 0 ? gKit.askedX : gKit.xDpi;
+        y = gKit.askedY > 0 ? gKit.askedY : gKit.yDpi;
+        KitDevice* device = gKit.device;
+        if (device && device->callbacks.setUpPage && !gKit.pageOpen) {
+            InterpBandPage page{};
+            page.xDpi = x;
+            page.yDpi = y;
+            page.allowChanges = 1;
+            if (device->callbacks.setUpPage(device->record, &page) == 0 && page.xDpi > 0 && page.yDpi > 0 &&
+                page.xDpi < 100000 && page.yDpi < 100000) {
+                x = page.xDpi;
+                y = page.yDpi;
+            }
+        }
+        char text[64];
+        snprintf(text, sizeof text, "%.4f %.4f\n", x, y);
+        gKit.answer += text;
         break;
     }
     case 'R': { // resolution of the page device
@@ -227,12 +257,16 @@ int OpenPage() {
     page.height = gKit.presizeHeight;
     page.bitsPerPixel = BitsOfFormat(gKit.presizeFormat);
     page.rowBytes = (int)(((int64_t)page.width * page.bitsPerPixel + 63) / 64 * 8);
-    page.xDpi = gKit.xDpi;
-    page.yDpi = gKit.yDpi;
+    // The page start's set-up sees the resolution the job asked for; the
+    // page renders at the one its setpagedevice settled.
+    page.xDpi = gKit.askedX > 0 ? gKit.askedX : gKit.xDpi;
+    page.yDpi = gKit.askedY > 0 ? gKit.askedY : gKit.yDpi;
     page.allowChanges = 0;
     if (device->callbacks.openPage && device->callbacks.openPage(device->record) != 0) return gs_error_ioerror;
     if (device->callbacks.setUpPage && device->callbacks.setUpPage(device->record, &page) != 0)
         return gs_error_ioerror;
+    page.xDpi = gKit.xDpi;
+    page.yDpi = gKit.yDpi;
     int lines = BandLinesFor(page.width, page.height, page.bitsPerPixel);
     if (gKit.clistBandHeight > 0 && lines > gKit.clistBandHeight) lines = gKit.clistBandHeight;
     if (lines < 1 || !gKit.bandMemory) return gs_error_VMerror;
@@ -348,39 +382,69 @@ unsigned DisplayFormatOf(int layout) {
 
 // ---- start-up PostScript ----
 
-// %s is the token (three times). The procedures that print it are execute-only,
-// so a job can neither read the token nor forge a request.
+// The first %s is the token, the second the overprint mode of honoured
+// overprint. The procedures that print the token are execute-only.
 const char* kStartup =
     "/qmTok (\1%s) def\n"
+    // Overprint as the job's user parameters ask: /CMYKOverprint true honours
+    // the job's overprint settings (simulated on RGB and grey pages), false
+    // knocks every object out. The interpreter honours overprint of PDF pages
+    // on this device; /BlackOverprint has no counterpart in the interpreter.
+    "/qmOverprintOn /%s def\n"
+    "/qmRealSetUserParams /setuserparams load def\n"
+    "/setuserparams {\n"
+    "  dup /CMYKOverprint known {\n"
+    "    dup /CMYKOverprint get true eq { qmOverprintOn } { /disable } ifelse\n"
+    "    << /Overprint 3 -1 roll >> qmRealSetPageDevice\n"
+    "  } if\n"
+    "  dup length dict copy dup /CMYKOverprint undef dup /BlackOverprint undef qmRealSetUserParams\n"
+    "} bind executeonly def\n"
     "/qmRealSetPageDevice /setpagedevice load def\n"
     "/qmLockedKeys 8 dict def\n"
-    "/qmReportResolution { qmTok print (R) print currentpagedevice /HWResolution get aload pop exch =only ( ) print =only (\\n) print flush }"
+    "/qmReportResolution { //qmTok print (R) print currentpagedevice /HWResolution get aload pop exch =only ( ) print =only (\\n) print flush }"
     " bind executeonly def\n"
-    "/qmCreateDevice { qmTok print (D) print print (\\n) print flush (%%stdin) (r) file 8 string readline pop (1) eq }"
+    "/qmCreateDevice { //qmTok print (D) print print (\\n) print flush"
+    " (%%stdin) (r) file 32 string readline pop token pop exch token pop exch pop }"
     " bind executeonly def\n"
+    // The resolution the job asks for goes to the host's page set-up, which
+    // answers the one the page renders at.
+    "/qmState 4 dict def\n"
+    "qmState /X currentpagedevice /HWResolution get 0 get put qmState /Y currentpagedevice /HWResolution get 1 get put\n"
+    "/qmAskResolution {\n"
+    "  dup /HWResolution known { dup /HWResolution get aload pop qmState /Y 3 -1 roll put qmState /X 3 -1 roll put } if\n"
+    "  //qmTok print (S) print qmState /X get =only ( ) print qmState /Y get =only (\\n) print flush\n"
+    "  (%%stdin) (r) file 64 string readline pop token pop exch token pop exch pop 2 array astore\n"
+    "  1 index exch /HWResolution exch put\n"
+    "} bind executeonly def\n"
     "/setpagedevice {\n"
-    "  dup length dict copy\n"
+    "  dup length 4 add dict copy\n"
     "  dup /OutputDevice known {\n"
     "    dup /OutputDevice get dup type /stringtype eq {\n"
     "      userdict /setpagedeviceenable known { userdict /setpagedeviceenable get not } { false } ifelse\n"
-    "      { pop } { qmCreateDevice not { pop /setpagedevice cvx /configurationerror signalerror } if } ifelse\n"
+    "      { pop } {\n"
+    "        qmCreateDevice exch 1 ne { pop pop /setpagedevice cvx /configurationerror signalerror } if\n"
+    "        1 index /GraphicsAlphaBits 2 index put 1 index /TextAlphaBits 3 -1 roll put\n"
+    "      } ifelse\n"
     "      dup /OutputDevice undef\n"
     "    } { pop } ifelse\n"
     "  } if\n"
     "  userdict /setpagedeviceenable known { userdict /setpagedeviceenable get } { true } ifelse\n"
     "  { dup { pop qmLockedKeys exch true put } forall }\n"
     "  { qmLockedKeys { pop 1 index exch undef } forall } ifelse\n"
-    "  qmRealSetPageDevice qmReportResolution\n"
+    "  qmAskResolution qmRealSetPageDevice qmReportResolution\n"
     "} bind executeonly def\n"
     "/qmJobError { $error /newerror get { handleerror } { (%%%%[ Error: stop; OffendingCommand: stop ]%%%%\\n) print flush } ifelse"
-    " qmTok print (E\\n) print flush currentfile flushfile } bind executeonly def\n"
+    " //qmTok print (E\\n) print flush currentfile flushfile } bind executeonly def\n"
     "/quit { currentfile flushfile } bind def\n"
     "/PDFfile { { (r) file } stopped { qmJobError } if } bind def\n"
     "/PDFpage { exch runpdfbegin dup 1 lt { pop 1 } if pdfgetpage pdfshowpage runpdfend } bind def\n"
-    "/qmTopIsFile { qmTok print count 0 gt { dup type /filetype eq } { false } ifelse { (T1\\n) } { (T0\\n) } ifelse print flush }"
+    "/qmTopIsFile { //qmTok print count 0 gt { dup type /filetype eq } { false } ifelse { (T1\\n) } { (T0\\n) } ifelse print flush }"
     " bind executeonly def\n"
     "/qmRunJob { save /qmJobSave exch def { currentfile cvx exec } stopped { qmJobError } if"
     " clear cleardictstack qmJobSave restore } bind def\n"
+    // The procedures hold the token itself; the name goes, so a job can
+    // neither read the token nor forge a request.
+    "userdict /qmTok undef\n"
     "qmReportResolution\n";
 
 // The job is the rest of the input after "qmRunJob".
@@ -433,6 +497,8 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
     gKit.request.clear();
     gKit.inRequest = gKit.requestMatched = 0;
     gKit.xDpi = gKit.yDpi = 72;
+    gKit.askedX = gKit.askedY = 0;
+    gKit.deviceAlpha = 1;
     snprintf(gKit.token, sizeof gKit.token, "qm%08x", (unsigned)(rand() ^ (uintptr_t)&gKit ^ (unsigned)time(nullptr)));
     for (char* c = gKit.token; *c; c++)
         if (*c == '\n') *c = 'x';
@@ -471,7 +537,8 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
     gsapi_activate_path_control(gs, 1);
 
     std::vector<char> startup(strlen(kStartup) + 64);
-    snprintf(startup.data(), startup.size(), kStartup, gKit.token);
+    snprintf(startup.data(), startup.size(), kStartup, gKit.token,
+             config->colorLayout == INTERP_LAYOUT_CMYK ? "enable" : "simulate");
     if (RunStartupText(startup.data()) < 0) {
         DestroyInstance();
         return -1;
@@ -578,6 +645,86 @@ int InterpFilePathLiteral(const char* path, char* out, size_t size) {
     return InterpEscapeString(native.c_str(), out, size);
 }
 
+// ---- PDF page information ----
+
+namespace {
+
+int GSDLLCALL ScanStdout(void* handle, const char* data, int length) {
+    std::string* text = (std::string*)handle;
+    if (text->size() < 65536) text->append(data, (size_t)length);
+    return length;
+}
+int GSDLLCALL ScanStderr(void*, const char*, int length) { return length; }
+int GSDLLCALL ScanStdin(void*, char*, int) { return 0; }
+
+// Reads up to n numbers after the key letter of a line "K n n n n".
+int ReadNumbers(const std::string& text, const char* key, double* out, int n) {
+    size_t at = 0;
+    while ((at = text.find(key, at)) != std::string::npos) {
+        if (at == 0 || text[at - 1] == '\n') {
+            const char* p = text.c_str() + at + strlen(key);
+            int got = 0;
+            while (got < n) {
+                char* end = nullptr;
+                double v = strtod(p, &end);
+                if (end == p) break;
+                out[got++] = v;
+                p = end;
+            }
+            return got;
+        }
+        at++;
+    }
+    return 0;
+}
+
+} // namespace
+
+int InterpScanPdf(const char* path, InterpPdfInfo* info) {
+    memset(info, 0, sizeof *info);
+    char literal[2048];
+    if (!path || !InterpFilePathLiteral(path, literal, sizeof literal)) return 0;
+    std::string native = NativePath(path);
+    std::string output;
+    void* gs = nullptr;
+    if (gsapi_new_instance(&gs, &output) < 0 || !gs) return 0;
+    gsapi_set_stdio(gs, ScanStdin, ScanStdout, ScanStderr);
+    gsapi_set_arg_encoding(gs, GS_ARG_ENCODING_UTF8);
+    const char* argv[] = {"quillmarch", "-dSAFER", "-dNODISPLAY", "-dNOPAUSE", "-dBATCH", "-dQUIET"};
+    int ok = gsapi_init_with_args(gs, (int)(sizeof argv / sizeof argv[0]), (char**)argv) >= 0;
+    if (ok) {
+        for (int type = GS_PERMIT_FILE_READING; type <= GS_PERMIT_FILE_CONTROL; type++)
+            gsapi_purge_control_paths(gs, type);
+        const char* readFolders[] = {"/usr/share/ghostscript/*", "/usr/share/fonts/*", "/var/lib/ghostscript/*",
+                                     "/usr/local/share/ghostscript/*", "/usr/share/poppler/*", "/etc/ghostscript/*",
+                                     "/usr/share/color/icc/*"};
+        for (const char* folder : readFolders) gsapi_add_control_path(gs, GS_PERMIT_FILE_READING, folder);
+        gsapi_add_control_path(gs, GS_PERMIT_FILE_READING, native.c_str());
+        gsapi_activate_path_control(gs, 1);
+        // One line per value: P pages, M media box, C crop box, R rotation.
+        std::string text = "{ (" + std::string(literal) +
+                           ") (r) file runpdfbegin (P ) print pdfpagecount =\n"
+                           " 1 pdfgetpage\n"
+                           " dup /MediaBox known { (M ) print dup /MediaBox get { =only ( ) print } forall (\\n) print } if\n"
+                           " dup /CropBox known { (C ) print dup /CropBox get { =only ( ) print } forall (\\n) print } if\n"
+                           " dup /Rotate known { (R ) print dup /Rotate get = } if\n"
+                           " pop runpdfend (E\\n) print\n"
+                           "} stopped pop flush\n";
+        int exitCode = 0;
+        gsapi_run_string(gs, text.c_str(), 0, &exitCode);
+    }
+    gsapi_exit(gs);
+    gsapi_delete_instance(gs);
+    if (!ok || output.find("\nE\n") == std::string::npos) return 0;
+    double pages = 0, rotate = 0;
+    if (ReadNumbers(output, "P ", &pages, 1) != 1 || pages < 1 || pages > 1e9) return 0;
+    if (ReadNumbers(output, "M ", info->mediaBox, 4) != 4) return 0;
+    info->pageCount = (int)pages;
+    info->hasCropBox = ReadNumbers(output, "C ", info->cropBox, 4) == 4;
+    if (ReadNumbers(output, "R ", &rotate, 1) == 1 && rotate > -1e6 && rotate < 1e6) info->rotate = (int)rotate;
+    return 1;
+}
+
 // ---- band device ----
 
 uint8_t* InterpGrowBandMemory(uint32_t bytes) {
@@ -607,6 +754,8 @@ void InterpReleaseDevice(void* device) {
 }
 
 int InterpDeviceControl(uint32_t, const void*, uint32_t) { return 0; }
+
+void InterpSetDeviceAntialias(int alphaBits) { gKit.deviceAlpha = alphaBits == 2 || alphaBits == 4 ? alphaBits : 1; }
 
 int InterpRenderNextBand(InterpBandLoop*) {
     gKit.choice = 1;

@@ -17,6 +17,8 @@ struct InterpHostProcs {
     void (*writeOutput)(const char* buffer, int length);
     // A job selects an output device by its option string ("fileband;bits=24").
     // Answer 1 when the device was made (InterpCreateBandDevice), 0 when not.
+    // While it makes the device the host may ask for antialiasing
+    // (InterpSetDeviceAntialias).
     int (*createDevice)(const char* options);
     // Asked between fed pieces and at every band request: the host may
     // request the interrupt here.
@@ -60,7 +62,10 @@ struct InterpBandLoop {         // the band loop of one page, shared with the ho
 struct InterpBandCallbacks {
     // A page is opened. 0 = ok; anything else refuses the page (the job fails).
     int (*openPage)(void* device);
-    // The page set-up (every page, after the page size is known). 0 = ok.
+    // The page set-up: at every setpagedevice (allowChanges 1, xDpi and yDpi
+    // the resolution the job and its set-up ask for; the host may change
+    // them and the page device takes what it leaves there) and at page start
+    // (allowChanges 0, the page size known). 0 = ok.
     int (*setUpPage)(void* device, InterpBandPage* page);
     // The continuation: once before the first band of a page (bandEnd 0) and
     // after every band. It calls InterpRenderNextBand, InterpAdvanceBand or
@@ -105,11 +110,31 @@ int InterpFilePathLiteral(const char* path, char* out, size_t size);
 // Escapes text as the contents of a PostScript string literal.
 int InterpEscapeString(const char* text, char* out, size_t size);
 
+// What the interpreter reads of a PDF file's first page (points, as the file
+// gives them, inherited values included).
+struct InterpPdfInfo {
+    int pageCount;
+    double mediaBox[4];
+    int hasCropBox;
+    double cropBox[4];
+    int rotate;                 // as the file gives it (any multiple of 90, also negative)
+};
+// Opens a PDF file in an instance of its own (it may run beside a pass's
+// instance, on any thread; the file is only read) and reads the page count
+// and the first page's boxes and rotation. 1 when the interpreter could open
+// the file and found a page with a media box, 0 otherwise.
+int InterpScanPdf(const char* path, InterpPdfInfo* info);
+
 // Band device operations.
 uint8_t* InterpGrowBandMemory(uint32_t bytes);
 void* InterpCreateBandDevice(void* record, const InterpBandCallbacks* callbacks,
                              const InterpBandOptions* options, int colorLayout);
 void InterpReleaseDevice(void* device);
+// Called by the host while it makes a device: renders the device's pages
+// antialiased, with 2^bits levels of coverage for graphics and text (1 off,
+// 2 or 4; the interpreter supersamples at most 4 x 4).
+void InterpSetDeviceAntialias(int alphaBits);
+
 int InterpDeviceControl(uint32_t code, const void* data, uint32_t length);
 int InterpRenderNextBand(InterpBandLoop* loop);
 int InterpAdvanceBand(InterpBandLoop* loop, int lines);

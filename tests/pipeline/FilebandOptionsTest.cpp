@@ -51,8 +51,30 @@ TEST_CASE("fileband options parse every keyword and refuse unknown ones") {
     CHECK(options.width == 2400);
     CHECK(options.dpi == 300);
 
-    const char* refused[] = {"fileband;colors=4", "antialiased;bits=32", "filebandx", "fileband;"};
+    const char* refused[] = {"fileband;colors=4", "fileband;supersample=4", "filebandx", "fileband;", "antialiasedx"};
     for (const char* text : refused) CHECK_FALSE(ParseFilebandOptions(text, &options));
+}
+
+TEST_CASE("the antialiased device takes the fileband options and a supersample count") {
+    struct {
+        const char* text;
+        int supersample, alphaBits, bits;
+    } rows[] = {
+        {"antialiased;bits=32", 2, 2, 32},                 // two samples by default
+        {"antialiased;bits=24;supersample=1", 1, 1, 24},   // one sample: no antialiasing
+        {"antialiased;bits=8;supersample=3", 3, 2, 8},
+        {"antialiased;bits=32;supersample=4", 4, 4, 32},
+        {"antialiased;bits=32;supersample=16", 16, 4, 32}, // the interpreter's most is 4 x 4
+    };
+    for (auto& row : rows) {
+        INFO(row.text);
+        FilebandOptions options;
+        REQUIRE(ParseFilebandOptions(row.text, &options));
+        CHECK(options.antialiased == 1);
+        CHECK(options.supersample == row.supersample);
+        CHECK(options.bits == row.bits);
+        CHECK(FilebandAlphaBits(options.supersample) == row.alphaBits);
+    }
 }
 
 TEST_CASE("fileband creation sizes the page and refuses what it cannot make") {
@@ -78,11 +100,17 @@ TEST_CASE("fileband creation sizes the page and refuses what it cannot make") {
     CHECK(std::string(device->fileNameTemplate) == "band%d");
     // a device the kit of this pass cannot make is an error, not a device
     const char* refused[] = {"fileband;colors=4", "fileband;bits=0", "fileband;bits=64", "fileband;dpi=0",
-                             "antialiased;bits=32;supersample=2", "fileband;bits=24" /* the pass renders CMYK */};
+                             "antialiased;bits=24;supersample=2", "fileband;bits=24" /* the pass renders CMYK */};
     for (const char* options : refused) {
         INFO(options);
         CHECK(HostCreateFilebandDevice(options) == nullptr);
     }
+    device = HostCreateFilebandDevice("antialiased;bits=32;supersample=4");
+    REQUIRE(device);
+    CHECK(device->alphaBits == 4);
+    device = HostCreateFilebandDevice("fileband;bits=32");
+    REQUIRE(device);
+    CHECK(device->alphaBits == 1);
     // sun format stores 1 bit per pixel
     FilebandOptions options;
     REQUIRE(ParseFilebandOptions("fileband;format=sun;bits=24", &options));

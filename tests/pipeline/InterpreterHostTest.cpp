@@ -162,6 +162,44 @@ TEST_CASE("device values answer the fileband device") {
     gDeviceResolution[0] = gDeviceResolution[1] = 0;
 }
 
+extern int32_t gJobScaleX, gJobScaleY; // the layout's (an interim definition for the tests)
+
+TEST_CASE("the interpreter's resolution follows display runs and the job's scale") {
+    struct {
+        int32_t display, displayResolution, scaleX, scaleY, deviceX, deviceY;
+        int32_t x, y;
+    } rows[] = {
+        {0, 1828, 0, 0, 300, 150, 300, 150},          // the page's own
+        {0, 1828, 10000, 10000, 300, 300, 300, 300},  // 100 %
+        {0, 1828, 20000, 5000, 300, 300, 600, 150},   // 200 % x 50 %
+        {0, 1828, 3333, 3333, 100, 100, 33, 33},      // 33.33 %: 33.33 rounds down
+        {0, 1828, 15000, 15000, 101, 101, 151, 151},  // 151.5: a half stays down
+        {0, 1828, 15010, 15010, 101, 101, 152, 152},  // 151.6 rounds up
+        {0, 1828, 2000000, 100, 300, 300, 300, 300},  // beyond 32767 dpi: the page's own
+        {1, 1828, 20000, 20000, 300, 300, 50, 50},    // display runs: low
+        {1, 1829, 0, 0, 300, 300, 100, 100},          // medium
+        {1, 1830, 0, 0, 300, 300, 150, 150},          // high
+    };
+    int32_t keptDisplayResolution = WinDispRes;
+    for (auto& row : rows) {
+        INFO("display " << row.display << ", " << row.scaleX << " x " << row.scaleY);
+        gDisplayMode = row.display;
+        WinDispRes = row.displayResolution;
+        gJobScaleX = row.scaleX;
+        gJobScaleY = row.scaleY;
+        int32_t resolution[2] = {row.deviceX, row.deviceY};
+        HostSetDeviceValue(2, resolution);
+        CHECK(HostGetDeviceValue(0) == row.x);
+        CHECK(HostGetDeviceValue(1) == row.y);
+        CHECK(gInterpResolution[0] == row.x);
+        CHECK(gInterpResolution[1] == row.y);
+    }
+    gDisplayMode = 0;
+    WinDispRes = keptDisplayResolution;
+    gJobScaleX = gJobScaleY = 0;
+    gDeviceResolution[0] = gDeviceResolution[1] = 0;
+}
+
 TEST_CASE("job set-up texts follow the colour mode and overprint settings") {
     RecordLines record;
     char text[1024];

@@ -13,6 +13,7 @@
 #include <vector>
 #include "pipeline/BandBuffer.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFileSource.h"
 #include "pipeline/JpegReader.h"
 #include "pipeline/PdfScanner.h"
@@ -177,6 +178,9 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
     // Embedded profiles are classified by the colour-management library.
     int colourManagement = LoadColorManagement();
     CHECK(colourManagement);
+    // PDF files the scanner cannot read go to the interpreter.
+    PdfInterpreterScan installedScan = gPdfInterpreterScan;
+    CHECK(installedScan == HostScanPdfFile);
     for (const Case& c : cases) {
         INFO("case " << c.at("name"));
         char path[MAX_PATH];
@@ -189,15 +193,20 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
             continue;
         }
         if (expect == "fallback") {
-            CHECK(kind == 0);
-            gPdfInterpreterScan = FallbackScan;
-            gFallbackCalls = 0;
-            kind = Identify(c, path);
-            gPdfInterpreterScan = NULL;
-            CHECK(gFallbackCalls == 1);
+            // Read by the interpreter, through the hook the interpreter host sets.
             CHECK(kind == (JOB_PAGE_DESCRIPTION | JOB_PDF));
             CHECK(gJobPageInfo.pageCount == 2);
             CHECK(gJobPageSize.width == 30000);
+            CHECK(gJobPageSize.height == 40000);
+            // Without the hook the scanner alone refuses the file; the hook is asked once.
+            gPdfInterpreterScan = NULL;
+            CHECK(Identify(c, path) == 0);
+            gPdfInterpreterScan = FallbackScan;
+            gFallbackCalls = 0;
+            kind = Identify(c, path);
+            gPdfInterpreterScan = installedScan;
+            CHECK(gFallbackCalls == 1);
+            CHECK(kind == (JOB_PAGE_DESCRIPTION | JOB_PDF));
             continue;
         }
         if (expect == "refuse") {

@@ -137,6 +137,18 @@ TEST_CASE("a job cannot write, rename or delete files outside its scratch folder
     DeleteFileA(victim.c_str());
 }
 
+TEST_CASE("a job cannot read the token of the kit's requests") {
+    JobSettings settings;
+    // The token would let a job forge device or page set-up requests.
+    std::string job = "%!PS\n%%BoundingBox: 0 0 50 50\n"
+                      "userdict /qmTok known { (token visible) } { (token hidden) } ifelse = flush\n"
+                      "{ /qmCreateDevice load 0 get } stopped { (procedure closed) } { (procedure open) } ifelse = flush\n"
+                      "showpage\n";
+    CHECK(RunJob(WriteJob("qm_token.ps", job)));
+    CHECK(AnyLineStartsWith("token hidden"));
+    CHECK(AnyLineStartsWith("procedure closed"));
+}
+
 TEST_CASE("a stop request during a long multi-page job ends it within one band") {
     JobSettings settings;
     std::string path = WriteJob("qm_long.ps", PageJob(40, 400, 500));
@@ -150,11 +162,12 @@ TEST_CASE("a stop request during a long multi-page job ends it within one band")
 
 TEST_CASE("an output device the kit cannot make fails the job") {
     JobSettings settings;
-    Antialias = 1; // the kit has no antialiased device
-    CHECK_FALSE(RunJob(WriteJob("qm_antialias.ps", PageJob(1, 60, 60))));
+    // The job unlocks the page device and asks for a device that does not exist.
+    std::string job = "%!PS\nuserdict /setpagedeviceenable true put\n<< /OutputDevice (fileband;colors=4) >> setpagedevice\n" +
+                      PageJob(1, 60, 60);
+    CHECK_FALSE(RunJob(WriteJob("qm_nodevice.ps", job)));
     CHECK(AnyLineStartsWith("%%[ Error: configurationerror"));
     CHECK(gBands == 0);
-    Antialias = 0;
 }
 
 TEST_CASE("the last wanted page stops the interpreter and the pass succeeds") {

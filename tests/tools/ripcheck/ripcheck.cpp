@@ -370,6 +370,7 @@ static int RunRender(int argc, char** argv) {
     gMessageBoxRecorder = RecordBox;
     TotalMemory = 64; // the interpreter's memory in MB, of it 16 its own
     VMMemory = 16;
+    Sharpness = 0; // the bands as the interpreter rendered them, without the screening noise
     CMYK = strcmp(colors, "rgb") == 0 ? 355 : strcmp(colors, "gray") == 0 ? 356 : 354;
     gOutputResolution[0] = gOutputResolution[1] = (uint32_t)dpi;
 

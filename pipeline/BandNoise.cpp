@@ -1,0 +1,60 @@
+// Band noise. Each pixel gets one random offset below min(level + 1,
+// Sharpness) (Sharpness at most 50), level being its strongest component;
+// white pixels and white components stay white, the sign alternates from
+// pixel to pixel, and rows start with alternating signs.
+#include "pipeline/BandNoise.h"
+#include "shell/SettingsVariables.h"
+
+static uint32_t gNoiseState = 1;
+
+void SeedBandNoise(uint32_t seed) { gNoiseState = seed; }
+
+int NextBandNoise(void) {
+    gNoiseState = gNoiseState * 1103515245u + 12345u;
+    return (int)((gNoiseState >> 16) & 0x7fff);
+}
+
+void AddRowNoiseOfSense(uint8_t** rows, uint32_t count, int components, int step, int sign, int additive) {
+    int amplitude = Sharpness > 50 ? 50 : Sharpness;
+    if (amplitude <= 0 || components <= 0 || components > 8) return;
+    int negative = sign & 1;
+    uint8_t white = additive ? 255 : 0;
+    for (uint32_t i = 0; i < count; i++) {
+        size_t at = (size_t)i * (size_t)step;
+        int level = 0;
+        for (int c = 0; c < components; c++) {
+            int v = rows[c][at];
+            int strength = additive ? 255 - v : v;
+            if (strength > level) level = strength;
+        }
+        if (level == 0) continue;
+        level = level + 1 < amplitude ? level + 1 : amplitude;
+        int d = NextBandNoise() % level;
+        if (negative) d = -d;
+        for (int c = 0; c < components; c++) {
+            int v = rows[c][at];
+            if (v == white) continue;
+            v += d;
+            rows[c][at] = (uint8_t)(v < 0 ? 0 : v > 255 ? 255 : v);
+        }
+        if (d != 0) negative = !negative;
+    }
+}
+
+void AddRowNoise(uint8_t** rows, uint32_t count, int components, int step, int sign) {
+    AddRowNoiseOfSense(rows, count, components, step, sign, components == 3);
+}
+
+int AddBandNoise(uint8_t** planes, uint32_t pixels, uint32_t lines, int channels, int step, int row,
+                 uint32_t rowBytes, int additive) {
+    if (channels <= 0 || channels > 8 || !planes || !planes[0]) return 0;
+    uint8_t* pointers[8];
+    pointers[0] = planes[0];
+    for (int c = 1; c < channels; c++) pointers[c] = step == 1 ? planes[c] : pointers[c - 1] + 1;
+    for (uint32_t line = 0; line < lines; line++) {
+        AddRowNoiseOfSense(pointers, pixels, channels, step, row, additive);
+        row = (row + 1) % 256;
+        for (int c = 0; c < channels; c++) pointers[c] += rowBytes;
+    }
+    return (int)lines;
+}

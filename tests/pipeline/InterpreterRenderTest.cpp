@@ -1,0 +1,495 @@
+// Interpreted jobs through the real job, RIP and band threads against
+// Ghostscript's own rendering of the same file: antialiasing, the resolution
+// the page set-up settles (the job's scale), overprint, and the noise of
+// screened runs. Also the job thread's preparation of a run.
+#include <windows.h>
+#include <catch2/catch.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "colour/BandExternals.h"
+#include "pipeline/BandNoise.h"
+#include "pipeline/BandRender.h"
+#include "pipeline/HostServices.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/RipPass.h"
+#include "pipeline/WorkerThreads.h"
+#include "platform/interp/Interp.h"
+#include "shell/MainWindow.h"
+#include "shell/PrinterList.h"
+#include "shell/SettingsVariables.h"
+#include "support/LineRecorder.h"
+#include "support/MessageBoxRecorder.h"
+
+extern int32_t gJobScaleX, gJobScaleY; // the layout's (an interim definition for the tests)
+
+namespace {
+
+const int kBandLines = 16; // band height of the runs
+
+struct Raster {
+    int width = 0, height = 0, channels = 0;
+    std::vector<uint8_t> pixels;
+};
+
+Raster gPage;      // what the band thread received
+int gNextLine = 0; // first line of the next band
+bool gBadBand = false;
+
+int RecordBand(BandBuffer* band, BandBuffer**) {
+    if (gPage.pixels.empty()) {
+        gPage.channels = gJobRecord.bitsPerPixel / 8;
+        gPage.width = (int)gJobHeader.pixelWidth - gJobHeader.padX;
+        gPage.height = (int)gJobHeader.lines;
+        gPage.pixels.assign((size_t)gPage.width * gPage.height * gPage.channels, 0);
+    }
+    uint32_t rowBytes = gJobHeader.bytesPerRow;
+    int rows = rowBytes ? (int)(band->size / rowBytes) : 0;
+    if (band->firstLine != gNextLine || band->firstLine + rows > gPage.height) gBadBand = true;
+    for (int i = 0; i < rows && band->firstLine + i < gPage.height; i++)
+        memcpy(&gPage.pixels[(size_t)(band->firstLine + i) * gPage.width * gPage.channels],
+               band->data + (size_t)i * rowBytes, (size_t)gPage.width * gPage.channels);
+    gNextLine = band->firstLine + rows;
+    return 1;
+}
+
+std::string TempPath(const char* name) {
+    char folder[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    return std::string(folder) + name;
+}
+
+std::string UnixPath(const std::string& path) {
+    WCHAR wide[MAX_PATH];
+    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
+    char* name = wine_get_unix_file_name(wide);
+    std::string result = name ? name : "";
+    HeapFree(GetProcessHeap(), 0, name);
+    return result;
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
+    CloseHandle(file);
+}
+
+std::string ReadBytes(const std::string& path) {
+    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return "";
+    std::string bytes(GetFileSize(file, nullptr), '\0');
+    DWORD got = 0;
+    ReadFile(file, &bytes[0], (DWORD)bytes.size(), &got, nullptr);
+    CloseHandle(file);
+    bytes.resize(got);
+    return bytes;
+}
+
+// A PAM, PPM or PGM file of 8-bit samples.
+bool ReadNetpbm(const std::string& bytes, Raster* raster) {
+    size_t pos = 0;
+    auto word = [&]() {
+        while (pos < bytes.size() && (isspace((unsigned char)bytes[pos]) || bytes[pos] == '#')) {
+            if (bytes[pos] == '#') pos = bytes.find('\n', pos);
+            if (pos == std::string::npos) return std::string();
+            pos++;
+        }
+        size_t start = pos;
+        while (pos < bytes.size() && !isspace((unsigned char)bytes[pos])) pos++;
+        return bytes.substr(start, pos - start);
+    };
+    std::string magic = word();
+    if (magic == "P7") {
+        for (std::string key = word(); key != "ENDHDR" && !key.empty(); key = word()) {
+            std::string value = key == "TUPLTYPE" ? word() : word();
+            if (key == "WIDTH") raster->width = atoi(value.c_str());
+            if (key == "HEIGHT") raster->height = atoi(value.c_str());
+            if (key == "DEPTH") raster->channels = atoi(value.c_str());
+        }
+    } else if (magic == "P6" || magic == "P5") {
+        raster->width = atoi(word().c_str());
+        raster->height = atoi(word().c_str());
+        word(); // maxval
+        raster->channels = magic == "P6" ? 3 : 1;
+    } else {
+        return false;
+    }
+    pos++;
+    size_t size = (size_t)raster->width * raster->height * raster->channels;
+    if (pos + size > bytes.size()) return false;
+    raster->pixels.assign(bytes.begin() + pos, bytes.begin() + pos + size);
+    return true;
+}
+
+// Ghostscript's own rendering of a job (mode 354 CMYK, 355 RGB, 356 grey),
+// banded as the kit bands its pages (a slanted edge may fall a pixel apart
+// between banded and whole-page rendering).
+bool RenderWithGs(const std::string& job, int mode, int xDpi, int yDpi, const char* options, Raster* raster) {
+    char extra[256];
+    snprintf(extra, sizeof extra, "-dMaxBitmap=0 -dBandHeight=%d %s", kBandLines, options);
+    const char* device = mode == 355 ? "ppmraw" : mode == 356 ? "pgmraw" : "pamcmyk32";
+    std::string out = TempPath("qm_reference.out");
+    DeleteFileA(out.c_str());
+    char command[2048];
+    snprintf(command, sizeof command, "/usr/bin/gs -q -dSAFER -sDEVICE=%s -r%dx%d %s -o '%s' '%s' >/dev/null 2>&1", device,
+             xDpi, yDpi, extra, UnixPath(out).c_str(), UnixPath(job).c_str());
+    if (system(command) != 0) return false;
+    *raster = Raster();
+    return ReadNetpbm(ReadBytes(out), raster);
+}
+
+// "" when the two rasters are equal (each sample within tolerance), else what differs.
+std::string Difference(const Raster& got, const Raster& want, int tolerance = 0) {
+    char text[256];
+    if (got.width != want.width || got.height != want.height || got.channels != want.channels) {
+        snprintf(text, sizeof text, "size %dx%dx%d, wanted %dx%dx%d", got.width, got.height, got.channels, want.width,
+                 want.height, want.channels);
+        return text;
+    }
+    size_t differing = 0, first = 0;
+    int x0 = got.width, y0 = got.height, x1 = -1, y1 = -1;
+    for (size_t p = 0; p < got.pixels.size(); p += got.channels) {
+        bool same = true;
+        for (int c = 0; c < got.channels; c++) same = same && abs(got.pixels[p + c] - want.pixels[p + c]) <= tolerance;
+        if (same) continue;
+        if (!differing++) first = p;
+        int x = (int)(p / got.channels % got.width), y = (int)(p / got.channels / got.width);
+        x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+    }
+    if (!differing) return "";
+    snprintf(text, sizeof text, "%zu pixels differ in (%d,%d)-(%d,%d); first got %d %d %d wanted %d %d %d", differing,
+             x0, y0, x1, y1, got.pixels[first], got.pixels[first + (got.channels > 1)],
+             got.pixels[first + got.channels - 1], want.pixels[first], want.pixels[first + (got.channels > 1)],
+             want.pixels[first + got.channels - 1]);
+    return text;
+}
+
+struct RunSettings { // the settings a run reads, put back after each test
+    LineRecorder lines;
+    MessageBoxRecorder boxes;
+    uint32_t resolution[2] = {gOutputResolution[0], gOutputResolution[1]};
+    int32_t printer = Printer, inkLimit = InkLimit[1], sharpness = Sharpness, finish = Finish;
+    int16_t overprint = CMYKOverprint, outputType = OutputType, saveAndPrint = SaveAndPrint, layoutDirect = LayoutDirect;
+    RunSettings() {
+        gResourceInstance = GetModuleHandleA(nullptr);
+        TotalMemory = 64;
+        VMMemory = 16;
+        InitialBuffer = 1024;
+        gInterpBandLinesLimit = kBandLines;
+        CMYK = 354;
+        OutputType = 334;
+        Finish = 605; // matte: no screening noise
+        Antialias = 0;
+        AntialiasSamples = 2;
+        CMYKOverprint = 1;
+        Printer = PRINTER_HP;
+        Sharpness = 0;
+        gConvertRun = gDisplayMode = 0;
+        gStopRequested = gAbortRequested = 0;
+        gJobScaleX = gJobScaleY = 0;
+    }
+    ~RunSettings() {
+        gInterpBandLinesLimit = 0;
+        gOutputResolution[0] = resolution[0];
+        gOutputResolution[1] = resolution[1];
+        gBandRenderer = RenderBand;
+        Antialias = 0;
+        CMYK = 354;
+        gJobScaleX = gJobScaleY = 0;
+        Printer = printer;
+        InkLimit[1] = inkLimit;
+        Sharpness = sharpness;
+        Finish = finish;
+        CMYKOverprint = overprint;
+        OutputType = outputType;
+        SaveAndPrint = saveAndPrint;
+        LayoutDirect = layoutDirect;
+        // what the runs' preparation left for tests that render without the job thread
+        gHostScreening = gHostScreeningNormal = 0;
+        gJobInkLimit = 1024;
+        gTiffPrinterJob = gConvertRun = 0;
+    }
+};
+
+// Runs page 1 of a job through the job, RIP and band threads into gPage.
+bool RunJobPage(const std::string& job, int dpi) {
+    gPage = Raster();
+    gNextLine = 0;
+    gBadBand = false;
+    gOutputResolution[0] = gOutputResolution[1] = (uint32_t)dpi;
+    gBandRenderer = RecordBand;
+    lstrcpynA(gJobFilePath, job.c_str(), sizeof gJobFilePath);
+    lstrcpynA(gJobFileTitle, job.c_str(), sizeof gJobFileTitle);
+    REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
+    gJobPageInfo.currentPage = 0;
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    gRipPassFailed = 0;
+    if (!StartJobThread(nullptr)) return false;
+    DWORD start = GetTickCount();
+    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 60000) Sleep(1);
+    REQUIRE(gWorkerThreadsAlive == 0);
+    return gRipPassFailed == 0 && !gBadBand && gNextLine == gPage.height;
+}
+
+// Text, a fill, a stroke and an image: edges that antialiasing changes.
+const char* kFigureJob =
+    "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 200 150\n%%EndComments\n<< /PageSize [200 150] >> setpagedevice\n"
+    "0.8 0.1 0 0 setcmykcolor 20 10 moveto 180 60 lineto 60 140 lineto closepath fill\n"
+    "0 0 1 setrgbcolor 10 120 moveto 190 20 lineto 3 setlinewidth stroke\n"
+    "0 setgray /Helvetica findfont 36 scalefont setfont 30 60 moveto (Wave) show\n"
+    "gsave 120 90 translate 60 40 scale 4 4 8 [4 0 0 4 0 0] {<00ff40c0ff008040c0ff0040ff8000ff>} image grestore\n"
+    "showpage\n";
+
+} // namespace
+
+TEST_CASE("antialiased jobs equal Ghostscript's own antialiased rendering") {
+    RunSettings settings;
+    std::string job = TempPath("qm_antialias_figure.ps");
+    WriteBytes(job, kFigureJob);
+    struct {
+        int mode, samples, alphaBits;
+    } rows[] = {{354, 2, 2}, {354, 4, 4}, {355, 4, 4}, {356, 3, 2}, {355, 16, 4}};
+    for (auto& row : rows) {
+        INFO("mode " << row.mode << ", " << row.samples << " samples");
+        CMYK = row.mode;
+        Antialias = 1;
+        AntialiasSamples = (int16_t)row.samples;
+        REQUIRE(RunJobPage(job, 72));
+        char extra[80];
+        snprintf(extra, sizeof extra, "-dGraphicsAlphaBits=%d -dTextAlphaBits=%d", row.alphaBits, row.alphaBits);
+        Raster reference;
+        REQUIRE(RenderWithGs(job, row.mode, 72, 72, extra, &reference));
+        // Ghostscript's own grey devices round antialiased coverage apart by
+        // up to 2 levels (pgmraw against tiffgray); the display's grey is one
+        // of them.
+        CHECK(Difference(gPage, reference, row.mode == 356 ? 2 : 0) == "");
+        // and it is not the plain rendering
+        Raster plain;
+        REQUIRE(RenderWithGs(job, row.mode, 72, 72, "", &plain));
+        CHECK(gPage.pixels != plain.pixels);
+    }
+}
+
+TEST_CASE("a scaled job renders at the resolution the page set-up settles") {
+    RunSettings settings;
+    std::string job = TempPath("qm_scaled_figure.ps");
+    WriteBytes(job, kFigureJob);
+    struct {
+        int32_t scaleX, scaleY;
+        int xDpi, yDpi; // the resolution the job renders at, from 36 dpi
+    } rows[] = {{20000, 20000, 72, 72}, {15000, 10000, 54, 36}, {0, 0, 36, 36}, {12500, 7500, 45, 27}};
+    for (auto& row : rows) {
+        INFO("scale " << row.scaleX << " x " << row.scaleY);
+        gJobScaleX = row.scaleX;
+        gJobScaleY = row.scaleY;
+        REQUIRE(RunJobPage(job, 36));
+        Raster reference;
+        REQUIRE(RenderWithGs(job, 354, row.xDpi, row.yDpi, "", &reference));
+        CHECK(Difference(gPage, reference) == "");
+        CHECK(gJobRecord.xDpi == row.xDpi);
+        CHECK(gJobRecord.yDpi == row.yDpi);
+    }
+}
+
+TEST_CASE("CMYKOverprint honours or knocks out the overprint of PDF pages as Ghostscript does") {
+    RunSettings settings;
+    // Cyan under a magenta separation set to overprint.
+    std::string ps = TempPath("qm_overprint.ps");
+    WriteBytes(ps, "%!PS\n<< /PageSize [100 100] >> setpagedevice\n1 0 0 0 setcmykcolor 10 10 80 80 rectfill\n"
+                   "true setoverprint [/Separation /Magenta /DeviceCMYK {0 exch 0 0}] setcolorspace 1 setcolor\n"
+                   "30 30 40 40 rectfill showpage\n");
+    std::string pdf = TempPath("qm_overprint.pdf");
+    char command[1024];
+    snprintf(command, sizeof command, "/usr/bin/gs -q -dSAFER -sDEVICE=pdfwrite -o '%s' '%s' >/dev/null 2>&1",
+             UnixPath(pdf).c_str(), UnixPath(ps).c_str());
+    REQUIRE(system(command) == 0);
+    struct {
+        int mode, overprint;
+        const char* gsOption;
+    } rows[] = {{354, 1, "-dOverprint=/enable"}, {354, 0, "-dOverprint=/disable"},
+                {355, 1, "-dOverprint=/simulate"}, {355, 0, "-dOverprint=/disable"},
+                {356, 1, "-dOverprint=/simulate"}};
+    for (auto& row : rows) {
+        INFO("mode " << row.mode << ", CMYKOverprint " << row.overprint);
+        CMYK = row.mode;
+        CMYKOverprint = (int16_t)row.overprint;
+        REQUIRE(RunJobPage(pdf, 20));
+        Raster reference;
+        REQUIRE(RenderWithGs(pdf, row.mode, 20, 20, row.gsOption, &reference));
+        CHECK(Difference(gPage, reference) == "");
+    }
+    // The two settings differ where the magenta overprints the cyan.
+    CMYK = 354;
+    CMYKOverprint = 1;
+    REQUIRE(RunJobPage(pdf, 20));
+    Raster honoured = gPage;
+    CMYKOverprint = 0;
+    REQUIRE(RunJobPage(pdf, 20));
+    size_t centre = ((size_t)(gPage.height / 2) * gPage.width + gPage.width / 2) * 4;
+    CHECK(honoured.pixels[centre] == 255); // cyan kept under the magenta
+    CHECK(gPage.pixels[centre] == 0);      // knocked out
+}
+
+TEST_CASE("screened runs add bounded noise to the interpreter's bands, never to white") {
+    RunSettings settings;
+    std::string job = TempPath("qm_noise_figure.ps");
+    WriteBytes(job, kFigureJob);
+    for (int mode : {354, 355, 356}) {
+        INFO("mode " << mode);
+        CMYK = mode;
+        Finish = 602; // normal: error diffusion on the host
+        Sharpness = 8;
+        REQUIRE(RunJobPage(job, 72));
+        Raster reference;
+        REQUIRE(RenderWithGs(job, mode, 72, 72, "", &reference));
+        REQUIRE(gPage.pixels.size() == reference.pixels.size());
+        int changed = 0, bad = 0;
+        int channels = reference.channels, white = channels == 4 ? 0 : 255;
+        for (size_t p = 0; p < reference.pixels.size(); p += channels) {
+            int level = 0, d = 0, first = 1, agree = 1;
+            for (int c = 0; c < channels; c++) {
+                int v = reference.pixels[p + c];
+                level = std::max(level, channels == 4 ? v : 255 - v);
+            }
+            for (int c = 0; c < channels; c++) {
+                int v = reference.pixels[p + c], got = gPage.pixels[p + c];
+                if (v == white) {
+                    if (got != v) bad++;
+                    continue;
+                }
+                // one offset per pixel, clamped at the ends of the scale
+                if (got != 0 && got != 255 && v != 0 && v != 255) {
+                    if (first) d = got - v, first = 0;
+                    else if (got - v != d) agree = 0;
+                }
+                if (abs(got - v) >= std::min(level + 1, 8)) bad++;
+                if (got != v) changed++;
+            }
+            if (!agree) bad++;
+        }
+        CHECK(bad == 0);
+        CHECK(changed > 100);
+    }
+}
+
+TEST_CASE("row noise keeps white, alternates its sign and stays below the amplitude") {
+    Sharpness = 20;
+    SeedBandNoise(7);
+    uint8_t inks[4 * 6] = {0, 0, 0, 0, 100, 100, 100, 100, 0, 200, 0, 0, 1, 0, 0, 0, 50, 50, 50, 50, 255, 255, 255, 255};
+    uint8_t before[sizeof inks];
+    memcpy(before, inks, sizeof inks);
+    uint8_t* rows[4] = {inks, inks + 1, inks + 2, inks + 3};
+    AddRowNoise(rows, 6, 4, 4, 1);
+    CHECK(memcmp(inks, before, 4) == 0); // a white pixel
+    CHECK(inks[8] == 0);                 // white components of a coloured pixel
+    CHECK(inks[10] == 0);
+    CHECK(inks[11] == 0);
+    int sign = -1; // starts negative from an odd row
+    for (int p = 1; p < 6; p++) {
+        int level = 0;
+        for (int c = 0; c < 4; c++) level = std::max(level, (int)before[p * 4 + c]);
+        int d = 0;
+        for (int c = 0; c < 4; c++)
+            if (before[p * 4 + c] != 0 && before[p * 4 + c] != 255) d = inks[p * 4 + c] - before[p * 4 + c];
+        CHECK(abs(d) < std::min(level + 1, 20));
+        if (d != 0) {
+            CHECK((d < 0) == (sign < 0));
+            sign = -sign;
+        }
+    }
+    // Light samples (RGB): white is 255.
+    uint8_t light[3 * 2] = {255, 255, 255, 10, 255, 200};
+    uint8_t* lightRows[3] = {light, light + 1, light + 2};
+    AddRowNoise(lightRows, 2, 3, 3, 0);
+    CHECK(light[0] == 255);
+    CHECK(light[4] == 255);
+    Sharpness = 0;
+    AddRowNoise(lightRows, 2, 3, 3, 0); // no amplitude, no change
+    CHECK(light[4] == 255);
+}
+
+TEST_CASE("the job thread prepares the ink limit, the screening switches and TIFF printer runs") {
+    RunSettings settings;
+    struct {
+        int32_t limit;
+        int32_t finish;
+        int32_t jobLimit, screening, screeningNormal;
+    } rows[] = {{20, 602, 128, 1, 1}, {100, 603, 256, 1, 0}, {500, 604, 1024, 1, 0}, {250, 605, 640, 0, 0},
+                {400, 606, 1024, 0, 0}};
+    for (auto& row : rows) {
+        INFO("limit " << row.limit << ", finish " << row.finish);
+        InkLimit[1] = row.limit;
+        Finish = row.finish;
+        PrepareJobRun();
+        CHECK(gJobInkLimit == row.jobLimit);
+        CHECK(gHostScreening == row.screening);
+        CHECK(gHostScreeningNormal == row.screeningNormal);
+        RestoreRunSettings();
+    }
+    // A display run and a conversion are not screened on the host.
+    Finish = 602;
+    gDisplayMode = 1;
+    PrepareJobRun();
+    CHECK(gHostScreening == 0);
+    gDisplayMode = 0;
+
+    // A printer that takes TIFF files converts with save only, without the
+    // direct layout, and gets its settings back at the end of the run.
+    Printer = PRINTER_CMYKTIFF;
+    OutputType = 334;
+    SaveAndPrint = 337;
+    LayoutDirect = 1;
+    PrepareJobRun();
+    CHECK(gTiffPrinterJob == 1);
+    CHECK(gConvertRun == 1);
+    CHECK(OutputType == 331);
+    CHECK(SaveAndPrint == 335);
+    CHECK(LayoutDirect == 0);
+    CHECK(gHostScreening == 1); // a TIFF-printer run screens like a print run
+    RestoreRunSettings();
+    CHECK(gTiffPrinterJob == 0);
+    CHECK(gConvertRun == 0);
+    CHECK(OutputType == 334);
+    CHECK(SaveAndPrint == 337);
+    CHECK(LayoutDirect == 1);
+}
+
+TEST_CASE("a PDF with object streams under a name with parentheses is identified through the interpreter") {
+    RunSettings settings;
+    std::string ps = TempPath("qm_objstm.ps");
+    WriteBytes(ps, "%!PS\n<< /PageSize [300 200] >> setpagedevice showpage showpage showpage\n");
+    std::string plain = TempPath("qm_objstm_plain.pdf"), pdf = TempPath("qm_objstm a)(b.pdf");
+    char command[2048];
+    snprintf(command, sizeof command,
+             "/usr/bin/gs -q -dSAFER -sDEVICE=pdfwrite -o '%s' '%s' >/dev/null 2>&1 && "
+             "/usr/bin/qpdf --object-streams=generate '%s' '%s'",
+             UnixPath(plain).c_str(), UnixPath(ps).c_str(), UnixPath(plain).c_str(), UnixPath(pdf).c_str());
+    REQUIRE(system(command) == 0);
+    char path[MAX_PATH];
+    lstrcpynA(path, pdf.c_str(), sizeof path);
+    CHECK(IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) ==
+          (JOB_PAGE_DESCRIPTION | JOB_PDF));
+    CHECK(gJobPageInfo.pageCount == 3);
+    CHECK(gJobPageSize.width == 30000);
+    CHECK(gJobPageSize.height == 20000);
+    // and its second page renders as Ghostscript renders it
+    gJobPageInfo.currentPage = 1;
+    gPage = Raster();
+    gNextLine = 0;
+    gOutputResolution[0] = gOutputResolution[1] = 36;
+    gBandRenderer = RecordBand;
+    lstrcpynA(gJobFilePath, pdf.c_str(), sizeof gJobFilePath);
+    lstrcpynA(gJobFileTitle, pdf.c_str(), sizeof gJobFileTitle);
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    gRipPassFailed = 0;
+    REQUIRE(StartJobThread(nullptr));
+    DWORD start = GetTickCount();
+    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 60000) Sleep(1);
+    CHECK(gRipPassFailed == 0);
+    Raster reference;
+    REQUIRE(RenderWithGs(pdf, 354, 36, 36, "-dFirstPage=2 -dLastPage=2", &reference));
+    CHECK(Difference(gPage, reference) == "");
+}
