@@ -490,3 +490,34 @@ TEST_CASE("File id texts are four characters between # and z", "[rasterfile]") {
   CHECK(text[2] == (char)(((0x5A + 35) % 123) + 35)); // 2 is below 35: once more
   CHECK(text[3] == (char)((0xFF + 35) % 123));
 }
+
+TEST_CASE("The program's own readers take its TIFF and CT files back", "[rasterfile]") {
+  struct Case {
+    const char* name;
+    int outputType;
+    int byteOrder;
+  };
+  const Case cases[] = {{"back_ii.tif", 331, 340}, {"back_mm.tif", 331, 341}, {"back.ct", 332, 340}};
+  std::string folder = UnixScratch();
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION(c.name) {
+      const int w = 30, h = 12;
+      SetUpRun(c.outputType, c.byteOrder, w, h, 5);
+      Bytes page = MakePage(w, h, 4);
+      std::string path = WinPath(folder + c.name);
+      REQUIRE(WritePage(path, page, w, h, 4, 4, false));
+      char name[256];
+      lstrcpynA(name, path.c_str(), sizeof name);
+      JobHeader header{};
+      JobRecord record{};
+      JobPageInfo info{};
+      JobPageExtent extent{};
+      REQUIRE(IdentifyJobFile(name, &header, &record, &info, &extent, 0) != 0);
+      CHECK(record.pixelWidth - header.padX == (uint32_t)w);
+      CHECK(record.lines == (uint32_t)h);
+      CHECK(header.planes == 4);
+      CHECK(record.bitsPerPixel == 32);
+      FreeJobHeader(&header);
+    }
+  }
+}
