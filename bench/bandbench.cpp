@@ -1,16 +1,25 @@
 // bandbench: times the band path on a deterministic page (gradients, seeded
-// texture and white stretches; 4 interleaved ink channels, 32040 x 2048
-// pixels, or 4000 x 256 with --small), one stage at a time and as whole
-// roads, single-threaded. Each line gives megapixels per second over the
-// stage's own time (row copies between stages are not counted) and a digest
-// of the stage's output, so two runs can be compared byte for byte; each
-// stage runs --passes times (3) and must give the same bytes every time.
+// texture and white stretches; 4 interleaved ink channels and the same page
+// as RGB, 32040 x 2048 pixels, or 4000 x 256 with --small), one stage at a
+// time and as whole roads, single-threaded. Each line gives megapixels per
+// second over the stage's own time (row copies between stages are not
+// counted) and a digest of the stage's output, so two runs can be compared
+// byte for byte; each stage runs --passes times (3) and must give the same
+// bytes every time. Last, the same page as a PostScript image goes side by
+// side through Ghostscript's own road (gs -sDEVICE=tiffscaled4
+// -dDownScaleFactor=1, its 8-bit rendering and error diffusion to 1 bit per
+// ink, run as a process) and through ours (the job, RIP and band threads:
+// the interpreter layer, the colour stage without and with colour
+// management and the error diffusion, into a printer driver that only takes
+// the rows); the last line is the ratio of Ghostscript's time to ours.
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <string>
 #include <vector>
 #include "colour/BandConversion.h"
+#include "colour/BandExternals.h"
 #include "colour/ColourEvaluation.h"
 #include "colour/ErrorDiffusion.h"
 #include "colour/InkCorrection.h"
@@ -19,13 +28,20 @@
 #include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
 #include "output/Output.h"
+#include "pipeline/BandRender.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/WorkerThreads.h"
 #include "platform/cmsref/QmCmsRef.h"
+#include "platform/interp/Interp.h"
+#include "shell/MainWindow.h"
+#include "shell/MessagesWindow.h"
 #include "shell/PrinterList.h"
 #include "shell/SettingsVariables.h"
 
 struct Page {
   int width, rows;
   std::vector<uint8_t> pixels; // C, M, Y, K per pixel, ink polarity
+  std::vector<uint8_t> rgb;    // the same page as R, G, B per pixel (255 - C ..., K dropped)
 };
 
 static uint32_t NextRandom(uint32_t &state) {
@@ -52,6 +68,9 @@ static void BuildPage(Page &page, int width, int rows) {
       }
     }
   }
+  page.rgb.resize((size_t)width * rows * 3);
+  for (size_t i = 0; i < (size_t)width * rows; i++)
+    for (int ch = 0; ch < 3; ch++) page.rgb[3 * i + ch] = (uint8_t)(255 - page.pixels[4 * i + ch]);
 }
 
 static double Seconds(LARGE_INTEGER a, LARGE_INTEGER b) {
@@ -91,6 +110,9 @@ static const uint8_t *sMatrices[8];
 enum StageKind {
   STAGE_COLOUR,      // CMYK rows through the colour layer, as the band stage converts them
   STAGE_COLOUR_RAW,  // the same rows through cmsDoTransform called directly (the reference)
+  STAGE_RGB,         // RGB rows through the colour layer into inks
+  STAGE_RGB_RAW,     // the same rows through cmsDoTransform called directly
+  STAGE_RGB_BAND,    // ConvertRgbPlaneRowToInks: the band stage's RGB road
   STAGE_COLOUR_BAND, // ConvertBandRowsToInks: the colour layer and the row's ink corrections
   STAGE_CORRECT8,
   STAGE_CORRECT16,
@@ -111,6 +133,9 @@ static const struct {
     {"colour conversion (colour layer)", STAGE_COLOUR, 0},
     {"colour conversion (raw cmsDoTransform)", STAGE_COLOUR_RAW, 0},
     {"ConvertBandRowsToInks (colour + corrections)", STAGE_COLOUR_BAND, 0},
+    {"RGB conversion (colour layer)", STAGE_RGB, 0},
+    {"RGB conversion (raw cmsDoTransform)", STAGE_RGB_RAW, 0},
+    {"ConvertRgbPlaneRowToInks (RGB band road)", STAGE_RGB_BAND, 0},
     {"CorrectInkRow (8-bit)", STAGE_CORRECT8, 0},
     {"CorrectInkRow16 (widen + correct)", STAGE_CORRECT16, 0},
     {"error diffusion, 2 levels, 4 planes", STAGE_DIFFUSE, 2},
@@ -141,12 +166,13 @@ static void PrepareRtlRows() {
 }
 
 // The colour stage's profiles: CMYK image data from Ghostscript's default
-// CMYK to its PostScript CMYK as output, perceptual.
+// CMYK, RGB image data from sRGB, to its PostScript CMYK as output, perceptual.
 static const char kProfileIn[] = "Z:\\usr\\share\\color\\icc\\ghostscript\\default_cmyk.icc";
+static const char kProfileRgb[] = "Z:\\usr\\share\\color\\icc\\ghostscript\\srgb.icc";
 static const char kProfileOut[] = "Z:\\usr\\share\\color\\icc\\ghostscript\\ps_cmyk.icc";
 
 static CmsRefTransformFn sRefTransform;
-static uint32_t sRefHandle;
+static uint32_t sRefHandle, sRefRgbHandle;
 
 static void PutSlot(int slot, const char *path) {
   for (ProfileSlot *table : {gProfileSlots, gProfileSlotsEdit}) {
@@ -168,17 +194,19 @@ static int PrepareColour(int width) {
   ColorBlind = 1;
   HueLock = 0;
   PutSlot(SLOT_CMYK_IMAGE, kProfileIn);
+  PutSlot(SLOT_RGB_IMAGE, kProfileRgb);
   PutSlot(SLOT_OUT_CMYK, kProfileOut);
   gPageInkCount = 4;
-  if (!GetColorTransform(4) || !EnsureColorRowBuffer(1, (uint32_t)width)) {
-    printf("colour stage: the CMYK transform could not be built\n");
+  if (!GetColorTransform(4) || !GetColorTransform(12) || !EnsureColorRowBuffer(1, (uint32_t)width)) {
+    printf("colour stage: the CMYK or RGB transform could not be built\n");
     return 0;
   }
   HMODULE ref = LoadLibraryA(QM_CMSREF_LIBRARY_NAME);
   CmsRefCreateFn create = ref ? (CmsRefCreateFn)GetProcAddress(ref, "CmsRefCreate") : nullptr;
   sRefTransform = ref ? (CmsRefTransformFn)GetProcAddress(ref, "CmsRefTransform") : nullptr;
   sRefHandle = create && sRefTransform ? create(kProfileIn, kProfileOut, 0, 4, 4) : 0;
-  if (!sRefHandle) {
+  sRefRgbHandle = create && sRefTransform ? create(kProfileRgb, kProfileOut, 0, 3, 4) : 0;
+  if (!sRefHandle || !sRefRgbHandle) {
     printf("colour stage: the reference transform (%s) could not be made\n", QM_CMSREF_LIBRARY_NAME);
     return 0;
   }
@@ -187,7 +215,7 @@ static int PrepareColour(int width) {
 
 static double RunStage(const Page &page, StageKind kind, int levels, const InkRowPlan &plan8,
                        const InkRowPlan &plan16, uint64_t &digest) {
-  std::vector<uint8_t> work((size_t)page.width * 4);
+  std::vector<uint8_t> work((size_t)page.width * 4), rgb((size_t)page.width * 3);
   if (kind == STAGE_DIFFUSE || kind == ROAD_DIFFUSE) {
     DiffusionSetup setup = {page.width, 4, levels, 1.8, 1, 0};
     if (!CreateDiffusionScreenFrom(setup)) return -1;
@@ -196,6 +224,7 @@ static double RunStage(const Page &page, StageKind kind, int levels, const InkRo
   double total = 0;
   for (int y = 0; y < page.rows; y++) {
     memcpy(work.data(), &page.pixels[(size_t)y * page.width * 4], work.size());
+    memcpy(rgb.data(), &page.rgb[(size_t)y * page.width * 3], rgb.size());
     PlaneRow row = {};
     row.pixelCount = page.width;
     row.step = 4;
@@ -220,6 +249,16 @@ static double RunStage(const Page &page, StageKind kind, int levels, const InkRo
       memcpy(work.data(), gColorRowBuffers[1], work.size());
       break;
     case STAGE_COLOUR_BAND: ConvertBandRowsToInks(&row, 0, 0, 1); break;
+    case STAGE_RGB: TransformRgbBandToInks(rgb.data(), work.data(), 3, (uint32_t)page.width, 0, 0, 0, nullptr); break;
+    case STAGE_RGB_RAW: sRefTransform(sRefRgbHandle, rgb.data(), work.data(), (uint32_t)page.width); break;
+    case STAGE_RGB_BAND: {
+      PlaneRow source = {};
+      source.pixelCount = page.width;
+      source.step = 3;
+      for (int ch = 0; ch < 3; ch++) source.channel[ch] = rgb.data() + ch;
+      ConvertRgbPlaneRowToInks(&source, work.data(), 3, 1, 0, 0, 4, 1);
+      break;
+    }
     case STAGE_CORRECT8: CorrectInkRowWithPlan(&row, plan8); break;
     case STAGE_CORRECT16: CorrectInkRow16WithPlan(&row, 4, 0, plan16); break;
     case STAGE_DIFFUSE: ScreenRowErrorDiffusion(&row); break;
@@ -263,7 +302,180 @@ static double RunStage(const Page &page, StageKind kind, int levels, const InkRo
   return total;
 }
 
+
+// ---- the whole road side by side with Ghostscript's ----
+
+// The page as a PostScript job: one CMYK image, one device pixel per sample
+// at 72 dpi. False when the file cannot be written.
+static bool WritePagePostScript(const Page &page, const char *path) {
+  char head[512];
+  int n = snprintf(head, sizeof head,
+                   "%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 %d %d\n%%%%Pages: 1\n%%%%EndComments\n"
+                   "<< /PageSize [%d %d] >> setpagedevice\n%%%%Page: 1 1\n"
+                   "%d %d scale /DeviceCMYK setcolorspace\n"
+                   "<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [0 1 0 1 0 1 0 1]\n"
+                   "   /ImageMatrix [%d 0 0 -%d 0 %d] /DataSource currentfile >> image\n",
+                   page.width, page.rows, page.width, page.rows, page.width, page.rows, page.width,
+                   page.rows, page.width, page.rows, page.rows);
+  static const char tail[] = "\nshowpage\n%%EOF\n";
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, head, (DWORD)n, &written, nullptr) && written == (DWORD)n;
+  for (size_t at = 0; ok && at < page.pixels.size(); at += 1 << 24) {
+    DWORD part = (DWORD)(page.pixels.size() - at < (1u << 24) ? page.pixels.size() - at : 1u << 24);
+    ok = WriteFile(file, &page.pixels[at], part, &written, nullptr) && written == part;
+  }
+  ok = ok && WriteFile(file, tail, sizeof tail - 1, &written, nullptr);
+  CloseHandle(file);
+  return ok;
+}
+
+// Ghostscript's road, timed as a process; -1 when it did not run.
+static double RunGhostscriptRoad(const char *postScript) {
+  HMODULE ref = LoadLibraryA(QM_CMSREF_LIBRARY_NAME);
+  CmsRefRunProgramFn run = ref ? (CmsRefRunProgramFn)GetProcAddress(ref, "CmsRefRunProgram") : nullptr;
+  // The TIFF file goes next to the job (the device seeks in its output).
+  std::string tiff = std::string(postScript) + ".tif";
+  char native[MAX_PATH * 2], output[MAX_PATH * 2 + 16] = "-sOutputFile=";
+  if (!run || !InterpFilePathLiteral(postScript, native, sizeof native) ||
+      !InterpFilePathLiteral(tiff.c_str(), output + strlen(output), sizeof output - strlen(output)))
+    return -1;
+  const char *argv[] = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffscaled4",
+                        "-dDownScaleFactor=1", "-r72", output, native, nullptr};
+  double seconds = 0;
+  int code = run(argv, &seconds);
+  DeleteFileA(tiff.c_str());
+  return code == 0 ? seconds : -1;
+}
+
+static uint64_t sRoadDigest;
+static int sRoadRows;
+static std::vector<std::string> sRoadMessages;
+
+// The printer driver of our road: takes the screened rows (1 bit per pixel).
+static int TakeScreenedRow(PlaneRow *row, int, int, int, int, int, int screened) {
+  if (!screened) return 0;
+  int bytes = (row->pixelCount + 7) / 8;
+  for (int ch = 0; ch < 4; ch++)
+    for (int k = 0; k < bytes; k++) Digest(sRoadDigest, &row->channel[ch][(size_t)k * row->step], 1);
+  sRoadRows++;
+  return 1;
+}
+static void TakeLine(int, const char *text) { sRoadMessages.push_back(text ? text : ""); }
+static int TakeBox(UINT textId, UINT, const char *, UINT) {
+  sRoadMessages.push_back("message box " + std::to_string(textId));
+  return IDOK;
+}
+
+// Our road over the same file, as a print run, with or without colour
+// management (the stage's profiles): -1 when it failed.
+static double RunOurRoad(const Page &page, const char *postScript, int managed) {
+  ColorBlind = managed;
+  gMessageBoxRecorder = TakeBox;
+  gMessageLineRecorder = TakeLine;
+  TotalMemory = 64;
+  VMMemory = 16;
+  CMYK = 354;
+  OutputType = 334; // the printer
+  InitialBuffer = 16384; // KB of pass work memory, as a wide-format set-up has it
+  Finish = FINISH_NORMAL;
+  MirrorImage = 0;
+  gOutputResolution[0] = gOutputResolution[1] = 72;
+  gConvertRun = gDisplayMode = 0;
+  gHostScreening = gHostScreeningNormal = 1;
+  gJobInkLimit = DeriveInkLimitLevel(300);
+  gBandRenderer = RenderBand;
+  gPrinterBandWriter = TakeScreenedRow;
+  sRoadDigest = 0xCBF29CE484222325ull;
+  sRoadRows = 0;
+  sRoadMessages.clear();
+  lstrcpynA(gJobFilePath, postScript, sizeof gJobFilePath);
+  lstrcpynA(gJobFileTitle, postScript, sizeof gJobFileTitle);
+  LARGE_INTEGER t0, t1;
+  QueryPerformanceCounter(&t0);
+  if (!IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) return -1;
+  gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+  if (!StartJobThread(nullptr)) return -1;
+  while (gJobThreadRunning == 0 && gWorkerThreadsAlive > 0) Sleep(1);
+  while (gJobThreadRunning || gWorkerThreadsAlive > 0) Sleep(1);
+  QueryPerformanceCounter(&t1);
+  gPrinterBandWriter = nullptr;
+  if (gRipPassFailed || sRoadRows != page.rows) {
+    for (const std::string &line : sRoadMessages) printf("  %s\n", line.c_str());
+    return -1;
+  }
+  return Seconds(t0, t1);
+}
+
+// Both roads on the page, each the best of `passes`; prints both and the
+// ratio as the last line. 0 when either failed.
+static int RunSideBySide(const Page &page, int passes) {
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  std::string file = std::string(folder) + "qm_bandbench_" + std::to_string(GetCurrentProcessId()) + ".ps";
+  const char *path = file.c_str();
+  if (!WritePagePostScript(page, path)) {
+    printf("side by side: the PostScript page could not be written\n");
+    return 0;
+  }
+  // Ghostscript prints DeviceCMYK data on a CMYK device with the same
+  // profile in and out, that is without a colour conversion: our road
+  // without colour management is the same job; with it, the page is also
+  // converted from one CMYK profile to another.
+  double theirs = -1, ours[2] = {-1, -1};
+  uint64_t digest[2] = {0, 0};
+  int same = 1;
+  for (int pass = 0; pass < passes; pass++) {
+    double g = RunGhostscriptRoad(path);
+    if (g >= 0 && (theirs < 0 || g < theirs)) theirs = g;
+    for (int managed = 0; managed < 2; managed++) {
+      double o = RunOurRoad(page, path, managed);
+      if (o >= 0 && (ours[managed] < 0 || o < ours[managed])) ours[managed] = o;
+      if (pass > 0 && sRoadDigest != digest[managed]) same = 0;
+      digest[managed] = sRoadDigest;
+    }
+  }
+  ColorBlind = 1;
+  DeleteFileA(path);
+  double megapixels = (double)page.width * page.rows / 1e6;
+  if (theirs < 0) printf("%-44s %10s  (gs could not be run)\n", "Ghostscript tiffscaled4 (whole road)", "failed");
+  else printf("%-44s %8.1f Mpx/s  %.3f s\n", "Ghostscript tiffscaled4 (whole road)", megapixels / theirs, theirs);
+  static const char *const names[2] = {"ours: interpret + correct + diffusion", "ours: the same with colour management"};
+  for (int managed = 1; managed >= 0; managed--) {
+    if (ours[managed] < 0) printf("%-44s %10s\n", names[managed], "failed");
+    else printf("%-44s %8.1f Mpx/s  %.3f s  digest %016llx\n", names[managed], megapixels / ours[managed],
+                ours[managed], (unsigned long long)digest[managed]);
+  }
+  if (!same) printf("ours: the dots differ between passes\n");
+  if (theirs < 0 || ours[0] < 0 || ours[1] < 0) return 0;
+  printf("Ghostscript time / ours with colour management: %.2f\n", theirs / ours[1]);
+  printf("Ghostscript time / ours: %.2f\n", theirs / ours[0]);
+  return same;
+}
+
+// The colour layer's speed over raw cmsDoTransform's on the same rows, each
+// row converted by both in turn.
+static double MeasureLayerAgainstRaw(const Page &page, int rgb) {
+  std::vector<uint8_t> out((size_t)page.width * 4);
+  double layer = 0, raw = 0;
+  for (int y = 0; y < page.rows; y++) {
+    const uint8_t *src = rgb ? &page.rgb[(size_t)y * page.width * 3] : &page.pixels[(size_t)y * page.width * 4];
+    LARGE_INTEGER t0, t1, t2;
+    QueryPerformanceCounter(&t0);
+    if (rgb) TransformRgbBandToInks(src, out.data(), 3, (uint32_t)page.width, 0, 0, 0, nullptr);
+    else TransformCmykPixelsToInks(src, out.data(), (uint32_t)page.width, 4, 0, 0, 0, 0);
+    QueryPerformanceCounter(&t1);
+    sRefTransform(rgb ? sRefRgbHandle : sRefHandle, src, out.data(), (uint32_t)page.width);
+    QueryPerformanceCounter(&t2);
+    layer += Seconds(t0, t1);
+    raw += Seconds(t1, t2);
+  }
+  return layer > 0 ? raw / layer : 0;
+}
+
 int main(int argc, char **argv) {
+  gResourceInstance = GetModuleHandleA(nullptr);
   int small = 0, passes = 3;
   const char *only = nullptr; // --only TEXT: the stages whose name contains it
   for (int i = 1; i < argc; i++) {
@@ -289,10 +501,11 @@ int main(int argc, char **argv) {
          page.rows, passes);
   int failed = 0;
   int colourReady = -1;
-  double colourRate[2] = {0, 0}; // layer, reference
+  double colourRate[4] = {0, 0, 0, 0}; // CMYK layer, reference, RGB layer, reference
   for (const auto &stage : sStages) {
     if (only && !strstr(stage.name, only)) continue;
-    int colour = stage.kind == STAGE_COLOUR || stage.kind == STAGE_COLOUR_RAW || stage.kind == STAGE_COLOUR_BAND;
+    int colour = stage.kind == STAGE_COLOUR || stage.kind == STAGE_COLOUR_RAW || stage.kind == STAGE_COLOUR_BAND ||
+                 stage.kind == STAGE_RGB || stage.kind == STAGE_RGB_RAW || stage.kind == STAGE_RGB_BAND;
     if (colour && colourReady < 0) colourReady = PrepareColour(page.width);
     if (colour && !colourReady) {
       printf("%-44s %10s\n", stage.name, "failed");
@@ -321,9 +534,21 @@ int main(int argc, char **argv) {
            (unsigned long long)digest);
     if (stage.kind == STAGE_COLOUR) colourRate[0] = megapixels / seconds;
     if (stage.kind == STAGE_COLOUR_RAW) colourRate[1] = megapixels / seconds;
+    if (stage.kind == STAGE_RGB) colourRate[2] = megapixels / seconds;
+    if (stage.kind == STAGE_RGB_RAW) colourRate[3] = megapixels / seconds;
   }
-  if (colourRate[0] > 0 && colourRate[1] > 0)
-    printf("colour layer at %.1f %% of raw cmsDoTransform\n", 100.0 * colourRate[0] / colourRate[1]);
+  // The layer against the raw transform row by row in turn, so that a load
+  // that comes and goes on a shared machine falls on both alike.
+  for (int rgb = 0; rgb < 2; rgb++) {
+    if (!colourRate[2 * rgb] || !colourRate[2 * rgb + 1]) continue;
+    double ratio = MeasureLayerAgainstRaw(page, rgb);
+    printf("colour layer at %.1f %% of raw cmsDoTransform (%s, rows in turn)\n", 100.0 * ratio,
+           rgb ? "RGB" : "CMYK");
+  }
+  if (!only || strstr("side by side", only)) {
+    if (colourReady < 0) colourReady = PrepareColour(page.width);
+    if (!colourReady || !RunSideBySide(page, passes)) failed = 1;
+  }
   delete plan8;
   delete plan16;
   return failed;

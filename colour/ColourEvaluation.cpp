@@ -7,6 +7,7 @@
 
 #include <windows.h>
 #include <string.h>
+#include <atomic>
 
 #include "colour/ColourLibrary.h"
 #include "colour/ColourServices.h"
@@ -97,6 +98,30 @@ static int DeviceTransform(int slot, int output) {
   return XFORM_DEVICE_BASE + 4 * slot + output;
 }
 
+// Whether transform `index` gives no ink at all for paper white (every
+// sample `white`), so that forcing the white pixels of a row to no ink would
+// change nothing and the pass over the row can be left out. Asked of the
+// transform itself once for every transform built; kept as generation,
+// handle and answer in one word (the hooks and the band thread both ask).
+static bool WhiteGivesNoInk(int index, int inChannels, int outChannels, uint8_t white) {
+  static std::atomic<uint64_t> known[COLOR_TRANSFORM_COUNT];
+  uint32_t handle = gColorTransforms[index].handle;
+  if (!handle || inChannels > 4 || outChannels > 8) return false;
+  uint64_t key = ((uint64_t)(gColorTransformGeneration & 0x7FFFFFFFu) << 32 | handle) << 1;
+  uint64_t kept = known[index].load(std::memory_order_relaxed);
+  if ((kept & ~1ull) == key) return (kept & 1) != 0;
+  uint8_t in[4], ink[8];
+  memset(in, white, sizeof in);
+  memset(ink, 0xA5, sizeof ink);
+  PixelLayout source, target;
+  SetInterleaved(&source, 0, 1, inChannels, in, (uint32_t)inChannels);
+  SetInterleaved(&target, 0, 1, outChannels, ink, (uint32_t)outChannels);
+  bool clean = EvaluateColorTransform(index, &source, &target) == 0;
+  for (int k = 0; k < outChannels && clean; k++) clean = ink[k] == 0;
+  known[index].store(key | (clean ? 1 : 0), std::memory_order_relaxed);
+  return clean;
+}
+
 static int RgbOutput() {
   return gDisplayMode ? OUT_MONITOR : OUT_RGB;
 }
@@ -108,6 +133,19 @@ void ForcePaperWhite(const uint8_t* src, uint8_t* dst, int additiveInput, int gr
   uint8_t white = (additiveInput || greyInput) ? 255 : 0;
   uint32_t inStep = (inPixelStride == 1 && !greyInput) ? count : 1;
   uint32_t outStep = outPixelStride == 1 ? count : 1;
+  if (inStep == 1 && outStep == 1 && (inChannels == 3 || inChannels == 4) && inPixelStride >= inChannels) {
+    // Interleaved pixels: one compare of the pixel's channels as one word.
+    const uint32_t mask = inChannels == 4 ? 0xFFFFFFFFu : 0x00FFFFFFu, want = white ? mask : 0;
+    const uint32_t last = inPixelStride >= 4 ? count : count - 1; // the last 3-byte pixel is read bytewise
+    for (uint32_t i = 0; i < count; i++, src += inPixelStride, dst += outPixelStride) {
+      uint32_t w;
+      if (i < last) memcpy(&w, src, 4);
+      else w = (uint32_t)src[0] | (uint32_t)src[1] << 8 | (uint32_t)src[2] << 16;
+      if ((w & mask) != want) continue;
+      for (int k = 0; k < outChannels; k++) dst[k] = 0;
+    }
+    return;
+  }
   for (uint32_t i = 0; i < count; i++, src += inPixelStride, dst += outPixelStride) {
     bool isWhite = true;
     for (int k = 0; k < inChannels && isWhite; k++) isWhite = src[k * inStep] == white;
@@ -240,10 +278,9 @@ int TransformGreyPixelsToInks(const uint8_t* src, uint8_t* dst, uint32_t count, 
   PixelLayout in, out;
   SetInterleaved(&in, 0, count, 1, src, 1);
   SetInterleaved(&out, 0, count, n, dst, n);
-  if (!Evaluate(DeviceTransform(drawn ? SLOT_GREY_DRAWN : SLOT_GREY_IMAGE, extended ? OUT_SPOT : OUT_CMYK), &in,
-                &out))
-    return 0;
-  if (!gMediaTintActive) ForcePaperWhite(src, dst, 0, 1, count, 1, 1, n, n);
+  int index = DeviceTransform(drawn ? SLOT_GREY_DRAWN : SLOT_GREY_IMAGE, extended ? OUT_SPOT : OUT_CMYK);
+  if (!Evaluate(index, &in, &out)) return 0;
+  if (!gMediaTintActive && !WhiteGivesNoInk(index, 1, n, 255)) ForcePaperWhite(src, dst, 0, 1, count, 1, 1, n, n);
   return 1;
 }
 
@@ -292,10 +329,10 @@ int TransformRgbBandToInks(const uint8_t* src, uint8_t* dst, int srcPixelBytes, 
   PixelLayout in, out;
   SetInterleaved(&in, 0, count, 3, src, (uint32_t)srcPixelBytes);
   SetInterleaved(&out, 0, count, n, dst, (uint32_t)size);
-  if (!Evaluate(DeviceTransform(drawn ? SLOT_RGB_DRAWN : SLOT_RGB_IMAGE, extended ? OUT_SPOT : OUT_CMYK), &in,
-                &out))
-    return 0;
-  if (!gMediaTintActive) ForcePaperWhite(src, dst, 1, 0, count, 3, srcPixelBytes, n, size);
+  int index = DeviceTransform(drawn ? SLOT_RGB_DRAWN : SLOT_RGB_IMAGE, extended ? OUT_SPOT : OUT_CMYK);
+  if (!Evaluate(index, &in, &out)) return 0;
+  if (!gMediaTintActive && !WhiteGivesNoInk(index, 3, n, 255))
+    ForcePaperWhite(src, dst, 1, 0, count, 3, srcPixelBytes, n, size);
   if (HueLock && !extended) ApplyHueLock(src, dst, count, srcPixelBytes, size, 1);
   if (keepExtra && srcPixelBytes > 3 && extraMap && size > n)
     PlaceSpotChannels(src, dst, count, srcPixelBytes, n, size, extraMap);
@@ -381,7 +418,8 @@ int TransformCmykPixelsToInks(const uint8_t* src, uint8_t* dst, uint32_t count, 
   SetLayout(&out, 0, count, n, dst, outStep, (uint32_t)outStride);
   int index = DeviceTransform(drawn ? SLOT_CMYK_DRAWN : SLOT_CMYK_IMAGE, extended ? OUT_SPOT : OUT_CMYK);
   if (!Evaluate(index, &in, &out)) return 0;
-  if (!gMediaTintActive) ForcePaperWhite(src, dst, 0, 0, count, 4, inStride, outSize, outStride);
+  if (!gMediaTintActive && !WhiteGivesNoInk(index, 4, n, 0))
+    ForcePaperWhite(src, dst, 0, 0, count, 4, inStride, outSize, outStride);
   if (HueLock) ApplyHueLock(src, dst, count, inStride, outStride, 0);
   int d = inChannels - n;
   if (inChannels > 4 && d > 0) {

@@ -135,7 +135,10 @@ void ReadJobCurveSettings(JobCurveSettings *out) {
     int slot = k < 8 ? k : k == CURVE_CHANNEL_BRIGHTNESS ? 8 : -1;
     out->useCurve[k] = slot >= 0 ? *useCurve[slot] != 0 : 0;
     out->exponent[k] = slot >= 0 ? *exponent[slot] : 100;
-    out->channelMax[k] = k < 10 ? (uint16_t)gColorAdjustmentBlock.InkDensity[k] : k < 18 ? 10000 : -1;
+    // A channel maximum of 0 comes only from a settings file without
+    // InkDensity (the editor allows 10..125 %): it means full ink, not none.
+    int density = k < 10 ? (uint16_t)InkDensity[k] : 10000;
+    out->channelMax[k] = k < 18 ? (density ? density : 10000) : -1;
   }
   for (int s = 0; s < 4; s++) out->lightSource[s] = s;
   if (gJobInkGroup[0]) {

@@ -25,6 +25,7 @@
 ProfileSlot gProfileSlots[PROFILE_SLOT_COUNT];
 ProfileSlot gProfileSlotsEdit[PROFILE_SLOT_COUNT];
 ColorTransform gColorTransforms[COLOR_TRANSFORM_COUNT];
+uint32_t gColorTransformGeneration = 0;
 InlineProfileState gInlineProfileState;
 InlineProfileNode* gInlineProfiles;
 int32_t gInlineProfileActive;
@@ -649,6 +650,7 @@ static int FreeColorTransformLocked(int index, int32_t* failure) {
     }
   }
   entry.handle = 0;
+  gColorTransformGeneration++;
   entry.state &= ~XFORMS_FAILED;
   return result;
 }
@@ -767,6 +769,7 @@ static int BuildColorTransform(int index) {
   count = 1;
   if (linkAlone) {
     entry.handle = parts[0];
+    gColorTransformGeneration++;
     entry.intent = usedIntent;
     entry.state &= ~XFORMS_EMBEDDED;
     if (useInline) entry.state |= XFORMS_EMBEDDED, entry.embedded = (uint8_t)gInlineProfileState.number;
@@ -802,6 +805,7 @@ static int BuildColorTransform(int index) {
     uint32_t combined = 0, extra = 0;
     if (SpCombineXforms(count, parts, &combined, &extra, 0, 0) == 0 && combined) {
       entry.handle = combined;
+      gColorTransformGeneration++;
       entry.intent = usedIntent;
       entry.state &= ~XFORMS_EMBEDDED;
       if (useInline) entry.state |= XFORMS_EMBEDDED, entry.embedded = (uint8_t)gInlineProfileState.number;

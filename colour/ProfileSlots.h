@@ -105,6 +105,9 @@ struct ColorTransform {
 };
 
 extern ColorTransform gColorTransforms[COLOR_TRANSFORM_COUNT];
+// Counts every transform built or freed, so that what is kept about a
+// transform handle (handles are reused) can tell it is still the same one.
+extern uint32_t gColorTransformGeneration;
 
 // ---- Profiles embedded in jobs ----
 

@@ -274,7 +274,10 @@ void EndJobScreening() {
   gDiffusionLut = nullptr;
 }
 
+ScreenRowObserver gScreenRowObserver = nullptr;
+
 int ScreenBandRow(PlaneRow *row) {
+  if (gScreenRowObserver) gScreenRowObserver(row);
   switch (Finish) {
   case FINISH_NORMAL: return ScreenRowErrorDiffusion(row);
   case FINISH_DRAFT: return ScreenRowOrderedDitherPacked(row);

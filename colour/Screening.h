@@ -32,6 +32,10 @@ int StartJobScreening(int width);
 void EndJobScreening();
 // Screens one row in place by Finish; returns 1 when the row was screened.
 int ScreenBandRow(PlaneRow *row);
+// Called with every row ScreenBandRow is about to screen, its ink values as
+// the colour stage left them (tools that show the inks; null: none).
+typedef void (*ScreenRowObserver)(const PlaneRow *row);
+extern ScreenRowObserver gScreenRowObserver;
 void ResetScreenRowCounters();
 
 // Threshold screening of C, M, Y, K and the present extra channels with the

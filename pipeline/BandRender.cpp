@@ -1174,7 +1174,8 @@ int RenderRasterJob(const char* path) {
         } else if (!StartRasterRead(&band, &file->base, &gJobHeader, &gJobRecord, buffers, 2, bufferSize)) {
             ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
         } else {
-            ok = RenderBand(&band, (BandBuffer**)buffers);
+            // The band renderer of the run (RenderBand; tools put their own in its place).
+            ok = gBandRenderer ? gBandRenderer(&band, (BandBuffer**)buffers) : 1;
         }
         CloseJobFileSource(file);
     }

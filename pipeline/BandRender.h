@@ -55,7 +55,8 @@ int BeginPassWork(int interpreted, uint32_t outputWidth, uint8_t* dataBuffers[2]
 // Releases what the pass and its pages allocated apart from the layout buffer.
 void EndPassWork(void);
 // The raster road: a raster job rendered row by row from its file without the
-// interpreter (page start, then RenderBand over the whole image). 1 when done.
+// interpreter (page start, then the run's band renderer, RenderBand, over the
+// whole image as one band). 1 when done.
 int RenderRasterJob(const char* path);
 // The output pass of a composed layout page: its rows come from the layout's
 // band composition, row by row, through the same road as a raster job.

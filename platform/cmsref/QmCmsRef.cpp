@@ -1,11 +1,20 @@
-/* The benchmark's reference colour transform: lcms2 called directly on the
- * same profiles and pixel formats as the colour layer, so that the layer's
- * own cost can be measured against it. Profile files are read through Win32
- * and opened from memory; handles index a small table. */
+/* The benchmark's references: lcms2 called directly on the same profiles
+ * and pixel formats as the colour layer, so that the layer's own cost can be
+ * measured against it (profile files are read through Win32 and opened from
+ * memory; handles index a small table), and a native program run and timed
+ * as a process. */
 #include "platform/cmsref/QmCmsRef.h"
 
+#include <errno.h>
+#include <fcntl.h>
 #include <lcms2.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
 #include <vector>
+
+extern char** environ;
 
 namespace {
 
@@ -62,6 +71,29 @@ void WINAPI CmsRefFree(uint32_t handle) {
   if (handle < 1 || handle > MAX_REFERENCES || !gReferences[handle - 1]) return;
   cmsDeleteTransform(gReferences[handle - 1]);
   gReferences[handle - 1] = nullptr;
+}
+
+int32_t WINAPI CmsRefRunProgram(const char* const* argv, double* seconds) {
+  if (seconds) *seconds = 0;
+  if (!argv || !argv[0]) return -1;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  timespec start, end;
+  clock_gettime(CLOCK_MONOTONIC, &start);
+  pid_t child = 0;
+  int failed = posix_spawnp(&child, argv[0], &actions, nullptr, (char* const*)argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (failed) return -1;
+  int status = 0;
+  pid_t done;
+  do done = waitpid(child, &status, 0);
+  while (done < 0 && errno == EINTR);
+  if (done < 0) return -1;
+  clock_gettime(CLOCK_MONOTONIC, &end);
+  if (seconds) *seconds = (double)(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) * 1e-9;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 }  // extern "C"

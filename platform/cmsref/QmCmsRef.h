@@ -1,6 +1,7 @@
-/* The reference side of the colour benchmark, "qmcmsref.dll": one lcms2
+/* The reference side of the band benchmark, "qmcmsref.dll": one lcms2
  * transform between two profile files called straight through
- * cmsDoTransform, with no layer of ours in between. Only the benchmark
+ * cmsDoTransform, with no layer of ours in between, and a native program
+ * (Ghostscript's own road) run as a process and timed. Only the benchmark
  * loads it (by name, at run time); nothing here includes the native colour
  * library. */
 #pragma once
@@ -19,3 +20,9 @@ typedef uint32_t(WINAPI* CmsRefCreateFn)(const char* inPath, const char* outPath
 /* cmsDoTransform over count pixels. */
 typedef void(WINAPI* CmsRefTransformFn)(uint32_t handle, const void* src, void* dst, uint32_t count);
 typedef void(WINAPI* CmsRefFreeFn)(uint32_t handle);
+/* Runs the native program argv[0] (a native path, searched in PATH when it
+ * has no slash) with its arguments, null-terminated, standard output and
+ * error to the null device, and waits for it. Returns its exit code, or -1
+ * when it could not be started or was killed; *seconds gets the wall time
+ * from the start to the end of the process. */
+typedef int32_t(WINAPI* CmsRefRunProgramFn)(const char* const* argv, double* seconds);

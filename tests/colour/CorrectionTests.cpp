@@ -433,9 +433,9 @@ TEST_CASE("the job tables are compiled from the settings") {
   for (int k = 0; k < CURVE_CHANNELS; k++)
     for (int i = 0; i < 21; i++) gColorCurves[k].points[i] = MakeCurvePoint(CURVE_POINT_UNSET);
   int16_t savedDensity[10];
-  memcpy(savedDensity, gColorAdjustmentBlock.InkDensity, sizeof savedDensity);
-  for (int k = 0; k < 10; k++) gColorAdjustmentBlock.InkDensity[k] = 10000;
-  gColorAdjustmentBlock.InkDensity[0] = 5000;
+  memcpy(savedDensity, InkDensity, sizeof savedDensity);
+  for (int k = 0; k < 10; k++) InkDensity[k] = 10000;
+  InkDensity[0] = 5000;
   BlackUseCurve = 1;
   BlackCurveValue = 200;
   gThresholdRowCounter = 17;
@@ -449,6 +449,12 @@ TEST_CASE("the job tables are compiled from the settings") {
   CHECK(gThresholdRowCounter == 0);
   BlackUseCurve = 0;
   BlackCurveValue = 100;
-  memcpy(gColorAdjustmentBlock.InkDensity, savedDensity, sizeof savedDensity);
+  // A settings file without InkDensity leaves the maxima at 0: full ink.
+  memset(InkDensity, 0, sizeof InkDensity);
+  BuildJobColorTables();
+  CHECK(gCurveTables8[0][255] == 255);
+  CHECK(gCurveTables8[3][200] == 200);
+  CHECK(gCurveMax8[3] == 255);
+  memcpy(InkDensity, savedDensity, sizeof savedDensity);
   CompileIdentityTables();
 }

@@ -1,6 +1,8 @@
-// Error diffusion: coverage of flat tints with the coverage gamma at 2 and 4
-// levels, white rows, repeatability, packing, refusal of a screen wider than
-// the row, and the tables that choose levels and noise.
+// Error diffusion: coverage of flat tints with the coverage gamma on and off
+// at 2, 3 and 4 levels (the page road against Ghostscript's own diffusion is
+// tests/tools/ripcheck/ripcheck_stages.sh), white rows, repeatability,
+// packing, refusal of a screen wider than the row, and the tables that
+// choose levels and noise.
 #include <catch2/catch.hpp>
 #include <math.h>
 #include <string.h>
@@ -53,11 +55,14 @@ TEST_CASE("flat tints diffuse to the expected coverage at 2 and 4 levels") {
   EndJobScreening();
 }
 
-TEST_CASE("a linear coverage gamma gives coverage in proportion to the sample") {
-  for (int sample : {400, 2048, 3500}) {
-    CAPTURE(sample);
-    CHECK(std::abs(FlatCoverage(1024, 256, 3, sample, 0.0) - sample / 4095.0) <= 0.01);
-  }
+TEST_CASE("with the coverage gamma off flat tints cover in proportion to the sample") {
+  for (int levels : {2, 3, 4})
+    for (int sample : {40, 400, 1200, 2048, 3000, 3500, 4000}) {
+      CAPTURE(levels, sample);
+      double got = FlatCoverage(4096, 512, levels, sample, 0.0);
+      CHECK(std::abs(got - sample / 4095.0) <= 0.01);
+      CHECK(std::abs(got - ExpectedCoverage(sample, 0.0)) <= 0.01);
+    }
   EndJobScreening();
 }
 

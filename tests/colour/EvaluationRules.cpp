@@ -72,6 +72,36 @@ TEST_CASE("paper white is found on the planar channel step") {
   }
 }
 
+TEST_CASE("paper white is found in interleaved pixels of every layout") {
+  // {additive input, grey input, channels, stride}: RGB, RGB with a fourth
+  // byte, CMYK, grey.
+  struct Layout {
+    int additive, grey, channels, stride;
+  } layouts[] = {{1, 0, 3, 3}, {1, 0, 3, 4}, {0, 0, 4, 4}, {0, 0, 4, 5}, {1, 1, 1, 1}};
+  for (const Layout& l : layouts)
+    for (int count : {1, 2, 7, 33}) {
+      CAPTURE(l.channels, l.stride, count);
+      uint8_t white = l.additive ? 255 : 0;
+      std::vector<uint8_t> in((size_t)count * l.stride), out((size_t)count * 4, 77);
+      uint32_t seed = (uint32_t)count * 31 + l.stride;
+      for (int i = 0; i < count; i++)
+        for (int k = 0; k < l.stride; k++) {
+          seed = seed * 1664525u + 1013904223u;
+          // Every third pixel white, others one channel off white, the first and last white.
+          bool isWhite = i % 3 == 0 || i == count - 1;
+          uint8_t off = (uint8_t)(white ? 254 - (seed >> 28) : 1 + (seed >> 28));
+          in[(size_t)i * l.stride + k] = k >= l.channels ? (uint8_t)(seed >> 24)
+                                          : isWhite || k != (int)(seed >> 30) % l.channels ? white : off;
+        }
+      ForcePaperWhite(in.data(), out.data(), l.additive, l.grey, (uint32_t)count, l.channels, l.stride, 4, 4);
+      for (int i = 0; i < count; i++) {
+        bool isWhite = true;
+        for (int k = 0; k < l.channels; k++) isWhite = isWhite && in[(size_t)i * l.stride + k] == white;
+        for (int k = 0; k < 4; k++) REQUIRE(out[(size_t)i * 4 + k] == (isWhite ? 0 : 77));
+      }
+    }
+}
+
 TEST_CASE("white input gives no ink unless the media tint is active") {
   START_COLOUR_TEST();
   SetSlot(SLOT_CMYK_IMAGE, SystemProfile("default_cmyk.icc"), 4);
@@ -87,6 +117,30 @@ TEST_CASE("white input gives no ink unless the media tint is active") {
   CHECK(std::vector<uint8_t>(out, out + 4) == std::vector<uint8_t>(reference.begin(), reference.begin() + 4));
   CHECK(out[0] > 0);
   gMediaTintActive = 0;
+}
+
+TEST_CASE("white is forced to no ink after the transform changed from one that gives none") {
+  START_COLOUR_TEST();
+  // Perceptual gives no ink for white by itself; absolute colorimetric gives
+  // some, which the row must still lose, though the rebuilt transform may
+  // have the handle of the one before.
+  const uint8_t white[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+  for (int intent : {1, 4, 1, 4}) {
+    CAPTURE(intent);
+    SetSlot(SLOT_CMYK_IMAGE, SystemProfile("default_cmyk.icc"), intent);
+    SetSlot(SLOT_OUT_CMYK, SystemProfile("ps_cmyk.icc"), intent);
+    gProfileSlots[SLOT_CMYK_IMAGE].flags |= SLOTF_CHANGED; // as the ICC options mark an edited slot
+    InvalidateColorTransforms();
+    REQUIRE(GetColorTransform(4));
+    uint8_t out[8];
+    memset(out, 0xA5, sizeof out);
+    REQUIRE(TransformCmykPixelsToInks(white, out, 2, 4, 0, 0, 0, 0));
+    CHECK(std::vector<uint8_t>(out, out + 8) == std::vector<uint8_t>(8, 0));
+    gMediaTintActive = 1;
+    REQUIRE(TransformCmykPixelsToInks(white, out, 2, 4, 0, 0, 0, 0));
+    CHECK((out[0] > 0) == (intent == 4));
+    gMediaTintActive = 0;
+  }
 }
 
 TEST_CASE("single white colours give zero in all eight outputs") {

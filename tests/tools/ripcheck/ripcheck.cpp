@@ -1,8 +1,21 @@
 // ripcheck: renders one page of a job through the real job, RIP and band
-// threads, the interpreter kit and the "fileband" device, and writes what the
-// band thread received as a PAM file.
-//   ripcheck render [--dpi N] [--colors cmyk|rgb|gray] [--band-height ROWS]
+// threads (the interpreter kit and the "fileband" device for PostScript, EPS
+// and PDF; the raster road for TIFF, JPEG, BMP, Targa, PPM, CT and the other
+// raster files) and writes one stage of the page as a PAM file.
+//   ripcheck render [--stage bands|inks|screened] [--folder DIR] [--dpi N]
+//                   [--colors cmyk|rgb|gray] [--band-height ROWS]
 //                   [--page N] [--chunk BYTES] JOB OUT.pam
+// --stage bands (the default): the rows the band renderer receives: the
+//   interpreter's bands, or the rows the raster readers deliver (8-bit
+//   samples, 16-bit samples as MAXVAL 65535, packed pixels of 1, 2 or 4 bits
+//   one sample each).
+// --stage inks: the ink values after the colour stage and the ink
+//   corrections, one channel per ink (0 = no ink; MAXVAL 4095 when the rows
+//   took the 12-bit road into error diffusion).
+// --stage screened: the dot level of every pixel per ink (0..levels-1).
+// --folder DIR: the settings of that program folder (its qmmarlo.ini, its
+//   profile folders and linearisation files); without it the settings keep
+//   their load-time values with colour management off.
 // Exits non-zero with the job's messages on stderr when the job fails.
 //   ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN OUT.pam
 // converts an 8-bit PAM or uncompressed TIFF image (grey, RGB or CMYK)
@@ -24,24 +37,34 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include "colour/BandExternals.h"
 #include "colour/ColourEvaluation.h"
+#include "colour/ErrorDiffusion.h"
+#include "colour/InkCorrection.h"
+#include "colour/JobColourTables.h"
 #include "colour/ProfileSlots.h"
+#include "colour/Screening.h"
 #include "layout/LayoutInternal.h"
 #include "layout/LayoutModel.h"
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/RowReader.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
+#include "shell/Commands.h"
+#include "shell/EnvironmentFiles.h"
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
+#include "shell/Settings.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Commands.h"
 #include "shell/Startup.h"
 #include "shell/PrinterList.h"
+#include "shell/Units.h"
 
 
 static std::vector<std::string> gMessageLines; // what the messages window received
@@ -65,14 +88,17 @@ static int gWidth, gHeight, gChannels;
 static int gBadBand;               // a band arrived out of order or outside the page
 static int gNextLine;
 
-// The band renderer: copies the band's rows into the page.
-static int RecordBand(BandBuffer* band, BandBuffer**) {
-    if (gPage.empty()) {
-        gChannels = gJobRecord.bitsPerPixel / 8;
-        gWidth = (int)gJobHeader.pixelWidth - gJobHeader.padX;
-        gHeight = (int)gJobHeader.lines;
-        gPage.assign((size_t)gWidth * gHeight * gChannels, 0);
-    }
+// The page's size and samples, from the job once the page has begun.
+static void BeginPage(int channels) {
+    gChannels = channels;
+    gWidth = (int)gJobHeader.pixelWidth - gJobHeader.padX;
+    gHeight = (int)gJobHeader.lines;
+    gPage.assign((size_t)gWidth * gHeight * gChannels, 0);
+}
+
+// The band renderer for interpreter bands: copies the band's rows into the page.
+static int RecordInterpreterBand(BandBuffer* band) {
+    if (gPage.empty()) BeginPage(gJobRecord.bitsPerPixel / 8);
     uint32_t rowBytes = gJobHeader.bytesPerRow;
     int rows = rowBytes ? (int)(band->size / rowBytes) : 0;
     if (band->firstLine != gNextLine || band->firstLine + rows > gHeight) gBadBand = 1;
@@ -80,6 +106,138 @@ static int RecordBand(BandBuffer* band, BandBuffer**) {
         memcpy(&gPage[((size_t)(band->firstLine + i) * gWidth) * gChannels], band->data + (size_t)i * rowBytes,
                (size_t)gWidth * gChannels);
     gNextLine = band->firstLine + rows;
+    return 1;
+}
+
+static int gSampleBits = 8; // bits of one stored sample of the page (8, 16, or 1, 2, 4 for packed pixels)
+static const char* gTupleType = nullptr;
+
+// One stored raster row into row y of the page: interleaved or planar
+// samples, 16-bit samples most significant byte first, packed pixels one
+// sample each.
+static void StoreRasterRow(const uint8_t* row, int y) {
+    int planes = gJobHeader.planes > 0 ? gJobHeader.planes : 1;
+    bool planar = (gJobRecord.kind & JOB_PLANAR_ROWS) != 0;
+    uint32_t planeBytes = gJobRecord.bytesPerRow / (uint32_t)planes;
+    uint8_t* out = &gPage[(size_t)y * gWidth * gChannels * (gSampleBits == 16 ? 2 : 1)];
+    for (int x = 0; x < gWidth; x++)
+        for (int p = 0; p < planes; p++) {
+            if (gSampleBits == 8) {
+                *out++ = planar ? row[p * planeBytes + x] : row[(size_t)x * planes + p];
+            } else if (gSampleBits == 16) {
+                const uint8_t* at = planar ? row + p * planeBytes + 2 * x : row + 2 * ((size_t)x * planes + p);
+                bool bigEndian = gJobHeader.byteOrder == 1;
+                *out++ = bigEndian ? at[0] : at[1];
+                *out++ = bigEndian ? at[1] : at[0];
+            } else {
+                int perByte = 8 / gSampleBits, bit = (x % perByte) * gSampleBits;
+                *out++ = (uint8_t)(row[x / perByte] >> (8 - gSampleBits - bit) & ((1 << gSampleBits) - 1));
+            }
+        }
+}
+
+// The band renderer for the raster road: reads the image's rows as the band
+// renderer would and keeps them as delivered.
+static int RecordRasterBand(BandBuffer* band, BandBuffer** buffers) {
+    int planes = gJobHeader.planes > 0 ? gJobHeader.planes : 1;
+    int bits = gJobHeader.bitsPerPlane[0];
+    gSampleBits = bits == 16 ? 16 : bits == 1 || bits == 2 || bits == 4 ? bits : 8;
+    if (gSampleBits < 8 && planes != 1) gSampleBits = 8;
+    BeginPage(gSampleBits < 8 ? 1 : planes);
+    if (gSampleBits == 16) gPage.resize(gPage.size() * 2);
+    bool rgb = (gJobHeader.flags & JOBHDR_RGB) != 0, lab = (gJobHeader.flags & JOBHDR_LAB) != 0;
+    gTupleType = gJobRecord.kind & JOB_PALETTE ? "PALETTE_INDEX"
+                 : planes == 1                ? "GRAYSCALE"
+                 : planes == 3                ? (lab ? "LAB" : "RGB")
+                 : planes == 4                ? (rgb ? "RGB_ALPHA" : "CMYK")
+                                              : "DEVICEN";
+    void* decoder = (gJobHeader.flags & JOBHDR_JPEG) ? gJobHeader.jpegDecoder : nullptr;
+    PlaneRow row;
+    memset(&row, 0, sizeof row);
+    row.step = (uint16_t)((gJobRecord.kind & JOB_PLANAR_ROWS) ? 1 : planes);
+    for (int y = 0; y < gHeight; y++) {
+        if (!ReadRasterRows(band, &row, (uint8_t**)buffers, nullptr, decoder) || band->available < 0 ||
+            (band->flags & BAND_END_OF_DATA) || gStopRequested)
+            return 0;
+        StoreRasterRow(row.channel[0], y);
+        gNextLine = y + 1;
+    }
+    return 1;
+}
+
+static int RecordBand(BandBuffer* band, BandBuffer** buffers) {
+    return band->flags & BAND_FROM_INTERPRETER ? RecordInterpreterBand(band) : RecordRasterBand(band, buffers);
+}
+
+// ---- the colour stage and the screens: rows as the printer driver would get them ----
+
+enum Stage { STAGE_BANDS, STAGE_INKS, STAGE_SCREENED };
+static Stage gStage = STAGE_BANDS;
+static std::vector<std::vector<uint8_t>> gStageRows; // one entry per delivered row, samples interleaved
+static int gStageMaxval = 255;
+
+// Ink values of a row before screening: 8-bit samples, or 12-bit ones on the
+// road into error diffusion (two bytes, most significant first).
+static void RecordInkRow(const PlaneRow* row) {
+    if (gStage != STAGE_INKS) return;
+    bool wide = (row->state & PLANEROW_16BIT) != 0;
+    gStageMaxval = wide ? 4095 : 255;
+    std::vector<uint8_t> out;
+    out.reserve((size_t)row->pixelCount * gPageInkCount * (wide ? 2 : 1));
+    for (int x = 0; x < row->pixelCount; x++)
+        for (int ch = 0; ch < gPageInkCount; ch++) {
+            const uint8_t* p = row->channel[ch];
+            if (wide) {
+                uint16_t v = p ? ((const uint16_t*)p)[(size_t)x * row->step] : 0;
+                out.push_back((uint8_t)(v >> 8));
+                out.push_back((uint8_t)v);
+            } else {
+                out.push_back(p ? p[(size_t)x * row->step] : 0);
+            }
+        }
+    gStageRows.push_back(out);
+}
+
+// Dot levels of a screened row: `bits` per pixel, byte k of a channel at its
+// pointer + k x step; each level times `scale` (1 for levels, 255 for the
+// full ink of a printed dot).
+static void RecordDots(const PlaneRow* row, int bits, int step, int scale) {
+    int perByte = 8 / bits;
+    std::vector<uint8_t> out;
+    out.reserve((size_t)row->pixelCount * gPageInkCount);
+    for (int x = 0; x < row->pixelCount; x++)
+        for (int ch = 0; ch < gPageInkCount; ch++) {
+            const uint8_t* p = row->channel[ch];
+            int shift = 8 - bits - (x % perByte) * bits;
+            int level = p ? p[(size_t)(x / perByte) * step] >> shift & ((1 << bits) - 1) : 0;
+            out.push_back((uint8_t)(level * scale));
+        }
+    gStageRows.push_back(out);
+}
+
+// The printer driver of the run. Screened rows give their dots (1 bit per
+// pixel, or 2 bits with the 3 and 4 levels of error diffusion); rows that
+// reach it unscreened (matte and halftone CMYK) are the inks; packed bilevel
+// rows print as they are, one bit per pixel on black.
+static int RecordDriverRow(PlaneRow* row, int, int printerReady, int packed, int, int, int screened) {
+    if (printerReady) {
+        fprintf(stderr, "ripcheck: printer-ready data pass to the printer as they are\n");
+        return 0;
+    }
+    if (packed) {
+        gStageMaxval = gStage == STAGE_SCREENED ? 1 : 255;
+        RecordDots(row, 1, 1, gStageMaxval);
+    } else if (gStage == STAGE_SCREENED && screened) {
+        bool diffused = Finish != FINISH_DRAFT && Finish != FINISH_SMOOTH;
+        int levels = diffused && gDiffusionScreen ? GetScreenLevels(gDiffusionScreen) : 2;
+        gStageMaxval = levels - 1;
+        RecordDots(row, levels > 2 ? 2 : 1, row->step, 1);
+    } else if (gStage == STAGE_INKS && !screened) {
+        RecordInkRow(row);
+    } else if (gStage == STAGE_SCREENED) {
+        fprintf(stderr, "ripcheck: the rows reach the printer unscreened (Finish matte or halftone)\n");
+        return 0;
+    }
     return 1;
 }
 
@@ -93,18 +251,20 @@ static std::string Win32Path(const char* path) {
 }
 
 static int Usage(void) {
-    fprintf(stderr, "usage: ripcheck render [--dpi N] [--colors cmyk|rgb|gray] [--band-height ROWS] [--page N] "
-                    "[--chunk BYTES] JOB OUT.pam\n"
+    fprintf(stderr, "usage: ripcheck render [--stage bands|inks|screened] [--folder DIR] [--dpi N] "
+                    "[--colors cmyk|rgb|gray] [--band-height ROWS] [--page N] [--chunk BYTES] JOB OUT.pam\n"
                     "       ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN.pam|IN.tif OUT.pam\n");
     return 2;
 }
 
-// Writes rows of width x height x channels bytes as PAM; false when the file cannot be written.
-static bool WritePam(const char* path, int width, int height, int channels, const std::vector<uint8_t>& pixels) {
-    const char* tuple = channels == 4 ? "CMYK" : channels == 3 ? "RGB" : "GRAYSCALE";
-    char header[160];
-    int n = snprintf(header, sizeof header, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL 255\nTUPLTYPE %s\nENDHDR\n", width,
-                     height, channels, tuple);
+// Writes rows of width x height x channels samples as PAM (two bytes a
+// sample when maxval is above 255); false when the file cannot be written.
+static bool WritePam(const char* path, int width, int height, int channels, const std::vector<uint8_t>& pixels,
+                     int maxval = 255, const char* tuple = nullptr) {
+    if (!tuple) tuple = channels == 4 ? "CMYK" : channels == 3 ? "RGB" : channels == 1 ? "GRAYSCALE" : "DEVICEN";
+    char header[200];
+    int n = snprintf(header, sizeof header, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n",
+                     width, height, channels, maxval, tuple);
     HANDLE out = CreateFileA(Win32Path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (out == INVALID_HANDLE_VALUE) return false;
     DWORD written = 0;
@@ -358,9 +518,73 @@ static int RunConvert(int argc, char** argv) {
     return 0;
 }
 
+// The settings of a program folder as start-up reads them: the folder, its
+// profile folders, then its qmmarlo.ini. False with the reason printed.
+static bool LoadProgramFolder(const char* folder) {
+    std::string dir = Win32Path(folder);
+    DWORD attributes = GetFileAttributesA(dir.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        fprintf(stderr, "ripcheck: the program folder %s does not exist\n", folder);
+        return false;
+    }
+    if (dir.back() != '\\') dir += '\\';
+    if (GetFileAttributesA((dir + "qmmarlo.ini").c_str()) == INVALID_FILE_ATTRIBUTES) {
+        fprintf(stderr, "ripcheck: the program folder %s holds no qmmarlo.ini\n", folder);
+        return false;
+    }
+    lstrcpynA(gProgramDir, dir.c_str(), sizeof gProgramDir);
+    char profile[32] = "", input[32] = "", output[32] = "";
+    LoadStringA(gResourceInstance, IDS_FOLDER_PROFILE, profile, sizeof profile);
+    LoadStringA(gResourceInstance, IDS_FOLDER_INPUT, input, sizeof input);
+    LoadStringA(gResourceInstance, IDS_FOLDER_OUTPUT, output, sizeof output);
+    std::string search = dir + profile;
+    lstrcpynA(CMSSearchPath, search.c_str(), sizeof CMSSearchPath);
+    lstrcpynA(DefaultCMSInputPath, (search + "\\" + input + "\\").c_str(), sizeof DefaultCMSInputPath);
+    lstrcpynA(DefaultCMSOutputPath, (search + "\\" + output + "\\").c_str(), sizeof DefaultCMSOutputPath);
+    gEnvironmentFileMode = 0;
+    if (!LoadOrSaveSettings(0)) {
+        fprintf(stderr, "ripcheck: the settings of %s could not be read\n", folder);
+        return false;
+    }
+    if (!InputCMSPath[0]) lstrcpynA(InputCMSPath, DefaultCMSInputPath, sizeof InputCMSPath);
+    if (!OutputCMSPath[0]) lstrcpynA(OutputCMSPath, DefaultCMSOutputPath, sizeof OutputCMSPath);
+    if (!LinDefaultPath[0]) lstrcpynA(LinDefaultPath, (dir + "lin").c_str(), sizeof LinDefaultPath);
+    // The ICC options edit what the settings file holds.
+    for (int slot = 0; slot < PROFILE_SLOT_COUNT; slot++) {
+        lstrcpynA(gProfileSlotsEdit[slot].path, gProfileSlots[slot].path, sizeof gProfileSlotsEdit[slot].path);
+        gProfileSlotsEdit[slot].inUse = gProfileSlots[slot].inUse;
+        gProfileSlotsEdit[slot].intent = gProfileSlots[slot].intent;
+    }
+    return true;
+}
+
+// What the job thread settles before the first pass for the colour stage:
+// the colour-management library and the profile slots, the job's ink group,
+// the screening of the run, the total ink limit and the job's tables.
+static bool PrepareJobColour(void) {
+    if (ColorBlind) {
+        if (!LoadColorManagement()) {
+            fprintf(stderr, "ripcheck: the colour-management library did not load\n");
+            return false;
+        }
+        CheckProfileSlots(-1);
+        InvalidateColorTransforms();
+    }
+    QueryInkSetGroup(&gJobInkGroup[0], &gJobInkGroup[1], &gJobInkGroup[2], &gJobInkGroup[3], 1);
+    gHostScreening = Finish == FINISH_NORMAL || Finish == FINISH_DRAFT || Finish == FINISH_SMOOTH;
+    gHostScreeningNormal = gHostScreening && Finish == FINISH_NORMAL;
+    int limit = InkLimit[1] < 50 ? 50 : InkLimit[1] > 400 ? 400 : InkLimit[1];
+    gJobInkLimit = DivideRounded(limit * 256, 100);
+    BuildBlackGenerationTables();
+    BuildJobColorTables();
+    return true;
+}
+
 static int RunRender(int argc, char** argv) {
     int dpi = 72, page = 1;
-    const char* colors = "cmyk";
+    const char* colors = nullptr;
+    const char* folder = nullptr;
+    const char* stage = "bands";
     std::vector<const char*> files;
     for (int i = 2; i < argc; i++) {
         std::string arg = argv[i];
@@ -369,39 +593,75 @@ static int RunRender(int argc, char** argv) {
         else if (arg == "--band-height" && i + 1 < argc) gInterpBandLinesLimit = atoi(argv[++i]);
         else if (arg == "--page" && i + 1 < argc) page = atoi(argv[++i]);
         else if (arg == "--chunk" && i + 1 < argc) gRipFeedChunkBytes = (uint32_t)atoi(argv[++i]);
+        else if (arg == "--stage" && i + 1 < argc) stage = argv[++i];
+        else if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
         else files.push_back(argv[i]);
     }
-    if (files.size() != 2 || dpi <= 0 || page < 1) return Usage();
+    gStage = !strcmp(stage, "inks") ? STAGE_INKS : !strcmp(stage, "screened") ? STAGE_SCREENED : STAGE_BANDS;
+    if (files.size() != 2 || dpi <= 0 || page < 1 || (gStage == STAGE_BANDS && strcmp(stage, "bands"))) return Usage();
     gResourceInstance = GetModuleHandleA(nullptr);
     gMessageBoxRecorder = RecordBox;
+    gMessageLineRecorder = RecordLine;
+    if (folder) {
+        if (!LoadProgramFolder(folder)) return 1;
+    } else {
+        ColorBlind = 0; // no profiles without a program folder
+    }
     TotalMemory = 64; // the interpreter's memory in MB, of it 16 its own
     VMMemory = 16;
     Sharpness = 0; // the bands as the interpreter rendered them, without the screening noise
-    CMYK = strcmp(colors, "rgb") == 0 ? 355 : strcmp(colors, "gray") == 0 ? 356 : 354;
+    if (colors || !folder) {
+        if (!colors) colors = "cmyk";
+        CMYK = strcmp(colors, "rgb") == 0 ? 355 : strcmp(colors, "gray") == 0 ? 356 : 354;
+    }
     gOutputResolution[0] = gOutputResolution[1] = (uint32_t)dpi;
+    // The page goes to the printer, whose driver here is the recorder.
+    OutputType = 334;
+    gConvertRun = gDisplayMode = 0;
+    gJobOutputOverride.flags = 0;
 
     lstrcpynA(gJobFilePath, Win32Path(files[0]).c_str(), sizeof gJobFilePath);
     lstrcpynA(gJobFileTitle, gJobFilePath, sizeof gJobFileTitle);
     if (!IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) {
+        for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());
         fprintf(stderr, "ripcheck: %s is not a job file\n", files[0]);
         return 1;
     }
     gJobPageInfo.currentPage = (uint32_t)(page - 1);
     gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
-    gBandRenderer = RecordBand;
-    gMessageLineRecorder = RecordLine;
+    if (gStage != STAGE_BANDS && !PrepareJobColour()) return 1;
+    gBandRenderer = gStage == STAGE_BANDS ? RecordBand : RenderBand;
+    gPrinterBandWriter = RecordDriverRow;
+    gScreenRowObserver = RecordInkRow;
     if (!StartJobThread(nullptr)) {
         fprintf(stderr, "ripcheck: the job thread did not start\n");
         return 1;
     }
     while (gJobThreadRunning == 0 && gWorkerThreadsAlive > 0) Sleep(1);
     while (gJobThreadRunning || gWorkerThreadsAlive > 0) Sleep(2);
-    if (gRipPassFailed || gPage.empty() || gBadBand || gNextLine != gHeight) {
+    // The workers lower their count as their last step but are still
+    // returning (their handles are closed at once, so they cannot be joined):
+    // the process does not end under them.
+    Sleep(100);
+    bool complete = gStage == STAGE_BANDS ? !gPage.empty() && !gBadBand && gNextLine == gHeight
+                                          : !gStageRows.empty() && gStageRows.size() == gJobRecord.outputLines;
+    for (size_t y = 1; complete && y < gStageRows.size(); y++) complete = gStageRows[y].size() == gStageRows[0].size();
+    if (gRipPassFailed || !complete) {
         for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());
-        if (!gRipPassFailed) fprintf(stderr, "ripcheck: the bands did not cover the page\n");
+        if (!gRipPassFailed) fprintf(stderr, "ripcheck: the rows did not cover the page\n");
         return 1;
     }
-    return WritePam(files[1], gWidth, gHeight, gChannels, gPage) ? 0 : 1;
+    if (gStage == STAGE_BANDS) {
+        int maxval = gSampleBits == 16 ? 65535 : gSampleBits < 8 ? (1 << gSampleBits) - 1 : 255;
+        return WritePam(files[1], gWidth, gHeight, gChannels, gPage, maxval, gTupleType) ? 0 : 1;
+    }
+    int sampleBytes = gStageMaxval > 255 ? 2 : 1;
+    int width = (int)(gStageRows[0].size() / ((size_t)gPageInkCount * sampleBytes));
+    std::vector<uint8_t> pixels;
+    pixels.reserve(gStageRows[0].size() * gStageRows.size());
+    for (const std::vector<uint8_t>& row : gStageRows) pixels.insert(pixels.end(), row.begin(), row.end());
+    return WritePam(files[1], width, (int)gStageRows.size(), gPageInkCount, pixels, gStageMaxval,
+                    gPageInkCount == 4 ? "CMYK" : "DEVICEN") ? 0 : 1;
 }
 
 // ---- print: the print command of the real program on each job ----
