@@ -412,7 +412,8 @@ HANDLE CreateRasterOutputFile(const char* path) {
   return file;
 }
 
-// Starts the file at the first row of a pass; false after its message.
+// Starts the file at the first row of a pass (the pass's end closes it);
+// false after its message.
 static bool OpenAtFirstRow(BandBuffer* band, const PlaneRow* row) {
   RasterOutputFile* f = &gRasterOutputFile;
   CloseRasterOutputFile(1); // a file left by a pass that never ended
@@ -436,7 +437,7 @@ static bool OpenAtFirstRow(BandBuffer* band, const PlaneRow* row) {
   }
   f->open = 1;
   f->position = f->dataOffset;
-  band->carried = (intptr_t)f->file;
+  (void)band; // the band's carried slot stays the readers' (it holds their job file)
   return true;
 }
 
@@ -488,7 +489,7 @@ static uint32_t GatherRow(RasterOutputFile* f, const PlaneRow* row) {
 
 int WriteRasterFileBand(BandBuffer* band, PlaneRow* row) {
   RasterOutputFile* f = &gRasterOutputFile;
-  if (!f->open || band->carried != (intptr_t)f->file) {
+  if (!f->open) {
     if (!OpenAtFirstRow(band, row)) {
       gRasterOutputFile.failed = 1;
       return 0;

@@ -18,8 +18,11 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/PlaneRow.h"
 #include "pipeline/ReaderServices.h"
+#include "pipeline/RipPass.h"
+#include "colour/BandExternals.h"
 #include "pipeline/WorkerThreads.h"
 #include "shell/Commands.h"
+#include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
@@ -323,7 +326,7 @@ TEST_CASE("TIFF header and directory bytes", "[rasterfile]") {
       CHECK(Get32(file, 258, big) == 100);
       const uint32_t rows[3] = {10, 10, 5};
       for (int s = 0; s < 3; s++) {
-        CHECK(Get32(file, offsetsAt + 4 * s, big) == 266 + s * 10 * 40);
+        CHECK(Get32(file, offsetsAt + 4 * s, big) == 266u + s * 10u * 40u);
         CHECK(Get32(file, countsAt + 4 * s, big) == rows[s] * 40);
       }
       CHECK(file.size() == 266 + 25 * 40);
@@ -518,6 +521,75 @@ TEST_CASE("The program's own readers take its TIFF and CT files back", "[rasterf
       CHECK(header.planes == 4);
       CHECK(record.bitsPerPixel == 32);
       FreeJobHeader(&header);
+    }
+  }
+}
+
+TEST_CASE("A raster job converted to TIFF through the RIP pass keeps its samples", "[rasterfile]") {
+  struct Case {
+    const char* name;
+    bool whole; // the job file holds all its rows
+  };
+  const Case cases[] = {{"whole job", true}, {"job cut in the middle", false}};
+  std::string folder = UnixScratch();
+  const int w = 33, h = 21;
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION(c.name) {
+      // The job: a CMYK TIFF of the writer's own.
+      SetUpRun(331, 341, w, h, 4);
+      Bytes page = MakePage(w, h, 4);
+      std::string job = WinPath(folder + "road_in.tif");
+      REQUIRE(WritePage(job, page, w, h, 4, 4, false));
+      if (!c.whole) {
+        Bytes bytes = ReadFileBytes(job);
+        bytes.resize(bytes.size() - (size_t)w * 4 * 8);
+        REQUIRE(WriteFileContents(job, std::string(bytes.begin(), bytes.end())));
+      }
+      // The conversion run.
+      gResourceInstance = GetModuleHandleA(nullptr);
+      InitialBuffer = 1024;
+      gOutputResolution[0] = gOutputResolution[1] = 150;
+      OutputType = 331;
+      TiffByteOrder = 340;
+      CMYK = 354;
+      Finish = 605;
+      MirrorImage = 0;
+      ColorBlind = 0;
+      PermanentOffset[0] = PermanentOffset[1] = 0;
+      bUseStandardSize = 0;
+      gMaxPrintWidthPx = 0;
+      gLayoutMediaPx[0] = gLayoutMediaPx[1] = 0;
+      gDisplayMode = 0;
+      gConvertRun = 1;
+      gJobOutputOverride.flags = 0;
+      gStopRequested = gAbortRequested = 0;
+      gOutputJobOpen = 0;
+      gJobAntialias = 0;
+      memset(gJobInkGroup, 0, sizeof gJobInkGroup);
+      memset(gPageCut, 0, sizeof gPageCut);
+      gPreSeparatedJob = 0;
+      std::string out = folder + "road_out.tif";
+      DeleteFileA(WinPath(out).c_str());
+      lstrcpynA(gOutputFilePath, WinPath(out).c_str(), sizeof gOutputFilePath);
+      lstrcpynA(gOutputFileName, "road_out.tif", sizeof gOutputFileName);
+      char file[MAX_PATH];
+      lstrcpynA(file, job.c_str(), sizeof file);
+      REQUIRE(IdentifyJobFile(file, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
+      gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+      MessageBoxRecorder boxes;
+      int result = RipJobFile(file, file);
+      gConvertRun = 0;
+      gStopRequested = 0;
+      FreeJobHeader(&gJobHeader);
+      CHECK(result == (c.whole ? 1 : 0));
+      if (c.whole) {
+        REQUIRE(PathExists(WinPath(out)));
+        std::string raw = folder + "road_out.raw";
+        REQUIRE(RunHost("convert " + out + " -depth 8 cmyk:" + raw) == 0);
+        CHECK(ReadUnix(raw) == page);
+      } else {
+        CHECK_FALSE(PathExists(WinPath(out)));
+      }
     }
   }
 }
