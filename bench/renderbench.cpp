@@ -35,6 +35,10 @@ static int TakeRow(PlaneRow* row, int, int, int, int, int, int screened) {
     return 1;
 }
 
+// The output job: nothing to open or close.
+static int OpenNothing(int, int) { return 1; }
+static void CloseNothing(int, int) {}
+
 static uint32_t NextRandom(uint32_t& state) {
     state = state * 1664525u + 1013904223u;
     return state >> 8;
@@ -145,6 +149,8 @@ int main(int argc, char** argv) {
     ColorBlind = 0;   // no colour management: the band road itself is timed
     Antialias = 0;
     gPrinterBandWriter = TakeRow;
+    gOutputJobOpener = OpenNothing;
+    gOutputJobCloser = CloseNothing;
     PrepareTables();
     std::vector<uint8_t> area((size_t)width * 256 + (1 << 20));
     std::vector<uint8_t> band((size_t)width * 4 * 64);

@@ -6,13 +6,6 @@
 
 #define QM_STAND_IN __attribute__((weak))
 
-int32_t gSeparationOutputFlags QM_STAND_IN = 0;
-int32_t gContonePrinter QM_STAND_IN = 0;
-int32_t gContoneRendering QM_STAND_IN = 0;
-int16_t gJobRotation QM_STAND_IN = 0;
-TileTable* gCurrentTileTable QM_STAND_IN = nullptr;
-int32_t gCurrentTileNumber QM_STAND_IN = 0;
-int16_t gLayoutRunState QM_STAND_IN = 0;
 int32_t gSlugFlags QM_STAND_IN = 0;
 int32_t gSlugHeightPx QM_STAND_IN = 0;
 int32_t gLayoutMediaPx[2] QM_STAND_IN = {};

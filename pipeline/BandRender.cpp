@@ -1,10 +1,12 @@
 // Page start and band rendering. Every pass carves its work memory from the
 // layout buffer (data buffers, two pairs of row buffers, the rest); every
 // output page settles its placement, ink group and page buffers in
-// StartOutputPage; RenderBand then takes the band's rows one by one through
-// bit-depth reduction, the colour stage, mirroring and screening to the
-// printer driver, the raster file writer or the display. A band that cannot
-// be delivered, or raster data that end early, fail the job with a message.
+// StartOutputPage (crop, slug and cut marks included) and opens the output;
+// RenderBand then takes the band's rows one by one through bit-depth
+// reduction, the colour stage of every source kind, cut marks, mirroring and
+// screening to the printer driver, the raster file writer, the display or
+// back to the interpreter. A band that cannot be delivered, or raster data
+// that end early, fail the job with a message.
 #include "pipeline/BandRender.h"
 #include "pipeline/BandServices.h"
 #include "colour/BandConversion.h"
@@ -17,6 +19,8 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/JobFileSource.h"
 #include "layout/Layout.h"
+#include "layout/LayoutModel.h"
+#include "layout/CutMarks.h"
 #include "layout/Composition.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/ReaderServices.h"
@@ -70,6 +74,8 @@ PrinterBandWriter gPrinterBandWriter = nullptr;
 RasterFileBandWriter gRasterFileBandWriter = nullptr;
 DisplayRowWriter gDisplayRowWriter = nullptr;
 FedBackRowWriter gFedBackRowWriter = nullptr;
+OutputJobOpener gOutputJobOpener = nullptr;
+OutputJobCloser gOutputJobCloser = nullptr;
 
 enum {
     CAPTION_OPENING_FILE = 101,
@@ -88,13 +94,7 @@ enum {
     SLOT_CMYK_RGB_OUT = 5, SLOT_RGB_RGB_OUT = 13, SLOT_GREY_RGB_OUT = 21,
 };
 
-// Row formats of the mark stamping (low byte: channels of an interleaved row).
-enum : uint32_t {
-    MARK_FORMAT_RGB = 0x100,    // 3 bytes per pixel, additive
-    MARK_FORMAT_PLANAR = 0x200, // one plane per channel
-    MARK_FORMAT_1BIT = 0x400,   // planar, 1 bit per pixel
-    MARK_FORMAT_16BIT = 0x800,  // 16-bit samples
-};
+
 
 // ---- the pass work area ----
 
@@ -195,6 +195,8 @@ static void ReleasePageBuffers(void);
 void EndPassWork(void) {
     CloseRasterOutputFile(gStopRequested != 0); // the pass's raster file, when one was written
     ReleasePageBuffers();
+    FreeColorRowBuffer(1); // the band stage's colour row buffer lives for one pass
+    gColorManagedOnPage = 0;
     free(gOwnPassArea);
     gOwnPassArea = nullptr;
 }
@@ -251,12 +253,9 @@ static int32_t WholeByteSkip(int32_t pixels, int bitsPerPixel) {
     return (int32_t)((bits & ~7ll) / bitsPerPixel);
 }
 
-// Crop boxes and tile areas are four 16-bit values (x, y, width, height in
-// 1/100 % of the image): a width or height of 0 is no crop.
+// A crop box or tile area with a width and a height.
 static bool CropIsSet(const ImageCropBox* box) {
-    if (!box) return false;
-    const uint16_t* v = (const uint16_t*)box;
-    return v[2] != 0 && v[3] != 0;
+    return box->width != 0 && box->height != 0;
 }
 
 // The activity lines of the page (messages window).
@@ -284,18 +283,16 @@ static void ApplyPageCrop(bool printing, uint32_t kind, int32_t cut[4], int64_t 
     bool rgbRun = (gJobOutputOverride.flags & 2) != 0;
     bool tileArea = gCurrentTileTable && CropIsSet(&gCurrentTileArea);
     bool tiledConversion = interpreted && gConvertRun && tileArea && (OutputType == OUTPUT_TIFF || OutputType == OUTPUT_CT);
-    uint16_t kept[4] = {};
+    ImageCropBox kept = gJobCrop;
     bool restore = false;
-    if ((printing || gPreSeparatedJob || gContonePrinter || rgbRun || gTiffPrinterJob || tiledConversion) && tileArea &&
-        &gJobCrop) {
-        memcpy(kept, &gJobCrop, sizeof kept);
+    if ((printing || gPreSeparatedJob || gContonePrinter || rgbRun || gTiffPrinterJob || tiledConversion) && tileArea) {
         restore = true;
         if (!gPreSeparatedJob && !tiledConversion && CropMarks) gPageCutMarkFlags |= PAGEMARK_TILE;
-        if (interpreted || (kind & JOB_PLATE_FILES)) memset(&gJobCrop, 0, sizeof kept);
+        if (interpreted || (kind & JOB_PLATE_FILES)) gJobCrop = ImageCropBox{};
         else if (GetTileCropRect) GetTileCropRect(gCurrentTileTable, gCurrentTileNumber, &gJobCrop, gJobRotation, 1, 1, 0);
     }
     gCropTopRows = 0;
-    if (!interpreted && !gDisplayMode && !(kind & JOB_FED_BACK) && &gJobCrop && ApplyCropBox && CropIsSet(&gJobCrop)) {
+    if (!interpreted && !gDisplayMode && !(kind & JOB_FED_BACK) && CropIsSet(&gJobCrop)) {
         int32_t x = 0, y = 0;
         int32_t w = (int32_t)(width - cut[0] - cut[2]), h = (int32_t)(lines - cut[1] - cut[3]);
         int32_t oldW = w, oldH = h;
@@ -307,9 +304,9 @@ static void ApplyPageCrop(bool printing, uint32_t kind, int32_t cut[4], int64_t 
             cut[3] += oldH - y - h;
         }
     }
-    if (restore) memcpy(&gJobCrop, kept, sizeof kept);
+    if (restore) gJobCrop = kept;
     if (interpreted && !gDisplayMode) {
-        if (&gJobCrop) memset(&gJobCrop, 0, sizeof kept);
+        gJobCrop = ImageCropBox{};
         gJobRotation = 0;
     }
 }
@@ -427,10 +424,13 @@ int StartOutputPage(void) {
         gPageCutMarkFlags |= PAGEMARK_OUTSIDE; // the raster already carries its marks
     gPageMarkMarginPx[0] = gPageMarkMarginPx[1] = 0;
     bool marks = (CropMarks || (gPageCutMarkFlags & PAGEMARK_TILE)) && !gPreSeparatedJob && outputRun &&
-                 !(gPageCutMarkFlags & PAGEMARK_OUTSIDE) && !fedBack && !(kind & JOB_LAYOUT_PAGE) &&
-                 &gCutMarkSettings && ComputeItemCutMarks && GetCutMarkMargin && StampCutMarksInJobBand;
+                 !(gPageCutMarkFlags & PAGEMARK_OUTSIDE) && !fedBack && !(kind & JOB_LAYOUT_PAGE);
+    // The row reader and the stamping read the active record's flags.
+    gCutMarkSettings.flags &= ~(CUTMARK_ACTIVE | CUTMARK_TILE | CUTMARK_MARK_ROW);
     if (marks) {
         gPageCutMarkFlags |= PAGEMARK_IN_JOB;
+        LoadCutMarkSettings(&gCutMarkSettings);
+        gCutMarkSettings.flags |= CUTMARK_ACTIVE | ((gPageCutMarkFlags & PAGEMARK_TILE) ? CUTMARK_TILE : 0);
         ComputeItemCutMarks(&gCutMarkSettings, (int32_t)(outputWidth - cut[0] - cut[2]),
                             (int32_t)(outputLines - cut[1] - cut[3]), cut[1], slug ? gSlugHeightPx : 0,
                             (gJobHeader.flags & JOBHDR_PRINTER_FORMAT_27) != 0,
@@ -492,6 +492,7 @@ int StartOutputPage(void) {
         if (!gMarkRowBuffer) {
             ShowTextLine(0, IDS_CROP_MARKS_INHIBITED);
             gPageCutMarkFlags &= ~PAGEMARK_IN_JOB;
+            gCutMarkSettings.flags &= ~CUTMARK_ACTIVE;
             gJobRecord.outputWidth -= (uint32_t)gPageMarkMarginPx[0];
             gJobRecord.outputLines -= (uint32_t)gPageMarkMarginPx[1];
             outputWidth = gJobRecord.outputWidth;
@@ -519,7 +520,8 @@ int StartOutputPage(void) {
         SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_OPEN_JOB_DISPLAY, 0, SMTO_NORMAL, 1000, &answer);
     }
     if (printing && !gOutputJobOpen) {
-        if (OpenOutputJob && !OpenOutputJob(0, 0)) return 0; // reported by the driver
+        int opened = gOutputJobOpener ? gOutputJobOpener(0, 0) : OpenOutputJob(0, 0);
+        if (!opened) return 0; // reported by the driver
         gOutputJobOpen = 1;
     }
 
@@ -536,7 +538,10 @@ int StartOutputPage(void) {
 
 // Closes the output job of the pass when it is open.
 void EndOutputJob(int failed) {
-    if (gOutputJobOpen && CloseOutputJob) CloseOutputJob(failed, gStopRequested);
+    if (gOutputJobOpen) {
+        if (gOutputJobCloser) gOutputJobCloser(failed, gStopRequested);
+        else CloseOutputJob(failed, gStopRequested);
+    }
     gOutputJobOpen = 0;
 }
 
@@ -678,17 +683,17 @@ struct RowWork {
     bool cmsRgb;         // RGB rows went through their transform
     bool cmsRgbOut;      // RGB output went through its transform
     bool cmsUsed;        // colour management served this row
-    bool merged;         // step 11 merged spot channels
+    bool merged;         // spot channels were merged into the process inks (row saved)
     bool greyRow;
 };
 
-// Row preparation and the colour stage (steps 8 to 12 of a row); false when
-// a conversion failed.
+// Row preparation, the colour stage, ink padding, spot merging and RGB output
+// of one row, in this order; false when a conversion failed.
 static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int line, bool markRow, RowWork* w,
                        PlaneRow* savedForMerge) {
     uint32_t kind = gJobRecord.kind;
     int count = row->pixelCount;
-    // a-c: inverted inks, red and blue, bilevel rows.
+    // Inverted inks, red and blue, bilevel rows.
     if (r->invertInks && !markRow)
         InvertInterleaveInkRow(count, row->step, row->channel[0], row->channel[1], row->channel[2], row->channel[3],
                                nullptr, nullptr, nullptr, nullptr, nullptr, 0, 4);
@@ -720,7 +725,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
         }
     }
 
-    // 9: the colour stage.
+    // The colour stage.
     bool paletteRow = r->palette && !markRow;
     bool rgbRow = r->rgbJob && !(markRow && !r->rgbOut) &&
                   !(r->rgbToTiffUnconverted && (gJobRecord.bitsPerPixel == 32 || paletteRow || (kind & JOB_TARGA)));
@@ -797,7 +802,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
         if (!greyRow) w->rowBytes = (uint32_t)count * (uint32_t)channels;
     }
 
-    // 10: ink padding and reduction.
+    // Ink padding and reduction.
     if (r->extended && !(kind & (JOB_LAYOUT_PAGE | JOB_PRINTER_READY)) && !r->halftoned && w->bytes &&
         row->step < gPageInkCount && !markRow && gInterleaveBuffer && !(band->flags & BAND_SEPARATED)) {
         bool interpreterSpots = gHostScreening && r->fromInterpreter;
@@ -823,7 +828,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
         w->rowBytes = gJobRecord.outputWidth * 3;
     }
 
-    // 11: spot channels merged into the process inks.
+    // Spot channels merged into the process inks.
     if (!markRow && ((r->fedBack && !(gJobHeader.flags & JOBHDR_RGB) && gJobDataChannels < r->planes) ||
                      (!r->fedBack && r->processCount < r->planes)) && row->step > 4) {
         int n = r->fedBack ? gJobDataChannels : r->processCount;
@@ -838,7 +843,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
         w->merged = true;
     }
 
-    // 12: RGB rows for an RGB output.
+    // RGB rows for an RGB output.
     if (r->rgbOut && !rgbRow && !markRow && !paletteRow && !greyRow && !gPreSeparatedJob && !r->fedBack &&
         !r->layoutPage && !planarRows && !r->display) {
         bool managed = cmsRgbOut && GetColorTransform(SLOT_CMYK_RGB_OUT);
@@ -859,19 +864,20 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
     return true;
 }
 
-static int WriteToFile(BandBuffer* band, PlaneRow* row, const RowRoute* r, RowWork* w, int line) {
+static int WriteToFile(BandBuffer* band, PlaneRow* row, const RowRoute* r, RowWork* w, int line, bool markRow) {
     uint32_t kind = gJobRecord.kind;
     if (w->cmsRgb) gJobHeader.flags |= JOBHDR_INKS_CONVERTED;
     if (w->cmsRgbOut) gJobHeader.flags |= JOBHDR_RGB_CONVERTED;
     PlaneRow saved = *row;
-    PlaneRow marked;
     if (r->marksInJob && (gContonePrinter || gTiffPrinterJob) && gMarkRowBuffer) {
         bool rgb = gContonePrinter || (kind & (JOB_TARGA | JOB_PAGE_DESCRIPTION)) || gJobRecord.bitsPerPixel == 32;
-        marked = *row;
+        PlaneRow marked = *row;
+        bool additive = rgb && row->step == 3; // an RGB row's blank is white
+        memset(gMarkRowBuffer, additive ? 255 : 0, (size_t)gJobRecord.outputWidth * row->step);
         PointInterleaved(&marked, gMarkRowBuffer, row->step);
         marked.pixelCount = (int32_t)gJobRecord.outputWidth;
-        StampCutMarksInJobBand(&marked, &gCutMarkSettings, row, (int32_t)gJobRecord.outputWidth, line - 1,
-                               (rgb ? MARK_FORMAT_RGB : 0) | row->step);
+        StampCutMarksInJobBand(&marked, &gCutMarkSettings, markRow ? nullptr : row, (int32_t)gJobRecord.outputWidth,
+                               line - 1, additive ? MARKFMT_RGB | 3u : (uint32_t)row->step);
         *row = marked;
     }
     if (MirrorImage && gLayoutRunState != 1 && !(kind & (JOB_PRESEPARATED_PASS | JOB_PASS_MARK)))
@@ -901,19 +907,26 @@ static int WriteToPrinter(PlaneRow* row, const RowRoute* r, RowWork* w, int line
     if (!(kind & (JOB_LAYOUT_PAGE | JOB_PRINTER_READY)) && !r->halftoned && !noScreen && !markRow &&
         !ConvertBandRowsToInks(row, w->cmsRgb || w->cmsRgbOut, w->greyRow, 0))
         return 0;
-    PlaneRow marked;
     if (r->marksInJob && gMarkRowBuffer) {
-        bool sixteen = false;
-        if (!(row->state & PLANEROW_16BIT) && gHostScreeningNormal && !gTiffPrinterJob &&
-            ExpandRowTo16Bit(row, gPageInkCount, 4, 0))
-            sixteen = true;
+        // The row takes its place between the mark bands of the blank mark
+        // row (8-bit samples: the stamping knows no wider ones).
         bool separated = r->separatedBand || (r->plateFiles && gFastSeparationsOn);
-        marked = *row;
-        PointInterleaved(&marked, gMarkRowBuffer, row->step);
-        marked.pixelCount = (int32_t)gJobRecord.outputWidth;
-        StampCutMarksInJobBand(&marked, &gCutMarkSettings, row, (int32_t)gJobRecord.outputWidth, line - 1,
-                               (noScreen ? MARK_FORMAT_1BIT : 0) | (separated ? MARK_FORMAT_PLANAR : 0) |
-                                   (sixteen ? MARK_FORMAT_16BIT : 0) | row->step);
+        bool planar = noScreen || separated || row->step == 1;
+        uint32_t width = gJobRecord.outputWidth;
+        PlaneRow marked = *row;
+        // Each row starts from a blank background (the previous row's pixels go).
+        if (planar) {
+            size_t plane = noScreen ? ((size_t)width + 7) / 8 : (size_t)width;
+            memset(gMarkRowBuffer, 0, plane * 8);
+            for (int c = 0; c < 8; c++) marked.channel[c] = row->channel[c] ? gMarkRowBuffer + c * plane : nullptr;
+        } else {
+            memset(gMarkRowBuffer, 0, (size_t)width * row->step);
+            PointInterleaved(&marked, gMarkRowBuffer, row->step);
+        }
+        marked.pixelCount = (int32_t)width;
+        uint32_t format = planar ? (noScreen ? MARKFMT_1BIT : MARKFMT_PLANAR) | (uint32_t)gPageInkCount
+                                 : (uint32_t)row->step;
+        StampCutMarksInJobBand(&marked, &gCutMarkSettings, markRow ? nullptr : row, (int32_t)width, line - 1, format);
         *row = marked;
     }
     if (!(kind & JOB_PRINTER_READY) && !r->halftoned && MirrorImage && gLayoutRunState != 1) {
@@ -932,7 +945,7 @@ static int WriteToPrinter(PlaneRow* row, const RowRoute* r, RowWork* w, int line
         if (!gContoneRendering || Finish == FINISH_NORMAL) {
             int32_t finish = Finish;
             if ((Finish == FINISH_MATTE || Finish == FINISH_HALFTONE) &&
-                ((JobHasFourBitDots && JobHasFourBitDots()) || (JobHasTwoBitDots && JobHasTwoBitDots())))
+                (JobHasFourBitDots() || JobHasTwoBitDots()))
                 Finish = FINISH_SMOOTH;
             bool leave = (Finish == FINISH_MATTE || Finish == FINISH_HALFTONE) && CMYK == MODE_CMYK && !gJobAntialias;
             if (!leave) {
@@ -951,9 +964,8 @@ static int WriteToPrinter(PlaneRow* row, const RowRoute* r, RowWork* w, int line
     int slug = r->slugRows ? 1 : 0;
     int printerReady = (kind & JOB_PRINTER_READY) ? 1 : 0;
     int ok = gPrinterBandWriter ? gPrinterBandWriter(row, slug, printerReady, packedFlag, unexpanded, 0, screened)
-             : WritePrinterBand ? WritePrinterBand(row, slug, printerReady, packedFlag, unexpanded, 0, screened) : -1;
-    if (ok == -1) return FailWith(IDS_NO_OUTPUT_DESTINATION, CAPTION_OPENING_FILE, 0);
-    return ok;
+                                : WritePrinterBand(row, slug, printerReady, packedFlag, unexpanded, 0, screened);
+    return ok; // a failed write is reported by the driver
 }
 
 // The job records and band of the page while its slug rows are produced.
@@ -967,7 +979,7 @@ struct SlugState {
     uint8_t* buffer;
 };
 
-// Makes the page the slug's layout page (set-up step 7).
+// Makes the page the slug's layout page while its slug rows are produced.
 static void BeginSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
     s->active = true;
     s->kind = gJobRecord.kind;
@@ -1003,7 +1015,7 @@ static void BeginSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
     if (Finish == FINISH_MATTE || Finish == FINISH_HALFTONE) Finish = FINISH_DRAFT;
 }
 
-// Puts the page back after its slug rows (loop step 15).
+// Puts the page back after its slug rows.
 static void EndSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
     for (int c = 0; c < 8; c++) gBandPlaneRow.channel[c] = nullptr;
     int32_t line = band->firstLine;
@@ -1084,8 +1096,7 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
             break;
         }
         int line = band->firstLine;
-        gPageCutMarkFlags &= ~PAGEMARK_ROW;
-        if (!ReadRasterRows(band, row, dataBuffers, &gPageCutMarkFlags, decoder)) {
+        if (!ReadRasterRows(band, row, dataBuffers, &gCutMarkSettings, decoder)) {
             if (!route.fromInterpreter) failed = !FailWith(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1);
             break;
         }
@@ -1098,7 +1109,7 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
             failed = !FailWith(IDS_EARLY_END_OF_FILE, CAPTION_OPENING_FILE, 0);
             break;
         }
-        bool markRow = (gPageCutMarkFlags & PAGEMARK_ROW) != 0;
+        bool markRow = route.marksInJob && (gCutMarkSettings.flags & CUTMARK_MARK_ROW);
         row->state &= ~PLANEROW_16BIT;
         uint16_t step = row->step;
         int32_t pixels = row->pixelCount;
@@ -1122,7 +1133,7 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
                     if (!context) failed = true;
                 }
             } else if (route.toFile) {
-                failed = !WriteToFile(band, row, &route, &work, line);
+                failed = !WriteToFile(band, row, &route, &work, line, markRow);
             } else if (route.display) {
                 if (gDisplayRowWriter) failed = !gDisplayRowWriter(row);
                 else if (gDisplayWindow && WriteDisplayRow) failed = !WriteDisplayRow(row);
@@ -1152,6 +1163,17 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
 
 // ---- the raster road ----
 
+// Printer-ready or halftoned dots that the band renderer must process again
+// (converted, reordered or rescreened) rather than pass on as they are.
+static bool NeedsDotsAgain(void) {
+    if (!(gJobRecord.kind & JOB_PRINTER_READY) && !(gJobHeader.flags2 & JOBHDR_HALFTONED)) return false;
+    int bits = GetDotSizeBits(1);
+    int planes = gJobHeader.planes;
+    bool extended = gPageInkGroup[0] != 0, seven = gPageInkGroup[1] != 0, eight = gPageInkGroup[2] != 0;
+    return gDisplayMode || (bits == 4 && !gContoneRendering) || (!extended && planes > 4) ||
+           (!seven && !eight && planes > 6) || (seven && planes > 7);
+}
+
 int RenderRasterJob(const char* path) {
     if (gAbortRequested) {
         gStopRequested = 1;
@@ -1174,6 +1196,7 @@ int RenderRasterJob(const char* path) {
         } else if (!StartRasterRead(&band, &file->base, &gJobHeader, &gJobRecord, buffers, 2, bufferSize)) {
             ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
         } else {
+            if (NeedsDotsAgain()) band.flags |= BAND_DOTS_AGAIN;
             // The band renderer of the run (RenderBand; tools put their own in its place).
             ok = gBandRenderer ? gBandRenderer(&band, (BandBuffer**)buffers) : 1;
         }
@@ -1181,6 +1204,10 @@ int RenderRasterJob(const char* path) {
     }
     // The pass ends the same way after a failure.
     EndOutputJob(!ok);
+    if (ok && !gStopRequested && !(gJobRecord.kind & JOB_PRESEPARATED_PASS)) {
+        ShowElapsedLine();
+        gPassStartTicks = ReadTickCount();
+    }
     EndJobScreening();
     CloseRasterOutputFile(!ok || gStopRequested);
     EndPassWork();

@@ -79,13 +79,12 @@ extern int32_t gOutputJobOpen;       // the output job of the printer is open
 extern int32_t gJobInkGroup[4];      // the job's ink group: extended, seven, eight, alternative
 extern int32_t gLayoutMediaPx[2];    // media width and length in device pixels (0: unknown)
 extern int32_t gLayoutOriginPx[2];   // composed layout origin in device pixels
-// The page's cut marks: bits of the cut-mark flags word that the page start
-// settles and the row reader marks per row.
+// The page's cut marks as the page start settles them (the layout's own
+// record carries the active and mark-row bits for the row reader).
 enum : int32_t {
     PAGEMARK_IN_JOB = 0x1,     // marks are stamped into the job's own rows
     PAGEMARK_OUTSIDE = 0x2,    // the raster carries its marks already
     PAGEMARK_TILE = 0x4,       // the page is a tile: its overlaps decide the inner lines
-    PAGEMARK_ROW = 0x8,        // the current row lies in the mark margin (row reader)
     PAGEMARK_ROW_APART = 0x10, // the mark row buffer was allocated apart from the work area
 };
 extern int32_t gPageCutMarkFlags;
@@ -113,6 +112,11 @@ typedef int (*DisplayRowWriter)(PlaneRow* row);
 extern PrinterBandWriter gPrinterBandWriter;
 extern RasterFileBandWriter gRasterFileBandWriter;
 extern DisplayRowWriter gDisplayRowWriter;
+// The output job's open and close (the driver's own when not set).
+typedef int (*OutputJobOpener)(int lengthAdjustment, int adjust);
+typedef void (*OutputJobCloser)(int status, int stop);
+extern OutputJobOpener gOutputJobOpener;
+extern OutputJobCloser gOutputJobCloser;
 // Rows fed back to the interpreter as image data; non-zero while the job goes on.
 typedef int (*FedBackRowWriter)(const uint8_t* row, uint32_t bytes);
 extern FedBackRowWriter gFedBackRowWriter;

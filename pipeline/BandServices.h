@@ -1,40 +1,28 @@
-// What the page start and band rendering call of their neighbours: the
-// printer drivers and output files, the layout's crop, tile and cut-mark
-// services, the slug page, the progress window and the spot channels of the
-// colour stage. Each is declared as its owner declares it and marked weak,
-// so that the program links while an owner's module is still missing: the
-// band path tests the address before a call and takes its own least form (or
-// reports that the destination is missing) when there is none. Values of
-// complete types have weak definitions (pipeline/BandNeighbours.cpp) that the
-// owner's own definition replaces. When an owner's definition lands, drop its
-// weak mark here: a weak reference does not pull an archive member in by
-// itself.
+// What the page start and band rendering call of their neighbours whose
+// modules have not landed: the raster file writer, the display rows, the
+// tile rectangles, the slug page, the progress window and the spot channels
+// of the colour stage (the printer drivers and the layout's crop box and cut
+// marks come from their own headers). Each is declared as its owner will
+// declare it and marked weak, so that the program links while the owner's
+// module is missing: the band path tests the address before a call and takes
+// its own least form (or reports that the destination is missing) when there
+// is none. Values have weak definitions (pipeline/BandNeighbours.cpp) that
+// the owner's own definition replaces. When an owner's definition lands,
+// drop its weak mark here and include the owner's header: a weak reference
+// does not pull an archive member in by itself.
 #pragma once
 #include <windows.h>
 #include <stdint.h>
 
 struct BandBuffer;
 struct PlaneRow;
-struct CutMarkSettings;
 struct ImageCropBox;
 struct TileTable;
 
 #define QM_NEIGHBOUR __attribute__((weak))
 
-// ---- printer drivers and output files ----
-// Opens the output destination and sends the family's job header; 0 on failure
-// (reported by the driver).
-int OpenOutputJob(int lengthAdjustment, int adjust) QM_NEIGHBOUR;
-// Waits for the band in flight, sends the trailer, flushes and closes the output.
-void CloseOutputJob(int status, int stop) QM_NEIGHBOUR;
-int WritePrinterBand(PlaneRow* row, int slug, int printerReady, int packed, int unexpanded, int reserved,
-                     int screened) QM_NEIGHBOUR;
+// ---- raster output files ----
 int WriteRasterFileBand(BandBuffer* band, PlaneRow* row) QM_NEIGHBOUR;
-int JobHasTwoBitDots() QM_NEIGHBOUR;
-int JobHasFourBitDots() QM_NEIGHBOUR;
-extern int32_t gSeparationOutputFlags; // bit 0 separation files, bit 1 separations only
-extern int32_t gContonePrinter;        // the printer is a continuous-tone photo printer
-extern int32_t gContoneRendering;      // the printer takes contone samples (nibbles)
 
 // ---- interpreter colour hooks and pre-separated pages ----
 extern int32_t gColorManagedOnPage; // the hooks colour-managed the page's colours
@@ -43,27 +31,7 @@ extern int32_t gFastSeparationsOn;  // separated plates go out plane by plane
 // ---- display preview ----
 int WriteDisplayRow(PlaneRow* row) QM_NEIGHBOUR;
 
-// ---- layout: crop, tiles, cut marks ----
-extern CutMarkSettings gCutMarkSettings QM_NEIGHBOUR; // the active cut-mark settings
-void ComputeItemCutMarks(CutMarkSettings* settings, int32_t width, int32_t height, int32_t top, int32_t slugHeight,
-                         int doubleX, int doubleAgain) QM_NEIGHBOUR;
-int32_t GetCutMarkMargin(const CutMarkSettings* settings, int horizontal) QM_NEIGHBOUR;
-// Places one job row between its mark bands (out, over the blank mark row) and
-// stamps the marks of that row.
-void StampCutMarksInJobBand(PlaneRow* out, const CutMarkSettings* settings, const PlaneRow* job, int32_t width,
-                            int32_t rowIndex, uint32_t format) QM_NEIGHBOUR;
-// The job's crop box (four 16-bit values in 1/100 % of the image), its
-// rotation, the current tile table and tile.
-extern ImageCropBox gJobCrop QM_NEIGHBOUR;
-extern ImageCropBox gCurrentTileArea QM_NEIGHBOUR;
-extern int16_t gJobRotation;
-extern TileTable* gCurrentTileTable;
-extern int32_t gCurrentTileNumber;
-extern int16_t gLayoutRunState;
-// Crops a rectangle in device units by a crop box turned by the rotation;
-// the resulting height, 0 when the box is no crop (nothing changed).
-int32_t ApplyCropBox(const ImageCropBox* box, int32_t* x, int32_t* y, int32_t* width, int32_t* height,
-                     int rotation, bool keepZero, bool displayView) QM_NEIGHBOUR;
+// ---- layout: tiles ----
 // The tile's crop rectangle into crop (zero without a tile table).
 void GetTileCropRect(TileTable* table, int32_t tile, ImageCropBox* crop, int rotation, int withOverlap,
                      int rotated, int reserved) QM_NEIGHBOUR;

@@ -50,6 +50,10 @@ qm_start_wine() {
     wineserver -w
     touch "$WINEPREFIX/.qm-ready"
   fi
+  # A server left over from an earlier run would keep services bound to a
+  # display that is gone: end it, then keep our own alive for the run.
+  wineserver -k 2>/dev/null || true
+  wineserver -w 2>/dev/null || true
   wineserver -p
   # Start wine's own services now, with no standard streams: a service
   # started by the first test would inherit ctest's pipe and hold it open.

@@ -19,6 +19,7 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/BandServices.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/PageOutput.h"
 #include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
@@ -26,10 +27,13 @@
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
 #include "layout/Layout.h"
+#include "layout/CutMarks.h"
+#include "layout/LayoutModel.h"
 #include "support/Interim_bandrest.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
-#include "support/TestSupport.h"
+#include "support/TestFiles.h"
+#include "colour/BandTestSupport.h"
 
 namespace {
 
@@ -160,12 +164,10 @@ bool UseLabToCmykProfiles() {
         int slot;
         std::string path;
     } slots[] = {
-        {SLOT_LAB, "Z:" + BuildDir() + "/tests/fixtures/cms/pslabpcs.icm"},
-        {SLOT_OUT_CMYK, "Z:/usr/share/color/icc/ghostscript/default_cmyk.icc"},
+        {SLOT_LAB, BuildPath("tests/fixtures/cms/pslabpcs.icm")},
+        {SLOT_OUT_CMYK, WinPath("/usr/share/color/icc/ghostscript/default_cmyk.icc")},
     };
     for (auto& s : slots) {
-        for (char& c : s.path)
-            if (c == '/') c = '\\';
         for (ProfileSlot* table : {gProfileSlots, gProfileSlotsEdit}) {
             lstrcpynA(table[s.slot].path, s.path.c_str(), sizeof table[s.slot].path);
             table[s.slot].inUse = 1;
@@ -189,23 +191,33 @@ TEST_CASE("palette rows become their palette colours", "[bandrender]") {
         const char* name;
         int bits;
         int16_t output; // OutputType
-        bool inks;      // converted to inks (else RGB to the TIFF file)
+        bool inks;      // converted to inks (else RGB)
+        bool display;   // rendered for the display (RGB to the preview)
     } cases[] = {
-        {"8-bit indices to a TIFF file as RGB", 8, 331, false},
-        {"4-bit indices to a TIFF file as RGB", 4, 331, false},
-        {"8-bit indices to inks", 8, 334, true},
-        {"2-bit indices to inks", 2, 334, true},
+        {"8-bit indices to a TIFF file as RGB", 8, 331, false, false},
+        {"4-bit indices to a TIFF file as RGB", 4, 331, false, false},
+        {"8-bit indices to inks", 8, 334, true, false},
+        {"2-bit indices to inks", 2, 334, true, false},
+        {"1-bit indices to the display as RGB", 1, 334, false, true},
     };
     for (const Case& c : cases) {
         CAPTURE(c.name);
         SourcePage page(JOB_RASTER | JOB_PALETTE, width, lines, c.bits, 1, JOBHDR_RGB);
         OutputType = c.output;
+        if (c.display) {
+            gDisplayMode = 1;
+            gConvertRun = 0;
+            gDisplayRowWriter = [](PlaneRow* row) { return RecordFileRow(nullptr, row); };
+        }
         gJobHeader.palette = palette.data();
         gJobHeader.paletteCount = (int16_t)((1 << c.bits) - 1);
         std::vector<uint8_t> bytes((size_t)gJobRecord.bytesPerRow * lines);
         for (uint8_t& b : bytes) b = NextByte();
         std::vector<uint8_t> original = bytes;
-        REQUIRE(Render(bytes) == 1);
+        int rendered = Render(bytes);
+        gDisplayMode = 0;
+        gDisplayRowWriter = nullptr;
+        REQUIRE(rendered == 1);
         REQUIRE(gWritten.size() == lines);
         int mask = (1 << c.bits) - 1, perByte = 8 / c.bits;
         for (uint32_t y = 0; y < lines; y++) {
@@ -461,4 +473,90 @@ TEST_CASE("bilevel rows print on black and are expanded for files", "[bandrender
             }
         }
     }
+}
+
+TEST_CASE("cut marks stamped into the job widen its rows by their margins", "[bandrender]") {
+    const uint32_t width = 32, lines = 6;
+    SourcePage page(JOB_PAGE_DESCRIPTION, width, lines, 32, 4, 0);
+    gConvertRun = 0;
+    OutputType = 334;
+    // Corner marks 1/72 inch long, no space: margins of whole mark lengths.
+    CropMarks = 1;
+    CropBox = 0;
+    CropCutOrCorner = 1308;
+    CropMarkSize[0] = CropMarkSize[1] = 100;
+    CropMarkThickness = 1;
+    CropUseMeasure = 0;
+    for (int32_t& space : CropMarkSpace) space = 0;
+    struct Marked {
+        int pixels;
+        std::vector<uint8_t> k; // black of every pixel
+    };
+    static std::vector<Marked> rows;
+    rows.clear();
+    gPrinterBandWriter = [](PlaneRow* row, int, int, int, int, int, int) {
+        Marked m{row->pixelCount, {}};
+        for (int i = 0; i < row->pixelCount; i++) m.k.push_back(row->channel[3][(size_t)i * row->step]);
+        rows.push_back(m);
+        return 1;
+    };
+    CompileIdentityTables();
+    REQUIRE(StartOutputPage() == 1);
+    CropMarks = 0;
+    int32_t across = GetCutMarkMargin(&gCutMarkSettings, 1), down = GetCutMarkMargin(&gCutMarkSettings, 0);
+    CHECK(across > 0);
+    CHECK(down > 0);
+    CHECK((gPageCutMarkFlags & PAGEMARK_IN_JOB) != 0);
+    CHECK(gJobRecord.outputWidth == width + (uint32_t)across);
+    CHECK(gJobRecord.outputLines == lines + (uint32_t)down);
+    CHECK(gBandPlaneRow.pixelCount == (int32_t)width); // the job's own pixels
+    REQUIRE(gMarkRowBuffer != nullptr);
+    // Black 200 everywhere: each image row holds the job's pixels between the mark bands.
+    std::vector<uint8_t> bytes((size_t)width * 4 * lines, 200);
+    BandBuffer band = MemoryBand(bytes);
+    BandBuffer* pointer = &band;
+    REQUIRE(RenderBand(&band, &pointer) == 1);
+    gPrinterBandWriter = nullptr;
+    gCutMarkSettings.flags = 0;
+    REQUIRE(rows.size() == lines + (size_t)down); // the mark band rows come too
+    int imageRows = 0;
+    for (const Marked& m : rows) {
+        REQUIRE(m.pixels == (int)(width + across));
+        int run = 0, longest = 0;
+        for (uint8_t v : m.k) longest = std::max(longest, run = v == 200 ? run + 1 : 0);
+        if (longest == (int)width) imageRows++;
+    }
+    CHECK(imageRows == (int)lines);
+}
+
+TEST_CASE("a raster page placed partly above the media drops its top rows", "[bandrender]") {
+    const uint32_t width = 8, lines = 30;
+    SourcePage page(JOB_RASTER, width, lines, 32, 4, 0);
+    gConvertRun = 0;
+    OutputType = 334;
+    PermanentOffset[1] = -100; // 1/72 inch up: 10 rows at 720 dpi
+    CompileIdentityTables();
+    static std::vector<int> firstInk;
+    firstInk.clear();
+    gPrinterBandWriter = [](PlaneRow* row, int, int, int, int, int, int) {
+        firstInk.push_back(row->channel[0][0]);
+        return 1;
+    };
+    HWND savedBar = gProgressBar;
+    gProgressBar = (HWND)(intptr_t)1;
+    std::vector<uint8_t> bytes((size_t)width * 4 * lines);
+    for (uint32_t y = 0; y < lines; y++) memset(&bytes[(size_t)y * width * 4], (int)(100 + y), (size_t)width * 4);
+    REQUIRE(StartOutputPage() == 1);
+    CHECK(gPageTopSkipRows == 10);
+    CHECK(gJobRecord.outputLines == lines - 10);
+    BandBuffer band = MemoryBand(bytes);
+    BandBuffer* pointer = &band;
+    REQUIRE(RenderBand(&band, &pointer) == 1);
+    gProgressBar = savedBar;
+    gPrinterBandWriter = nullptr;
+    PermanentOffset[1] = 0;
+    REQUIRE(firstInk.size() == lines - 10);
+    for (size_t i = 0; i < firstInk.size(); i++) CHECK(firstInk[i] == (int)(110 + i));
+    CHECK(gBandrestInterim.progressDone == lines); // the dropped rows count as progress
+    CHECK(gBandrestInterim.progressTotal == lines);
 }

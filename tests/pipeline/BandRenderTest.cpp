@@ -28,6 +28,7 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/Interim_bandrest.h"
 #include "pipeline/BandServices.h"
+#include "layout/LayoutModel.h"
 
 
 namespace {
@@ -108,6 +109,7 @@ struct PageFixture {
         gDriverRows.clear();
         gDriverFailAt = -1;
         gPrinterBandWriter = RecordPrinterBand;
+        ResetBandrestInterim(); // the output job opens and closes through the recorders
     }
     ~PageFixture() {
         gPrinterBandWriter = nullptr;

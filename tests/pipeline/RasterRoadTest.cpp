@@ -19,6 +19,7 @@
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/Interim_bandrest.h"
+#include "support/TestFiles.h"
 
 
 namespace {
@@ -40,18 +41,11 @@ int RecordRoadRow(PlaneRow* row, int, int, int, int, int, int) {
 
 // A P6 file of width x height whose row y is grey 10 + y; `rows` rows of data.
 std::string WritePpm(const char* name, int width, int height, int rows) {
-    char folder[MAX_PATH];
-    GetTempPathA(sizeof folder, folder);
-    std::string path = std::string(folder) + name;
     char head[64];
     int n = snprintf(head, sizeof head, "P6\n%d %d\n255\n", width, height);
     std::string bytes(head, (size_t)n);
     for (int y = 0; y < rows; y++) bytes.append((size_t)width * 3, (char)(10 + y));
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
-    CloseHandle(file);
-    return path;
+    return WriteTempFile(name, bytes);
 }
 
 void PrintingRun() {

@@ -20,6 +20,8 @@
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/Interim_bandrest.h"
+#include "support/TestFiles.h"
+#include "JobRuns.h"
 
 
 namespace {
@@ -49,42 +51,13 @@ int RecordFileRow(BandBuffer*, PlaneRow* row) {
 
 } // namespace
 
-namespace {
-
-std::string WritePsJob(const char* name, const std::string& text) {
-    char folder[MAX_PATH];
-    GetTempPathA(sizeof folder, folder);
-    std::string path = std::string(folder) + name;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, text.data(), (DWORD)text.size(), &written, nullptr);
-    CloseHandle(file);
-    return path;
-}
-
-// Runs one job through the job, RIP and band threads; true when it succeeded.
-bool RunPsJob(const std::string& path) {
-    lstrcpynA(gJobFilePath, path.c_str(), sizeof gJobFilePath);
-    lstrcpynA(gJobFileTitle, path.c_str(), sizeof gJobFileTitle);
-    REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
-    gJobPageInfo.currentPage = 0;
-    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
-    gRipPassFailed = 0;
-    if (!StartJobThread(nullptr)) return false;
-    DWORD start = GetTickCount();
-    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 60000) Sleep(1);
-    REQUIRE(gWorkerThreadsAlive == 0);
-    return gRipPassFailed == 0;
-}
-
-} // namespace
 
 TEST_CASE("a PostScript page reaches the driver whole, row by row", "[bandrender]") {
     // A vertical ramp: row y of the 100 x 100 page has y / 99 black.
     std::string job =
         "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 100 100\n<< /PageSize [100 100] >> setpagedevice\n"
         "0 1 99 { /y exch def 0 0 0 y 99 div setcmykcolor 0 y 100 1 rectfill } for showpage\n";
-    std::string path = WritePsJob("qm_bandrender_ramp.ps", job);
+    std::string path = WriteTempFile("qm_bandrender_ramp.ps", job);
     struct Case {
         const char* name;
         int32_t mode;  // CMYK setting: 354 cmyk, 355 rgb
@@ -126,7 +99,7 @@ TEST_CASE("a PostScript page reaches the driver whole, row by row", "[bandrender
         }
         gDriverRows.clear();
         gDriverFailAt = -1;
-        bool ok = RunPsJob(path);
+        bool ok = RunJobThread(path);
         gPrinterBandWriter = nullptr;
         gRasterFileBandWriter = nullptr;
         gInterpBandLinesLimit = 0;

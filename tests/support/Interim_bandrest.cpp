@@ -1,17 +1,14 @@
 // Stand-ins for the neighbours of the page start and band rendering whose
-// own modules have not landed (output job open and close, the job's crop box
-// and its application, the slug rows, the progress window). They record what
-// the band path asked of them; each goes when the real one lands.
+// own modules have not landed (the slug rows, the progress window), and the
+// recorders of the output job's open and close that the tests install in
+// the band path's hooks. They record what the band path asked of them; each
+// stand-in goes when the real one lands.
 #include "Interim_bandrest.h"
 #include <string.h>
-
-struct ImageCropBox {
-    uint16_t x, y, width, height; // 1/100 % of the image
-};
-struct PlaneRow;
+#include "pipeline/BandRender.h"
+#include "layout/LayoutModel.h"
 
 BandrestInterim gBandrestInterim;
-ImageCropBox gJobCrop;
 
 void SetInterimJobCrop(uint16_t x, uint16_t y, uint16_t width, uint16_t height) {
     gJobCrop.x = x;
@@ -23,14 +20,16 @@ void SetInterimJobCrop(uint16_t x, uint16_t y, uint16_t width, uint16_t height) 
 void ResetBandrestInterim() {
     gBandrestInterim = BandrestInterim();
     SetInterimJobCrop(0, 0, 0, 0);
+    gOutputJobOpener = RecordOutputJobOpen;
+    gOutputJobCloser = RecordOutputJobClose;
 }
 
-int OpenOutputJob(int, int) {
+int RecordOutputJobOpen(int, int) {
     gBandrestInterim.opens++;
     return gBandrestInterim.openResult;
 }
 
-void CloseOutputJob(int status, int) {
+void RecordOutputJobClose(int status, int) {
     gBandrestInterim.closes++;
     gBandrestInterim.lastCloseStatus = status;
 }
@@ -45,41 +44,4 @@ int RequestProgressPercent(HWND, uint32_t done, uint32_t total) {
 uint8_t* AllocSlugItemBuffer(int, int32_t) {
     gBandrestInterim.slugAllocations++;
     return nullptr;
-}
-
-// The crop rule of the layout: the box turned by the rotation, each value a
-// share of the rectangle (10000 and 0 keep the given value), held inside it.
-static int32_t Share(int32_t reference, uint16_t value, int32_t given) {
-    if (value == 10000 || value == 0) return given;
-    return (int32_t)(((int64_t)reference * value + 5000) / 10000);
-}
-
-int32_t ApplyCropBox(const ImageCropBox* box, int32_t* x, int32_t* y, int32_t* width, int32_t* height, int rotation,
-                     bool, bool) {
-    if (!box || box->width == 0 || box->height == 0 || (box->width == 10000 && box->height == 10000)) return 0;
-    int turns = rotation >= 0 && rotation <= 3 ? rotation : ((rotation / 90) % 4 + 4) % 4;
-    int bx = box->x, by = box->y, bw = box->width, bh = box->height;
-    auto clamp = [](int v) { return v < 0 ? 0 : v; };
-    if (turns == 1) {
-        int nx = by, ny = clamp(10000 - bx - bw);
-        bx = nx, by = ny;
-        int t = bw;
-        bw = bh, bh = t;
-    } else if (turns == 3) {
-        int nx = clamp(10000 - by - bh), ny = bx;
-        bx = nx, by = ny;
-        int t = bw;
-        bw = bh, bh = t;
-    } else if (turns == 2) {
-        bx = clamp(10000 - bx - bw);
-        by = clamp(10000 - by - bh);
-    }
-    int32_t rw = *width, rh = *height;
-    int32_t nx = Share(rw, (uint16_t)bx, *x), ny = Share(rh, (uint16_t)by, *y);
-    int32_t nw = bw == 10000 ? rw : Share(rw, (uint16_t)bw, *width);
-    int32_t nh = bh == 10000 ? rh : Share(rh, (uint16_t)bh, *height);
-    if (nx + nw > rw) nx = rw - nw > 0 ? rw - nw : 0;
-    if (ny + nh > rh) ny = rh - nh > 0 ? rh - nh : 0;
-    *x = nx, *y = ny, *width = nw, *height = nh;
-    return nh;
 }

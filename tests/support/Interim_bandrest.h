@@ -13,6 +13,10 @@ struct BandrestInterim {
 };
 extern BandrestInterim gBandrestInterim;
 
+// Clears the records and installs the output job recorders in the band
+// path's open and close hooks.
 void ResetBandrestInterim();
-// The job's crop box, in 1/100 % of the image.
+int RecordOutputJobOpen(int lengthAdjustment, int adjust);
+void RecordOutputJobClose(int status, int stop);
+// Sets the job's crop box, in 1/100 % of the image.
 void SetInterimJobCrop(uint16_t x, uint16_t y, uint16_t width, uint16_t height);

@@ -580,6 +580,9 @@ static bool PrepareJobColour(void) {
     return true;
 }
 
+static int OpenNoOutputJob(int, int) { return 1; }
+static void CloseNoOutputJob(int, int) {}
+
 static int RunRender(int argc, char** argv) {
     int dpi = 72, page = 1;
     const char* colors = nullptr;
@@ -617,6 +620,9 @@ static int RunRender(int argc, char** argv) {
     gOutputResolution[0] = gOutputResolution[1] = (uint32_t)dpi;
     // The page goes to the printer, whose driver here is the recorder.
     OutputType = 334;
+    // The recorder is the printer: no output job is opened or closed.
+    gOutputJobOpener = OpenNoOutputJob;
+    gOutputJobCloser = CloseNoOutputJob;
     gConvertRun = gDisplayMode = 0;
     gJobOutputOverride.flags = 0;
 
