@@ -370,6 +370,9 @@ static int TakeBox(UINT textId, UINT, const char *, UINT) {
 
 // Our road over the same file, as a print run, with or without colour
 // management (the stage's profiles): -1 when it failed.
+static int OpenNoOutputJob(int, int) { return 1; }
+static void CloseNoOutputJob(int, int) {}
+
 static double RunOurRoad(const Page &page, const char *postScript, int managed) {
   ColorBlind = managed;
   gMessageBoxRecorder = TakeBox;
@@ -380,6 +383,7 @@ static double RunOurRoad(const Page &page, const char *postScript, int managed) 
   OutputType = 334; // the printer
   InitialBuffer = 16384; // KB of pass work memory, as a wide-format set-up has it
   Finish = FINISH_NORMAL;
+  Sharpness = 0; // no screening noise: the same page gives the same dots in every pass
   MirrorImage = 0;
   gOutputResolution[0] = gOutputResolution[1] = 72;
   gConvertRun = gDisplayMode = 0;
@@ -387,6 +391,8 @@ static double RunOurRoad(const Page &page, const char *postScript, int managed) 
   gJobInkLimit = DeriveInkLimitLevel(300);
   gBandRenderer = RenderBand;
   gPrinterBandWriter = TakeScreenedRow;
+  gOutputJobOpener = OpenNoOutputJob; // the rows end at the taker: no port, no printer family
+  gOutputJobCloser = CloseNoOutputJob;
   sRoadDigest = 0xCBF29CE484222325ull;
   sRoadRows = 0;
   sRoadMessages.clear();
@@ -401,6 +407,8 @@ static double RunOurRoad(const Page &page, const char *postScript, int managed) 
   while (gJobThreadRunning || gWorkerThreadsAlive > 0) Sleep(1);
   QueryPerformanceCounter(&t1);
   gPrinterBandWriter = nullptr;
+  gOutputJobOpener = nullptr;
+  gOutputJobCloser = nullptr;
   if (gRipPassFailed || sRoadRows != page.rows) {
     for (const std::string &line : sRoadMessages) printf("  %s\n", line.c_str());
     return -1;

@@ -393,7 +393,12 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
     if (!SaveLayoutToList(!(gCurrentLayout->flags & LAYOUT_SAVED_FROM), nullptr)) return 0;
   }
 
-  bool multipage = pages && pages->pageCount > 1;
+  // The step-and-repeat settings ask for copies only while an item to repeat
+  // is chosen; otherwise the file is added as a new item.
+  bool repeat = stepRepeat && gStepRepeatItem >= 0 && gStepRepeatItem < gCurrentLayout->itemCount &&
+                !(LayoutItemAt(gStepRepeatItem)->flags & ITEM_REMOVED);
+  if (stepRepeat && !repeat) gStepRepeatItem = -1;
+  bool multipage = pages && pages->pageCount > 1 && !repeat;
   int repetitions = multipage ? (int)pages->pageCount : 1;
   bool spooling = gSpoolerThreadRunning != 0;
   bool openedPages = false;
@@ -401,9 +406,11 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
   for (int r = 0; r < repetitions; ++r) {
     int n;
     int previous = gCurrentLayoutItem;
-    if (stepRepeat) {
-      n = gCurrentLayoutItem;
-      if (n < 0 || n >= gCurrentLayout->itemCount || (LayoutItemAt(n)->flags & ITEM_REMOVED)) return -1;
+    if (repeat) {
+      n = gStepRepeatItem;
+      gStepRepeatItem = -1;
+      gPreviousLayoutItem = previous;
+      gCurrentLayoutItem = n;
       if (!AutoPlaceLayout(true, false, quiet || spooling || spotScan, LayoutTop, LayoutOrder)) return -1;
       first = last = n;
       break;
@@ -441,7 +448,8 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
       return -1;
     }
     item->jobRecord = gJobRecord;
-    int32_t padding = std::max<int32_t>(0, gJobHeader.padY);
+    // A re-added item's record already counts the lines without the padding.
+    int32_t padding = readd ? 0 : std::max<int32_t>(0, gJobHeader.padY);
     item->jobRecord.lines = gJobRecord.lines > (uint32_t)padding ? gJobRecord.lines - (uint32_t)padding : 0;
     item->jobHeader = gJobHeader;
     if (!readd) item->pageExtent = gJobPageSize;
@@ -504,4 +512,74 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
     if (refresh) SendLayoutWindowCommand(CMD_REFRESH_LAYOUT_WINDOW);
   }
   return first;
+}
+
+static void DropEmptySavedLayouts() {
+  for (SavedLayout** link = &gSavedLayouts; *link;) {
+    SavedLayout* node = *link;
+    if (CountLayoutItems(node) == 0) {
+      *link = node->next;
+      node->next = nullptr;
+      for (int i = 0; i < node->itemCount; ++i) free(node->items[i].pageList);
+      if (gShownSavedLayout == node) gShownSavedLayout = nullptr;
+      free(node);
+    } else {
+      link = &node->next;
+    }
+  }
+}
+
+int RemovePageFromLayouts(const char* path, int page, bool savedOnly) {
+  if (!savedOnly && gCurrentLayout) {
+    for (int i = 0; i < gCurrentLayout->itemCount; ++i) {
+      LayoutItem* item = LayoutItemAt(i);
+      if ((item->flags & ITEM_REMOVED) || item->pageIndex != page || !SamePath(item->path, path)) continue;
+      DeleteLayoutItem(i, false);
+      if (CountLayoutItems(nullptr) == 0 && gSavedLayouts) LoadNextSavedLayout();
+      return 1;
+    }
+  }
+  for (SavedLayout* node = gSavedLayouts; node; node = node->next) {
+    for (int i = 0; i < node->itemCount; ++i) {
+      LayoutItem* item = &node->items[i];
+      if ((item->flags & ITEM_REMOVED) || item->pageIndex != page || !SamePath(item->path, path)) continue;
+      item->flags |= ITEM_REMOVED;
+      DropEmptySavedLayouts();
+      return 1;
+    }
+  }
+  return 0;
+}
+
+void PropagateItemAttributes(int n) {
+  if (!gCurrentLayout || n < 0 || n >= gCurrentLayout->itemCount) return;
+  const LayoutItem* from = LayoutItemAt(n);
+  const uint32_t carried = ITEM_ATTRIBUTE | ITEM_INDEPENDENT_SCALES;
+  auto take = [&](LayoutItem* to) {
+    if (to == from || (to->flags & ITEM_REMOVED) || !(to->flags & (ITEM_MULTIPAGE | ITEM_TILED))) return;
+    if (!SamePath(to->path, from->path)) return;
+    to->flags = (to->flags & ~carried) | (from->flags & carried);
+    to->scaleX = from->scaleX, to->scaleXSet = from->scaleXSet;
+    to->scaleY = from->scaleY, to->scaleYSet = from->scaleYSet;
+    to->enteredScale[0] = from->enteredScale[0], to->enteredScale[1] = from->enteredScale[1];
+    to->rotation = from->rotation, to->setRotation = from->setRotation;
+    if (to->pageExtent.scaledWidth != from->pageExtent.scaledWidth ||
+        to->pageExtent.scaledHeight != from->pageExtent.scaledHeight) {
+      to->pageExtent.scaledWidth = from->pageExtent.scaledWidth;
+      to->pageExtent.scaledHeight = from->pageExtent.scaledHeight;
+      to->jobRecord.pixelWidth = from->jobRecord.pixelWidth;
+      to->jobRecord.lines = from->jobRecord.lines;
+      to->jobRecord.width = from->jobRecord.width;
+      to->jobRecord.height = from->jobRecord.height;
+      to->jobHeader.pixelWidth = from->jobHeader.pixelWidth;
+      to->jobHeader.lines = from->jobHeader.lines;
+      to->jobHeader.width = from->jobHeader.width;
+      to->jobHeader.height = from->jobHeader.height;
+    }
+    if ((to->flags & ITEM_TILED) && !to->tileTable) to->flags |= ITEM_REMOVED;
+  };
+  for (int i = 0; i < gCurrentLayout->itemCount; ++i) take(LayoutItemAt(i));
+  for (SavedLayout* node = gSavedLayouts; node; node = node->next)
+    for (int i = 0; i < node->itemCount; ++i) take(&node->items[i]);
+  DropEmptySavedLayouts();
 }

@@ -220,6 +220,7 @@ extern int32_t gLayoutOriginPx[2];   // left and top of the composed page, pixel
 extern SavedLayout* gSavedLayouts;   // the job's other layouts
 extern SavedLayout* gShownSavedLayout; // the node loaded as the current layout, or null
 extern int16_t gLayoutRunState;      // 0 idle, 1 or 2 while a layout job runs
+extern int32_t gStepRepeatItem;      // the item to repeat, kept beside gStepRepeat; -1 none
 
 // The current job's crop, tile area, scales, rotation and tile, which the
 // layout loads from and stores into its items.
@@ -262,7 +263,9 @@ int CountPagesWithCropBox(const LayoutItem* firstPage, int pageCount, const Imag
 void ApplyCropBoxToPages(const LayoutItem* firstPage, int pageCount, const ImageCropBox* box);
 
 // ---- Adding files ----
-// pages: page count, current page, third word (null: one item).
+// pages: page count, current page, third word (null: one item). With
+// stepRepeat and an item to repeat (gStepRepeatItem), that item's copies fill
+// the media instead of a new item; the request is then used up.
 int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutItem* readd, int rotation,
                     bool queueScaling, bool tiles, bool refresh, bool quiet, const JobPageInfo* pages);
 int CheckDuplicateImage(const char* path, int n, bool link, bool quiet, bool compare, bool searchSaved,
@@ -274,6 +277,13 @@ int BuildItemPageLists(int n, bool pagesFromCount);
 int CountIncompleteMultipageFiles();
 int FindLayoutItemForPage(const char* path, LayoutItem** item, int page, bool includeRemoved);
 int MarkPageRemoved(const char* path, int page);
+// Removes the item of that file and page: deleted from the current layout
+// (unless savedOnly; an emptied current layout loads the next saved one), or
+// marked removed in a saved layout, which goes when it is left empty.
+int RemovePageFromLayouts(const char* path, int page, bool savedOnly);
+// Gives the other pages and tiles of item n's file its scales, rotations and
+// size as set.
+void PropagateItemAttributes(int n);
 int32_t ComputeJobOutputWidth(int32_t width, int32_t height);
 int32_t ComputeItemOutputExtent(const LayoutItem* item, const JobHeader* header, const JobRecord* record,
                                 int axis);
@@ -306,3 +316,16 @@ int SaveLayoutToList(bool atHead, const LayoutItem* item);
 void LoadNextSavedLayout();
 // Frees the list from node on (all of it for null).
 void FreeSavedLayouts(SavedLayout* node);
+
+// ---- Re-placing layouts after a change ----
+// Re-adds every image of the current layout (unless skipCurrent) and of the
+// saved layouts, so that they are placed again; rescale first recomputes
+// page-description items at the current resolution. 1 when every layout was
+// re-placed; 0 (after message 304, every layout as it was) when an image no
+// longer fits, or without a layout window or layout.
+int RepositionLayouts(bool rescale, bool skipCurrent);
+// A page-description item's pixel size at the current resolution.
+void RescaleItemToResolution(LayoutItem* item);
+// Keeps each raster image's physical size after a resolution change.
+void RescaleItemsForResolution(int32_t oldX, int32_t oldY, int32_t newX, int32_t newY, bool report,
+                               bool includePageDescriptions);

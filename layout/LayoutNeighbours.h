@@ -1,6 +1,6 @@
 // Neighbours' state and services that adding files and placement read, taken
 // through weak references so that the layout links into programs and tests
-// that carry no spot-colour collection, slug pages or cut marks: an absent
+// that carry no spot-colour collection or slug pages: an absent
 // value reads as 0 and an absent service as "nothing to add".
 #pragma once
 #include <stdint.h>
@@ -11,8 +11,6 @@ extern int32_t gContonePrinter __attribute__((weak)); // continuous-tone photo p
 extern int32_t gLightJetOutput __attribute__((weak)); // the LightJet printer is the output
 extern int32_t gSlugHeightPx __attribute__((weak));   // device-pixel height of the slug line
 int32_t GetSlugReservedHeight(void) __attribute__((weak)); // slug space per image, pixels
-void LoadCutMarkSettings(CutMarkSettings* settings) __attribute__((weak));
-int32_t GetCutMarkMargin(const CutMarkSettings* settings, int horizontal) __attribute__((weak));
 
 inline int32_t NeighbourValue(const int32_t* weakValue) { return weakValue ? *weakValue : 0; }
 #define NEIGHBOUR_VALUE(name) NeighbourValue(&name)

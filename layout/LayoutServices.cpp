@@ -21,6 +21,7 @@ int32_t gLayoutBytesClaimed;
 int32_t gLayoutBytesFree;
 int32_t gLayoutGapPx[2];
 int16_t gLayoutRunState;
+int32_t gStepRepeatItem = -1;
 
 ImageCropBox gJobCrop;
 ImageCropBox gCurrentTileArea;

@@ -11,6 +11,7 @@
 // and an image accepted although it does not fit is tried once more only.
 #include "layout/LayoutModel.h"
 #include "layout/LayoutNeighbours.h"
+#include "layout/CutMarks.h"
 #include <windows.h>
 #include <string.h>
 #include <algorithm>
@@ -160,13 +161,8 @@ static void SizeItem(LayoutItem* item, int32_t slugPerImage, bool lightJet, cons
     ApplyCropBox(&item->crop, &x, &y, &width, &length, 0, false, false);
   }
   int32_t marks[2] = {0, 0};
-  if (CropMarks) {
-    if (LoadCutMarkSettings)
-      LoadCutMarkSettings(&item->cutMarks);
-    else
-      item->cutMarks.cropMarks = CropMarks;
-  }
-  if (item->cutMarks.cropMarks && GetCutMarkMargin) {
+  if (CropMarks) LoadCutMarkSettings(&item->cutMarks);
+  if (item->cutMarks.cropMarks) {
     marks[0] = GetCutMarkMargin(&item->cutMarks, 1);
     marks[1] = GetCutMarkMargin(&item->cutMarks, 0);
   }

@@ -1,7 +1,8 @@
 // The job's other layouts: the current layout copied into a node of
-// gSavedLayouts, and a node loaded back as the current layout. Item copies
-// carry their titles inside the copied record, so a node does not depend on
-// the title pool of the layout it came from.
+// gSavedLayouts, and a node loaded back as the current layout. A node holds
+// the titles its items keep outside their records in a title area of its own
+// after the item copies, so that neither the path nor the title of a copy is
+// cut and a node does not depend on the title pool of the layout it came from.
 #include "layout/LayoutModel.h"
 #include <windows.h>
 #include <string.h>
@@ -14,32 +15,67 @@ SavedLayout* gShownSavedLayout;
 
 void ResetLayoutAccount();
 
-// Copies one record; a title kept in the source's path bytes moves with it,
-// any other title is stored again inside the copy.
-static void CopyItemRecord(LayoutItem* to, const LayoutItem* from) {
+static bool TitleInRecord(const LayoutItem* item) {
+  return item->title >= item->path && item->title < item->path + sizeof item->path;
+}
+
+static bool TitleApart(const LayoutItem* item) {
+  return (item->flags & ITEM_HAS_TITLE) && item->title && !(item->flags & ITEM_SLUG) && !TitleInRecord(item);
+}
+
+SavedLayout* CopyItemsToNode(const LayoutItem* items, int count) {
+  size_t titleBytes = 0;
+  for (int i = 0; i < count; ++i)
+    if (TitleApart(&items[i])) titleBytes += strlen(items[i].title) + 1;
+  SavedLayout* node =
+      (SavedLayout*)calloc(1, sizeof(SavedLayout) + (size_t)count * sizeof(LayoutItem) + titleBytes);
+  if (!node) return nullptr;
+  node->items = (LayoutItem*)(node + 1);
+  node->itemCount = count;
+  char* titles = (char*)(node->items + count);
+  for (int i = 0; i < count; ++i) {
+    const LayoutItem* from = &items[i];
+    LayoutItem* to = &node->items[i];
+    memcpy(to, from, sizeof *to);
+    if (!(from->flags & ITEM_HAS_TITLE) || !from->title) continue;
+    if (TitleInRecord(from)) {
+      to->title = to->path + (from->title - from->path);
+    } else if (from->flags & ITEM_SLUG) {
+      to->title = (char*)to;
+    } else {
+      size_t length = strlen(from->title) + 1;
+      memcpy(titles, from->title, length);
+      to->title = titles;
+      titles += length;
+    }
+  }
+  return node;
+}
+
+void CopyNodeItemToCurrent(int n, const LayoutItem* from) {
+  LayoutItem* to = LayoutItemAt(n);
   memcpy(to, from, sizeof *to);
   if (!(from->flags & ITEM_HAS_TITLE) || !from->title) return;
-  const char* start = from->path;
-  if (from->title >= start && from->title < start + sizeof from->path)
-    to->title = to->path + (from->title - start);
-  else if (from->flags & ITEM_SLUG)
+  if (TitleInRecord(from)) {
+    to->title = to->path + (from->title - from->path);
+  } else if (from->flags & ITEM_SLUG) {
     to->title = (char*)to;
-  else
-    WriteItemTitle(to, from->title);
+  } else {
+    to->flags &= ~ITEM_HAS_TITLE;
+    to->title = nullptr;
+    SetLayoutItemTitle(from->title, n, false);
+  }
 }
 
 int SaveLayoutToList(bool atHead, const LayoutItem* item) {
   if (!gCurrentLayout) return 0;
   int count = item ? 1 : gCurrentLayout->itemCount;
-  SavedLayout* node = (SavedLayout*)calloc(1, sizeof(SavedLayout) + (size_t)count * sizeof(LayoutItem));
+  SavedLayout* node = CopyItemsToNode(item ? item : gCurrentLayout->items, count);
   if (!node) {
     ShowMessageBox(gResourceInstance, gMainWindow, IDS_LAYOUT_MEMORY_ERROR, IDS_CAPTION_MEMORY, nullptr,
                    MB_OK | MB_ICONWARNING);
     return 0;
   }
-  node->items = (LayoutItem*)(node + 1);
-  node->itemCount = count;
-  for (int i = 0; i < count; ++i) CopyItemRecord(&node->items[i], item ? item : LayoutItemAt(i));
   if (item) node->flags |= 1;
   if (gCurrentLayout->flags & LAYOUT_ONE_IMAGE) node->flags |= 2;
   if (atHead && gSavedLayouts) {
@@ -73,8 +109,8 @@ void LoadNextSavedLayout() {
   }
   for (int i = 0; i < node->itemCount; ++i) {
     if (ReserveLayoutItem(i, LAYOUT_ITEM_BYTES) < 0) break;
-    CopyItemRecord(LayoutItemAt(i), &node->items[i]);
     gCurrentLayout->itemCount = (int16_t)(i + 1);
+    CopyNodeItemToCurrent(i, &node->items[i]);
   }
   gCurrentLayout->flags |= LAYOUT_FROM_LIST;
   if (node->flags & 2) gCurrentLayout->flags |= LAYOUT_ONE_IMAGE;

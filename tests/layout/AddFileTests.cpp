@@ -6,6 +6,8 @@
 #include <string>
 #include "LayoutTestSupport.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/LineRecorder.h"
+#include "layout/CutMarks.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/SettingsVariables.h"
@@ -288,4 +290,145 @@ TEST_CASE("the page list of a multipage item holds its page and the identical pa
   CHECK(list[1] == 4);
   CHECK(list[2] == 5);
   CHECK(list[3] == -1);
+}
+
+TEST_CASE("re-placing the layouts after the media narrowed moves the images below each other; a failure puts them back") {
+  CurrentJob job;
+  ScratchLayout scratch;
+  MessageBoxRecorder boxes;
+  LineRecorder lines;
+  CurrImageArea[0] = 24000; // 1000 pixels
+  const char* names[] = {"C:\\jobs\\a.tif", "C:\\jobs\\b.tif", "C:\\jobs\\c.tif"};
+  for (const char* name : names) {
+    job.Raster(200, 100, 300, 300);
+    REQUIRE(Add(name) >= 0);
+  }
+  SetLayoutItemTitle("the first job", 0, false);
+  CHECK(LayoutItemAt(2)->x == 420);
+  CHECK(LayoutItemAt(2)->y == 0);
+
+  CurrImageArea[0] = 6000; // 250 pixels
+  SetLayoutMediaResolution(300, 300, 0);
+  REQUIRE(RepositionLayouts(false, false) == 1);
+  REQUIRE(CountLayoutItems(nullptr) == 3);
+  for (int i = 0; i < 3; ++i) {
+    CHECK(std::string(LayoutItemAt(i)->path) == names[i]);
+    CHECK(LayoutItemAt(i)->x == 0);
+    CHECK(LayoutItemAt(i)->y == 110 * i);
+  }
+  CHECK(std::string(LayoutItemAt(0)->title) == "the first job");
+  CHECK(LayoutItemAt(0)->jobRecord.lines == 100);
+
+  // Too narrow for any of them: the changes are cancelled.
+  TooBigError = 1;
+  CurrImageArea[0] = 2400; // 100 pixels
+  SetLayoutMediaResolution(300, 300, 0);
+  CHECK(RepositionLayouts(false, false) == 0);
+  CHECK(boxes.Saw(IDS_OVERSET_CANCELLED));
+  REQUIRE(gCurrentLayout->itemCount == 3);
+  for (int i = 0; i < 3; ++i) {
+    CHECK(std::string(LayoutItemAt(i)->path) == names[i]);
+    CHECK(LayoutItemAt(i)->y == 110 * i);
+  }
+}
+
+TEST_CASE("re-placing keeps the pages of a multipage file on layouts of their own") {
+  CurrentJob job;
+  ScratchLayout scratch;
+  LayoutMultipage[0] = 0;
+  CurrImageArea[0] = CurrImageArea[1] = 72000;
+  job.Raster(100, 100, 300, 300);
+  JobPageInfo pages = {3, 0, 0};
+  REQUIRE(Add("C:\\jobs\\book.pdf", &pages) == 0);
+  REQUIRE(CountSavedLayouts() == 3);
+  REQUIRE(RepositionLayouts(false, false) == 1);
+  CHECK(CountSavedLayouts() == 3);
+  CHECK(CountLayoutItems(nullptr) == 1);
+  CHECK(LayoutItemAt(0)->pageIndex == 0);
+  LayoutItem* third = nullptr;
+  CHECK(FindLayoutItemForPage("C:\\jobs\\book.pdf", &third, 2, false) == 1);
+}
+
+TEST_CASE("removing a page deletes its item, loads the next layout when the shown one empties, and drops empty saved layouts") {
+  CurrentJob job;
+  ScratchLayout scratch;
+  LayoutMultipage[0] = 0;
+  CurrImageArea[0] = CurrImageArea[1] = 72000;
+  job.Raster(100, 100, 300, 300);
+  JobPageInfo pages = {3, 0, 0};
+  REQUIRE(Add("C:\\jobs\\book.pdf", &pages) == 0);
+  REQUIRE(CountSavedLayouts() == 3);
+  CHECK(RemovePageFromLayouts("C:\\jobs\\book.pdf", 2, true) == 1); // a saved layout, left empty
+  CHECK(CountSavedLayouts() == 2);
+  CHECK(RemovePageFromLayouts("c:\\jobs\\BOOK.pdf", 0, false) == 1); // the shown one: the next comes
+  CHECK(CountLayoutItems(nullptr) == 1);
+  CHECK(LayoutItemAt(FindFirstLayoutItem())->pageIndex == 1);
+  CHECK(RemovePageFromLayouts("C:\\jobs\\book.pdf", 7, false) == 0);
+}
+
+TEST_CASE("the scales and rotation of one page are given to the other pages of its file") {
+  ScratchLayout scratch;
+  for (int page = 0; page < 3; ++page) {
+    int n = AddTestItem(10, 10, page < 2 ? "C:\\jobs\\book.pdf" : "C:\\jobs\\other.pdf");
+    LayoutItemAt(n)->flags |= ITEM_MULTIPAGE;
+    LayoutItemAt(n)->pageIndex = page;
+  }
+  LayoutItem* first = LayoutItemAt(0);
+  first->scaleX = first->scaleXSet = 5000;
+  first->scaleY = first->scaleYSet = 7000;
+  first->rotation = first->setRotation = 1;
+  first->flags |= ITEM_INDEPENDENT_SCALES;
+  PropagateItemAttributes(0);
+  CHECK(LayoutItemAt(1)->scaleXSet == 5000);
+  CHECK(LayoutItemAt(1)->scaleY == 7000);
+  CHECK(LayoutItemAt(1)->rotation == 1);
+  CHECK((LayoutItemAt(1)->flags & ITEM_INDEPENDENT_SCALES) != 0);
+  CHECK(LayoutItemAt(2)->scaleX == 0); // another file
+}
+
+TEST_CASE("with cut marks on, an image takes the space of its marks on both axes") {
+  CurrentJob job;
+  ScratchLayout scratch;
+  CurrImageArea[0] = CurrImageArea[1] = 72000;
+  int16_t savedMarks = CropMarks;
+  int32_t savedSize[2] = {CropMarkSize[0], CropMarkSize[1]};
+  int32_t savedSpace[4] = {CropMarkSpace[0], CropMarkSpace[1], CropMarkSpace[2], CropMarkSpace[3]};
+  CropMarks = 1;
+  CropMarkSize[0] = CropMarkSize[1] = 0;
+  for (int32_t& space : CropMarkSpace) space = 0;
+  job.Raster(100, 100, 300, 300);
+  REQUIRE(Add("C:\\jobs\\plain.tif") == 0);
+  CHECK(LayoutItemAt(0)->jobRecord.outputWidth == 100);
+  CropMarkSize[0] = CropMarkSize[1] = 480; // 20 pixels
+  CropMarkSpace[0] = CropMarkSpace[2] = 240; // 10 pixels left and right
+  job.Raster(100, 100, 300, 300);
+  REQUIRE(Add("C:\\jobs\\marked.tif") == 1);
+  LayoutItem* item = LayoutItemAt(1);
+  CHECK(item->cutMarks.cropMarks == 1);
+  CHECK((int32_t)item->jobRecord.outputWidth == 100 + GetCutMarkMargin(&item->cutMarks, 1));
+  CHECK((int32_t)item->jobRecord.outputLines == 100 + GetCutMarkMargin(&item->cutMarks, 0));
+  CHECK(GetCutMarkMargin(&item->cutMarks, 0) == 40);
+  CHECK(GetCutMarkMargin(&item->cutMarks, 1) > 40);
+  CropMarks = savedMarks;
+  CropMarkSize[0] = savedSize[0], CropMarkSize[1] = savedSize[1];
+  for (int i = 0; i < 4; ++i) CropMarkSpace[i] = savedSpace[i];
+}
+
+TEST_CASE("with the step-and-repeat settings a file is added as a new item unless an item to repeat is chosen") {
+  CurrentJob job;
+  ScratchLayout scratch;
+  short saved[6];
+  for (int i = 0; i < 6; ++i) saved[i] = gStepRepeat[i], gStepRepeat[i] = 0;
+  LayoutMargin[0] = LayoutMargin[1] = 0;
+  CurrImageArea[0] = 8400; // 350 pixels
+  CurrImageArea[1] = 5280; // 220 pixels
+  job.Raster(100, 100, 300, 300);
+  gStepRepeatItem = -1;
+  REQUIRE(AddFileToLayout("C:\\jobs\\tile.tif", true, false, nullptr, 0, false, false, true, false, nullptr) == 0);
+  CHECK(gCurrentLayout->itemCount == 1);
+  gStepRepeatItem = 0;
+  REQUIRE(AddFileToLayout("C:\\jobs\\tile.tif", true, false, nullptr, 0, false, false, true, false, nullptr) == 0);
+  CHECK(gCurrentLayout->itemCount == 6); // the image and five copies, 3 x 2
+  CHECK(gStepRepeatItem == -1);
+  for (int i = 0; i < 6; ++i) gStepRepeat[i] = saved[i];
 }

@@ -200,3 +200,19 @@ TEST_CASE("a layout whose items are all removed counts no items although its ite
   CHECK(CountLayoutItems(nullptr) == 0);
   CHECK(FindFirstLayoutItem() == -1);
 }
+
+TEST_CASE("a title kept apart survives saving the layout to the list and loading it back, path and all") {
+  ScratchLayout scratch;
+  std::string path = "C:\\" + std::string(247, 'p');
+  std::string title = "a title too long to follow the path";
+  AddTestItem(10, 10, path);
+  SetLayoutItemTitle(title.c_str(), 0, false);
+  REQUIRE(SaveLayoutToList(true, nullptr));
+  CHECK(std::string(gSavedLayouts->items[0].path) == path);
+  CHECK(std::string(gSavedLayouts->items[0].title) == title);
+  ResetLayout(); // the title pool goes
+  LoadNextSavedLayout();
+  REQUIRE(gCurrentLayout->itemCount == 1);
+  CHECK(std::string(LayoutItemAt(0)->path) == path);
+  CHECK(std::string(GetLayoutItemTitle(LayoutItemAt(0))) == title);
+}

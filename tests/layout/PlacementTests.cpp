@@ -7,6 +7,7 @@
 #include <vector>
 #include "LayoutTestSupport.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/LineRecorder.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/SettingsVariables.h"
@@ -324,5 +325,48 @@ TEST_CASE("randomized jobs: placed images widened by the gap never overlap and s
         }
       }
     }
+  }
+}
+
+TEST_CASE("an image whose rendering grew over its neighbour is re-placed, deleted or stops the job as the procedure says") {
+  struct Row {
+    int16_t procedure;
+    int result;
+    UINT line;
+    bool deleted;
+  };
+  const Row rows[] = {
+      {0, 0, IDS_SIZE_REPOSITIONED, false}, // refit/delete: re-placed
+      {1, 0, IDS_SIZE_REPOSITIONED, false}, // fitonly
+      {2, 0, IDS_SIZE_DELETING, true},      // delete
+      {3, 1, IDS_SIZE_ABORT_PRINT, false},  // abort: processing stops
+      {4, 0, IDS_SIZE_NO_ACTION, false},    // nothing
+  };
+  for (const Row& row : rows) {
+    INFO("procedure " << row.procedure);
+    PlacementSettings settings;
+    ScratchLayout scratch;
+    MessageBoxRecorder boxes;
+    LineRecorder lines;
+    int16_t savedProcedure = LayoutProcedure;
+    LayoutProcedure = row.procedure;
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    settings.Set(1000, 1000, 10);
+    AddTestItem(100, 100);
+    AddTestItem(100, 100);
+    REQUIRE(Place() == 1);
+    REQUIRE(LayoutItemAt(1)->x == 110);
+    LayoutItem* grown = LayoutItemAt(0);
+    grown->jobRecord.pixelWidth = 150; // the rendering came out wider
+    grown->flags |= ITEM_SIZE_CHANGED;
+    CHECK(ResolveSizeDiscrepancies() == row.result);
+    char text[256];
+    LoadStringA(GetModuleHandleA(nullptr), row.line, text, sizeof text);
+    bool saw = false;
+    for (const RecordedLine& line : lines.lines) saw = saw || line.text == text;
+    CHECK(saw);
+    CHECK(((grown->flags & ITEM_REMOVED) != 0 || gCurrentLayout->itemCount == 0) == row.deleted);
+    if (row.procedure <= 1) CHECK(LayoutItemAt(1)->x >= 160); // clear of the grown image
+    LayoutProcedure = savedProcedure;
   }
 }
