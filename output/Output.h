@@ -207,3 +207,66 @@ int CheckLabOutputProfile(LayoutItem* item);
 // order when asked for and set).
 int ActiveInkSet(int group);
 void GetInkSetChannelOrder(int set, int useInstalled, int8_t order[8]);
+
+// ---- Raster output files (output/RasterFiles.cpp) ----
+
+// Sample format of a raster output file, decided at its first row.
+enum RasterFormat {
+  RASTER_AS_JOB = 0, // the job's own samples
+  RASTER_SIX,        // 6 (or 7, 8) ink channels of 8 bits
+  RASTER_CMYK,       // 4 channels of 8 bits
+  RASTER_RGB,        // 3 channels of 8 bits
+  RASTER_GREY,       // 1 channel of 8 bits (PackBits)
+  RASTER_ONE_BIT,    // 1 bit per pixel (PackBits)
+};
+
+// The raster output file of the current pass.
+struct RasterOutputFile {
+  HANDLE file;               // the open file, INVALID_HANDLE_VALUE when none
+  int32_t open;              // the file was created for this pass
+  int32_t failed;            // a write failed: the file is removed when closed
+  int32_t format;            // RasterFormat
+  int32_t samples;           // samples per pixel
+  int32_t bitsPerSample;     // 8, or 1
+  int32_t compressed;        // rows are PackBits strips
+  int32_t compressionOff;    // compression turned off for this file
+  int32_t ct;                // Scitex CT file
+  int32_t ppm;               // PPM file
+  int32_t bigEndian;         // TIFF "MM"
+  int32_t correctionApplied; // the data came already corrected for the output
+  int32_t makeOn;            // TIFF Make "on": marks are in the raster
+  int32_t width;             // pixels per row
+  uint32_t lines;            // rows of the file
+  uint32_t rowBytes;         // bytes of one stored row (before packing)
+  uint32_t rowsPerStrip;
+  uint32_t stripCount;
+  uint32_t* stripOffsets;    // file offset of each strip
+  uint32_t* stripByteCounts; // bytes of each strip
+  uint8_t directory[214 + 4096]; // TIFF header, directory and value area
+  uint32_t directoryBytes;   // bytes of directory in use
+  uint32_t dataOffset;       // file offset of the first row
+  uint32_t position;         // file offset of the next row
+  uint32_t rowsWritten;
+  char fileId[4];            // the Software tag / CT file id
+  char path[256];
+  uint8_t* rowBuffer;        // one row in file order, then its packed form
+};
+extern RasterOutputFile gRasterOutputFile;
+extern int32_t gLambdaPpmOutput;     // the Lambda printer writes PPM files
+extern int32_t gRasterFileConverted; // the file's colours were converted by the writer's caller
+
+// Creates the file of gRasterOutputFile's format and writes its header;
+// INVALID_HANDLE_VALUE after message 202 (caption 101) when it fails.
+HANDLE CreateRasterOutputFile(const char* path);
+// Headers of the three kinds: 1 written, 0 failed.
+int WriteTiffHeader(HANDLE file);
+int WriteScitexCtHeader(HANDLE file);
+int WritePpmHeader(HANDLE file);
+// Appends one row to the pass's raster file, creating it at the first row; 0 on a write error.
+int WriteRasterFileBand(BandBuffer* band, PlaneRow* row);
+// Ends the pass's raster file: the TIFF directory is written again with the
+// rows that arrived; after a failure (or a stop) the file is removed.
+// 1 when a complete file stays.
+int CloseRasterOutputFile(int failed);
+// Four characters '#'..'z' from the seed (a tick count when 0).
+void MakeFileIdText(uint32_t* seed, char* text);

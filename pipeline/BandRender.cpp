@@ -193,6 +193,7 @@ int BeginPassWork(int interpreted, uint32_t outputWidth, uint8_t* dataBuffers[2]
 static void ReleasePageBuffers(void);
 
 void EndPassWork(void) {
+    CloseRasterOutputFile(gStopRequested != 0); // the pass's raster file, when one was written
     ReleasePageBuffers();
     FreeColorRowBuffer(1); // the band stage's colour row buffer lives for one pass
     gColorManagedOnPage = 0;
@@ -1208,6 +1209,7 @@ int RenderRasterJob(const char* path) {
         gPassStartTicks = ReadTickCount();
     }
     EndJobScreening();
+    CloseRasterOutputFile(!ok || gStopRequested);
     EndPassWork();
     if (!ok) gStopRequested = 1;
     return ok && !gStopRequested;
@@ -1238,6 +1240,7 @@ int RenderLayoutPage(void) {
     ResetItemRenderState(0, 1);
     EndJobScreening();
     gOutputJobOpen = 0;
+    CloseRasterOutputFile(!ok || gStopRequested);
     EndPassWork();
     if (!ok) gStopRequested = 1;
     return ok && !gStopRequested;

@@ -850,3 +850,6 @@
 #define IDS_CREATING_SCITEX_CT 2033
 #define IDS_CREATING_RTL 2034
 #define IDS_CALIBRATION_PRINT 2060
+
+/* ---- rasterfile ---- */
+#define IDS_TOO_MANY_STRIPS 229

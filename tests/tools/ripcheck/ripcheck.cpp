@@ -45,6 +45,8 @@
 #include "colour/JobColourTables.h"
 #include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
+#include "layout/LayoutInternal.h"
+#include "layout/LayoutModel.h"
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
@@ -67,7 +69,10 @@
 
 
 static std::vector<std::string> gMessageLines; // what the messages window received
-static void RecordLine(int, const char* text) { gMessageLines.push_back(text ? text : ""); }
+static void RecordLine(int, const char* text) {
+    gMessageLines.push_back(text ? text : "");
+    if (getenv("RIPCHECK_TRACE")) fprintf(stderr, "%s\n", text ? text : "");
+}
 // Message boxes never wait for a click: their texts join the messages.
 static UINT gLastBoxText; // text id of the last message box
 static int RecordBox(UINT textId, UINT, const char* extraText, UINT) {
@@ -75,6 +80,7 @@ static int RecordBox(UINT textId, UINT, const char* extraText, UINT) {
     char text[512];
     if (LoadStringA(gResourceInstance, textId, text, sizeof text) <= 0) snprintf(text, sizeof text, "message %u", textId);
     gMessageLines.push_back(std::string(text) + (extraText ? extraText : ""));
+    if (getenv("RIPCHECK_TRACE")) fprintf(stderr, "box: %s\n", gMessageLines.back().c_str());
     return IDOK;
 }
 
@@ -675,10 +681,30 @@ __attribute__((used)) static void* const kPrintRoadEntries[] = {
 static std::vector<uint8_t> gScreenedPlanes[8]; // packed rows of each channel, one after another
 static int gScreenedWidth = 0, gScreenedRows = 0;
 
+// With --layout: the placed items of the page being printed, taken at its
+// first row ("item X Y WIDTH LINES" relative to the layout origin, pixels at
+// the output resolution, and "dpi X Y").
+static std::string gLayoutItemLines;
+static bool gLayoutPrint = false; // only the composed page's rows are kept
+static void RecordLayoutItems() {
+    if (!gCurrentLayout || !(gJobRecord.kind & JOB_LAYOUT_PAGE) || !gLayoutItemLines.empty()) return;
+    char line[160];
+    snprintf(line, sizeof line, "dpi %d %d\n", (int)gOutputResolution[0], (int)gOutputResolution[1]);
+    gLayoutItemLines += line;
+    for (int n = 0; n < gCurrentLayout->itemCount; n++) {
+        const LayoutItem* item = LayoutItemAt(n);
+        if (!item || (item->flags & ITEM_REMOVED)) continue;
+        snprintf(line, sizeof line, "item %d %d %d %d\n", item->x - gLayoutOriginPx[0], item->y - gLayoutOriginPx[1],
+                 item->processing[ITEMWORK_WIDTH], item->processing[ITEMWORK_LINES]);
+        gLayoutItemLines += line;
+    }
+}
+
 // Keeps a copy of each screened row, then hands the row to the driver.
 static int RecordScreenedRow(PlaneRow* row, int slug, int printerReady, int packed, int unexpanded, int reserved,
                              int screened) {
-    if (screened && !slug) {
+    RecordLayoutItems();
+    if (screened && !slug && (!gLayoutPrint || (gJobRecord.kind & JOB_LAYOUT_PAGE))) {
         size_t bytes = ((size_t)row->pixelCount + 7) / 8;
         if (gScreenedRows == 0) gScreenedWidth = row->pixelCount;
         for (int c = 0; c < 8; c++)
@@ -711,6 +737,8 @@ static bool WriteScreenedPlanes(const std::string& prefix) {
 
 struct PrintRequest {
     std::vector<std::string> jobs; // Win32 paths
+    bool layout = false;           // all jobs on one layout, printed once
+    std::string items;             // with layout: one line per placed item
     int failures = 0;              // runs that failed, were refused or did not end
     int done = 0;                  // the driver thread has finished
 };
@@ -735,12 +763,14 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
         gMessageLines.push_back(std::string("ripcheck: no current printer definition: ") + QMPName);
         request->failures++;
     } else {
-        for (const std::string& job : request->jobs) {
+        for (size_t j = 0; j < request->jobs.size(); j++) {
+            const std::string& job = request->jobs[j];
             if (!OpenJobFiles(gMainWindow, job.c_str())) {
                 gMessageLines.push_back("ripcheck: the job could not be opened: " + job);
                 request->failures++;
                 continue;
             }
+            if (request->layout && j + 1 < request->jobs.size()) continue; // the print comes with the last job
             int finished = gJobsFinished;
             PostMessageA(gMainWindow, WM_COMMAND, CMD_PRINT, 0);
             DWORD start = GetTickCount();
@@ -753,6 +783,7 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
             } else if (gLastJobResult != 1) {
                 request->failures++;
             }
+            if (request->layout) request->items = gLayoutItemLines;
         }
     }
     request->done = 1;
@@ -770,6 +801,7 @@ static int RunPrint(int argc, char** argv) {
         if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
         else if (arg == "--planes" && i + 1 < argc) planes = argv[++i];
         else if (arg == "--verbose") verbose = true;
+        else if (arg == "--layout") request.layout = gLayoutPrint = true;
         else request.jobs.push_back(Win32Path(argv[i]));
     }
     if (!folder || request.jobs.empty()) {
@@ -783,7 +815,7 @@ static int RunPrint(int argc, char** argv) {
     }
     gMessageBoxRecorder = RecordBox;
     gMessageLineRecorder = RecordLine;
-    if (planes) gPrinterBandWriter = RecordScreenedRow;
+    if (planes || request.layout) gPrinterBandWriter = RecordScreenedRow;
     HANDLE driver = CreateThread(nullptr, 0, PrintDriverThread, &request, 0, nullptr);
     int code = RunQuillmarch(GetModuleHandleA(nullptr), (LPSTR) "", SW_HIDE);
     if (!request.done) request.failures++; // start-up ended before the prints
@@ -799,6 +831,7 @@ static int RunPrint(int argc, char** argv) {
                 (int)request.jobs.size(), code);
         return 1;
     }
+    fputs(request.items.c_str(), stdout);
     if (planes && !WriteScreenedPlanes(planes)) {
         fprintf(stderr, "ripcheck print: the screened planes could not be written to %s\n", planes);
         return 1;

@@ -1,0 +1,595 @@
+// Raster output files: rows handed to the writer come back, sample for
+// sample, when libtiff, ImageMagick and netpbm decode the files it wrote,
+// in both TIFF byte orders and for every sample format; the TIFF header
+// and directory hold the bytes they must; a file whose write failed is not
+// left behind.
+#include <windows.h>
+
+#include <catch2/catch.hpp>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "output/Output.h"
+#include "pipeline/BandBuffer.h"
+#include "pipeline/BandRender.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/PlaneRow.h"
+#include "pipeline/ReaderServices.h"
+#include "pipeline/RipPass.h"
+#include "colour/BandExternals.h"
+#include "pipeline/WorkerThreads.h"
+#include "shell/Commands.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsVariables.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+// Scratch files live below the build folder so that the Unix tools reach them.
+std::string UnixScratch() {
+  const char* build = getenv("QM_BUILD_DIR");
+  std::string folder = std::string(build ? build : "/tmp") + "/rasterfile_tests/";
+  CreateDirectoryA(WinPath(folder).c_str(), nullptr);
+  return folder;
+}
+
+// Runs a shell command line of the host; its exit code (its output in
+// *output). The host process reports its end through a file of its own, as
+// its exit code does not reach the Win32 side.
+int RunHost(const std::string& command, std::string* output = nullptr) {
+  static int serial = 0;
+  std::string folder = UnixScratch(), base = folder + "run" + std::to_string(++serial);
+  std::string script = base + ".sh", out = base + ".out", code = base + ".code";
+  DeleteFileA(WinPath(code).c_str());
+  WriteFileContents(WinPath(script), command + " >" + out + " 2>&1\necho $? >" + code + ".part\nmv " + code +
+                                         ".part " + code + "\n");
+  std::string line = "Z:\\bin\\sh " + script;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  for (int waited = 0; waited < 120000 && !PathExists(WinPath(code)); waited += 20) Sleep(20);
+  std::string result = ReadFileContents(WinPath(code));
+  if (output) *output = ReadFileContents(WinPath(out));
+  return result.empty() ? -1 : atoi(result.c_str());
+}
+
+// The settings and job records of a conversion of a w x h page.
+void SetUpRun(int outputType, int byteOrder, int w, int h, uint32_t rowsPerStrip) {
+  OutputType = (int16_t)outputType;
+  TiffByteOrder = (int16_t)byteOrder;
+  OneStripOnly = 0;
+  TIFFCorrection = 0;
+  gStopRequested = 0;
+  gPreSeparatedJob = 0;
+  gPageInkCount = 4;
+  gJobOutputOverride.flags = 0;
+  memset(&gJobRecord, 0, sizeof gJobRecord);
+  memset(&gJobHeader, 0, sizeof gJobHeader);
+  gJobRecord.kind = JOB_PAGE_DESCRIPTION;
+  gJobRecord.pixelWidth = gJobRecord.outputWidth = (uint32_t)w;
+  gJobRecord.lines = gJobRecord.outputLines = (uint32_t)h;
+  gJobRecord.xDpi = 150;
+  gJobRecord.yDpi = 100;
+  gJobRecord.bitsPerPixel = 32;
+  gJobHeader.rowsPerStrip = rowsPerStrip;
+  gJobHeader.resolutionUnit = 2;
+  gJobHeader.planes = 4;
+}
+
+uint8_t Sample(int x, int y, int c) { return (uint8_t)(x * 7 + y * 13 + c * 61 + (x * y) % 5); }
+
+// The page's rows, interleaved with `samples` channels.
+Bytes MakePage(int w, int h, int samples) {
+  Bytes page((size_t)w * h * samples);
+  for (int y = 0; y < h; y++)
+    for (int x = 0; x < w; x++)
+      for (int c = 0; c < samples; c++) page[((size_t)y * w + x) * samples + c] = Sample(x, y, c);
+  return page;
+}
+
+// Hands the rows to the writer as the band thread does and ends the pass.
+bool WritePage(const std::string& path, const Bytes& page, int w, int h, int samples, int step, bool planar) {
+  lstrcpynA(gOutputFilePath, path.c_str(), sizeof gOutputFilePath);
+  lstrcpynA(gOutputFileName, path.c_str(), sizeof gOutputFileName);
+  BandBuffer band{};
+  PlaneRow row{};
+  Bytes planes;
+  bool ok = true;
+  for (int y = 0; y < h && ok; y++) {
+    const uint8_t* src = &page[(size_t)y * w * samples];
+    row.pixelCount = w;
+    memset(row.channel, 0, sizeof row.channel);
+    if (planar) {
+      planes.assign((size_t)w * samples, 0);
+      for (int c = 0; c < samples; c++)
+        for (int x = 0; x < w; x++) planes[(size_t)c * w + x] = src[(size_t)x * samples + c];
+      row.step = 1;
+      for (int c = 0; c < samples; c++) row.channel[c] = &planes[(size_t)c * w];
+    } else {
+      row.step = (uint16_t)step;
+      for (int c = 0; c < samples; c++) row.channel[c] = const_cast<uint8_t*>(src) + c;
+    }
+    ok = WriteRasterFileBand(&band, &row) == 1;
+  }
+  return CloseRasterOutputFile(!ok) == 1 && ok;
+}
+
+uint16_t Get16(const Bytes& b, size_t at, bool big) {
+  return big ? (uint16_t)(b[at] << 8 | b[at + 1]) : (uint16_t)(b[at] | b[at + 1] << 8);
+}
+uint32_t Get32(const Bytes& b, size_t at, bool big) {
+  return big ? (uint32_t)b[at] << 24 | b[at + 1] << 16 | b[at + 2] << 8 | b[at + 3]
+             : (uint32_t)b[at] | b[at + 1] << 8 | b[at + 2] << 16 | (uint32_t)b[at + 3] << 24;
+}
+
+struct Entry {
+  uint16_t tag, type;
+  uint32_t count, value;
+};
+std::vector<Entry> ReadDirectory(const Bytes& file, bool big) {
+  std::vector<Entry> entries;
+  uint16_t n = Get16(file, 8, big);
+  for (int i = 0; i < n; i++) {
+    size_t at = 10 + 12 * i;
+    Entry e{Get16(file, at, big), Get16(file, at + 2, big), Get32(file, at + 4, big), 0};
+    e.value = (e.type == 3 && e.count == 1) ? Get16(file, at + 8, big) : Get32(file, at + 8, big);
+    entries.push_back(e);
+  }
+  return entries;
+}
+
+// libtiff's warnings but the one about the four-character texts that the
+// program's own TIFF reader expects without a terminating zero.
+std::string LibtiffWarnings(const std::string& info) {
+  std::string left;
+  size_t at = 0;
+  while (at < info.size()) {
+    size_t end = info.find('\n', at);
+    std::string line = info.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (line.find("Warning") != std::string::npos && line.find("does not end in null byte") == std::string::npos)
+      left += line + "\n";
+    at = end == std::string::npos ? info.size() : end + 1;
+  }
+  return left;
+}
+
+Bytes ReadUnix(const std::string& unixPath) { return ReadFileBytes(WinPath(unixPath)); }
+
+} // namespace
+
+TEST_CASE("TIFF files decode to the rows handed in, for each format and byte order", "[rasterfile]") {
+  struct Case {
+    const char* name;
+    int samples;       // channels handed in and stored
+    int inks;          // page inks (above 4: six-channel output)
+    bool rgb;          // rows are RGB output
+    int byteOrder;     // 340 intel, 341 motorola
+    uint32_t rowsPerStrip;
+    bool planar;
+    const char* magick; // ImageMagick raw form of the decoded samples
+  };
+  const Case cases[] = {
+      {"cmyk_ii", 4, 4, false, 340, 7, false, "cmyk"},
+      {"cmyk_mm", 4, 4, false, 341, 7, false, "cmyk"},
+      {"cmyk_planar_mm", 4, 4, false, 341, 0, true, "cmyk"},
+      {"rgb_ii", 3, 4, true, 340, 5, false, "rgb"},
+      {"rgb_mm", 3, 4, true, 341, 100, false, "rgb"},
+  };
+  std::string folder = UnixScratch();
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION(c.name) {
+      const int w = 37, h = 23;
+      SetUpRun(331, c.byteOrder, w, h, c.rowsPerStrip);
+      gPageInkCount = c.inks;
+      if (c.rgb) gJobOutputOverride.flags = 2, gJobHeader.flags |= JOBHDR_RGB, gJobHeader.planes = 3;
+      Bytes page = MakePage(w, h, c.samples);
+      std::string path = folder + c.name + ".tif";
+      REQUIRE(WritePage(WinPath(path), page, w, h, c.samples, c.samples, c.planar));
+
+      std::string info;
+      REQUIRE(RunHost("tiffinfo " + path, &info) == 0);
+      CHECK(LibtiffWarnings(info).empty());
+      CHECK(info.find("Image Width: 37 Image Length: 23") != std::string::npos);
+      CHECK(info.find("Resolution: 150, 100 pixels/inch") != std::string::npos);
+      CHECK(info.find(c.rgb ? "RGB color" : "separated") != std::string::npos);
+      std::string raw = folder + c.name + ".raw";
+      REQUIRE(RunHost(std::string("convert ") + path + " -depth 8 " + c.magick + ":" + raw) == 0);
+      CHECK(ReadUnix(raw) == page);
+    }
+  }
+}
+
+TEST_CASE("TIFF six-channel output keeps every ink channel", "[rasterfile]") {
+  std::string folder = UnixScratch();
+  const int w = 20, h = 9;
+  SetUpRun(331, 340, w, h, 4);
+  gPageInkCount = 6;
+  Bytes page = MakePage(w, h, 6);
+  std::string path = folder + "six.tif";
+  REQUIRE(WritePage(WinPath(path), page, w, h, 6, 6, false));
+  std::string info;
+  REQUIRE(RunHost("tiffinfo " + path, &info) == 0);
+  CHECK(info.find("Samples/Pixel: 6") != std::string::npos);
+  // libtiff copies every sample into a single plain strip of its own file.
+  std::string copy = folder + "six1.tif";
+  REQUIRE(RunHost("tiffcp -c none -r " + std::to_string(h) + " " + path + " " + copy) == 0);
+  Bytes file = ReadUnix(copy);
+  REQUIRE(file.size() > 16);
+  uint32_t ifd = Get32(file, 4, false);
+  uint32_t offset = 0, count = 0;
+  for (int i = 0, n = Get16(file, ifd, false); i < n; i++) {
+    size_t at = ifd + 2 + 12 * i;
+    if (Get16(file, at, false) == 273) offset = Get32(file, at + 8, false);
+    if (Get16(file, at, false) == 279) count = Get32(file, at + 8, false);
+  }
+  REQUIRE(count == page.size());
+  REQUIRE(offset + count <= file.size());
+  CHECK(Bytes(file.begin() + offset, file.begin() + offset + count) == page);
+}
+
+TEST_CASE("Grey and one-bit output are PackBits strips that decode to the rows", "[rasterfile]") {
+  std::string folder = UnixScratch();
+  const int w = 45, h = 19;
+  for (int bits : {8, 1}) {
+    DYNAMIC_SECTION("bits " << bits) {
+      SetUpRun(331, bits == 8 ? 341 : 340, w, h, 6);
+      gPreSeparatedJob = 1;
+      gJobRecord.bitsPerPixel = (int16_t)bits;
+      gJobHeader.planes = 1;
+      int rowBytes = bits == 8 ? w : (w + 7) / 8;
+      Bytes page((size_t)rowBytes * h);
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < rowBytes; x++) page[(size_t)y * rowBytes + x] = (uint8_t)(x < 10 ? 0x55 : Sample(x, y, 0) & 0xF0);
+      if (bits == 1) // the bits past the last pixel are zero
+        for (int y = 0; y < h; y++) page[(size_t)y * rowBytes + rowBytes - 1] &= (uint8_t)(0xFF << (8 - w % 8));
+      std::string path = folder + "grey" + std::to_string(bits) + ".tif";
+      lstrcpynA(gOutputFilePath, WinPath(path).c_str(), sizeof gOutputFilePath);
+      BandBuffer band{};
+      PlaneRow row{};
+      bool ok = true;
+      for (int y = 0; y < h && ok; y++) {
+        row.pixelCount = w;
+        row.step = 1;
+        row.channel[0] = &page[(size_t)y * rowBytes];
+        ok = WriteRasterFileBand(&band, &row) == 1;
+      }
+      REQUIRE(CloseRasterOutputFile(!ok) == 1);
+      std::string info;
+      REQUIRE(RunHost("tiffinfo " + path, &info) == 0);
+      CHECK(info.find("PackBits") != std::string::npos);
+      CHECK(LibtiffWarnings(info).empty());
+      std::string raw = folder + "grey" + std::to_string(bits) + ".raw";
+      // Photometric 0: white is zero, so ImageMagick's grey values are inverted.
+      REQUIRE(RunHost("convert " + path + " -negate -depth " + std::to_string(bits) + " gray:" + raw) == 0);
+      CHECK(ReadUnix(raw) == page);
+    }
+  }
+}
+
+TEST_CASE("TIFF header and directory bytes", "[rasterfile]") {
+  std::string folder = UnixScratch();
+  for (int order : {340, 341}) {
+    DYNAMIC_SECTION("order " << order) {
+      bool big = order == 341;
+      const int w = 10, h = 25;
+      SetUpRun(331, order, w, h, 10); // three strips: 10, 10, 5 rows
+      Bytes page = MakePage(w, h, 4);
+      std::string path = folder + "header.tif";
+      REQUIRE(WritePage(WinPath(path), page, w, h, 4, 4, false));
+      Bytes file = ReadUnix(path);
+      REQUIRE(file.size() > 214);
+      CHECK(file[0] == (big ? 'M' : 'I'));
+      CHECK(file[1] == (big ? 'M' : 'I'));
+      CHECK(Get16(file, 2, big) == 42);
+      CHECK(Get32(file, 4, big) == 8);
+      CHECK(Get16(file, 8, big) == 17);
+      CHECK(Get32(file, 214, big) == 0); // no next directory
+      std::vector<Entry> e = ReadDirectory(file, big);
+      const uint16_t tags[17] = {254, 256, 257, 258, 259, 262, 271, 272, 273, 277, 278, 279, 282, 283, 284, 296, 305};
+      const uint16_t types[17] = {4, 4, 4, 3, 3, 3, 2, 2, 4, 3, 4, 4, 5, 5, 3, 3, 2};
+      for (int i = 0; i < 17; i++) {
+        CHECK(e[i].tag == tags[i]);
+        CHECK(e[i].type == types[i]);
+      }
+      CHECK(e[1].value == 10);
+      CHECK(e[2].value == 25);
+      CHECK(e[3].count == 4);
+      CHECK(e[4].value == 1);
+      CHECK(e[5].value == 5);
+      CHECK(std::string((const char*)&file[10 + 12 * 6 + 8], 4) == std::string("off\0", 4));
+      CHECK(std::string((const char*)&file[10 + 12 * 7 + 8], 4) == "none");
+      CHECK(e[8].count == 3);
+      CHECK(e[9].value == 4);
+      CHECK(e[10].value == 10);
+      CHECK(e[11].count == 3);
+      CHECK(e[14].value == 1);
+      CHECK(e[15].value == 2);
+      // Value area: bits per sample, offsets, counts, then the resolutions.
+      uint32_t bitsAt = e[3].value, offsetsAt = e[8].value, countsAt = e[11].value;
+      CHECK(bitsAt == 218);
+      for (int s = 0; s < 4; s++) CHECK(Get16(file, bitsAt + 2 * s, big) == 8);
+      CHECK(offsetsAt == 226);
+      CHECK(countsAt == 238);
+      CHECK(e[12].value == 250);
+      CHECK(e[13].value == 258);
+      CHECK(Get32(file, 250, big) == 150);
+      CHECK(Get32(file, 254, big) == 1);
+      CHECK(Get32(file, 258, big) == 100);
+      const uint32_t rows[3] = {10, 10, 5};
+      for (int s = 0; s < 3; s++) {
+        CHECK(Get32(file, offsetsAt + 4 * s, big) == 266u + s * 10u * 40u);
+        CHECK(Get32(file, countsAt + 4 * s, big) == rows[s] * 40);
+      }
+      CHECK(file.size() == 266 + 25 * 40);
+      for (int i = 0; i < 4; i++) {
+        char ch = (char)file[10 + 12 * 16 + 8 + i];
+        CHECK(ch >= '#');
+        CHECK(ch <= 'z');
+      }
+    }
+  }
+}
+
+TEST_CASE("A TIFF whose strips would not fit its value area is one strip", "[rasterfile]") {
+  struct Case {
+    int lines;
+    uint32_t strips;
+  };
+  const Case cases[] = {{341, 341}, {342, 1}};
+  std::string folder = UnixScratch();
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION("lines " << c.lines) {
+      SetUpRun(331, 340, 3, c.lines, 1);
+      Bytes page = MakePage(3, c.lines, 4);
+      std::string path = folder + "strips.tif";
+      REQUIRE(WritePage(WinPath(path), page, 3, c.lines, 4, 4, false));
+      Bytes file = ReadUnix(path);
+      std::vector<Entry> e = ReadDirectory(file, false);
+      CHECK(e[8].count == c.strips);
+      CHECK(e[10].value == (c.strips == 1 ? (uint32_t)c.lines : 1u));
+      std::string raw = folder + "strips.raw";
+      REQUIRE(RunHost("convert " + path + " -depth 8 cmyk:" + raw) == 0);
+      CHECK(ReadUnix(raw) == page);
+    }
+  }
+}
+
+TEST_CASE("Scitex CT files: header blocks and inverted separations, odd widths padded", "[rasterfile]") {
+  std::string folder = UnixScratch();
+  for (int w : {16, 15}) {
+    DYNAMIC_SECTION("width " << w) {
+      const int h = 6;
+      SetUpRun(332, 340, w, h, 0);
+      Bytes page = MakePage(w, h, 4);
+      std::string path = folder + "Page" + std::to_string(w) + ".ct";
+      REQUIRE(WritePage(WinPath(path), page, w, h, 4, 4, false));
+      Bytes file = ReadUnix(path);
+      int sep = w + (w & 1);
+      REQUIRE(file.size() == 2048u + (size_t)h * 4 * sep);
+      std::string name = "page" + std::to_string(w) + ".ct";
+      CHECK(std::string((const char*)file.data(), name.size()) == name);
+      CHECK(file[name.size()] == ' ');
+      CHECK(file[79] == ' ');
+      CHECK(file[80] == 'C');
+      CHECK(file[81] == 'T');
+      const uint8_t* b = &file[1024];
+      CHECK(b[0] == 1);
+      CHECK(b[1] == 4);
+      CHECK(b[2] == 0);
+      CHECK(b[3] == 0x0F);
+      CHECK(std::string((const char*)b + 4, 14) == "+.60000000E-01");            // 6 lines at 100 dpi
+      CHECK(std::string((const char*)b + 32, 12) == "+00000000006");
+      CHECK(std::string((const char*)b + 44, 12) == (w == 16 ? "+00000000016" : "+00000000015"));
+      for (int i = 0; i < 4; i++) CHECK((b[60 + i] >= '#' && b[60 + i] <= 'z'));
+      CHECK(std::string((const char*)b + 64, 4) == "none");
+      for (int y = 0; y < h; y++)
+        for (int c = 0; c < 4; c++) {
+          const uint8_t* s = &file[2048 + ((size_t)y * 4 + c) * sep];
+          bool same = true;
+          for (int x = 0; x < w; x++) same = same && s[x] == (uint8_t)(255 - page[((size_t)y * w + x) * 4 + c]);
+          CHECK(same);
+          if (w & 1) CHECK(s[w] == 0xFF);
+        }
+      if (w % 2 == 0) {
+        // ImageMagick's reader of the format gives the samples back.
+        std::string raw = folder + "ct.raw";
+        REQUIRE(RunHost("convert sct:" + path + " -depth 8 cmyk:" + raw) == 0);
+        CHECK(ReadUnix(raw) == page);
+      }
+    }
+  }
+}
+
+TEST_CASE("PPM output of a Lambda printer decodes with netpbm", "[rasterfile]") {
+  std::string folder = UnixScratch();
+  const int w = 21, h = 8;
+  SetUpRun(331, 340, w, h, 0);
+  int16_t savedPrinter = Printer;
+  Printer = 278; // the Lambda printer
+  gLambdaPpmOutput = 1;
+  gJobOutputOverride.flags = 2;
+  Bytes page = MakePage(w, h, 3);
+  std::string path = folder + "page.ppm";
+  bool written = WritePage(WinPath(path), page, w, h, 3, 3, false);
+  gLambdaPpmOutput = 0;
+  Printer = savedPrinter;
+  REQUIRE(written);
+  std::string info;
+  REQUIRE(RunHost("pamfile " + path, &info) == 0);
+  CHECK(info.find("PPM raw, 21 by 8  maxval 255") != std::string::npos);
+  Bytes file = ReadUnix(path);
+  std::string head = "P6\n21 8\n255\n";
+  REQUIRE(file.size() == head.size() + page.size());
+  CHECK(std::string(file.begin(), file.begin() + head.size()) == head);
+  CHECK(Bytes(file.begin() + head.size(), file.end()) == page);
+}
+
+TEST_CASE("A failed pass leaves no raster file behind", "[rasterfile]") {
+  std::string folder = UnixScratch();
+  const int w = 8, h = 10;
+  SECTION("a stop before the last row") {
+    SetUpRun(331, 340, w, h, 0);
+    Bytes page = MakePage(w, h, 4);
+    std::string path = WinPath(folder + "stopped.tif");
+    lstrcpynA(gOutputFilePath, path.c_str(), sizeof gOutputFilePath);
+    BandBuffer band{};
+    PlaneRow row{};
+    row.pixelCount = w;
+    row.step = 4;
+    for (int c = 0; c < 4; c++) row.channel[c] = &page[c];
+    REQUIRE(WriteRasterFileBand(&band, &row) == 1);
+    REQUIRE(PathExists(path));
+    gStopRequested = 1;
+    CHECK(CloseRasterOutputFile(0) == 0);
+    gStopRequested = 0;
+    CHECK_FALSE(PathExists(path));
+  }
+  SECTION("a folder that does not exist: message 202 with the path, caption 101") {
+    MessageBoxRecorder boxes;
+    SetUpRun(331, 340, w, h, 0);
+    Bytes page = MakePage(w, h, 4);
+    std::string path = WinPath(folder + "missing\\x.tif");
+    lstrcpynA(gOutputFilePath, path.c_str(), sizeof gOutputFilePath);
+    BandBuffer band{};
+    PlaneRow row{};
+    row.pixelCount = w;
+    row.step = 4;
+    for (int c = 0; c < 4; c++) row.channel[c] = &page[c];
+    CHECK(WriteRasterFileBand(&band, &row) == 0);
+    CHECK(CloseRasterOutputFile(1) == 1);
+    CHECK(boxes.Saw(202));
+    CHECK_FALSE(PathExists(path));
+  }
+}
+
+TEST_CASE("File id texts are four characters between # and z", "[rasterfile]") {
+  const uint32_t seeds[] = {1, 2, 35, 0x3FFFFFF, 0x4000000, 0xFFFFFFFF, 123456789};
+  for (uint32_t s : seeds) {
+    uint32_t seed = s;
+    char text[4];
+    MakeFileIdText(&seed, text);
+    CHECK(seed >= 0x4000000u);
+    for (char ch : text) {
+      CHECK(ch >= '#');
+      CHECK(ch <= 'z');
+    }
+  }
+  // A given seed is used as it is; each byte maps on its own.
+  uint32_t seed = 0x00235AFF;
+  seed |= 0x40000000;
+  char text[4];
+  MakeFileIdText(&seed, text);
+  CHECK(text[0] == (char)((0x40 + 35) % 123));
+  CHECK(text[1] == (char)((0x23 + 35) % 123));
+  CHECK(text[2] == (char)(((0x5A + 35) % 123) + 35)); // 2 is below 35: once more
+  CHECK(text[3] == (char)((0xFF + 35) % 123));
+}
+
+TEST_CASE("The program's own readers take its TIFF and CT files back", "[rasterfile]") {
+  struct Case {
+    const char* name;
+    int outputType;
+    int byteOrder;
+  };
+  const Case cases[] = {{"back_ii.tif", 331, 340}, {"back_mm.tif", 331, 341}, {"back.ct", 332, 340}};
+  std::string folder = UnixScratch();
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION(c.name) {
+      const int w = 30, h = 12;
+      SetUpRun(c.outputType, c.byteOrder, w, h, 5);
+      Bytes page = MakePage(w, h, 4);
+      std::string path = WinPath(folder + c.name);
+      REQUIRE(WritePage(path, page, w, h, 4, 4, false));
+      char name[256];
+      lstrcpynA(name, path.c_str(), sizeof name);
+      JobHeader header{};
+      JobRecord record{};
+      JobPageInfo info{};
+      JobPageExtent extent{};
+      REQUIRE(IdentifyJobFile(name, &header, &record, &info, &extent, 0) != 0);
+      CHECK(record.pixelWidth - header.padX == (uint32_t)w);
+      CHECK(record.lines == (uint32_t)h);
+      CHECK(header.planes == 4);
+      CHECK(record.bitsPerPixel == 32);
+      FreeJobHeader(&header);
+    }
+  }
+}
+
+TEST_CASE("A raster job converted to TIFF through the RIP pass keeps its samples", "[rasterfile]") {
+  struct Case {
+    const char* name;
+    bool whole; // the job file holds all its rows
+  };
+  const Case cases[] = {{"whole job", true}, {"job cut in the middle", false}};
+  std::string folder = UnixScratch();
+  const int w = 33, h = 21;
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION(c.name) {
+      // The job: a CMYK TIFF of the writer's own.
+      SetUpRun(331, 341, w, h, 4);
+      Bytes page = MakePage(w, h, 4);
+      std::string job = WinPath(folder + "road_in.tif");
+      REQUIRE(WritePage(job, page, w, h, 4, 4, false));
+      if (!c.whole) {
+        Bytes bytes = ReadFileBytes(job);
+        bytes.resize(bytes.size() - (size_t)w * 4 * 8);
+        REQUIRE(WriteFileContents(job, std::string(bytes.begin(), bytes.end())));
+      }
+      // The conversion run.
+      gResourceInstance = GetModuleHandleA(nullptr);
+      InitialBuffer = 1024;
+      gOutputResolution[0] = gOutputResolution[1] = 150;
+      OutputType = 331;
+      TiffByteOrder = 340;
+      CMYK = 354;
+      Finish = 605;
+      MirrorImage = 0;
+      ColorBlind = 0;
+      PermanentOffset[0] = PermanentOffset[1] = 0;
+      bUseStandardSize = 0;
+      gMaxPrintWidthPx = 0;
+      gLayoutMediaPx[0] = gLayoutMediaPx[1] = 0;
+      gDisplayMode = 0;
+      gConvertRun = 1;
+      gJobOutputOverride.flags = 0;
+      gStopRequested = gAbortRequested = 0;
+      gOutputJobOpen = 0;
+      gJobAntialias = 0;
+      memset(gJobInkGroup, 0, sizeof gJobInkGroup);
+      memset(gPageCut, 0, sizeof gPageCut);
+      gPreSeparatedJob = 0;
+      std::string out = folder + "road_out.tif";
+      DeleteFileA(WinPath(out).c_str());
+      lstrcpynA(gOutputFilePath, WinPath(out).c_str(), sizeof gOutputFilePath);
+      lstrcpynA(gOutputFileName, "road_out.tif", sizeof gOutputFileName);
+      char file[MAX_PATH];
+      lstrcpynA(file, job.c_str(), sizeof file);
+      REQUIRE(IdentifyJobFile(file, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
+      gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+      MessageBoxRecorder boxes;
+      int result = RipJobFile(file, file);
+      gConvertRun = 0;
+      gStopRequested = 0;
+      FreeJobHeader(&gJobHeader);
+      CHECK(result == (c.whole ? 1 : 0));
+      if (c.whole) {
+        REQUIRE(PathExists(WinPath(out)));
+        std::string raw = folder + "road_out.raw";
+        REQUIRE(RunHost("convert " + out + " -depth 8 cmyk:" + raw) == 0);
+        CHECK(ReadUnix(raw) == page);
+      } else {
+        CHECK_FALSE(PathExists(WinPath(out)));
+      }
+    }
+  }
+}

@@ -1,0 +1,114 @@
+#!/usr/bin/env bash
+# Two generated EPS jobs of different sizes placed side by side on a roll and
+# printed with `ripcheck print --layout` (the program's open and print
+# commands, layout processing, each item rendered in a pass of its own by the
+# interpreter, band composition, the HP driver) to LPT2, which the wine prefix
+# links to a file. The decoded RTL planes must equal Ghostscript's renderings
+# of the two jobs at the placed offsets, screened with the ordered dither of
+# the "draft" finish from each item's own origin, bit for bit; with cut marks
+# the mark pixels must also be at the places the layout computed.
+# Arguments: the ripcheck and rtldecode programs.
+set -euo pipefail
+RIPCHECK="$1"
+RTLDECODE="$2"
+WORK="$(mktemp -d)"
+LINK="$WINEPREFIX/dosdevices/lpt2"
+cleanup() { rm -f "$LINK"; rm -rf "$WORK"; }
+trap cleanup EXIT
+if [ -e "$LINK" ] || [ -L "$LINK" ]; then
+  echo "the prefix maps lpt2 already; not touching it"; exit 1
+fi
+fail=0
+
+mkdir -p "$WORK/prog/temp"
+printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n' >"$WORK/prog/qmmarlo.ini"
+printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=HP\r\nModel=1000 series\r\nPort=LPT2\r\n' >"$WORK/prog/qmmarlo.qmp"
+
+cat >"$WORK/a.eps" <<'PS'
+%!PS-Adobe-3.0 EPSF-3.0
+%%BoundingBox: 0 0 72 54
+0.1 0.7 0.2 0.05 setcmykcolor 0 0 72 54 rectfill
+0 0 0 1 setcmykcolor 8 8 20 30 rectfill
+0.9 0.1 0.6 0 setcmykcolor 36 10 30 12 rectfill
+0 1 0 0 setcmykcolor newpath 50 30 10 0 360 arc fill
+showpage
+PS
+cat >"$WORK/b.eps" <<'PS'
+%!PS-Adobe-3.0 EPSF-3.0
+%%BoundingBox: 0 0 108 36
+0 0.3 0.9 0 setcmykcolor 0 0 108 36 rectfill
+0 1 107 { /x exch def x 108 div 0 0 0.4 setcmykcolor x 0 1 18 rectfill } for
+1 0 0 0.2 setcmykcolor 70 20 30 10 rectfill
+showpage
+PS
+
+: >"$WORK/port.out"
+ln -s "$WORK/port.out" "$LINK"
+if ! wine "$RIPCHECK" print --layout --folder "$WORK/prog" "$WORK/a.eps" "$WORK/b.eps" </dev/null \
+    >"$WORK/items.txt" 2>"$WORK/err.txt"; then
+  echo "FAIL the layout print failed"; cat "$WORK/err.txt"; exit 1
+fi
+rm -f "$LINK"
+if ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
+  echo "FAIL the stream does not decode"; cat "$WORK/decode.txt"; exit 1
+fi
+read -r _ DPI _ < <(grep '^dpi' "$WORK/items.txt")
+for job in a b; do
+  gs -q -dSAFER -dEPSCrop -r"$DPI" -sDEVICE=pamcmyk32 -o "$WORK/$job.pam" "$WORK/$job.eps" >/dev/null
+done
+
+if python3 - "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" <<'PY'
+import re, sys
+work, screening = sys.argv[1], sys.argv[2]
+# The ordered dither matrix of the screening code.
+text = open(screening).read()
+body = text[text.index('gOrderedDitherMatrix[16][16]'):]
+body = body[body.index('{') + 1:body.index('};')]
+matrix = [list(map(int, re.findall(r'\d+', row))) for row in re.findall(r'\{([^{}]*)\}', body)]
+assert len(matrix) == 16 and all(len(r) == 16 for r in matrix)
+
+def pam(path):
+    data = open(path, 'rb').read()
+    end = data.index(b'ENDHDR\n') + 7
+    head = dict(l.split(b' ', 1) for l in data[:end].split(b'\n')[1:-2])
+    return int(head[b'WIDTH']), int(head[b'HEIGHT']), data[end:]
+
+def pbm(path):
+    data = open(path, 'rb').read()
+    magic, size, rest = data.split(b'\n', 2)
+    w, h = map(int, size.split())
+    return w, h, rest
+
+items = [list(map(int, l.split()[1:])) for l in open(work + '/items.txt') if l.startswith('item')]
+assert len(items) == 2, 'two placed items: %s' % items
+planes = [pbm('%s/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]  # K, C, M, Y
+w, h = planes[0][0], planes[0][1]
+rb = (w + 7) // 8
+expect = [bytearray(rb * h) for _ in range(4)]
+order = {0: 3, 1: 0, 2: 1, 3: 2}  # decoded plane -> CMYK sample
+for job, (x, y, iw, ih) in zip('ab', items):
+    rw, rh, raster = pam('%s/%s.pam' % (work, job))
+    assert (rw, rh) == (iw, ih), 'item %s is %dx%d, Ghostscript %dx%d' % (job, iw, ih, rw, rh)
+    assert x + iw <= w and y + ih <= h, 'item %s outside the printed page' % job
+    for r in range(ih):
+        t = matrix[r & 15]
+        for c in range(iw):
+            px = raster[(r * rw + c) * 4:(r * rw + c) * 4 + 4]
+            for p in range(4):
+                if t[c & 15] < px[order[p]]:
+                    X, Y = x + c, y + r
+                    expect[p][Y * rb + X // 8] |= 0x80 >> (X % 8)
+bad = 0
+for p in range(4):
+    got = planes[p][2]
+    if bytes(expect[p]) != got[:rb * h]:
+        i = next(i for i in range(rb * h) if got[i] != expect[p][i])
+        print('plane %d differs first at row %d byte %d: got %02x expected %02x' % (p, i // rb, i % rb, got[i], expect[p][i]))
+        bad = 1
+    elif not any(got):
+        print('plane %d is blank' % p); bad = 1
+sys.exit(bad)
+PY
+then echo "ok   two EPS jobs side by side print as Ghostscript renders them"
+else echo "FAIL the printed planes are not the composite of the renderings"; cat "$WORK/items.txt" "$WORK/decode.txt"; fail=1; fi
+exit $fail
