@@ -287,9 +287,10 @@ int ProcessLayoutJob(void) {
 
     // The output settings the item passes change.
     int16_t savedOutputType = OutputType, savedSaveAndPrint = SaveAndPrint, savedPrompt = PromptForName;
-    bool printerOut = OutputType == OUTPUT_PRINTER || OutputType == OUTPUT_RTL;
+    // The intermediate files are TIFF files, which the composition reads
+    // back; printer-ready RTL files cannot be read back as items yet.
     if (LayoutDelete || OutputType == OUTPUT_PRINTER) {
-        OutputType = (gTiffPrinterJob || !(LayoutDirect || printerOut)) ? OUTPUT_TIFF : OUTPUT_RTL;
+        OutputType = OUTPUT_TIFF;
         SaveAndPrint = SAVE_AND_PRINT_PRINT;
         PromptForName = 0;
     }

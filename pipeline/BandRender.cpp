@@ -355,9 +355,12 @@ int StartOutputPage(void) {
     ShowPageTexts(printing, kind);
     if (gRtlFileRun && !printing) {
         // An RTL file of a conversion is written through the printer driver.
+        // The file is the driver's one destination: no port is opened.
         printing = true;
         rtlAsPrint = true;
         gConvertRun = 0;
+        gRtlFileOnly = 1;
+        lstrcpynA(gRtlFilePath, gRtlCopyPath, sizeof gRtlFilePath);
     }
     bool fileRun = gConvertRun || gContonePrinter || rgbRun || gTiffPrinterJob;
     if ((gJobOutputOverride.flags & 8 || gTiffPrinterJob) && !interpreted && !fedBack && gMainWindow) {
@@ -543,6 +546,7 @@ void EndOutputJob(int failed) {
         else CloseOutputJob(failed, gStopRequested);
     }
     gOutputJobOpen = 0;
+    if (gRtlFileRun) gRtlFileOnly = 0;
 }
 
 // ---- band rendering ----
@@ -1238,8 +1242,9 @@ int RenderLayoutPage(void) {
         else ok = RenderBand(&band, (BandBuffer**)buffers);
     }
     ResetItemRenderState(0, 1);
+    // The composed page's output job ends like any pass's: its stream is flushed and closed.
+    EndOutputJob(!ok);
     EndJobScreening();
-    gOutputJobOpen = 0;
     CloseRasterOutputFile(!ok || gStopRequested);
     EndPassWork();
     if (!ok) gStopRequested = 1;

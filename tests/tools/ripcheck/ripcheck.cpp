@@ -763,6 +763,14 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
         gMessageLines.push_back(std::string("ripcheck: no current printer definition: ") + QMPName);
         request->failures++;
     } else {
+        // Opened files join the current layout only while a layout window
+        // is open (without one each file starts a new layout): with --layout
+        // a message-only window stands in for it.
+        HWND standIn = nullptr;
+        if (request->layout) {
+            standIn = CreateWindowA("STATIC", "layout", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+            gLayoutWindow = standIn;
+        }
         for (size_t j = 0; j < request->jobs.size(); j++) {
             const std::string& job = request->jobs[j];
             if (!OpenJobFiles(gMainWindow, job.c_str())) {
@@ -784,6 +792,10 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
                 request->failures++;
             }
             if (request->layout) request->items = gLayoutItemLines;
+        }
+        if (standIn) {
+            gLayoutWindow = nullptr;
+            DestroyWindow(standIn);
         }
     }
     request->done = 1;

@@ -2,11 +2,11 @@
 # Two generated EPS jobs of different sizes placed side by side on a roll and
 # printed with `ripcheck print --layout` (the program's open and print
 # commands, layout processing, each item rendered in a pass of its own by the
-# interpreter, band composition, the HP driver) to LPT2, which the wine prefix
-# links to a file. The decoded RTL planes must equal Ghostscript's renderings
-# of the two jobs at the placed offsets, screened with the ordered dither of
-# the "draft" finish from each item's own origin, bit for bit; with cut marks
-# the mark pixels must also be at the places the layout computed.
+# interpreter into an intermediate TIFF file, band composition of the page
+# from those files, the HP driver) to LPT2, which the wine prefix links to a
+# file. The decoded RTL planes must equal Ghostscript's renderings of the two
+# jobs at the placed offsets, the composed page screened with the ordered
+# dither of the "draft" finish from the page's origin, bit for bit.
 # Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
@@ -21,7 +21,7 @@ fi
 fail=0
 
 mkdir -p "$WORK/prog/temp"
-printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n' >"$WORK/prog/qmmarlo.ini"
+printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n' >"$WORK/prog/qmmarlo.ini"
 printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=HP\r\nModel=1000 series\r\nPort=LPT2\r\n' >"$WORK/prog/qmmarlo.qmp"
 
 cat >"$WORK/a.eps" <<'PS'
@@ -91,12 +91,13 @@ for job, (x, y, iw, ih) in zip('ab', items):
     assert (rw, rh) == (iw, ih), 'item %s is %dx%d, Ghostscript %dx%d' % (job, iw, ih, rw, rh)
     assert x + iw <= w and y + ih <= h, 'item %s outside the printed page' % job
     for r in range(ih):
-        t = matrix[r & 15]
+        Y = y + r
+        t = matrix[Y & 15]
         for c in range(iw):
+            X = x + c
             px = raster[(r * rw + c) * 4:(r * rw + c) * 4 + 4]
             for p in range(4):
-                if t[c & 15] < px[order[p]]:
-                    X, Y = x + c, y + r
+                if t[X & 15] < px[order[p]]:
                     expect[p][Y * rb + X // 8] |= 0x80 >> (X % 8)
 bad = 0
 for p in range(4):
