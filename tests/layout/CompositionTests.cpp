@@ -1,7 +1,7 @@
 // Layout processing and band composition: the division of the composition
 // buffer among items that share rows (and the refusal when they cannot each
 // have a slot), the rendered-page map, and the layout job's empty and
-// single-item cases.
+// single-item cases, and the composed page closing the output job it opened.
 #include <catch2/catch.hpp>
 #include <windows.h>
 #include <cstring>
@@ -11,6 +11,7 @@
 #include "layout/Composition.h"
 #include "layout/LayoutJob.h"
 #include "layout/RenderedPages.h"
+#include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PlaneRow.h"
 #include "pipeline/WorkerThreads.h"
@@ -444,4 +445,70 @@ TEST_CASE("a layout of printer-ready rasters is sent without conversion", "[comp
     OutputType = savedType;
     LayoutDirect = savedDirect;
     gTiffPrinterJob = savedTiffPrinter;
+}
+
+namespace {
+struct PageOutputHooks {
+    int opens = 0, closes = 0, rows = 0, lastStatus = -1;
+} gPageHooks;
+int RecordPageOpen(int, int) {
+    gPageHooks.opens++;
+    return 1;
+}
+void RecordPageClose(int status, int) {
+    gPageHooks.closes++;
+    gPageHooks.lastStatus = status;
+}
+int RecordPageRow(PlaneRow*, int, int, int, int, int, int) {
+    gPageHooks.rows++;
+    return 1;
+}
+} // namespace
+
+TEST_CASE("a composed page closes the output job it opened", "[composition]") {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    ScratchLayout layout;
+    std::string a = WritePpm("qm_layout_close_a.ppm", 8, 4), b = WritePpm("qm_layout_close_b.ppm", 6, 3);
+    int first = AddTestItem(8, 4, a), second = AddTestItem(6, 3, b);
+    for (int n : {first, second}) {
+        LayoutItem* item = LayoutItemAt(n);
+        char path[256];
+        lstrcpynA(path, item->path, sizeof path);
+        REQUIRE(IdentifyJobFile(path, &item->jobHeader, &item->jobRecord, &gJobPageInfo, &item->pageExtent, 0));
+    }
+    LayoutItemAt(second)->x = 10;
+    gCurrentLayout->widestRowBytes = 32;
+    int32_t savedColorBlind = ColorBlind;
+    int16_t savedType = OutputType;
+    OutputJobOpener savedOpener = gOutputJobOpener;
+    OutputJobCloser savedCloser = gOutputJobCloser;
+    PrinterBandWriter savedWriter = gPrinterBandWriter;
+    ColorBlind = 0;
+    OutputType = 334; // printer
+    gConvertRun = 0;
+    gStopRequested = 0;
+    gPageHooks = PageOutputHooks();
+    gOutputJobOpener = RecordPageOpen;
+    gOutputJobCloser = RecordPageClose;
+    gPrinterBandWriter = RecordPageRow;
+    MessageBoxRecorder boxes;
+    LineRecorder lines;
+    REQUIRE(SetUpLayoutJobRecord(16, 4));
+    CHECK(RenderLayoutPage() == 1);
+    CHECK(gPageHooks.opens == 1);
+    CHECK(gPageHooks.closes == 1);
+    CHECK(gPageHooks.lastStatus == 0);
+    CHECK(gPageHooks.rows >= 4);
+    gOutputJobOpener = savedOpener;
+    gOutputJobCloser = savedCloser;
+    gPrinterBandWriter = savedWriter;
+    FreeLayoutCompositionBuffer();
+    for (int n : {first, second}) FreeJobHeader(&LayoutItemAt(n)->jobHeader);
+    ColorBlind = savedColorBlind;
+    OutputType = savedType;
+    gStopRequested = 0;
+    DeleteFileA(a.c_str());
+    DeleteFileA(b.c_str());
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    memset(&gJobHeader, 0, sizeof gJobHeader);
 }
