@@ -697,6 +697,13 @@ static void RecordLayoutItems() {
         snprintf(line, sizeof line, "item %d %d %d %d\n", item->x - gLayoutOriginPx[0], item->y - gLayoutOriginPx[1],
                  item->processing[ITEMWORK_WIDTH], item->processing[ITEMWORK_LINES]);
         gLayoutItemLines += line;
+        // With cut marks: "marks LEFT TOP ACROSS DOWN", the mark bands round the image.
+        const CutMarkSettings* m = &item->cutMarks;
+        if (m->flags & CUTMARK_ACTIVE) {
+            snprintf(line, sizeof line, "marks %d %d %d %d\n", m->leftBand, m->topBand, m->horizontalBands,
+                     m->verticalBands);
+            gLayoutItemLines += line;
+        }
     }
 }
 
