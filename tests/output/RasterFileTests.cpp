@@ -24,6 +24,7 @@
 #include "shell/Commands.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
+#include "support/JobRuns.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
 
@@ -546,27 +547,10 @@ TEST_CASE("A raster job converted to TIFF through the RIP pass keeps its samples
         REQUIRE(WriteFileContents(job, std::string(bytes.begin(), bytes.end())));
       }
       // The conversion run.
-      gResourceInstance = GetModuleHandleA(nullptr);
-      InitialBuffer = 1024;
-      gOutputResolution[0] = gOutputResolution[1] = 150;
+      SetPlainRunSettings(150);
       OutputType = 331;
       TiffByteOrder = 340;
-      CMYK = 354;
-      Finish = 605;
-      MirrorImage = 0;
-      ColorBlind = 0;
-      PermanentOffset[0] = PermanentOffset[1] = 0;
-      bUseStandardSize = 0;
-      gMaxPrintWidthPx = 0;
-      gLayoutMediaPx[0] = gLayoutMediaPx[1] = 0;
-      gDisplayMode = 0;
       gConvertRun = 1;
-      gJobOutputOverride.flags = 0;
-      gStopRequested = gAbortRequested = 0;
-      gOutputJobOpen = 0;
-      gJobAntialias = 0;
-      memset(gJobInkGroup, 0, sizeof gJobInkGroup);
-      memset(gPageCut, 0, sizeof gPageCut);
       gPreSeparatedJob = 0;
       std::string out = folder + "road_out.tif";
       DeleteFileA(WinPath(out).c_str());

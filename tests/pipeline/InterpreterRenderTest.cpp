@@ -22,6 +22,7 @@
 #include "shell/SettingsVariables.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/JobRuns.h"
 
 extern int32_t gJobScaleX, gJobScaleY; // the layout's (an interim definition for the tests)
 
@@ -221,17 +222,8 @@ bool RunJobPage(const std::string& job, int dpi) {
     gBadBand = false;
     gOutputResolution[0] = gOutputResolution[1] = (uint32_t)dpi;
     gBandRenderer = RecordBand;
-    lstrcpynA(gJobFilePath, job.c_str(), sizeof gJobFilePath);
-    lstrcpynA(gJobFileTitle, job.c_str(), sizeof gJobFileTitle);
-    REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
-    gJobPageInfo.currentPage = 0;
-    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
-    gRipPassFailed = 0;
-    if (!StartJobThread(nullptr)) return false;
-    DWORD start = GetTickCount();
-    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 60000) Sleep(1);
-    REQUIRE(gWorkerThreadsAlive == 0);
-    return gRipPassFailed == 0 && !gBadBand && gNextLine == gPage.height;
+    bool ok = RunJobThread(job);
+    return ok && !gBadBand && gNextLine == gPage.height;
 }
 
 // Text, a fill, a stroke and an image: edges that antialiasing changes.

@@ -18,7 +18,7 @@
 #include "tests/support/LineRecorder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
-#include "JobRuns.h"
+#include "support/JobRuns.h"
 
 namespace {
 
