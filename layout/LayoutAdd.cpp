@@ -8,7 +8,7 @@
 // Tiles enter the layout with the tiling code: a call that adds tiles adds
 // nothing until then.
 #include "layout/LayoutModel.h"
-#include "layout/LayoutNeighbours.h"
+#include "layout/LayoutInternal.h"
 #include <windows.h>
 #include <string.h>
 #include <stdlib.h>
@@ -375,7 +375,7 @@ static void LoadCurrentJobFromItem(const LayoutItem* item) {
 int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutItem* readd, int rotation,
                     bool queueScaling, bool tiles, bool refresh, bool quiet, const JobPageInfo* pages) {
   (void)queueScaling;
-  bool spotScan = NEIGHBOUR_VALUE(gSpotScanMode) != 0;
+  bool spotScan = LAYOUT_RUN_VALUE(gSpotScanMode) != 0;
   if (gLayoutWindow && !IsWindowVisible(gLayoutWindow) && !gSpoolerEnabled && !spotScan)
     SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW);
   if (!gLayoutWindow || !gCurrentLayout || gCurrentLayout->itemCount == 0) ResetLayout();

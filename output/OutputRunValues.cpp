@@ -20,7 +20,6 @@ int32_t gInkOrderGroup RUN_VALUE = 0;
 int32_t gContoneRendering RUN_VALUE = 0;
 int32_t gContonePrinter RUN_VALUE = 0;
 int32_t gLayoutPrinterReady RUN_VALUE = 0;
-int16_t gLayoutRunState RUN_VALUE = 0;
 uint16_t gCopiesToPrint RUN_VALUE = 0;
 char gAlternateJobPath[256] RUN_VALUE = "";
 
