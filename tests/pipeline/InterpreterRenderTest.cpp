@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "colour/BandExternals.h"
+#include "layout/LayoutModel.h"
 #include "pipeline/BandNoise.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
@@ -23,8 +24,6 @@
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/JobRuns.h"
-
-extern int32_t gJobScaleX, gJobScaleY; // the layout's (an interim definition for the tests)
 
 namespace {
 
