@@ -434,6 +434,16 @@ TEST_CASE("PPM output of a Lambda printer decodes with netpbm", "[rasterfile]") 
   CHECK(Bytes(file.begin() + head.size(), file.end()) == page);
 }
 
+// Hands the first row of a four-sample page to the writer; its result.
+int WriteFirstRow(Bytes& page, int w) {
+  BandBuffer band{};
+  PlaneRow row{};
+  row.pixelCount = w;
+  row.step = 4;
+  for (int c = 0; c < 4; c++) row.channel[c] = &page[c];
+  return WriteRasterFileBand(&band, &row);
+}
+
 TEST_CASE("A failed pass leaves no raster file behind", "[rasterfile]") {
   std::string folder = UnixScratch();
   const int w = 8, h = 10;
@@ -442,12 +452,7 @@ TEST_CASE("A failed pass leaves no raster file behind", "[rasterfile]") {
     Bytes page = MakePage(w, h, 4);
     std::string path = WinPath(folder + "stopped.tif");
     lstrcpynA(gOutputFilePath, path.c_str(), sizeof gOutputFilePath);
-    BandBuffer band{};
-    PlaneRow row{};
-    row.pixelCount = w;
-    row.step = 4;
-    for (int c = 0; c < 4; c++) row.channel[c] = &page[c];
-    REQUIRE(WriteRasterFileBand(&band, &row) == 1);
+    REQUIRE(WriteFirstRow(page, w) == 1);
     REQUIRE(PathExists(path));
     gStopRequested = 1;
     CHECK(CloseRasterOutputFile(0) == 0);
@@ -460,12 +465,7 @@ TEST_CASE("A failed pass leaves no raster file behind", "[rasterfile]") {
     Bytes page = MakePage(w, h, 4);
     std::string path = WinPath(folder + "missing\\x.tif");
     lstrcpynA(gOutputFilePath, path.c_str(), sizeof gOutputFilePath);
-    BandBuffer band{};
-    PlaneRow row{};
-    row.pixelCount = w;
-    row.step = 4;
-    for (int c = 0; c < 4; c++) row.channel[c] = &page[c];
-    CHECK(WriteRasterFileBand(&band, &row) == 0);
+    CHECK(WriteFirstRow(page, w) == 0);
     CHECK(CloseRasterOutputFile(1) == 1);
     CHECK(boxes.Saw(202));
     CHECK_FALSE(PathExists(path));
