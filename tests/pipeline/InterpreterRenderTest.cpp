@@ -467,19 +467,11 @@ TEST_CASE("a PDF with object streams under a name with parentheses is identified
     CHECK(gJobPageSize.width == 30000);
     CHECK(gJobPageSize.height == 20000);
     // and its second page renders as Ghostscript renders it
-    gJobPageInfo.currentPage = 1;
     gPage = Raster();
     gNextLine = 0;
     gOutputResolution[0] = gOutputResolution[1] = 36;
     gBandRenderer = RecordBand;
-    lstrcpynA(gJobFilePath, pdf.c_str(), sizeof gJobFilePath);
-    lstrcpynA(gJobFileTitle, pdf.c_str(), sizeof gJobFileTitle);
-    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
-    gRipPassFailed = 0;
-    REQUIRE(StartJobThread(nullptr));
-    DWORD start = GetTickCount();
-    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 60000) Sleep(1);
-    CHECK(gRipPassFailed == 0);
+    CHECK(RunJobThread(pdf, 2));
     Raster reference;
     REQUIRE(RenderWithGs(pdf, 354, 36, 36, "-dFirstPage=2 -dLastPage=2", &reference));
     CHECK(Difference(gPage, reference) == "");
