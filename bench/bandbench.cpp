@@ -18,6 +18,7 @@
 #include <string.h>
 #include <string>
 #include <vector>
+#include "BenchPage.h"
 #include "colour/BandConversion.h"
 #include "colour/BandExternals.h"
 #include "colour/ColourEvaluation.h"
@@ -44,30 +45,10 @@ struct Page {
   std::vector<uint8_t> rgb;    // the same page as R, G, B per pixel (255 - C ..., K dropped)
 };
 
-static uint32_t NextRandom(uint32_t &state) {
-  state = state * 1664525u + 1013904223u;
-  return state >> 8;
-}
-
 static void BuildPage(Page &page, int width, int rows) {
   page.width = width;
   page.rows = rows;
-  page.pixels.resize((size_t)width * rows * 4);
-  uint32_t seed = 20261221u;
-  for (int y = 0; y < rows; y++) {
-    uint8_t *p = &page.pixels[(size_t)y * width * 4];
-    for (int x = 0; x < width; x++, p += 4) {
-      int gx = (int)((long long)x * 255 / (width - 1)), gy = y * 255 / (rows - 1);
-      int v[4] = {gx, gy, (gx + gy) / 2, (gx * gy) / 255};
-      // Seeded texture over the right half, white stretches at the top and left.
-      int texture = x > width / 2 ? (int)(NextRandom(seed) % 41) - 20 : 0;
-      int white = y < rows / 10 || x < width / 12;
-      for (int ch = 0; ch < 4; ch++) {
-        int s = white ? 0 : v[ch] + texture;
-        p[ch] = (uint8_t)(s < 0 ? 0 : s > 255 ? 255 : s);
-      }
-    }
-  }
+  BuildBenchPage(page.pixels, width, rows, 4);
   page.rgb.resize((size_t)width * rows * 3);
   for (size_t i = 0; i < (size_t)width * rows; i++)
     for (int ch = 0; ch < 3; ch++) page.rgb[3 * i + ch] = (uint8_t)(255 - page.pixels[4 * i + ch]);
@@ -87,15 +68,8 @@ static void Digest(uint64_t &h, const uint8_t *p, size_t n) {
 // The job's tables as a typical job compiles them: gentle curves, 95 % ink
 // density on black, a 300 % total ink limit.
 static void PrepareJob(InkRowPlan *plan8, InkRowPlan *plan16) {
-  JobCurveSettings s = {};
-  for (int k = 0; k < CURVE_CHANNELS; k++) {
-    for (int i = 0; i < 21; i++) gColorCurves[k].points[i] = MakeCurvePoint(CURVE_POINT_UNSET);
-    s.exponent[k] = 100;
-    s.channelMax[k] = k < 18 ? 10000 : -1;
-  }
-  for (int k = 0; k < 4; k++) gColorCurves[k].points[10] = MakeCurvePoint(5400 - 200 * k);
+  JobCurveSettings s = GentleCurveSettings();
   s.channelMax[3] = 9500;
-  for (int i = 0; i < 4; i++) s.lightSource[i] = i;
   CompileJobColorTables(s);
   InkRowOptions o = {};
   o.channels = 4;

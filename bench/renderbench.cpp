@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
+#include "BenchPage.h"
 #include "colour/BandConversion.h"
 #include "colour/JobColourTables.h"
 #include "colour/Screening.h"
@@ -39,42 +40,8 @@ static int TakeRow(PlaneRow* row, int, int, int, int, int, int screened) {
 static int OpenNothing(int, int) { return 1; }
 static void CloseNothing(int, int) {}
 
-static uint32_t NextRandom(uint32_t& state) {
-    state = state * 1664525u + 1013904223u;
-    return state >> 8;
-}
-
-// `bytes` samples per pixel: 4 inks (ink polarity) or 3 RGB (additive).
-static void BuildPage(std::vector<uint8_t>& pixels, int width, int rows, int bytes) {
-    pixels.resize((size_t)width * rows * bytes);
-    uint32_t seed = 20261221u;
-    for (int y = 0; y < rows; y++) {
-        uint8_t* p = &pixels[(size_t)y * width * bytes];
-        for (int x = 0; x < width; x++, p += bytes) {
-            int gx = (int)((long long)x * 255 / (width - 1)), gy = y * 255 / (rows - 1);
-            int v[4] = {gx, gy, (gx + gy) / 2, (gx * gy) / 255};
-            int texture = x > width / 2 ? (int)(NextRandom(seed) % 41) - 20 : 0;
-            int white = y < rows / 10 || x < width / 12;
-            for (int ch = 0; ch < bytes; ch++) {
-                int s = white ? (bytes == 3 ? 255 : 0) : v[ch] + texture;
-                p[ch] = (uint8_t)(s < 0 ? 0 : s > 255 ? 255 : s);
-            }
-        }
-    }
-}
-
 // The job's tables: gentle curves and full channel maxima.
-static void PrepareTables() {
-    JobCurveSettings s = {};
-    for (int k = 0; k < CURVE_CHANNELS; k++) {
-        for (int i = 0; i < 21; i++) gColorCurves[k].points[i] = MakeCurvePoint(CURVE_POINT_UNSET);
-        s.exponent[k] = 100;
-        s.channelMax[k] = k < 18 ? 10000 : -1;
-    }
-    for (int k = 0; k < 4; k++) gColorCurves[k].points[10] = MakeCurvePoint(5400 - 200 * k);
-    for (int i = 0; i < 4; i++) s.lightSource[i] = i;
-    CompileJobColorTables(s);
-}
+static void PrepareTables() { CompileJobColorTables(GentleCurveSettings()); }
 
 static const struct {
     const char* name;
@@ -160,7 +127,7 @@ int main(int argc, char** argv) {
     int failed = 0;
     for (const auto& road : sRoads) {
         std::vector<uint8_t> page;
-        BuildPage(page, width, rows, road.bytes);
+        BuildBenchPage(page, width, rows, road.bytes);
         double best = -1;
         uint64_t digest = 0;
         for (int pass = 0; pass < passes; pass++) {

@@ -8,7 +8,7 @@
 // Tiles enter the layout with the tiling code: a call that adds tiles adds
 // nothing until then.
 #include "layout/LayoutModel.h"
-#include "layout/LayoutNeighbours.h"
+#include "layout/LayoutInternal.h"
 #include <windows.h>
 #include <string.h>
 #include <stdlib.h>
@@ -240,6 +240,22 @@ int CountIncompleteMultipageFiles() {
   return files;
 }
 
+// Frees the saved layouts left without items.
+static void DropEmptySavedLayouts() {
+  for (SavedLayout** link = &gSavedLayouts; *link;) {
+    SavedLayout* node = *link;
+    if (CountLayoutItems(node) == 0) {
+      *link = node->next;
+      node->next = nullptr;
+      for (int i = 0; i < node->itemCount; ++i) free(node->items[i].pageList);
+      if (gShownSavedLayout == node) gShownSavedLayout = nullptr;
+      free(node);
+    } else {
+      link = &node->next;
+    }
+  }
+}
+
 int MarkPageRemoved(const char* path, int page) {
   auto mark = [&](LayoutItem* items, int count) {
     for (int i = 0; i < count; ++i) {
@@ -255,19 +271,7 @@ int MarkPageRemoved(const char* path, int page) {
   bool found = gCurrentLayout && mark(gCurrentLayout->items, gCurrentLayout->itemCount);
   for (SavedLayout* node = gSavedLayouts; !found && node; node = node->next) found = mark(node->items, node->itemCount);
   // Saved layouts left without items go.
-  for (SavedLayout** link = &gSavedLayouts; *link;) {
-    SavedLayout* node = *link;
-    if (CountLayoutItems(node) == 0) {
-      SavedLayout* next = node->next;
-      node->next = nullptr;
-      *link = next;
-      for (int i = 0; i < node->itemCount; ++i) free(node->items[i].pageList);
-      if (gShownSavedLayout == node) gShownSavedLayout = nullptr;
-      free(node);
-    } else {
-      link = &node->next;
-    }
-  }
+  DropEmptySavedLayouts();
   return found ? 1 : 0;
 }
 
@@ -375,7 +379,7 @@ static void LoadCurrentJobFromItem(const LayoutItem* item) {
 int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutItem* readd, int rotation,
                     bool queueScaling, bool tiles, bool refresh, bool quiet, const JobPageInfo* pages) {
   (void)queueScaling;
-  bool spotScan = NEIGHBOUR_VALUE(gSpotScanMode) != 0;
+  bool spotScan = LAYOUT_RUN_VALUE(gSpotScanMode) != 0;
   if (gLayoutWindow && !IsWindowVisible(gLayoutWindow) && !gSpoolerEnabled && !spotScan)
     SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW);
   if (!gLayoutWindow || !gCurrentLayout || gCurrentLayout->itemCount == 0) ResetLayout();
@@ -514,20 +518,6 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
   return first;
 }
 
-static void DropEmptySavedLayouts() {
-  for (SavedLayout** link = &gSavedLayouts; *link;) {
-    SavedLayout* node = *link;
-    if (CountLayoutItems(node) == 0) {
-      *link = node->next;
-      node->next = nullptr;
-      for (int i = 0; i < node->itemCount; ++i) free(node->items[i].pageList);
-      if (gShownSavedLayout == node) gShownSavedLayout = nullptr;
-      free(node);
-    } else {
-      link = &node->next;
-    }
-  }
-}
 
 int RemovePageFromLayouts(const char* path, int page, bool savedOnly) {
   if (!savedOnly && gCurrentLayout) {

@@ -1,6 +1,8 @@
-// What the layout's own files share: the run values of the printer output
-// that the layout reads, taken through weak references so that the layout
-// also links into programs and tests that carry no printer output.
+// What the layout's own files share: the neighbours' state and services that
+// the layout reads (printer output, spot-colour collection, slug pages),
+// taken through weak references so that the layout also links into programs
+// and tests that carry none of them: an absent value reads as 0 and an
+// absent service as "nothing to add".
 #pragma once
 #include <stdint.h>
 
@@ -8,6 +10,9 @@ extern int32_t gContonePrinter __attribute__((weak));     // continuous-tone pho
 extern int32_t gLightJetOutput __attribute__((weak));     // the LightJet printer is the output
 extern int32_t gContoneRendering __attribute__((weak));   // the run renders 4-bit contone dots
 extern int32_t gLayoutPrinterReady __attribute__((weak)); // every item is printer-ready data
+extern int32_t gSpotScanMode __attribute__((weak));       // a spot-colour collection runs
+extern int32_t gSlugHeightPx __attribute__((weak));       // device-pixel height of the slug line
+int32_t GetSlugReservedHeight(void) __attribute__((weak)); // slug space per image, pixels
 
 extern int16_t gMeasureSystem __attribute__((weak));      // 359 inches, 360 metric
 

@@ -16,7 +16,7 @@
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
 #include "pipeline/WorkerThreads.h"
-#include "layout/LayoutNeighbours.h"
+#include "layout/LayoutInternal.h"
 
 
 // The title pool: one allocation per title that fits nowhere in its record,
@@ -78,7 +78,7 @@ void ResetLayout() {
   ResetLayoutAccount();
   SetLayoutMediaResolution((double)gOutputResolution[0], (double)gOutputResolution[1], 0);
   gCurrentLayout->layoutXDpi = (int16_t)gOutputResolution[0];
-  if (!gLayoutWindow && !NEIGHBOUR_VALUE(gSpotScanMode) && gMainWindow) {
+  if (!gLayoutWindow && !LAYOUT_RUN_VALUE(gSpotScanMode) && gMainWindow) {
     DWORD_PTR result;
     SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_CREATE_LAYOUT_WINDOW, 0, SMTO_BLOCK, 1000, &result);
   }

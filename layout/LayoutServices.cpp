@@ -1,6 +1,6 @@
 // Layout services that other subsystems call and whose own code is still to
 // come: the layout window handle, the step-and-repeat limits, the layout
-// buffer's globals and the media size of the layout.
+// buffer's globals and the media size and origin of the layout.
 #include "layout/LayoutModel.h"
 #include <cstdlib>
 #include "shell/SettingsVariables.h"
@@ -20,6 +20,8 @@ int gPreviousLayoutItem = -1;
 int32_t gLayoutBytesClaimed;
 int32_t gLayoutBytesFree;
 int32_t gLayoutGapPx[2];
+int32_t gLayoutMediaPx[2];  // media width and length, device pixels (0: unknown)
+int32_t gLayoutOriginPx[2]; // composed layout origin, device pixels
 int16_t gLayoutRunState;
 int32_t gStepRepeatItem = -1;
 

@@ -10,7 +10,7 @@
 // pixel, step-and-repeat copies are bounded by the room of the layout buffer,
 // and an image accepted although it does not fit is tried once more only.
 #include "layout/LayoutModel.h"
-#include "layout/LayoutNeighbours.h"
+#include "layout/LayoutInternal.h"
 #include "layout/CutMarks.h"
 #include <windows.h>
 #include <string.h>
@@ -315,11 +315,11 @@ int AutoPlaceLayout(bool stepRepeat, bool replaceAll, bool quiet, int top, int o
   int32_t offset[2] = {HundredthPointsToPixels(PermanentOffset[0], (int32_t)gOutputResolution[0]),
                        HundredthPointsToPixels(PermanentOffset[1], (int32_t)gOutputResolution[1])};
   bool layoutSlugs = Slugs && SlugLayouts != 260;
-  int32_t layoutSlug = CountLayoutItems(nullptr) > 1 && layoutSlugs ? NEIGHBOUR_VALUE(gSlugHeightPx) : 0;
+  int32_t layoutSlug = CountLayoutItems(nullptr) > 1 && layoutSlugs ? LAYOUT_RUN_VALUE(gSlugHeightPx) : 0;
   replaceAll = replaceAll || layoutSlugs;
   int32_t slugPerImage = GetSlugReservedHeight ? GetSlugReservedHeight() : 0;
   ComputeLayoutGap();
-  bool lightJet = NEIGHBOUR_VALUE(gContonePrinter) && NEIGHBOUR_VALUE(gLightJetOutput);
+  bool lightJet = LAYOUT_RUN_VALUE(gContonePrinter) && LAYOUT_RUN_VALUE(gLightJetOutput);
 
   PlaceContext c;
   c.usable[0] = gLayoutMediaPx[0] - offset[0] - (lightJet ? layoutSlug : 0);

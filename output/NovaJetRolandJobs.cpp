@@ -4,10 +4,10 @@
 // commands, Roland's PJL print method), then the RTL raster start. Rows go
 // through the RTL writer; the trailers are in output/OutputJob.cpp.
 #include "output/Output.h"
+#include "output/FamilyInternal.h"
 #include "pipeline/WorkerThreads.h"
 #include "shell/PrinterList.h"
 #include "shell/SettingsVariables.h"
-#include <cstdarg>
 #include <cstdio>
 
 // Values of the selected FJ-740 mode, kept by the Roland settings exchange.
@@ -34,47 +34,32 @@ static const char* const kRolandMethods[6] = {"M360_540_3_N",  "M720_720_8_K4", 
                                               "M540_540_9_V1", "M720_720_16_V2", "M720_1440_32_v2"};
 static const char* const kRolandDotSizes[3] = {"S", "M", "L"};
 
-static int SeparationsOn() { return (gSeparationOutputFlags & 1) && !(gSeparationOutputFlags & 0x40); }
-static int CopyOpenAndWanted() {
-  return (WriteRTL || gRtlCopyWritten || gRtlFileOnly) && gRtlCopyFile && gRtlCopyFile != INVALID_HANDLE_VALUE;
-}
-
-static int SendFormatted(uint32_t flags, const char* format, ...) {
-  char text[512];
-  va_list args;
-  va_start(args, format);
-  int n = vsnprintf(text, sizeof text, format, args);
-  va_end(args);
-  if (n < 1 || n >= (int)sizeof text) return 1;
-  return WriteOutputBytes((flags & OUTPUT_TO_PORT) ? gOutputHandle : 0, text, (uint32_t)n, flags);
-}
-
 static const uint32_t kPortOnly = OUTPUT_TO_PORT | OUTPUT_NO_RTL_COPY;
 
 int StartNovaJetJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, int16_t dpi) {
   if (SendPrinterReset(gOutputHandle) || SendRasterResolution(dpi)) return 1;
   if (topOffset > 0 && SendRasterYOffset(topOffset)) return 1;
-  if (SendFormatted(kPortOnly, "%c*t5698r0p%dV", ESC, dpi < 600 ? 0 : 3)) return 1;
-  if (SendFormatted(kPortOnly, "%c*t5698r16p%dV%c*t5698r1p%dV", ESC, NovaAutoCut ? 1 : 0, ESC,
+  if (SendFamilyText(kPortOnly, "%c*t5698r0p%dV", ESC, dpi < 600 ? 0 : 3)) return 1;
+  if (SendFamilyText(kPortOnly, "%c*t5698r16p%dV%c*t5698r1p%dV", ESC, NovaAutoCut ? 1 : 0, ESC,
                     NovaBiDirection ? 2 : 0))
     return 1;
-  if (!NovaBiDirection && SendFormatted(kPortOnly, "%c*t5698r28p1V", ESC)) return 1;
+  if (!NovaBiDirection && SendFamilyText(kPortOnly, "%c*t5698r28p1V", ESC)) return 1;
   if (NovaType == NOVA_850C) {
     int cartridges = Nova6Color >= NOVA_6COLOR_SECOND ? 2
                      : NovaCartridges == 1352       ? 1
                      : NovaCartridges == 1353       ? 3
                                                     : 0;
-    if (SendFormatted(kPortOnly, "%c*t5698r19p%dV", ESC, cartridges)) return 1;
+    if (SendFamilyText(kPortOnly, "%c*t5698r19p%dV", ESC, cartridges)) return 1;
   }
-  if (SendFormatted(kPortOnly, "%c*r%ldS", ESC, (long)widths[0]) || SendFormatted(kPortOnly, "%c*r0A", ESC)) return 1;
-  int copy = CopyOpenAndWanted(), separations = SeparationsOn();
+  if (SendFamilyText(kPortOnly, "%c*r%ldS", ESC, (long)widths[0]) || SendFamilyText(kPortOnly, "%c*r0A", ESC)) return 1;
+  int copy = RtlCopyWanted(), separations = SeparationFilesOn();
   if (copy || separations) {
     // The copy (and each separation file) gets the raster start of the page alone.
     uint32_t targets[2] = {copy ? (uint32_t)OUTPUT_TO_RTL_COPY : 0u, separations ? 0x210u : 0u};
     for (uint32_t flags : targets) {
       if (!flags) continue;
-      if (SendFormatted(flags, "%c*r%ldS", ESC, (long)widths[1]) ||
-          SendFormatted(flags, "%c*r%ldT", ESC, (long)heights[1]) || SendFormatted(flags, "%c*r0A", ESC))
+      if (SendFamilyText(flags, "%c*r%ldS", ESC, (long)widths[1]) ||
+          SendFamilyText(flags, "%c*r%ldT", ESC, (long)heights[1]) || SendFamilyText(flags, "%c*r0A", ESC))
         return 1;
     }
   }
@@ -118,7 +103,7 @@ static int SendRolandPjl() {
   add("@PJL ENTER LANGUAGE=%s\r\n", RolandType == ROLAND_FJ740 ? "RDGL3" : "RTL");
   if (n < 1) return 1;
   int failed = WriteOutputBytes(gOutputHandle, text, (uint32_t)n, OUTPUT_TO_PORT);
-  if (!failed && SeparationsOn()) failed = WriteOutputBytes(0, text, (uint32_t)n, 0x210);
+  if (!failed && SeparationFilesOn()) failed = WriteOutputBytes(0, text, (uint32_t)n, 0x210);
   return failed;
 }
 
@@ -126,7 +111,7 @@ int StartRolandJob(const int32_t* widths, const int32_t* heights, int32_t topOff
   if (SendPrinterReset(gOutputHandle)) return 1;
   int different = widths[0] != widths[1] || heights[0] != heights[1];
   uint32_t flags = different ? kPortOnly : (uint32_t)OUTPUT_TO_PORT;
-  int copy = different && CopyOpenAndWanted();
+  int copy = different && RtlCopyWanted();
   if (Printer != PRINTER_ROLAND) {
     if (SendHpglPlotSetup(widths[0], heights[0], dpi, flags)) return 1;
     if (copy && SendHpglPlotSetup(widths[1], heights[1], dpi, OUTPUT_TO_RTL_COPY)) return 1;
@@ -136,7 +121,7 @@ int StartRolandJob(const int32_t* widths, const int32_t* heights, int32_t topOff
       SendHpglPlotSetup(widths[0], heights[0], dpi, flags);
       const char text[4] = {(char)ESC, '%', '0', 'A'};
       if (WriteOutputBytes(gOutputHandle, text, 4, OUTPUT_TO_PORT)) return 1;
-      if (SeparationsOn() && WriteOutputBytes(0, text, 4, 0x210)) return 1;
+      if (SeparationFilesOn() && WriteOutputBytes(0, text, 4, 0x210)) return 1;
     }
   }
   if (SendRtlRasterStart(widths[0], heights[0], dpi, topOffset, flags)) return 1;

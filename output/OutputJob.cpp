@@ -5,6 +5,7 @@
 // family's trailer, flushes and closes. Families are chosen by a switch on
 // the printer type, one call per family.
 #include "output/Output.h"
+#include "output/FamilyInternal.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
@@ -30,8 +31,6 @@ enum {
   SEP_OPEN_LATER = 0x40,
   ROLAND_DOUBLE_WIDTH = 0x40 | 0x80
 };
-
-static int SeparationsOn() { return (gSeparationOutputFlags & SEP_FILES) && !(gSeparationOutputFlags & SEP_OPEN_LATER); }
 
 // Step 3 of the open: the separation files of a run that writes them.
 static void OpenRunSeparationFiles() {
@@ -142,7 +141,7 @@ int OpenOutputJob(int heightReduction, int reduceByMarks) {
 // files; 0 on success.
 static int SendTrailerText(const char* text, uint32_t length) {
   int failed = WriteOutputBytes(gOutputHandle, text, length, OUTPUT_TO_PORT);
-  if (!failed && SeparationsOn()) failed = WriteOutputBytes(0, text, length, 0x210);
+  if (!failed && SeparationFilesOn()) failed = WriteOutputBytes(0, text, length, 0x210);
   return failed;
 }
 

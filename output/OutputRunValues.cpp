@@ -5,22 +5,21 @@
 
 // Defined weak so that the pipeline's own definitions take their place once
 // they are linked.
-#define RUN_VALUE __attribute__((weak))
-int32_t gSeparationOutputFlags RUN_VALUE = 0;
-int32_t gSeparationIndex RUN_VALUE = 64; // 8 and up: no separation file
-int32_t gRtlFileOnly RUN_VALUE = 0;
-int32_t gRtlCopyWritten RUN_VALUE = 0;
-char gRtlFilePath[256] RUN_VALUE = "";
-char gRtlFileTitle[256] RUN_VALUE = "";
-int32_t gQuorelFileOutput RUN_VALUE = 0;
-int32_t gOutputLeftOffsetPx RUN_VALUE = 0;
-int32_t gOutputTopOffsetPx RUN_VALUE = 0;
-int16_t gPlaneCount RUN_VALUE = 4;
-int32_t gInkOrderGroup RUN_VALUE = 0;
-int32_t gContoneRendering RUN_VALUE = 0;
-int32_t gContonePrinter RUN_VALUE = 0;
-int32_t gLayoutPrinterReady RUN_VALUE = 0;
-int16_t gLayoutRunState RUN_VALUE = 0;
-uint16_t gCopiesToPrint RUN_VALUE = 0;
-char gAlternateJobPath[256] RUN_VALUE = "";
+#define QM_STAND_IN __attribute__((weak))
+int32_t gSeparationOutputFlags QM_STAND_IN = 0;
+int32_t gSeparationIndex QM_STAND_IN = 64; // 8 and up: no separation file
+int32_t gRtlFileOnly QM_STAND_IN = 0;
+int32_t gRtlCopyWritten QM_STAND_IN = 0;
+char gRtlFilePath[256] QM_STAND_IN = "";
+char gRtlFileTitle[256] QM_STAND_IN = "";
+int32_t gQuorelFileOutput QM_STAND_IN = 0;
+int32_t gOutputLeftOffsetPx QM_STAND_IN = 0;
+int32_t gOutputTopOffsetPx QM_STAND_IN = 0;
+int16_t gPlaneCount QM_STAND_IN = 4;
+int32_t gInkOrderGroup QM_STAND_IN = 0;
+int32_t gContoneRendering QM_STAND_IN = 0;
+int32_t gContonePrinter QM_STAND_IN = 0;
+int32_t gLayoutPrinterReady QM_STAND_IN = 0;
+uint16_t gCopiesToPrint QM_STAND_IN = 0;
+char gAlternateJobPath[256] QM_STAND_IN = "";
 

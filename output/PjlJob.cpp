@@ -6,6 +6,7 @@
 // port stream carries the offset geometry and the RTL copy gets its own
 // set-up for the plain page.
 #include "output/Output.h"
+#include "output/FamilyInternal.h"
 #include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
@@ -59,18 +60,13 @@ struct PjlText {
   }
 };
 
-static int SeparationsOn() { return (gSeparationOutputFlags & 1) && !(gSeparationOutputFlags & 0x40); }
-static int CopyOpenAndWanted() {
-  return (WriteRTL || gRtlCopyWritten || gRtlFileOnly) && gRtlCopyFile && gRtlCopyFile != INVALID_HANDLE_VALUE;
-}
-
 // Writes a text with the flags and, when that succeeded, the flags let the
 // copy have it and separation files are written, to them too.
 static int SendPjl(const PjlText& text, uint32_t flags) {
   if (text.failed) return 1;
   HANDLE handle = (flags & OUTPUT_TO_PORT) ? gOutputHandle : 0;
   int failed = WriteOutputBytes(handle, text.text, (uint32_t)text.length, flags);
-  if (!failed && !(flags & OUTPUT_NO_RTL_COPY) && SeparationsOn())
+  if (!failed && !(flags & OUTPUT_NO_RTL_COPY) && SeparationFilesOn())
     failed = WriteOutputBytes(0, text.text, (uint32_t)text.length, 0x210);
   return failed;
 }
@@ -190,11 +186,11 @@ int StartPjlJob(const int32_t* widthsIn, const int32_t* heightsIn, int32_t topOf
                  (long)decipoints[1]);
   }
   uint32_t flags = OUTPUT_TO_PORT | (different ? OUTPUT_NO_RTL_COPY : 0);
-  int copy = different && CopyOpenAndWanted();
+  int copy = different && RtlCopyWanted();
   if (!failed) failed = SendPjl(text, flags);
-  if (!failed && different && hp5000 && CopyOpenAndWanted()) {
+  if (!failed && different && hp5000 && RtlCopyWanted()) {
     failed = WriteOutputBytes(0, copyText.text, (uint32_t)copyText.length, OUTPUT_TO_RTL_COPY);
-    if (!failed && SeparationsOn()) failed = WriteOutputBytes(0, copyText.text, (uint32_t)copyText.length, 0x210);
+    if (!failed && SeparationFilesOn()) failed = WriteOutputBytes(0, copyText.text, (uint32_t)copyText.length, 0x210);
   }
   if (!failed && hp && HPModel != HP_OTHER && HPSpecialPrint) failed = LoadHpDitherMasks(hp5000);
   if (!failed) {

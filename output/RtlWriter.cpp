@@ -11,6 +11,7 @@
 // per pixel: packing, doubling, parity splits and dot remapping go through
 // tables a byte at a time.
 #include "output/Output.h"
+#include "output/FamilyInternal.h"
 #include "colour/RowLayout.h"
 #include "colour/Screening.h"
 #include "pipeline/JobFile.h"
@@ -39,13 +40,13 @@ static const uint32_t kSeparationsOnly = OUTPUT_TO_SEPARATIONS | OUTPUT_NO_RTL_C
 
 // ---- small helpers shared by the writers ----
 
-static int SeparationOutputOn() {
+int SeparationFilesOn(void) {
   return (gSeparationOutputFlags & SEP_FILES) && !(gSeparationOutputFlags & SEP_OPEN_LATER);
 }
 
 static int CopyFileOpen() { return gRtlCopyFile && gRtlCopyFile != INVALID_HANDLE_VALUE; }
 
-static int CopyWanted() { return (WriteRTL || gRtlCopyWritten || gRtlFileOnly) && CopyFileOpen(); }
+int RtlCopyWanted(void) { return (WriteRTL || gRtlCopyWritten || gRtlFileOnly) && CopyFileOpen(); }
 
 static HANDLE HandleFor(uint32_t flags) { return (flags & OUTPUT_TO_PORT) ? gOutputHandle : 0; }
 
@@ -54,9 +55,8 @@ static int Send(const void* data, uint32_t length, uint32_t flags) {
   return WriteOutputBytes(HandleFor(flags), data, length, flags);
 }
 
-// Formats a command (the first %c being ESC) and writes it; a formatting
-// result below 1 counts as a failure.
-static int SendText(uint32_t flags, const char* format, ...) {
+// A formatting result below 1 counts as a failure.
+int SendFamilyText(uint32_t flags, const char* format, ...) {
   char text[512];
   va_list args;
   va_start(args, format);
@@ -70,7 +70,7 @@ static int SendText(uint32_t flags, const char* format, ...) {
 // separation files are written, to them too.
 static int SendWithSeparations(const void* data, uint32_t length, uint32_t flags) {
   int failed = Send(data, length, flags);
-  if (!failed && SeparationOutputOn() && !(flags & OUTPUT_NO_RTL_COPY)) failed = Send(data, length, kSeparationsOnly);
+  if (!failed && SeparationFilesOn() && !(flags & OUTPUT_NO_RTL_COPY)) failed = Send(data, length, kSeparationsOnly);
   return failed;
 }
 
@@ -395,7 +395,7 @@ static const uint8_t* PackedBlankRow(int32_t count, int32_t* packedSize) {
   return out;
 }
 
-static int SendSeparationMode(int mode) { return SendText(kSeparationsOnly, "%c*b%dM", ESC, mode); }
+static int SendSeparationMode(int mode) { return SendFamilyText(kSeparationsOnly, "%c*b%dM", ESC, mode); }
 
 // Every plane of the output to the separation file of the row's plane: the
 // plane that carries the separation gets the data, the others a blank row.
@@ -430,15 +430,15 @@ static int WriteSeparationPlanes(const uint8_t* data, int32_t count, int32_t pad
       if (failed) break;
     }
     if (isData && packed) {
-      failed = (framing && SendText(kSeparationsOnly, "%c*b%ld%c", ESC, (long)packedLength, last)) ||
+      failed = (framing && SendFamilyText(kSeparationsOnly, "%c*b%ld%c", ESC, (long)packedLength, last)) ||
                Send(data, (uint32_t)packedLength, kSeparationsOnly);
     } else if (isData) {
-      failed = (framing && SendText(kSeparationsOnly, "%c*b%ld%c", ESC, (long)plain, last)) ||
+      failed = (framing && SendFamilyText(kSeparationsOnly, "%c*b%ld%c", ESC, (long)plain, last)) ||
                SendPlainBytes(data, count, 0, pad, stride, kSeparationsOnly);
     } else if (framing) {
       int32_t size;
       const uint8_t* blank = PackedBlankRow(plain, &size);
-      failed = !blank || SendText(kSeparationsOnly, "%c*b%ld%c", ESC, (long)size, last) ||
+      failed = !blank || SendFamilyText(kSeparationsOnly, "%c*b%ld%c", ESC, (long)size, last) ||
                Send(blank, (uint32_t)size, kSeparationsOnly);
     } else {
       failed = SendPlainBytes(nullptr, plain, 0, 0, 1, kSeparationsOnly);
@@ -451,7 +451,7 @@ static int WriteSeparationPlanes(const uint8_t* data, int32_t count, int32_t pad
 
 // The transfer command of one plane row.
 static int SendTransfer(uint32_t flags, int32_t count, int plane) {
-  return SendText(flags, "%c*b%ld%c", ESC, (long)count, plane + 1 == gPlaneCount ? 'W' : 'V');
+  return SendFamilyText(flags, "%c*b%ld%c", ESC, (long)count, plane + 1 == gPlaneCount ? 'W' : 'V');
 }
 
 int WriteRasterRow(const uint8_t* data, int32_t length, int32_t lead, int32_t stride, HANDLE, uint32_t flags,
@@ -471,7 +471,7 @@ int WriteRasterRow(const uint8_t* data, int32_t length, int32_t lead, int32_t st
     int portPacked = (flags & OUTPUT_TO_PORT) && gRasterCompressionOnPort == 1;
     int copyPacked = copy && gRasterCompressionOnCopy == 1;
     if (portPacked || copyPacked) {
-      if (framing && SendText(flags, "%c*b0M", ESC)) return 0;
+      if (framing && SendFamilyText(flags, "%c*b0M", ESC)) return 0;
       if (portPacked) gRasterCompressionOnPort = 0;
       if (copyPacked) gRasterCompressionOnCopy = 0;
     }
@@ -532,7 +532,7 @@ int WriteCompressedRasterRow(const uint8_t* data, int32_t length, int32_t lead, 
     int portPlain = (flags & OUTPUT_TO_PORT) && !gRasterCompressionOnPort;
     int copyPlain = copy && !gRasterCompressionOnCopy;
     if (portPlain || copyPlain) {
-      if (framing && SendText(flags, "%c*b2M", ESC)) return 0;
+      if (framing && SendFamilyText(flags, "%c*b2M", ESC)) return 0;
       if (flags & OUTPUT_TO_PORT) gRasterCompressionOnPort = 1;
       if (copy) gRasterCompressionOnCopy = 1;
     }
@@ -572,13 +572,13 @@ int WritePrinterBand(PlaneRow* row, int slug, int printerReady, int packedA, int
 
   int packedInput = printerReady || packedA || packedB;
   int32_t stride = packedInput ? 1 : (row->step ? row->step : 1);
-  int copyWanted = CopyWanted();
+  int copyWanted = RtlCopyWanted();
   int32_t bytes = PlaneRowBytes(row->pixelCount, bits);
   int hp5000 = IsHp5000();
   int lowMode = hp5000 && gOutputResolution[0] <= 350;
   int subPasses = hp5000 ? 2 : 1;
   int repetitions = lowMode ? 2 : 1;
-  int separations = SeparationOutputOn();
+  int separations = SeparationFilesOn();
   int32_t offset = gOutputLeftOffsetPx;
   int32_t lead = offset > 0 ? (offset + 7) / 8 : 0;
   int shifted = offset > 0 || cropLeft || subPasses == 2 || separations;
@@ -658,7 +658,7 @@ int SendRasterResolution(int dpi) {
 }
 
 int SendRasterYOffset(int32_t rows) {
-  return SendText(OUTPUT_TO_PORT | OUTPUT_NO_RTL_COPY, "%c*b%ldY", ESC, (long)rows);
+  return SendFamilyText(OUTPUT_TO_PORT | OUTPUT_NO_RTL_COPY, "%c*b%ldY", ESC, (long)rows);
 }
 
 // Plotter units (1016 per inch) of a pixel length, rounded up to whole
@@ -701,8 +701,8 @@ static int RasterStartPlanes() {
 int SendRtlRasterStart(int32_t widthPx, int32_t heightRows, int dpi, int32_t yOffset, uint32_t flags) {
   int zelkoPadded = Printer == PRINTER_ZELKO && gZelkoSeries != ZELKO_MUTOH_SERIES;
   int hp5000 = IsHp5000();
-  int copyAllowed = !(flags & OUTPUT_NO_RTL_COPY) && CopyWanted();
-  uint32_t extra = SeparationOutputOn() && !(flags & OUTPUT_NO_RTL_COPY) ? kSeparationsOnly : 0;
+  int copyAllowed = !(flags & OUTPUT_NO_RTL_COPY) && RtlCopyWanted();
+  uint32_t extra = SeparationFilesOn() && !(flags & OUTPUT_NO_RTL_COPY) ? kSeparationsOnly : 0;
   int32_t width = widthPx;
   if (zelkoPadded) width = (width + 31) / 32 * 32;
   if (Printer == PRINTER_ROLAND && (gRolandFlags & ROLAND_VARIABLE_DOTS) &&
@@ -726,15 +726,15 @@ int SendRtlRasterStart(int32_t widthPx, int32_t heightRows, int dpi, int32_t yOf
     width = ((width + 1) / 2 + 7) / 8 * 8;
     widthFlags |= OUTPUT_NO_RTL_COPY;
   }
-  if (!failed) failed = SendText(widthFlags, "%c*r%ldS", ESC, (long)width);
+  if (!failed) failed = SendFamilyText(widthFlags, "%c*r%ldS", ESC, (long)width);
   if (!failed) {
     if (Printer == PRINTER_ROLAND || (Printer == PRINTER_ZELKO && !zelkoPadded))
-      failed = SendText(flags, "%c*r%ldT", ESC, (long)heightRows);
+      failed = SendFamilyText(flags, "%c*r%ldT", ESC, (long)heightRows);
     else if (copyAllowed)
-      failed = SendText(OUTPUT_TO_RTL_COPY, "%c*r%ldT", ESC, (long)heightRows);
+      failed = SendFamilyText(OUTPUT_TO_RTL_COPY, "%c*r%ldT", ESC, (long)heightRows);
   }
   if (!failed && Printer == PRINTER_ROLAND && yOffset > 0)
-    failed = SendText(flags | OUTPUT_NO_RTL_COPY, "%c*p%ldY", ESC, (long)yOffset);
+    failed = SendFamilyText(flags | OUTPUT_NO_RTL_COPY, "%c*p%ldY", ESC, (long)yOffset);
   if (failed) return 1;
 
   int planes = RasterStartPlanes();

@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstring>
 
-#define STAND_IN __attribute__((weak))
+#define QM_STAND_IN __attribute__((weak))
 
-STAND_IN HANDLE gSeparationFiles[8];
+QM_STAND_IN HANDLE gSeparationFiles[8];
 
 static bool IsOpen(HANDLE file) { return file != 0 && file != INVALID_HANDLE_VALUE; }
 
@@ -20,7 +20,7 @@ static bool WriteAll(HANDLE file, const void* data, uint32_t length) {
   return WriteFile(file, data, length, &written, nullptr) && written == length;
 }
 
-STAND_IN int WriteToSeparationFiles(const void* data, uint32_t length) {
+QM_STAND_IN int WriteToSeparationFiles(const void* data, uint32_t length) {
   if (gSeparationOutputFlags & 0x40) return 1; // writing suspended until the files open
   if (gSeparationIndex >= 8) return 1;         // no file takes these bytes
   if (gSeparationIndex >= 0) return IsOpen(gSeparationFiles[gSeparationIndex]) &&
@@ -30,7 +30,7 @@ STAND_IN int WriteToSeparationFiles(const void* data, uint32_t length) {
   return 1;
 }
 
-STAND_IN int ExpandFileNameTemplate(char* fullPath, char* name, char* folder, const char* extension, int) {
+QM_STAND_IN int ExpandFileNameTemplate(char* fullPath, char* name, char* folder, const char* extension, int) {
   char base[200];
   lstrcpynA(base, GetFileNamePart(name), sizeof base);
   char* dot = strrchr(base, '.');

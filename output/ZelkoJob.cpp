@@ -4,17 +4,16 @@
 // family state (output/PrinterFamilyServices.cpp); rows go through the RTL
 // writer, raw without framing unless row compression is on.
 #include "output/Output.h"
+#include "output/FamilyInternal.h"
 #include "shell/PrinterList.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
 #include <cstdio>
 
-static int SeparationsOn() { return (gSeparationOutputFlags & 1) && !(gSeparationOutputFlags & 0x40); }
-
 // A text to the port and, when they are written, to the separation files.
 static int SendMutohText(uint32_t flags, const char* text, int length) {
   int failed = WriteOutputBytes((flags & OUTPUT_TO_PORT) ? gOutputHandle : 0, text, (uint32_t)length, flags);
-  if (!failed && SeparationsOn()) failed = WriteOutputBytes(0, text, (uint32_t)length, 0x210);
+  if (!failed && SeparationFilesOn()) failed = WriteOutputBytes(0, text, (uint32_t)length, 0x210);
   return failed;
 }
 

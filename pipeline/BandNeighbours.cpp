@@ -8,7 +8,5 @@
 
 int32_t gSlugFlags QM_STAND_IN = 0;
 int32_t gSlugHeightPx QM_STAND_IN = 0;
-int32_t gLayoutMediaPx[2] QM_STAND_IN = {};
-int32_t gLayoutOriginPx[2] QM_STAND_IN = {};
 int32_t gColorManagedOnPage QM_STAND_IN = 0;
 int32_t gFastSeparationsOn QM_STAND_IN = 0;

@@ -1178,17 +1178,35 @@ static bool NeedsDotsAgain(void) {
            (!seven && !eight && planes > 6) || (seven && planes > 7);
 }
 
-int RenderRasterJob(const char* path) {
+// Opens a pass over a whole page: an abort asked for before it becomes a
+// stop, a page without crop or scale is output whole, and the pass's two
+// work buffers are carved; false when they could not be.
+static bool BeginPagePass(uint8_t* buffers[2], uint32_t* bufferSize) {
     if (gAbortRequested) {
         gStopRequested = 1;
         gAbortRequested = 0;
     }
-    // Without crop or scale the image is output whole.
     if (!gJobRecord.outputWidth) gJobRecord.outputWidth = gJobRecord.pixelWidth;
     if (!gJobRecord.outputLines) gJobRecord.outputLines = gJobRecord.lines;
+    *bufferSize = 0;
+    return BeginPassWork(0, 0, buffers, bufferSize) != 0;
+}
+
+// Closes a page pass the same way after success or failure (screening, the
+// raster output file, the work buffers); a failure stops the run. Whether
+// the pass succeeded.
+static int EndPagePass(int ok) {
+    EndJobScreening();
+    CloseRasterOutputFile(!ok || gStopRequested);
+    EndPassWork();
+    if (!ok) gStopRequested = 1;
+    return ok && !gStopRequested;
+}
+
+int RenderRasterJob(const char* path) {
     uint8_t* buffers[2];
-    uint32_t bufferSize = 0;
-    if (!BeginPassWork(0, 0, buffers, &bufferSize)) return 0;
+    uint32_t bufferSize;
+    if (!BeginPagePass(buffers, &bufferSize)) return 0;
     FileByteSource* file = OpenJobFileSource(path);
     int ok = 0;
     if (!file) {
@@ -1212,25 +1230,15 @@ int RenderRasterJob(const char* path) {
         ShowElapsedLine();
         gPassStartTicks = ReadTickCount();
     }
-    EndJobScreening();
-    CloseRasterOutputFile(!ok || gStopRequested);
-    EndPassWork();
-    if (!ok) gStopRequested = 1;
-    return ok && !gStopRequested;
+    return EndPagePass(ok);
 }
 
 // ---- the layout page ----
 
 int RenderLayoutPage(void) {
-    if (gAbortRequested) {
-        gStopRequested = 1;
-        gAbortRequested = 0;
-    }
-    if (!gJobRecord.outputWidth) gJobRecord.outputWidth = gJobRecord.pixelWidth;
-    if (!gJobRecord.outputLines) gJobRecord.outputLines = gJobRecord.lines;
     uint8_t* buffers[2];
-    uint32_t bufferSize = 0;
-    if (!BeginPassWork(0, 0, buffers, &bufferSize)) return 0;
+    uint32_t bufferSize;
+    if (!BeginPagePass(buffers, &bufferSize)) return 0;
     int ok = 0;
     ResetItemRenderState(0, 1);
     if (StartOutputPage()) {
@@ -1244,9 +1252,5 @@ int RenderLayoutPage(void) {
     ResetItemRenderState(0, 1);
     // The composed page's output job ends like any pass's: its stream is flushed and closed.
     EndOutputJob(!ok);
-    EndJobScreening();
-    CloseRasterOutputFile(!ok || gStopRequested);
-    EndPassWork();
-    if (!ok) gStopRequested = 1;
-    return ok && !gStopRequested;
+    return EndPagePass(ok);
 }

@@ -332,15 +332,21 @@ TEST_CASE("re-placing the layouts after the media narrowed moves the images belo
   }
 }
 
-TEST_CASE("re-placing keeps the pages of a multipage file on layouts of their own") {
-  CurrentJob job;
-  ScratchLayout scratch;
+// Adds C:\jobs\book.pdf, three pages of 100 x 100 pixels at 300 dpi, one
+// page per layout, on a large image area.
+static void AddBookOfThreePages(CurrentJob& job) {
   LayoutMultipage[0] = 0;
   CurrImageArea[0] = CurrImageArea[1] = 72000;
   job.Raster(100, 100, 300, 300);
   JobPageInfo pages = {3, 0, 0};
   REQUIRE(Add("C:\\jobs\\book.pdf", &pages) == 0);
   REQUIRE(CountSavedLayouts() == 3);
+}
+
+TEST_CASE("re-placing keeps the pages of a multipage file on layouts of their own") {
+  CurrentJob job;
+  ScratchLayout scratch;
+  AddBookOfThreePages(job);
   REQUIRE(RepositionLayouts(false, false) == 1);
   CHECK(CountSavedLayouts() == 3);
   CHECK(CountLayoutItems(nullptr) == 1);
@@ -352,12 +358,7 @@ TEST_CASE("re-placing keeps the pages of a multipage file on layouts of their ow
 TEST_CASE("removing a page deletes its item, loads the next layout when the shown one empties, and drops empty saved layouts") {
   CurrentJob job;
   ScratchLayout scratch;
-  LayoutMultipage[0] = 0;
-  CurrImageArea[0] = CurrImageArea[1] = 72000;
-  job.Raster(100, 100, 300, 300);
-  JobPageInfo pages = {3, 0, 0};
-  REQUIRE(Add("C:\\jobs\\book.pdf", &pages) == 0);
-  REQUIRE(CountSavedLayouts() == 3);
+  AddBookOfThreePages(job);
   CHECK(RemovePageFromLayouts("C:\\jobs\\book.pdf", 2, true) == 1); // a saved layout, left empty
   CHECK(CountSavedLayouts() == 2);
   CHECK(RemovePageFromLayouts("c:\\jobs\\BOOK.pdf", 0, false) == 1); // the shown one: the next comes

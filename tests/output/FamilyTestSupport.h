@@ -20,14 +20,6 @@
 
 typedef std::vector<uint8_t> Bytes;
 
-inline std::string TempFilePath(const char* prefix) {
-  char path[MAX_PATH];
-  GetTempFileNameA(TempFolder().c_str(), prefix, 0, path);
-  return path;
-}
-
-inline Bytes ReadWholeFile(const std::string& path) { return ReadFileBytes(path); }
-
 inline std::string AsText(const Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
 
 // Every printer, run and family value a test may change, restored on exit.
@@ -115,7 +107,7 @@ struct RtlFileRun {
     LastEnvFile[0] = 0;
   }
   ~RtlFileRun() { DeleteFileA(path.c_str()); }
-  Bytes Stream() const { return ReadWholeFile(path); }
+  Bytes Stream() const { return ReadFileBytes(path); }
 };
 
 // Captures what a family start or trailer sends to the printer alone: the
@@ -139,7 +131,7 @@ struct PortCapture {
   // Flushes and closes the destination; the bytes the printer received.
   Bytes Finish() {
     CloseOutputPort(0);
-    return ReadWholeFile(path);
+    return ReadFileBytes(path);
   }
   ~PortCapture() {
     if (gOutputHandle) CloseOutputPort(1);

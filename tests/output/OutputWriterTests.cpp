@@ -26,6 +26,7 @@
 #include "shell/TimeTexts.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -105,34 +106,28 @@ HWND CreateFakeMainWindow() {
 
 // ---- files ----
 
+// The tests' folder below the build folder (no trailing backslash).
 std::string TestFolder() {
-  const char* build = getenv("QM_BUILD_DIR");
-  std::string folder = std::string("Z:") + (build ? build : "/tmp") + "\\writer-tests";
-  for (char& c : folder)
-    if (c == '/') c = '\\';
+  std::string folder = BuildPath("writer-tests");
   CreateDirectoryA(folder.c_str(), nullptr);
   return folder;
 }
 
-Bytes ReadWhole(const std::string& path) {
-  Bytes bytes;
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return bytes;
-  DWORD size = GetFileSize(file, nullptr), got = 0;
-  bytes.resize(size);
-  if (size && !ReadFile(file, bytes.data(), size, &got, nullptr)) got = 0;
-  bytes.resize(got);
-  CloseHandle(file);
-  return bytes;
+void WriteWhole(const std::string& path, const Bytes& bytes) {
+  REQUIRE(WriteFileContents(path, std::string(bytes.begin(), bytes.end())));
 }
 
-void WriteWhole(const std::string& path, const Bytes& bytes) {
-  HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  REQUIRE(file != INVALID_HANDLE_VALUE);
-  DWORD put = 0;
-  if (!bytes.empty()) WriteFile(file, bytes.data(), (DWORD)bytes.size(), &put, nullptr);
-  CloseHandle(file);
+// Opens name in the tests' folder as the RTL copy file; its path.
+std::string OpenRtlCopy(const char* name) {
+  std::string path = TestFolder() + "\\" + name;
+  gRtlCopyFile = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  REQUIRE(gRtlCopyFile != INVALID_HANDLE_VALUE);
+  return path;
+}
+
+void CloseRtlCopy() {
+  CloseHandle(gRtlCopyFile);
+  gRtlCopyFile = INVALID_HANDLE_VALUE;
 }
 
 // ---- the fixture: small buffers, "None" port, a sink standing for the destination ----
@@ -274,9 +269,7 @@ TEST_CASE("an unbuffered write goes straight to the destination in pieces of at 
 
 TEST_CASE("the RTL copy file receives the same bytes as the port") {
   WriterFixture fixture(32);
-  std::string path = TestFolder() + "\\copy.rtl";
-  gRtlCopyFile = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  REQUIRE(gRtlCopyFile != INVALID_HANDLE_VALUE);
+  std::string path = OpenRtlCopy("copy.rtl");
   WriteRTL = 1;
   Bytes portOnly = Pattern(9, 99);
   size_t lengths[] = {1, 31, 32, 33, 0, 100, 7, 64, 5};
@@ -285,9 +278,8 @@ TEST_CASE("the RTL copy file receives the same bytes as the port") {
   // Bytes marked for the port alone, and the unbuffered flush, stay out of the copy.
   REQUIRE(fixture.Write(portOnly, OUTPUT_TO_PORT | OUTPUT_NO_RTL_COPY) == 0);
   REQUIRE(FlushOutputBuffer() == 0);
-  CloseHandle(gRtlCopyFile);
-  gRtlCopyFile = INVALID_HANDLE_VALUE;
-  Bytes port = Joined(gSink.writes), copy = ReadWhole(path);
+  CloseRtlCopy();
+  Bytes port = Joined(gSink.writes), copy = ReadFileBytes(path);
   REQUIRE(port.size() == copy.size() + portOnly.size());
   CHECK(Bytes(port.begin(), port.end() - portOnly.size()) == copy);
   CHECK(Bytes(port.end() - portOnly.size(), port.end()) == portOnly);
@@ -295,16 +287,13 @@ TEST_CASE("the RTL copy file receives the same bytes as the port") {
 
 TEST_CASE("without an open destination the port bytes vanish but the copy is written") {
   WriterFixture fixture(16);
-  std::string path = TestFolder() + "\\nohandle.rtl";
-  gRtlCopyFile = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  REQUIRE(gRtlCopyFile != INVALID_HANDLE_VALUE);
+  std::string path = OpenRtlCopy("nohandle.rtl");
   gRtlCopyWritten = 1;
   Bytes bytes = Pattern(50, 4);
   REQUIRE(WriteOutputBytes(0, bytes.data(), (uint32_t)bytes.size(), OUTPUT_TO_PORT) == 0);
-  CloseHandle(gRtlCopyFile);
-  gRtlCopyFile = INVALID_HANDLE_VALUE;
+  CloseRtlCopy();
   CHECK(gSink.calls == 0);
-  CHECK(ReadWhole(path) == bytes);
+  CHECK(ReadFileBytes(path) == bytes);
 }
 
 TEST_CASE("port \"None\" with WriteRTL names the copy after the job and receives every byte") {
@@ -339,7 +328,7 @@ TEST_CASE("port \"None\" with WriteRTL names the copy after the job and receives
   Bytes want = bytes;
   want.push_back(0x1B);
   want.push_back('E');
-  CHECK(ReadWhole(expected) == want);
+  CHECK(ReadFileBytes(expected) == want);
   CHECK(gRtlCopyFile == INVALID_HANDLE_VALUE);
   // A second output of the same job does not overwrite the first copy.
   REQUIRE(OpenOutputPort(error, sizeof error) == 0);
@@ -365,8 +354,7 @@ TEST_CASE("a copy or separation write that fails says so once and stops the prin
   // With the stop flag already set, no further box.
   CHECK(fixture.Write(Pattern(4, 2)) == 1);
   CHECK(fixture.boxes.boxes.size() == 1);
-  CloseHandle(gRtlCopyFile);
-  gRtlCopyFile = INVALID_HANDLE_VALUE;
+  CloseRtlCopy();
 
   // Separations: the indexed file is not open.
   gStopRequested = 0;
@@ -394,7 +382,7 @@ TEST_CASE("separation bytes reach the current separation file") {
   Bytes want = bytes;
   want.push_back(0x1B);
   want.push_back('E');
-  CHECK(ReadWhole(path) == want);
+  CHECK(ReadFileBytes(path) == want);
   CHECK(gSink.calls == 0); // still buffered for the port
 }
 
@@ -540,7 +528,7 @@ TEST_CASE("a named-device slot opens its device by name: a file port") {
   REQUIRE(FlushOutputBuffer() == 0);
   CloseOutputPort(1);
   CHECK(gOutputHandle == 0);
-  Bytes got = ReadWhole(device);
+  Bytes got = ReadFileBytes(device);
   REQUIRE(got.size() == 30);
   CHECK(Bytes(got.begin(), got.begin() + 21) == bytes);
   DeleteFileA(device);
@@ -574,7 +562,7 @@ TEST_CASE("LPT1 mapped to a file in the wine prefix receives the port stream", "
   CloseOutputPort(0);
   bytes.push_back(0x1B);
   bytes.push_back('E');
-  CHECK(ReadWhole(path) == bytes);
+  CHECK(ReadFileBytes(path) == bytes);
 }
 
 TEST_CASE("LPT1 that the wine prefix does not map cannot be opened", "[.lpt-unmapped]") {
@@ -683,7 +671,7 @@ TEST_CASE("an installed Windows printer takes the stream raw through the spooler
   bytes.push_back(0x1B);
   bytes.push_back('E');
   Bytes got;
-  for (int wait = 0; wait < 100 && got.size() < bytes.size(); ++wait, Sleep(50)) got = ReadWhole(path);
+  for (int wait = 0; wait < 100 && got.size() < bytes.size(); ++wait, Sleep(50)) got = ReadFileBytes(path);
   CHECK(got == bytes);
 
   // A listed index whose printer is gone fails with the port message and its name.

@@ -24,6 +24,7 @@
 #include "shell/Commands.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
+#include "support/JobRuns.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
 
@@ -433,6 +434,16 @@ TEST_CASE("PPM output of a Lambda printer decodes with netpbm", "[rasterfile]") 
   CHECK(Bytes(file.begin() + head.size(), file.end()) == page);
 }
 
+// Hands the first row of a four-sample page to the writer; its result.
+int WriteFirstRow(Bytes& page, int w) {
+  BandBuffer band{};
+  PlaneRow row{};
+  row.pixelCount = w;
+  row.step = 4;
+  for (int c = 0; c < 4; c++) row.channel[c] = &page[c];
+  return WriteRasterFileBand(&band, &row);
+}
+
 TEST_CASE("A failed pass leaves no raster file behind", "[rasterfile]") {
   std::string folder = UnixScratch();
   const int w = 8, h = 10;
@@ -441,12 +452,7 @@ TEST_CASE("A failed pass leaves no raster file behind", "[rasterfile]") {
     Bytes page = MakePage(w, h, 4);
     std::string path = WinPath(folder + "stopped.tif");
     lstrcpynA(gOutputFilePath, path.c_str(), sizeof gOutputFilePath);
-    BandBuffer band{};
-    PlaneRow row{};
-    row.pixelCount = w;
-    row.step = 4;
-    for (int c = 0; c < 4; c++) row.channel[c] = &page[c];
-    REQUIRE(WriteRasterFileBand(&band, &row) == 1);
+    REQUIRE(WriteFirstRow(page, w) == 1);
     REQUIRE(PathExists(path));
     gStopRequested = 1;
     CHECK(CloseRasterOutputFile(0) == 0);
@@ -459,12 +465,7 @@ TEST_CASE("A failed pass leaves no raster file behind", "[rasterfile]") {
     Bytes page = MakePage(w, h, 4);
     std::string path = WinPath(folder + "missing\\x.tif");
     lstrcpynA(gOutputFilePath, path.c_str(), sizeof gOutputFilePath);
-    BandBuffer band{};
-    PlaneRow row{};
-    row.pixelCount = w;
-    row.step = 4;
-    for (int c = 0; c < 4; c++) row.channel[c] = &page[c];
-    CHECK(WriteRasterFileBand(&band, &row) == 0);
+    CHECK(WriteFirstRow(page, w) == 0);
     CHECK(CloseRasterOutputFile(1) == 1);
     CHECK(boxes.Saw(202));
     CHECK_FALSE(PathExists(path));
@@ -546,27 +547,10 @@ TEST_CASE("A raster job converted to TIFF through the RIP pass keeps its samples
         REQUIRE(WriteFileContents(job, std::string(bytes.begin(), bytes.end())));
       }
       // The conversion run.
-      gResourceInstance = GetModuleHandleA(nullptr);
-      InitialBuffer = 1024;
-      gOutputResolution[0] = gOutputResolution[1] = 150;
+      SetPlainRunSettings(150);
       OutputType = 331;
       TiffByteOrder = 340;
-      CMYK = 354;
-      Finish = 605;
-      MirrorImage = 0;
-      ColorBlind = 0;
-      PermanentOffset[0] = PermanentOffset[1] = 0;
-      bUseStandardSize = 0;
-      gMaxPrintWidthPx = 0;
-      gLayoutMediaPx[0] = gLayoutMediaPx[1] = 0;
-      gDisplayMode = 0;
       gConvertRun = 1;
-      gJobOutputOverride.flags = 0;
-      gStopRequested = gAbortRequested = 0;
-      gOutputJobOpen = 0;
-      gJobAntialias = 0;
-      memset(gJobInkGroup, 0, sizeof gJobInkGroup);
-      memset(gPageCut, 0, sizeof gPageCut);
       gPreSeparatedJob = 0;
       std::string out = folder + "road_out.tif";
       DeleteFileA(WinPath(out).c_str());

@@ -55,7 +55,25 @@ struct BandRows {
     for (int c = 0; c < channels; ++c)
       row->channel[c] = step == 1 ? copy.data() + (size_t)c * width : copy.data() + c;
   }
+  // Writes the first `count` rows through the printer's band writer.
+  void WriteRows(int count) const {
+    std::vector<uint8_t> copy;
+    PlaneRow row;
+    for (int r = 0; r < count; ++r) {
+      Load(r, copy, &row);
+      REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
+    }
+  }
 };
+
+// The one page a stream decodes to; the test fails on anything else.
+RtlPage DecodeOnePage(const Bytes& stream) {
+  RtlDecodeResult decoded = DecodeRtlStream(stream.data(), stream.size());
+  INFO(decoded.error);
+  REQUIRE(decoded.ok);
+  REQUIRE(decoded.pages.size() == 1);
+  return decoded.pages[0];
+}
 
 bool DecodedInk(const RtlPage& page, int plane, int r, int x) {
   return (page.planes[plane][(size_t)r * page.rowBytes + x / 8] >> (7 - x % 8)) & 1;
@@ -105,20 +123,10 @@ TEST_CASE("A band through the RTL writer decodes back to its planes, packed and 
         MessageBoxRecorder boxes;
         REQUIRE(OpenOutputJob(0, 0) == 1);
         if (!v.packed) gOutputPortState.compression = 0;
-        std::vector<uint8_t> copy;
-        PlaneRow row;
-        for (int r = 0; r < rows; ++r) {
-          band.Load(r, copy, &row);
-          REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
-        }
+        band.WriteRows(rows);
         CloseOutputJob(0, 0);
         CHECK(boxes.boxes.empty());
-        Bytes stream = run.Stream();
-        RtlDecodeResult decoded = DecodeRtlStream(stream.data(), stream.size());
-        INFO(decoded.error);
-        REQUIRE(decoded.ok);
-        REQUIRE(decoded.pages.size() == 1);
-        const RtlPage& page = decoded.pages[0];
+        const RtlPage page = DecodeOnePage(run.Stream());
         REQUIRE(page.planeCount == 4);
         REQUIRE(page.height == rows);
         REQUIRE(page.width >= width);
@@ -161,12 +169,7 @@ TEST_CASE("The Zelko raw block declares the bytes its rows carry, also with a st
       const int32_t widths[2] = {c.width + c.offset, c.width}, heights[2] = {rows, rows};
       REQUIRE(StartPjlJob(widths, heights, 0, gOutputResolution) == 0);
       BandRows band(c.width, rows, 1, 5);
-      std::vector<uint8_t> copy;
-      PlaneRow row;
-      for (int r = 0; r < rows; ++r) {
-        band.Load(r, copy, &row);
-        REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
-      }
+      band.WriteRows(rows);
       REQUIRE(WriteOutputBytes(gOutputHandle, "\x1B*rC", 4, OUTPUT_TO_PORT) == 0);
       std::string stream = AsText(port.Finish());
       size_t block = stream.find("\x1B*b", stream.find("\x1B*r0A"));
@@ -416,12 +419,7 @@ TEST_CASE("HP 5000 rows go out in two sub-passes, the last plane's first one as 
   const int32_t widths[2] = {800, 800}, heights[2] = {100, 100};
   REQUIRE(StartPjlJob(widths, heights, 0, gOutputResolution) == 0);
   BandRows band(800, 2, 1, 9, 6);
-  std::vector<uint8_t> copy;
-  PlaneRow row;
-  for (int r = 0; r < 2; ++r) {
-    band.Load(r, copy, &row);
-    REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
-  }
+  band.WriteRows(2);
   std::string stream = AsText(port.Finish());
   CHECK(stream.find("@PJL SET PRINTAREA=FULLSIZE\r\n@PJL SET TOPMARGIN=0\r\n@PJL SET LEFTMARGIN=0\r\n"
                     "@PJL SET RIGHTMARGIN=0\r\n@PJL SET BOTTOMMARGIN=0\r\n@PJL SET PAPERLENGTH=144\r\n"
@@ -444,20 +442,10 @@ TEST_CASE("HP 5000 at 300 dpi doubles the printer's rows; its RTL copy decodes t
   REQUIRE(OpenOutputJob(0, 0) == 1);
   REQUIRE(gHpRowBuffer != nullptr); // the doubled rows' buffer
   BandRows band(203, 4, 1, 21, 6);
-  std::vector<uint8_t> copy;
-  PlaneRow row;
-  for (int r = 0; r < 4; ++r) {
-    band.Load(r, copy, &row);
-    REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
-  }
+  band.WriteRows(4);
   CloseOutputJob(0, 0);
   CHECK(gHpRowBuffer == nullptr);
-  Bytes stream = run.Stream();
-  RtlDecodeResult decoded = DecodeRtlStream(stream.data(), stream.size());
-  INFO(decoded.error);
-  REQUIRE(decoded.ok);
-  REQUIRE(decoded.pages.size() == 1);
-  const RtlPage& page = decoded.pages[0];
+  const RtlPage page = DecodeOnePage(run.Stream());
   REQUIRE(page.planeCount == 6);
   REQUIRE(page.height == 4);
   const int order[6] = {3, 0, 1, 2, 4, 5};
@@ -477,10 +465,7 @@ TEST_CASE("HP 5000 double-width rows split into even and odd pixels, one sub-pas
   REQUIRE(StartPjlJob(widths, heights, 0, gOutputResolution) == 0);
   REQUIRE(gHpRowBuffer != nullptr);
   BandRows band(64, 1, 1, 33, 6);
-  std::vector<uint8_t> copy;
-  PlaneRow row;
-  band.Load(0, copy, &row);
-  REQUIRE(WritePrinterBand(&row, 0, 0, 0, 0, 0, 0) == 1);
+  band.WriteRows(1);
   std::string stream = AsText(port.Finish());
   free(gHpRowBuffer);
   gHpRowBuffer = nullptr;

@@ -12,12 +12,13 @@
 #include <string>
 #include <vector>
 
+#include "support/ReaderFixtures.h"
 #include "support/RtlDecoder.h"
+#include "support/TestFiles.h"
 
 namespace {
 
 typedef std::vector<uint8_t> Bytes;
-typedef std::map<std::string, std::string> Case;
 
 Bytes B(std::initializer_list<int> values)
 {
@@ -49,56 +50,9 @@ Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
 const char kE = 0x1B;
 
-std::string FixtureFolder()
-{
-    const char* build = getenv("QM_BUILD_DIR");
-    return std::string("Z:") + (build ? build : "") + "/fixtures/output/";
-}
+std::string FixtureFolder() { return BuildPath("fixtures/output/"); }
 
-Bytes ReadWhole(const std::string& path)
-{
-    Bytes bytes;
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, NULL, OPEN_EXISTING, 0, NULL);
-    if (file == INVALID_HANDLE_VALUE)
-        return bytes;
-    DWORD size = GetFileSize(file, NULL), got = 0;
-    bytes.resize(size);
-    if (size)
-        ReadFile(file, bytes.data(), size, &got, NULL);
-    CloseHandle(file);
-    bytes.resize(got);
-    return bytes;
-}
-
-std::vector<Case> LoadCases()
-{
-    std::vector<Case> cases;
-    Bytes text = ReadWhole(FixtureFolder() + "cases.txt");
-    std::string all(text.begin(), text.end());
-    size_t start = 0;
-    while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        if (end == std::string::npos)
-            end = all.size();
-        std::string line = all.substr(start, end - start);
-        start = end + 1;
-        Case c;
-        size_t p = 0;
-        while (p < line.size()) {
-            size_t q = line.find(' ', p);
-            if (q == std::string::npos)
-                q = line.size();
-            std::string field = line.substr(p, q - p);
-            size_t eq = field.find('=');
-            if (eq != std::string::npos)
-                c[field.substr(0, eq)] = field.substr(eq + 1);
-            p = q + 1;
-        }
-        if (!c.empty())
-            cases.push_back(c);
-    }
-    return cases;
-}
+std::vector<Case> LoadCases() { return ParseFixtureCases(ReadFileContents(FixtureFolder() + "cases.txt")); }
 
 // A one-bit image: the decoded plane or the reference.
 struct Bitmap {
@@ -347,7 +301,7 @@ TEST_CASE("Ghostscript's printer streams decode to its own rendering", "[rtl][gs
     REQUIRE(cases.size() >= 20);
     for (Case& c : cases) {
         INFO(c["name"]);
-        Bytes stream = ReadWhole(FixtureFolder() + c["stream"]);
+        Bytes stream = ReadFileBytes(FixtureFolder() + c["stream"]);
         REQUIRE_FALSE(stream.empty());
         RtlDecodeResult result = Decode(stream);
         INFO(result.error);
@@ -365,7 +319,7 @@ TEST_CASE("Ghostscript's printer streams decode to its own rendering", "[rtl][gs
             CHECK(page.declaredPlanes == -4);  // the CMYK palette
         if (c["ref"] == "none")
             continue;  // colour: the driver's own colour mapping, no plain reference
-        Bytes refFile = ReadWhole(FixtureFolder() + c["ref"]);
+        Bytes refFile = ReadFileBytes(FixtureFolder() + c["ref"]);
         Bitmap ref, got;
         REQUIRE(ParsePbm(refFile, ref));
         REQUIRE(page.planeCount == 1);

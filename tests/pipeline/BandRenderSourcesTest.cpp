@@ -30,6 +30,7 @@
 #include "layout/CutMarks.h"
 #include "layout/LayoutModel.h"
 #include "support/Interim_bandrest.h"
+#include "support/JobRuns.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
@@ -75,11 +76,9 @@ struct SourcePage {
     std::vector<uint8_t> area = std::vector<uint8_t>(1 << 20);
     uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
     SourcePage(uint32_t kind, uint32_t width, uint32_t lines, int bits, int planes, uint32_t headerFlags) {
+        SetPlainRunSettings(720);
         memset(&gJobRecord, 0, sizeof gJobRecord);
         memset(&gJobHeader, 0, sizeof gJobHeader);
-        memset(gPageCut, 0, sizeof gPageCut);
-        memset(gJobInkGroup, 0, sizeof gJobInkGroup);
-        gLayoutMediaPx[0] = gLayoutMediaPx[1] = 0;
         gJobRecord.kind = kind;
         gJobRecord.pixelWidth = gJobRecord.outputWidth = gJobHeader.pixelWidth = width;
         gJobRecord.lines = gJobRecord.outputLines = gJobHeader.lines = lines;
@@ -88,24 +87,12 @@ struct SourcePage {
         gJobRecord.xDpi = gJobRecord.yDpi = 720;
         gJobHeader.planes = (int16_t)planes;
         gJobHeader.flags = headerFlags;
-        gOutputResolution[0] = gOutputResolution[1] = 720;
-        gResourceInstance = GetModuleHandleA(nullptr);
         gConvertRun = 1;
-        gConvertRequest = gDisplayMode = 0;
-        gJobOutputOverride.flags = 0;
+        gConvertRequest = 0;
         OutputType = 331; // tiff
-        PermanentOffset[0] = PermanentOffset[1] = 0;
-        bUseStandardSize = 0;
-        MirrorImage = 0;
-        CMYK = 354;
-        Finish = FINISH_MATTE;
-        ColorBlind = 0;
         gColorBlindOffForRun = 0;
-        gMaxPrintWidthPx = 0;
-        gStopRequested = gAbortRequested = 0;
         gJobDataChannels = 4;
         gJobPlanesBelowInks = 0;
-        gOutputJobOpen = 0;
         ResetBandrestInterim();
         PassWorkRequest request{};
         request.interpreted = 1;

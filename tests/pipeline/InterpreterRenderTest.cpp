@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "colour/BandExternals.h"
+#include "layout/LayoutModel.h"
 #include "pipeline/BandNoise.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
@@ -22,8 +23,7 @@
 #include "shell/SettingsVariables.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
-
-extern int32_t gJobScaleX, gJobScaleY; // the layout's (an interim definition for the tests)
+#include "support/JobRuns.h"
 
 namespace {
 
@@ -221,17 +221,8 @@ bool RunJobPage(const std::string& job, int dpi) {
     gBadBand = false;
     gOutputResolution[0] = gOutputResolution[1] = (uint32_t)dpi;
     gBandRenderer = RecordBand;
-    lstrcpynA(gJobFilePath, job.c_str(), sizeof gJobFilePath);
-    lstrcpynA(gJobFileTitle, job.c_str(), sizeof gJobFileTitle);
-    REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
-    gJobPageInfo.currentPage = 0;
-    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
-    gRipPassFailed = 0;
-    if (!StartJobThread(nullptr)) return false;
-    DWORD start = GetTickCount();
-    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 60000) Sleep(1);
-    REQUIRE(gWorkerThreadsAlive == 0);
-    return gRipPassFailed == 0 && !gBadBand && gNextLine == gPage.height;
+    bool ok = RunJobThread(job);
+    return ok && !gBadBand && gNextLine == gPage.height;
 }
 
 // Text, a fill, a stroke and an image: edges that antialiasing changes.
@@ -476,19 +467,11 @@ TEST_CASE("a PDF with object streams under a name with parentheses is identified
     CHECK(gJobPageSize.width == 30000);
     CHECK(gJobPageSize.height == 20000);
     // and its second page renders as Ghostscript renders it
-    gJobPageInfo.currentPage = 1;
     gPage = Raster();
     gNextLine = 0;
     gOutputResolution[0] = gOutputResolution[1] = 36;
     gBandRenderer = RecordBand;
-    lstrcpynA(gJobFilePath, pdf.c_str(), sizeof gJobFilePath);
-    lstrcpynA(gJobFileTitle, pdf.c_str(), sizeof gJobFileTitle);
-    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
-    gRipPassFailed = 0;
-    REQUIRE(StartJobThread(nullptr));
-    DWORD start = GetTickCount();
-    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 60000) Sleep(1);
-    CHECK(gRipPassFailed == 0);
+    CHECK(RunJobThread(pdf, 2));
     Raster reference;
     REQUIRE(RenderWithGs(pdf, 354, 36, 36, "-dFirstPage=2 -dLastPage=2", &reference));
     CHECK(Difference(gPage, reference) == "");

@@ -19,6 +19,7 @@
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/Interim_bandrest.h"
+#include "support/JobRuns.h"
 #include "support/TestFiles.h"
 
 
@@ -48,27 +49,7 @@ std::string WritePpm(const char* name, int width, int height, int rows) {
     return WriteTempFile(name, bytes);
 }
 
-void PrintingRun() {
-    gResourceInstance = GetModuleHandleA(nullptr);
-    InitialBuffer = 1024;
-    gOutputResolution[0] = gOutputResolution[1] = 72;
-    OutputType = 334;
-    CMYK = 354;
-    Finish = FINISH_MATTE;
-    MirrorImage = 0;
-    ColorBlind = 0;
-    PermanentOffset[0] = PermanentOffset[1] = 0;
-    bUseStandardSize = 0;
-    gMaxPrintWidthPx = 0;
-    gLayoutMediaPx[0] = gLayoutMediaPx[1] = 0;
-    gConvertRun = gDisplayMode = 0;
-    gJobOutputOverride.flags = 0;
-    gStopRequested = gAbortRequested = 0;
-    gOutputJobOpen = 0;
-    gJobAntialias = 0;
-    memset(gJobInkGroup, 0, sizeof gJobInkGroup);
-    memset(gPageCut, 0, sizeof gPageCut);
-}
+void PrintingRun() { SetPlainRunSettings(72); }
 
 } // namespace
 

@@ -21,7 +21,7 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/Interim_bandrest.h"
 #include "support/TestFiles.h"
-#include "JobRuns.h"
+#include "support/JobRuns.h"
 
 
 namespace {
@@ -68,31 +68,16 @@ TEST_CASE("a PostScript page reaches the driver whole, row by row", "[bandrender
         CAPTURE(c.name);
         LineRecorder lines;
         MessageBoxRecorder boxes;
-        gResourceInstance = GetModuleHandleA(nullptr);
+        SetPlainRunSettings(72);
         TotalMemory = 64;
         VMMemory = 16;
-        InitialBuffer = 1024;
         gInterpBandLinesLimit = 16;
-        gOutputResolution[0] = gOutputResolution[1] = 72;
         CMYK = c.mode;
-        OutputType = 334;
-        Finish = FINISH_MATTE;
         Antialias = 0;
-        MirrorImage = 0;
-        ColorBlind = 0;
-        PermanentOffset[0] = PermanentOffset[1] = 0;
-        bUseStandardSize = 0;
-        gMaxPrintWidthPx = 0;
-        gLayoutMediaPx[0] = gLayoutMediaPx[1] = 0;
-        gConvertRun = gDisplayMode = 0;
-        gJobOutputOverride.flags = 0;
-        gStopRequested = gAbortRequested = 0;
-        memset(gJobInkGroup, 0, sizeof gJobInkGroup);
         gBandRenderer = RenderBand;
         gPrinterBandWriter = RecordPrinterBand;
         gRasterFileBandWriter = RecordFileRow;
         ResetBandrestInterim();
-        gOutputJobOpen = 0;
         if (c.convert) {
             gConvertRun = 1;
             OutputType = 331;

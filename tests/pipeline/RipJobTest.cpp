@@ -18,7 +18,7 @@
 #include "tests/support/LineRecorder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
-#include "JobRuns.h"
+#include "support/JobRuns.h"
 
 namespace {
 
@@ -34,8 +34,6 @@ int CountBand(BandBuffer*, BandBuffer**) {
     if (gStopAtBand && n == gStopAtBand) gStopRequested = 1;
     return 1;
 }
-
-std::string WriteJob(const char* name, const std::string& text) { return WriteTempFile(name, text); }
 
 // Runs one job to its end, counting its bands; true when it succeeded.
 bool RunJob(const std::string& path, int page = 1) {
@@ -98,11 +96,11 @@ bool AnyLineStartsWith(const char* text) {
 
 TEST_CASE("a job with a PostScript error fails with its error line; the next job renders") {
     JobSettings settings;
-    std::string bad = WriteJob("qm_bad.ps", "%!PS\n%%BoundingBox: 0 0 100 100\n1 0 0 0 setcmykcolor nosuchoperator\nshowpage\n");
+    std::string bad = WriteTempFile("qm_bad.ps", "%!PS\n%%BoundingBox: 0 0 100 100\n1 0 0 0 setcmykcolor nosuchoperator\nshowpage\n");
     CHECK_FALSE(RunJob(bad));
     CHECK(AnyLineStartsWith("%%[ Error: undefined"));
     CHECK(gStopRequested == 0); // cleared at the end of the run
-    std::string good = WriteJob("qm_good.ps", PageJob(1, 100, 100));
+    std::string good = WriteTempFile("qm_good.ps", PageJob(1, 100, 100));
     settings.lines.lines.clear();
     CHECK(RunJob(good));
     CHECK(gBands == 7); // 100 lines in bands of 16
@@ -113,7 +111,7 @@ TEST_CASE("a job cannot write, rename or delete files outside its scratch folder
     JobSettings settings;
     char unixTemp[] = "/tmp/";
     std::string victim = "Z:\\tmp\\qm_victim.txt";
-    WriteJob("qm_unused.txt", "x");
+    WriteTempFile("qm_unused.txt", "x");
     HANDLE file = CreateFileA(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     REQUIRE(file != INVALID_HANDLE_VALUE);
     CloseHandle(file);
@@ -128,7 +126,7 @@ TEST_CASE("a job cannot write, rename or delete files outside its scratch folder
         snprintf(action, sizeof action, row.action, unixTemp, unixTemp);
         std::string job = std::string("%!PS\n%%BoundingBox: 0 0 50 50\n") + action + "\nshowpage\n";
         settings.lines.lines.clear();
-        CHECK_FALSE(RunJob(WriteJob("qm_access.ps", job)));
+        CHECK_FALSE(RunJob(WriteTempFile("qm_access.ps", job)));
         CHECK(AnyLineStartsWith("%%[ Error: "));
     }
     CHECK(PathExists(victim));
@@ -144,14 +142,14 @@ TEST_CASE("a job cannot read the token of the kit's requests") {
                       "userdict /qmTok known { (token visible) } { (token hidden) } ifelse = flush\n"
                       "{ /qmCreateDevice load 0 get } stopped { (procedure closed) } { (procedure open) } ifelse = flush\n"
                       "showpage\n";
-    CHECK(RunJob(WriteJob("qm_token.ps", job)));
+    CHECK(RunJob(WriteTempFile("qm_token.ps", job)));
     CHECK(AnyLineStartsWith("token hidden"));
     CHECK(AnyLineStartsWith("procedure closed"));
 }
 
 TEST_CASE("a stop request during a long multi-page job ends it within one band") {
     JobSettings settings;
-    std::string path = WriteJob("qm_long.ps", PageJob(40, 400, 500));
+    std::string path = WriteTempFile("qm_long.ps", PageJob(40, 400, 500));
     gStopAtBand = 5;
     DWORD start = GetTickCount();
     CHECK_FALSE(RunJob(path, 1));
@@ -165,14 +163,14 @@ TEST_CASE("an output device the kit cannot make fails the job") {
     // The job unlocks the page device and asks for a device that does not exist.
     std::string job = "%!PS\nuserdict /setpagedeviceenable true put\n<< /OutputDevice (fileband;colors=4) >> setpagedevice\n" +
                       PageJob(1, 60, 60);
-    CHECK_FALSE(RunJob(WriteJob("qm_nodevice.ps", job)));
+    CHECK_FALSE(RunJob(WriteTempFile("qm_nodevice.ps", job)));
     CHECK(AnyLineStartsWith("%%[ Error: configurationerror"));
     CHECK(gBands == 0);
 }
 
 TEST_CASE("the last wanted page stops the interpreter and the pass succeeds") {
     JobSettings settings;
-    std::string path = WriteJob("qm_pages.ps", PageJob(3, 100, 64));
+    std::string path = WriteTempFile("qm_pages.ps", PageJob(3, 100, 64));
     CHECK(RunJob(path, 2));
     CHECK(gBands == 4); // only page 2: 64 lines in bands of 16
     CHECK_FALSE(AnyLineStartsWith("%%[ Error"));
@@ -202,12 +200,12 @@ TEST_CASE("an error inside a PDF page fails the job") {
     }
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            std::to_string(xref) + "\n%%EOF\n";
-    CHECK_FALSE(RunJob(WriteJob("qm_broken.pdf", pdf)));
+    CHECK_FALSE(RunJob(WriteTempFile("qm_broken.pdf", pdf)));
 }
 
 TEST_CASE("a failure to create an event or a thread ends the job with a message") {
     JobSettings settings;
-    std::string path = WriteJob("qm_small.ps", PageJob(1, 60, 60));
+    std::string path = WriteTempFile("qm_small.ps", PageJob(1, 60, 60));
     for (int fault : {WORKER_FAIL_EVENTS, WORKER_FAIL_THREADS}) {
         settings.lines.lines.clear();
         gWorkerFaultInjection = fault;
@@ -260,7 +258,7 @@ static void RecordExchange(int flag) { gExchangeCalls.push_back(flag); }
 
 TEST_CASE("settings edited during a job apply at its end unless the spooler runs") {
     JobSettings settings;
-    std::string path = WriteJob("qm_small.ps", PageJob(1, 60, 60));
+    std::string path = WriteTempFile("qm_small.ps", PageJob(1, 60, 60));
     gDeferredExchanges[0] = RecordExchange;
     gDeferredExchanges[22] = RecordExchange;
     gExchangeCalls.clear();
@@ -276,7 +274,7 @@ TEST_CASE("settings edited during a job apply at its end unless the spooler runs
 
 TEST_CASE("fifty runs through the threads end every thread and close every handle") {
     JobSettings settings;
-    std::string path = WriteJob("qm_repeat.ps", PageJob(2, 80, 90));
+    std::string path = WriteTempFile("qm_repeat.ps", PageJob(2, 80, 90));
     for (int run = 0; run < 50; run++) {
         gStopAtBand = run % 5 == 4 ? 3 : 0;
         bool ok = RunJob(path, 1 + run % 2);
@@ -295,7 +293,7 @@ TEST_CASE("an interpreter temporary file that cannot be made fails the job with 
     char kept[256];
     lstrcpynA(kept, TempFile, sizeof kept);
     lstrcpynA(TempFile, "Z:\\no\\such\\folder\\jaws", sizeof TempFile);
-    CHECK_FALSE(RunJob(WriteJob("qm_small.ps", PageJob(1, 60, 60))));
+    CHECK_FALSE(RunJob(WriteTempFile("qm_small.ps", PageJob(1, 60, 60))));
     CHECK(settings.boxes.Saw(IDS_INTERP_TEMP_FILE));
     CHECK(gBands == 0);
     lstrcpynA(TempFile, kept, sizeof TempFile);

@@ -51,6 +51,12 @@ std::vector<std::string> ListFolder(const std::string& folder) {
 
 bool PathExists(const std::string& path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+std::string TempFilePath(const char* prefix) {
+  char path[MAX_PATH];
+  GetTempFileNameA(TempFolder().c_str(), prefix, 0, path);
+  return path;
+}
+
 std::string ReadFileContents(const std::string& path) {
   HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                             0, nullptr);

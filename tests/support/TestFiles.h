@@ -17,6 +17,9 @@ void RemoveFolderTree(const std::string& folder);
 // Names of the files in folder (no sub-folders).
 std::vector<std::string> ListFolder(const std::string& folder);
 bool PathExists(const std::string& path);
+// A new empty file in the temporary folder, its name opening with prefix
+// (up to three letters); its path.
+std::string TempFilePath(const char* prefix);
 
 // The whole content of a file, or "" when it cannot be read.
 std::string ReadFileContents(const std::string& path);

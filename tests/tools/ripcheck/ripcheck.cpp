@@ -559,25 +559,17 @@ static bool LoadProgramFolder(const char* folder) {
     return true;
 }
 
-// What the job thread settles before the first pass for the colour stage:
-// the colour-management library and the profile slots, the job's ink group,
-// the screening of the run, the total ink limit and the job's tables.
-static bool PrepareJobColour(void) {
-    if (ColorBlind) {
-        if (!LoadColorManagement()) {
-            fprintf(stderr, "ripcheck: the colour-management library did not load\n");
-            return false;
-        }
-        CheckProfileSlots(-1);
-        InvalidateColorTransforms();
+// What the program's start-up settles for the colour stage: the
+// colour-management library and the profile slots (the job thread settles
+// the rest of the run's colour itself).
+static bool LoadRunColour(void) {
+    if (!ColorBlind) return true;
+    if (!LoadColorManagement()) {
+        fprintf(stderr, "ripcheck: the colour-management library did not load\n");
+        return false;
     }
-    QueryInkSetGroup(&gJobInkGroup[0], &gJobInkGroup[1], &gJobInkGroup[2], &gJobInkGroup[3], 1);
-    gHostScreening = Finish == FINISH_NORMAL || Finish == FINISH_DRAFT || Finish == FINISH_SMOOTH;
-    gHostScreeningNormal = gHostScreening && Finish == FINISH_NORMAL;
-    int limit = InkLimit[1] < 50 ? 50 : InkLimit[1] > 400 ? 400 : InkLimit[1];
-    gJobInkLimit = DivideRounded(limit * 256, 100);
-    BuildBlackGenerationTables();
-    BuildJobColorTables();
+    CheckProfileSlots(-1);
+    InvalidateColorTransforms();
     return true;
 }
 
@@ -636,7 +628,7 @@ static int RunRender(int argc, char** argv) {
     }
     gJobPageInfo.currentPage = (uint32_t)(page - 1);
     gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
-    if (gStage != STAGE_BANDS && !PrepareJobColour()) return 1;
+    if (gStage != STAGE_BANDS && !LoadRunColour()) return 1;
     gBandRenderer = gStage == STAGE_BANDS ? RecordBand : RenderBand;
     gPrinterBandWriter = RecordDriverRow;
     gScreenRowObserver = RecordInkRow;

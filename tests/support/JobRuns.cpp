@@ -1,0 +1,49 @@
+// Test support for runs of whole jobs (see JobRuns.h).
+#include "JobRuns.h"
+#include <catch2/catch.hpp>
+#include <windows.h>
+#include <cstring>
+#include "colour/Screening.h"
+#include "pipeline/BandRender.h"
+#include "pipeline/HostServices.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/RipPass.h"
+#include "pipeline/WorkerThreads.h"
+#include "shell/Commands.h"
+#include "shell/SettingsVariables.h"
+
+bool RunJobThread(const std::string& path, int page) {
+    lstrcpynA(gJobFilePath, path.c_str(), sizeof gJobFilePath);
+    lstrcpynA(gJobFileTitle, path.c_str(), sizeof gJobFileTitle);
+    REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
+    gJobPageInfo.currentPage = (uint32_t)(page - 1);
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    gRipPassFailed = 0;
+    if (!StartJobThread(nullptr)) return false;
+    DWORD start = GetTickCount();
+    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 60000) Sleep(1);
+    REQUIRE(gWorkerThreadsAlive == 0);
+    return gRipPassFailed == 0;
+}
+
+void SetPlainRunSettings(uint32_t dpi) {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    InitialBuffer = 1024;
+    gOutputResolution[0] = gOutputResolution[1] = dpi;
+    OutputType = 334;
+    CMYK = 354;
+    Finish = FINISH_MATTE;
+    MirrorImage = 0;
+    ColorBlind = 0;
+    PermanentOffset[0] = PermanentOffset[1] = 0;
+    bUseStandardSize = 0;
+    gMaxPrintWidthPx = 0;
+    gLayoutMediaPx[0] = gLayoutMediaPx[1] = 0;
+    gConvertRun = gDisplayMode = 0;
+    gJobOutputOverride.flags = 0;
+    gStopRequested = gAbortRequested = 0;
+    gOutputJobOpen = 0;
+    gJobAntialias = 0;
+    memset(gJobInkGroup, 0, sizeof gJobInkGroup);
+    memset(gPageCut, 0, sizeof gPageCut);
+}

@@ -1,0 +1,16 @@
+// Test support for runs of whole jobs: the plain settings of a printing run
+// and one job through the job, RIP and band threads.
+#pragma once
+#include <stdint.h>
+#include <string>
+
+// Identifies path as the job (page counted from 1), starts the job thread
+// and waits up to a minute for it and its workers to end; true when the RIP
+// pass succeeded.
+bool RunJobThread(const std::string& path, int page = 1);
+
+// Puts the settings a printing run reads into a plain, repeatable state:
+// CMYK to a printer at dpi, matte finish (no screening noise), no mirror,
+// offset, standard size, media, cut, ink group or output override, no open
+// output job and no stop request.
+void SetPlainRunSettings(uint32_t dpi);
