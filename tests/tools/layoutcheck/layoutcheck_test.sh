@@ -6,27 +6,11 @@
 # marks, the mark pixels must sit at the places the layout computed for them.
 set -euo pipefail
 LAYOUTCHECK="$1"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch
 fail=0
 
-cat >"$WORK/a.eps" <<'PS'
-%!PS-Adobe-3.0 EPSF-3.0
-%%BoundingBox: 0 0 72 54
-0.1 0.7 0.2 0.05 setcmykcolor 0 0 72 54 rectfill
-0 0 0 1 setcmykcolor 8 8 20 30 rectfill
-0.9 0.1 0.6 0 setcmykcolor 36 10 30 12 rectfill
-0 1 0 0 setcmykcolor newpath 50 30 10 0 360 arc fill
-showpage
-PS
-cat >"$WORK/b.eps" <<'PS'
-%!PS-Adobe-3.0 EPSF-3.0
-%%BoundingBox: 0 0 108 36
-0 0.3 0.9 0 setcmykcolor 0 0 108 36 rectfill
-0 1 107 { /x exch def x 108 div 0 0 0.4 setcmykcolor x 0 1 18 rectfill } for
-1 0 0 0.2 setcmykcolor 70 20 30 10 rectfill
-showpage
-PS
+qm_write_two_eps "$WORK"
 for job in a b; do
   gs -q -dSAFER -dEPSCrop -r100 -sDEVICE=tiff32nc -o "$WORK/$job.tif" "$WORK/$job.eps" >/dev/null
   for compression in lzw pack; do

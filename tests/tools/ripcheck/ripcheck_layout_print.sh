@@ -14,34 +14,12 @@
 set -euo pipefail
 RIPCHECK="$1"
 RTLDECODE="$2"
-WORK="$(mktemp -d)"
-LINK="$WINEPREFIX/dosdevices/lpt2"
-cleanup() { rm -f "$LINK"; rm -rf "$WORK"; }
-trap cleanup EXIT
-if [ -e "$LINK" ] || [ -L "$LINK" ]; then
-  echo "the prefix maps lpt2 already; not touching it"; exit 1
-fi
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch lpt2
 fail=0
 
-mkdir -p "$WORK/prog/temp"
-printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=HP\r\nModel=1000 series\r\nPort=LPT2\r\n' >"$WORK/prog/qmmarlo.qmp"
-cat >"$WORK/a.eps" <<'PS'
-%!PS-Adobe-3.0 EPSF-3.0
-%%BoundingBox: 0 0 72 54
-0.1 0.7 0.2 0.05 setcmykcolor 0 0 72 54 rectfill
-0 0 0 1 setcmykcolor 8 8 20 30 rectfill
-0.9 0.1 0.6 0 setcmykcolor 36 10 30 12 rectfill
-0 1 0 0 setcmykcolor newpath 50 30 10 0 360 arc fill
-showpage
-PS
-cat >"$WORK/b.eps" <<'PS'
-%!PS-Adobe-3.0 EPSF-3.0
-%%BoundingBox: 0 0 108 36
-0 0.3 0.9 0 setcmykcolor 0 0 108 36 rectfill
-0 1 107 { /x exch def x 108 div 0 0 0.4 setcmykcolor x 0 1 18 rectfill } for
-1 0 0 0.2 setcmykcolor 70 20 30 10 rectfill
-showpage
-PS
+qm_write_hp_printer_list "$WORK/prog"
+qm_write_two_eps "$WORK"
 
 
 for marks in 0 1; do

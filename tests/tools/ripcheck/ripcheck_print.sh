@@ -8,19 +8,13 @@
 set -euo pipefail
 RIPCHECK="$1"
 RTLDECODE="$2"
-WORK="$(mktemp -d)"
-LINK="$WINEPREFIX/dosdevices/lpt2"
-cleanup() { rm -f "$LINK"; rm -rf "$WORK"; }
-trap cleanup EXIT
-if [ -e "$LINK" ] || [ -L "$LINK" ]; then
-  echo "the prefix maps lpt2 already; not touching it"; exit 1
-fi
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch lpt2
 fail=0
 
 # A program folder whose current printer is an HP plotter on LPT2.
-mkdir -p "$WORK/prog/temp"
+qm_write_hp_printer_list "$WORK/prog"
 printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n' >"$WORK/prog/qmmarlo.ini"
-printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=HP\r\nModel=1000 series\r\nPort=LPT2\r\n' >"$WORK/prog/qmmarlo.qmp"
 
 cat >"$WORK/job.ps" <<'PS'
 %!PS-Adobe-3.0
