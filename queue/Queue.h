@@ -23,6 +23,11 @@ int CreateJobQueueWindow();
 void GetJobQueuePaneSize(HWND window, int* width, int* top, int move);
 
 void SaveQueueDescriptors();
+// Releases every atom of a spooler queue record (folders, set-up file, masks,
+// sub-folder, deferred, pending and processed layout files) and clears it;
+// with keepOptions its scaling options (bits 6-11), rotation and scale value
+// stay.
+void ClearSpoolerQueue(int queueIndex, int keepOptions);
 // The spooler thread: takes the next released file of a queue and prints it.
 DWORD WINAPI SpoolerThread(LPVOID parameter);
 int StartSpooler();

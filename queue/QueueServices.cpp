@@ -5,6 +5,8 @@
 #include "shell/MainWindow.h"
 #include "shell/PendingServices.h"
 #include "display/Display.h"
+#include "shell/SpoolerFile.h"
+#include <cstring>
 
 HWND gJobQueueWindow;
 HMENU gPrinterMenu;
@@ -47,6 +49,26 @@ void GetJobQueuePaneSize(HWND window, int* width, int* top, int move) {
 
 // Not built yet: no job list entries have descriptor files.
 void SaveQueueDescriptors() {}
+
+void ClearSpoolerQueue(int queueIndex, int keepOptions) {
+  if (!gSpoolQueues || queueIndex < 0 || queueIndex >= gSpoolQueueCount) return;
+  SpoolQueue* queue = &gSpoolQueues[queueIndex];
+  if (queue->texts[QUEUE_MONITORED_FOLDER]) {
+    for (uint16_t atom : queue->texts)
+      if (atom) DeleteAtom(atom);
+    for (int i = 0; i < queue->deferredCount && i < 40; ++i) DeleteAtom(queue->deferredFiles[i]);
+    for (int i = 0; i < queue->pendingLayoutCount && i < 40; ++i) DeleteAtom(queue->pendingLayoutFiles[i]);
+    for (int i = 0; i < queue->processedLayoutCount && i < 12; ++i) DeleteAtom(queue->processedLayoutFiles[i]);
+  }
+  uint32_t scaling = queue->options & 0xFC0u;
+  int32_t rotation = queue->rotation, scaleValue = queue->scaleValue;
+  memset(queue, 0, sizeof *queue);
+  if (keepOptions) {
+    queue->options = scaling;
+    queue->rotation = rotation;
+    queue->scaleValue = scaleValue;
+  }
+}
 
 // Not built yet: there are no queues to take files from.
 DWORD WINAPI SpoolerThread(LPVOID) { return 0; }

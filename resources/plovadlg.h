@@ -65,7 +65,6 @@
 #define IDS_FIT_BEST_VERTICAL 4491
 #define IDS_NOT_INSTALLED 30100
 #define IDS_UNDEFINED 30101
-#define IDS_HELP_NOT_AVAILABLE 30102
 
 /* Icon, cursors, bitmaps */
 #define IDI_PROGRAM 1
@@ -853,3 +852,9 @@
 
 /* ---- rasterfile ---- */
 #define IDS_TOO_MANY_STRIPS 229
+
+/* ---- shellfiles ---- */
+/* Strings: spooler definition file, help */
+#define IDS_NO_MEMORY_FOR_QUEUES 270
+#define IDS_HELP_LIBRARY 2521
+#define IDS_HELP_FILE_MISSING 30760

@@ -225,6 +225,7 @@ static LRESULT OnPaint(HWND window) {
 
 static LRESULT OnCommonDialogHelp() {
   ShowHelpTopic(gHelpContext);
+  gHelpUsed = 1;
   return 0;
 }
 

@@ -5,6 +5,7 @@
 #include "shell/Memory.h"
 #include "shell/MainWindow.h"
 #include "shell/Screen.h"
+#include "shell/SpoolerFile.h"
 #include "shell/PendingServices.h"
 #include "output/Output.h"
 #include "layout/Layout.h"
@@ -17,7 +18,7 @@
 
 RowBufferPool gRowBufferPool;
 CipherWorkArea gCipherWorkArea;
-unsigned char* gSpoolQueues;
+SpoolQueue* gSpoolQueues;
 short gSpoolQueueCount = kSpoolQueueCapacity;
 char* gTextPool;
 HMODULE gComctl32Module;
@@ -79,8 +80,8 @@ static int AllocateBlocks() {
   gLayoutBufferFill = gLayoutBuffer;
 
   gSpoolQueueCount = kSpoolQueueCapacity;
-  gSpoolQueues = (unsigned char*)AllocateBlock(
-      (size_t)gSpoolQueueCount * kSpoolQueueRecordSize + 2 * kJobListBytes, true);
+  gSpoolQueues = (SpoolQueue*)AllocateBlock(
+      (size_t)gSpoolQueueCount * sizeof(SpoolQueue) + 2 * kJobListBytes, true);
   if (!gSpoolQueues) return 0;
 
   int n = RTLBuffer != 0 ? RTLBuffer : 262144;

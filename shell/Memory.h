@@ -9,7 +9,6 @@
 
 enum {
   kSpoolQueueCapacity = 5,    // load-time number of spooler queues
-  kSpoolQueueRecordSize = 248,
   kJobListBytes = 144384,     // head and 256 slots of 564 bytes
   kTextPoolBytes = 4096,
   kBitmapHeaderHalf = 1248,
@@ -36,7 +35,8 @@ struct CipherWorkArea {
 
 extern RowBufferPool gRowBufferPool;
 extern CipherWorkArea gCipherWorkArea;
-extern unsigned char* gSpoolQueues; // the SpoolQueue records, then gJobList and gDoneList
+struct SpoolQueue; // shell/SpoolerFile.h
+extern SpoolQueue* gSpoolQueues; // the queue records, then gJobList and gDoneList
 extern short gSpoolQueueCount;
 extern char* gTextPool;
 

@@ -4,6 +4,8 @@
 // work buffers, texts, screen) and its WM_DESTROY (shut-down: lists and
 // settings saved, memory and libraries released).
 #include "shell/Startup.h"
+#include "shell/SpoolerFile.h"
+#include "shell/Help.h"
 #include "shell/MainWindow.h"
 #include "shell/MainWindowInternal.h"
 #include "shell/Memory.h"
@@ -245,10 +247,6 @@ static void CompleteSettings() {
 
 // Definition files and folders of the spooler and the spot colours.
 static void CompleteFileSettings() {
-  if (SpoolerFile[0] == '\0') {
-    strcpy(SpoolerFile, "qmarch");
-    CompleteFilePath(SpoolerFile, gProgramDir, "spl", COMPLETE_EXTENSION | COMPLETE_FOLDER);
-  }
   if (!FileExists(SpotColorFile, nullptr, nullptr)) {
     strcpy(SpotColorFile, "qmarch");
     CompleteFilePath(SpotColorFile, gProgramDir, gLabelText[LT_PATTERN_SPT] + 2,
@@ -262,14 +260,28 @@ static void CompleteFileSettings() {
   if (ICutPath[0] == '\0') lstrcpynA(ICutPath, OutputDirectory, sizeof ICutPath);
 }
 
-// The job lists follow the spooler queue records in one block.
-static void PlaceJobLists() {
-  gJobList = gSpoolQueues + (size_t)gSpoolQueueCount * kSpoolQueueRecordSize;
+// The spooler queues from their definition file; the job lists follow the
+// queue records in one block. Without a readable file the first queue gets
+// the default folders below the program folder.
+static void LoadSpoolerQueues() {
+  int read = SpoolerFile[0] != '\0' && LoadOrSaveSpoolerFile(SpoolerFile, SPOOLER_FILE_READ);
+  gJobList = (unsigned char*)(gSpoolQueues + gSpoolQueueCount);
   gDoneList = gJobList + kJobListBytes;
-  unsigned short flags;
-  memcpy(&flags, gSpoolQueues, sizeof flags);
-  flags &= 0xF010;
-  memcpy(gSpoolQueues, &flags, sizeof flags);
+  // A fresh start has no scan, flush or failure pending; the switches read
+  // from the file stay.
+  gSpoolQueues[0].options &= ~0x7000u;
+  if (read) return;
+  char folders[3][256];
+  JoinTexts(folders[0], sizeof folders[0], {gProgramDir, "spooler"});
+  JoinTexts(folders[1], sizeof folders[1], {folders[0], "\\", "save"});
+  JoinTexts(folders[2], sizeof folders[2], {folders[0], "\\", "done"});
+  const int slots[3] = {QUEUE_MONITORED_FOLDER, QUEUE_OUTPUT_FOLDER, QUEUE_DONE_FOLDER};
+  for (int i = 0; i < 3; ++i) {
+    CharLowerA(folders[i]);
+    gSpoolQueues[0].texts[slots[i]] = AddAtomA(folders[i]);
+  }
+  strcpy(SpoolerFile, "qmarch");
+  CompleteFilePath(SpoolerFile, gProgramDir, "spl", COMPLETE_EXTENSION | COMPLETE_FOLDER);
 }
 
 LRESULT StartApplication(HWND window) {
@@ -288,7 +300,7 @@ LRESULT StartApplication(HWND window) {
   gDisplayFitLabels[1] = gLabelText[LT_BEST_FIT_HORIZONTAL];
   gDisplayFitLabels[2] = gLabelText[LT_BEST_FIT_VERTICAL];
   gCurrentSpoolQueue = 0;
-  PlaceJobLists();
+  LoadSpoolerQueues();
   CompleteFileSettings();
   if (gPollInterval == 0) gPollInterval = 5;
   memset(&gJobRecord, 0, sizeof gJobRecord);
@@ -321,6 +333,7 @@ void ShutDownApplication(HWND window, WPARAM wParam) {
   SavePrinterDefinitionList();
   SaveEnvironmentIndex();
   SaveQueueDescriptors();
+  if (gSpoolQueues) LoadOrSaveSpoolerFile(SpoolerFile, SPOOLER_FILE_WRITE);
   if (wParam != kFailedStartup) FreeWorkBuffers();
   // The panes go first: their controls belong to comctl32, and the messages
   // pane stores its rectangle in MessageSize as it is destroyed, which must
@@ -338,6 +351,7 @@ void ShutDownApplication(HWND window, WPARAM wParam) {
   LoadOrSaveSettings(1);
   for (int i = 0; i < gWindowsPrinterAtomCount; ++i) ReleaseAtom((ATOM)(gWindowsPrinterAtoms[i] & 0xFFFF), 0);
   gWindowsPrinterAtomCount = 0;
+  CloseHelpViewer();
   FreeAllColorTransforms();
   UnloadColorManagement();
   PostQuitMessage(0);

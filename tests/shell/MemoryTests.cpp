@@ -55,7 +55,8 @@ TEST_CASE("work buffer sizes follow InitialBuffer and RTLBuffer, with their defa
     CHECK(gLinTables16[7] == (unsigned short*)gRowBufferPool.buffers[25]);
     // The spooler block is cleared.
     bool zero = true;
-    for (int i = 0; i < 5 * 248 + 2 * 144384; ++i) zero = zero && gSpoolQueues[i] == 0;
+    const unsigned char* block = (const unsigned char*)gSpoolQueues;
+    for (int i = 0; i < 5 * 248 + 2 * 144384; ++i) zero = zero && block[i] == 0;
     CHECK(zero);
     FreeWorkBuffers();
     CHECK(gLayoutBuffer == nullptr);

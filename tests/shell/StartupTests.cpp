@@ -6,6 +6,7 @@
 #include "shell/Startup.h"
 #include "shell/MainWindow.h"
 #include "shell/Memory.h"
+#include "shell/SpoolerFile.h"
 #include "shell/PendingServices.h"
 #include "queue/Queue.h"
 #include "display/Display.h"
@@ -56,7 +57,7 @@ TEST_CASE("a first start completes the settings, and shut-down destroys the pane
   CHECK(LayoutResolution[1] == 300);
   CHECK(gPollInterval == 5);
   CHECK(gSpoolerEnabled == 0);
-  CHECK(gJobList == gSpoolQueues + 5 * 248);
+  CHECK(gJobList == (unsigned char*)gSpoolQueues + 5 * 248);
   CHECK(gDoneList == gJobList + 144384);
   CHECK(std::string(gDisplayFitLabels[1]) == "Best Fit Horiz.");
   CHECK(gComctl32Module != nullptr);
