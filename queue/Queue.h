@@ -7,6 +7,7 @@
 extern HWND gJobQueueWindow;     // the job-queue pane (class "QMARCH:JOBQ")
 extern HMENU gPrinterMenu;       // the pane's Printer pop-up menu, or null
 extern HWND gJobQueueCombo;      // the pane's printer combo box, or null
+extern HMENU gEnvironmentMenu;   // the pane's Environment pop-up menu, or null
 extern int gSuppressPaneLayout;  // set while the queue code resizes the main window itself
 extern int gSpoolerEnabled;      // the RIP takes jobs from the spooler queues
 extern int gCurrentSpoolQueue;   // index of the current spooler queue
@@ -23,6 +24,9 @@ int CreateJobQueueWindow();
 void GetJobQueuePaneSize(HWND window, int* width, int* top, int move);
 
 void SaveQueueDescriptors();
+// Fills the pane's environment selector with the environments of the current
+// printer; with widest, gives the widest text's width.
+void FillEnvironmentCombo(int* widest);
 // Releases every atom of a spooler queue record (folders, set-up file, masks,
 // sub-folder, deferred, pending and processed layout files) and clears it;
 // with keepOptions its scaling options (bits 6-11), rotation and scale value

@@ -11,6 +11,7 @@
 HWND gJobQueueWindow;
 HMENU gPrinterMenu;
 HWND gJobQueueCombo;
+HMENU gEnvironmentMenu;
 int gSuppressPaneLayout;
 int gSpoolerEnabled;
 int gCurrentSpoolQueue;
@@ -45,6 +46,11 @@ void GetJobQueuePaneSize(HWND window, int* width, int* top, int move) {
   *width = client.right;
   *top = height;
   if (move && window) MoveWindow(window, 0, 0, client.right, height, TRUE);
+}
+
+// Not built yet: the pane has no environment selector.
+void FillEnvironmentCombo(int* widest) {
+  if (widest) *widest = 0;
 }
 
 // Not built yet: no job list entries have descriptor files.

@@ -9,6 +9,7 @@
 // may stop waiting when its time-out runs out while the handler still runs:
 // handlers copy the block before they do anything that can take time.
 #include "shell/Commands.h"
+#include "shell/EnvironmentFiles.h"
 #include "shell/EnvironmentIndex.h"
 #include "shell/OwnersDeclarations.h"
 #include "shell/TimeTexts.h"
@@ -325,6 +326,22 @@ static LRESULT OnAbout(HWND window, WORD, LPARAM) {
   return 0;
 }
 
+static LRESULT OnSaveEnvironment(HWND, WORD id, LPARAM) {
+  if (id == CMD_SAVE_ENVIRONMENT_AS) {
+    SaveEnvironment(nullptr, 1);
+    return 0;
+  }
+  if (LastEnvFile[0]) MakeEnvironmentFilePath(LastEnvFile);
+  SaveEnvironment(LastEnvFile, 1);
+  return 0;
+}
+
+static LRESULT OnRestoreEnvironment(HWND, WORD, LPARAM) {
+  if (gEnvironmentChanged && !InhibitChangesPrompt && PromptSaveEnvironment(0) == ENV_PROMPT_CANCEL) return 0;
+  RestoreEnvironment(nullptr, 0);
+  return 0;
+}
+
 static LRESULT OnOpen(HWND window, WORD, LPARAM) {
   OpenJobFiles(window, nullptr);
   return 0;
@@ -373,9 +390,9 @@ static const MainCommandRow kMainCommands[] = {
     NAMED_NOT_IMPLEMENTED(CMD_FONT_MAINTENANCE),
     NOT_YET(CMD_TILING_OPTIONS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_MISCELLANEOUS, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_SAVE_ENVIRONMENT, CMDSEND_USER, 0, 0),                 // environment files
-    NOT_YET(CMD_SAVE_ENVIRONMENT_AS, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_RESTORE_ENVIRONMENT, CMDSEND_USER, 0, 0),
+    OWN(CMD_SAVE_ENVIRONMENT, CMDSEND_USER, 0, 0, OnSaveEnvironment),
+    OWN(CMD_SAVE_ENVIRONMENT_AS, CMDSEND_USER, 0, 0, OnSaveEnvironment),
+    OWN(CMD_RESTORE_ENVIRONMENT, CMDSEND_USER, 0, 0, OnRestoreEnvironment),
     NOT_IMPLEMENTED(38),
     NOT_YET(CMD_ADD_PRINTER, CMDSEND_POST, 0, 0),                      // printer set-up sheet
     NOT_YET(CMD_EDIT_PRINTER, CMDSEND_USER, 0, 0),

@@ -356,7 +356,8 @@ void MakeEnvironmentFilePath(char* name) {
   std::string file = LowerCase(part);
   size_t cut = file.find(".env");
   if (cut != std::string::npos) file.resize(cut);
-  std::string path = WithBackslash(EnvironmentPath);
+  // An empty environment folder is the program folder.
+  std::string path = WithBackslash(EnvironmentPath[0] ? EnvironmentPath : gProgramDir);
   for (EnvironmentIndexEntry* node = gEnvironmentIndex; node; node = node->next) {
     if (strcmp(node->name, file.c_str()) != 0) continue;
     if (node->path) path += std::string(node->path) + "\\";

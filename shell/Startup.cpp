@@ -197,6 +197,17 @@ static void ClearRunTimeState() {
   gWindowsPrinterAtomCount = 0;
 }
 
+// The environment named by InitialPrintSetup applies once, from the program
+// folder or its "env" folder.
+static void ApplyInitialPrintSetup() {
+  if (InitialPrintSetup[0] == '\0') return;
+  char path[MAX_PATH];
+  JoinTexts(path, sizeof path, {gProgramDir, InitialPrintSetup});
+  if (!FileExists(path, nullptr, nullptr)) JoinTexts(path, sizeof path, {gProgramDir, "env\\", InitialPrintSetup});
+  if (FileExists(path, nullptr, nullptr)) RestoreEnvironment(path, 1);
+  InitialPrintSetup[0] = '\0';
+}
+
 static void LoadSettingsAndLists() {
   gEnvironmentFileMode = 0;
   LoadOrSaveSettings(0);
@@ -205,6 +216,8 @@ static void LoadSettingsAndLists() {
   LoadEnvironmentIndex();
   RefreshEnvironmentIndex();
   gEnvironmentChanged = 0;
+  ApplyInitialPrintSetup();
+  ResetJobSettings();
 }
 
 // A folder setting that names no existing folder becomes the first of the
