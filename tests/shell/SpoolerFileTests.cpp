@@ -52,6 +52,16 @@ std::string ReadBack(const std::string& text) {
   return ReadFileContents(path);
 }
 
+// Starts the real program in folder and closes it once its window shows.
+void StartAndCloseProgram(const std::string& folder) {
+  ProgramRun run(folder);
+  REQUIRE(run.Started());
+  HWND main = run.WaitForMainWindow(20000);
+  REQUIRE(main != nullptr);
+  run.Close(main);
+  CHECK(run.WaitForExit(20000) == 0);
+}
+
 } // namespace
 
 TEST_CASE("spooler file fields land in their slots by position") {
@@ -181,24 +191,14 @@ TEST_CASE("the program reads its spooler file at start and writes it back at shu
   std::string text = QueueLine("C:\\Hot Folder", 2) + QueueLine("\"D:\\Jobs, new\"", 3);
   WriteFileContents(folder + "queues.spl", text);
   WriteTextFile(folder + "qmmarlo.ini", {"[Spooler]", "SpoolerFile=" + folder + "queues.spl"});
-  ProgramRun run(folder);
-  REQUIRE(run.Started());
-  HWND main = run.WaitForMainWindow(20000);
-  REQUIRE(main != nullptr);
-  run.Close(main);
-  CHECK(run.WaitForExit(20000) == 0);
+  StartAndCloseProgram(folder);
   CHECK(ReadFileContents(folder + "queues.spl") == text);
 }
 
 TEST_CASE("without a spooler file the program makes the default queue", "[.][program]") {
   std::string folder = MakeScratchFolder("spooldefault");
   CreateDirectoryA((folder + "temp").c_str(), nullptr);
-  ProgramRun run(folder);
-  REQUIRE(run.Started());
-  HWND main = run.WaitForMainWindow(20000);
-  REQUIRE(main != nullptr);
-  run.Close(main);
-  CHECK(run.WaitForExit(20000) == 0);
+  StartAndCloseProgram(folder);
   std::string spooler = folder;
   CharLowerA(&spooler[0]);
   spooler += "spooler";
