@@ -12,6 +12,7 @@
 // the port half of opening and closing an output job with the RTL copy file,
 // and the Windows printers reached through the spooler.
 #include "output/OutputWriter.h"
+#include "pipeline/NameTemplates.h"
 #include "output/WriterNeighbours.h"
 #include "layout/LayoutModel.h"
 #include "pipeline/JobFile.h"
@@ -398,7 +399,11 @@ static bool OpenRtlCopy(bool mayOpen) {
         char name[256], folder[256];
         lstrcpynA(name, gRtlFileTitle, sizeof name);
         lstrcpynA(folder, OutputDirectory, sizeof folder);
-        ExpandFileNameTemplate(gRtlFilePath, name, folder, "rtl", tile ? TEMPLATE_TILE : TEMPLATE_OUTPUT);
+        if (ExpandFileNameTemplate(gRtlFilePath, name, folder, "rtl", tile ? TEMPLATE_TILE : TEMPLATE_OUTPUT) ==
+            TEMPLATE_NAMES_TAKEN) {
+          ReportJobError(IDS_TEMPLATE_NAMES_TAKEN, IDS_CAPTION_ERROR, 0, 0);
+          return false;
+        }
       }
       if (!IsLayoutTitle(gRtlFileTitle) || tile) MakeUniqueFileName(gRtlFilePath, nullptr, 0);
     } else if (!GetTempFileNameA(TemporaryDirectory, "qmr", 0, gRtlFilePath)) {

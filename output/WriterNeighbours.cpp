@@ -1,9 +1,7 @@
 // Stand-ins for the pipeline state that the output writer reads
 // until their owners define them: each definition is weak, so the owner's
 // own definition replaces it at link time without a clash. The separation
-// file writer and the name template expansion are least forms: the former
-// writes to the open separation files, the latter names the file after the
-// job title in the given folder.
+// file writer is a least form: it writes to the open separation files.
 #include "output/WriterNeighbours.h"
 #include "shell/Files.h"
 #include <cstdio>
@@ -30,14 +28,3 @@ QM_STAND_IN int WriteToSeparationFiles(const void* data, uint32_t length) {
   return 1;
 }
 
-QM_STAND_IN int ExpandFileNameTemplate(char* fullPath, char* name, char* folder, const char* extension, int) {
-  char base[200];
-  lstrcpynA(base, GetFileNamePart(name), sizeof base);
-  char* dot = strrchr(base, '.');
-  if (dot && extension && *extension) *dot = 0;
-  if (extension && *extension) snprintf(name, 256, "%s.%s", base, extension);
-  else lstrcpynA(name, base, 256);
-  size_t length = strlen(folder);
-  snprintf(fullPath, 256, "%s%s%s", folder, length && folder[length - 1] != '\\' ? "\\" : "", name);
-  return FileExists(fullPath, nullptr, nullptr);
-}

@@ -1,6 +1,6 @@
 // What the output writer reads of the job pipeline and the layout that has no
-// header of its own yet: the separation file handles and the two pipeline
-// services the writer calls. Declared as their
+// header of its own yet: the separation file handles and the separation
+// file writer. Declared as their
 // owners declare them; each moves to its owner's header as that lands.
 #pragma once
 #include <windows.h>
@@ -15,9 +15,3 @@ extern HANDLE gSeparationFiles[8]; // 0 or INVALID_HANDLE_VALUE when not open
 // index); 0 when a write fails or is short or the indexed file is not open.
 int WriteToSeparationFiles(const void* data, uint32_t length);
 
-// Output file name templates: mode 2 a run's output, 3 a tile's output.
-enum { TEMPLATE_LAYOUT = 1, TEMPLATE_OUTPUT = 2, TEMPLATE_TILE = 3, TEMPLATE_SAVE_AS = 4 };
-// fullPath receives folder\name; name receives the expanded name with the
-// extension; folder the template's own folder when it has one. 1 when a file
-// named fullPath exists.
-int ExpandFileNameTemplate(char* fullPath, char* name, char* folder, const char* extension, int mode);

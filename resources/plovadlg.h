@@ -871,3 +871,5 @@
 #define IDC_ENV_CURRENT_LABEL 4851
 #define IDC_ENV_FILE_NAME 4852
 #define IDC_ENV_QUESTION 4853
+/* Strings: output file name templates */
+#define IDS_TEMPLATE_NAMES_TAKEN 30761

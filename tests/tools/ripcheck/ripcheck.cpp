@@ -32,6 +32,12 @@
 // the band thread hands to the printer driver are also written, channel by
 // channel (C, M, Y, K, E5..E8), as PREFIX_<channel>.pbm. --verbose prints the
 // messages-window lines and message boxes also when every run succeeded.
+//   ripcheck template --folder DIR --mode 1-4 [--ext EXT] [--page N --pages N]
+//                     [--rotation Q] [--plate P] [--tile T] JOB
+// expands the name template of the mode (1 layout, 2 output, 3 tile, 4 Save
+// As) of DIR's settings for JOB, starting in its output folder, and prints
+// the folder, the name, the full path and the result. A job of several pages
+// counts as sent to a TIFF printer (mode 2) or displayed (mode 4).
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +56,7 @@
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/NameTemplates.h"
 #include "pipeline/RowReader.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/RipPass.h"
@@ -58,6 +65,7 @@
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "shell/EnvironmentFiles.h"
+#include "shell/Files.h"
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
 #include "shell/Settings.h"
@@ -850,7 +858,50 @@ static int RunPrint(int argc, char** argv) {
     return 0;
 }
 
+// ripcheck template: the name a template of the program folder's settings
+// gives a job, with the page, rotation, plate and tile a run would have.
+static int RunTemplate(int argc, char** argv) {
+    const char* folder = nullptr;
+    const char* extension = nullptr;
+    int mode = 0, page = 1, pages = 0, rotation = 0, plate = 0, tile = 0;
+    std::vector<std::string> jobs;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        bool more = i + 1 < argc;
+        if (arg == "--folder" && more) folder = argv[++i];
+        else if (arg == "--mode" && more) mode = atoi(argv[++i]);
+        else if (arg == "--ext" && more) extension = argv[++i];
+        else if (arg == "--page" && more) page = atoi(argv[++i]);
+        else if (arg == "--pages" && more) pages = atoi(argv[++i]);
+        else if (arg == "--rotation" && more) rotation = atoi(argv[++i]);
+        else if (arg == "--plate" && more) plate = atoi(argv[++i]);
+        else if (arg == "--tile" && more) tile = atoi(argv[++i]);
+        else jobs.push_back(arg);
+    }
+    if (!folder || mode < 1 || mode > 4 || jobs.size() != 1 || page < 1) {
+        fprintf(stderr, "usage: ripcheck template --folder DIR --mode 1-4 [--ext EXT] [--page N --pages N] "
+                        "[--rotation Q] [--plate P] [--tile T] JOB\n");
+        return 2;
+    }
+    if (!LoadProgramFolder(folder)) return 1;
+    std::string job = Win32Path(jobs[0].c_str());
+    lstrcpynA(gJobFileTitle, GetFileNamePart(job.c_str()), sizeof gJobFileTitle);
+    gJobHeader.pageCount = (uint16_t)pages;
+    gJobPageInfo.currentPage = (uint32_t)(page - 1);
+    gJobRotation = (int16_t)rotation;
+    gPlateOfPage = plate;
+    gCurrentTileNumber = tile;
+    gTiffPrinterJob = pages > 1 && mode == TEMPLATE_OUTPUT;
+    gDisplayMode = pages > 1 && mode == TEMPLATE_SAVE_AS;
+    char fullPath[256] = "", name[256] = "", outputFolder[256];
+    lstrcpynA(outputFolder, OutputDirectory, sizeof outputFolder);
+    int result = ExpandFileNameTemplate(fullPath, name, outputFolder, extension, mode);
+    printf("folder %s\nname %s\npath %s\nresult %d\n", outputFolder, name, fullPath, result);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && strcmp(argv[1], "template") == 0) return RunTemplate(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "convert") == 0) return RunConvert(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "print") == 0) return RunPrint(argc, argv);
     if (argc < 2 || strcmp(argv[1], "render") != 0) return Usage();
