@@ -17,6 +17,11 @@ LRESULT CALLBACK RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 HWND CreateStatusBar(HWND mainWindow);
 void PositionStatusBar(HWND mainWindow);
 void UpdateStatusPane(HWND statusBar, int pane, const char* text);
+// While a job runs a processing status bar (four panes: title, percentage
+// bar, percentage, activity) stands in for the settings bar; the result is
+// the bar now shown.
+HWND ShowProcessingStatusBar(HWND mainWindow, LPARAM title);
+HWND RestoreStatusBar(HWND mainWindow);
 void ShowSplashWindow(int screenWidth, int screenHeight);
 // Width, height, x and y (in the fields left, top, right, bottom) of the display window.
 void ComputeDisplayWindowRect(RECT* rect, int a, int b, int c, int d);

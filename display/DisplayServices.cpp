@@ -29,6 +29,33 @@ void PositionStatusBar(HWND) {
   if (gStatusBar) SendMessageA(gStatusBar, WM_SIZE, 0, 0);
 }
 
+// The settings bar, hidden while a processing bar stands in for it.
+static HWND gSettingsStatusBar;
+
+// Least form: a plain four-pane bar in place of the settings bar.
+HWND ShowProcessingStatusBar(HWND mainWindow, LPARAM title) {
+  HWND bar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, mainWindow,
+                             (HMENU)(INT_PTR)301, gInstance, nullptr);
+  if (!bar) return gStatusBar;
+  RECT client;
+  GetClientRect(mainWindow, &client);
+  int width = client.right - client.left;
+  int edges[4] = {width * 2 / 5, width * 3 / 5, width * 7 / 10, -1};
+  SendMessageA(bar, SB_SETPARTS, 4, (LPARAM)edges);
+  if (title) SendMessageA(bar, SB_SETTEXTA, 0, title);
+  gSettingsStatusBar = gStatusBar;
+  if (gSettingsStatusBar) ShowWindow(gSettingsStatusBar, SW_HIDE);
+  return bar;
+}
+
+HWND RestoreStatusBar(HWND) {
+  if (gStatusBar && gStatusBar != gSettingsStatusBar) DestroyWindow(gStatusBar);
+  HWND settings = gSettingsStatusBar;
+  gSettingsStatusBar = nullptr;
+  if (settings) ShowWindow(settings, SW_SHOW);
+  return settings;
+}
+
 // Not built yet: the panes have no texts.
 void UpdateStatusPane(HWND, int, const char*) {}
 

@@ -1155,7 +1155,7 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
             PlanRowRoute(band, &route);
         }
         if (--progress <= 0 || band->firstLine >= endLine) {
-            if (gProgressBar && RequestProgressPercent)
+            if (gProgressBar)
                 RequestProgressPercent(gProgressBar, (uint32_t)band->firstLine, (uint32_t)endLine);
             progress = gProgressRowStep;
         }

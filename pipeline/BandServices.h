@@ -44,7 +44,7 @@ uint8_t* AllocSlugItemBuffer(int item, int32_t width) QM_NEIGHBOUR;
 void FreeSlugItemBuffer(uint8_t* buffer) QM_NEIGHBOUR;
 
 // ---- progress window ----
-int RequestProgressPercent(HWND window, uint32_t done, uint32_t total) QM_NEIGHBOUR;
+#include "pipeline/Progress.h" // RequestProgressPercent
 
 // ---- spot channels and plate rows ----
 void CombinePlateRow(PlaneRow* row, uint8_t* dst, int usePlateFlags, int extended) QM_NEIGHBOUR;

@@ -10,6 +10,8 @@
 // handlers copy the block before they do anything that can take time.
 #include "shell/Commands.h"
 #include "shell/EnvironmentFiles.h"
+#include "pipeline/Progress.h"
+#include "display/Display.h"
 #include "shell/EnvironmentIndex.h"
 #include "shell/OwnersDeclarations.h"
 #include "shell/TimeTexts.h"
@@ -342,6 +344,29 @@ static LRESULT OnRestoreEnvironment(HWND, WORD, LPARAM) {
   return 0;
 }
 
+static LRESULT OnProgressBar(HWND window, WORD id, LPARAM lParam) {
+  if (id == CMD_SHOW_PROGRESS_BAR) {
+    gStatusBar = gProgressBar = ShowProcessingStatusBar(window, lParam);
+  } else {
+    gStatusBar = RestoreStatusBar(window);
+    gProgressBar = nullptr;
+  }
+  return 0;
+}
+
+static LRESULT OnProgressRequest(HWND, WORD id, LPARAM lParam) {
+  // A non-zero result would close the main window: the handlers' own results
+  // are not passed on.
+  ProgressRequest* request = (ProgressRequest*)lParam;
+  if (!request) return 0;
+  switch (id) {
+    case CMD_PROGRESS_JOB_INFO: SetJobInfoTexts(request); break;
+    case CMD_PROGRESS_RESET: ResetProgressPercent(request); break;
+    default: DrawProgressPercent(request); break;
+  }
+  return 0;
+}
+
 static LRESULT OnOpen(HWND window, WORD, LPARAM) {
   OpenJobFiles(window, nullptr);
   return 0;
@@ -407,12 +432,12 @@ static const MainCommandRow kMainCommands[] = {
     NOT_YET(CMD_REFRESH_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000),
     OWN(CMD_HIDE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnHideLayoutWindow),
     OWN(CMD_DESTROY_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnDestroyLayoutWindow),
-    NOT_YET(CMD_SHOW_PROGRESS_BAR, CMDSEND_TIMEOUT, SMTO_BLOCK, 2000), // progress 52-57
-    NOT_YET(CMD_PROGRESS_JOB_INFO, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
-    NOT_YET(CMD_PROGRESS_STEP, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
-    NOT_YET(CMD_PROGRESS_RESET, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
-    NOT_YET(CMD_PROGRESS_STEP_2, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
-    NOT_YET(CMD_HIDE_PROGRESS_BAR, CMDSEND_TIMEOUT, SMTO_BLOCK, 2000),
+    OWN(CMD_SHOW_PROGRESS_BAR, CMDSEND_TIMEOUT, SMTO_BLOCK, 2000, OnProgressBar), // progress 52-57
+    OWN(CMD_PROGRESS_JOB_INFO, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnProgressRequest),
+    OWN(CMD_PROGRESS_STEP, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnProgressRequest),
+    OWN(CMD_PROGRESS_RESET, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnProgressRequest),
+    OWN(CMD_PROGRESS_STEP_2, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnProgressRequest),
+    OWN(CMD_HIDE_PROGRESS_BAR, CMDSEND_TIMEOUT, SMTO_BLOCK, 2000, OnProgressBar),
     OWN(CMD_MESSAGE_LINE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000, OnMessageLine),
     OWN(CMD_SHOW_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnShowPrinterError),
     OWN(CMD_CLOSE_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnClosePrinterError),

@@ -44,6 +44,7 @@ const struct FieldRange {
 };
 
 const FieldRange& RangeOf(int position, int* slot) {
+  *slot = 0;
   for (const FieldRange& range : kFieldRanges)
     if (position <= range.last) {
       *slot = range.slot + position - range.first;

@@ -383,11 +383,12 @@ TEST_CASE("a page whose slug rows cannot be made fails before its first row", "[
 TEST_CASE("progress is reported as the page's rows are rendered", "[bandrender]") {
     const uint32_t width = 8, lines = 250;
     SourcePage page(JOB_RASTER, width, lines, 32, 4, 0);
-    HWND savedBar = gProgressBar;
-    gProgressBar = (HWND)(intptr_t)1; // any window: the request is recorded
+    HWND savedBar = gProgressBar, savedMain = gMainWindow;
+    gProgressBar = gMainWindow = ProgressRecorderWindow(); // the steps are recorded there
     std::vector<uint8_t> bytes((size_t)width * 4 * lines, 3);
     REQUIRE(Render(bytes) == 1);
     gProgressBar = savedBar;
+    gMainWindow = savedMain;
     CHECK(gProgressRowStep == 3);
     CHECK(gBandrestInterim.progressCalls == (int)((lines + 2) / 3));
     CHECK(gBandrestInterim.progressDone == lines);
@@ -529,8 +530,8 @@ TEST_CASE("a raster page placed partly above the media drops its top rows", "[ba
         firstInk.push_back(row->channel[0][0]);
         return 1;
     };
-    HWND savedBar = gProgressBar;
-    gProgressBar = (HWND)(intptr_t)1;
+    HWND savedBar = gProgressBar, savedMain = gMainWindow;
+    gProgressBar = gMainWindow = ProgressRecorderWindow();
     std::vector<uint8_t> bytes((size_t)width * 4 * lines);
     for (uint32_t y = 0; y < lines; y++) memset(&bytes[(size_t)y * width * 4], (int)(100 + y), (size_t)width * 4);
     REQUIRE(StartOutputPage() == 1);
@@ -540,6 +541,7 @@ TEST_CASE("a raster page placed partly above the media drops its top rows", "[ba
     BandBuffer* pointer = &band;
     REQUIRE(RenderBand(&band, &pointer) == 1);
     gProgressBar = savedBar;
+    gMainWindow = savedMain;
     gPrinterBandWriter = nullptr;
     PermanentOffset[1] = 0;
     REQUIRE(firstInk.size() == lines - 10);

@@ -16,6 +16,9 @@ extern BandrestInterim gBandrestInterim;
 // Clears the records and installs the output job recorders in the band
 // path's open and close hooks.
 void ResetBandrestInterim();
+// A window that records in gBandrestInterim the progress steps sent to it as
+// the main window.
+HWND ProgressRecorderWindow();
 int RecordOutputJobOpen(int lengthAdjustment, int adjust);
 void RecordOutputJobClose(int status, int stop);
 // Sets the job's crop box, in 1/100 % of the image.

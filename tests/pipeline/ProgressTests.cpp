@@ -1,0 +1,189 @@
+// Progress of a job: the percentage rule, the file type line, paths shortened
+// to fit their line, and the information lines of the real PROGRESS dialog
+// filled through the main window's requests.
+#include <windows.h>
+#include <catch2/catch.hpp>
+#include <commctrl.h>
+#include <cstring>
+#include <string>
+#include "display/Display.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/Progress.h"
+#include "pipeline/WorkerThreads.h"
+#include "resources/plovadlg.h"
+#include "shell/Commands.h"
+#include "shell/MainWindow.h"
+#include "support/TestWindows.h"
+
+namespace {
+
+LRESULT CALLBACK CommandWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) return DispatchMainCommand(window, wParam, lParam);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// A main window whose commands go to the dispatcher, with the PROGRESS
+// dialog as its child.
+struct ProgressWindow {
+  ProgressWindow() {
+    static HWND shared = nullptr;
+    if (!shared) shared = CreateTestWindow("QMTEST:PROGRESS", CommandWndProc, WS_OVERLAPPEDWINDOW, 400, 400);
+    main = shared;
+    ShowWindow(main, SW_SHOWNOACTIVATE);
+    gMainWindow = main;
+    dialog = CreateDialogParamA(gResourceInstance, "PROGRESS", main, BarDlgProc, 0);
+  }
+  ~ProgressWindow() {
+    if (dialog) DestroyWindow(dialog);
+    gMainWindow = nullptr;
+  }
+  std::string Line(int id) const {
+    char text[256] = "";
+    GetDlgItemTextA(dialog, id, text, sizeof text);
+    return text;
+  }
+  HWND main, dialog;
+};
+
+} // namespace
+
+TEST_CASE("the percentage of a progress step") {
+  struct {
+    uint32_t done, total;
+    int percent;
+  } cases[] = {
+      {1, 3, 33},   {2, 3, 67},  {1, 200, 0}, {250, 200, 100}, {1, 2, 50}, {50000000, 100000000, 50},
+      {0, 100, 0},  {5, 0, 0},   {4294967295u, 4294967295u, 100},
+  };
+  for (const auto& c : cases) {
+    INFO(c.done << " of " << c.total);
+    ProgressRequest request = {};
+    request.window = (HWND)1;
+    request.done = c.done;
+    request.total = c.total;
+    CHECK(ComputeProgressPercent(&request) == c.percent);
+  }
+}
+
+TEST_CASE("the file type line names the job's type") {
+  struct {
+    uint32_t kind, headerFlags;
+    const char* text;
+  } cases[] = {
+      {0x1, 0, "File type: Scitex CT"},
+      {0x2, 0, "File type: CMYK TIFF"},
+      {0x2, JOBHDR_LAB, "File type: L*a*b* TIFF"},
+      {0x4, 0, "File type: PostScript"},
+      {0x8004, 0, "File type: PDF file"},
+      {JOB_TARGA, 0, "File type: RGB Targa"},
+      {JOB_TARGA | 0x100, 0, "File type: Color Mapped Targa"},
+      {JOB_JPEG | 0x10, 0, "File type: JPEG compressed file"},
+      {JOB_PRESEPARATED_PASS | 0x4, 0, "File type: DCS file"},
+      {0, 0, "File type: "},
+  };
+  for (const auto& c : cases) {
+    JobRecord record = {};
+    JobHeader header = {};
+    record.kind = c.kind;
+    header.flags = c.headerFlags;
+    char text[128];
+    FormatJobFileType(text, sizeof text, &record, &header);
+    CHECK(std::string(text) == c.text);
+  }
+}
+
+TEST_CASE("a path too wide for its line loses its inner folders, then its end") {
+  ProgressWindow window;
+  REQUIRE(window.dialog);
+  HWND line = GetDlgItem(window.dialog, INFO_PATH);
+  RECT client;
+  GetClientRect(line, &client);
+  char text[256] = "Path: C:\\customer\\orders\\2026\\december\\proofs\\very long job name for the proof.ps";
+  FitPathText(text, window.dialog, INFO_PATH);
+  std::string fitted = text;
+  CHECK(fitted.find("...") != std::string::npos);
+  CHECK(fitted.rfind("Path: C:\\", 0) == 0);
+  // A control with no room at all still ends.
+  SetWindowPos(line, nullptr, 0, 0, 0, 10, SWP_NOMOVE | SWP_NOZORDER);
+  char tiny[256] = "Path: C:\\a\\b\\c\\file.ps";
+  FitPathText(tiny, window.dialog, INFO_PATH);
+  CHECK(strlen(tiny) <= strlen("Path: C:\\...\\file.ps"));
+}
+
+TEST_CASE("the information lines of the progress dialog") {
+  ProgressWindow window;
+  REQUIRE(window.dialog);
+  JobRecord record = {};
+  record.kind = 0x4;
+  record.width = 8.5;
+  record.height = 11;
+  record.widthUnit = JOBUNIT_INCH;
+  record.outputWidth = 2550;
+  record.outputLines = 3300;
+  record.xDpi = record.yDpi = 300;
+  JobHeader header = {};
+  JobPageInfo pages = {3, 1, 0};
+  ProgressRequest request = {window.dialog, &header, &record, &pages, "C:\\Jobs\\Brochure\\cover.ps", "cover.ps"};
+  struct {
+    int line;
+    const char* text;
+  } cases[] = {
+      {INFO_FILE, "File: COVER.PS"},
+      {INFO_PATH, "Path: c:\\jobs\\brochure"},
+      {INFO_FILE_TYPE, "File type: PostScript"},
+      {INFO_DIMENSIONS, "Dimensions: 8.50in x 11.00in"},
+      {INFO_PIXELS, "Pixels: 2550 x 3300"},
+      {INFO_RESOLUTION, "Resolution: 300 x 300 ppi"},
+      {INFO_PAGE, "Page: 2 of 3"},
+      {INFO_HINT, "Press the <Esc> key to stop processing"},
+  };
+  for (const auto& c : cases) {
+    INFO("line " << c.line);
+    request.controlId = (int16_t)c.line;
+    DispatchMainCommand(window.main, CMD_PROGRESS_JOB_INFO, (LPARAM)&request);
+    CHECK(window.Line(c.line) == c.text);
+  }
+  pages.pageCount = 0; // a single page shows no page line
+  request.controlId = INFO_PAGE;
+  DispatchMainCommand(window.main, CMD_PROGRESS_JOB_INFO, (LPARAM)&request);
+  CHECK(window.Line(INFO_PAGE).empty());
+  // A target takes the text and the line is cleared.
+  request.controlId = INFO_FILE_TYPE;
+  request.targetId = INFO_PAGE;
+  DispatchMainCommand(window.main, CMD_PROGRESS_JOB_INFO, (LPARAM)&request);
+  CHECK(window.Line(INFO_FILE_TYPE).empty());
+  CHECK(window.Line(INFO_PAGE) == "File type: PostScript");
+  // A request its sender abandoned is left alone.
+  request.window = nullptr;
+  CHECK(SetJobInfoTexts(&request) == 0);
+  // Requests without a window send nothing.
+  CHECK(RequestProgressPercent(nullptr, 1, 2) == 0);
+  CHECK(RequestJobInfoTexts(nullptr, &header, &record, &pages, "", "", INFO_FILE, 0, 0, nullptr) == 0);
+}
+
+TEST_CASE("progress steps draw each percentage once into the processing bar") {
+  ProgressWindow window;
+  DispatchMainCommand(window.main, CMD_SHOW_PROGRESS_BAR, (LPARAM) "cover.ps");
+  REQUIRE(gProgressBar != nullptr);
+  REQUIRE(gStatusBar == gProgressBar);
+  gProgressPercent = 0;
+  ProgressRequest request = {window.main};
+  request.done = 1;
+  request.total = 3;
+  CHECK(DispatchMainCommand(window.main, CMD_PROGRESS_STEP, (LPARAM)&request) == 0); // 0 keeps the window open
+  CHECK(gProgressPercent == 33);
+  char text[32] = "";
+  SendMessageA(gStatusBar, SB_GETTEXTA, 2, (LPARAM)text);
+  CHECK(std::string(text) == "\t33%");
+  request.done = 2;
+  request.total = 6; // the same percentage: nothing drawn again
+  SendMessageA(gStatusBar, SB_SETTEXTA, 2, (LPARAM) "unchanged");
+  DispatchMainCommand(window.main, CMD_PROGRESS_STEP, (LPARAM)&request);
+  SendMessageA(gStatusBar, SB_GETTEXTA, 2, (LPARAM)text);
+  CHECK(std::string(text) == "unchanged");
+  request.total = 0;
+  CHECK(DispatchMainCommand(window.main, CMD_PROGRESS_RESET, (LPARAM)&request) == 0);
+  CHECK(gProgressPercent == 33); // 0 % draws nothing and is not remembered
+  DispatchMainCommand(window.main, CMD_HIDE_PROGRESS_BAR, 0);
+  CHECK(gProgressBar == nullptr);
+}
