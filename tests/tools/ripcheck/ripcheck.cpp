@@ -38,6 +38,10 @@
 // As) of DIR's settings for JOB, starting in its output folder, and prints
 // the folder, the name, the full path and the result. A job of several pages
 // counts as sent to a TIFF printer (mode 2) or displayed (mode 4).
+//   ripcheck wrapper [--channels N] [--replacement W H] JOB OUT.ps
+// writes the PostScript image wrapper of an 8-bit raster job (a fed-back
+// raster, or with --replacement a picture for a W x H placeholder in 1/100
+// pt), its rows as they would be fed, and the trailer.
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -57,6 +61,8 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/NameTemplates.h"
+#include "pipeline/PsWrapper.h"
+#include "pipeline/JobFileSource.h"
 #include "pipeline/RowReader.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/RipPass.h"
@@ -900,7 +906,77 @@ static int RunTemplate(int argc, char** argv) {
     return 0;
 }
 
+// ripcheck wrapper: the image wrapper of a raster job as the interpreter
+// would be fed it, with the job's rows and the trailer.
+static std::string gWrapperText;
+static int KeepWrapperText(const char* text, uint32_t length) {
+    gWrapperText.append(text, length);
+    return 1;
+}
+
+static int RunWrapper(int argc, char** argv) {
+    int channels = 0, replacement = 0;
+    int32_t width = 0, height = 0;
+    std::vector<std::string> files;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--channels" && i + 1 < argc) channels = atoi(argv[++i]);
+        else if (arg == "--replacement" && i + 2 < argc) {
+            replacement = 1;
+            width = atoi(argv[++i]);
+            height = atoi(argv[++i]);
+        } else files.push_back(arg);
+    }
+    if (files.size() != 2) {
+        fprintf(stderr, "usage: ripcheck wrapper [--channels N] [--replacement W H] JOB OUT.ps\n");
+        return 2;
+    }
+    char path[MAX_PATH];
+    lstrcpynA(path, Win32Path(files[0].c_str()).c_str(), sizeof path);
+    if (!IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) ||
+        (gJobRecord.kind & JOB_PAGE_DESCRIPTION) || gJobHeader.bitsPerPlane[0] != 8) {
+        fprintf(stderr, "ripcheck wrapper: %s is no 8-bit raster job\n", files[0].c_str());
+        return 1;
+    }
+    int planes = gJobHeader.planes > 0 ? gJobHeader.planes : 1;
+    if (!channels) channels = planes;
+    if (!replacement) {
+        width = (int32_t)gJobRecord.pixelWidth - gJobHeader.padX;
+        height = (int32_t)gJobRecord.lines - gJobHeader.padY;
+    }
+    gPsWrapperFeed = KeepWrapperText;
+    if (!WritePsWrapper(&width, &height, channels, replacement)) return 1;
+    FileByteSource* file = OpenJobFileSource(path);
+    if (!file) return 1;
+    uint32_t size = gJobRecord.bytesPerRow * 4 + 65536;
+    std::vector<uint8_t> first(size + 16), second(size + 16);
+    uint8_t* buffers[2] = {first.data(), second.data()};
+    BandBuffer band;
+    if (!StartRasterRead(&band, &file->base, &gJobHeader, &gJobRecord, buffers, 2, size)) return 1;
+    PlaneRow row;
+    memset(&row, 0, sizeof row);
+    row.step = (uint16_t)((gJobRecord.kind & JOB_PLANAR_ROWS) ? 1 : planes);
+    bool separate = (gJobRecord.kind & JOB_PLANAR_ROWS) && channels == 4;
+    size_t rowBytes = separate ? (size_t)width * 4 : (size_t)width * planes;
+    for (int32_t y = 0; y < height; ++y) {
+        if (!ReadRasterRows(&band, &row, buffers, nullptr, nullptr)) {
+            fprintf(stderr, "ripcheck wrapper: row %d could not be read\n", (int)y);
+            return 1;
+        }
+        gWrapperText.append((const char*)row.channel[0], rowBytes);
+    }
+    CloseJobFileSource(file);
+    WritePsTrailer();
+    HANDLE out = CreateFileA(Win32Path(files[1].c_str()).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    bool ok = out != INVALID_HANDLE_VALUE && WriteFile(out, gWrapperText.data(), (DWORD)gWrapperText.size(), &written,
+                                                       nullptr) && written == gWrapperText.size();
+    if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+    return ok ? 0 : 1;
+}
+
 int main(int argc, char** argv) {
+    if (argc >= 2 && strcmp(argv[1], "wrapper") == 0) return RunWrapper(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "template") == 0) return RunTemplate(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "convert") == 0) return RunConvert(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "print") == 0) return RunPrint(argc, argv);
