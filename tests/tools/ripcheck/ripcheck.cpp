@@ -23,6 +23,7 @@
 // conversions, and writes the inks (CMYK output profile) or RGB as PAM.
 // Exits non-zero with the reason on stderr for a missing or unfitting
 // profile or a bad image.
+// encipher, decipher, namedcolour, linfile, curvegraph: ripcheck_colourfiles.cpp.
 //   ripcheck print --folder DIR [--planes PREFIX] [--verbose] JOB...
 // starts the program's main window hidden with DIR as its program folder
 // (its qmmarlo.ini and printer definition list), then for each job opens it
@@ -66,6 +67,7 @@
 #include "shell/Startup.h"
 #include "shell/PrinterList.h"
 #include "shell/Units.h"
+#include "tests/tools/ripcheck/ripcheck_colourfiles.h"
 
 
 static std::vector<std::string> gMessageLines; // what the messages window received
@@ -478,8 +480,10 @@ static int RunConvert(int argc, char** argv) {
     ConvertImage image;
     if (const char* fault = ReadConvertImage(files[0], &image)) return ConvertFailed(fault, files[0]);
 
-    // Colour management on, as the settings switch it on, with only the two slots in use.
+    // Colour management on, as the settings switch it on, with only the two
+    // slots in use; enciphered profiles decipher through the work area.
     ColorBlind = 1;
+    SetUpCipherWorkArea(32768);
     if (!LoadColorManagement()) return ConvertFailed("the colour-management library did not load", nullptr);
     std::string inPath = Win32Path(inProfile), outPath = Win32Path(outProfile);
     int inSlot = InputSlotFor(image.channels);
@@ -851,6 +855,8 @@ static int RunPrint(int argc, char** argv) {
 }
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && strcmp(argv[1], "encipher") == 0) return RunEncipher(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "decipher") == 0) return RunDecipher(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "convert") == 0) return RunConvert(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "print") == 0) return RunPrint(argc, argv);
     if (argc < 2 || strcmp(argv[1], "render") != 0) return Usage();
