@@ -773,6 +773,9 @@
 #define IDR_NAMED_COLOR_LIBRARY_2 5101
 #define IDR_NAMED_COLOR_LIBRARY_3 5102
 
+/* ---- preview mouse editing ---- */
+#define IDS_DRAG_TIMER_ERROR 253
+
 /* ---- readers ---- */
 #define IDS_FILE_NOT_FOUND 200
 #define IDS_READ_ERROR 201

@@ -297,6 +297,7 @@ LRESULT StartApplication(HWND window) {
   gCurrentLayout = nullptr;
   MeasureScreenResolution(window);
   InitProfileCipherTable();
+  RegisterPreviewDragRoutines();
   ApplyMediaWidthLimit();
   if (gPaletteDevice) BuildDisplayPalette(window);
   gSpoolerEnabled = 0;
