@@ -857,6 +857,7 @@ static int RunPrint(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "encipher") == 0) return RunEncipher(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "decipher") == 0) return RunDecipher(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "curvegraph") == 0) return RunCurveGraph(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "convert") == 0) return RunConvert(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "print") == 0) return RunPrint(argc, argv);
     if (argc < 2 || strcmp(argv[1], "render") != 0) return Usage();

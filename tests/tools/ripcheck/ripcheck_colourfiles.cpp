@@ -4,6 +4,12 @@
 //   ripcheck decipher [--buffer N] IN OUT      deciphers a profile file (work
 //       buffers of N bytes, 2048..32768) or a library resource; exit 0 only
 //       when it deciphers, the messages on stderr otherwise
+//   ripcheck curvegraph [--size WxH] [--plain] [--half] [--gamma N]
+//                       [--curve v0,...,v20] OUT.bmp
+//       draws a curve graph (a null curve without --curve: the power curve of
+//       gamma N/100) into a window's client area of WxH, saves the client
+//       area as a 24-bit BMP and prints the text extent of "100%", the frame
+//       and the recorded points ("-" for a point left out: values above 15000)
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "colour/Colour.h"
 #include "colour/EncipheredProfiles.h"
 #include "shell/MainWindow.h"
 #include "shell/Memory.h"
@@ -137,5 +144,115 @@ int RunDecipher(int argc, char** argv) {
     fprintf(stderr, "ripcheck decipher: cannot write %s\n", files[1]);
     return 1;
   }
+  return 0;
+}
+
+// ---- curvegraph ----
+
+static bool SaveClientArea(HWND window, int width, int height, const char* path) {
+  HDC dc = GetDC(window);
+  HDC memory = CreateCompatibleDC(dc);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = width;
+  info.bmiHeader.biHeight = height;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 24;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, width, height, dc, 0, 0, SRCCOPY);
+  GdiFlush();
+  size_t rowBytes = ((size_t)width * 3 + 3) & ~(size_t)3;
+  std::vector<uint8_t> file(54 + rowBytes * height);
+  auto put32 = [&](size_t at, uint32_t v) { memcpy(&file[at], &v, 4); };
+  file[0] = 'B', file[1] = 'M';
+  put32(2, (uint32_t)file.size());
+  put32(10, 54);
+  memcpy(&file[14], &info.bmiHeader, 40);
+  memcpy(&file[54], bits, rowBytes * height);
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(window, dc);
+  return WriteBytes(path, file.data(), file.size());
+}
+
+int RunCurveGraph(int argc, char** argv) {
+  int width = 200, height = 160, plain = 0, half = 0, gamma = 100;
+  bool haveCurve = false;
+  ColorCurve curve = {};
+  const char* out = nullptr;
+  for (int i = 2; i < argc; i++) {
+    std::string arg = argv[i];
+    if (arg == "--size" && i + 1 < argc) sscanf(argv[++i], "%dx%d", &width, &height);
+    else if (arg == "--plain") plain = 1;
+    else if (arg == "--half") half = 1;
+    else if (arg == "--gamma" && i + 1 < argc) gamma = atoi(argv[++i]);
+    else if (arg == "--curve" && i + 1 < argc) {
+      haveCurve = true;
+      const char* text = argv[++i];
+      for (int k = 0; k <= 20; k++) {
+        curve.points[k] = MakeCurvePoint((unsigned)strtoul(text, (char**)&text, 10));
+        if (*text == ',') text++;
+      }
+    } else out = argv[i];
+  }
+  if (!out || width < 0 || height < 0) {
+    fprintf(stderr, "usage: ripcheck curvegraph [--size WxH] [--plain] [--half] [--gamma N] [--curve v0,...,v20] OUT.bmp\n");
+    return 2;
+  }
+  StartColourFileCommand();
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = DefWindowProcA;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "RipcheckCurveGraph";
+  windowClass.hbrBackground = (HBRUSH)GetStockObject(WHITE_BRUSH);
+  RegisterClassA(&windowClass);
+  HWND window = CreateWindowExA(0, windowClass.lpszClassName, "", WS_POPUP | WS_VISIBLE, 0, 0, width > 0 ? width : 1,
+                                height > 0 ? height : 1, nullptr, nullptr, windowClass.hInstance, nullptr);
+  if (!window) {
+    fprintf(stderr, "ripcheck curvegraph: no window\n");
+    return 1;
+  }
+  UpdateWindow(window);
+  HDC dc = GetDC(window);
+  RECT area = {0, 0, width, height};
+  FillRect(dc, &area, (HBRUSH)GetStockObject(WHITE_BRUSH));
+  // "100%" in the label font, as the graph measures it.
+  SIZE text = {};
+  TEXTMETRICA metrics;
+  GetTextMetricsA(dc, &metrics);
+  char face[LF_FACESIZE] = "";
+  GetTextFaceA(dc, sizeof face, face);
+  HFONT font = CreateFontA(metrics.tmHeight * 9 / 10, 0, 0, 0, metrics.tmWeight < FW_EXTRALIGHT ? metrics.tmWeight : FW_EXTRALIGHT,
+                           0, 0, 0, metrics.tmCharSet, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DRAFT_QUALITY,
+                           metrics.tmPitchAndFamily, face);
+  HGDIOBJ oldFont = SelectObject(dc, font);
+  GetTextExtentPoint32A(dc, "100%", 4, &text);
+  SelectObject(dc, oldFont);
+  DeleteObject(font);
+  memset(gCurveGraphFrames, 0, sizeof gCurveGraphFrames);
+  int ok = DrawCurveGraph(window, dc, &area, CURVE_GRAPH_EDITOR, haveCurve ? &curve : nullptr, gamma, 0, plain, 1, half);
+  ReleaseDC(window, dc);
+  if (!ok || !SaveClientArea(window, width, height, out)) {
+    fprintf(stderr, "ripcheck curvegraph: the graph was not drawn or saved\n");
+    return 1;
+  }
+  const RECT& frame = gCurveGraphFrames[CURVE_GRAPH_EDITOR];
+  printf("text %ld %ld\n", (long)text.cx, (long)text.cy);
+  printf("frame %ld %ld %ld %ld\n", (long)frame.left, (long)frame.top, (long)frame.right, (long)frame.bottom);
+  printf("points");
+  for (int k = 0; k <= 20; k++) {
+    if (gCurveGraphPoints[k][0] == 0xFFFF) printf(" -");
+    else printf(" %d,%d", gCurveGraphPoints[k][0], gCurveGraphPoints[k][1]);
+  }
+  printf("\n");
+  if (haveCurve) {
+    printf("curve");
+    for (int k = 0; k <= 20; k++) printf("%s%u", k ? "," : " ", curve.points[k] & 0xFFFF);
+    printf("\n");
+  }
+  DestroyWindow(window);
   return 0;
 }
