@@ -525,7 +525,7 @@ static int RunConvert(int argc, char** argv) {
 
 // The settings of a program folder as start-up reads them: the folder, its
 // profile folders, then its qmmarlo.ini. False with the reason printed.
-static bool LoadProgramFolder(const char* folder) {
+bool LoadProgramFolder(const char* folder) {
     std::string dir = Win32Path(folder);
     DWORD attributes = GetFileAttributesA(dir.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -566,7 +566,7 @@ static bool LoadProgramFolder(const char* folder) {
 // What the program's start-up settles for the colour stage: the
 // colour-management library and the profile slots (the job thread settles
 // the rest of the run's colour itself).
-static bool LoadRunColour(void) {
+bool LoadRunColour(void) {
     if (!ColorBlind) return true;
     if (!LoadColorManagement()) {
         fprintf(stderr, "ripcheck: the colour-management library did not load\n");
@@ -858,6 +858,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "encipher") == 0) return RunEncipher(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "decipher") == 0) return RunDecipher(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "curvegraph") == 0) return RunCurveGraph(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "namedcolour") == 0) return RunNamedColour(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "convert") == 0) return RunConvert(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "print") == 0) return RunPrint(argc, argv);
     if (argc < 2 || strcmp(argv[1], "render") != 0) return Usage();

@@ -4,6 +4,11 @@
 //   ripcheck decipher [--buffer N] IN OUT      deciphers a profile file (work
 //       buffers of N bytes, 2048..32768) or a library resource; exit 0 only
 //       when it deciphers, the messages on stderr otherwise
+//   ripcheck namedcolour --folder DIR [--channels 3|4|6] NAME...
+//       matches each name as the colour hooks do, with the settings and
+//       profiles of program folder DIR: per name a line "NAME<TAB>found 0|1
+//       <TAB>library N<TAB>key K<TAB>lab L a b<TAB>device v1 v2 ..." (L*a*b*
+//       as the library gives them, device values as bytes)
 //   ripcheck curvegraph [--size WxH] [--plain] [--half] [--gamma N]
 //                       [--curve v0,...,v20] OUT.bmp
 //       draws a curve graph (a null curve without --curve: the power curve of
@@ -19,6 +24,9 @@
 
 #include "colour/Colour.h"
 #include "colour/EncipheredProfiles.h"
+#include "colour/NamedColours.h"
+#include "colour/ProfileSlots.h"
+#include "shell/SettingsVariables.h"
 #include "shell/MainWindow.h"
 #include "shell/Memory.h"
 #include "shell/MessagesWindow.h"
@@ -254,5 +262,54 @@ int RunCurveGraph(int argc, char** argv) {
     printf("\n");
   }
   DestroyWindow(window);
+  return 0;
+}
+
+// ---- namedcolour ----
+
+int RunNamedColour(int argc, char** argv) {
+  const char* folder = nullptr;
+  int channels = 4;
+  std::vector<const char*> names;
+  for (int i = 2; i < argc; i++) {
+    if (strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = argv[++i];
+    else if (strcmp(argv[i], "--channels") == 0 && i + 1 < argc) channels = atoi(argv[++i]);
+    else names.push_back(argv[i]);
+  }
+  if (!folder || names.empty() || (channels != 3 && channels != 4 && channels != 6)) {
+    fprintf(stderr, "usage: ripcheck namedcolour --folder DIR [--channels 3|4|6] NAME...\n");
+    return 2;
+  }
+  StartColourFileCommand();
+  if (!SetUpCipherWorkArea(32768) || !LoadProgramFolder(folder)) return 1;
+  ColorBlind = 1;
+  if (!LoadRunColour()) return 1;
+  gHookMatchChannels = channels;
+  if (!StartColorMatching(channels, 0, 0)) {
+    fprintf(stderr, "ripcheck namedcolour: colour matching is not active\n");
+    return 1;
+  }
+  for (const char* name : names) {
+    NamedColorRecord record = {};
+    lstrcpynA(record.name, name, sizeof record.name);
+    LabColorRecord key = {};
+    int library = 0;
+    ParsePantoneName(name, key.key, &library);
+    int found = MatchPantoneColor(&record, channels);
+    FindLibraryColor(&key, library);
+    printf("%s\tfound %d\tlibrary %d\tkey %s\tlab %.2f %.2f %.2f\tdevice", name, found, library, key.key,
+           key.L / 2.55, key.a - 128.0, key.b - 128.0);
+    for (int c = 0; c < channels; c++) {
+      unsigned value = record.values[c];
+      if (channels <= 4) {
+        uint16_t v;
+        memcpy(&v, record.values + 2 * c, 2);
+        value = (v >> 8) + ((v & 0xFF) >= 128 && (v >> 8) < 255);
+      }
+      printf(" %u", found ? value : 0);
+    }
+    printf("\n");
+  }
+  FreeNamedColorCache();
   return 0;
 }

@@ -4,6 +4,12 @@
 int RunEncipher(int argc, char** argv);
 int RunDecipher(int argc, char** argv);
 int RunCurveGraph(int argc, char** argv);
+int RunNamedColour(int argc, char** argv);
+
+// From ripcheck.cpp: a program folder's settings as start-up reads them, and
+// the colour library and profile slots as start-up settles them.
+bool LoadProgramFolder(const char* folder);
+bool LoadRunColour(void);
 // Message boxes and lines go to stderr; the string table is ripcheck's own.
 void StartColourFileCommand();
 // The cipher work area with buffers of bufferSize bytes, and its run table.
