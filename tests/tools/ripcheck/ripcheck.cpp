@@ -859,6 +859,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "decipher") == 0) return RunDecipher(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "curvegraph") == 0) return RunCurveGraph(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "namedcolour") == 0) return RunNamedColour(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "linfile") == 0) return RunLinFile(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "convert") == 0) return RunConvert(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "print") == 0) return RunPrint(argc, argv);
     if (argc < 2 || strcmp(argv[1], "render") != 0) return Usage();

@@ -9,6 +9,13 @@
 //       profiles of program folder DIR: per name a line "NAME<TAB>found 0|1
 //       <TAB>library N<TAB>key K<TAB>lab L a b<TAB>device v1 v2 ..." (L*a*b*
 //       as the library gives them, device values as bytes)
+//   ripcheck linfile --folder DIR [--deep] FILE
+//       reads FILE as the linearisation page does, with the settings of
+//       program folder DIR, then builds the tables as a job start does and
+//       prints "result N", per channel "channel C count N points P1 ...
+//       lab L a b ... targets T1 ..." (stored hundredths; "-" for an unset
+//       target setting), the status lines as "status TEXT", then "lin8 C
+//       V0 ... V255" per channel (with --deep "lin16 C V0 ... V4095" too)
 //   ripcheck curvegraph [--size WxH] [--plain] [--half] [--gamma N]
 //                       [--curve v0,...,v20] OUT.bmp
 //       draws a curve graph (a null curve without --curve: the power curve of
@@ -24,6 +31,9 @@
 
 #include "colour/Colour.h"
 #include "colour/EncipheredProfiles.h"
+#include "colour/JobColourTables.h"
+#include "colour/LinearisationFiles.h"
+#include "shell/SettingsConverters.h"
 #include "colour/NamedColours.h"
 #include "colour/ProfileSlots.h"
 #include "shell/SettingsVariables.h"
@@ -311,5 +321,70 @@ int RunNamedColour(int argc, char** argv) {
     printf("\n");
   }
   FreeNamedColorCache();
+  return 0;
+}
+
+// ---- linfile ----
+
+static void PrintStatus() {
+  for (const char* at = gLinStatusText; *at;) {
+    const char* end = strchr(at, '\n');
+    size_t n = end ? (size_t)(end - at) : strlen(at);
+    printf("status %.*s\n", (int)n, at);
+    at += n + (end ? 1 : 0);
+  }
+}
+
+int RunLinFile(int argc, char** argv) {
+  const char* folder = nullptr;
+  const char* file = nullptr;
+  int deep = 0;
+  for (int i = 2; i < argc; i++) {
+    if (strcmp(argv[i], "--folder") == 0 && i + 1 < argc) folder = argv[++i];
+    else if (strcmp(argv[i], "--deep") == 0) deep = 1;
+    else file = argv[i];
+  }
+  if (!folder || !file) {
+    fprintf(stderr, "usage: ripcheck linfile --folder DIR [--deep] FILE\n");
+    return 2;
+  }
+  StartColourFileCommand();
+  if (!LoadProgramFolder(folder)) return 1;
+  lstrcpynA(LinFile, WinPath(file).c_str(), sizeof LinFile);
+  int result = ReadLinearizationFile(1, 1);
+  printf("result %d\n", result);
+  static int32_t* const targets[8] = {LinCyan, LinMagenta, LinYellow, LinBlack, LinOrange, LinGreen, LinSpot3, LinSpot4};
+  for (int c = 0; c < 8; c++) {
+    const int32_t* data = gLinDataTables[c];
+    const int32_t* lab = gLinLabTables[c];
+    printf("channel %d count %d points", c, data ? data[0] : 0);
+    for (int k = 0; data && k < data[0]; k++) printf(" %d", data[1 + k]);
+    printf(" lab");
+    for (int k = 0; lab && LinChromaAvailable && k < 3 * lab[0]; k++) printf(" %d", lab[1 + k]);
+    printf(" targets");
+    for (int k = 0; k < 5; k++) {
+      if (targets[c][k] > 3000000) printf(" -");
+      else printf(" %d", targets[c][k]);
+    }
+    printf("\n");
+  }
+  PrintStatus();
+  // The tables as a job start builds them from what was stored.
+  Linearize = 1;
+  JobCurveSettings plain;
+  ReadJobCurveSettings(&plain);
+  CompileJobColorTables(plain);
+  ReadLinearizationFile(0, 0);
+  PrintStatus();
+  for (int c = 0; c < 8; c++) {
+    printf("lin8 %d", c);
+    for (int i = 0; i < 256; i++) printf(" %d", gLinTables8[c][i]);
+    printf("\n");
+  }
+  for (int c = 0; deep && c < 8; c++) {
+    printf("lin16 %d", c);
+    for (int i = 0; i < 4096; i++) printf(" %d", gLinTables16[c][i]);
+    printf("\n");
+  }
   return 0;
 }

@@ -5,6 +5,7 @@ int RunEncipher(int argc, char** argv);
 int RunDecipher(int argc, char** argv);
 int RunCurveGraph(int argc, char** argv);
 int RunNamedColour(int argc, char** argv);
+int RunLinFile(int argc, char** argv);
 
 // From ripcheck.cpp: a program folder's settings as start-up reads them, and
 // the colour library and profile slots as start-up settles them.
