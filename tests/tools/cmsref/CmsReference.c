@@ -11,8 +11,8 @@
  *   cmsref transform IN OUT INFMT OUTFMT PROFILE INTENT [PROFILE INTENT ...]
  *   cmsref cgats OUT.txt VALUES.txt  a linearisation export through cmsIT8 (84 sets
  *                              of 11 fields) and the values cmsIT8 reads back
- *   cmsref reverse GAMMA POINTS LEVELS   the reverse of the tone curve tabulated
- *                              from POINTS samples of x^GAMMA, at LEVELS levels
+ *   cmsref reverse LEVELS V0 V1 ...   the reverse of the tone curve tabulated from
+ *                              the samples (scaled by the last), at LEVELS levels
  *                              (scaled to 0..LEVELS-1), one per line
  *
  * Intents are 0..3 (lcms2's numbering); formats rgb8, cmyk8, grey8, lab16,
@@ -283,10 +283,11 @@ static void WriteCgatsExport(const char* out, const char* values) {
   cmsIT8Free(it8);
 }
 
-static void WriteReverseCurve(double gamma, int points, int levels) {
+static void WriteReverseCurve(int levels, int points, char** values) {
   float samples[4096];
   if (points < 2 || points > 4096) Fail("points");
-  for (int k = 0; k < points; k++) samples[k] = (float)pow((double)k / (points - 1), gamma);
+  double last = atof(values[points - 1]);
+  for (int k = 0; k < points; k++) samples[k] = (float)(atof(values[k]) / last);
   cmsToneCurve* curve = cmsBuildTabulatedToneCurveFloat(NULL, (cmsUInt32Number)points, samples);
   cmsToneCurve* reverse = cmsReverseToneCurve(curve);
   for (int i = 0; i < levels; i++) {
@@ -316,8 +317,8 @@ int main(int argc, char** argv) {
     Convert(argc, argv);
   } else if (argc == 4 && !strcmp(argv[1], "cgats")) {
     WriteCgatsExport(argv[2], argv[3]);
-  } else if (argc == 5 && !strcmp(argv[1], "reverse")) {
-    WriteReverseCurve(atof(argv[2]), atoi(argv[3]), atoi(argv[4]));
+  } else if (argc >= 5 && !strcmp(argv[1], "reverse")) {
+    WriteReverseCurve(atoi(argv[2]), argc - 3, argv + 3);
   } else {
     Fail("usage: lab | ncolour | link | charts | transform | cgats | reverse");
   }
