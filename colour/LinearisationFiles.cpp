@@ -21,6 +21,8 @@
 
 char gLinStatusText[LIN_STATUS_TEXT_SIZE];
 int32_t gLinStatusFlags;
+static void* AllocateZeroed(size_t bytes) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes); }
+void* (*gLinWorkAllocator)(size_t bytes) = AllocateZeroed;
 
 // Names of the channels beyond C, M, Y, K per ink group, from the ink
 // channel names (see ColourFilesNeighbours.cpp while they are not built).
@@ -672,7 +674,7 @@ int ReadLinearizationFile(int interactive, int readFile) {
     if (interactive) EntryError(IDS_NO_LINEARIZATION, 1, IDS_CAPTION_ERROR);
     return 0;
   }
-  LinWork* work = (LinWork*)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, sizeof(LinWork));
+  LinWork* work = (LinWork*)gLinWorkAllocator(sizeof(LinWork));
   if (!work) {
     EntryError(IDS_LINEARIZATION_MEMORY, interactive, IDS_CAPTION_MEMORY);
     return 0;

@@ -3,12 +3,15 @@
 // stored measurements and the operator's targets turned into the
 // per-channel linearisation tables gLinTables8 and gLinTables16.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 enum { LIN_STATUS_TEXT_SIZE = 512, LIN_MAX_POINTS = 127, LIN_TARGETS = 5 };
 
 extern char gLinStatusText[LIN_STATUS_TEXT_SIZE]; // messages of the last call, lines ended by LF
 extern int32_t gLinStatusFlags;                   // bit 0 the text holds messages for the job
+// Test seam: allocates a call's work area (zeroed, process heap by default).
+extern void* (*gLinWorkAllocator)(size_t bytes);
 
 // The linearisation page (interactive 1, readFile: LinFile is to be read)
 // or the job start (0, 0). 1 on success.
