@@ -277,3 +277,16 @@ std::vector<uint8_t> EncipherLibrary(const uint8_t* text, size_t size, uint32_t 
   }
   return out;
 }
+
+std::vector<uint8_t> EncipherInput(int library, const uint8_t* data, size_t size) {
+  int16_t table[CIPHER_RUN_TABLE_SIZE];
+  const int16_t* saved = gCipherRunTable;
+  if (!saved) {
+    FillCipherRunTable(table);
+    gCipherRunTable = table;
+  }
+  uint32_t key = (uint32_t)size * 2654435761u;
+  std::vector<uint8_t> out = library ? EncipherLibrary(data, size, key) : EncipherProfile(data, size, key);
+  gCipherRunTable = saved;
+  return out;
+}

@@ -99,3 +99,7 @@ uint32_t DecipherLibraryChunk(LibraryCipherState* state, const uint8_t* data, ui
 // the key material and filler; one input and keySeed give one file.
 std::vector<uint8_t> EncipherProfile(const uint8_t* profile, size_t size, uint32_t keySeed);
 std::vector<uint8_t> EncipherLibrary(const uint8_t* text, size_t size, uint32_t keySeed);
+// The build's encoding of a whole profile (library 0) or library text
+// (library 1), with the key seed taken from its size and the program's run
+// table (filled here when none is set up).
+std::vector<uint8_t> EncipherInput(int library, const uint8_t* data, size_t size);

@@ -33,17 +33,12 @@ int main(int argc, char** argv) {
     fprintf(stderr, "usage: qmencipher profile|library IN OUT\n");
     return 2;
   }
-  int16_t table[CIPHER_RUN_TABLE_SIZE];
-  FillCipherRunTable(table);
-  gCipherRunTable = table;
   std::vector<uint8_t> in;
   if (!ReadWhole(argv[2], &in)) {
     fprintf(stderr, "qmencipher: cannot read %s\n", argv[2]);
     return 1;
   }
-  uint32_t key = (uint32_t)in.size() * 2654435761u;
-  std::vector<uint8_t> out = strcmp(argv[1], "profile") == 0 ? EncipherProfile(in.data(), in.size(), key)
-                                                             : EncipherLibrary(in.data(), in.size(), key);
+  std::vector<uint8_t> out = EncipherInput(strcmp(argv[1], "library") == 0, in.data(), in.size());
   if (!WriteWhole(argv[3], out)) {
     fprintf(stderr, "qmencipher: cannot write %s\n", argv[3]);
     return 1;

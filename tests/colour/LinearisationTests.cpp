@@ -3,7 +3,10 @@
 // that stops on a linearisation error.
 #include <windows.h>
 #include <catch2/catch.hpp>
+#include <math.h>
 #include <string.h>
+
+#include <vector>
 
 #include "ColourTest.h"
 #include "colour/JobColourTables.h"
@@ -181,4 +184,30 @@ TEST_CASE("a job stops on a linearisation error when the settings say so") {
     CHECK(shown);
   }
   gStopRequested = 0;
+}
+
+TEST_CASE("the largest list value and the chroma of stored L*a*b* points") {
+  struct ListRow {
+    std::vector<int32_t> list;
+    int32_t largest;
+  };
+  const ListRow lists[] = {{{0, 99}, 0}, {{-3, 5}, 0}, {{3, -5, -1, -7}, 0}, {{4, 10, 250, 30, 249}, 250}};
+  for (const ListRow& row : lists) CHECK(GetLargestListValue(row.list.data()) == row.largest);
+  CHECK(GetLargestListValue(nullptr) == 0);
+
+  LinSettings settings;
+  ClearStoredTables();
+  // Cyan: (95, 0, 0), (60, -30, -40); black: (95, 0, 0), (20, 1, 1).
+  const int32_t cyan[] = {2, 9500, 0, 0, 6000, -3000, -4000};
+  const int32_t black[] = {2, 9500, 0, 0, 2000, 100, 100};
+  memcpy(gLinLabTables[0], cyan, sizeof cyan);
+  memcpy(gLinLabTables[3], black, sizeof black);
+  gLinLabTables[1][0] = 200;  // more points than a channel takes: left alone
+  gLinChromaTables[1][0] = 7;
+  ComputeChromaLinearization();
+  CHECK(std::vector<int32_t>(gLinChromaTables[0], gLinChromaTables[0] + 3) == std::vector<int32_t>{2, 0, 5000});
+  CHECK(std::vector<int32_t>(gLinChroma2Tables[0], gLinChroma2Tables[0] + 3) ==
+        std::vector<int32_t>{2, 0, (int32_t)lround(sqrt(35.0 * 35 + 30 * 30 + 40 * 40) * 100)});
+  CHECK(std::vector<int32_t>(gLinChromaTables[3], gLinChromaTables[3] + 3) == std::vector<int32_t>{2, 500, 8000});
+  CHECK(gLinChromaTables[1][0] == 7);
 }

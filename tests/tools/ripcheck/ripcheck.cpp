@@ -286,7 +286,7 @@ struct ConvertImage {
 };
 
 // Reads a whole file; false when it cannot be read or exceeds 1 GB.
-static bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
     HANDLE file = CreateFileA(Win32Path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size;

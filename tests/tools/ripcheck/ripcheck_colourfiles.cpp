@@ -57,20 +57,6 @@ void StartColourFileCommand() {
   gMessageLineRecorder = PrintLine;
 }
 
-static bool ReadBytes(const char* path, std::vector<uint8_t>* bytes) {
-  HANDLE file = CreateFileA(WinPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return false;
-  LARGE_INTEGER size;
-  bool ok = GetFileSizeEx(file, &size) && size.QuadPart <= (1LL << 30);
-  if (ok) {
-    bytes->resize((size_t)size.QuadPart);
-    DWORD got = 0;
-    ok = bytes->empty() || (ReadFile(file, bytes->data(), (DWORD)bytes->size(), &got, nullptr) && got == bytes->size());
-  }
-  CloseHandle(file);
-  return ok;
-}
-
 static bool WriteBytes(const char* path, const uint8_t* data, size_t size) {
   HANDLE file = CreateFileA(WinPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -86,19 +72,12 @@ int RunEncipher(int argc, char** argv) {
     return 2;
   }
   StartColourFileCommand();
-  int16_t table[CIPHER_RUN_TABLE_SIZE];
-  FillCipherRunTable(table);
-  gCipherRunTable = table;
   std::vector<uint8_t> in;
-  if (!ReadBytes(argv[3], &in)) {
+  if (!ReadWholeFile(argv[3], &in)) {
     fprintf(stderr, "ripcheck encipher: cannot read %s\n", argv[3]);
     return 1;
   }
-  // The build's key seed, so that both give the same file.
-  uint32_t key = (uint32_t)in.size() * 2654435761u;
-  std::vector<uint8_t> out = strcmp(argv[2], "profile") == 0 ? EncipherProfile(in.data(), in.size(), key)
-                                                             : EncipherLibrary(in.data(), in.size(), key);
-  gCipherRunTable = nullptr;
+  std::vector<uint8_t> out = EncipherInput(strcmp(argv[2], "library") == 0, in.data(), in.size());
   if (!WriteBytes(argv[4], out.data(), out.size())) {
     fprintf(stderr, "ripcheck encipher: cannot write %s\n", argv[4]);
     return 1;
@@ -137,7 +116,7 @@ int RunDecipher(int argc, char** argv) {
     return 1;
   }
   std::vector<uint8_t> in;
-  if (!ReadBytes(files[0], &in)) {
+  if (!ReadWholeFile(files[0], &in)) {
     fprintf(stderr, "ripcheck decipher: cannot read %s\n", files[0]);
     return 1;
   }
