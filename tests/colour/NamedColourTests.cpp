@@ -8,6 +8,7 @@
 #include "ColourTest.h"
 #include "colour/EncipheredProfiles.h"
 #include "colour/NamedColours.h"
+#include "colour/SpotColourNeighbours.h"
 #include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
 #include "shell/Memory.h"
@@ -223,5 +224,45 @@ TEST_CASE("matching that cannot start reports 316; the conversion check's messag
       CHECK(messages.boxes.boxes.empty());
     }
   }
+  FreeNamedColorCache();
+}
+
+TEST_CASE("a spot colour's inks and display colour come from its L*a*b*") {
+  START_COLOUR_TEST();
+  SetSlot(SLOT_OUT_CMYK, SystemProfile("default_cmyk.icc"), 4);
+  SetSlot(SLOT_OUT_RGB, SystemProfile("srgb.icc"), 4);
+  InvalidateColorTransforms();
+  FreeNamedColorCache();
+  int savedAutoSpot = UseAutoSpot;
+  SECTION("paper white through the plain transforms: (almost) no ink, a white display colour") {
+    UseAutoSpot = 0;
+    SpotColor spot = {};
+    spot.lab[0] = 10000;
+    REQUIRE(ComputeSpotColorValues(&spot) == 1);
+    for (int c = 0; c < 4; c++) CHECK(spot.device[c] <= 1);
+    for (int c = 0; c < 3; c++) CHECK(spot.display[c] >= 254);
+    CHECK(gHookMatchChannels == 3);
+  }
+  SECTION("with colour matching: the matched device values, inks in 1/100 % of them") {
+    UseAutoSpot = 1;
+    REQUIRE(StartColorMatching(4, 0, 0) == 1);
+    REQUIRE(PrepareColorMatching(SLOT_OUT_RGB, 0) == 1);
+    CHECK(IsColorMatchingActive() == 1);
+    SpotColor spot = {};
+    spot.lab[0] = 5000, spot.lab[1] = 2000, spot.lab[2] = -3000;
+    REQUIRE(ComputeSpotColorValues(&spot) == 1);
+    uint8_t expected[4];
+    gHookMatchChannels = 4;
+    // L* 50, a* 20, b* -30 in the library's 16-bit encoding.
+    REQUIRE(MatchLabToDevice(32768, 148 * 257, 98 * 257, 4, &expected[0], &expected[1], &expected[2], &expected[3],
+                             nullptr, nullptr, nullptr, nullptr));
+    for (int c = 0; c < 4; c++) {
+      INFO("ink " << c);
+      CHECK(std::abs(spot.device[c] - expected[c]) <= 1);
+      CHECK(spot.inks[c] == (spot.device[c] * 10000 + 127) / 255);
+    }
+    CHECK(spot.device[0] + spot.device[1] + spot.device[2] > 0);
+  }
+  UseAutoSpot = savedAutoSpot;
   FreeNamedColorCache();
 }
