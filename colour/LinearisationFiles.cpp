@@ -621,9 +621,10 @@ static void ReportFileError(const char* path, UINT error, int interactive) {
   AppendStatus("\n");
 }
 
-static void EntryError(UINT id, int interactive, UINT caption) {
+// The linearisation page is told with a warning box, a job in the status text.
+static void EntryError(UINT id, int interactive) {
   if (interactive) {
-    ShowMessageBox(gResourceInstance, gMainWindow, id, caption, nullptr, MB_ICONWARNING);
+    ShowMessageBox(gResourceInstance, gMainWindow, id, IDS_CAPTION_ERROR, nullptr, MB_ICONWARNING);
     return;
   }
   AppendStatusId(id);
@@ -671,12 +672,12 @@ int ReadLinearizationFile(int interactive, int readFile) {
   gLinStatusText[0] = 0;
   bool withFile = interactive && readFile && LinFile[0];
   if (!Linearize && !withFile) {
-    if (interactive) EntryError(IDS_NO_LINEARIZATION, 1, IDS_CAPTION_ERROR);
+    if (interactive) EntryError(IDS_NO_LINEARIZATION, 1);
     return 0;
   }
   LinWork* work = (LinWork*)gLinWorkAllocator(sizeof(LinWork));
   if (!work) {
-    EntryError(IDS_LINEARIZATION_MEMORY, interactive, IDS_CAPTION_MEMORY);
+    EntryError(IDS_LINEARIZATION_MEMORY, interactive);
     return 0;
   }
   static const char* const kNames[4] = {"cyan", "magenta", "yellow", "black"};

@@ -106,6 +106,7 @@ TEST_CASE("the linearisation messages: boxes on the page, status text at job sta
     CHECK(ReadLinearizationFile(row.interactive, 1) == row.result);
     gLinWorkAllocator = [](size_t bytes) -> void* { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes); };
     CHECK(messages.LastText() == row.box);
+    if (row.box) CHECK(messages.LastCaption() == IDS_CAPTION_ERROR);
     if (row.box == IDS_FILE_NOT_FOUND) CHECK(messages.LastExtra() == row.file);
     CHECK(std::string(gLinStatusText) == row.status);
   }
