@@ -1,8 +1,8 @@
 // What the colour code uses of the rest of the system: the settings
 // variables, the main window's message box, the messages window, file search,
 // the job error report and the run state come from their owners' headers;
-// the printer's ink-set queries, the profile decipherer and the named-colour
-// cache are declared here as their owners will declare them.
+// the printer's ink-set queries are declared here as their owner will
+// declare them; the profile decipherer and named colours have their own.
 #pragma once
 #include <stdint.h>
 

@@ -244,7 +244,7 @@ static void AppendPath(char* out, size_t size, const char* folder, const char* n
 
 // Finds a slot's profile file: the path itself, then in the slot's default
 // folder, then anywhere below CMSSearchPath; 1 with found filled.
-static int FindSlotProfileFile(const char* path, int slot, char* found, size_t size) {
+int FindSlotProfileFile(const char* path, int slot, char* found, size_t size) {
   if (!path[0]) return 0;
   if (IsFile(path)) {
     lstrcpynA(found, path, (int)size);

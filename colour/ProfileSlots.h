@@ -3,6 +3,7 @@
 // transforms between them, the profiles embedded in jobs, and the loading and
 // release of the colour-management library at start-up and shut-down.
 #pragma once
+#include <stddef.h>
 #include <stdint.h>
 
 // ---- Profile slots ----
@@ -159,6 +160,9 @@ void InvalidateColorTransforms();
 int FreeColorTransform(int index, int report);
 void FreeAllColorTransforms();
 uint32_t OpenSlotProfile(const char* path, int slot);
+// The file of a slot's profile: the path itself, in the slot's default
+// folder, or anywhere under CMSSearchPath; 1 with its full path in found.
+int FindSlotProfileFile(const char* path, int slot, char* found, size_t size);
 uint32_t OpenInlineProfile(int number);
 void GetProfileTag(uint32_t profile, uint32_t signature, void* tag);
 void GetProfileDescription(const char* path, char* buffer, int bufferSize, int slot);

@@ -26,3 +26,20 @@ void ShowSplashWindow(int screenWidth, int screenHeight);
 // Width, height, x and y (in the fields left, top, right, bottom) of the display window.
 void ComputeDisplayWindowRect(RECT* rect, int a, int b, int c, int d);
 void ResetLayoutHover();
+
+// ---- Mouse editing in the preview windows ----
+// Sources: 1 the layout window, 4 a curve graph control, 8 the job display.
+// The curve graph's branch is built; the others answer 0 until they land.
+
+extern int gDragInProgress;   // a press has captured the mouse
+extern int gDragDelayPassed;  // TIMER_DRAG_DELAY has fired: the drag moves things
+extern POINT gDragPoint;      // last mouse point, or the dragged curve point
+
+// 1 when a drag was armed (a beep when the press is refused).
+int BeginPreviewDrag(HWND window, WPARAM keys, LPARAM position, int source);
+// 1 when the move was handled.
+int TrackPreviewDrag(HWND window, WPARAM keys, LPARAM position, int source);
+// 0 when no drag was armed; for the curve graph 1 after a real drag.
+int EndPreviewDrag(HWND window, WPARAM keys, LPARAM position, int source);
+// Hands the curve graph control the routines above (start-up).
+void RegisterPreviewDragRoutines();

@@ -11,6 +11,7 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/WorkerThreads.h"
+#include "colour/LinearisationFiles.h"
 #include "colour/Screening.h"
 #include "output/Output.h"
 #include "platform/interp/Interp.h"
@@ -139,6 +140,7 @@ int RipJobFile(char* path, char* title) {
     if (gJobRecord.kind & JOB_LAYOUT_PAGE) return RenderLayoutPage();
     if (path[0] && !interpreted && (gJobRecord.kind & (JOB_RASTER | JOB_PLANAR_ROWS))) {
         ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
+        ShowLinearizationStatus();
         return RenderRasterJob(path);
     }
     if (!path[0] || !interpreted) {
@@ -159,6 +161,7 @@ int RipJobFile(char* path, char* title) {
         return 0;
     }
     ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
+    ShowLinearizationStatus();
     SendLine(IDS_INTERP_PRESS_ESC, 0);
     SendLine(gDisplayMode ? IDS_INTERP_BUILDING_DISPLAY : IDS_INTERP_INTERPRETING, 0);
 

@@ -12,6 +12,7 @@
 #include "colour/ColourEvaluation.h"
 #include "colour/InkCorrection.h"
 #include "colour/JobColourTables.h"
+#include "colour/LinearisationFiles.h"
 #include "layout/Layout.h"
 #include "layout/LayoutJob.h"
 #include "layout/RenderedPages.h"
@@ -184,7 +185,15 @@ void PrepareJobRun(void) {
     // settings store binds the block's field, the run takes the setting's values.
     memcpy(gColorAdjustmentBlock.InkDensity, InkDensity, sizeof gColorAdjustmentBlock.InkDensity);
     BuildBlackGenerationTables();
+    gLinStatusFlags &= ~3;
     BuildJobColorTables();
+    if (LinCancelOnError && Linearize && (gLinStatusFlags & 1)) {
+        // A measurement file that failed to load stops the job.
+        ShowLinearizationStatus();
+        ShowMessageBox(gResourceInstance, gMainWindow, IDS_LINEARIZATION_CANCEL, IDS_CAPTION_CANCELLING_JOB, nullptr,
+                       MB_ICONWARNING);
+        gStopRequested = 1;
+    }
     if (!gStopRequested && HueLock) MakeHueLockThresholds();
 
     gMaxPrintWidthPx = 0;

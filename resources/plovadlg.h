@@ -743,6 +743,39 @@
 #define IDS_INLINE_PROFILE_ERROR 349
 #endif
 
+/* ---- colour files: enciphered profiles, named colours, linearisation files ---- */
+#define IDS_PANTONE_CACHE_OFF 312
+#define IDS_PANTONE_CACHE_PARTIAL 313
+#define IDS_COLOR_MATCHING_NOT_ACTIVE 316
+#define IDS_LAB_NO_OUTPUT_PROFILES 318
+#define IDS_SPOT_NO_OUTPUT_PROFILES 319
+#define IDS_DECRYPTION_ERROR 320
+#define IDS_NO_LINEARIZATION 323
+#define IDS_LINEARIZATION_FILE_ERROR 324
+#define IDS_DMAX_TOO_LIGHT 325
+#define IDS_LINEARIZATION_CANCEL 326
+#define IDS_LINEARIZATION_MISSING_DATA 341
+#define IDS_COLOR_MATCHING_ERROR 347
+#define IDS_LAB_TO_CMYK_NO_PROFILE 668
+#define IDS_CMYK_SPOT_NO_PROFILE 669
+#define IDS_LAB_TO_RGB_NO_PROFILE 670
+#define IDS_RGB_SPOT_NO_PROFILE 671
+#define IDS_LAB_TO_CMYK_INHIBITED 672
+#define IDS_LAB_TO_RGB_INHIBITED 673
+#define IDS_CMYK_SPOT_INHIBITED 674
+#define IDS_RGB_SPOT_INHIBITED 675
+/* Used by the colour files, defined with their owners' strings. */
+#define IDS_MEMORY_ALLOCATION_ABORT 204
+#define IDS_ERROR_CODE 647
+#define IDS_LINEARIZATION_MEMORY 322
+/* Named-colour library resources: types "User1".."User3". */
+#define IDR_NAMED_COLOR_LIBRARY_1 5100
+#define IDR_NAMED_COLOR_LIBRARY_2 5101
+#define IDR_NAMED_COLOR_LIBRARY_3 5102
+
+/* ---- preview mouse editing ---- */
+#define IDS_DRAG_TIMER_ERROR 253
+
 /* ---- readers ---- */
 #define IDS_FILE_NOT_FOUND 200
 #define IDS_READ_ERROR 201

@@ -17,6 +17,7 @@ cmake --build "$native" -j "$jobs" -- --no-print-directory >/dev/null
 
 echo "native reader check (ASan, UBSan)"
 "$native/reader_check" "$fixtures" | tail -1
+"$native/cipher_check" | tail -3
 
 [ "$seconds" -gt 0 ] || exit 0
 

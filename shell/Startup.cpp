@@ -13,6 +13,7 @@
 #include "shell/MediaLimits.h"
 #include "shell/PendingServices.h"
 #include "shell/TimeTexts.h"
+#include "colour/EncipheredProfiles.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/InterpreterHost.h"
 #include "output/Output.h"
@@ -320,6 +321,8 @@ LRESULT StartApplication(HWND window) {
   gJobRecord.kind = 0xFFFFFFFFu; // no job yet
   gCurrentLayout = nullptr;
   MeasureScreenResolution(window);
+  InitProfileCipherTable();
+  RegisterPreviewDragRoutines();
   ApplyMediaWidthLimit();
   if (gPaletteDevice) BuildDisplayPalette(window);
   gSpoolerEnabled = 0;

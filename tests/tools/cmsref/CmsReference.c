@@ -9,10 +9,16 @@
  *   cmsref link IN.icc OUT.icc INTENT OUT
  *   cmsref charts DIR          rgb_chart.raw, cmyk_chart.raw, grey_chart.raw, rgb_chart.ps
  *   cmsref transform IN OUT INFMT OUTFMT PROFILE INTENT [PROFILE INTENT ...]
+ *   cmsref cgats OUT.txt VALUES.txt  a linearisation export through cmsIT8 (84 sets
+ *                              of 11 fields) and the values cmsIT8 reads back
+ *   cmsref reverse LEVELS V0 V1 ...   the reverse of the tone curve tabulated from
+ *                              the samples (scaled by the last), at LEVELS levels
+ *                              (scaled to 0..LEVELS-1), one per line
  *
  * Intents are 0..3 (lcms2's numbering); formats rgb8, cmyk8, grey8, lab16,
  * lab8, n5..n8 (8-bit N-colour). Black-point compensation is off. */
 #include <lcms2.h>
+#include <math.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -239,6 +245,59 @@ static void Convert(int argc, char** argv) {
   WriteAll(argv[3], out, pixels * outBytes);
 }
 
+/* A linearisation export as one colour program writes it: 84 sets (four
+ * channels of 21 steps) of L*, a*, b*, four densities and four more fields,
+ * and the values cmsIT8 reads back from the file, one set per line. */
+static void WriteCgatsExport(const char* out, const char* values) {
+  cmsHANDLE it8 = cmsIT8Alloc(NULL);
+  cmsIT8SetSheetType(it8, "CGATS.17");
+  cmsIT8SetPropertyStr(it8, "ORIGINATOR", "Color Solutions Basiccolor");
+  cmsIT8SetPropertyDbl(it8, "NUMBER_OF_FIELDS", 11);
+  cmsIT8SetPropertyDbl(it8, "NUMBER_OF_SETS", 84);
+  static const char* const fields[11] = {"LAB_L", "LAB_A", "LAB_B", "D_CYAN", "D_MAGENTA", "D_YELLOW", "D_BLACK",
+                                         "XYZ_X", "XYZ_Y", "XYZ_Z", "D_VIS"};
+  for (int f = 0; f < 11; f++) cmsIT8SetDataFormat(it8, f, fields[f]);
+  for (int set = 0; set < 84; set++) {
+    int channel = set / 21, step = set % 21;
+    double x = step / 20.0, v[11];
+    v[0] = 95.0 - 60.0 * x + (channel == 3 ? -20.0 * x : 0.0);
+    v[1] = channel == 0 ? -30.0 * x : channel == 1 ? 70.0 * x : -4.0 * x;
+    v[2] = channel == 0 ? -45.0 * x : channel == 2 ? 80.0 * x : 2.5 * x;
+    for (int d = 0; d < 4; d++) v[3 + d] = 0.05 + (d == channel ? 1.45 * pow(x, 0.8) : 0.02 * x) + 0.001 * set;
+    for (int f = 7; f < 11; f++) v[f] = 10.0 + f + x;
+    char name[16];
+    snprintf(name, sizeof name, "P%d", set + 1);
+    for (int f = 0; f < 11; f++) cmsIT8SetDataRowColDbl(it8, set, f, v[f]);
+  }
+  if (!cmsIT8SaveToFile(it8, out)) Fail(out);
+  cmsIT8Free(it8);
+  it8 = cmsIT8LoadFromFile(NULL, out);
+  if (!it8) Fail("cmsIT8 read back");
+  FILE* file = fopen(values, "w");
+  if (!file) Fail(values);
+  for (int set = 0; set < 84; set++) {
+    for (int f = 0; f < 7; f++) fprintf(file, "%s%.6f", f ? " " : "", cmsIT8GetDataRowColDbl(it8, set, f));
+    fprintf(file, "\n");
+  }
+  fclose(file);
+  cmsIT8Free(it8);
+}
+
+static void WriteReverseCurve(int levels, int points, char** values) {
+  float samples[4096];
+  if (points < 2 || points > 4096) Fail("points");
+  double last = atof(values[points - 1]);
+  for (int k = 0; k < points; k++) samples[k] = (float)(atof(values[k]) / last);
+  cmsToneCurve* curve = cmsBuildTabulatedToneCurveFloat(NULL, (cmsUInt32Number)points, samples);
+  cmsToneCurve* reverse = cmsReverseToneCurve(curve);
+  for (int i = 0; i < levels; i++) {
+    double x = (double)i / (levels - 1);
+    printf("%.6f\n", cmsEvalToneCurveFloat(reverse, (cmsFloat32Number)x) * (levels - 1));
+  }
+  cmsFreeToneCurve(reverse);
+  cmsFreeToneCurve(curve);
+}
+
 int main(int argc, char** argv) {
   cmsSetLogErrorHandler(OnLibraryError);
   if (argc == 3 && !strcmp(argv[1], "lab")) {
@@ -256,8 +315,12 @@ int main(int argc, char** argv) {
     WriteCharts(argv[2]);
   } else if (argc >= 8 && !strcmp(argv[1], "transform")) {
     Convert(argc, argv);
+  } else if (argc == 4 && !strcmp(argv[1], "cgats")) {
+    WriteCgatsExport(argv[2], argv[3]);
+  } else if (argc >= 5 && !strcmp(argv[1], "reverse")) {
+    WriteReverseCurve(atoi(argv[2]), argc - 3, argv + 3);
   } else {
-    Fail("usage: lab | ncolour | link | charts | transform");
+    Fail("usage: lab | ncolour | link | charts | transform | cgats | reverse");
   }
   return 0;
 }

@@ -23,6 +23,7 @@
 // conversions, and writes the inks (CMYK output profile) or RGB as PAM.
 // Exits non-zero with the reason on stderr for a missing or unfitting
 // profile or a bad image.
+// encipher, decipher, namedcolour, linfile, curvegraph: ripcheck_colourfiles.cpp.
 //   ripcheck print --folder DIR [--planes PREFIX] [--verbose] JOB...
 // starts the program's main window hidden with DIR as its program folder
 // (its qmmarlo.ini and printer definition list), then for each job opens it
@@ -80,6 +81,7 @@
 #include "shell/Startup.h"
 #include "shell/PrinterList.h"
 #include "shell/Units.h"
+#include "tests/tools/ripcheck/ripcheck_colourfiles.h"
 
 
 static std::vector<std::string> gMessageLines; // what the messages window received
@@ -298,7 +300,7 @@ struct ConvertImage {
 };
 
 // Reads a whole file; false when it cannot be read or exceeds 1 GB.
-static bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
+bool ReadWholeFile(const char* path, std::vector<uint8_t>* bytes) {
     HANDLE file = CreateFileA(Win32Path(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     LARGE_INTEGER size;
@@ -492,8 +494,10 @@ static int RunConvert(int argc, char** argv) {
     ConvertImage image;
     if (const char* fault = ReadConvertImage(files[0], &image)) return ConvertFailed(fault, files[0]);
 
-    // Colour management on, as the settings switch it on, with only the two slots in use.
+    // Colour management on, as the settings switch it on, with only the two
+    // slots in use; enciphered profiles decipher through the work area.
     ColorBlind = 1;
+    SetUpCipherWorkArea(32768);
     if (!LoadColorManagement()) return ConvertFailed("the colour-management library did not load", nullptr);
     std::string inPath = Win32Path(inProfile), outPath = Win32Path(outProfile);
     int inSlot = InputSlotFor(image.channels);
@@ -535,7 +539,7 @@ static int RunConvert(int argc, char** argv) {
 
 // The settings of a program folder as start-up reads them: the folder, its
 // profile folders, then its qmmarlo.ini. False with the reason printed.
-static bool LoadProgramFolder(const char* folder) {
+bool LoadProgramFolder(const char* folder) {
     std::string dir = Win32Path(folder);
     DWORD attributes = GetFileAttributesA(dir.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
@@ -576,7 +580,7 @@ static bool LoadProgramFolder(const char* folder) {
 // What the program's start-up settles for the colour stage: the
 // colour-management library and the profile slots (the job thread settles
 // the rest of the run's colour itself).
-static bool LoadRunColour(void) {
+bool LoadRunColour(void) {
     if (!ColorBlind) return true;
     if (!LoadColorManagement()) {
         fprintf(stderr, "ripcheck: the colour-management library did not load\n");
@@ -978,6 +982,11 @@ static int RunWrapper(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "wrapper") == 0) return RunWrapper(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "template") == 0) return RunTemplate(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "encipher") == 0) return RunEncipher(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "decipher") == 0) return RunDecipher(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "curvegraph") == 0) return RunCurveGraph(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "namedcolour") == 0) return RunNamedColour(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "linfile") == 0) return RunLinFile(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "convert") == 0) return RunConvert(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "print") == 0) return RunPrint(argc, argv);
     if (argc < 2 || strcmp(argv[1], "render") != 0) return Usage();
