@@ -136,7 +136,27 @@ int StartMutohModeJob(const int32_t* widths, const int32_t* heights, int32_t top
 int StartMarloJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, const uint32_t* resolution);
 int EndMarloJob(int status, int stop);
 int StartMimakiJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, const uint32_t* resolution);
+// HP special print: the print-mode record after the PJL header. 1 when the
+// record was written (the header goes on whatever it returns).
 int LoadHpDitherMasks(int model5000);
+// The pass mask of the HP 5000 and the working values computed for it.
+struct HpMaskHeader {
+  int32_t width;       // mask width W (bytes of a mask row)
+  int32_t height;      // mask rows H per pass
+  int32_t passes;      // pass count P
+  int64_t dataSize;    // mask bytes W x H x P
+  HANDLE file;         // mask file positioned at its data, or INVALID_HANDLE_VALUE (generated mask)
+  int32_t speed;       // carriage speed
+  int32_t advance;     // paper advance per pass (nozzle rows)
+  int32_t microShift;  // advance correction in micro units
+};
+// Builds the PJL print-mode line and record in buffer: its length, or 0 on
+// a set-up error (reported with 289, the job goes on without the record).
+int SendHpPrintMode(uint8_t* buffer, HpMaskHeader* mask);
+// The HP 5000 tagged record stream in buffer: its length.
+int SendHpVarwareHeader(uint8_t* buffer, HpMaskHeader* mask);
+// The POSIX cksum value of data.
+uint32_t ComputeCksum(const uint8_t* data, uint32_t length);
 // Row writers of the Marlo and Mimaki families: 1 on success, 0 on failure.
 int QueueMarloRow(const uint8_t* data, int32_t length, int32_t stride, uint32_t flags, int plane, int compressed);
 int WriteMimakiRow(const uint8_t* data, int32_t length, int32_t stride, uint32_t flags, int plane, int compressed);

@@ -3,7 +3,8 @@
 // own definition replaces it at link time without a clash. The separation
 // file writer and the name template expansion are least forms: the former
 // writes to the open separation files, the latter names the file after the
-// job title in the given folder.
+// job title in the given folder. The spot colour look-ups compare names
+// exactly, without wildcards.
 #include "output/WriterNeighbours.h"
 #include "shell/Files.h"
 #include <cstdio>
@@ -40,4 +41,23 @@ QM_STAND_IN int ExpandFileNameTemplate(char* fullPath, char* name, char* folder,
   size_t length = strlen(folder);
   snprintf(fullPath, 256, "%s%s%s", folder, length && folder[length - 1] != '\\' ? "\\" : "", name);
   return FileExists(fullPath, nullptr, nullptr);
+}
+
+QM_STAND_IN SpotColor* gSpotColors = nullptr;
+QM_STAND_IN const char* gInkChannelNames[4][8];
+
+QM_STAND_IN int FindSpotColor(const char* name, int) {
+  int position = 0;
+  for (SpotColor* colour = gSpotColors; colour; colour = colour->next, ++position) {
+    char stored[256];
+    if (colour->nameAtom && GetAtomNameA(colour->nameAtom, stored, sizeof stored) && !lstrcmpiA(stored, name))
+      return position;
+  }
+  return -1;
+}
+
+QM_STAND_IN SpotColor* GetSpotColorAt(int position) {
+  SpotColor* colour = gSpotColors;
+  for (; colour && position > 0; --position) colour = colour->next;
+  return colour && position == 0 && colour->nameAtom ? colour : nullptr;
 }

@@ -1,6 +1,7 @@
-// What the output writer reads of the job pipeline and the layout that has no
-// header of its own yet: the separation file handles and the two pipeline
-// services the writer calls. Declared as their
+// What the output writer reads of the job pipeline, the layout and the
+// colour subsystem that has no header of its own yet: the separation file
+// handles, the two pipeline services the writer calls and the spot colour
+// list the Zelko header names spot inks from. Declared as their
 // owners declare them; each moves to its owner's header as that lands.
 #pragma once
 #include <windows.h>
@@ -21,3 +22,25 @@ enum { TEMPLATE_LAYOUT = 1, TEMPLATE_OUTPUT = 2, TEMPLATE_TILE = 3, TEMPLATE_SAV
 // extension; folder the template's own folder when it has one. 1 when a file
 // named fullPath exists.
 int ExpandFileNameTemplate(char* fullPath, char* name, char* folder, const char* extension, int mode);
+
+// The spot colour list: one heap block per named colour, linked from
+// gSpotColors.
+struct SpotColor {
+  uint16_t nameAtom;              // atom of the colour's name; 0 an empty entry
+  uint32_t flags;                 // bit 0 tint curves built, 1 pinned, 2 defined by L*a*b*
+  int16_t inks[8];                // C, M, Y, K and inks 5-8 in 1/100 %
+  uint8_t device[8];              // the same inks 0..255
+  uint8_t tintCurves[8][256];     // tint of the spot to amount of each ink
+  int16_t display[3];             // display colour R, G, B
+  int32_t lab[3];                 // L*, a*, b* in hundredths
+  SpotColor* next;
+};
+extern SpotColor* gSpotColors;
+// The installed names of the inks of each ink group by channel (C, M, Y, K,
+// extra inks 5-8); null where a channel has no name of its own.
+extern const char* gInkChannelNames[4][8];
+// Position of the colour named name in the list (wildcards in stored names
+// when allowed), or -1.
+int FindSpotColor(const char* name, int allowWildcards);
+// The colour at position, or null past the end or for an empty entry.
+SpotColor* GetSpotColorAt(int position);
