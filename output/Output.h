@@ -12,8 +12,14 @@ void ConvertIpAddressText(char* text, uint8_t* address, int toBinary);
 // Spreads the four address bytes into four 16-bit cells; 0 when the last
 // byte is 0 or 255 (no host address).
 int SplitIpAddressOctets(unsigned short* cells, const uint8_t* address);
-// Non-zero when a connection to the printer's port succeeded.
+// Non-zero when a connection to the printer's port succeeded (fills record
+// recordIndex + 4 with the address and port; bit 3 tells the result).
 int TestTcpIpPort(const char* addressText, int useOwnPort, int port, int recordIndex);
+// True when the socket of TCP/IP handle is connected and takes data within
+// milliseconds.
+int WaitTcpIpWritable(int handle, int milliseconds);
+// Longest wait for a TCP/IP printer to answer a connect, ms (10 s).
+extern int gTcpIpConnectTimeoutMs;
 
 // ---- Printer family state and ink-set queries ----
 
