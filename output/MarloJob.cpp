@@ -19,4 +19,4 @@ int RefuseFamilyWithoutDriver() {
 
 int StartMarloJob(const int32_t*, const int32_t*, int32_t, const uint32_t*) { return RefuseFamilyWithoutDriver(); }
 int EndMarloJob(int, int) { return 0; }
-int QueueMarloRow(const uint8_t*, int32_t, int32_t, uint32_t, int, int) { return 0; }
+int QueueMarloRow(const uint8_t*, int32_t, int32_t, int32_t, int32_t, uint32_t, int, int) { return 0; }

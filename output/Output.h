@@ -27,7 +27,8 @@ extern int gMarloDpiX, gMarloDpiY; // resolution of the Marlo model
 extern int gMarloVariableDots;     // the Marlo model prints variable dot sizes
 extern int gRolandFlags;           // 0x40: variable dots
 extern int gRolandDpiY;
-extern int gMimakiFlags;           // bit 1: variable dots
+extern int gMimakiFlags;           // MIMAKI_* bits
+enum { MIMAKI_6_COLOURS = 0x1, MIMAKI_VARIABLE_DOTS = 0x2 };
 extern int gZelkoExtraChannels;    // Zelko extra-channel keyword: 1264, 1263 or other
 
 // Non-zero when the printer prints more than four inks; the four flags give
@@ -164,8 +165,12 @@ int SendHpVarwareHeader(uint8_t* buffer, HpMaskHeader* mask);
 // The POSIX cksum value of data.
 uint32_t ComputeCksum(const uint8_t* data, uint32_t length);
 // Row writers of the Marlo and Mimaki families: 1 on success, 0 on failure.
-int QueueMarloRow(const uint8_t* data, int32_t length, int32_t stride, uint32_t flags, int plane, int compressed);
-int WriteMimakiRow(const uint8_t* data, int32_t length, int32_t stride, uint32_t flags, int plane, int compressed);
+// length: bytes of data (packed when compressed); plainLength: bytes of the
+// unpacked row; lead: blank bytes before it, sent as a horizontal position.
+int QueueMarloRow(const uint8_t* data, int32_t length, int32_t plainLength, int32_t lead, int32_t stride,
+                  uint32_t flags, int plane, int compressed);
+int WriteMimakiRow(const uint8_t* data, int32_t length, int32_t plainLength, int32_t lead, int32_t stride,
+                   uint32_t flags, int plane, int compressed);
 
 // One row of a band to the printer: reorders the planes into ink order,
 // packs and sends each plane row. 1 on success, 0 when a write failed.

@@ -46,6 +46,12 @@ QM_STAND_IN int ExpandFileNameTemplate(char* fullPath, char* name, char* folder,
 QM_STAND_IN SpotColor* gSpotColors = nullptr;
 QM_STAND_IN const char* gInkChannelNames[4][8];
 
+// The Mimaki media values a first start has.
+QM_STAND_IN int32_t gMimakiDotSelection = 4904;
+QM_STAND_IN int32_t gMimakiHeadByte = 2;
+QM_STAND_IN int32_t gMimakiUnidirectional = 0;
+QM_STAND_IN int32_t gMimakiSecondSwitch = 0;
+
 QM_STAND_IN int FindSpotColor(const char* name, int) {
   int position = 0;
   for (SpotColor* colour = gSpotColors; colour; colour = colour->next, ++position) {

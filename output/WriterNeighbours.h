@@ -44,3 +44,11 @@ extern const char* gInkChannelNames[4][8];
 int FindSpotColor(const char* name, int allowWildcards);
 // The colour at position, or null past the end or for an empty entry.
 SpotColor* GetSpotColorAt(int position);
+
+// The Mimaki media values of the current model that the printer settings
+// exchange fills: dot-size selection (resolution row 4904..4916), head byte,
+// unidirectional and second switches.
+extern int32_t gMimakiDotSelection;
+extern int32_t gMimakiHeadByte;
+extern int32_t gMimakiUnidirectional;
+extern int32_t gMimakiSecondSwitch;

@@ -3,13 +3,15 @@
 // plain, for the HP, NovaJet, Roland and Zelko families; the Zelko raw
 // block declares exactly the bytes its rows carry, also with an offset that
 // straddles a byte; PackBits against a plain reference encoder; packed rows
-// expanded for the preview.
+// expanded for the preview; Mimaki rows (one raster command per colour row)
+// decode back to their planes with the job set-up the printer needs.
 #include <catch2/catch.hpp>
 
 #include <cstdio>
 
 #include "FamilyTestSupport.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/MarloDecoder.h"
 #include "support/RtlDecoder.h"
 
 namespace {
@@ -508,4 +510,101 @@ TEST_CASE("Variable-dot printers get their own dot codes in every 2-bit field", 
   row.channel[3] = data; // black: the only plane, first in ink order
   REQUIRE(WritePrinterBand(&row, 0, 0, 0, 1, 0, 1) == 1);
   CHECK(AsText(port.Finish()) == std::string("\x1B*b2W\x94\xAA", 7));
+}
+
+TEST_CASE("A band through the Mimaki driver decodes back to its planes, each row once", "[output][mimaki]") {
+  struct Variant {
+    const char* name;
+    int packed, step, offset;
+    uint32_t dpi;
+  } variants[] = {{"packed, planar, 720 dpi", 1, 1, 0, 720},
+                  {"plain, interleaved, 360 dpi", 0, 4, 0, 360},
+                  // the copy carries the page alone, without the port's left offset
+                  {"packed, left offset 21", 1, 1, 21, 720}};
+  for (const Variant& v : variants) {
+    DYNAMIC_SECTION(v.name) {
+      const int width = 203, rows = 7;
+      BandRows band(width, rows, v.step, 29u);
+      RtlFileRun run(PRINTER_MIMAKI, width, rows, v.dpi);
+      gMimakiFlags = 0;
+      gOutputLeftOffsetPx = v.offset;
+      MessageBoxRecorder boxes;
+      REQUIRE(OpenOutputJob(0, 0) == 1);
+      if (!v.packed) gOutputPortState.compression = 0;
+      band.WriteRows(rows);
+      CloseOutputJob(0, 0);
+      CHECK(boxes.boxes.empty());
+      Bytes stream = run.Stream();
+      // The set-up of a JV3 with a first start's settings, the units of the resolution.
+      uint8_t unit = (uint8_t)(8640 / v.dpi);
+      Bytes setUp = {0x1B, '@', 0x1B, '@', 'M', 'P', 2, 1, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                     0x1B, '(', 'U', 5, 0, unit, unit, unit, 0xC0, 0x21, 0x1B, '(', 'e', 2, 0, 0, 1};
+      REQUIRE(stream.size() > setUp.size());
+      CHECK(Bytes(stream.begin(), stream.begin() + setUp.size()) == setUp);
+      CHECK(stream.back() == 0x0C);
+      MarloDecodeResult decoded = DecodeMarloStream(stream.data(), stream.size());
+      INFO(decoded.error);
+      REQUIRE(decoded.ok);
+      CHECK(decoded.mimakiBlock);
+      // Plane 0 of every row advances one row first; the other planes follow on it.
+      REQUIRE(decoded.rows.size() == (size_t)rows * 4);
+      for (size_t i = 0; i < decoded.rows.size(); ++i) {
+        const MarloRowCommand& command = decoded.rows[i];
+        CHECK(command.plane == (int)(i % 4));
+        CHECK(command.y == (int)(i / 4) + 1);
+        CHECK(command.advance == (i % 4 == 0 ? 1 : -1));
+        CHECK(command.xDots == 0);
+      }
+      // Planes in ink order black, cyan, magenta, yellow, at the offset.
+      const int kMimakiOrder[4] = {3, 0, 1, 2};
+      int wrong = 0, dots = 0;
+      for (int r = 0; r < rows; ++r)
+        for (int p = 0; p < 4; ++p)
+          for (int x = 0; x < width; ++x) {
+            bool ink = (decoded.planes[p][(size_t)(r + 1) * decoded.rowBytes + x / 8] >> (7 - x % 8)) & 1;
+            wrong += ink != band.Ink(r, kMimakiOrder[p], x);
+            dots += ink;
+          }
+      CHECK(wrong == 0);
+      CHECK(dots > 0);
+    }
+  }
+}
+
+TEST_CASE("Mimaki rows and page commands are the protocol's bytes", "[output][mimaki]") {
+  SavedOutputSettings saved;
+  Printer = PRINTER_MIMAKI;
+  gSeparationOutputFlags = 0, gRtlFileOnly = 0, WriteRTL = 0;
+  struct Case {
+    const char* name;
+    int plane, lead, stride, compressed, variable;
+    Bytes data;
+    Bytes expected;
+  } cases[] = {
+      {"plane 0 advances one row, then its position and raster header", 0, 3, 1, 0, 0, {0xF0, 0x0F},
+       {0x1B, '(', 'v', 2, 0, 1, 0, 0x1B, '(', '$', 4, 0, 24, 0, 0, 0, 0x1B, 'i', 0, 0, 1, 2, 0, 1, 0, 0xF0, 0x0F}},
+      {"light cyan, variable dots, every second byte", 4, 0, 2, 0, 1, {0xAA, 0x11, 0xBB, 0x22},
+       {0x1B, '(', '$', 4, 0, 0, 0, 0, 0, 0x1B, 'i', 0x12, 0, 2, 2, 0, 1, 0, 0xAA, 0xBB}},
+      {"a packed magenta row as it is, its plain length declared", 2, 0, 1, 1, 0, {0xFD, 0x00},
+       {0x1B, '(', '$', 4, 0, 0, 0, 0, 0, 0x1B, 'i', 1, 1, 1, 4, 0, 1, 0, 0xFD, 0x00}},
+  };
+  for (const Case& c : cases) {
+    INFO(c.name);
+    PortCapture port;
+    gMimakiFlags = c.variable ? MIMAKI_VARIABLE_DOTS : 0;
+    int32_t length = c.compressed ? (int32_t)c.data.size() : (int32_t)c.data.size() / c.stride;
+    int32_t plain = c.compressed ? 4 : length;
+    REQUIRE(WriteMimakiRow(c.data.data(), length, plain, c.lead, c.stride, OUTPUT_TO_PORT, c.plane, c.compressed) == 1);
+    CHECK(port.Finish() == c.expected);
+  }
+  // A top offset moves the paper for the printer only; the copy gets no page length without a copy.
+  PortCapture port;
+  const int32_t widths[2] = {100, 100}, heights[2] = {50, 50};
+  const uint32_t dpi[2] = {360, 720};
+  REQUIRE(StartMimakiJob(widths, heights, 300, dpi) == 0);
+  Bytes stream = port.Finish();
+  const Bytes tail = {0x1B, '(', 'U', 5, 0, 12, 12, 24, 0xC0, 0x21, 0x1B, '(', 'e', 2, 0, 0, 1,
+                      0x1B, '(', 'V', 4, 0, 0, 0, 0, 0, 0x1B, '(', 'v', 4, 0, 0x2C, 0x01, 0, 0};
+  REQUIRE(stream.size() == 15 + tail.size());
+  CHECK(Bytes(stream.begin() + 15, stream.end()) == tail);
 }
