@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/MarloDecoder.h"
 #include "support/RtlDecoder.h"
 
 static bool ReadWhole(const char* path, std::vector<uint8_t>& bytes)
@@ -34,10 +35,41 @@ static bool WriteWhole(const std::string& path, const std::string& bytes)
     return ok && put == bytes.size();
 }
 
+static int DecodeMarlo(const char* streamPath, const char* prefix)
+{
+    std::vector<uint8_t> stream;
+    if (!ReadWhole(streamPath, stream)) {
+        fprintf(stderr, "rtldecode: cannot read %s\n", streamPath);
+        return 1;
+    }
+    MarloDecodeResult result = DecodeMarloStream(stream.data(), stream.size());
+    printf("marlo: %d x %d pixels, %d plane(s), %zu raster command(s)%s\n", result.width, result.height,
+           result.planeCount, result.rows.size(), result.mimakiBlock ? ", MP block" : "");
+    RtlPage page;
+    page.width = result.width, page.height = result.height, page.rowBytes = result.rowBytes;
+    page.planeCount = result.planeCount;
+    page.planes = result.planes;
+    for (int k = 0; k < result.planeCount; ++k) {
+        std::string path = std::string(prefix) + "_" + std::to_string(k) + ".pbm";
+        if (!WriteWhole(path, PlaneToPnm(page, k, 1))) {
+            fprintf(stderr, "rtldecode: cannot write %s\n", path.c_str());
+            return 1;
+        }
+    }
+    if (!result.ok) {
+        fprintf(stderr, "rtldecode: %s\n", result.error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--marlo")
+        return DecodeMarlo(argv[2], argv[3]);
     if (argc < 3) {
-        fprintf(stderr, "usage: rtldecode <stream> <output prefix> [bits per pixel]\n");
+        fprintf(stderr, "usage: rtldecode <stream> <output prefix> [bits per pixel]\n"
+                        "       rtldecode --marlo <stream> <output prefix>\n");
         return 2;
     }
     int bits = argc > 3 ? atoi(argv[3]) : 1;
