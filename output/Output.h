@@ -171,6 +171,11 @@ int QueueMarloRow(const uint8_t* data, int32_t length, int32_t plainLength, int3
                   uint32_t flags, int plane, int compressed);
 int WriteMimakiRow(const uint8_t* data, int32_t length, int32_t plainLength, int32_t lead, int32_t stride,
                    uint32_t flags, int plane, int compressed);
+// Marlo run packers: count zero bytes as repeat runs (header 1 - m, byte 0);
+// length bytes taken every stride as literal runs of at most 128, each after
+// the header m - 1 when headers are wanted. Both return the bytes written.
+int PackZeroRuns(uint8_t* out, int32_t count);
+int PackLiteralRuns(const uint8_t* source, uint8_t* destination, int32_t length, int32_t stride, int headers);
 
 // One row of a band to the printer: reorders the planes into ink order,
 // packs and sends each plane row. 1 on success, 0 when a write failed.

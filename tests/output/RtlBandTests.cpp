@@ -3,14 +3,16 @@
 // plain, for the HP, NovaJet, Roland and Zelko families; the Zelko raw
 // block declares exactly the bytes its rows carry, also with an offset that
 // straddles a byte; PackBits against a plain reference encoder; packed rows
-// expanded for the preview; Mimaki rows (one raster command per colour row)
-// decode back to their planes with the job set-up the printer needs.
+// expanded for the preview; Mimaki and Marlo rows (one raster command per
+// colour row) decode back to their planes, with each model's set-up and end.
 #include <catch2/catch.hpp>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "FamilyTestSupport.h"
 #include "support/MessageBoxRecorder.h"
+#include "resources/plovadlg.h"
 #include "support/MarloDecoder.h"
 #include "support/RtlDecoder.h"
 
@@ -607,4 +609,164 @@ TEST_CASE("Mimaki rows and page commands are the protocol's bytes", "[output][mi
                       0x1B, '(', 'V', 4, 0, 0, 0, 0, 0, 0x1B, '(', 'v', 4, 0, 0x2C, 0x01, 0, 0};
   REQUIRE(stream.size() == 15 + tail.size());
   CHECK(Bytes(stream.begin() + 15, stream.end()) == tail);
+}
+
+namespace {
+
+// The Marlo settings a case changes, put back afterwards.
+struct SavedMarloSettings {
+  int32_t model = MarloModel, cut = MarloCut;
+  MarloSelections selections = gMarloSelections;
+  int16_t microDot[2] = {MarloTestMicroDot[0], MarloTestMicroDot[1]};
+  int16_t microWeave[2] = {MarloTestMicroWeave[0], MarloTestMicroWeave[1]};
+  int16_t standardSize = bUseStandardSize;
+  ~SavedMarloSettings() {
+    MarloModel = model, MarloCut = cut, gMarloSelections = selections;
+    MarloTestMicroDot[0] = microDot[0], MarloTestMicroDot[1] = microDot[1];
+    MarloTestMicroWeave[0] = microWeave[0], MarloTestMicroWeave[1] = microWeave[1];
+    bUseStandardSize = standardSize;
+  }
+};
+
+bool Contains(const Bytes& stream, const Bytes& part) {
+  return std::search(stream.begin(), stream.end(), part.begin(), part.end()) != stream.end();
+}
+
+// One Marlo job of a model at x by y dpi opened and closed without rows: its stream.
+Bytes MarloJobStream(int model, uint32_t x, uint32_t y, void (*setUp)() = nullptr, bool* opened = nullptr,
+                     std::vector<RecordedBox>* shown = nullptr) {
+  RtlFileRun run(PRINTER_MARLO, 100, 10, x);
+  gOutputResolution[1] = y;
+  MarloModel = model;
+  bUseStandardSize = 0;
+  memset(&gMarloSelections, 0, sizeof gMarloSelections);
+  if (setUp) setUp();
+  MessageBoxRecorder boxes;
+  bool ok = OpenOutputJob(0, 0) == 1;
+  if (opened) *opened = ok;
+  if (shown) *shown = boxes.boxes;
+  CloseOutputJob(0, 0);
+  return run.Stream();
+}
+
+} // namespace
+
+TEST_CASE("The Marlo job set-up and end carry each model's commands", "[output][marlo]") {
+  SavedMarloSettings saved;
+  struct Case {
+    const char* name;
+    int model;
+    uint32_t x, y;
+    void (*setUp)();
+    std::vector<Bytes> parts;
+  } cases[] = {
+      {"912 at 1440 x 720: base 1440", 912, 1440, 720, nullptr,
+       {{0x1B, '(', 'U', 5, 0, 2, 2, 1, 0xA0, 0x05}, {0x1B, '(', 'D', 4, 0, 0xA0, 0x05, 2, 1}}},
+      {"1000 dpi is sent as 720, 3000 as 2880 (fine base)", 909, 1000, 3000, nullptr,
+       {{0x1B, '(', 'U', 5, 0, 1, 1, 4, 0x40, 0x0B}}},
+      {"microweave 2 on 909", 909, 720, 720, [] { gMarloSelections.weave[2] = 2; },
+       {{0x1B, '(', 'i', 3, 0, 1, 0, 0}}},
+      {"microweave 2 on 912", 912, 720, 720, [] { gMarloSelections.weave[5] = 2; }, {{0x1B, '(', 'i', 1, 0, 5}}},
+      {"909 with margins", 909, 720, 720, nullptr,
+       {{'S', 'N', 3, 0, 0, 8, 0, 'S', 'N', 3, 0, 0, 0x84, 0, 'F', 'P', 3, 0, 0, 0, 0},
+        {'J', 'S', 11, 0, 0, 'M', 'a', 'r', 'l', 'o', ' ', 'J', 'o', 'b', 0},
+        {0x1B, '(', 'c', 8, 0, 0, 0, 0, 0, 10, 0, 0, 0}}},
+      {"915 borderless", 915, 720, 720, [] { gMarloSelections.borderless[8] = 1; },
+       {{'S', 'N', 3, 0, 0, 9, 0, 'S', 'N', 3, 0, 0, 0x84, 2, 'F', 'P', 3, 0, 0, 0xD5, 0xFF}}},
+      {"917 ends with its form feed", 917, 720, 720, nullptr,
+       {{0x1B, '+', 'H', 10, 10, 10, 10, 10, 0x0C, 0x1B, '@', 0x1B, '@'}}},
+      {"908 at 720 x 720: the older forms", 908, 720, 720, nullptr,
+       {{0x1B, '(', 'U', 1, 0, 5}, {0x1B, '(', 'C', 2, 0, 10, 0}, {0x1B, '(', 'V', 2, 0, 0, 0}}},
+      {"the test dot size replaces the dot type's", 912, 720, 720,
+       [] { MarloTestMicroDot[0] = 1, MarloTestMicroDot[1] = 7; }, {{0x1B, '(', 'e', 2, 0, 0, 7}}},
+  };
+  for (const Case& c : cases) {
+    INFO(c.name);
+    bool opened = false;
+    Bytes stream = MarloJobStream(c.model, c.x, c.y, c.setUp, &opened);
+    REQUIRE(opened);
+    for (const Bytes& part : c.parts) CHECK(Contains(stream, part));
+  }
+}
+
+TEST_CASE("A Marlo job that needs the software interleave is refused with a message", "[output][marlo]") {
+  SavedMarloSettings saved;
+  for (int model : {908, 911}) {
+    bool opened = true;
+    std::vector<RecordedBox> boxes;
+    MarloJobStream(model, 1440, 720, [] { gRtlFileOnly = 0; }, &opened, &boxes);
+    CHECK_FALSE(opened);
+    REQUIRE(boxes.size() == 1);
+    CHECK(boxes[0].textId == IDS_FAMILY_NOT_AVAILABLE);
+  }
+}
+
+TEST_CASE("A band through the Marlo driver decodes back to its planes, each row once", "[output][marlo]") {
+  SavedMarloSettings saved;
+  struct Variant {
+    const char* name;
+    int model, packed, step;
+    uint32_t dpi;
+  } variants[] = {{"912, packed", 912, 1, 1, 720}, {"917, plain interleaved", 917, 0, 4, 1440},
+                  {"908, packed (older forms)", 908, 1, 1, 720}, {"911, plain", 911, 0, 1, 360}};
+  for (const Variant& v : variants) {
+    DYNAMIC_SECTION(v.name) {
+      const int width = 203, rows = 6;
+      BandRows band(width, rows, v.step, 41u);
+      RtlFileRun run(PRINTER_MARLO, width, rows, v.dpi);
+      MarloModel = v.model;
+      bUseStandardSize = 0;
+      memset(&gMarloSelections, 0, sizeof gMarloSelections);
+      MessageBoxRecorder boxes;
+      REQUIRE(OpenOutputJob(0, 0) == 1);
+      if (!v.packed) gOutputPortState.compression = 0;
+      band.WriteRows(rows);
+      CloseOutputJob(0, 0);
+      CHECK(boxes.boxes.empty());
+      Bytes stream = run.Stream();
+      MarloDecodeResult decoded = DecodeMarloStream(stream.data(), stream.size());
+      INFO(decoded.error);
+      REQUIRE(decoded.ok);
+      REQUIRE(decoded.rows.size() == (size_t)rows * 4);
+      for (size_t i = 0; i < decoded.rows.size(); ++i) {
+        CHECK(decoded.rows[i].plane == (int)(i % 4));
+        CHECK(decoded.rows[i].y == (int)(i / 4) + 1);
+      }
+      const int kMarloOrder[4] = {3, 0, 1, 2};
+      int wrong = 0, dots = 0;
+      for (int r = 0; r < rows; ++r)
+        for (int p = 0; p < 4; ++p)
+          for (int x = 0; x < width; ++x) {
+            bool ink = (decoded.planes[p][(size_t)(r + 1) * decoded.rowBytes + x / 8] >> (7 - x % 8)) & 1;
+            wrong += ink != band.Ink(r, kMarloOrder[p], x);
+            dots += ink;
+          }
+      CHECK(wrong == 0);
+      CHECK(dots > 0);
+    }
+  }
+}
+
+TEST_CASE("Marlo run packers write zero runs and literal runs of at most 128 bytes", "[output][marlo]") {
+  uint8_t out[16];
+  struct {
+    int32_t count;
+    Bytes expected;
+  } zeros[] = {{1, {0x00, 0}}, {128, {0x81, 0}}, {129, {0x81, 0, 0x00, 0}}, {300, {0x81, 0, 0x81, 0, 0xD5, 0}}};
+  for (const auto& z : zeros) {
+    int n = PackZeroRuns(out, z.count);
+    CHECK(Bytes(out, out + n) == z.expected);
+  }
+  Bytes source(300);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = (uint8_t)i;
+  Bytes packed(400);
+  int n = PackLiteralRuns(source.data(), packed.data(), 150, 2, 1);
+  REQUIRE(n == 152);
+  CHECK(packed[0] == 127);
+  CHECK(packed[1] == 0);
+  CHECK(packed[2] == 2);
+  CHECK(packed[129] == 21);
+  CHECK(packed[130] == (uint8_t)256);
+  CHECK(PackLiteralRuns(source.data(), packed.data(), 150, 2, 0) == 150);
+  CHECK(packed[149] == (uint8_t)(298));
 }
