@@ -514,6 +514,31 @@ TEST_CASE("Variable-dot printers get their own dot codes in every 2-bit field", 
   CHECK(AsText(port.Finish()) == std::string("\x1B*b2W\x94\xAA", 7));
 }
 
+namespace {
+
+// A decoded Marlo or Mimaki stream holds every row of the band once, one
+// raster command per plane row from page row 1 on, planes in the ink order
+// black, cyan, magenta, yellow.
+void CheckRowsOnceInInkOrder(const MarloDecodeResult& decoded, const BandRows& band) {
+  REQUIRE(decoded.rows.size() == (size_t)band.rows * 4);
+  for (size_t i = 0; i < decoded.rows.size(); ++i) {
+    CHECK(decoded.rows[i].plane == (int)(i % 4));
+    CHECK(decoded.rows[i].y == (int)(i / 4) + 1);
+  }
+  int wrong = 0, dots = 0;
+  for (int r = 0; r < band.rows; ++r)
+    for (int p = 0; p < 4; ++p)
+      for (int x = 0; x < band.width; ++x) {
+        bool ink = (decoded.planes[p][(size_t)(r + 1) * decoded.rowBytes + x / 8] >> (7 - x % 8)) & 1;
+        wrong += ink != band.Ink(r, kInkOrder[p], x);
+        dots += ink;
+      }
+  CHECK(wrong == 0);
+  CHECK(dots > 0);
+}
+
+} // namespace
+
 TEST_CASE("A band through the Mimaki driver decodes back to its planes, each row once", "[output][mimaki]") {
   struct Variant {
     const char* name;
@@ -548,27 +573,12 @@ TEST_CASE("A band through the Mimaki driver decodes back to its planes, each row
       INFO(decoded.error);
       REQUIRE(decoded.ok);
       CHECK(decoded.mimakiBlock);
+      CheckRowsOnceInInkOrder(decoded, band);
       // Plane 0 of every row advances one row first; the other planes follow on it.
-      REQUIRE(decoded.rows.size() == (size_t)rows * 4);
       for (size_t i = 0; i < decoded.rows.size(); ++i) {
-        const MarloRowCommand& command = decoded.rows[i];
-        CHECK(command.plane == (int)(i % 4));
-        CHECK(command.y == (int)(i / 4) + 1);
-        CHECK(command.advance == (i % 4 == 0 ? 1 : -1));
-        CHECK(command.xDots == 0);
+        CHECK(decoded.rows[i].advance == (i % 4 == 0 ? 1 : -1));
+        CHECK(decoded.rows[i].xDots == 0);
       }
-      // Planes in ink order black, cyan, magenta, yellow, at the offset.
-      const int kMimakiOrder[4] = {3, 0, 1, 2};
-      int wrong = 0, dots = 0;
-      for (int r = 0; r < rows; ++r)
-        for (int p = 0; p < 4; ++p)
-          for (int x = 0; x < width; ++x) {
-            bool ink = (decoded.planes[p][(size_t)(r + 1) * decoded.rowBytes + x / 8] >> (7 - x % 8)) & 1;
-            wrong += ink != band.Ink(r, kMimakiOrder[p], x);
-            dots += ink;
-          }
-      CHECK(wrong == 0);
-      CHECK(dots > 0);
     }
   }
 }
@@ -727,22 +737,7 @@ TEST_CASE("A band through the Marlo driver decodes back to its planes, each row 
       MarloDecodeResult decoded = DecodeMarloStream(stream.data(), stream.size());
       INFO(decoded.error);
       REQUIRE(decoded.ok);
-      REQUIRE(decoded.rows.size() == (size_t)rows * 4);
-      for (size_t i = 0; i < decoded.rows.size(); ++i) {
-        CHECK(decoded.rows[i].plane == (int)(i % 4));
-        CHECK(decoded.rows[i].y == (int)(i / 4) + 1);
-      }
-      const int kMarloOrder[4] = {3, 0, 1, 2};
-      int wrong = 0, dots = 0;
-      for (int r = 0; r < rows; ++r)
-        for (int p = 0; p < 4; ++p)
-          for (int x = 0; x < width; ++x) {
-            bool ink = (decoded.planes[p][(size_t)(r + 1) * decoded.rowBytes + x / 8] >> (7 - x % 8)) & 1;
-            wrong += ink != band.Ink(r, kMarloOrder[p], x);
-            dots += ink;
-          }
-      CHECK(wrong == 0);
-      CHECK(dots > 0);
+      CheckRowsOnceInInkOrder(decoded, band);
     }
   }
 }
