@@ -13,6 +13,7 @@
 #include "FamilyTestSupport.h"
 #include "support/MessageBoxRecorder.h"
 #include "resources/plovadlg.h"
+#include "output/WriterNeighbours.h"
 #include "support/MarloDecoder.h"
 #include "support/RtlDecoder.h"
 
@@ -764,4 +765,26 @@ TEST_CASE("Marlo run packers write zero runs and literal runs of at most 128 byt
   CHECK(packed[130] == (uint8_t)256);
   CHECK(PackLiteralRuns(source.data(), packed.data(), 150, 2, 0) == 150);
   CHECK(packed[149] == (uint8_t)(298));
+}
+
+TEST_CASE("A Mimaki row for the printer and its separation file goes to each once", "[output][mimaki]") {
+  SavedOutputSettings saved;
+  Printer = PRINTER_MIMAKI;
+  gRtlFileOnly = 0, WriteRTL = 0;
+  gMimakiFlags = 0;
+  std::string path = TempFilePath("qms");
+  gSeparationFiles[1] = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  REQUIRE(gSeparationFiles[1] != INVALID_HANDLE_VALUE);
+  gSeparationOutputFlags = 1; // separation files written and open
+  const Bytes row = {0x12, 0x34, 0x56};
+  const Bytes expected = {0x1B, '(', '$', 4, 0, 0, 0, 0, 0, 0x1B, 'i', 2, 0, 1, 3, 0, 1, 0, 0x12, 0x34, 0x56};
+  PortCapture port;
+  CHECK(WriteRasterRow(row.data(), 3, 0, 1, gOutputHandle, OUTPUT_TO_PORT | OUTPUT_TO_SEPARATIONS, 1, 0) == 1);
+  Bytes printed = port.Finish();
+  CloseHandle(gSeparationFiles[1]);
+  gSeparationFiles[1] = 0;
+  gSeparationIndex = 64;
+  CHECK(printed == expected);
+  CHECK(ReadFileBytes(path) == expected);
+  DeleteFileA(path.c_str());
 }
