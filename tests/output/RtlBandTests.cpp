@@ -71,6 +71,18 @@ struct BandRows {
   }
 };
 
+// One output job of the run's printer carrying the band's rows (plain rows
+// when not packed), without a message; the stream it wrote.
+Bytes PrintBand(const RtlFileRun& run, const BandRows& band, bool packed) {
+  MessageBoxRecorder boxes;
+  REQUIRE(OpenOutputJob(0, 0) == 1);
+  if (!packed) gOutputPortState.compression = 0;
+  band.WriteRows(band.rows);
+  CloseOutputJob(0, 0);
+  CHECK(boxes.boxes.empty());
+  return run.Stream();
+}
+
 // The one page a stream decodes to; the test fails on anything else.
 RtlPage DecodeOnePage(const Bytes& stream) {
   RtlDecodeResult decoded = DecodeRtlStream(stream.data(), stream.size());
@@ -125,13 +137,7 @@ TEST_CASE("A band through the RTL writer decodes back to its planes, packed and 
         RtlFileRun run(road.printer, width, rows);
         road.setUp();
         gOutputLeftOffsetPx = v.offset;
-        MessageBoxRecorder boxes;
-        REQUIRE(OpenOutputJob(0, 0) == 1);
-        if (!v.packed) gOutputPortState.compression = 0;
-        band.WriteRows(rows);
-        CloseOutputJob(0, 0);
-        CHECK(boxes.boxes.empty());
-        const RtlPage page = DecodeOnePage(run.Stream());
+        const RtlPage page = DecodeOnePage(PrintBand(run, band, v.packed));
         REQUIRE(page.planeCount == 4);
         REQUIRE(page.height == rows);
         REQUIRE(page.width >= width);
@@ -556,13 +562,7 @@ TEST_CASE("A band through the Mimaki driver decodes back to its planes, each row
       RtlFileRun run(PRINTER_MIMAKI, width, rows, v.dpi);
       gMimakiFlags = 0;
       gOutputLeftOffsetPx = v.offset;
-      MessageBoxRecorder boxes;
-      REQUIRE(OpenOutputJob(0, 0) == 1);
-      if (!v.packed) gOutputPortState.compression = 0;
-      band.WriteRows(rows);
-      CloseOutputJob(0, 0);
-      CHECK(boxes.boxes.empty());
-      Bytes stream = run.Stream();
+      Bytes stream = PrintBand(run, band, v.packed);
       // The set-up of a JV3 with a first start's settings, the units of the resolution.
       uint8_t unit = (uint8_t)(8640 / v.dpi);
       Bytes setUp = {0x1B, '@', 0x1B, '@', 'M', 'P', 2, 1, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
@@ -728,13 +728,7 @@ TEST_CASE("A band through the Marlo driver decodes back to its planes, each row 
       MarloModel = v.model;
       bUseStandardSize = 0;
       memset(&gMarloSelections, 0, sizeof gMarloSelections);
-      MessageBoxRecorder boxes;
-      REQUIRE(OpenOutputJob(0, 0) == 1);
-      if (!v.packed) gOutputPortState.compression = 0;
-      band.WriteRows(rows);
-      CloseOutputJob(0, 0);
-      CHECK(boxes.boxes.empty());
-      Bytes stream = run.Stream();
+      Bytes stream = PrintBand(run, band, v.packed);
       MarloDecodeResult decoded = DecodeMarloStream(stream.data(), stream.size());
       INFO(decoded.error);
       REQUIRE(decoded.ok);
