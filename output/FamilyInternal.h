@@ -11,3 +11,7 @@ int RtlCopyWanted(void);
 // Formats a command (ESC passed for a %c) and writes it to the destinations
 // of flags; 0 on success, 1 on failure or a text that does not fit.
 int SendFamilyText(uint32_t flags, const char* format, ...);
+// Writes bytes to the destinations of flags and then, when that succeeded,
+// the flags let the copy have them and the separation files are written,
+// to those too; 0 on success, 1 on failure.
+int SendFamilyBytes(uint32_t flags, const void* data, uint32_t length);

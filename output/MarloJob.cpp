@@ -1,13 +1,24 @@
-// The Marlo family's raster protocol. Its job start, row queue and job end
-// are not built in this version: a Marlo printer is refused at the output
-// open with a message, and rows never reach the queue. The model values the
-// other stages ask for are those of a four-ink model with the variable-dot
-// flag of the selected resolution.
+// The Marlo family's raster protocol: a binary escape-sequence language with
+// a remote mode of two-letter packets for the job and media settings, then
+// the graphics set-up, the page size and one raster command per colour row.
+// Numbers are little-endian. The models that interleave in the printer get
+// every row once; the software interleave of the older models (rings of
+// rows per colour plane) is not built in this version, so a job that needs
+// it is refused at the output open with a message.
 #include "output/Output.h"
+#include "output/FamilyInternal.h"
+#include "pipeline/BandRender.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
+#include "shell/SettingsVariables.h"
+#include "shell/Units.h"
+#include <cstring>
+#include <initializer_list>
 
-uint32_t MarloModeFlags() { return gMarloVariableDots ? 0x200u : 0u; }
+enum { ESC = 0x1B, MEDIA_NONE = 4760, MAX_PLAIN_PIECE = 512 };
+enum : uint32_t { MARLO_VARIABLE_DOTS = 0x200, MARLO_7_OR_8_COLOURS = 0x60, MARLO_BORDERLESS_INHIBITED = 0x800 };
+
+uint32_t MarloModeFlags() { return gMarloVariableDots ? MARLO_VARIABLE_DOTS : 0u; }
 uint32_t MarloDotCodes() { return 0; }
 
 // Shared by the families whose command stream this version cannot write.
@@ -17,6 +28,393 @@ int RefuseFamilyWithoutDriver() {
   return 1;
 }
 
-int StartMarloJob(const int32_t*, const int32_t*, int32_t, const uint32_t*) { return RefuseFamilyWithoutDriver(); }
-int EndMarloJob(int, int) { return 0; }
-int QueueMarloRow(const uint8_t*, int32_t, int32_t, uint32_t, int, int) { return 0; }
+// The media settings each media code sends: code, then the values of the
+// packets SN 0xB0, SN 1, SN 2, SN 4, SN 5 and PH. Codes up to 4730 are
+// papers that name their media by the 0xB0 value alone; the last row, 4760,
+// is "none" and stands for any code not listed.
+static const struct {
+  int32_t code;
+  uint8_t b0, sn1, sn2, sn4, sn5, ph;
+} kMarloMedia[] = {
+    {4701, 2, 0, 0, 0, 0, 2},      {4702, 3, 0, 0, 0, 0, 2},      {4703, 4, 0, 0, 0, 0, 2},
+    {4704, 5, 0, 0, 0, 0, 2},      {4705, 6, 0, 0, 0, 0, 2},      {4706, 7, 0, 0, 0, 0, 3},
+    {4707, 8, 0, 0, 0, 0, 3},      {4708, 9, 0, 0, 0, 0, 3},      {4709, 16, 4, 0, 119, 51, 3},
+    {4710, 10, 0, 0, 0, 0, 2},     {4711, 11, 0, 0, 0, 0, 2},     {4712, 12, 0, 0, 0, 0, 2},
+    {4713, 13, 0, 0, 0, 0, 2},     {4714, 14, 0, 0, 0, 0, 2},     {4715, 15, 0, 0, 0, 0, 3},
+    {4716, 17, 0, 0, 0, 0, 3},     {4717, 18, 0, 0, 0, 0, 3},     {4718, 19, 0, 0, 0, 0, 2},
+    {4719, 20, 0, 0, 0, 0, 2},     {4720, 21, 0, 0, 0, 0, 2},     {4721, 22, 0, 0, 0, 0, 2},
+    {4722, 23, 0, 0, 0, 0, 13},    {4723, 24, 0, 0, 0, 0, 13},    {4724, 25, 0, 0, 0, 0, 2},
+    {4725, 26, 0, 0, 0, 0, 2},     {4726, 27, 0, 0, 0, 0, 3},     {4727, 28, 0, 0, 0, 0, 3},
+    {4728, 29, 0, 0, 0, 0, 2},     {4729, 30, 0, 0, 0, 0, 2},     {4730, 33, 0, 0, 0, 0, 2},
+    {4731, 0, 0, 0, 108, 26, 2},   {4732, 0, 0, 0, 108, 51, 2},   {4733, 0, 0, 2, 101, 26, 2},
+    {4734, 0, 0, 4, 101, 26, 2},   {4735, 0, 0, 6, 101, 51, 2},   {4736, 0, 0, 0, 107, 26, 2},
+    {4737, 0, 0, 0, 107, 38, 2},   {4738, 0, 0, 0, 107, 51, 13},  {4739, 0, 1, 0, 110, 26, 2},
+    {4740, 0, 1, 0, 110, 51, 2},   {4741, 0, 2, 0, 112, 26, 3},   {4742, 0, 2, 0, 112, 51, 3},
+    {4743, 0, 3, 0, 114, 26, 3},   {4744, 0, 3, 0, 114, 51, 3},   {4745, 0, 0, 8, 101, 26, 2},
+    {4746, 0, 0, 8, 101, 51, 2},   {4747, 0, 4, 0, 116, 26, 13},  {4748, 0, 4, 0, 116, 51, 13},
+    {4749, 0, 5, 0, 118, 26, 2},   {4750, 0, 5, 0, 118, 51, 2},   {4751, 0, 0, 10, 103, 26, 3},
+    {4752, 0, 0, 10, 103, 51, 3},  {4753, 0, 6, 0, 120, 26, 2},   {4754, 0, 6, 0, 120, 51, 2},
+    {4755, 0, 0, 12, 105, 26, 2},  {4756, 0, 0, 12, 105, 51, 2},  {4757, 0, 7, 0, 122, 26, 3},
+    {4758, 0, 7, 0, 122, 51, 3},   {4759, 0, 0, 14, 107, 51, 2},  {MEDIA_NONE, 0, 0, 0, 0, 0, 0},
+};
+
+// The dot size code of each dot type 0..9.
+static const uint8_t kDotSizeCodes[10] = {2, 3, 1, 4, 6, 16, 17, 18, 5, 18};
+// Density and colour of each plane in ink order.
+static const uint8_t kPlaneColours[8][2] = {{0, 0}, {0, 2}, {0, 1}, {0, 4}, {1, 2}, {1, 1}, {1, 0}, {1, 0x20}};
+
+static bool IsIn(int value, std::initializer_list<int> values) {
+  for (int v : values)
+    if (v == value) return true;
+  return false;
+}
+
+// The model groups: new command forms, remote job packets, base unit 2880,
+// and model 907 with its exit preamble.
+static bool IsCurrent(int model) { return IsIn(model, {907, 909, 910, 912, 913, 914, 915, 916, 917}); }
+static bool IsJobPacket(int model) { return IsIn(model, {909, 910, 915, 916}); }
+static bool IsFineBase(int model) { return IsIn(model, {907, 909, 910, 914, 915, 916}); }
+
+// The job's protocol values, fixed at the job start.
+static struct {
+  int model;        // MarloModel
+  int current;      // new command forms
+  int passUnit;     // 20, 10 or 5 by the x resolution
+  int firstPass;    // no vertical move before the first pass
+} sJob = {908, 0, 5, 1};
+
+// A command buffer filled byte by byte.
+struct Command {
+  uint8_t bytes[512];
+  uint32_t length = 0;
+  void Byte(int value) {
+    if (length < sizeof bytes) bytes[length++] = (uint8_t)value;
+  }
+  void Bytes(std::initializer_list<int> values) {
+    for (int v : values) Byte(v);
+  }
+  void Text(const char* text) {
+    while (*text) Byte((uint8_t)*text++);
+  }
+  void U16(uint32_t value) { Bytes({(int)(value & 0xFF), (int)((value >> 8) & 0xFF)}); }
+  void U32(uint32_t value) {
+    U16(value & 0xFFFF);
+    U16(value >> 16);
+  }
+  void Packet(const char* name, std::initializer_list<int> parameters) {
+    Text(name);
+    U16((uint32_t)parameters.size());
+    Bytes(parameters);
+  }
+};
+
+static int Selection(const int32_t* values) {
+  int index = sJob.model - 907;
+  return index >= 0 && index < MARLO_MODEL_COUNT ? values[index] : 0;
+}
+
+static int32_t MediaCode(int model) {
+  return model == 915 ? MarloL40Media : model == 916 ? MarloL45Media : MEDIA_NONE;
+}
+
+static uint32_t SnapResolution(uint32_t dpi) {
+  if (dpi <= 180) return 180;
+  if (dpi < 720) return 360;
+  if (dpi < 1440) return 720;
+  if (dpi < 2880) return 1440;
+  return 2880;
+}
+
+int PackZeroRuns(uint8_t* out, int32_t count) {
+  int written = 0;
+  for (int32_t left = count; left > 0;) {
+    int m = left < 128 ? (int)left : 128;
+    out[written++] = (uint8_t)(1 - m);
+    out[written++] = 0;
+    left -= m;
+  }
+  return written;
+}
+
+int PackLiteralRuns(const uint8_t* source, uint8_t* destination, int32_t length, int32_t stride, int headers) {
+  int written = 0;
+  for (int32_t done = 0; done < length;) {
+    int m = length - done < 128 ? (int)(length - done) : 128;
+    if (headers) destination[written++] = (uint8_t)(m - 1);
+    for (int i = 0; i < m; ++i) destination[written++] = source[(size_t)(done + i) * stride];
+    done += m;
+  }
+  return written;
+}
+
+// The remote block: job, media, cut, ink and border packets.
+static void SendRemoteBlock(int borderless) {
+  int model = sJob.model, jobPacket = IsJobPacket(model);
+  Command c;
+  c.Bytes({ESC, '@', ESC, '@', ESC, '(', 'R', 8, 0, 0});
+  c.Text("REMOTE1");
+  if (jobPacket) c.Packet("JS", {0, 'M', 'a', 'r', 'l', 'o', ' ', 'J', 'o', 'b', 0});
+  if (jobPacket || model == 914) {
+    int32_t code = MediaCode(model);
+    size_t row = 0;
+    while (kMarloMedia[row].code != code && kMarloMedia[row].code != MEDIA_NONE) ++row;
+    const auto& media = kMarloMedia[row];
+    int named = jobPacket && media.b0;
+    if (named) c.Packet("SN", {0, 0xB0, media.b0});
+    c.Packet("SN", {0, 1, named ? 0 : media.sn1});
+    c.Packet("SN", {0, 2, named ? 0 : media.sn2});
+    c.Packet("SN", {0, 4, named ? 0 : media.sn4});
+    c.Packet("SN", {0, 5, named ? 0 : media.sn5});
+    c.Packet("PH", {0, media.ph});
+  }
+  int feed = Selection(gMarloSelections.paperFeed);
+  if ((jobPacket || model == 914 || model == 917) && feed) c.Packet("SN", {0, 0x82, feed + 71});
+  if (sJob.current) c.Packet("AC", {0, MarloCut ? 1 : 0});
+  if (!jobPacket) {
+    c.Packet("EX", {0, 0, 0, 0, 0x12, 1});
+  } else {
+    // Photo black; the matte black choice has no setting yet.
+    int manyColours = (MarloModeFlags() & MARLO_7_OR_8_COLOURS) != 0;
+    c.Packet("IK", {0, manyColours ? 0x31 : 1});
+  }
+  if (model == 907 || jobPacket || model == 914) {
+    c.Packet("SN", {0, 8 + borderless, 0});
+    c.Packet("SN", {0, 0x84, borderless ? 2 : 0});
+    c.Packet("FP", {0, borderless ? (model == 907 ? 0xB0 : 0xD5) : 0, borderless ? 0xFF : 0});
+  }
+  c.Bytes({ESC, 0, 0, 0});
+  SendFamilyBytes(OUTPUT_TO_PORT, c.bytes, c.length);
+}
+
+// The microweave code of the model's selection.
+static int WeaveCode() {
+  int weave = Selection(gMarloSelections.weave);
+  static const int kCodes[8] = {0, 1, 5, 2, 4, 3, 6, 0};
+  int code = kCodes[weave >= 0 && weave < 8 ? weave : 0];
+  if (IsJobPacket(sJob.model) && code != 6) code = 1;
+  if (MarloTestMicroWeave[0]) code = MarloTestMicroWeave[1];
+  if (weave == 0 || weave == 7) code = 0;
+  return code;
+}
+
+static int SendGraphicsSetUp(uint32_t x, uint32_t y) {
+  int model = sJob.model;
+  uint32_t base = IsFineBase(model) ? 2880 : 1440;
+  Command c;
+  c.Bytes({ESC, '@', ESC, '@', ESC, '(', 'G', 1, 0, 1});
+  c.Bytes({ESC, '(', 'U'});
+  if (sJob.current) {
+    c.Bytes({5, 0, (int)(base / y), (int)(base / y), (int)(base / x)});
+    c.U16(base);
+  } else {
+    c.Bytes({1, 0, sJob.passUnit});
+  }
+  c.Bytes({ESC, 'U', Selection(gMarloSelections.bidirectional) ? 0 : 1});
+  int dotType = Selection(gMarloSelections.dotSize);
+  int dotCode = kDotSizeCodes[dotType >= 0 && dotType < 10 ? dotType : 0];
+  if (MarloTestMicroDot[0]) dotCode = MarloTestMicroDot[1];
+  c.Bytes({ESC, '(', 'e', 2, 0, 0, dotCode});
+  if (model != 911) {
+    if (IsJobPacket(model)) c.Bytes({ESC, '(', 'i', 3, 0, WeaveCode(), 0, 0});
+    else c.Bytes({ESC, '(', 'i', 1, 0, WeaveCode()});
+  }
+  if (sJob.current) {
+    c.Bytes({ESC, '(', 'D', 4, 0});
+    c.U16(base);
+    c.Bytes({(int)(base / y), (int)(base / x)});
+  }
+  return SendFamilyBytes(OUTPUT_TO_PORT, c.bytes, c.length);
+}
+
+// The page format command of a page of width x height.
+static int SendPageSize(int32_t width, int32_t height, uint32_t x, uint32_t y, uint32_t flags) {
+  if (y < x) width = (width + 1) / 2;
+  Command c;
+  if (IsJobPacket(sJob.model)) {
+    c.Bytes({ESC, '(', 'c', 8, 0});
+    c.U32(0);
+    c.U32((uint32_t)height);
+  } else if (sJob.current) {
+    c.Bytes({ESC, '(', 'S', 8, 0});
+    c.U32((uint32_t)width);
+    c.U32((uint32_t)height);
+  } else {
+    c.Bytes({ESC, '(', 'C', 2, 0});
+    c.U16((uint32_t)height);
+  }
+  return SendFamilyBytes(flags, c.bytes, c.length);
+}
+
+// A vertical move: ESC "(V" (absolute) or ESC "(v" (relative).
+static int SendVerticalMove(char letter, uint32_t rows, uint32_t flags) {
+  Command c;
+  c.Bytes({ESC, '(', letter});
+  if (sJob.current) {
+    c.Bytes({4, 0});
+    c.U32(rows);
+  } else {
+    c.Bytes({2, 0});
+    c.U16(rows);
+  }
+  return SendFamilyBytes(flags, c.bytes, c.length);
+}
+
+// The rows of a job on the older models and on model 907 go through a ring
+// of rows per plane that prints each pass's rows interleaved: 1 when this
+// job needs it.
+static int NeedsSoftwareInterleave(int model, uint32_t x, uint32_t y) {
+  int limit = model == 907 ? 96 : 64;
+  int n = gRtlFileOnly || (IsCurrent(model) && model != 907) ? 1 : limit;
+  if (!IsCurrent(model) && y < x) n = limit;
+  if ((IsCurrent(model) && model != 907) || (model == 908 && y >= x)) n = 1;
+  return n > 1;
+}
+
+int StartMarloJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, const uint32_t* resolution) {
+  int model = (int)MarloModel;
+  sJob.model = model;
+  sJob.current = IsCurrent(model);
+  sJob.firstPass = 1;
+  int32_t width = widths[0], height = heights[0];
+  int borderless = Selection(gMarloSelections.borderless) && !(MarloModeFlags() & MARLO_BORDERLESS_INHIBITED);
+  int centre = PositionAtCenter == 287;
+  if (borderless) {
+    gOutputLeftOffsetPx = gOutputTopOffsetPx = 0;
+    topOffset = 0;
+  } else if (!bUseStandardSize || centre) {
+    gOutputLeftOffsetPx = gOutputTopOffsetPx = 0;
+    if (bUseStandardSize) {
+      int32_t imageWidth = IsRasterWidthDoubled(1) ? widths[1] / 2 : widths[1];
+      int32_t left = (gLayoutMediaPx[0] - imageWidth) / 2 - HundredthPointsToPixels(MarloDeadZone[0], (int32_t)resolution[0]);
+      int32_t top = (gLayoutMediaPx[1] - heights[0]) / 2 - HundredthPointsToPixels(MarloDeadZone[1], (int32_t)resolution[1]);
+      gOutputLeftOffsetPx = left > 0 ? left : 0;
+      gOutputTopOffsetPx = top > 0 ? top : 0;
+    }
+    topOffset = 0;
+  }
+  if (bUseStandardSize && !borderless && gLayoutMediaPx[0] > 0 && gLayoutMediaPx[1] > 0) {
+    width = gLayoutMediaPx[0];
+    height = gLayoutMediaPx[1];
+  }
+  uint32_t x = SnapResolution(resolution[0]), y = SnapResolution(resolution[1]);
+  sJob.passUnit = x == 180 ? 20 : x == 360 ? 10 : 5;
+  if (NeedsSoftwareInterleave(model, x, y)) return RefuseFamilyWithoutDriver();
+
+  if (model == 907) {
+    static const uint8_t kExitPreamble[27] = {0, 0, 0, ESC, 1, '@', 'E', 'J', 'L', ' ', '1', '2', '8', '4',
+                                              '.', '4', '\n', '@', 'E', 'J', 'L', ' ', ' ', ' ', ' ', ' ', '\n'};
+    WriteOutputBytes(gOutputHandle, kExitPreamble, sizeof kExitPreamble, OUTPUT_TO_PORT | OUTPUT_NO_RTL_COPY);
+  }
+  SendRemoteBlock(borderless);
+  int failed = SendGraphicsSetUp(x, y);
+  int copy = RtlCopyWanted();
+  if (!failed) {
+    int32_t portHeight = height + topOffset;
+    if (model == 908) portHeight += x == 720 ? 482 : 241;
+    int32_t portWidth = width;
+    if (sJob.current && !IsJobPacket(model)) {
+      portHeight = 0; // the pre-fill rows alone: none without the ring
+      portWidth += x < 720 ? 84 : x < 1440 ? 168 : x == 1440 ? 336 : 672;
+    }
+    failed = SendPageSize(portWidth, portHeight, x, y, OUTPUT_TO_PORT | (copy ? OUTPUT_NO_RTL_COPY : 0));
+    if (!failed && copy) failed = SendPageSize(widths[1], heights[1], x, y, OUTPUT_TO_RTL_COPY);
+  }
+  if (!failed) failed = SendVerticalMove('V', 0, OUTPUT_TO_PORT);
+  if (!failed && gOutputTopOffsetPx > 0)
+    failed = SendVerticalMove('v', (uint32_t)gOutputTopOffsetPx, OUTPUT_TO_PORT | OUTPUT_NO_RTL_COPY);
+  if (!failed && model == 911) {
+    uint8_t blank[25] = {ESC};
+    failed = SendFamilyBytes(OUTPUT_TO_PORT, blank, sizeof blank);
+  }
+  return failed ? 1 : 0;
+}
+
+// One row by itself: its colour, position and raster header, then its data.
+static int SendMarloRow(const uint8_t* data, int32_t length, int32_t plainLength, int32_t lead, int32_t stride,
+                        int plane, uint32_t flags, int compressed, int direct) {
+  int model = sJob.model;
+  const uint8_t* colour = kPlaneColours[plane >= 0 && plane < 8 ? plane : 0];
+  int density = colour[0], code = colour[1];
+  Command c;
+  if (plane == 0 && (!sJob.firstPass || direct)) {
+    c.Bytes({ESC, '(', 'v'});
+    if (sJob.current) c.Bytes({4, 0, 1, 0, 0, 0});
+    else c.Bytes({2, 0, 1, 0});
+  }
+  if (!direct) sJob.firstPass = 0;
+  if (!sJob.current) {
+    if (density || model == 911) c.Bytes({ESC, '(', 'r', 2, 0, density, code});
+    else c.Bytes({ESC, 'r', code});
+  }
+  uint32_t dots = (uint32_t)(lead > 0 ? lead : 0) * 8;
+  if (model != 911) {
+    if (sJob.current) {
+      c.Bytes({ESC, '(', '$', 4, 0});
+      c.U32(dots);
+    } else {
+      c.Bytes({ESC, '$'});
+      c.U16(dots);
+    }
+  }
+  // Model 911 has no horizontal position: its lead goes as blank data.
+  int32_t blank = model == 911 && lead > 0 ? lead : 0;
+  if (sJob.current) {
+    c.Bytes({ESC, 'i', code + (density ? 0x10 : 0), compressed ? 1 : 0, (MarloModeFlags() & MARLO_VARIABLE_DOTS) ? 2 : 1});
+    c.U16((uint32_t)plainLength);
+    c.U16(1);
+  } else {
+    c.Bytes({ESC, '.', compressed ? 1 : 0, sJob.passUnit, sJob.passUnit, 1});
+    c.U16((uint32_t)(plainLength + blank) * 8);
+  }
+  HANDLE handle = (flags & OUTPUT_TO_PORT) ? gOutputHandle : 0;
+  if (WriteOutputBytes(handle, c.bytes, c.length, flags)) return 0;
+  uint8_t piece[MAX_PLAIN_PIECE];
+  if (blank) {
+    // Packed rows take the blank as zero runs, plain rows as zero bytes.
+    for (int32_t done = 0; done < blank;) {
+      int32_t n = blank - done < 128 ? blank - done : 128;
+      int32_t bytes = compressed ? PackZeroRuns(piece, n) : n;
+      if (!compressed) memset(piece, 0, (size_t)n);
+      if (WriteOutputBytes(handle, piece, (uint32_t)bytes, flags)) return 0;
+      done += n;
+    }
+  }
+  if (compressed || stride == 1) return !WriteOutputBytes(handle, data, (uint32_t)length, flags);
+  for (int32_t done = 0; done < length;) {
+    int32_t n = length - done < MAX_PLAIN_PIECE ? length - done : MAX_PLAIN_PIECE;
+    for (int32_t i = 0; i < n; ++i) piece[i] = data[(size_t)(done + i) * stride];
+    if (WriteOutputBytes(handle, piece, (uint32_t)n, flags)) return 0;
+    done += n;
+  }
+  return 1;
+}
+
+int QueueMarloRow(const uint8_t* data, int32_t length, int32_t plainLength, int32_t lead, int32_t stride,
+                  uint32_t flags, int plane, int compressed) {
+  // Without a ring every row goes at once; with a copy as a row of its own.
+  int copy = RtlCopyWanted() && (flags & (OUTPUT_TO_PORT | OUTPUT_TO_RTL_COPY)) && !(flags & OUTPUT_NO_RTL_COPY);
+  return SendMarloRow(data, length, plainLength, lead, stride, plane, flags, compressed, copy);
+}
+
+int EndMarloJob(int, int stop) {
+  int model = sJob.model, jobPacket = IsJobPacket(model);
+  if (stop && jobPacket) {
+    Command cancel;
+    cancel.Bytes({ESC, '@', ESC, '(', 'R', 8, 0, 0});
+    cancel.Text("REMOTE1");
+    cancel.Packet("AC", {0, 0x41});
+    cancel.Bytes({ESC, 0, 0, 0});
+    if (SendFamilyBytes(OUTPUT_TO_PORT, cancel.bytes, cancel.length)) return 1;
+  }
+  Command c;
+  if (IsIn(model, {912, 913, 917})) c.Bytes({ESC, '+', 'H', '\n', '\n', '\n', '\n', '\n'});
+  c.Bytes({0x0C, ESC, '@', ESC, '@'});
+  if (jobPacket) {
+    c.Bytes({ESC, '(', 'R', 8, 0, 0});
+    c.Text("REMOTE1");
+    c.Packet("LD", {});
+    c.Packet("JE", {0});
+    c.Bytes({ESC, 0, 0, 0});
+  }
+  return SendFamilyBytes(OUTPUT_TO_PORT, c.bytes, c.length);
+}

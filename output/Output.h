@@ -12,8 +12,14 @@ void ConvertIpAddressText(char* text, uint8_t* address, int toBinary);
 // Spreads the four address bytes into four 16-bit cells; 0 when the last
 // byte is 0 or 255 (no host address).
 int SplitIpAddressOctets(unsigned short* cells, const uint8_t* address);
-// Non-zero when a connection to the printer's port succeeded.
+// Non-zero when a connection to the printer's port succeeded (fills record
+// recordIndex + 4 with the address and port; bit 3 tells the result).
 int TestTcpIpPort(const char* addressText, int useOwnPort, int port, int recordIndex);
+// True when the socket of TCP/IP handle is connected and takes data within
+// milliseconds.
+int WaitTcpIpWritable(int handle, int milliseconds);
+// Longest wait for a TCP/IP printer to answer a connect, ms (10 s).
+extern int gTcpIpConnectTimeoutMs;
 
 // ---- Printer family state and ink-set queries ----
 
@@ -21,7 +27,8 @@ extern int gMarloDpiX, gMarloDpiY; // resolution of the Marlo model
 extern int gMarloVariableDots;     // the Marlo model prints variable dot sizes
 extern int gRolandFlags;           // 0x40: variable dots
 extern int gRolandDpiY;
-extern int gMimakiFlags;           // bit 1: variable dots
+extern int gMimakiFlags;           // MIMAKI_* bits
+enum { MIMAKI_6_COLOURS = 0x1, MIMAKI_VARIABLE_DOTS = 0x2 };
 extern int gZelkoExtraChannels;    // Zelko extra-channel keyword: 1264, 1263 or other
 
 // Non-zero when the printer prints more than four inks; the four flags give
@@ -136,10 +143,39 @@ int StartMutohModeJob(const int32_t* widths, const int32_t* heights, int32_t top
 int StartMarloJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, const uint32_t* resolution);
 int EndMarloJob(int status, int stop);
 int StartMimakiJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, const uint32_t* resolution);
+// HP special print: the print-mode record after the PJL header. 1 when the
+// record was written (the header goes on whatever it returns).
 int LoadHpDitherMasks(int model5000);
+// The pass mask of the HP 5000 and the working values computed for it.
+struct HpMaskHeader {
+  int32_t width;       // mask width W (bytes of a mask row)
+  int32_t height;      // mask rows H per pass
+  int32_t passes;      // pass count P
+  int64_t dataSize;    // mask bytes W x H x P
+  HANDLE file;         // mask file positioned at its data, or INVALID_HANDLE_VALUE (generated mask)
+  int32_t speed;       // carriage speed
+  int32_t advance;     // paper advance per pass (nozzle rows)
+  int32_t microShift;  // advance correction in micro units
+};
+// Builds the PJL print-mode line and record in buffer: its length, or 0 on
+// a set-up error (reported with 289, the job goes on without the record).
+int SendHpPrintMode(uint8_t* buffer, HpMaskHeader* mask);
+// The HP 5000 tagged record stream in buffer: its length.
+int SendHpVarwareHeader(uint8_t* buffer, HpMaskHeader* mask);
+// The POSIX cksum value of data.
+uint32_t ComputeCksum(const uint8_t* data, uint32_t length);
 // Row writers of the Marlo and Mimaki families: 1 on success, 0 on failure.
-int QueueMarloRow(const uint8_t* data, int32_t length, int32_t stride, uint32_t flags, int plane, int compressed);
-int WriteMimakiRow(const uint8_t* data, int32_t length, int32_t stride, uint32_t flags, int plane, int compressed);
+// length: bytes of data (packed when compressed); plainLength: bytes of the
+// unpacked row; lead: blank bytes before it, sent as a horizontal position.
+int QueueMarloRow(const uint8_t* data, int32_t length, int32_t plainLength, int32_t lead, int32_t stride,
+                  uint32_t flags, int plane, int compressed);
+int WriteMimakiRow(const uint8_t* data, int32_t length, int32_t plainLength, int32_t lead, int32_t stride,
+                   uint32_t flags, int plane, int compressed);
+// Marlo run packers: count zero bytes as repeat runs (header 1 - m, byte 0);
+// length bytes taken every stride as literal runs of at most 128, each after
+// the header m - 1 when headers are wanted. Both return the bytes written.
+int PackZeroRuns(uint8_t* out, int32_t count);
+int PackLiteralRuns(const uint8_t* source, uint8_t* destination, int32_t length, int32_t stride, int headers);
 
 // One row of a band to the printer: reorders the planes into ink order,
 // packs and sends each plane row. 1 on success, 0 when a write failed.

@@ -101,7 +101,10 @@ static int WriteChunk(const uint8_t* data, uint32_t length, uint32_t* written) {
   if (gOutputSink) return gOutputSink(data, length, written);
   if (gOutputPortState.tcpIp) {
     int sent = SendTcpIpData(gOutputHandle, data, length);
-    if (sent < 0) return WRITE_FAILED;
+    if (sent < 0) {
+      gLastDestinationError = GetLastError(); // the socket error
+      return WRITE_FAILED;
+    }
     *written = (uint32_t)sent;
     return sent > 0 ? WRITE_PROGRESS : WRITE_STALLED;
   }

@@ -7,6 +7,7 @@
 // set-up for the plain page.
 #include "output/Output.h"
 #include "output/FamilyInternal.h"
+#include "output/WriterNeighbours.h"
 #include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
@@ -81,7 +82,8 @@ static int32_t PixelsToDecipoints(int32_t pixels, int32_t divisor, int roundUp) 
 }
 
 // The Zelko ink line: inks in printer order with their installed names.
-static void AddZelkoInks(PjlText& text) {
+// The ink-name group of the line (-1 for plain CMYK) is returned.
+static int AddZelkoInks(PjlText& text) {
   int n = 4;
   if (gZelkoFlags & 0x02) n = 5;
   else if (gZelkoFlags & (0x10 | 0x04)) n = 6;
@@ -111,6 +113,26 @@ static void AddZelkoInks(PjlText& text) {
     if (name[0]) text.Add(" \"%s\"", name);
   }
   text.Add("\r\n");
+  return group;
+}
+
+// The spot inks among the extra channels that no process ink feeds: each
+// with the process ink values of the spot colour of its name, when the spot
+// colour list knows it.
+static void AddZelkoSpotInks(PjlText& text, int group) {
+  int inks = GetIndependentInkCount();
+  if (inks < 5 || group < 0 || !gInkChannelNames) return;
+  for (int slot = 0, count = 0; slot < 4 && count < inks - 4; ++slot) {
+    if (HasLightInkSource(slot)) continue;
+    const char* name = gInkChannelNames[group][4 + slot];
+    if (!name || !name[0]) break;
+    ++count;
+    int position = FindSpotColor(name, 1);
+    const SpotColor* colour = position >= 0 ? GetSpotColorAt(position) : nullptr;
+    if (colour)
+      text.Add("@PJL SPOT %d=\"%s\": %.2f%% %.2f%% %.2f%% %.2f%%\r\n", count, name, colour->inks[0] * 0.01,
+               colour->inks[1] * 0.01, colour->inks[2] * 0.01, colour->inks[3] * 0.01);
+  }
 }
 
 int StartPjlJob(const int32_t* widthsIn, const int32_t* heightsIn, int32_t topOffset, const uint32_t* resolution) {
@@ -167,9 +189,7 @@ int StartPjlJob(const int32_t* widthsIn, const int32_t* heightsIn, int32_t topOf
     failed = SendPjl(text, OUTPUT_TO_PORT);
     text = PjlText();
     if (!failed) {
-      AddZelkoInks(text);
-      // Spot ink definitions need the spot colour list, which this program
-      // does not keep yet: the printer takes its own spot definitions.
+      AddZelkoSpotInks(text, AddZelkoInks(text));
       text.Add("@PJL ZELKO PADBITS=%d\r\n", (int)(((widths[0] + 31) & ~31) - widths[0]));
     }
   }
@@ -192,7 +212,9 @@ int StartPjlJob(const int32_t* widthsIn, const int32_t* heightsIn, int32_t topOf
     failed = WriteOutputBytes(0, copyText.text, (uint32_t)copyText.length, OUTPUT_TO_RTL_COPY);
     if (!failed && SeparationFilesOn()) failed = WriteOutputBytes(0, copyText.text, (uint32_t)copyText.length, 0x210);
   }
-  if (!failed && hp && HPModel != HP_OTHER && HPSpecialPrint) failed = LoadHpDitherMasks(hp5000);
+  // The special-print record is optional: the header goes on without it
+  // (a failed write fails the next one anyway).
+  if (!failed && hp && HPModel != HP_OTHER && HPSpecialPrint) LoadHpDitherMasks(hp5000);
   if (!failed) {
     PjlText language;
     language.Add("@PJL ENTER LANGUAGE=HPGL2\r\n");
@@ -206,13 +228,4 @@ int StartPjlJob(const int32_t* widthsIn, const int32_t* heightsIn, int32_t topOf
   if (!failed && topOffset >= 1) failed = SendRasterYOffset(topOffset);
   if (hp5000) gHpDoubleWidthActive = savedDoubleWidth;
   return failed ? 1 : 0;
-}
-
-// The special-print record (pass count, paper advance, carriage speed and
-// pass masks) is not built in this version: the printer prints with its own
-// pass pattern, and the operator is told so.
-int LoadHpDitherMasks(int) {
-  char text[200];
-  if (LoadStringA(gResourceInstance, IDS_SPECIAL_PRINT_UNAVAILABLE, text, sizeof text) > 0) ShowMessageLine(0, text);
-  return 0;
 }

@@ -34,7 +34,7 @@ enum {
   SEPARATION_IN_BLACK = 1787,
   SEP_FILES = 0x1, SEP_OPEN_LATER = 0x40, SEP_FILES_PACKED = 0x10, SEP_WRITE_FAILED = 0x100,
   ROLAND_6_COLOURS = 0x10, ROLAND_8_COLOURS = 0x20, ROLAND_VARIABLE_DOTS = 0x40,
-  MIMAKI_VARIABLE_DOTS = 0x2, MARLO_VARIABLE_DOTS = 0x200
+  MARLO_VARIABLE_DOTS = 0x200
 };
 static const uint32_t kSeparationsOnly = OUTPUT_TO_SEPARATIONS | OUTPUT_NO_RTL_COPY;
 
@@ -66,9 +66,7 @@ int SendFamilyText(uint32_t flags, const char* format, ...) {
   return Send(text, (uint32_t)n, flags);
 }
 
-// Writes to the given destinations and then, when that succeeded and the
-// separation files are written, to them too.
-static int SendWithSeparations(const void* data, uint32_t length, uint32_t flags) {
+int SendFamilyBytes(uint32_t flags, const void* data, uint32_t length) {
   int failed = Send(data, length, flags);
   if (!failed && SeparationFilesOn() && !(flags & OUTPUT_NO_RTL_COPY)) failed = Send(data, length, kSeparationsOnly);
   return failed;
@@ -401,12 +399,11 @@ static int SendSeparationMode(int mode) { return SendFamilyText(kSeparationsOnly
 // plane that carries the separation gets the data, the others a blank row.
 // packed: data holds a packed row of packedLength bytes (plain row: count).
 static int WriteSeparationPlanes(const uint8_t* data, int32_t count, int32_t pad, int32_t stride, int plane,
-                                 int framing, int packed, int32_t packedLength) {
+                                 int framing, int packed, int32_t packedLength, int32_t lead) {
   if (Printer == PRINTER_MARLO || Printer == PRINTER_MIMAKI) {
-    int ok = Printer == PRINTER_MARLO ? QueueMarloRow(data, packed ? packedLength : count, stride, kSeparationsOnly,
-                                                      plane, packed)
-                                      : WriteMimakiRow(data, packed ? packedLength : count, stride,
-                                                       kSeparationsOnly, plane, packed);
+    int32_t length = packed ? packedLength : count;
+    int ok = Printer == PRINTER_MARLO ? QueueMarloRow(data, length, count, lead, stride, kSeparationsOnly, plane, packed)
+                                      : WriteMimakiRow(data, length, count, lead, stride, kSeparationsOnly, plane, packed);
     if (!ok) ReportSeparationFailure();
     return ok;
   }
@@ -478,16 +475,19 @@ int WriteRasterRow(const uint8_t* data, int32_t length, int32_t lead, int32_t st
     if (framing) {
       if (SendTransfer(flags, count, plane)) return 0;
     } else if (Printer == PRINTER_MARLO || Printer == PRINTER_MIMAKI) {
-      int ok = Printer == PRINTER_MARLO ? QueueMarloRow(data, length, stride, flags, plane, 0)
-                                        : WriteMimakiRow(data, length, stride, flags, plane, 0);
+      int ok = Printer == PRINTER_MARLO ? QueueMarloRow(data, length, length, lead, stride, flags, plane, 0)
+                                        : WriteMimakiRow(data, length, length, lead, stride, flags, plane, 0);
       if (!ok) return 0;
-      if (!separations) return ok;
+      // The row writer sent the row itself: only the separation files remain.
+      if (!separations) return 1;
+      WriteSeparationPlanes(data, length, pad, stride, plane, framing, 0, 0, lead);
+      return (gSeparationOutputFlags & SEP_WRITE_FAILED) ? 0 : 1;
     }
   }
   if (flags & (OUTPUT_TO_PORT | OUTPUT_TO_RTL_COPY | OUTPUT_FORCE_RTL_COPY | OUTPUT_TO_MEMORY))
     if (SendPlainBytes(data, length, lead, pad, stride, flags)) return 0;
   if (!separations) return 1;
-  WriteSeparationPlanes(data, length, pad, stride, plane, framing, 0, 0);
+  WriteSeparationPlanes(data, length, pad, stride, plane, framing, 0, 0, lead);
   return (gSeparationOutputFlags & SEP_WRITE_FAILED) ? 0 : 1;
 }
 
@@ -539,12 +539,12 @@ int WriteCompressedRasterRow(const uint8_t* data, int32_t length, int32_t lead, 
     if (framing) {
       if (SendTransfer(flags, sink.used, plane) || Send(work, (uint32_t)sink.used, flags)) return 0;
     } else {
-      int ok = Printer == PRINTER_MARLO ? QueueMarloRow(work, sink.used, 1, flags, plane, 1)
-                                        : WriteMimakiRow(work, sink.used, 1, flags, plane, 1);
+      int ok = Printer == PRINTER_MARLO ? QueueMarloRow(work, sink.used, length, lead, 1, flags, plane, 1)
+                                        : WriteMimakiRow(work, sink.used, length, lead, 1, flags, plane, 1);
       if (!ok) return 0;
     }
     if (separations) {
-      WriteSeparationPlanes(work, length + leadBytes, pad, 1, plane, framing, 1, sink.used);
+      WriteSeparationPlanes(work, length + leadBytes, pad, 1, plane, framing, 1, sink.used, framing ? 0 : lead);
       if (gSeparationOutputFlags & SEP_WRITE_FAILED) return 0;
     }
     if (consumed != capacity) {
@@ -654,7 +654,7 @@ int WritePrinterBand(PlaneRow* row, int slug, int printerReady, int packedA, int
 int SendRasterResolution(int dpi) {
   char text[32];
   int n = snprintf(text, sizeof text, "%c*t%dR", ESC, dpi);
-  return SendWithSeparations(text, (uint32_t)n, OUTPUT_TO_PORT);
+  return SendFamilyBytes(OUTPUT_TO_PORT, text, (uint32_t)n);
 }
 
 int SendRasterYOffset(int32_t rows) {
@@ -681,7 +681,7 @@ int SendHpglPlotSetup(int32_t widthPx, int32_t heightPx, int dpi, uint32_t flags
   if (Printer == PRINTER_HP) n += snprintf(text + n, sizeof text - n, "IW;IN;");
   n += snprintf(text + n, sizeof text - n, "PS%ld,", b);
   if (Printer == PRINTER_ROLAND) n += snprintf(text + n, sizeof text - n, "%ld;", a);
-  return SendWithSeparations(text, (uint32_t)n, flags);
+  return SendFamilyBytes(flags, text, (uint32_t)n);
 }
 
 // Planes the raster start announces.

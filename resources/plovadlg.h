@@ -813,7 +813,9 @@
 /* ---- families ---- */
 /* Strings of the output jobs, the raster writer and the ink sets */
 #define IDS_PRINTER_INIT_ERROR 241
+#define IDS_SPECIAL_PRINT_INVALID 289
 #define IDS_SPECIAL_PRINT_NO_MEMORY 297
+#define IDS_SPECIAL_PRINT_MASK_IN_USE 2057
 #define IDS_LAB_NEEDS_PROFILE 317
 #define IDS_UNKNOWN_PRINTER 339
 #define IDS_COUNT_ERROR_IN_LINE 340
@@ -824,7 +826,6 @@
 #define IDS_PROFILE_KIND_SPOT 2047
 #define IDS_SPOTS 2056
 #define IDS_FAMILY_NOT_AVAILABLE 31400
-#define IDS_SPECIAL_PRINT_UNAVAILABLE 31401
 
 #endif
 

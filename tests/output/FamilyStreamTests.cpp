@@ -5,6 +5,7 @@
 #include <catch2/catch.hpp>
 
 #include "FamilyTestSupport.h"
+#include "output/WriterNeighbours.h"
 #include "support/MessageBoxRecorder.h"
 #include "resources/plovadlg.h"
 
@@ -155,4 +156,37 @@ TEST_CASE("A plot length is rounded up to whole inches of 1016 plotter units", "
     REQUIRE(SendHpglPlotSetup(100, c.heightPx, c.dpi, OUTPUT_TO_PORT) == 0);
     CHECK(AsText(port.Finish()) == c.text);
   }
+}
+
+TEST_CASE("The Zelko header defines the spot inks the spot colour list knows", "[output][families]") {
+  RtlFileRun run(PRINTER_ZELKO, 1000, 20);
+  ZelkoDefault();
+  gZelkoSeriesInkCodes[0] = 1258; // eight inks
+  SpotColor8Set = 830;            // four spot inks
+  const char* saved[8];
+  memcpy(saved, gInkChannelNames[2], sizeof saved);
+  const char* names[4] = {"Orange", "Green", "Violet", nullptr};
+  for (int i = 0; i < 4; ++i) gInkChannelNames[2][4 + i] = names[i];
+  // The list holds Orange and Violet, with an empty entry between them.
+  SpotColor colours[3] = {};
+  colours[0].nameAtom = AddAtomA("Orange");
+  colours[0].inks[1] = 5000, colours[0].inks[2] = 10000, colours[0].inks[3] = 1;
+  colours[2].nameAtom = AddAtomA("Violet");
+  colours[2].inks[0] = 7525, colours[2].inks[1] = 10000;
+  colours[0].next = &colours[1], colours[1].next = &colours[2];
+  SpotColor* list = gSpotColors;
+  gSpotColors = colours;
+  REQUIRE(OpenOutputJob(0, 0) == 1);
+  CloseOutputJob(0, 0);
+  gSpotColors = list;
+  memcpy(gInkChannelNames[2], saved, sizeof saved);
+  std::string stream = AsText(run.Stream());
+  // Green is counted but not defined; the fourth slot has no name.
+  const std::string spots = "@PJL SPOT 1=\"Orange\": 0.00% 50.00% 100.00% 0.01%\r\n"
+                            "@PJL SPOT 3=\"Violet\": 75.25% 100.00% 0.00% 0.00%\r\n@PJL ZELKO PADBITS=24\r\n";
+  size_t inks = stream.find("@PJL ZELKO INKS=8");
+  REQUIRE(inks != std::string::npos);
+  size_t end = stream.find("\r\n", inks) + 2;
+  CHECK(stream.substr(end, spots.size()) == spots);
+  CHECK(stream.find("\"Green\"", end) == std::string::npos);
 }

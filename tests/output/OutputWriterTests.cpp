@@ -1,9 +1,11 @@
 // The output writer through a recording sink and real destinations: how the
 // double buffer cuts the stream into physical writes, the RTL copy beside the
 // port stream, memory capture and separation files, the printer-not-ready
-// protocol (stall, dialog, stop, destination error), a named-device file
+// protocol (stall, dialog, stop, destination error; also with a TCP/IP
+// printer that stops reading), a named-device file
 // port, "LPT1" mapped through the wine prefix (run by the portmap test), and
 // a raw Windows printer added to the test prefix whose port writes a file.
+#include <winsock.h>
 #include <windows.h>
 #include <winspool.h>
 
@@ -27,6 +29,7 @@
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
+#include "TcpPeer.h"
 
 namespace {
 
@@ -679,4 +682,44 @@ TEST_CASE("an installed Windows printer takes the stream raw through the spooler
   CHECK(OpenOutputPort(error, sizeof error) == 1);
   CHECK(std::string(error) == "\nPort already open or unavailable");
   RemoveRawTestPrinter();
+}
+
+TEST_CASE("a TCP/IP printer that stops reading gets the dialog, and the stream completes when it reads again") {
+  WriterFixture fixture(65536);
+  fixture.UseFakeMainWindowAndClock(3);
+  TcpPeer peer(0, 5, 2048);
+  REQUIRE(peer.port);
+  peer.paused = 1;
+  peer.resumeWhen = [] { return gPrinterErrorDialog != nullptr; };
+  peer.Start();
+  PrinterPortRecord savedRecord = gPrinterPorts[PORT_TCPIP];
+  int16_t savedCount = gTcpIpPortCount;
+  gPrinterPorts[PORT_TCPIP] = PrinterPortRecord();
+  gPrinterPorts[PORT_TCPIP].flags = PORTREC_TCPIP_ADDRESS;
+  gPrinterPorts[PORT_TCPIP].useOwnPort = 1;
+  gPrinterPorts[PORT_TCPIP].tcpPort = peer.port;
+  gPrinterPorts[PORT_TCPIP].address = htonl(INADDR_LOOPBACK);
+  gTcpIpPortCount = 1;
+  gOutputSink = nullptr;
+  gOutputHandle = OpenTcpIpPort(0);
+  REQUIRE(gOutputHandle == (HANDLE)2);
+  gOutputPortState.tcpIp = 1;
+  Bytes bytes = Pattern(8 << 20, 3);
+  CHECK(fixture.Write(bytes) == 0);
+  CHECK(FlushOutputBuffer() == 0);
+  CloseTcpIpPort(2);
+  gOutputPortState.tcpIp = 0;
+  gOutputHandle = 0;
+  REQUIRE(peer.WaitDone(10000));
+  REQUIRE(peer.connections.size() == 1);
+  CHECK(peer.connections[0] == bytes);
+  // The dialog is asked for while the printer reads nothing and closed once it reads.
+  REQUIRE(gCommands.size() >= 2);
+  CHECK(gCommands[0] == CMD_SHOW_PRINTER_ERROR);
+  CHECK(gCommands[1] == CMD_CLOSE_PRINTER_ERROR);
+  CHECK(gCommands.size() % 2 == 0);
+  CHECK(gPrinterErrorDialog == nullptr);
+  CHECK(fixture.boxes.boxes.empty());
+  gPrinterPorts[PORT_TCPIP] = savedRecord;
+  gTcpIpPortCount = savedCount;
 }

@@ -33,35 +33,7 @@ namespace {
 typedef std::vector<uint8_t> Bytes;
 
 // Scratch files live below the build folder so that the Unix tools reach them.
-std::string UnixScratch() {
-  const char* build = getenv("QM_BUILD_DIR");
-  std::string folder = std::string(build ? build : "/tmp") + "/rasterfile_tests/";
-  CreateDirectoryA(WinPath(folder).c_str(), nullptr);
-  return folder;
-}
-
-// Runs a shell command line of the host; its exit code (its output in
-// *output). The host process reports its end through a file of its own, as
-// its exit code does not reach the Win32 side.
-int RunHost(const std::string& command, std::string* output = nullptr) {
-  static int serial = 0;
-  std::string folder = UnixScratch(), base = folder + "run" + std::to_string(++serial);
-  std::string script = base + ".sh", out = base + ".out", code = base + ".code";
-  DeleteFileA(WinPath(code).c_str());
-  WriteFileContents(WinPath(script), command + " >" + out + " 2>&1\necho $? >" + code + ".part\nmv " + code +
-                                         ".part " + code + "\n");
-  std::string line = "Z:\\bin\\sh " + script;
-  STARTUPINFOA si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
-  CloseHandle(pi.hProcess);
-  CloseHandle(pi.hThread);
-  for (int waited = 0; waited < 120000 && !PathExists(WinPath(code)); waited += 20) Sleep(20);
-  std::string result = ReadFileContents(WinPath(code));
-  if (output) *output = ReadFileContents(WinPath(out));
-  return result.empty() ? -1 : atoi(result.c_str());
-}
+std::string UnixScratch() { return HostScratchFolder("rasterfile_tests"); }
 
 // The settings and job records of a conversion of a w x h page.
 void SetUpRun(int outputType, int byteOrder, int w, int h, uint32_t rowsPerStrip) {

@@ -3,13 +3,18 @@
 // plain, for the HP, NovaJet, Roland and Zelko families; the Zelko raw
 // block declares exactly the bytes its rows carry, also with an offset that
 // straddles a byte; PackBits against a plain reference encoder; packed rows
-// expanded for the preview.
+// expanded for the preview; Mimaki and Marlo rows (one raster command per
+// colour row) decode back to their planes, with each model's set-up and end.
 #include <catch2/catch.hpp>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "FamilyTestSupport.h"
 #include "support/MessageBoxRecorder.h"
+#include "resources/plovadlg.h"
+#include "output/WriterNeighbours.h"
+#include "support/MarloDecoder.h"
 #include "support/RtlDecoder.h"
 
 namespace {
@@ -66,6 +71,18 @@ struct BandRows {
   }
 };
 
+// One output job of the run's printer carrying the band's rows (plain rows
+// when not packed), without a message; the stream it wrote.
+Bytes PrintBand(const RtlFileRun& run, const BandRows& band, bool packed) {
+  MessageBoxRecorder boxes;
+  REQUIRE(OpenOutputJob(0, 0) == 1);
+  if (!packed) gOutputPortState.compression = 0;
+  band.WriteRows(band.rows);
+  CloseOutputJob(0, 0);
+  CHECK(boxes.boxes.empty());
+  return run.Stream();
+}
+
 // The one page a stream decodes to; the test fails on anything else.
 RtlPage DecodeOnePage(const Bytes& stream) {
   RtlDecodeResult decoded = DecodeRtlStream(stream.data(), stream.size());
@@ -120,13 +137,7 @@ TEST_CASE("A band through the RTL writer decodes back to its planes, packed and 
         RtlFileRun run(road.printer, width, rows);
         road.setUp();
         gOutputLeftOffsetPx = v.offset;
-        MessageBoxRecorder boxes;
-        REQUIRE(OpenOutputJob(0, 0) == 1);
-        if (!v.packed) gOutputPortState.compression = 0;
-        band.WriteRows(rows);
-        CloseOutputJob(0, 0);
-        CHECK(boxes.boxes.empty());
-        const RtlPage page = DecodeOnePage(run.Stream());
+        const RtlPage page = DecodeOnePage(PrintBand(run, band, v.packed));
         REQUIRE(page.planeCount == 4);
         REQUIRE(page.height == rows);
         REQUIRE(page.width >= width);
@@ -508,4 +519,266 @@ TEST_CASE("Variable-dot printers get their own dot codes in every 2-bit field", 
   row.channel[3] = data; // black: the only plane, first in ink order
   REQUIRE(WritePrinterBand(&row, 0, 0, 0, 1, 0, 1) == 1);
   CHECK(AsText(port.Finish()) == std::string("\x1B*b2W\x94\xAA", 7));
+}
+
+namespace {
+
+// A decoded Marlo or Mimaki stream holds every row of the band once, one
+// raster command per plane row from page row 1 on, planes in the ink order
+// black, cyan, magenta, yellow.
+void CheckRowsOnceInInkOrder(const MarloDecodeResult& decoded, const BandRows& band) {
+  REQUIRE(decoded.rows.size() == (size_t)band.rows * 4);
+  for (size_t i = 0; i < decoded.rows.size(); ++i) {
+    CHECK(decoded.rows[i].plane == (int)(i % 4));
+    CHECK(decoded.rows[i].y == (int)(i / 4) + 1);
+  }
+  int wrong = 0, dots = 0;
+  for (int r = 0; r < band.rows; ++r)
+    for (int p = 0; p < 4; ++p)
+      for (int x = 0; x < band.width; ++x) {
+        bool ink = (decoded.planes[p][(size_t)(r + 1) * decoded.rowBytes + x / 8] >> (7 - x % 8)) & 1;
+        wrong += ink != band.Ink(r, kInkOrder[p], x);
+        dots += ink;
+      }
+  CHECK(wrong == 0);
+  CHECK(dots > 0);
+}
+
+} // namespace
+
+TEST_CASE("A band through the Mimaki driver decodes back to its planes, each row once", "[output][mimaki]") {
+  struct Variant {
+    const char* name;
+    int packed, step, offset;
+    uint32_t dpi;
+  } variants[] = {{"packed, planar, 720 dpi", 1, 1, 0, 720},
+                  {"plain, interleaved, 360 dpi", 0, 4, 0, 360},
+                  // the copy carries the page alone, without the port's left offset
+                  {"packed, left offset 21", 1, 1, 21, 720}};
+  for (const Variant& v : variants) {
+    DYNAMIC_SECTION(v.name) {
+      const int width = 203, rows = 7;
+      BandRows band(width, rows, v.step, 29u);
+      RtlFileRun run(PRINTER_MIMAKI, width, rows, v.dpi);
+      gMimakiFlags = 0;
+      gOutputLeftOffsetPx = v.offset;
+      Bytes stream = PrintBand(run, band, v.packed);
+      // The set-up of a JV3 with a first start's settings, the units of the resolution.
+      uint8_t unit = (uint8_t)(8640 / v.dpi);
+      Bytes setUp = {0x1B, '@', 0x1B, '@', 'M', 'P', 2, 1, 0xFF, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF,
+                     0x1B, '(', 'U', 5, 0, unit, unit, unit, 0xC0, 0x21, 0x1B, '(', 'e', 2, 0, 0, 1};
+      REQUIRE(stream.size() > setUp.size());
+      CHECK(Bytes(stream.begin(), stream.begin() + setUp.size()) == setUp);
+      CHECK(stream.back() == 0x0C);
+      MarloDecodeResult decoded = DecodeMarloStream(stream.data(), stream.size());
+      INFO(decoded.error);
+      REQUIRE(decoded.ok);
+      CHECK(decoded.mimakiBlock);
+      CheckRowsOnceInInkOrder(decoded, band);
+      // Plane 0 of every row advances one row first; the other planes follow on it.
+      for (size_t i = 0; i < decoded.rows.size(); ++i) {
+        CHECK(decoded.rows[i].advance == (i % 4 == 0 ? 1 : -1));
+        CHECK(decoded.rows[i].xDots == 0);
+      }
+    }
+  }
+}
+
+TEST_CASE("Mimaki rows and page commands are the protocol's bytes", "[output][mimaki]") {
+  SavedOutputSettings saved;
+  Printer = PRINTER_MIMAKI;
+  gSeparationOutputFlags = 0, gRtlFileOnly = 0, WriteRTL = 0;
+  struct Case {
+    const char* name;
+    int plane, lead, stride, compressed, variable;
+    Bytes data;
+    Bytes expected;
+  } cases[] = {
+      {"plane 0 advances one row, then its position and raster header", 0, 3, 1, 0, 0, {0xF0, 0x0F},
+       {0x1B, '(', 'v', 2, 0, 1, 0, 0x1B, '(', '$', 4, 0, 24, 0, 0, 0, 0x1B, 'i', 0, 0, 1, 2, 0, 1, 0, 0xF0, 0x0F}},
+      {"light cyan, variable dots, every second byte", 4, 0, 2, 0, 1, {0xAA, 0x11, 0xBB, 0x22},
+       {0x1B, '(', '$', 4, 0, 0, 0, 0, 0, 0x1B, 'i', 0x12, 0, 2, 2, 0, 1, 0, 0xAA, 0xBB}},
+      {"a packed magenta row as it is, its plain length declared", 2, 0, 1, 1, 0, {0xFD, 0x00},
+       {0x1B, '(', '$', 4, 0, 0, 0, 0, 0, 0x1B, 'i', 1, 1, 1, 4, 0, 1, 0, 0xFD, 0x00}},
+  };
+  for (const Case& c : cases) {
+    INFO(c.name);
+    PortCapture port;
+    gMimakiFlags = c.variable ? MIMAKI_VARIABLE_DOTS : 0;
+    int32_t length = c.compressed ? (int32_t)c.data.size() : (int32_t)c.data.size() / c.stride;
+    int32_t plain = c.compressed ? 4 : length;
+    REQUIRE(WriteMimakiRow(c.data.data(), length, plain, c.lead, c.stride, OUTPUT_TO_PORT, c.plane, c.compressed) == 1);
+    CHECK(port.Finish() == c.expected);
+  }
+  // A top offset moves the paper for the printer only; the copy gets no page length without a copy.
+  PortCapture port;
+  const int32_t widths[2] = {100, 100}, heights[2] = {50, 50};
+  const uint32_t dpi[2] = {360, 720};
+  REQUIRE(StartMimakiJob(widths, heights, 300, dpi) == 0);
+  Bytes stream = port.Finish();
+  const Bytes tail = {0x1B, '(', 'U', 5, 0, 12, 12, 24, 0xC0, 0x21, 0x1B, '(', 'e', 2, 0, 0, 1,
+                      0x1B, '(', 'V', 4, 0, 0, 0, 0, 0, 0x1B, '(', 'v', 4, 0, 0x2C, 0x01, 0, 0};
+  REQUIRE(stream.size() == 15 + tail.size());
+  CHECK(Bytes(stream.begin() + 15, stream.end()) == tail);
+}
+
+namespace {
+
+// The Marlo settings a case changes, put back afterwards.
+struct SavedMarloSettings {
+  int32_t model = MarloModel, cut = MarloCut;
+  MarloSelections selections = gMarloSelections;
+  int16_t microDot[2] = {MarloTestMicroDot[0], MarloTestMicroDot[1]};
+  int16_t microWeave[2] = {MarloTestMicroWeave[0], MarloTestMicroWeave[1]};
+  int16_t standardSize = bUseStandardSize;
+  ~SavedMarloSettings() {
+    MarloModel = model, MarloCut = cut, gMarloSelections = selections;
+    MarloTestMicroDot[0] = microDot[0], MarloTestMicroDot[1] = microDot[1];
+    MarloTestMicroWeave[0] = microWeave[0], MarloTestMicroWeave[1] = microWeave[1];
+    bUseStandardSize = standardSize;
+  }
+};
+
+bool Contains(const Bytes& stream, const Bytes& part) {
+  return std::search(stream.begin(), stream.end(), part.begin(), part.end()) != stream.end();
+}
+
+// One Marlo job of a model at x by y dpi opened and closed without rows: its stream.
+Bytes MarloJobStream(int model, uint32_t x, uint32_t y, void (*setUp)() = nullptr, bool* opened = nullptr,
+                     std::vector<RecordedBox>* shown = nullptr) {
+  RtlFileRun run(PRINTER_MARLO, 100, 10, x);
+  gOutputResolution[1] = y;
+  MarloModel = model;
+  bUseStandardSize = 0;
+  memset(&gMarloSelections, 0, sizeof gMarloSelections);
+  if (setUp) setUp();
+  MessageBoxRecorder boxes;
+  bool ok = OpenOutputJob(0, 0) == 1;
+  if (opened) *opened = ok;
+  if (shown) *shown = boxes.boxes;
+  CloseOutputJob(0, 0);
+  return run.Stream();
+}
+
+} // namespace
+
+TEST_CASE("The Marlo job set-up and end carry each model's commands", "[output][marlo]") {
+  SavedMarloSettings saved;
+  struct Case {
+    const char* name;
+    int model;
+    uint32_t x, y;
+    void (*setUp)();
+    std::vector<Bytes> parts;
+  } cases[] = {
+      {"912 at 1440 x 720: base 1440", 912, 1440, 720, nullptr,
+       {{0x1B, '(', 'U', 5, 0, 2, 2, 1, 0xA0, 0x05}, {0x1B, '(', 'D', 4, 0, 0xA0, 0x05, 2, 1}}},
+      {"1000 dpi is sent as 720, 3000 as 2880 (fine base)", 909, 1000, 3000, nullptr,
+       {{0x1B, '(', 'U', 5, 0, 1, 1, 4, 0x40, 0x0B}}},
+      {"microweave 2 on 909", 909, 720, 720, [] { gMarloSelections.weave[2] = 2; },
+       {{0x1B, '(', 'i', 3, 0, 1, 0, 0}}},
+      {"microweave 2 on 912", 912, 720, 720, [] { gMarloSelections.weave[5] = 2; }, {{0x1B, '(', 'i', 1, 0, 5}}},
+      {"909 with margins", 909, 720, 720, nullptr,
+       {{'S', 'N', 3, 0, 0, 8, 0, 'S', 'N', 3, 0, 0, 0x84, 0, 'F', 'P', 3, 0, 0, 0, 0},
+        {'J', 'S', 11, 0, 0, 'M', 'a', 'r', 'l', 'o', ' ', 'J', 'o', 'b', 0},
+        {0x1B, '(', 'c', 8, 0, 0, 0, 0, 0, 10, 0, 0, 0}}},
+      {"915 borderless", 915, 720, 720, [] { gMarloSelections.borderless[8] = 1; },
+       {{'S', 'N', 3, 0, 0, 9, 0, 'S', 'N', 3, 0, 0, 0x84, 2, 'F', 'P', 3, 0, 0, 0xD5, 0xFF}}},
+      {"917 ends with its form feed", 917, 720, 720, nullptr,
+       {{0x1B, '+', 'H', 10, 10, 10, 10, 10, 0x0C, 0x1B, '@', 0x1B, '@'}}},
+      {"908 at 720 x 720: the older forms", 908, 720, 720, nullptr,
+       {{0x1B, '(', 'U', 1, 0, 5}, {0x1B, '(', 'C', 2, 0, 10, 0}, {0x1B, '(', 'V', 2, 0, 0, 0}}},
+      {"the test dot size replaces the dot type's", 912, 720, 720,
+       [] { MarloTestMicroDot[0] = 1, MarloTestMicroDot[1] = 7; }, {{0x1B, '(', 'e', 2, 0, 0, 7}}},
+  };
+  for (const Case& c : cases) {
+    INFO(c.name);
+    bool opened = false;
+    Bytes stream = MarloJobStream(c.model, c.x, c.y, c.setUp, &opened);
+    REQUIRE(opened);
+    for (const Bytes& part : c.parts) CHECK(Contains(stream, part));
+  }
+}
+
+TEST_CASE("A Marlo job that needs the software interleave is refused with a message", "[output][marlo]") {
+  SavedMarloSettings saved;
+  for (int model : {908, 911}) {
+    bool opened = true;
+    std::vector<RecordedBox> boxes;
+    MarloJobStream(model, 1440, 720, [] { gRtlFileOnly = 0; }, &opened, &boxes);
+    CHECK_FALSE(opened);
+    REQUIRE(boxes.size() == 1);
+    CHECK(boxes[0].textId == IDS_FAMILY_NOT_AVAILABLE);
+  }
+}
+
+TEST_CASE("A band through the Marlo driver decodes back to its planes, each row once", "[output][marlo]") {
+  SavedMarloSettings saved;
+  struct Variant {
+    const char* name;
+    int model, packed, step;
+    uint32_t dpi;
+  } variants[] = {{"912, packed", 912, 1, 1, 720}, {"917, plain interleaved", 917, 0, 4, 1440},
+                  {"908, packed (older forms)", 908, 1, 1, 720}, {"911, plain", 911, 0, 1, 360}};
+  for (const Variant& v : variants) {
+    DYNAMIC_SECTION(v.name) {
+      const int width = 203, rows = 6;
+      BandRows band(width, rows, v.step, 41u);
+      RtlFileRun run(PRINTER_MARLO, width, rows, v.dpi);
+      MarloModel = v.model;
+      bUseStandardSize = 0;
+      memset(&gMarloSelections, 0, sizeof gMarloSelections);
+      Bytes stream = PrintBand(run, band, v.packed);
+      MarloDecodeResult decoded = DecodeMarloStream(stream.data(), stream.size());
+      INFO(decoded.error);
+      REQUIRE(decoded.ok);
+      CheckRowsOnceInInkOrder(decoded, band);
+    }
+  }
+}
+
+TEST_CASE("Marlo run packers write zero runs and literal runs of at most 128 bytes", "[output][marlo]") {
+  uint8_t out[16];
+  struct {
+    int32_t count;
+    Bytes expected;
+  } zeros[] = {{1, {0x00, 0}}, {128, {0x81, 0}}, {129, {0x81, 0, 0x00, 0}}, {300, {0x81, 0, 0x81, 0, 0xD5, 0}}};
+  for (const auto& z : zeros) {
+    int n = PackZeroRuns(out, z.count);
+    CHECK(Bytes(out, out + n) == z.expected);
+  }
+  Bytes source(300);
+  for (size_t i = 0; i < source.size(); ++i) source[i] = (uint8_t)i;
+  Bytes packed(400);
+  int n = PackLiteralRuns(source.data(), packed.data(), 150, 2, 1);
+  REQUIRE(n == 152);
+  CHECK(packed[0] == 127);
+  CHECK(packed[1] == 0);
+  CHECK(packed[2] == 2);
+  CHECK(packed[129] == 21);
+  CHECK(packed[130] == (uint8_t)256);
+  CHECK(PackLiteralRuns(source.data(), packed.data(), 150, 2, 0) == 150);
+  CHECK(packed[149] == (uint8_t)(298));
+}
+
+TEST_CASE("A Mimaki row for the printer and its separation file goes to each once", "[output][mimaki]") {
+  SavedOutputSettings saved;
+  Printer = PRINTER_MIMAKI;
+  gRtlFileOnly = 0, WriteRTL = 0;
+  gMimakiFlags = 0;
+  std::string path = TempFilePath("qms");
+  gSeparationFiles[1] = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  REQUIRE(gSeparationFiles[1] != INVALID_HANDLE_VALUE);
+  gSeparationOutputFlags = 1; // separation files written and open
+  const Bytes row = {0x12, 0x34, 0x56};
+  const Bytes expected = {0x1B, '(', '$', 4, 0, 0, 0, 0, 0, 0x1B, 'i', 2, 0, 1, 3, 0, 1, 0, 0x12, 0x34, 0x56};
+  PortCapture port;
+  CHECK(WriteRasterRow(row.data(), 3, 0, 1, gOutputHandle, OUTPUT_TO_PORT | OUTPUT_TO_SEPARATIONS, 1, 0) == 1);
+  Bytes printed = port.Finish();
+  CloseHandle(gSeparationFiles[1]);
+  gSeparationFiles[1] = 0;
+  gSeparationIndex = 64;
+  CHECK(printed == expected);
+  CHECK(ReadFileBytes(path) == expected);
+  DeleteFileA(path.c_str());
 }

@@ -104,3 +104,34 @@ std::string WinPath(const std::string& unixPath) {
 }
 
 std::string BuildPath(const std::string& relative) { return WinPath(BuildDir() + "/" + relative); }
+
+std::string HostScratchFolder(const char* name) {
+  const char* build = getenv("QM_BUILD_DIR");
+  std::string folder = std::string(build ? build : "/tmp") + "/" + name + "/";
+  CreateDirectoryA(WinPath(folder).c_str(), nullptr);
+  return folder;
+}
+
+// The host process reports its end through a file of its own, as its exit
+// code does not reach the Win32 side.
+int RunHost(const std::string& command, std::string* output) {
+  static int serial = 0;
+  std::string folder = HostScratchFolder("host_runs");
+  std::string base = folder + "run" + std::to_string(GetCurrentProcessId()) + "_" + std::to_string(++serial);
+  std::string script = base + ".sh", out = base + ".out", code = base + ".code";
+  DeleteFileA(WinPath(code).c_str());
+  WriteFileContents(WinPath(script), command + " >" + out + " 2>&1\necho $? >" + code + ".part\nmv " + code +
+                                         ".part " + code + "\n");
+  std::string line = "Z:\\bin\\sh " + script;
+  STARTUPINFOA si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return -1;
+  CloseHandle(pi.hProcess);
+  CloseHandle(pi.hThread);
+  for (int waited = 0; waited < 120000 && !PathExists(WinPath(code)); waited += 20) Sleep(20);
+  std::string result = ReadFileContents(WinPath(code));
+  if (output) *output = ReadFileContents(WinPath(out));
+  for (const std::string& file : {script, out, code}) DeleteFileA(WinPath(file).c_str());
+  return result.empty() ? -1 : atoi(result.c_str());
+}

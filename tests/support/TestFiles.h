@@ -36,3 +36,10 @@ std::string WinPath(const std::string& unixPath);
 // Win32 path of a path below the build folder ("fixtures/readers/", ...);
 // a trailing slash stays a trailing backslash.
 std::string BuildPath(const std::string& relative);
+
+// A folder below the build folder (Unix path, trailing slash) that the host's
+// tools reach as well, created when missing.
+std::string HostScratchFolder(const char* name);
+// Runs a shell command line of the host; its exit code (its output, standard
+// error included, in *output), or -1 when it did not end within two minutes.
+int RunHost(const std::string& command, std::string* output = nullptr);

@@ -24,11 +24,15 @@
 // Exits non-zero with the reason on stderr for a missing or unfitting
 // profile or a bad image.
 // encipher, decipher, namedcolour, linfile, curvegraph: ripcheck_colourfiles.cpp.
-//   ripcheck print --folder DIR [--planes PREFIX] [--verbose] JOB...
+//   ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]]
+//                  [--verbose] JOB...
 // starts the program's main window hidden with DIR as its program folder
 // (its qmmarlo.ini and printer definition list), then for each job opens it
 // as the open command does, runs the print command and waits for the run to
-// end; the stream goes where the current printer definition sends it. Exits
+// end; the stream goes where the current printer definition sends it. With
+// --tcp the current definition prints to the TCP/IP printer at HOST (an IPv4
+// address), at PORT or, without it, at port 9100, as the printer set-up
+// page would set it. Exits
 // 0 only when every run ended without error. With --planes the screened rows
 // the band thread hands to the printer driver are also written, channel by
 // channel (C, M, Y, K, E5..E8), as PREFIX_<channel>.pbm. --verbose prints the
@@ -754,6 +758,7 @@ static bool WriteScreenedPlanes(const std::string& prefix) {
 
 struct PrintRequest {
     std::vector<std::string> jobs; // Win32 paths
+    std::string tcp;               // HOST[:PORT] of a TCP/IP printer, or empty
     bool layout = false;           // all jobs on one layout, printed once
     std::string items;             // with layout: one line per placed item
     int failures = 0;              // runs that failed, were refused or did not end
@@ -771,10 +776,32 @@ static bool WaitForMessageLoop(DWORD timeoutMs) {
     return false;
 }
 
+// Points the current printer definition at the TCP/IP printer HOST[:PORT].
+static bool UseTcpIpPrinter(const std::string& target) {
+    PrinterDefinition* definition = QMPName[0] ? FindPrinterDefinition(QMPName) : nullptr;
+    if (!definition) return false;
+    size_t colon = target.find(':');
+    char host[32];
+    lstrcpynA(host, target.substr(0, colon).c_str(), sizeof host);
+    uint8_t address[4];
+    ConvertIpAddressText(host, address, 1);
+    if (!address[0]) return false;
+    definition->portIndex = PORT_TCPIP;
+    memcpy(definition->ipAddress, address, 4);
+    definition->ownPort = colon != std::string::npos;
+    definition->portNumber = colon != std::string::npos ? atoi(target.c_str() + colon + 1) : 0;
+    definition->portTested = 0;
+    definition->portReachable = 0;
+    return true;
+}
+
 static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
     PrintRequest* request = (PrintRequest*)parameter;
     if (!WaitForMessageLoop(60000)) {
         gMessageLines.push_back("ripcheck: the main window did not start");
+        request->failures++;
+    } else if (!request->tcp.empty() && !UseTcpIpPrinter(request->tcp)) {
+        gMessageLines.push_back("ripcheck: not a TCP/IP printer address: " + request->tcp);
         request->failures++;
     } else if (!QMPName[0] || !SelectPrinterDefinition(QMPName, 1)) {
         gMessageLines.push_back(std::string("ripcheck: no current printer definition: ") + QMPName);
@@ -830,11 +857,12 @@ static int RunPrint(int argc, char** argv) {
         if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
         else if (arg == "--planes" && i + 1 < argc) planes = argv[++i];
         else if (arg == "--verbose") verbose = true;
+        else if (arg == "--tcp" && i + 1 < argc) request.tcp = argv[++i];
         else if (arg == "--layout") request.layout = gLayoutPrint = true;
         else request.jobs.push_back(Win32Path(argv[i]));
     }
     if (!folder || request.jobs.empty()) {
-        fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--verbose] JOB...\n");
+        fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] JOB...\n");
         return 2;
     }
     std::string programFolder = Win32Path(folder);

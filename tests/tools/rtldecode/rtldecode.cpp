@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "support/MarloDecoder.h"
 #include "support/RtlDecoder.h"
 
 static bool ReadWhole(const char* path, std::vector<uint8_t>& bytes)
@@ -34,10 +35,59 @@ static bool WriteWhole(const std::string& path, const std::string& bytes)
     return ok && put == bytes.size();
 }
 
+// Reads the stream, saying why when it cannot.
+static bool ReadStream(const char* path, std::vector<uint8_t>& bytes)
+{
+    if (ReadWhole(path, bytes))
+        return true;
+    fprintf(stderr, "rtldecode: cannot read %s\n", path);
+    return false;
+}
+
+// Writes one plane file, saying why when it cannot.
+static bool WritePlane(const std::string& path, const std::string& bytes)
+{
+    if (WriteWhole(path, bytes))
+        return true;
+    fprintf(stderr, "rtldecode: cannot write %s\n", path.c_str());
+    return false;
+}
+
+// The exit code of a decode: 1 with its reason when it stopped early.
+static int DecodeEnd(bool ok, const std::string& error)
+{
+    if (ok)
+        return 0;
+    fprintf(stderr, "rtldecode: %s\n", error.c_str());
+    return 1;
+}
+
+static int DecodeMarlo(const char* streamPath, const char* prefix)
+{
+    std::vector<uint8_t> stream;
+    if (!ReadStream(streamPath, stream))
+        return 1;
+    MarloDecodeResult result = DecodeMarloStream(stream.data(), stream.size());
+    printf("marlo: %d x %d pixels, %d plane(s), %zu raster command(s)%s\n", result.width, result.height,
+           result.planeCount, result.rows.size(), result.mimakiBlock ? ", MP block" : "");
+    RtlPage page;
+    page.width = result.width, page.height = result.height, page.rowBytes = result.rowBytes;
+    page.planeCount = result.planeCount;
+    page.planes = result.planes;
+    for (int k = 0; k < result.planeCount; ++k) {
+        if (!WritePlane(std::string(prefix) + "_" + std::to_string(k) + ".pbm", PlaneToPnm(page, k, 1)))
+            return 1;
+    }
+    return DecodeEnd(result.ok, result.error);
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "--marlo")
+        return DecodeMarlo(argv[2], argv[3]);
     if (argc < 3) {
-        fprintf(stderr, "usage: rtldecode <stream> <output prefix> [bits per pixel]\n");
+        fprintf(stderr, "usage: rtldecode <stream> <output prefix> [bits per pixel]\n"
+                        "       rtldecode --marlo <stream> <output prefix>\n");
         return 2;
     }
     int bits = argc > 3 ? atoi(argv[3]) : 1;
@@ -46,10 +96,8 @@ int main(int argc, char** argv)
         return 2;
     }
     std::vector<uint8_t> stream;
-    if (!ReadWhole(argv[1], stream)) {
-        fprintf(stderr, "rtldecode: cannot read %s\n", argv[1]);
+    if (!ReadStream(argv[1], stream))
         return 1;
-    }
     RtlDecodeResult result = DecodeRtlStream(stream.data(), stream.size());
     printf("%zu page(s), %d PJL line(s), %d HP-GL/2 section(s)\n", result.pages.size(), result.pjlLines, result.hpglBlocks);
     for (size_t p = 0; p < result.pages.size(); ++p) {
@@ -61,16 +109,9 @@ int main(int argc, char** argv)
         for (int k = 0; k < page.planeCount; ++k) {
             char name[64];
             snprintf(name, sizeof name, "_p%zu_%d.%s", p + 1, k, bits == 1 ? "pbm" : "pgm");
-            std::string path = std::string(argv[2]) + name;
-            if (!WriteWhole(path, PlaneToPnm(page, k, bits))) {
-                fprintf(stderr, "rtldecode: cannot write %s\n", path.c_str());
+            if (!WritePlane(std::string(argv[2]) + name, PlaneToPnm(page, k, bits)))
                 return 1;
-            }
         }
     }
-    if (!result.ok) {
-        fprintf(stderr, "rtldecode: %s\n", result.error.c_str());
-        return 1;
-    }
-    return 0;
+    return DecodeEnd(result.ok, result.error);
 }

@@ -20,4 +20,12 @@ if wine "$TOOL" "Z:$WORK/cut.prn" "Z:$WORK/cut" </dev/null >/dev/null 2>"$WORK/e
   exit 1
 fi
 grep -q "past the end" "$WORK/err"
+# A Mimaki stream: the head block, a cyan row of four dots, a packed
+# magenta row on the next line.
+printf '\033@\033@MP\002\001\377\000\377\377\377\377\377\033(v\002\000\001\000\033i\002\000\001\001\000\001\000\360\033(v\002\000\001\000\033i\001\001\001\002\000\001\000\377\017\014' >"$WORK/mimaki.prn"
+out="$(wine "$TOOL" --marlo "Z:$WORK/mimaki.prn" "Z:$WORK/mimaki" </dev/null | tr -d '\r')"
+echo "$out"
+echo "$out" | grep -q "^marlo: 16 x 3 pixels, 3 plane(s), 2 raster command(s), MP block"
+[ "$(tail -c 6 "$WORK/mimaki_1.pbm" | xxd -p)" = "0000f0000000" ]
+[ "$(tail -c 6 "$WORK/mimaki_2.pbm" | xxd -p)" = "000000000f0f" ]
 echo "rtldecode: ok"
