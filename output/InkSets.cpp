@@ -18,11 +18,7 @@
 #include <cstring>
 #include <initializer_list>
 
-// The colour subsystem keeps the active set of each group and the installed
-// ink names; until its ink-set code is linked the sets follow the settings
-// and only the process inks have names.
-extern int32_t gActiveInkSets[4] __attribute__((weak));
-extern const char* gInkChannelNames[4][8] __attribute__((weak));
+#include "colour/InkChannels.h" // gActiveInkSets, gInkChannelNames
 
 enum {
   CMYK_RGB = 355,
@@ -125,7 +121,7 @@ int ActiveInkSet(int group) {
   static const int32_t kFirst[4] = {822, 831, 825, 834}, kLast[4] = {824, 833, 830, 837};
   if (group < 0 || group > 3) return 822;
   int set;
-  if (gActiveInkSets) set = gActiveInkSets[group];
+  if (gActiveInkSets[group]) set = gActiveInkSets[group];
   else if (group == 0) set = SpotColorSet;
   else if (group == 1) set = SpotColor7Set;
   else if (group == 2) set = SpotColor8Set;
@@ -385,7 +381,7 @@ int GetOutputChannelName(char* buffer, int channel, int size) {
   ChannelOrder(set, 1, order);
   int position = Printer == PRINTER_ROLAND && group == 2 && set != 830 ? kRolandEightOrder[channel] : channel;
   int canonical = order[position];
-  const char* name = gInkChannelNames ? gInkChannelNames[group][canonical] : nullptr;
+  const char* name = gInkChannelNames[group][canonical];
   if (name) {
     lstrcpynA(buffer, name, size);
     return lstrlenA(buffer);
@@ -407,7 +403,7 @@ int MatchSpotNamesToInkSet(SpotNameMatch* list) {
   list->matched = 0;
   for (int i = 0; i < 4; ++i) list->matchedNames[i] = nullptr, list->channels[i] = -1;
   int group = PrinterInkGroup(1);
-  if (group < 0 || !gInkChannelNames) return 0;
+  if (group < 0) return 0;
   int set = ActiveInkSet(group);
   int spots = group == 0 ? 2 : group == 1 ? 3 : group == 2 ? 4 : set == 837 ? 3 : set == 836 ? 2 : 1;
   const int32_t* convert = LightInkConvert[SetRow(set)];

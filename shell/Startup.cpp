@@ -19,6 +19,9 @@
 #include "display/Display.h"
 #include "dialogs/Dialogs.h"
 #include "resources/plovadlg.h"
+#include "colour/InkChannels.h"
+#include "colour/SpotColours.h"
+#include "shell/SpotColourFile.h"
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -182,7 +185,10 @@ static void ClearRunTimeState() {
   for (char* folder : {SpotDirectory, SpoolerFile, LastSpotColorFile, SpotColorFile, SpotPath,
                        TemporaryDirectory, OutputDirectory, LastEnvFile})
     folder[0] = '\0';
+  gSpotColors = nullptr;
+  gSpotColorCount = 0;
   lstrcpynA(LayoutPath, gProgramDir, sizeof LayoutPath);
+  SetDefaultInkChannelNames();
   gInterpreterStarted = 0;
   gCutMarkBitmapCache = CutMarkBitmapCache();
   // At program start no slot owns a cached profile, so clearing frees nothing.
@@ -254,12 +260,23 @@ static void CompleteFileSettings() {
     CompleteFilePath(SpotColorFile, gProgramDir, gLabelText[LT_PATTERN_SPT] + 2,
                      COMPLETE_EXTENSION | COMPLETE_FOLDER);
   }
+  if (FileExists(SpotColorFile, nullptr, nullptr)) LoadOrSaveSpotColorFile(SpotColorFile, 0);
   char spotFolder[256];
   JoinTexts(spotFolder, sizeof spotFolder, {gProgramDir, "spot"});
   SettleFolder(SpotPath, {spotFolder, gProgramDir});
   if (LastSpotColorFile[0]) ReduceToFileName(LastSpotColorFile, 0);
   SettleFolder(SpotDirectory, {gProgramDir});
   if (ICutPath[0] == '\0') lstrcpynA(ICutPath, OutputDirectory, sizeof ICutPath);
+}
+
+// The default inks as spot colours and the installed ink names of the chosen
+// ink sets.
+static void PrepareInkSets() {
+  AddDefaultInkSpotColors();
+  SetInkSetChannelNames(SpotColorSet);
+  SetInkSetChannelNames(SpotColor7Set);
+  SetInkSetChannelNames(SpotColor8Set);
+  EnsureInstalledInkSpotColors(4);
 }
 
 // The job lists follow the spooler queue records in one block.
@@ -290,6 +307,7 @@ LRESULT StartApplication(HWND window) {
   gCurrentSpoolQueue = 0;
   PlaceJobLists();
   CompleteFileSettings();
+  PrepareInkSets();
   if (gPollInterval == 0) gPollInterval = 5;
   memset(&gJobRecord, 0, sizeof gJobRecord);
   gJobRecord.kind = 0xFFFFFFFFu; // no job yet
@@ -321,6 +339,8 @@ void ShutDownApplication(HWND window, WPARAM wParam) {
   SavePrinterDefinitionList();
   SaveEnvironmentIndex();
   SaveQueueDescriptors();
+  LoadOrSaveSpotColorFile(SpotColorFile, 1);
+  FreeSpotColors(0);
   if (wParam != kFailedStartup) FreeWorkBuffers();
   // The panes go first: their controls belong to comctl32, and the messages
   // pane stores its rectangle in MessageSize as it is destroyed, which must
