@@ -653,32 +653,6 @@ static int FailWith(UINT textId, UINT caption, int force) {
     return 0;
 }
 
-// Plate rows into pixels of the page's inks when the spot-channel stage is
-// not there: C, M, Y, K (and the extra inks of an extended page) side by side.
-static void InterleavePlateRows(PlaneRow* row, uint8_t* dst, int extended) {
-    int channels = gPageInkCount, count = row->pixelCount, step = row->step ? row->step : 1;
-    int present = extended ? channels : 4;
-    for (int c = 0; c < channels; c++) {
-        const uint8_t* s = c < present ? row->channel[c] : nullptr;
-        uint8_t* d = dst + c;
-        if (!s) {
-            for (int i = 0; i < count; i++) d[(size_t)i * channels] = 0;
-            continue;
-        }
-        for (int i = 0; i < count; i++) d[(size_t)i * channels] = s[(size_t)i * step];
-    }
-    row->step = (uint16_t)channels;
-}
-
-// Compacts a row of `step` interleaved channels to its first `count` in place.
-static void KeepFirstChannels(PlaneRow* row, int count) {
-    int step = row->step;
-    uint8_t* p = row->channel[0];
-    if (!p || step <= count) return;
-    for (int i = 0; i < row->pixelCount; i++)
-        for (int c = 0; c < count; c++) p[(size_t)i * count + c] = p[(size_t)i * step + c];
-}
-
 // State of one call: the row's colour work and its byte count.
 struct RowWork {
     uint32_t rowBytes;   // bytes of the row as written to a file or fed back
@@ -795,8 +769,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
             w->cmsRgbOut = r->rgbOut && cmsRgbOut;
             channels = r->rgbOut ? 3 : inks;
         } else {
-            if (CombinePlateRow) CombinePlateRow(row, dst, 1, r->extended);
-            else InterleavePlateRows(row, dst, r->extended);
+            CombinePlateRow(row, dst, 1, r->extended);
             if ((gJobHeader.flags & JOBHDR_PLATES_CONVERTED) && !r->fedBack) gJobHeader.flags |= JOBHDR_INKS_CONVERTED;
             channels = gPageInkCount;
         }
@@ -825,7 +798,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
     }
     if (r->fedBack && (gJobHeader.flags & JOBHDR_RGB) && r->planes > 3 &&
         (!(gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) || r->display || !ColorBlind || gCalibrationMode) && !markRow) {
-        if ((gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) && MergeSpotChannelsToRgb) MergeSpotChannelsToRgb(row, 3);
+        if (gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) MergeSpotChannelsToRgb(row, 3);
         else DropExtraChannels(row->channel[0], count, r->planes);
         row->step = 3;
         PointInterleaved(row, row->channel[0], 3);
@@ -838,8 +811,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
         int n = r->fedBack ? gJobDataChannels : r->processCount;
         if (n < 4) n = 4;
         *savedForMerge = *row;
-        if (MergeSpotChannelsToProcess) MergeSpotChannelsToProcess(row, n);
-        else KeepFirstChannels(row, n);
+        MergeSpotChannelsToProcess(row, n);
         row->step = (uint16_t)n;
         for (int c = n; c < 8; c++) row->channel[c] = nullptr;
         row->channel[7] = nullptr;
