@@ -23,6 +23,7 @@
 #include "layout/CutMarks.h"
 #include "layout/Composition.h"
 #include "pipeline/PageOutput.h"
+#include "pipeline/PlateSets.h"
 #include "pipeline/ReaderServices.h"
 #include "pipeline/RipPass.h"
 #include "pipeline/RowReader.h"
@@ -679,14 +680,16 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
     w->bytes = !r->bilevel || markRow;
     if (r->bilevel && !markRow) {
         int packedBytes = (count + 7) / 8;
+        // A plate set brings one plane per plate file.
+        int bilevelPlanes = r->plateFiles && band->planeCount > r->planes ? band->planeCount : r->planes;
+        if (bilevelPlanes > 8) bilevelPlanes = 8;
         if ((kind & JOB_RASTER) && gJobHeader.photometric != 0)
-            for (int c = 0; c < 8 && c < r->planes; c++)
+            for (int c = 0; c < bilevelPlanes; c++)
                 if (row->channel[c])
                     for (int i = 0; i < packedBytes; i++) row->channel[c][i] = gInvertTable[row->channel[c][i]];
         if (r->expandBilevel) {
             uint8_t* out = gRowWorkBuffers[2 + (line & 1)];
-            int planes = r->planes < 8 ? r->planes : 8;
-            for (int c = 0; c < planes; c++) {
+            for (int c = 0; c < bilevelPlanes; c++) {
                 if (!row->channel[c]) continue;
                 ExpandBitsToBytes(row->channel[c], out + (size_t)c * count, count);
                 row->channel[c] = out + (size_t)c * count;
@@ -1189,11 +1192,14 @@ int RenderRasterJob(const char* path) {
             // reported by the page start
         } else if (!StartRasterRead(&band, &file->base, &gJobHeader, &gJobRecord, buffers, 2, bufferSize)) {
             ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
+        } else if ((gJobRecord.kind & JOB_PLATE_FILES) && !OpenPlateSetSources(&band, &file->base, path)) {
+            // reported by the plate set
         } else {
             if (NeedsDotsAgain()) band.flags |= BAND_DOTS_AGAIN;
             // The band renderer of the run (RenderBand; tools put their own in its place).
             ok = gBandRenderer ? gBandRenderer(&band, (BandBuffer**)buffers) : 1;
         }
+        if (gJobRecord.kind & JOB_PLATE_FILES) ClosePlateSetSources(&band, &file->base);
         CloseJobFileSource(file);
     }
     // The pass ends the same way after a failure.

@@ -8,6 +8,8 @@
 #include "colour/SpotColours.h"
 #include "pipeline/BandRender.h"  // gJobInkGroup
 #include "pipeline/JobFile.h"     // ReportJobError, gJobRecord
+#include "pipeline/BandBuffer.h"
+#include "pipeline/JobFileSource.h"
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
 
@@ -260,4 +262,52 @@ int LoadPlateSetFromLayoutFile(const uint8_t* payload, uint32_t length, const ch
   if (!whole) return 0;
   gCurrentPlateSet = set;
   return AddPlateSet();
+}
+
+// ---- The plates of a raster pass ----
+
+int OpenPlateSetSources(BandBuffer* band, ByteSource* jobFile, const char* jobPath) {
+  const PlateSet& set = gCurrentPlateSet;
+  const char* jobName = GetFileNamePart(jobPath);
+  ResetPlateStrips();
+  int last = -1;
+  for (int slot = 0; slot < PLATE_SLOTS && slot < BAND_MAX_PLANES; ++slot) {
+    band->planes[slot] = -1;
+    if (!set.present[slot] || !set.fileNames[slot][0]) continue;
+    ByteSource* source = nullptr;
+    if (lstrcmpiA(set.fileNames[slot], jobName) == 0) {
+      source = jobFile;
+    } else {
+      char path[MAX_PATH];
+      PlateFilePath(&set, slot, path);
+      FileByteSource* file = OpenJobFileSource(path);
+      source = file ? &file->base : nullptr;
+    }
+    if (!source || !SeekSource(source, set.dataOffset[slot])) {
+      band->planes[slot] = source && source != jobFile ? (intptr_t)source : -1;
+      ClosePlateSetSources(band, jobFile);
+      ReportJobError(IDS_READ_ERROR, IDS_CAPTION_OPENING_FILE, 1, 0);
+      return 0;
+    }
+    band->planes[slot] = (intptr_t)source;
+    SetPlateStrips(slot, set.dataOffset[slot], set.stripSize[slot], set.stripCount[slot], set.stripOffsets[slot],
+                   set.stripByteCounts[slot]);
+    last = slot;
+  }
+  if (last < 1) return 0;
+  band->rowBytes = band->rowBytes / (uint32_t)(band->planeCount > 0 ? band->planeCount : 1) * (uint32_t)(last + 1);
+  band->planeCount = last + 1;
+  return 1;
+}
+
+void ClosePlateSetSources(BandBuffer* band, ByteSource* jobFile) {
+  for (int slot = 0; slot < BAND_MAX_PLANES; ++slot) {
+    intptr_t value = band->planes[slot];
+    if (value != -1 && value != 0 && (ByteSource*)value != jobFile)
+      CloseJobFileSource((FileByteSource*)(ByteSource*)value);
+    band->planes[slot] = -1;
+  }
+  ResetPlateStrips();
+  // The set printed in one pass: no further plate pass follows.
+  gJobRecord.kind &= ~JOB_PLATE_FILES;
 }

@@ -5,10 +5,9 @@
 #pragma once
 #include <stdint.h>
 
-enum {
-  PLATE_SLOTS = 38,       // 0..3 C, M, Y, K; 4..7 installed extra inks; 8..37 spot plates
-  PLATE_SET_HEAD_BYTES = 172
-};
+#include "pipeline/RowReader.h"  // PLATE_SLOTS: 0..3 C, M, Y, K; 4..7 installed extra inks; 8..37 spot plates
+
+enum { PLATE_SET_HEAD_BYTES = 172 };
 enum : uint32_t {
   PLATESET_COLLECTING = 0x1,     // the page's plates are being collected
   PLATESET_FAST_SPOTS = 0x4,     // spot plates met while fast separations are in use
@@ -31,9 +30,10 @@ struct PlateSet {
   uint32_t bandPosition[PLATE_SLOTS];
   uint32_t dataOffset[PLATE_SLOTS];
   uint32_t stripSize[PLATE_SLOTS];
-  void* stripOffsets[PLATE_SLOTS];
-  void* stripByteCounts[PLATE_SLOTS];
+  uint32_t* stripOffsets[PLATE_SLOTS];    // offsets of strips 2..n (the set's own copy)
+  uint32_t* stripByteCounts[PLATE_SLOTS]; // byte counts of strips 2..n (the set's own copy)
   uint32_t nextStrip[PLATE_SLOTS];
+  uint32_t stripCount[PLATE_SLOTS];
   uint32_t stripBytesLeft[PLATE_SLOTS];
   char jobFileName[256];
   char plateLabel[128];             // the colour name of the last plate announced
@@ -76,3 +76,15 @@ int WritePlateSetChunk(void* file, const PlateSet* set, uint32_t* payloadLength)
 // job file and appends it to the list: the result of AddPlateSet, or 0 for a
 // payload that does not hold a whole set.
 int LoadPlateSetFromLayoutFile(const uint8_t* payload, uint32_t length, const char* itemFileName, int version);
+
+// ---- The plates of a raster pass ----
+struct BandBuffer;
+struct ByteSource;
+// Puts the current set's plate files into the band's planes (plate i at plane
+// i; the job file, already open, where it is one of them), each positioned at
+// its data with its strips registered for the row reader. 0 when a plate
+// file cannot be opened or positioned (reported).
+int OpenPlateSetSources(BandBuffer* band, ByteSource* jobFile, const char* jobPath);
+// Closes the plate files OpenPlateSetSources opened (not the job file); the
+// job needs no further plate pass.
+void ClosePlateSetSources(BandBuffer* band, ByteSource* jobFile);
