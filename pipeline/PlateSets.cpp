@@ -12,6 +12,9 @@
 #include "pipeline/JobFileSource.h"
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
+#include "shell/SettingsVariables.h"
+#include "shell/Units.h"
+#include "pipeline/WorkerThreads.h"  // gDisplayMode
 
 PlateSet gCurrentPlateSet;
 PlateSet* gPlateSetList = nullptr;
@@ -111,6 +114,69 @@ void FreePlateSetList(int deleteFiles) {
     }
     if (deleteFiles && gCurrentPlateSet.plateCount) DeletePlateFiles();
   }
+}
+
+int gCheckingPlateFiles = 0;
+
+static void PlateFilePath(const PlateSet* set, int slot, char* path);
+
+int CheckPlateFiles(const char* jobFileName) {
+  PlateSet& set = gCurrentPlateSet;
+  int usable = RemovePlateSet(jobFileName, (int)gJobPageInfo.currentPage);
+  if (usable) {
+    int present = 0;
+    for (uint32_t flag : set.present) present += flag != 0;
+    usable = present == set.plateCount;
+  }
+  AddTrailingBackslash(set.baseFolder);
+  JobRecord record = gJobRecord;
+  uint32_t kept = gJobHeader.flags & (JOBHDR_PRINTER_FORMAT_27 | JOBHDR_TWO_BIT_DOTS);
+  gCheckingPlateFiles = 1;
+  for (int slot = 0; usable && slot < PLATE_SLOTS; ++slot) {
+    if (!set.present[slot]) continue;
+    char path[MAX_PATH];
+    PlateFilePath(&set, slot, path);
+    JobHeader header = {};
+    JobRecord plate = {};
+    JobPageInfo pageInfo = {};
+    JobPageExtent extent = {};
+    usable = FileExists(path, nullptr, nullptr) && IdentifyJobFile(path, &header, &plate, &pageInfo, &extent, 1) &&
+             (plate.kind & JOB_RASTER) && header.planes == 1;
+    FreeJobHeader(&header);
+  }
+  gCheckingPlateFiles = 0;
+  if (gDisplayMode) {
+    gJobRecord.xDpi = record.xDpi, gJobRecord.yDpi = record.yDpi;
+    gJobRecord.width = record.width, gJobRecord.height = record.height;
+  }
+  gJobHeader.flags = (gJobHeader.flags & ~(JOBHDR_PRINTER_FORMAT_27 | JOBHDR_TWO_BIT_DOTS)) | kept;
+  if (usable && LowResSeparations) {
+    for (int axis = 0; axis < 2; ++axis) {
+      uint32_t plate = set.plateResolution[axis], full = set.fullResolution[axis];
+      if (!plate || plate == full) continue;
+      uint32_t* value = axis == 0 ? &gJobPageSize.width : &gJobPageSize.height;
+      *value = (uint32_t)DivideRounded((int32_t)(*value * full * 10 / plate), 10);
+    }
+  }
+  if (!usable) {
+    DeletePlateFiles();
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 0, 0);
+  }
+  return usable;
+}
+
+uint32_t PlateSetFilesSize(const PlateSet* set) {
+  uint64_t total = 0;
+  for (int slot = 0; slot < PLATE_SLOTS; ++slot) {
+    if (!set->present[slot] || !set->fileNames[slot][0]) continue;
+    char path[MAX_PATH];
+    PlateFilePath(set, slot, path);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) continue;
+    total += (uint64_t)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+  }
+  return total > 0xFFFFFFFFu ? 0xFFFFu : (uint32_t)total;
 }
 
 void MoveLightInkPlatesToSpots() {

@@ -58,6 +58,15 @@ int RemovePlateSet(const char* jobFileName, int page);
 void RenamePlateSetJob(const char* oldName, const char* newName);
 void FreePlateSetList(int deleteFiles);
 void DeletePlateFiles();
+// 1 when the set of the job's current page can be printed: it becomes the
+// current set, and every plate file is a raster file of one plane. A set that
+// cannot is deleted with its files and 281 is reported.
+int CheckPlateFiles(const char* jobFileName);
+// The sizes of the set's present, named plate files; 0xFFFF when the sum
+// does not fit 32 bits.
+uint32_t PlateSetFilesSize(const PlateSet* set);
+// Set while CheckPlateFiles identifies the plates: they are not sets of their own.
+extern int gCheckingPlateFiles;
 // Plates of light inks (made from the process inks) move to spot slots.
 void MoveLightInkPlatesToSpots();
 

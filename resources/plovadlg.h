@@ -796,6 +796,7 @@
 
 /* ---- spots ---- */
 /* Strings: spot colours and ink sets */
+#define IDS_PRESEPARATED_ERROR 281
 #define IDS_CMYK_ONLY_PRINTER 301
 #define IDS_NO_INSTALLED_INK_SPOT 315
 #define IDS_OVERWRITE_SPOT 507

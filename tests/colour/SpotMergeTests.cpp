@@ -14,8 +14,10 @@
 #include "colour/SpotMerge.h"
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
+#include "pipeline/JobFile.h"
 #include "pipeline/PlateSets.h"
 #include "pipeline/WorkerThreads.h"
+#include "resources/plovadlg.h"
 #include "shell/PrinterList.h"
 #include "shell/SettingsVariables.h"
 
@@ -360,5 +362,58 @@ TEST_CASE("Plate set chunks of layout files read back in step", "[pipeline][plat
     CHECK(LoadPlateSetFromLayoutFile(chunk.data() + 8, 100, "C:\\jobs\\f.tif", 8) == 0);
     CHECK(FindPlateSet("C:\\jobs\\f.tif", 0) == nullptr);
   }
+  RemoveFolderTree(folder);
+}
+
+TEST_CASE("A plate set prints only when every plate file is a one-plane raster", "[pipeline][plates]") {
+  MergeState state;
+  START_COLOUR_TEST();
+  std::string folder = MakeScratchFolder("checkplates");
+  std::string bilevel = ReadFileContents(BuildPath("fixtures/readers/tiff_bilevel.tif"));
+  REQUIRE(!bilevel.empty());
+  WriteFileContents(folder + "p_one.tif", bilevel);
+  WriteFileContents(folder + "p_two.tif", bilevel);
+  WriteFileContents(folder + "p_text.tif", "not a raster");
+  uint32_t page = gJobPageInfo.currentPage;
+  gJobPageInfo.currentPage = 0;
+  auto listSet = [&](const char* second, int count) {
+    PlateSet& set = gCurrentPlateSet;
+    memset(&set, 0, sizeof set);
+    strcpy(set.jobFileName, "C:\\jobs\\sep.ps");
+    strcpy(set.baseFolder, folder.c_str());
+    set.plateCount = (int16_t)count;
+    set.present[0] = set.present[3] = 1;
+    strcpy(set.fileNames[0], "p_one.tif"), strcpy(set.fileNames[3], second);
+    set.flags = PLATESET_USER_FILES; // the test's files stay
+    REQUIRE(AddPlateSet());
+  };
+  SECTION("two one-plane plates") {
+    listSet("p_two.tif", 2);
+    CHECK(CheckPlateFiles("C:\\jobs\\sep.ps") == 1);
+    CHECK(gCurrentPlateSet.plateCount == 2);
+    CHECK(messages.boxes.boxes.empty());
+    CHECK(PlateSetFilesSize(&gCurrentPlateSet) == 2 * bilevel.size());
+  }
+  struct Case {
+    const char* name;
+    const char* second;
+    int count;
+  } refused[] = {{"a plate count that differs from the plates", "p_two.tif", 3},
+                 {"a plate that is no raster", "p_text.tif", 2},
+                 {"a missing plate", "p_none.tif", 2}};
+  for (const Case& c : refused) {
+    SECTION(c.name) {
+      listSet(c.second, c.count);
+      CHECK(CheckPlateFiles("C:\\jobs\\sep.ps") == 0);
+      CHECK(messages.LastText() == IDS_PRESEPARATED_ERROR);
+      CHECK(gCurrentPlateSet.plateCount == 0);
+      CHECK(PathExists(folder + "p_one.tif"));
+    }
+  }
+  SECTION("no set for the job") {
+    CHECK(CheckPlateFiles("C:\\jobs\\other.ps") == 0);
+    CHECK(messages.LastText() == IDS_PRESEPARATED_ERROR);
+  }
+  gJobPageInfo.currentPage = page;
   RemoveFolderTree(folder);
 }
