@@ -19,6 +19,7 @@
 #include <initializer_list>
 
 #include "colour/InkChannels.h" // gActiveInkSets, gInkChannelNames
+#include "colour/SpotMerge.h"   // gPlateChannelOrder
 
 enum {
   CMYK_RGB = 355,
@@ -55,26 +56,9 @@ static const int8_t kDefaultInkOrders[16][8] = {
     {3, 0, 1, 2, 4, 5, 6, 7}, // 837
 };
 
-// Extra channels rearranged before the channel order when more than four
-// planes are sent (row = set - 822).
-static const int8_t kExtendedChannels[16][8] = {
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 822
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 823
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 824
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 825
-    {0, 1, 2, 3, 6, 7, 4, 5}, // 826
-    {0, 1, 2, 3, 5, 6, 7, 4}, // 827
-    {0, 1, 2, 3, 6, 7, 4, 5}, // 828
-    {0, 1, 2, 3, 7, 4, 5, 6}, // 829
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 830
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 831
-    {0, 1, 2, 3, 6, 4, 5, 7}, // 832
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 833
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 834
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 835
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 836
-    {0, 1, 2, 3, 5, 6, 4, 7}, // 837
-};
+// Extra channels are rearranged before the channel order when more than
+// four planes are sent: the plate channel order of the ink set
+// (gPlateChannelOrder, row = set - 822).
 
 // Roland eight-ink printers take the extra inks in pairs swapped.
 static const int8_t kRolandEightOrder[8] = {0, 1, 2, 3, 6, 7, 4, 5};
@@ -203,7 +187,7 @@ static int PrinterInkGroup(int honourOutputMode) {
 
 void ReorderPlanesToInkOrder(uint8_t** planes, int count, int group, int inverse) {
   int set = count > 4 ? ActiveInkSet(group) : INK_SET_FIRST;
-  const int8_t* extended = kExtendedChannels[count > 4 ? SetRow(set) : 0];
+  const int8_t* extended = gPlateChannelOrder[count > 4 ? SetRow(set) : 0];
   int8_t order[8];
   ChannelOrder(set, count > 4, order);
   int roland = Printer == PRINTER_ROLAND && count == 8 && set != 830;

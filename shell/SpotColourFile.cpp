@@ -11,11 +11,10 @@
 #include <string>
 #include <vector>
 #include "colour/SpotColours.h"
-#include "pipeline/JobFile.h"  // ReportJobError
+#include "pipeline/JobFile.h"  // ReportJobError (write error)
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
 #include "shell/ListFiles.h"
-#include "shell/Units.h"
 
 static const char kHeader[] = "Spot Color File Version";
 
@@ -78,22 +77,11 @@ static int MakeRoomForColor(const char* name) {
 }
 
 static int AppendFileColor(const char* name, const SpotLine& line) {
-  SpotColor* colour = (SpotColor*)calloc(1, sizeof(SpotColor));
-  ATOM atom = colour ? AddAtomA(name) : 0;
-  if (!atom) {
-    free(colour);
-    ReportJobError(IDS_MEMORY_ALLOCATION_ABORT, IDS_CAPTION_MEMORY, 0, 0);
-    return 0;
-  }
-  colour->nameAtom = atom;
-  for (int i = 0; i < 8; ++i) {
-    colour->inks[i] = (int16_t)line.inks[i];
-    colour->device[i] = (uint8_t)DivideRounded(line.inks[i] * 255 / 100, 100);
-  }
-  for (int i = 0; i < 3; ++i) colour->display[i] = (int16_t)line.rgb[i], colour->lab[i] = line.lab[i];
-  SpotColor** link = &gSpotColors;
-  while (*link) link = &(*link)->next;
-  *link = colour;
+  SpotColorSpec spec = {};
+  memcpy(spec.inks, line.inks, sizeof spec.inks);
+  memcpy(spec.display, line.rgb, sizeof spec.display);
+  memcpy(spec.lab, line.lab, sizeof spec.lab);
+  if (!AddSpotColor(&spec, name)) return 0; // reported
   if (gSpotColorCount == 0) gSameSpotForAllSuffixes = line.suffixes, gUseLabForNamedColors = line.useLab;
   ++gSpotColorCount;
   return 1;
