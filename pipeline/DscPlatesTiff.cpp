@@ -111,10 +111,14 @@ int FindCompanionPlateFiles(const char* path, JobHeader* header, JobRecord*) {
   uint16_t dpiX = (uint16_t)(header->xResolution + 0.5), dpiY = (uint16_t)(header->yResolution + 0.5);
   set.plateResolution[0] = set.fullResolution[0] = dpiX;
   set.plateResolution[1] = set.fullResolution[1] = dpiY;
-  // A set of user files before this one only frees its tables; another set
-  // waits in the list.
-  if (gCurrentPlateSet.flags & PLATESET_USER_FILES) DeletePlateFiles();
-  else if (gCurrentPlateSet.plateCount) AddPlateSet();
+  // The sets of other jobs wait in the list; an older set of this job goes.
+  MakePlateSetCurrent(path, 0);
+  while (gCurrentPlateSet.plateCount && lstrcmpiA(gCurrentPlateSet.jobFileName, path) == 0) {
+    if (gCurrentPlateSet.flags & PLATESET_USER_FILES) DeletePlateFiles();
+    else memset(&gCurrentPlateSet, 0, sizeof gCurrentPlateSet);
+    MakePlateSetCurrent(path, 0);
+  }
+  if (gCurrentPlateSet.plateCount) AddPlateSet();
   gCurrentPlateSet = set;
   return set.plateCount;
 }

@@ -71,6 +71,15 @@ int RemovePlateSet(const char* jobFileName, int page) {
   return 0;
 }
 
+int MakePlateSetCurrent(const char* jobFileName, int page) {
+  if (IsSetOf(&gCurrentPlateSet, jobFileName, page)) return 1;
+  bool listed = false;
+  for (PlateSet* set = gPlateSetList; set && !listed; set = set->next) listed = IsSetOf(set, jobFileName, page);
+  if (!listed) return 0;
+  if (gCurrentPlateSet.plateCount && !AddPlateSet()) return 0;
+  return RemovePlateSet(jobFileName, page);
+}
+
 void RenamePlateSetJob(const char* oldName, const char* newName) {
   auto rename = [&](PlateSet* set) {
     if (lstrcmpiA(set->jobFileName, oldName) == 0) lstrcpynA(set->jobFileName, newName, sizeof set->jobFileName);
@@ -334,6 +343,10 @@ int LoadPlateSetFromLayoutFile(const uint8_t* payload, uint32_t length, const ch
 
 int OpenPlateSetSources(BandBuffer* band, ByteSource* jobFile, const char* jobPath) {
   const PlateSet& set = gCurrentPlateSet;
+  if (!MakePlateSetCurrent(jobPath, 0)) {
+    ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 1, 0);
+    return 0;
+  }
   const char* jobName = GetFileNamePart(jobPath);
   ResetPlateStrips();
   int last = -1;
@@ -360,7 +373,10 @@ int OpenPlateSetSources(BandBuffer* band, ByteSource* jobFile, const char* jobPa
                    set.stripByteCounts[slot]);
     last = slot;
   }
-  if (last < 1) return 0;
+  if (last < 1) {
+    ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 1, 0);
+    return 0;
+  }
   band->rowBytes = band->rowBytes / (uint32_t)(band->planeCount > 0 ? band->planeCount : 1) * (uint32_t)(last + 1);
   band->planeCount = last + 1;
   return 1;

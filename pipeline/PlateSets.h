@@ -55,6 +55,9 @@ int AddPlateSet();
 PlateSet* FindPlateSet(const char* jobFileName, int page);
 // 1 when the set is now current (a listed set is moved over the current one).
 int RemovePlateSet(const char* jobFileName, int page);
+// As RemovePlateSet, but a current set of another job or page first goes to
+// the list instead of being overwritten.
+int MakePlateSetCurrent(const char* jobFileName, int page);
 void RenamePlateSetJob(const char* oldName, const char* newName);
 void FreePlateSetList(int deleteFiles);
 void DeletePlateFiles();

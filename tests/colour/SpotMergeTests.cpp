@@ -417,3 +417,49 @@ TEST_CASE("A plate set prints only when every plate file is a one-plane raster",
   gJobPageInfo.currentPage = page;
   RemoveFolderTree(folder);
 }
+
+TEST_CASE("Plate sets of several TIFF jobs wait in the list, one for each job", "[pipeline][plates]") {
+  MergeState state;
+  START_COLOUR_TEST();
+  std::string folder = MakeScratchFolder("tiffsets");
+  std::string bilevel = ReadFileContents(BuildPath("fixtures/readers/tiff_bilevel.tif"));
+  REQUIRE(!bilevel.empty());
+  for (const char* name : {"a_cyan.tif", "a_black.tif", "b_cyan.tif", "b_yellow.tif", "b_black.tif"})
+    WriteFileContents(folder + name, bilevel);
+  auto identify = [&](const char* name) {
+    std::string path = folder + name;
+    char buffer[MAX_PATH];
+    lstrcpynA(buffer, path.c_str(), sizeof buffer);
+    JobHeader header = {};
+    JobRecord record = {};
+    JobPageInfo info = {};
+    JobPageExtent extent = {};
+    REQUIRE(IdentifyJobFile(buffer, &header, &record, &info, &extent, 0));
+    CHECK((record.kind & JOB_PLATE_FILES) != 0);
+    FreeJobHeader(&header);
+    return path;
+  };
+  auto listed = [&]() {
+    int n = 0;
+    for (PlateSet* set = gPlateSetList; set; set = set->next) ++n;
+    return n;
+  };
+  std::string a = identify("a_cyan.tif");
+  CHECK(gCurrentPlateSet.plateCount == 2);
+  CHECK(std::string(gCurrentPlateSet.fileNames[3]) == "a_black.tif");
+  std::string b = identify("b_black.tif");
+  CHECK(gCurrentPlateSet.plateCount == 3);
+  CHECK(gCurrentPlateSet.present[2] == 1);
+  CHECK(listed() == 1);
+  identify("a_cyan.tif"); // again: the older set of the job goes
+  CHECK(listed() == 1);
+  CHECK(lstrcmpiA(gCurrentPlateSet.jobFileName, a.c_str()) == 0);
+  REQUIRE(MakePlateSetCurrent(b.c_str(), 0) == 1);
+  CHECK(gCurrentPlateSet.plateCount == 3);
+  CHECK(listed() == 1);
+  CHECK(FindPlateSet(a.c_str(), 0) != nullptr);
+  CHECK(messages.boxes.boxes.empty());
+  FreePlateSetList(1); // user files: only their tables go
+  for (const char* name : {"a_cyan.tif", "a_black.tif", "b_cyan.tif"}) CHECK(PathExists(folder + name));
+  RemoveFolderTree(folder);
+}
