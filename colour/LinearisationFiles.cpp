@@ -13,6 +13,7 @@
 
 #include "colour/LinearisationFiles.h"
 #include "colour/ColourServices.h"
+#include "colour/InkChannels.h"
 #include "colour/JobColourTables.h"
 #include "colour/BandExternals.h"
 #include "resources/plovadlg.h"
@@ -23,10 +24,6 @@ char gLinStatusText[LIN_STATUS_TEXT_SIZE];
 int32_t gLinStatusFlags;
 static void* AllocateZeroed(size_t bytes) { return HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, bytes); }
 void* (*gLinWorkAllocator)(size_t bytes) = AllocateZeroed;
-
-// Names of the channels beyond C, M, Y, K per ink group, from the ink
-// channel names (see ColourFilesNeighbours.cpp while they are not built).
-extern const char* gInkChannelNames[4][8];
 
 enum {
   LIN_UNSET = 3000000,        // target settings above this are unset

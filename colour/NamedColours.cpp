@@ -14,7 +14,7 @@
 #include "colour/ColourServices.h"
 #include "colour/EncipheredProfiles.h"
 #include "colour/ProfileSlots.h"
-#include "colour/SpotColourNeighbours.h"
+#include "colour/SpotColours.h"
 #include "resources/plovadlg.h"
 #include "shell/Units.h"
 

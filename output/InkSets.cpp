@@ -18,11 +18,8 @@
 #include <cstring>
 #include <initializer_list>
 
-// The colour subsystem keeps the active set of each group and the installed
-// ink names; until its ink-set code is linked the sets follow the settings
-// and only the process inks have names.
-extern int32_t gActiveInkSets[4] __attribute__((weak));
-extern const char* gInkChannelNames[4][8] __attribute__((weak));
+#include "colour/InkChannels.h" // gActiveInkSets, gInkChannelNames
+#include "colour/SpotMerge.h"   // gPlateChannelOrder
 
 enum {
   CMYK_RGB = 355,
@@ -58,26 +55,9 @@ static const int8_t kDefaultInkOrders[16][8] = {
     {3, 0, 1, 2, 4, 5, 6, 7}, // 837
 };
 
-// Extra channels rearranged before the channel order when more than four
-// planes are sent (row = set - 822).
-static const int8_t kExtendedChannels[16][8] = {
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 822
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 823
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 824
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 825
-    {0, 1, 2, 3, 6, 7, 4, 5}, // 826
-    {0, 1, 2, 3, 5, 6, 7, 4}, // 827
-    {0, 1, 2, 3, 6, 7, 4, 5}, // 828
-    {0, 1, 2, 3, 7, 4, 5, 6}, // 829
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 830
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 831
-    {0, 1, 2, 3, 6, 4, 5, 7}, // 832
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 833
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 834
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 835
-    {0, 1, 2, 3, 4, 5, 6, 7}, // 836
-    {0, 1, 2, 3, 5, 6, 4, 7}, // 837
-};
+// Extra channels are rearranged before the channel order when more than
+// four planes are sent: the plate channel order of the ink set
+// (gPlateChannelOrder, row = set - 822).
 
 // Roland eight-ink printers take the extra inks in pairs swapped.
 static const int8_t kRolandEightOrder[8] = {0, 1, 2, 3, 6, 7, 4, 5};
@@ -124,7 +104,7 @@ int ActiveInkSet(int group) {
   static const int32_t kFirst[4] = {822, 831, 825, 834}, kLast[4] = {824, 833, 830, 837};
   if (group < 0 || group > 3) return 822;
   int set;
-  if (gActiveInkSets) set = gActiveInkSets[group];
+  if (gActiveInkSets[group]) set = gActiveInkSets[group];
   else if (group == 0) set = SpotColorSet;
   else if (group == 1) set = SpotColor7Set;
   else if (group == 2) set = SpotColor8Set;
@@ -206,7 +186,7 @@ static int PrinterInkGroup(int honourOutputMode) {
 
 void ReorderPlanesToInkOrder(uint8_t** planes, int count, int group, int inverse) {
   int set = count > 4 ? ActiveInkSet(group) : INK_SET_FIRST;
-  const int8_t* extended = kExtendedChannels[count > 4 ? SetRow(set) : 0];
+  const int8_t* extended = gPlateChannelOrder[count > 4 ? SetRow(set) : 0];
   int8_t order[8];
   ChannelOrder(set, count > 4, order);
   int roland = Printer == PRINTER_ROLAND && count == 8 && set != 830;
@@ -384,7 +364,7 @@ int GetOutputChannelName(char* buffer, int channel, int size) {
   ChannelOrder(set, 1, order);
   int position = Printer == PRINTER_ROLAND && group == 2 && set != 830 ? kRolandEightOrder[channel] : channel;
   int canonical = order[position];
-  const char* name = gInkChannelNames ? gInkChannelNames[group][canonical] : nullptr;
+  const char* name = gInkChannelNames[group][canonical];
   if (name) {
     lstrcpynA(buffer, name, size);
     return lstrlenA(buffer);
@@ -406,7 +386,7 @@ int MatchSpotNamesToInkSet(SpotNameMatch* list) {
   list->matched = 0;
   for (int i = 0; i < 4; ++i) list->matchedNames[i] = nullptr, list->channels[i] = -1;
   int group = PrinterInkGroup(1);
-  if (group < 0 || !gInkChannelNames) return 0;
+  if (group < 0) return 0;
   int set = ActiveInkSet(group);
   int spots = group == 0 ? 2 : group == 1 ? 3 : group == 2 ? 4 : set == 837 ? 3 : set == 836 ? 2 : 1;
   const int32_t* convert = LightInkConvert[SetRow(set)];

@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 
-extern const char* gInkChannelNames[4][8] __attribute__((weak));
+#include "colour/InkChannels.h" // gInkChannelNames
 
 uint8_t* gHpRowBuffer = nullptr;
 int32_t gHpRowBufferSize = 0;
@@ -106,7 +106,7 @@ static int AddZelkoInks(PjlText& text) {
     int position = swap && v == 4 ? 5 : swap && v == 5 ? 4 : v;
     int channel = order[position];
     char name[64] = "";
-    const char* installed = group >= 0 && gInkChannelNames ? gInkChannelNames[group][channel] : nullptr;
+    const char* installed = group >= 0 ? gInkChannelNames[group][channel] : nullptr;
     if (installed) lstrcpynA(name, installed, sizeof name);
     else if (channel <= 3 && LoadStringA(gResourceInstance, IDS_INK_CYAN + channel, name, sizeof name) <= 0)
       name[0] = 0;

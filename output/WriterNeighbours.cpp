@@ -1,8 +1,7 @@
 // Stand-ins for the pipeline state that the output writer reads
 // until their owners define them: each definition is weak, so the owner's
 // own definition replaces it at link time without a clash. The separation
-// file writer is a least form: it writes to the open separation files. The
-// spot colour look-ups compare names exactly, without wildcards.
+// file writer is a least form: it writes to the open separation files.
 #include "output/WriterNeighbours.h"
 #include "shell/Files.h"
 #include <cstdio>
@@ -29,27 +28,9 @@ QM_STAND_IN int WriteToSeparationFiles(const void* data, uint32_t length) {
   return 1;
 }
 
-QM_STAND_IN SpotColor* gSpotColors = nullptr;
-QM_STAND_IN const char* gInkChannelNames[4][8];
-
 // The Mimaki media values a first start has.
 QM_STAND_IN int32_t gMimakiDotSelection = 4904;
 QM_STAND_IN int32_t gMimakiHeadByte = 2;
 QM_STAND_IN int32_t gMimakiUnidirectional = 0;
 QM_STAND_IN int32_t gMimakiSecondSwitch = 0;
 
-QM_STAND_IN int FindSpotColor(const char* name, int) {
-  int position = 0;
-  for (SpotColor* colour = gSpotColors; colour; colour = colour->next, ++position) {
-    char stored[256];
-    if (colour->nameAtom && GetAtomNameA(colour->nameAtom, stored, sizeof stored) && !lstrcmpiA(stored, name))
-      return position;
-  }
-  return -1;
-}
-
-QM_STAND_IN SpotColor* GetSpotColorAt(int position) {
-  SpotColor* colour = gSpotColors;
-  for (; colour && position > 0; --position) colour = colour->next;
-  return colour && position == 0 && colour->nameAtom ? colour : nullptr;
-}

@@ -23,6 +23,7 @@
 #include "layout/CutMarks.h"
 #include "layout/Composition.h"
 #include "pipeline/PageOutput.h"
+#include "pipeline/PlateSets.h"
 #include "pipeline/ReaderServices.h"
 #include "pipeline/RipPass.h"
 #include "pipeline/RowReader.h"
@@ -653,32 +654,6 @@ static int FailWith(UINT textId, UINT caption, int force) {
     return 0;
 }
 
-// Plate rows into pixels of the page's inks when the spot-channel stage is
-// not there: C, M, Y, K (and the extra inks of an extended page) side by side.
-static void InterleavePlateRows(PlaneRow* row, uint8_t* dst, int extended) {
-    int channels = gPageInkCount, count = row->pixelCount, step = row->step ? row->step : 1;
-    int present = extended ? channels : 4;
-    for (int c = 0; c < channels; c++) {
-        const uint8_t* s = c < present ? row->channel[c] : nullptr;
-        uint8_t* d = dst + c;
-        if (!s) {
-            for (int i = 0; i < count; i++) d[(size_t)i * channels] = 0;
-            continue;
-        }
-        for (int i = 0; i < count; i++) d[(size_t)i * channels] = s[(size_t)i * step];
-    }
-    row->step = (uint16_t)channels;
-}
-
-// Compacts a row of `step` interleaved channels to its first `count` in place.
-static void KeepFirstChannels(PlaneRow* row, int count) {
-    int step = row->step;
-    uint8_t* p = row->channel[0];
-    if (!p || step <= count) return;
-    for (int i = 0; i < row->pixelCount; i++)
-        for (int c = 0; c < count; c++) p[(size_t)i * count + c] = p[(size_t)i * step + c];
-}
-
 // State of one call: the row's colour work and its byte count.
 struct RowWork {
     uint32_t rowBytes;   // bytes of the row as written to a file or fed back
@@ -705,14 +680,16 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
     w->bytes = !r->bilevel || markRow;
     if (r->bilevel && !markRow) {
         int packedBytes = (count + 7) / 8;
+        // A plate set brings one plane per plate file.
+        int bilevelPlanes = r->plateFiles && band->planeCount > r->planes ? band->planeCount : r->planes;
+        if (bilevelPlanes > 8) bilevelPlanes = 8;
         if ((kind & JOB_RASTER) && gJobHeader.photometric != 0)
-            for (int c = 0; c < 8 && c < r->planes; c++)
+            for (int c = 0; c < bilevelPlanes; c++)
                 if (row->channel[c])
                     for (int i = 0; i < packedBytes; i++) row->channel[c][i] = gInvertTable[row->channel[c][i]];
         if (r->expandBilevel) {
             uint8_t* out = gRowWorkBuffers[2 + (line & 1)];
-            int planes = r->planes < 8 ? r->planes : 8;
-            for (int c = 0; c < planes; c++) {
+            for (int c = 0; c < bilevelPlanes; c++) {
                 if (!row->channel[c]) continue;
                 ExpandBitsToBytes(row->channel[c], out + (size_t)c * count, count);
                 row->channel[c] = out + (size_t)c * count;
@@ -795,8 +772,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
             w->cmsRgbOut = r->rgbOut && cmsRgbOut;
             channels = r->rgbOut ? 3 : inks;
         } else {
-            if (CombinePlateRow) CombinePlateRow(row, dst, 1, r->extended);
-            else InterleavePlateRows(row, dst, r->extended);
+            CombinePlateRow(row, dst, 1, r->extended);
             if ((gJobHeader.flags & JOBHDR_PLATES_CONVERTED) && !r->fedBack) gJobHeader.flags |= JOBHDR_INKS_CONVERTED;
             channels = gPageInkCount;
         }
@@ -825,7 +801,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
     }
     if (r->fedBack && (gJobHeader.flags & JOBHDR_RGB) && r->planes > 3 &&
         (!(gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) || r->display || !ColorBlind || gCalibrationMode) && !markRow) {
-        if ((gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) && MergeSpotChannelsToRgb) MergeSpotChannelsToRgb(row, 3);
+        if (gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) MergeSpotChannelsToRgb(row, 3);
         else DropExtraChannels(row->channel[0], count, r->planes);
         row->step = 3;
         PointInterleaved(row, row->channel[0], 3);
@@ -838,8 +814,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
         int n = r->fedBack ? gJobDataChannels : r->processCount;
         if (n < 4) n = 4;
         *savedForMerge = *row;
-        if (MergeSpotChannelsToProcess) MergeSpotChannelsToProcess(row, n);
-        else KeepFirstChannels(row, n);
+        MergeSpotChannelsToProcess(row, n);
         row->step = (uint16_t)n;
         for (int c = n; c < 8; c++) row->channel[c] = nullptr;
         row->channel[7] = nullptr;
@@ -1217,11 +1192,14 @@ int RenderRasterJob(const char* path) {
             // reported by the page start
         } else if (!StartRasterRead(&band, &file->base, &gJobHeader, &gJobRecord, buffers, 2, bufferSize)) {
             ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
+        } else if ((gJobRecord.kind & JOB_PLATE_FILES) && !OpenPlateSetSources(&band, &file->base, path)) {
+            // reported by the plate set
         } else {
             if (NeedsDotsAgain()) band.flags |= BAND_DOTS_AGAIN;
             // The band renderer of the run (RenderBand; tools put their own in its place).
             ok = gBandRenderer ? gBandRenderer(&band, (BandBuffer**)buffers) : 1;
         }
+        if (gJobRecord.kind & JOB_PLATE_FILES) ClosePlateSetSources(&band, &file->base);
         CloseJobFileSource(file);
     }
     // The pass ends the same way after a failure.

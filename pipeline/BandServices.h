@@ -1,7 +1,7 @@
 // What the page start and band rendering call of their neighbours whose
 // modules have not landed: the raster file writer, the display rows, the
-// tile rectangles, the slug page, the progress window and the spot channels
-// of the colour stage (the printer drivers and the layout's crop box and cut
+// tile rectangles, the slug page and the progress window (the spot channels
+// of the colour stage, the printer drivers and the layout's crop box and cut
 // marks come from their own headers). Each is declared as its owner will
 // declare it and marked weak, so that the program links while the owner's
 // module is missing: the band path tests the address before a call and takes
@@ -47,6 +47,4 @@ void FreeSlugItemBuffer(uint8_t* buffer) QM_NEIGHBOUR;
 #include "pipeline/Progress.h" // RequestProgressPercent
 
 // ---- spot channels and plate rows ----
-void CombinePlateRow(PlaneRow* row, uint8_t* dst, int usePlateFlags, int extended) QM_NEIGHBOUR;
-void MergeSpotChannelsToProcess(PlaneRow* row, int count) QM_NEIGHBOUR;
-void MergeSpotChannelsToRgb(PlaneRow* row, int minChannels) QM_NEIGHBOUR;
+#include "colour/SpotMerge.h"

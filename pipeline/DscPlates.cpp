@@ -1,7 +1,7 @@
 // DSC plate files. The scan recognises a pre-separated DCS 2.0 file by the
 // "%%PlateFile:" entries of its comments, so the PostScript reader declines
-// it; building its plate list, and the companion plates of 1-bit TIFF
-// plates, are not built yet (every TIFF plate stands alone).
+// it (building its plate list is not done yet). The companion plates of
+// 1-bit TIFF plates are found in DscPlatesTiff.cpp (Win32: the folder search).
 #include <string.h>
 #include "pipeline/DscPlates.h"
 
@@ -36,6 +36,3 @@ int ScanDcsPlateComments(ByteSource* file, JobHeader*, JobRecord*, uint64_t limi
     SeekSource(file, start);
     return found;
 }
-
-// Not built yet: the file is a plate of its own.
-int FindCompanionPlateFiles(const char*, JobHeader*, JobRecord*) { return 1; }

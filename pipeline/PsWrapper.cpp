@@ -11,14 +11,12 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include "colour/InkChannels.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
 #include "platform/interp/Interp.h"
 #include "shell/TimeTexts.h"
 #include "shell/Units.h"
-
-// The installed ink names of the four ink groups (null: no ink there).
-extern const char* gInkChannelNames[4][8] __attribute__((weak));
 
 namespace {
 
@@ -50,7 +48,7 @@ void AddDeviceN(WrapperText* out, int count, const char* alternative, int pops) 
   int group = InkGroup();
   out->Add("[/DeviceN [");
   for (int i = 0; i < count; ++i) {
-    const char* name = gInkChannelNames ? gInkChannelNames[group][i] : nullptr;
+    const char* name = gInkChannelNames[group][i];
     char escaped[4 * 64 + 1];
     EscapePsString(name && name[0] ? name : "None", escaped, sizeof escaped);
     out->Add("%s(%s)", i ? " " : "", escaped);

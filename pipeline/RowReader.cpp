@@ -204,11 +204,16 @@ int32_t ReadPlateData(BandBuffer* band, uint32_t bytes, int perPlateCursors)
     }
     // Near the end of the data the plates fill less than their share: their
     // parts close up to the longest one, and a plate that ended earlier is
-    // padded with no ink, so that the rows of every plate stay in step.
+    // padded with no ink, so that the rows of every plate stay in step. A
+    // plate missing from the set keeps its part, without ink.
     int64_t total = 0;
     for (int i = 0; i < plates; i++) {
-        if (!PlateSource(band, i))
+        if (!PlateSource(band, i)) {
+            if (most)
+                memset(band->data + (size_t)i * most, 0, most);
+            total += most;
             continue;
+        }
         uint8_t* part = band->data + (size_t)i * most;
         if (most < share && i > 0)
             memmove(part, band->data + (size_t)i * share, got[i]);

@@ -635,10 +635,10 @@ int ReadTiffHeader(ByteSource* file, char* path, JobHeader* header, JobRecord* r
         gFindingPlates = 1;
         int plates = FindCompanionPlateFiles(path, header, record);
         gFindingPlates = 0;
-        if (plates > 1) {
+        // The plates keep the sense their photometric value gives them:
+        // black (min-is-black 0, min-is-white 1) is ink, as in a single plate.
+        if (plates > 1)
             header->flags2 |= JOBHDR_PLATE_SET;
-            header->photometric = header->photometric == 0 ? 1 : 0;
-        }
     }
     return CompleteRasterJobRecord(header, record) != 0 ? 1 : TIFF_REFUSED;
 }

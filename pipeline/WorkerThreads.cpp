@@ -58,7 +58,7 @@ TiffPrinterSaved gTiffPrinterSaved;
 
 // Owned by the colour stage's ink sets and the print command; absent until
 // those land (a weak reference reads as null).
-extern int32_t gActiveInkSets[4] __attribute__((weak)); // ink set in force per group
+#include "colour/InkChannels.h" // gActiveInkSets
 extern int32_t gContonePrinter __attribute__((weak));   // the printer takes continuous-tone data
 
 std::atomic<int32_t> gWorkerThreadsAlive{0};
@@ -139,11 +139,9 @@ static int IsContonePrinter(void) { return &gContonePrinter && gContonePrinter; 
 
 void PrepareJobRun(void) {
     // The ink sets chosen for each group become the job's.
-    if (gActiveInkSets) {
-        gActiveInkSets[0] = SpotColorSet;
-        gActiveInkSets[1] = SpotColor7Set;
-        gActiveInkSets[2] = SpotColor8Set;
-    }
+    gActiveInkSets[0] = SpotColorSet;
+    gActiveInkSets[1] = SpotColor7Set;
+    gActiveInkSets[2] = SpotColor8Set;
     // The printer's ink-set group, as the output mode allows it.
     QueryInkSetGroup(&gJobInkGroup[0], &gJobInkGroup[1], &gJobInkGroup[2], &gJobInkGroup[3], 1);
     // Raster files carry extra inks only through a multi-ink profile; a CT
@@ -155,7 +153,7 @@ void PrepareJobRun(void) {
             if (!gOutputTypeAfterJob) gOutputTypeAfterJob = OUTPUT_CT;
             OutputType = OUTPUT_TIFF;
         }
-        if (gJobInkGroup[0] && gJobInkGroup[2] && gActiveInkSets) gActiveInkSets[0] = INK_SET_HEXACHROME;
+        if (gJobInkGroup[0] && gJobInkGroup[2]) gActiveInkSets[0] = INK_SET_HEXACHROME;
         gJobInkGroup[1] = gJobInkGroup[2] = 0;
     }
 

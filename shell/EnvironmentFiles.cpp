@@ -10,7 +10,9 @@
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+#include "colour/InkChannels.h"
 #include "colour/ProfileSlots.h"
+#include "colour/SpotColours.h"
 #include "dialogs/Dialogs.h"
 #include "display/Display.h"
 #include "layout/Layout.h"

@@ -23,8 +23,3 @@ QM_STAND_IN int MarkChangedIccProfiles(int) { return 0; }
 
 // No slug page yet: slugs take no rows.
 QM_STAND_IN int32_t ComputeSlugHeight() { return 0; }
-
-// No spot colour list yet: nothing to load or name.
-QM_STAND_IN int LoadSpotColorFile(const char*, int) { return 0; }
-QM_STAND_IN void EnsureInstalledInkSpotColors(int) {}
-QM_STAND_IN void SetInkSetChannelNames(int) {}

@@ -1,8 +1,7 @@
 // What an environment restore calls of neighbours whose modules have not
 // landed: the common file dialog and dialog placement, the ICC change marks
-// of the option dialogs, the slug height of the slug page and the spot
-// colour list's file and ink sets. Each is declared as its owner will
-// declare it; the weak definitions of shell/EnvironmentNeighbours.cpp stand
+// of the option dialogs and the slug height of the slug page. Each is
+// declared as its owner will declare it; the weak definitions of shell/EnvironmentNeighbours.cpp stand
 // in until the owner's own definition replaces them at link time.
 #pragma once
 #include <windows.h>
@@ -18,8 +17,3 @@ int MarkChangedIccProfiles(int toActive);
 
 // ---- slug page ----
 int32_t ComputeSlugHeight();
-
-// ---- spot colour list and ink sets ----
-int LoadSpotColorFile(const char* path, int inSpotFolder);
-void EnsureInstalledInkSpotColors(int group);
-void SetInkSetChannelNames(int inkSetId);

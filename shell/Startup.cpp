@@ -22,6 +22,9 @@
 #include "display/Display.h"
 #include "dialogs/Dialogs.h"
 #include "resources/plovadlg.h"
+#include "colour/InkChannels.h"
+#include "colour/SpotColours.h"
+#include "shell/SpotColourFile.h"
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -185,7 +188,10 @@ static void ClearRunTimeState() {
   for (char* folder : {SpotDirectory, SpoolerFile, LastSpotColorFile, SpotColorFile, SpotPath,
                        TemporaryDirectory, OutputDirectory, LastEnvFile})
     folder[0] = '\0';
+  gSpotColors = nullptr;
+  gSpotColorCount = 0;
   lstrcpynA(LayoutPath, gProgramDir, sizeof LayoutPath);
+  SetDefaultInkChannelNames();
   gInterpreterStarted = 0;
   gCutMarkBitmapCache = CutMarkBitmapCache();
   // At program start no slot owns a cached profile, so clearing frees nothing.
@@ -266,12 +272,23 @@ static void CompleteFileSettings() {
     CompleteFilePath(SpotColorFile, gProgramDir, gLabelText[LT_PATTERN_SPT] + 2,
                      COMPLETE_EXTENSION | COMPLETE_FOLDER);
   }
+  if (FileExists(SpotColorFile, nullptr, nullptr)) LoadOrSaveSpotColorFile(SpotColorFile, 0);
   char spotFolder[256];
   JoinTexts(spotFolder, sizeof spotFolder, {gProgramDir, "spot"});
   SettleFolder(SpotPath, {spotFolder, gProgramDir});
   if (LastSpotColorFile[0]) ReduceToFileName(LastSpotColorFile, 0);
   SettleFolder(SpotDirectory, {gProgramDir});
   if (ICutPath[0] == '\0') lstrcpynA(ICutPath, OutputDirectory, sizeof ICutPath);
+}
+
+// The default inks as spot colours and the installed ink names of the chosen
+// ink sets.
+static void PrepareInkSets() {
+  AddDefaultInkSpotColors();
+  SetInkSetChannelNames(SpotColorSet);
+  SetInkSetChannelNames(SpotColor7Set);
+  SetInkSetChannelNames(SpotColor8Set);
+  EnsureInstalledInkSpotColors(4);
 }
 
 // The spooler queues from their definition file; the job lists follow the
@@ -316,6 +333,7 @@ LRESULT StartApplication(HWND window) {
   gCurrentSpoolQueue = 0;
   LoadSpoolerQueues();
   CompleteFileSettings();
+  PrepareInkSets();
   if (gPollInterval == 0) gPollInterval = 5;
   memset(&gJobRecord, 0, sizeof gJobRecord);
   gJobRecord.kind = 0xFFFFFFFFu; // no job yet
@@ -350,6 +368,8 @@ void ShutDownApplication(HWND window, WPARAM wParam) {
   SaveEnvironmentIndex();
   SaveQueueDescriptors();
   if (gSpoolQueues) LoadOrSaveSpoolerFile(SpoolerFile, SPOOLER_FILE_WRITE);
+  LoadOrSaveSpotColorFile(SpotColorFile, 1);
+  FreeSpotColors(0);
   if (wParam != kFailedStartup) FreeWorkBuffers();
   // The panes go first: their controls belong to comctl32, and the messages
   // pane stores its rectangle in MessageSize as it is destroyed, which must

@@ -8,7 +8,7 @@
 #include "ColourTest.h"
 #include "colour/EncipheredProfiles.h"
 #include "colour/NamedColours.h"
-#include "colour/SpotColourNeighbours.h"
+#include "colour/SpotColours.h"
 #include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
 #include "shell/Memory.h"

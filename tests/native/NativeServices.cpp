@@ -80,3 +80,6 @@ int LoadJobText(uint16_t id, char* buffer, int size)
 {
     return snprintf(buffer, (size_t)size, "text %u ", id);
 }
+// The companion plates of a TIFF plate are searched through Win32: every
+// plate stands alone here.
+int FindCompanionPlateFiles(const char*, JobHeader*, JobRecord*) { return 1; }

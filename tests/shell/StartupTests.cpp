@@ -12,6 +12,10 @@
 #include "display/Display.h"
 #include "layout/Layout.h"
 #include "shell/Screen.h"
+#include "shell/SettingsVariables.h"
+#include "colour/InkChannels.h"
+#include "colour/SpotColours.h"
+#include "support/TestFiles.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/Launcher.h"
 #include "support/TestWindows.h"
@@ -140,4 +144,41 @@ TEST_CASE("shut-down writes the settings after the messages pane stored its size
   DestroyWindow(window);
   gMainWindow = nullptr;
   CHECK(ReadFileContents(folder + "qmmarlo.ini").find("MessageSize=3 141 592 59\r\n") != std::string::npos);
+}
+
+// The spot-colour file of the program folder and the default inks: read at
+// start-up with the installed ink names of the chosen ink sets, written back
+// (without the built-in inks) at shut-down.
+TEST_CASE("start-up reads the spot colours and names the installed inks; shut-down writes the colours back") {
+  std::string folder = MakeScratchFolder("spots");
+  lstrcpynA(gProgramDir, folder.c_str(), sizeof gProgramDir);
+  gResourceInstance = gInstance = GetModuleHandleA(nullptr);
+  SpotColorSet = 822;
+  const std::string file = "Spot Color File Version 1\r\n"
+                           "\"Deep Blue\", 10000, 7300, 0, 200, 0, 0, 0, 0, 0, 16, 24, 140, 2150, 1830, -5960, 0\r\n";
+  REQUIRE(WriteFileContents(folder + "qmarch.spt", file));
+  HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  REQUIRE(window);
+  gMainWindow = window;
+  MessageBoxRecorder recorder;
+  StartApplication(window);
+  REQUIRE(gStartupFailed == 0);
+  CHECK(recorder.boxes.empty());
+  SpotColor* blue = GetSpotColorAt(FindSpotColor("Deep Blue", 0));
+  REQUIRE(blue);
+  CHECK(blue->inks[1] == 7300);
+  CHECK(FindSpotColor("Light Magenta", 0) >= 0);
+  CHECK(gSpotColorCount == 1);
+  REQUIRE(gInkChannelNames[0][4]);
+  CHECK(std::string(gInkChannelNames[0][4]) == "Light Cyan");
+  CHECK(std::string(InstalledInk1) == "Light Cyan");
+  CHECK(gInstalledInkCounts[0] == 6);
+  DeleteFileA((folder + "qmarch.spt").c_str());
+  ShutDownApplication(window, 0);
+  CHECK(ReadFileContents(folder + "qmarch.spt") == file);
+  CHECK(gSpotColors == nullptr);
+  MSG quit;
+  PeekMessageA(&quit, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+  DestroyWindow(window);
+  gMainWindow = nullptr;
 }

@@ -1,0 +1,395 @@
+// Plate sets: the current set and the list of sets waiting to be printed,
+// with their list operations and the clean-up of their plate files.
+#include "pipeline/PlateSets.h"
+#include <windows.h>
+#include <stdlib.h>
+#include <string.h>
+#include "colour/InkChannels.h"   // gExtraInkChannels
+#include "colour/SpotColours.h"
+#include "pipeline/BandRender.h"  // gJobInkGroup
+#include "pipeline/JobFile.h"     // ReportJobError, gJobRecord
+#include "pipeline/BandBuffer.h"
+#include "pipeline/JobFileSource.h"
+#include "resources/plovadlg.h"
+#include "shell/Files.h"
+#include "shell/SettingsVariables.h"
+#include "shell/Units.h"
+#include "pipeline/WorkerThreads.h"  // gDisplayMode
+
+PlateSet gCurrentPlateSet;
+PlateSet* gPlateSetList = nullptr;
+uint8_t* gPlateRows[PLATE_SLOTS];
+
+// Clears the current set, keeping its two resolution pairs.
+static void ClearCurrentPlateSet() {
+  uint16_t plate[2], full[2];
+  memcpy(plate, gCurrentPlateSet.plateResolution, sizeof plate);
+  memcpy(full, gCurrentPlateSet.fullResolution, sizeof full);
+  memset(&gCurrentPlateSet, 0, sizeof gCurrentPlateSet);
+  memcpy(gCurrentPlateSet.plateResolution, plate, sizeof plate);
+  memcpy(gCurrentPlateSet.fullResolution, full, sizeof full);
+}
+
+int AddPlateSet() {
+  PlateSet* copy = (PlateSet*)malloc(sizeof(PlateSet));
+  if (!copy) {
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    ReportJobError(IDS_LAYOUT_MEMORY_ERROR, IDS_CAPTION_MEMORY, 0, 0);
+    return 0;
+  }
+  *copy = gCurrentPlateSet;
+  copy->next = nullptr;
+  PlateSet** link = &gPlateSetList;
+  while (*link) link = &(*link)->next;
+  *link = copy;
+  ClearCurrentPlateSet();
+  return 1;
+}
+
+static bool IsSetOf(const PlateSet* set, const char* jobFileName, int page) {
+  return set->page == page && jobFileName && lstrcmpiA(set->jobFileName, jobFileName) == 0;
+}
+
+PlateSet* FindPlateSet(const char* jobFileName, int page) {
+  if (IsSetOf(&gCurrentPlateSet, jobFileName, page)) return &gCurrentPlateSet;
+  for (PlateSet* set = gPlateSetList; set; set = set->next)
+    if (IsSetOf(set, jobFileName, page)) return set;
+  return nullptr;
+}
+
+int RemovePlateSet(const char* jobFileName, int page) {
+  if (IsSetOf(&gCurrentPlateSet, jobFileName, page)) return 1;
+  for (PlateSet** link = &gPlateSetList; *link; link = &(*link)->next) {
+    PlateSet* set = *link;
+    if (!IsSetOf(set, jobFileName, page)) continue;
+    *link = set->next;
+    gCurrentPlateSet = *set;
+    gCurrentPlateSet.next = nullptr;
+    free(set);
+    return 1;
+  }
+  return 0;
+}
+
+int MakePlateSetCurrent(const char* jobFileName, int page) {
+  if (IsSetOf(&gCurrentPlateSet, jobFileName, page)) return 1;
+  bool listed = false;
+  for (PlateSet* set = gPlateSetList; set && !listed; set = set->next) listed = IsSetOf(set, jobFileName, page);
+  if (!listed) return 0;
+  if (gCurrentPlateSet.plateCount && !AddPlateSet()) return 0;
+  return RemovePlateSet(jobFileName, page);
+}
+
+void RenamePlateSetJob(const char* oldName, const char* newName) {
+  auto rename = [&](PlateSet* set) {
+    if (lstrcmpiA(set->jobFileName, oldName) == 0) lstrcpynA(set->jobFileName, newName, sizeof set->jobFileName);
+  };
+  rename(&gCurrentPlateSet);
+  for (PlateSet* set = gPlateSetList; set; set = set->next) rename(set);
+}
+
+void DeletePlateFiles() {
+  PlateSet& set = gCurrentPlateSet;
+  AddTrailingBackslash(set.baseFolder);
+  for (int slot = 0; slot < PLATE_SLOTS; ++slot) {
+    if (set.flags & PLATESET_USER_FILES) {
+      if (!set.present[slot]) continue;
+      free(set.stripOffsets[slot]);
+      free(set.stripByteCounts[slot]);
+      continue;
+    }
+    if (!set.fileNames[slot][0]) continue;
+    char path[MAX_PATH];
+    lstrcpynA(path, set.baseFolder, sizeof path);
+    int used = lstrlenA(path);
+    lstrcpynA(path + used, set.fileNames[slot], (int)sizeof path - used);
+    if (FileExists(path, nullptr, nullptr)) DeleteFileA(path);
+  }
+  memset(&set, 0, sizeof set);
+}
+
+void FreePlateSetList(int deleteFiles) {
+  if (deleteFiles && gCurrentPlateSet.plateCount) DeletePlateFiles();
+  while (gPlateSetList) {
+    PlateSet* set = gPlateSetList;
+    RemovePlateSet(set->jobFileName, set->page);
+    // RemovePlateSet answers with the current set when it matches; the list
+    // head goes in any case.
+    if (gPlateSetList == set) {
+      gPlateSetList = set->next;
+      gCurrentPlateSet = *set;
+      gCurrentPlateSet.next = nullptr;
+      free(set);
+    }
+    if (deleteFiles && gCurrentPlateSet.plateCount) DeletePlateFiles();
+  }
+}
+
+int gCheckingPlateFiles = 0;
+
+static void PlateFilePath(const PlateSet* set, int slot, char* path);
+
+int CheckPlateFiles(const char* jobFileName) {
+  PlateSet& set = gCurrentPlateSet;
+  int usable = RemovePlateSet(jobFileName, (int)gJobPageInfo.currentPage);
+  if (usable) {
+    int present = 0;
+    for (uint32_t flag : set.present) present += flag != 0;
+    usable = present == set.plateCount;
+  }
+  AddTrailingBackslash(set.baseFolder);
+  JobRecord record = gJobRecord;
+  uint32_t kept = gJobHeader.flags & (JOBHDR_PRINTER_FORMAT_27 | JOBHDR_TWO_BIT_DOTS);
+  gCheckingPlateFiles = 1;
+  for (int slot = 0; usable && slot < PLATE_SLOTS; ++slot) {
+    if (!set.present[slot]) continue;
+    char path[MAX_PATH];
+    PlateFilePath(&set, slot, path);
+    JobHeader header = {};
+    JobRecord plate = {};
+    JobPageInfo pageInfo = {};
+    JobPageExtent extent = {};
+    usable = FileExists(path, nullptr, nullptr) && IdentifyJobFile(path, &header, &plate, &pageInfo, &extent, 1) &&
+             (plate.kind & JOB_RASTER) && header.planes == 1;
+    FreeJobHeader(&header);
+  }
+  gCheckingPlateFiles = 0;
+  if (gDisplayMode) {
+    gJobRecord.xDpi = record.xDpi, gJobRecord.yDpi = record.yDpi;
+    gJobRecord.width = record.width, gJobRecord.height = record.height;
+  }
+  gJobHeader.flags = (gJobHeader.flags & ~(JOBHDR_PRINTER_FORMAT_27 | JOBHDR_TWO_BIT_DOTS)) | kept;
+  if (usable && LowResSeparations) {
+    for (int axis = 0; axis < 2; ++axis) {
+      uint32_t plate = set.plateResolution[axis], full = set.fullResolution[axis];
+      if (!plate || plate == full) continue;
+      uint32_t* value = axis == 0 ? &gJobPageSize.width : &gJobPageSize.height;
+      *value = (uint32_t)DivideRounded((int32_t)(*value * full * 10 / plate), 10);
+    }
+  }
+  if (!usable) {
+    DeletePlateFiles();
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 0, 0);
+  }
+  return usable;
+}
+
+uint32_t PlateSetFilesSize(const PlateSet* set) {
+  uint64_t total = 0;
+  for (int slot = 0; slot < PLATE_SLOTS; ++slot) {
+    if (!set->present[slot] || !set->fileNames[slot][0]) continue;
+    char path[MAX_PATH];
+    PlateFilePath(set, slot, path);
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) continue;
+    total += (uint64_t)data.nFileSizeHigh << 32 | data.nFileSizeLow;
+  }
+  return total > 0xFFFFFFFFu ? 0xFFFFu : (uint32_t)total;
+}
+
+void MoveLightInkPlatesToSpots() {
+  if (!gJobInkGroup[0]) return;
+  int group = gJobInkGroup[3] ? 3 : gJobInkGroup[2] ? 2 : gJobInkGroup[1] ? 1 : 0;
+  const ExtraInkChannels& extra = gExtraInkChannels[group];
+  PlateSet& set = gCurrentPlateSet;
+  for (int slot = 4; slot < 8; ++slot) {
+    if (!set.present[slot] || !extra.light[slot - 4]) continue;
+    int to = 8 + set.spotPlateCount;
+    if (to >= PLATE_SLOTS) break;
+    set.present[to] = set.present[slot];
+    set.spotIndex[to] = set.spotIndex[slot];
+    memcpy(set.fileNames[to], set.fileNames[slot], sizeof set.fileNames[to]);
+    set.present[slot] = 0, set.spotIndex[slot] = 0, set.fileNames[slot][0] = 0;
+    ++set.spotPlateCount;
+  }
+}
+
+// ---- Chunks ----
+
+enum { CHUNK_HEADER_BYTES = 8, CHUNK_MAX_BYTES = 65536 };
+
+static void PutU16(uint8_t* p, uint32_t v) { p[0] = (uint8_t)v, p[1] = (uint8_t)(v >> 8); }
+static void PutU32(uint8_t* p, uint32_t v) { PutU16(p, v & 0xFFFF), PutU16(p + 2, v >> 16); }
+static uint32_t GetU16(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
+static uint32_t GetU32(const uint8_t* p) { return GetU16(p) | GetU16(p + 2) << 16; }
+
+static void WriteHead(const PlateSet* set, uint8_t* head) {
+  PutU16(head, (uint16_t)set->plateCount);
+  PutU16(head + 2, (uint16_t)set->spotPlateCount);
+  PutU32(head + 4, (uint32_t)set->page);
+  PutU32(head + 8, set->flags);
+  PutU16(head + 12, set->plateResolution[0]), PutU16(head + 14, set->plateResolution[1]);
+  PutU16(head + 16, set->fullResolution[0]), PutU16(head + 18, set->fullResolution[1]);
+  for (int slot = 0; slot < PLATE_SLOTS; ++slot) PutU32(head + 20 + 4 * slot, set->present[slot]);
+}
+
+static void ReadHead(const uint8_t* head, PlateSet* set) {
+  set->plateCount = (int16_t)GetU16(head);
+  set->spotPlateCount = (int16_t)GetU16(head + 2);
+  set->page = (int32_t)GetU32(head + 4);
+  set->flags = GetU32(head + 8);
+  set->plateResolution[0] = (uint16_t)GetU16(head + 12), set->plateResolution[1] = (uint16_t)GetU16(head + 14);
+  set->fullResolution[0] = (uint16_t)GetU16(head + 16), set->fullResolution[1] = (uint16_t)GetU16(head + 18);
+  for (int slot = 0; slot < PLATE_SLOTS; ++slot) set->present[slot] = GetU32(head + 20 + 4 * slot);
+}
+
+static void PlateFilePath(const PlateSet* set, int slot, char* path) {
+  lstrcpynA(path, set->baseFolder, MAX_PATH);
+  AddTrailingBackslash(path);
+  int used = lstrlenA(path);
+  lstrcpynA(path + used, set->fileNames[slot], MAX_PATH - used);
+}
+
+// The chunk's strings: base folder, spot names, file names. Every present
+// slot has its string, so that the reader stays in step: an empty one stands
+// for a slot without a spot colour or a missing file.
+static uint32_t FormatStrings(const PlateSet* set, char* out, uint32_t capacity, uint32_t at) {
+  auto put = [&](const char* text) {
+    uint32_t n = (uint32_t)lstrlenA(text) + 1;
+    if (at + n <= capacity) memcpy(out + at, text, n);
+    at += n;
+  };
+  put(set->baseFolder);
+  for (int slot = 4; slot < PLATE_SLOTS; ++slot) {
+    if (!set->present[slot]) continue;
+    char name[256] = "";
+    if (set->spotIndex[slot] > 0) GetSpotColorName(GetSpotColorAt(set->spotIndex[slot] - 1), name, sizeof name);
+    put(name);
+  }
+  for (int slot = 0; slot < PLATE_SLOTS; ++slot) {
+    if (!set->present[slot]) continue;
+    char path[MAX_PATH];
+    PlateFilePath(set, slot, path);
+    put(set->fileNames[slot][0] && FileExists(path, nullptr, nullptr) ? set->fileNames[slot] : "");
+  }
+  return at;
+}
+
+uint32_t FormatPlateSetChunk(const PlateSet* set, char* out, uint32_t capacity) {
+  uint32_t end = FormatStrings(set, out, capacity, CHUNK_HEADER_BYTES + PLATE_SET_HEAD_BYTES);
+  uint32_t padded = (end + 3) & ~3u;
+  if (out && padded <= capacity) {
+    memcpy(out, "sdi", 4);
+    PutU32((uint8_t*)out + 4, padded - CHUNK_HEADER_BYTES);
+    WriteHead(set, (uint8_t*)out + CHUNK_HEADER_BYTES);
+    memset(out + end, 0, padded - end);
+  }
+  return padded - CHUNK_HEADER_BYTES;
+}
+
+int WritePlateSetChunk(void* file, const PlateSet* set, uint32_t* payloadLength) {
+  uint32_t payload = FormatPlateSetChunk(set, nullptr, 0);
+  if (payloadLength) *payloadLength = payload;
+  if (!file) return 1;
+  uint32_t total = payload + CHUNK_HEADER_BYTES;
+  char* chunk = (char*)calloc(1, total);
+  if (!chunk) return 0;
+  FormatPlateSetChunk(set, chunk, total);
+  DWORD written = 0;
+  int ok = WriteFile((HANDLE)file, chunk, total, &written, nullptr) && written == total;
+  free(chunk);
+  return ok;
+}
+
+int LoadPlateSetFromLayoutFile(const uint8_t* payload, uint32_t length, const char* itemFileName, int version) {
+  if (!payload || length < PLATE_SET_HEAD_BYTES) return 0;
+  PlateSet set = {};
+  uint8_t head[PLATE_SET_HEAD_BYTES];
+  memcpy(head, payload, sizeof head);
+  if (version < 8) {
+    // Older heads have no full-resolution pair.
+    memmove(head + 20, head + 16, 5 * 4);
+    memcpy(head + 16, head + 12, 4);
+  }
+  ReadHead(head, &set);
+  lstrcpynA(set.jobFileName, itemFileName ? itemFileName : "", sizeof set.jobFileName);
+  const char* text = (const char*)payload + PLATE_SET_HEAD_BYTES;
+  const char* end = (const char*)payload + length;
+  auto next = [&](char* out, int size) {
+    const char* nul = (const char*)memchr(text, 0, (size_t)(end - text));
+    if (!nul) return false;
+    lstrcpynA(out, text, size);
+    text = nul + 1;
+    return true;
+  };
+  // The strings follow the present flags as written, before unknown spot
+  // colours clear theirs.
+  uint32_t written[PLATE_SLOTS];
+  memcpy(written, set.present, sizeof written);
+  bool whole = next(set.baseFolder, sizeof set.baseFolder);
+  for (int slot = 4; whole && slot < PLATE_SLOTS; ++slot) {
+    if (!written[slot]) continue;
+    char name[256];
+    whole = next(name, sizeof name);
+    if (!whole || !name[0]) continue; // a plate without a spot colour
+    int position = FindSpotColor(name, 1);
+    set.spotIndex[slot] = (int16_t)(position + 1);
+    if (position < 0) set.present[slot] = 0;
+  }
+  for (int slot = 0; whole && slot < PLATE_SLOTS; ++slot) {
+    if (!written[slot]) continue;
+    whole = next(set.fileNames[slot], sizeof set.fileNames[slot]);
+    char path[MAX_PATH];
+    PlateFilePath(&set, slot, path);
+    if (whole && (!set.fileNames[slot][0] || !FileExists(path, nullptr, nullptr))) set.fileNames[slot][0] = 0;
+  }
+  if (!whole) return 0;
+  gCurrentPlateSet = set;
+  return AddPlateSet();
+}
+
+// ---- The plates of a raster pass ----
+
+int OpenPlateSetSources(BandBuffer* band, ByteSource* jobFile, const char* jobPath) {
+  const PlateSet& set = gCurrentPlateSet;
+  if (!MakePlateSetCurrent(jobPath, 0)) {
+    ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 1, 0);
+    return 0;
+  }
+  const char* jobName = GetFileNamePart(jobPath);
+  ResetPlateStrips();
+  int last = -1;
+  for (int slot = 0; slot < PLATE_SLOTS && slot < BAND_MAX_PLANES; ++slot) {
+    band->planes[slot] = -1;
+    if (!set.present[slot] || !set.fileNames[slot][0]) continue;
+    ByteSource* source = nullptr;
+    if (lstrcmpiA(set.fileNames[slot], jobName) == 0) {
+      source = jobFile;
+    } else {
+      char path[MAX_PATH];
+      PlateFilePath(&set, slot, path);
+      FileByteSource* file = OpenJobFileSource(path);
+      source = file ? &file->base : nullptr;
+    }
+    if (!source || !SeekSource(source, set.dataOffset[slot])) {
+      band->planes[slot] = source && source != jobFile ? (intptr_t)source : -1;
+      ClosePlateSetSources(band, jobFile);
+      ReportJobError(IDS_READ_ERROR, IDS_CAPTION_OPENING_FILE, 1, 0);
+      return 0;
+    }
+    band->planes[slot] = (intptr_t)source;
+    SetPlateStrips(slot, set.dataOffset[slot], set.stripSize[slot], set.stripCount[slot], set.stripOffsets[slot],
+                   set.stripByteCounts[slot]);
+    last = slot;
+  }
+  if (last < 1) {
+    ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 1, 0);
+    return 0;
+  }
+  band->rowBytes = band->rowBytes / (uint32_t)(band->planeCount > 0 ? band->planeCount : 1) * (uint32_t)(last + 1);
+  band->planeCount = last + 1;
+  return 1;
+}
+
+void ClosePlateSetSources(BandBuffer* band, ByteSource* jobFile) {
+  for (int slot = 0; slot < BAND_MAX_PLANES; ++slot) {
+    intptr_t value = band->planes[slot];
+    if (value != -1 && value != 0 && (ByteSource*)value != jobFile)
+      CloseJobFileSource((FileByteSource*)(ByteSource*)value);
+    band->planes[slot] = -1;
+  }
+  ResetPlateStrips();
+  // The set printed in one pass: no further plate pass follows.
+  gJobRecord.kind &= ~JOB_PLATE_FILES;
+}
