@@ -44,3 +44,27 @@ PS
 showpage
 PS
 }
+
+# Raster bytes of a PAM/PPM/PGM file (the header dropped) after its size line.
+qm_raster() {
+  python3 - "$1" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+if data.startswith(b'P7'):
+    end = data.index(b'ENDHDR\n') + 7
+    head = dict(l.split(b' ', 1) for l in data[:end].split(b'\n')[1:-2])
+    size = (int(head[b'WIDTH']), int(head[b'HEIGHT']))
+else:
+    fields, pos = [], 2
+    while len(fields) < 3:
+        while data[pos:pos+1].isspace() or data[pos:pos+1] == b'#':
+            if data[pos:pos+1] == b'#': pos = data.index(b'\n', pos)
+            pos += 1
+        start = pos
+        while not data[pos:pos+1].isspace(): pos += 1
+        fields.append(int(data[start:pos]))
+    end = pos + 1
+    size = (fields[0], fields[1])
+sys.stdout.buffer.write(b'%d %d\n' % size + data[end:])
+PY
+}

@@ -7,30 +7,7 @@ RIPCHECK="$1"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 fail=0
-
-# Raster bytes of a PAM/PPM/PGM file (the header dropped) and its size line.
-raster() {
-  python3 - "$1" <<'PY'
-import sys
-data = open(sys.argv[1], 'rb').read()
-if data.startswith(b'P7'):
-    end = data.index(b'ENDHDR\n') + 7
-    head = dict(l.split(b' ', 1) for l in data[:end].split(b'\n')[1:-2])
-    size = (int(head[b'WIDTH']), int(head[b'HEIGHT']))
-else:
-    fields, pos = [], 2
-    while len(fields) < 3:
-        while data[pos:pos+1].isspace() or data[pos:pos+1] == b'#':
-            if data[pos:pos+1] == b'#': pos = data.index(b'\n', pos)
-            pos += 1
-        start = pos
-        while not data[pos:pos+1].isspace(): pos += 1
-        fields.append(int(data[start:pos]))
-    end = pos + 1
-    size = (fields[0], fields[1])
-sys.stdout.buffer.write(b'%d %d\n' % size + data[end:])
-PY
-}
+source "$(dirname "$0")/../jobscripts.sh"
 
 # check NAME JOB COLORS DPI BANDS [PAGE] [CHUNK]
 check() {
@@ -43,8 +20,8 @@ check() {
       "$job" "$WORK/got.pam" 2>"$WORK/err.txt"; then
     echo "FAIL $name: ripcheck failed"; cat "$WORK/err.txt"; fail=1; return
   fi
-  raster "$WORK/ref.out" >"$WORK/ref.raw"
-  raster "$WORK/got.pam" >"$WORK/got.raw"
+  qm_raster "$WORK/ref.out" >"$WORK/ref.raw"
+  qm_raster "$WORK/got.pam" >"$WORK/got.raw"
   if cmp -s "$WORK/ref.raw" "$WORK/got.raw"; then echo "ok   $name"
   else echo "FAIL $name: bands differ from gs ($(head -1 "$WORK/ref.raw") vs $(head -1 "$WORK/got.raw"))"; fail=1; fi
 }
@@ -103,7 +80,7 @@ check "a).pdf" "$WORK/a).pdf" cmyk 72 80 3
 # EPS: the reference is the same figure with its showpage
 gs -q -dSAFER -sDEVICE=pamcmyk32 -r72 -o "$WORK/ref.out" "$WORK/figure_shown.eps" >/dev/null
 wine "$RIPCHECK" render --dpi 72 --band-height 16 "$WORK/figure.eps" "$WORK/got.pam" 2>"$WORK/err.txt" || { echo "FAIL eps"; cat "$WORK/err.txt"; fail=1; }
-raster "$WORK/ref.out" >"$WORK/ref.raw"; raster "$WORK/got.pam" >"$WORK/got.raw"
+qm_raster "$WORK/ref.out" >"$WORK/ref.raw"; qm_raster "$WORK/got.pam" >"$WORK/got.raw"
 cmp -s "$WORK/ref.raw" "$WORK/got.raw" && echo "ok   eps without showpage" || { echo "FAIL eps differs"; fail=1; }
 
 # Chunks of 1 byte and of 65,535 bytes give the same bands.

@@ -17,23 +17,7 @@ render() {
   printf 'showpage\n' >>"$WORK/$1.ps"
   gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE="$2" -r100 -dDEVICEWIDTHPOINTS="$3" -dDEVICEHEIGHTPOINTS="$4" \
      -dFIXEDMEDIA -o "$WORK/$1.gs" "$WORK/$1.ps"
-  python3 - "$WORK/$1.gs" >"$WORK/$1.raw" <<'PY'
-import sys
-data = open(sys.argv[1], 'rb').read()
-if data.startswith(b'P7'):
-    end = data.index(b'ENDHDR\n') + 7
-else:
-    fields, pos = [], 2
-    while len(fields) < 3:
-        while data[pos:pos+1].isspace() or data[pos:pos+1] == b'#':
-            if data[pos:pos+1] == b'#': pos = data.index(b'\n', pos)
-            pos += 1
-        start = pos
-        while not data[pos:pos+1].isspace(): pos += 1
-        fields.append(data[start:pos])
-    end = pos + 1
-sys.stdout.buffer.write(data[end:])
-PY
+  qm_raster "$WORK/$1.gs" >"$WORK/$1.raw"
 }
 
 # A CMYK picture of 1000 x 500 pixels at 100 dpi (10 x 5 in) replacing a box of that size.
@@ -41,7 +25,7 @@ convert -size 1000x500 gradient:red-blue -colorspace CMYK -depth 8 -density 100 
   -compress none "$WORK/cmyk.tif"
 wine "$RIPCHECK" wrapper --channels 4 --replacement 72000 36000 "$WORK/cmyk.tif" "$WORK/cmyk.ps"
 render cmyk pamcmyk32 720 360
-convert "$WORK/cmyk.tif" -depth 8 cmyk:"$WORK/cmyk.want"
+convert "$WORK/cmyk.tif" -depth 8 pam:"$WORK/cmyk.pam" && qm_raster "$WORK/cmyk.pam" >"$WORK/cmyk.want"
 if cmp -s "$WORK/cmyk.raw" "$WORK/cmyk.want"; then ok "CMYK picture equals its raster"; else bad "CMYK picture differs"; fi
 grep -q 'rlineto' "$WORK/cmyk.ps" && ok "the white box is drawn with rlineto" || bad "no rlineto in the white box"
 grep -q '/StringSize 4000 def' "$WORK/cmyk.ps" && ok "StringSize 4000" || bad "StringSize of a 1000-pixel CMYK row"
@@ -70,7 +54,7 @@ PY
 wine "$RIPCHECK" wrapper --channels 4 --replacement 21600 14400 "$WORK/grey.tif" "$WORK/grey.ps"
 grep -q '/Decode \[1 0\]' "$WORK/grey.ps" && ok "white-is-zero grey decodes [1 0]" || bad "grey decode array"
 render grey pgmraw 216 144
-convert "$WORK/grey.tif" -depth 8 gray:"$WORK/grey.want"
+convert "$WORK/grey.tif" -depth 8 pgm:"$WORK/grey.pgm" && qm_raster "$WORK/grey.pgm" >"$WORK/grey.want"
 # Ghostscript's inverted decode rounds half of the values one level apart.
 if python3 -c "import sys; a, b = (open(f, 'rb').read() for f in sys.argv[1:]); \
 sys.exit(len(a) != len(b) or max(abs(x - y) for x, y in zip(a, b)) > 1)" "$WORK/grey.raw" "$WORK/grey.want"; then
