@@ -15,7 +15,8 @@
 // --stage screened: the dot level of every pixel per ink (0..levels-1).
 // --folder DIR: the settings of that program folder (its qmmarlo.ini, its
 //   profile folders and linearisation files); without it the settings keep
-//   their load-time values with colour management off.
+//   their load-time values with colour management off, and only the bands
+//   can be written (inks and screened need the folder).
 // Exits non-zero with the job's messages on stderr when the job fails.
 //   ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN OUT.pam
 // converts an 8-bit PAM or uncompressed TIFF image (grey, RGB or CMYK)
@@ -595,6 +596,12 @@ static int RunRender(int argc, char** argv) {
     }
     gStage = !strcmp(stage, "inks") ? STAGE_INKS : !strcmp(stage, "screened") ? STAGE_SCREENED : STAGE_BANDS;
     if (files.size() != 2 || dpi <= 0 || page < 1 || (gStage == STAGE_BANDS && strcmp(stage, "bands"))) return Usage();
+    // Inks and dots come from a program folder's settings: without one there
+    // are none to take (the load-time values print no ink at all).
+    if (gStage != STAGE_BANDS && !folder) {
+        fprintf(stderr, "ripcheck: --stage %s needs --folder (a program folder with its qmmarlo.ini)\n", stage);
+        return 2;
+    }
     gResourceInstance = GetModuleHandleA(nullptr);
     gMessageBoxRecorder = RecordBox;
     gMessageLineRecorder = RecordLine;
