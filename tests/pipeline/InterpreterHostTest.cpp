@@ -240,6 +240,29 @@ TEST_CASE("job set-up texts follow the colour mode and overprint settings") {
     FormatPageDeviceText(text, sizeof text);
     CHECK(std::string(text).find("/Orientation 2\r/MirrorPrint true\r") != std::string::npos);
     gDisplayMode = 0;
+    // The box's origin moves onto the page; a landscape page turned by the
+    // reader takes a quarter turn, with the sides asked for exchanged (the
+    // interpreter exchanges them back with the turn) and the origin in the
+    // content's own axes.
+    struct {
+        uint32_t originX, originY, flags2;
+        const char* expected;
+    } boxes[] = {
+        {20000, 30000, 0,
+         "<</PageSize [612.00 792.00]\r/Orientation 0\r/BeginPage {pop -200.00 -300.00 translate}\r"},
+        {0, 0, JOBHDR2_LANDSCAPE, "<</PageSize [792.00 612.00]\r/Orientation 1\r/BeginPage {pop }\r"},
+        {1000, 2000, JOBHDR2_LANDSCAPE,
+         "<</PageSize [792.00 612.00]\r/Orientation 1\r/BeginPage {pop -20.00 -10.00 translate}\r"},
+    };
+    for (auto& box : boxes) {
+        gJobRecord.originX = box.originX;
+        gJobRecord.originY = box.originY;
+        gJobHeader.flags2 = box.flags2;
+        FormatPageDeviceText(text, sizeof text);
+        CHECK(std::string(text).rfind(box.expected, 0) == 0);
+    }
+    gJobRecord.originX = gJobRecord.originY = 0;
+    gJobHeader.flags2 = 0;
     memset(&gJobPageSize, 0, sizeof gJobPageSize);
 }
 
