@@ -24,6 +24,9 @@
 // conversions, and writes the inks (CMYK output profile) or RGB as PAM.
 // Exits non-zero with the reason on stderr for a missing or unfitting
 // profile or a bad image.
+//   ripcheck setup [--dpi N] [--page N] JOB
+// prints "pages N" and the page device dictionary the job's RIP pass sends
+// (page box, turn, origin, resolution), one entry a line.
 //   ripcheck print --folder DIR [--planes PREFIX] [--verbose] JOB...
 // starts the program's main window hidden with DIR as its program folder
 // (its qmmarlo.ini and printer definition list), then for each job opens it
@@ -857,8 +860,48 @@ static int RunPrint(int argc, char** argv) {
     return 0;
 }
 
+// ---- setup: the page device text a job's RIP pass sends ----
+
+// Prints the page count ("pages N", 1 for a single page) and the page device
+// dictionary that the RIP pass of page N sends for the job (lines for its
+// CRs), so that a reference rendering can use the same page box and turn.
+static int RunSetup(int argc, char** argv) {
+    int dpi = 72, page = 1;
+    const char* job = nullptr;
+    for (int i = 2; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--dpi" && i + 1 < argc) dpi = atoi(argv[++i]);
+        else if (arg == "--page" && i + 1 < argc) page = atoi(argv[++i]);
+        else job = argv[i];
+    }
+    if (!job || dpi <= 0 || page < 1) {
+        fprintf(stderr, "usage: ripcheck setup [--dpi N] [--page N] JOB\n");
+        return 2;
+    }
+    gResourceInstance = GetModuleHandleA(nullptr);
+    gMessageBoxRecorder = RecordBox;
+    gMessageLineRecorder = RecordLine;
+    gOutputResolution[0] = gOutputResolution[1] = (uint32_t)dpi;
+    OutputType = 334;
+    gDisplayMode = 0;
+    lstrcpynA(gJobFilePath, Win32Path(job).c_str(), sizeof gJobFilePath);
+    if (!IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) {
+        for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());
+        fprintf(stderr, "ripcheck: %s is not a job file\n", job);
+        return 1;
+    }
+    gJobPageInfo.currentPage = (uint32_t)(page - 1);
+    char text[1024];
+    FormatPageDeviceText(text, sizeof text);
+    for (char* c = text; *c; c++)
+        if (*c == '\r') *c = '\n';
+    printf("pages %u\n%s", gJobPageInfo.pageCount > 1 ? gJobPageInfo.pageCount : 1, text);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "convert") == 0) return RunConvert(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "setup") == 0) return RunSetup(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "print") == 0) return RunPrint(argc, argv);
     if (argc < 2 || strcmp(argv[1], "render") != 0) return Usage();
     return RunRender(argc, argv);
