@@ -105,7 +105,7 @@ sweep() {
   local job="$1" base verdict="" turned=0 owns=1 page count
   base="$(basename "$job")"
   if ! wine "$RIPCHECK" setup --dpi "$dpi" "$job" </dev/null >"$WORK/setup.txt" 2>"$WORK/err.txt"; then
-    rows+=("| $base | ? | not a job: $(tail -1 "$WORK/err.txt") |")
+    rows+=("| $base | ? | not a job: $(tail -1 "$WORK/err.txt" || true) |")
     failures=$((failures + 1))
     return
   fi
@@ -125,7 +125,7 @@ PS
     rm -f "$WORK/ours.pam" "$WORK/ref.pam" "$WORK/own.pam"
     if ! timeout 60 wine "$RIPCHECK" render --dpi "$dpi" --page "$page" "$job" "$WORK/ours.pam" </dev/null \
       >/dev/null 2>"$WORK/err.txt"; then
-      verdict="page $page: ripcheck failed ($(grep -v '^$' "$WORK/err.txt" | tail -1 | cut -c1-80))"
+      verdict="page $page: ripcheck failed ($( (grep -v '^$' "$WORK/err.txt" || echo 'no message, ended after 60 s') | tail -1 | cut -c1-80))"
       break
     fi
     if ! timeout 60 gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pamcmyk32 -r"$dpi" -dFirstPage=$page -dLastPage=$page \
