@@ -58,10 +58,16 @@ int FormatPageDeviceText(char* out, size_t size) {
     double width = gJobPageSize.width * 0.01;   // points
     double height = gJobPageSize.height * 0.01;
     // The box's lower left corner moves to the page origin, whichever side of
-    // it the box lies (drawing programs place EPS boxes anywhere).
-    double translateX = gJobRecord.originX * 0.01, translateY = gJobRecord.originY * 0.01;
-    if (gJobHeader.negativeOriginX < 0) translateX -= -gJobHeader.negativeOriginX * 0.01;
-    if (gJobHeader.negativeOriginY < 0) translateY -= -gJobHeader.negativeOriginY * 0.01;
+    // it the box lies (drawing programs place EPS boxes anywhere). A PDF page
+    // is placed by the interpreter itself, its box origin and /Rotate
+    // included: a translation of ours would move it off the page.
+    double translateX = 0, translateY = 0;
+    if (!(gJobRecord.kind & JOB_PDF)) {
+        translateX = gJobRecord.originX * 0.01;
+        translateY = gJobRecord.originY * 0.01;
+        if (gJobHeader.negativeOriginX < 0) translateX -= -gJobHeader.negativeOriginX * 0.01;
+        if (gJobHeader.negativeOriginY < 0) translateY -= -gJobHeader.negativeOriginY * 0.01;
+    }
     if (translateX != 0) translateX = -translateX;
     if (translateY != 0) translateY = -translateY;
     int turn = 0;

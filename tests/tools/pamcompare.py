@@ -3,6 +3,8 @@
 and samples, ignoring header comments: prints "equal" and exits 0, or says
 how they differ and exits 1.
   pamcompare.py A B
+  pamcompare.py --ink A B   prints the ink of A as a share of B's (the sum
+                            of their samples; white is 0 in CMYK)
 As a module: read(path) gives (width, height, depth, maxval, samples) and
 compare(a, b) the verdict text (None when equal)."""
 import sys
@@ -56,6 +58,10 @@ def compare(a, b):
 
 
 if __name__ == '__main__':
+    if sys.argv[1] == '--ink':
+        a, b = (sum(read(path)[4]) for path in sys.argv[2:4])
+        print('%.4f' % (a / b if b else (1.0 if a == 0 else float('inf'))))
+        sys.exit(0)
     verdict = compare(read(sys.argv[1]), read(sys.argv[2]))
     print(verdict or 'equal')
     sys.exit(1 if verdict else 0)

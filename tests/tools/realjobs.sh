@@ -140,7 +140,17 @@ PS
     fi
     gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pamcmyk32 -r"$dpi" "${eps[@]}" -dFirstPage=$page -dLastPage=$page \
       -o "$WORK/own.pam" "$job" >/dev/null 2>&1 || true
-    [ -s "$WORK/own.pam" ] && python3 "$TOOLS/pamcompare.py" "$WORK/ours.pam" "$WORK/own.pam" >/dev/null || owns=0
+    [ -s "$WORK/own.pam" ] || continue
+    python3 "$TOOLS/pamcompare.py" "$WORK/ours.pam" "$WORK/own.pam" >/dev/null && continue
+    owns=0
+    # Another page box or turn keeps the content: its ink stays within 3 %
+    # of Ghostscript's own page (a page moved off the media loses it).
+    local ink
+    ink="$(python3 "$TOOLS/pamcompare.py" --ink "$WORK/ours.pam" "$WORK/own.pam")"
+    if ! python3 -c "import sys; sys.exit(0 if abs(float(sys.argv[1]) - 1) <= 0.03 else 1)" "$ink"; then
+      verdict="page $page: ink $ink of Ghostscript's own set-up (content moved or lost)"
+      break
+    fi
   done
   if [ -z "$verdict" ]; then
     local box turn

@@ -3,7 +3,8 @@
 # HP "1000 series" on LPT2 that a new user adds, and a 36 in roll where a page
 # needs more than the first start's 6 x 6 in media):
 # - an EPS whose box does not start at 0 0 (gs eps2write) renders as
-#   Ghostscript's -dEPSCrop does;
+#   Ghostscript's -dEPSCrop does; a PDF page whose MediaBox is off the origin,
+#   also turned by qpdf --rotate, renders as Ghostscript's own;
 # - a landscape DSC document drawn on an upright page (dvips's comments and
 #   matrix) renders as Ghostscript with /Orientation 1, and prints whole;
 # - flat 25/50/75 % tints are diffused with the diffusion gamma of 1.8
@@ -94,6 +95,32 @@ if qm_print "$ROLL" "$WORK/land.ps" "landscape print"; then
     ok "the landscape document prints as an 11 x 8.5 in page"
   else bad "the landscape print is not an 11 x 8.5 in page of the screened rows"; cat "$WORK/decode.txt"; fi
 fi
+
+# ---- PDF pages: the interpreter places the box and the turn itself ----
+# A page whose MediaBox is off the origin (as cropping tools leave them), and
+# the same turned by qpdf's --rotate, render as Ghostscript's own rendering.
+python3 - "$WORK/box.pdf" <<'PY'
+import sys
+content = b"0 0 1 0 k 120 120 100 50 re f 0 0 0 1 k 300 250 90 40 re f 1 0 0 0 k 100 290 10 10 re f"
+objs = [b"<< /Type /Catalog /Pages 2 0 R >>", b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        b"<< /Type /Page /Parent 2 0 R /MediaBox [100 100 400 300] /Contents 4 0 R >>",
+        b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream"]
+out, offsets = b"%PDF-1.4\n", []
+for i, o in enumerate(objs):
+    offsets.append(len(out))
+    out += b"%d 0 obj\n" % (i + 1) + o + b"\nendobj\n"
+xref = len(out)
+out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1) + b"".join(b"%010d 00000 n \n" % o for o in offsets)
+out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+open(sys.argv[1], "wb").write(out)
+PY
+for turn in 0 90 180 270; do
+  job="$WORK/box$turn.pdf"
+  if [ $turn = 0 ]; then cp "$WORK/box.pdf" "$job"; else qpdf --rotate=+$turn:1 "$WORK/box.pdf" "$job"; fi
+  gs -q -dSAFER -sDEVICE=pamcmyk32 -r72 -o "$WORK/box_gs.pam" "$job"
+  render "PDF box turned $turn" --folder "$PROG" --dpi 72 "$job" "$WORK/box.pam" &&
+    same "a PDF page off the origin, turned $turn, renders as Ghostscript's own" "$WORK/box.pam" "$WORK/box_gs.pam"
+done
 
 # ---- the default diffusion: flat tints follow the diffusion gamma ----
 cat >"$WORK/tints.ps" <<'PS'
