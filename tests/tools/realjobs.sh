@@ -6,7 +6,8 @@
 # locks it. Each file gets one verdict:
 #   equal                    every page compared is byte-equal, and
 #                            Ghostscript's own set-up (-dEPSCrop for EPS
-#                            files) gives the same page;
+#                            files; for a turned page /Orientation asked for
+#                            before the job) gives the same page;
 #   equal after box/turn     byte-equal to Ghostscript with our page box and
 #                            turn, where Ghostscript's own set-up differs;
 #   differs / failed         with the reason.
@@ -102,7 +103,7 @@ fi
 rows=()
 failures=0
 sweep() {
-  local job="$1" base verdict="" turned=0 owns=1 page count
+  local job="$1" base verdict="" owns=1 turnedowns=0 page count
   base="$(basename "$job")"
   if ! wine "$RIPCHECK" setup --dpi "$dpi" "$job" </dev/null >"$WORK/setup.txt" 2>"$WORK/err.txt"; then
     rows+=("| $base | ? | not a job: $(tail -1 "$WORK/err.txt" || true) |")
@@ -142,6 +143,19 @@ PS
       -o "$WORK/own.pam" "$job" >/dev/null 2>&1 || true
     [ -s "$WORK/own.pam" ] || continue
     python3 "$TOOLS/pamcompare.py" "$WORK/ours.pam" "$WORK/own.pam" >/dev/null && continue
+    # A turned page: Ghostscript's own way to turn it is the orientation
+    # asked for before the job, on media of the sides the set-up asks for.
+    local turn sides
+    turn="$(sed -n 's/^\/Orientation //p' "$WORK/prologue.ps")"
+    sides=($(sed -n 's/^<<\/PageSize \[\(.*\)\]/\1/p' "$WORK/prologue.ps"))
+    if [ "$turn" != 0 ] && [ ${#sides[@]} -eq 2 ] &&
+      gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pamcmyk32 -r"$dpi" -dDEVICEWIDTHPOINTS="${sides[0]}" \
+        -dDEVICEHEIGHTPOINTS="${sides[1]}" -dFirstPage=$page -dLastPage=$page -o "$WORK/own.pam" \
+        -c "<< /Orientation $turn >> setpagedevice" -f "$job" >/dev/null 2>&1 &&
+      python3 "$TOOLS/pamcompare.py" "$WORK/ours.pam" "$WORK/own.pam" >/dev/null; then
+      turnedowns=1
+      continue
+    fi
     owns=0
     # Another page box or turn keeps the content: its ink stays within 3 %
     # of Ghostscript's own page (a page moved off the media loses it).
@@ -156,7 +170,8 @@ PS
     local box turn
     box="$(sed -n 's/^<<\/PageSize \[\(.*\)\]/\1/p' "$WORK/prologue.ps" | tr ' ' 'x')"
     turn="$(sed -n 's/^\/Orientation //p' "$WORK/prologue.ps")"
-    if [ $owns -eq 1 ]; then verdict="equal"
+    if [ $owns -eq 1 ] && [ $turnedowns -eq 1 ]; then verdict="equal (Ghostscript's own with /Orientation $turn)"
+    elif [ $owns -eq 1 ]; then verdict="equal"
     else verdict="equal after box/turn ($box pt, turn $turn; Ghostscript's own set-up differs)"; fi
   else
     failures=$((failures + 1))
