@@ -86,6 +86,7 @@ enum : uint32_t {
     JOBHDR_NAMED_SPOTS = 1u << 7,        // the extra channels are known spot colours
     JOBHDR_DEEP = 1u << 9,               // more than 8 bits per sample
     JOBHDR2_TARGA_TOP_DOWN = 1u << 10,   // Targa rows stored top row first (image descriptor bit 5)
+    JOBHDR2_LANDSCAPE = 1u << 11,        // "%%Orientation: Landscape" turned the box: the content takes a quarter turn
 };
 
 // Length units of JobRecord.widthUnit / heightUnit

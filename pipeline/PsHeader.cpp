@@ -258,7 +258,12 @@ int ReadPostScriptHeader(ByteSource* file, char* path, JobHeader* header, JobRec
         }
     }
     int knownCreator = scan.laserWriter81 || scan.pscript52;
-    if ((found && scan.laserWriter81 && !scan.landscape) || (!knownCreator && scan.landscape)) {
+    // A landscape document drawn on an upright page (as dvips writes them)
+    // gets the turned box as its page; the job set-up turns the content onto it.
+    int turned = !knownCreator && scan.landscape;
+    if (turned)
+        header->flags2 |= JOBHDR2_LANDSCAPE;
+    if ((found && scan.laserWriter81 && !scan.landscape) || turned) {
         double t = box[0];
         box[0] = box[1];
         box[1] = t;

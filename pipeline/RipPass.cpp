@@ -58,17 +58,41 @@ int FormatOutputDeviceText(char* out, size_t size) {
 int FormatPageDeviceText(char* out, size_t size) {
     double width = gJobPageSize.width * 0.01;   // points
     double height = gJobPageSize.height * 0.01;
+    // The box's lower left corner moves to the page origin, whichever side of
+    // it the box lies (drawing programs place EPS boxes anywhere). A PDF page
+    // is placed by the interpreter itself, its box origin and /Rotate
+    // included: a translation of ours would move it off the page.
     double translateX = 0, translateY = 0;
-    if (gJobHeader.negativeOriginX < 0) translateX -= -gJobHeader.negativeOriginX * 0.01;
-    if (gJobHeader.negativeOriginY < 0) translateY -= -gJobHeader.negativeOriginY * 0.01;
+    if (!(gJobRecord.kind & JOB_PDF)) {
+        translateX = gJobRecord.originX * 0.01;
+        translateY = gJobRecord.originY * 0.01;
+        if (gJobHeader.negativeOriginX < 0) translateX -= -gJobHeader.negativeOriginX * 0.01;
+        if (gJobHeader.negativeOriginY < 0) translateY -= -gJobHeader.negativeOriginY * 0.01;
+    }
     if (translateX != 0) translateX = -translateX;
     if (translateY != 0) translateY = -translateY;
     int turn = 0;
+    // A landscape document was drawn upright on the box the reader turned: a
+    // quarter turn puts all of it on the page, and the box's origin is in the
+    // content's own (unturned) axes.
+    if (gJobHeader.flags2 & JOBHDR2_LANDSCAPE) {
+        turn += 1;
+        double t = translateX;
+        translateX = translateY;
+        translateY = t;
+    }
     bool flip = gDisplayMode && !(gJobRecord.kind & (JOB_BMP | JOB_PASS_MARK | JOB_PRESEPARATED_PASS));
     if (!gDisplayMode && (gJobRecord.kind & JOB_BMP)) flip = true;
     if (flip) turn += 2;
     int n = 0;
-    // A job whose size is unknown keeps the size it sets itself.
+    // A job whose size is unknown keeps the size it sets itself. The
+    // interpreter turns the media with the orientation: an odd turn asks for
+    // the page's sides exchanged, so that the device is the page.
+    if (turn % 2) {
+        double t = width;
+        width = height;
+        height = t;
+    }
     if (width > 0 && height > 0) n += snprintf(out + n, size - n, "%s%.2f %.2f]\r", "<</PageSize [", width, height);
     else n += snprintf(out + n, size - n, "<<");
     n += snprintf(out + n, size - n, "%s %d\r", "/Orientation", turn % 4);
@@ -130,6 +154,24 @@ static void FeedPostScriptFile(const char* path) {
     CloseHandle(file);
 }
 
+// The job's scale, kept by the layout (a weak reference reads as null
+// where no layout is linked).
+extern int32_t gJobScaleX __attribute__((weak));
+extern int32_t gJobScaleY __attribute__((weak));
+
+// A raster image the layout scaled (an image whose resolution is not the
+// output resolution): the raster road reads its rows one to one, so a scaled
+// page would get rows past the image's end or cut ones. Such images need the
+// interpreter's scaling, which the raster road does not offer; they are
+// refused rather than printed wrong.
+static bool IsRasterJobScaled(void) {
+    int32_t scales[2] = {&gJobScaleX ? gJobScaleX : 0, &gJobScaleY ? gJobScaleY : 0};
+    if (gDisplayMode || (gJobRecord.kind & (JOB_PRINTER_READY | JOB_FED_BACK))) return false;
+    for (int32_t scale : scales)
+        if (scale != 0 && scale != 10000) return true;
+    return false;
+}
+
 int RipJobFile(char* path, char* title) {
     (void)title;
     if (gAbortRequested) {
@@ -141,6 +183,10 @@ int RipJobFile(char* path, char* title) {
     if (path[0] && !interpreted && (gJobRecord.kind & (JOB_RASTER | JOB_PLANAR_ROWS))) {
         ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
         ShowLinearizationStatus();
+        if (IsRasterJobScaled()) {
+            ReportJobError(IDS_RASTER_NOT_SCALED, CAPTION_ERROR, 1, 0);
+            return 0;
+        }
         return RenderRasterJob(path);
     }
     if (!path[0] || !interpreted) {

@@ -8,6 +8,8 @@ packages=(
   libgs-dev liblcms2-dev libjpeg62-turbo-dev
   ghostscript libgs-common imagemagick netpbm libtiff-tools x11-utils
   qpdf libimage-exiftool-perl libjpeg-turbo-progs clang libclang-rt-14-dev
+  # groff sets the real-job sweep's pages; bash-doc ships PostScript and PDF for it
+  groff bash-doc
 )
 
 missing=()

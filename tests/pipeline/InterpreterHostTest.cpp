@@ -240,6 +240,39 @@ TEST_CASE("job set-up texts follow the colour mode and overprint settings") {
     FormatPageDeviceText(text, sizeof text);
     CHECK(std::string(text).find("/Orientation 2\r/MirrorPrint true\r") != std::string::npos);
     gDisplayMode = 0;
+    // The box's origin moves onto the page; a landscape page turned by the
+    // reader takes a quarter turn, with the sides asked for exchanged (the
+    // interpreter exchanges them back with the turn) and the origin in the
+    // content's own axes.
+    // A PDF page is placed by the interpreter, origin and turn included.
+    struct {
+        uint32_t kind, originX, originY;
+        int32_t negativeY;
+        uint32_t flags2;
+        const char* expected;
+    } boxes[] = {
+        {JOB_PAGE_DESCRIPTION, 20000, 30000, 0, 0,
+         "<</PageSize [612.00 792.00]\r/Orientation 0\r/BeginPage {pop -200.00 -300.00 translate}\r"},
+        {JOB_PAGE_DESCRIPTION, 0, 0, 0, JOBHDR2_LANDSCAPE,
+         "<</PageSize [792.00 612.00]\r/Orientation 1\r/BeginPage {pop }\r"},
+        {JOB_PAGE_DESCRIPTION, 1000, 2000, 0, JOBHDR2_LANDSCAPE,
+         "<</PageSize [792.00 612.00]\r/Orientation 1\r/BeginPage {pop -20.00 -10.00 translate}\r"},
+        {JOB_PAGE_DESCRIPTION | JOB_PDF, 10000, 0, -59500, 0,
+         "<</PageSize [612.00 792.00]\r/Orientation 0\r/BeginPage {pop }\r"},
+    };
+    for (auto& box : boxes) {
+        gJobRecord.kind = box.kind;
+        gJobRecord.originX = box.originX;
+        gJobRecord.originY = box.originY;
+        gJobHeader.negativeOriginY = box.negativeY;
+        gJobHeader.flags2 = box.flags2;
+        FormatPageDeviceText(text, sizeof text);
+        CHECK(std::string(text).rfind(box.expected, 0) == 0);
+    }
+    gJobRecord.kind = 0;
+    gJobRecord.originX = gJobRecord.originY = 0;
+    gJobHeader.negativeOriginY = 0;
+    gJobHeader.flags2 = 0;
     memset(&gJobPageSize, 0, sizeof gJobPageSize);
 }
 

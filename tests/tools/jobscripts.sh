@@ -45,6 +45,75 @@ showpage
 PS
 }
 
+# A program folder $1 as the program's first start writes it (ripcheck $2
+# starts the program there while the folder is empty), then given what a new
+# user adds: the printer definition list of qm_write_hp_printer_list, made the
+# current printer, with printing as the output.
+qm_first_start_folder() {
+  mkdir -p "$1"
+  wine "$2" print --folder "$1" "$1/none.ps" </dev/null >/dev/null 2>&1 || true
+  if [ ! -f "$1/qmmarlo.ini" ]; then
+    echo "the first start in $1 wrote no qmmarlo.ini"
+    return 1
+  fi
+  qm_write_hp_printer_list "$1"
+  sed -i 's/^OutputType=.*/OutputType=printer\r/; s/^QMPName=.*/QMPName=Proofer\r/' "$1/qmmarlo.ini"
+}
+
+# The media of program folder $1 become a 36 in roll (for pages larger than
+# the first start's 6 x 6 in).
+qm_roll_36in() {
+  sed -i 's/^CurrImageArea=.*/CurrImageArea=259200 259200\r/' "$1/qmmarlo.ini"
+}
+
+# qm_compare_planes SCREENED_PREFIX DECODED_PREFIX [BLANK] (ripcheck print
+# --planes, rtldecode): each screened channel is the decoded plane of its
+# place in K, C, M, Y, and no plane is blank but the channels listed in BLANK.
+qm_compare_planes() {
+  python3 - "$1" "$2" "${3:-}" <<'PY'
+import sys
+def pbm(path):
+    data = open(path, 'rb').read()
+    magic, size, rest = data.split(b'\n', 2)
+    width, height = map(int, size.split())
+    return width, height, rest
+screened, decoded, blank = sys.argv[1], sys.argv[2], sys.argv[3]
+order = {'k': 0, 'c': 1, 'm': 2, 'y': 3}
+bad = 0
+for channel, plane in order.items():
+    w, h, rows = pbm('%s_%s.pbm' % (screened, channel))
+    w2, h2, rows2 = pbm('%s_p1_%d.pbm' % (decoded, plane))
+    rb, rb2 = (w + 7) // 8, (w2 + 7) // 8
+    cut = b''.join(rows2[r * rb2:r * rb2 + rb] for r in range(h2))
+    dots = sum(bin(b).count('1') for b in rows)
+    if h2 != h or w2 < w or cut != rows or any(rows2[r * rb2 + rb:(r + 1) * rb2].strip(b'\0') for r in range(h2)):
+        print('plane %s differs (%dx%d screened, %dx%d decoded)' % (channel, w, h, w2, h2)); bad = 1
+    elif dots == 0 and channel not in blank:
+        print('plane %s is blank' % channel); bad = 1
+sys.exit(bad)
+PY
+}
+
+# qm_print FOLDER JOB NAME: prints JOB with ripcheck print ($RIPCHECK) from
+# program folder FOLDER to LPT2 (linked by qm_scratch lpt2 to $WORK/port.out),
+# keeping the screened rows as $WORK/screened_*.pbm and the decoded stream
+# ($RTLDECODE) as $WORK/decoded_*; the messages go to $WORK/err.txt. Says
+# FAIL with the reason and returns 1 when the print or the decoding fails.
+qm_print() {
+  local folder="$1" job="$2" name="$3"
+  rm -f "$WORK"/screened_* "$WORK"/decoded_* "$LINK"
+  : >"$WORK/port.out"
+  ln -s "$WORK/port.out" "$LINK"
+  if ! wine "$RIPCHECK" print --folder "$folder" --planes "Z:$WORK/screened" "$job" </dev/null 2>"$WORK/err.txt"; then
+    rm -f "$LINK"
+    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; return 1
+  fi
+  rm -f "$LINK"
+  if ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
+    echo "FAIL $name: the stream does not decode"; cat "$WORK/decode.txt"; return 1
+  fi
+}
+
 # Raster bytes of a PAM/PPM/PGM file (the header dropped) after its size line.
 qm_raster() {
   python3 - "$1" <<'PY'

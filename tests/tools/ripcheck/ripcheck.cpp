@@ -15,7 +15,8 @@
 // --stage screened: the dot level of every pixel per ink (0..levels-1).
 // --folder DIR: the settings of that program folder (its qmmarlo.ini, its
 //   profile folders and linearisation files); without it the settings keep
-//   their load-time values with colour management off.
+//   their load-time values with colour management off, and only the bands
+//   can be written (inks and screened need the folder).
 // Exits non-zero with the job's messages on stderr when the job fails.
 //   ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN OUT.pam
 // converts an 8-bit PAM or uncompressed TIFF image (grey, RGB or CMYK)
@@ -24,6 +25,9 @@
 // Exits non-zero with the reason on stderr for a missing or unfitting
 // profile or a bad image.
 // encipher, decipher, namedcolour, linfile, curvegraph: ripcheck_colourfiles.cpp.
+//   ripcheck setup [--dpi N] [--page N] JOB
+// prints "pages N" and the page device dictionary the job's RIP pass sends
+// (page box, turn, origin, resolution), one entry a line.
 //   ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]]
 //                  [--verbose] JOB...
 // starts the program's main window hidden with DIR as its program folder
@@ -617,6 +621,12 @@ static int RunRender(int argc, char** argv) {
     }
     gStage = !strcmp(stage, "inks") ? STAGE_INKS : !strcmp(stage, "screened") ? STAGE_SCREENED : STAGE_BANDS;
     if (files.size() != 2 || dpi <= 0 || page < 1 || (gStage == STAGE_BANDS && strcmp(stage, "bands"))) return Usage();
+    // Inks and dots come from a program folder's settings: without one there
+    // are none to take (the load-time values print no ink at all).
+    if (gStage != STAGE_BANDS && !folder) {
+        fprintf(stderr, "ripcheck: --stage %s needs --folder (a program folder with its qmmarlo.ini)\n", stage);
+        return 2;
+    }
     gResourceInstance = GetModuleHandleA(nullptr);
     gMessageBoxRecorder = RecordBox;
     gMessageLineRecorder = RecordLine;
@@ -1007,6 +1017,45 @@ static int RunWrapper(int argc, char** argv) {
     return ok ? 0 : 1;
 }
 
+// ---- setup: the page device text a job's RIP pass sends ----
+
+// Prints the page count ("pages N", 1 for a single page) and the page device
+// dictionary that the RIP pass of page N sends for the job (lines for its
+// CRs), so that a reference rendering can use the same page box and turn.
+static int RunSetup(int argc, char** argv) {
+    int dpi = 72, page = 1;
+    const char* job = nullptr;
+    for (int i = 2; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--dpi" && i + 1 < argc) dpi = atoi(argv[++i]);
+        else if (arg == "--page" && i + 1 < argc) page = atoi(argv[++i]);
+        else job = argv[i];
+    }
+    if (!job || dpi <= 0 || page < 1) {
+        fprintf(stderr, "usage: ripcheck setup [--dpi N] [--page N] JOB\n");
+        return 2;
+    }
+    gResourceInstance = GetModuleHandleA(nullptr);
+    gMessageBoxRecorder = RecordBox;
+    gMessageLineRecorder = RecordLine;
+    gOutputResolution[0] = gOutputResolution[1] = (uint32_t)dpi;
+    OutputType = 334;
+    gDisplayMode = 0;
+    lstrcpynA(gJobFilePath, Win32Path(job).c_str(), sizeof gJobFilePath);
+    if (!IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) {
+        for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());
+        fprintf(stderr, "ripcheck: %s is not a job file\n", job);
+        return 1;
+    }
+    gJobPageInfo.currentPage = (uint32_t)(page - 1);
+    char text[1024];
+    FormatPageDeviceText(text, sizeof text);
+    for (char* c = text; *c; c++)
+        if (*c == '\r') *c = '\n';
+    printf("pages %u\n%s", gJobPageInfo.pageCount > 1 ? gJobPageInfo.pageCount : 1, text);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "wrapper") == 0) return RunWrapper(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "template") == 0) return RunTemplate(argc, argv);
@@ -1016,6 +1065,7 @@ int main(int argc, char** argv) {
     if (argc >= 2 && strcmp(argv[1], "namedcolour") == 0) return RunNamedColour(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "linfile") == 0) return RunLinFile(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "convert") == 0) return RunConvert(argc, argv);
+    if (argc >= 2 && strcmp(argv[1], "setup") == 0) return RunSetup(argc, argv);
     if (argc >= 2 && strcmp(argv[1], "print") == 0) return RunPrint(argc, argv);
     if (argc < 2 || strcmp(argv[1], "render") != 0) return Usage();
     return RunRender(argc, argv);

@@ -29,50 +29,14 @@ showpage
 PS
 gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/job.pdf" "$WORK/job.ps" >/dev/null
 
-# compare SCREENED_PREFIX DECODED_PREFIX: each screened channel is the
-# decoded plane of its place in K, C, M, Y, and no plane is blank.
-compare() {
-  python3 - "$1" "$2" <<'PY'
-import sys
-def pbm(path):
-    data = open(path, 'rb').read()
-    magic, size, rest = data.split(b'\n', 2)
-    width, height = map(int, size.split())
-    return width, height, rest
-screened, decoded = sys.argv[1], sys.argv[2]
-order = {'k': 0, 'c': 1, 'm': 2, 'y': 3}
-bad = 0
-for channel, plane in order.items():
-    w, h, rows = pbm('%s_%s.pbm' % (screened, channel))
-    w2, h2, rows2 = pbm('%s_p1_%d.pbm' % (decoded, plane))
-    rb, rb2 = (w + 7) // 8, (w2 + 7) // 8
-    cut = b''.join(rows2[r * rb2:r * rb2 + rb] for r in range(h2))
-    dots = sum(bin(b).count('1') for b in rows)
-    if h2 != h or w2 < w or cut != rows or any(rows2[r * rb2 + rb:(r + 1) * rb2].strip(b'\0') for r in range(h2)):
-        print('plane %s differs (%dx%d screened, %dx%d decoded)' % (channel, w, h, w2, h2)); bad = 1
-    elif dots == 0:
-        print('plane %s is blank' % channel); bad = 1
-sys.exit(bad)
-PY
-}
-
 # check NAME JOB
 check() {
   local name="$1" job="$2"
-  rm -f "$WORK"/screened_* "$WORK"/decoded_* "$LINK"
-  : >"$WORK/port.out"
-  ln -s "$WORK/port.out" "$LINK"
-  if ! wine "$RIPCHECK" print --folder "$WORK/prog" --planes "Z:$WORK/screened" "$job" </dev/null 2>"$WORK/err.txt"; then
-    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
-  fi
-  rm -f "$LINK"
-  if ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
-    echo "FAIL $name: the stream does not decode"; cat "$WORK/decode.txt"; fail=1; return
-  fi
+  qm_print "$WORK/prog" "$job" "$name" || { fail=1; return; }
   if ! grep -q "4 plane(s) (declared -4)" "$WORK/decode.txt"; then
     echo "FAIL $name: not a four-plane KCMY raster"; cat "$WORK/decode.txt"; fail=1; return
   fi
-  if compare "$WORK/screened" "$WORK/decoded"; then echo "ok   $name"
+  if qm_compare_planes "$WORK/screened" "$WORK/decoded"; then echo "ok   $name"
   else echo "FAIL $name: the stream's planes are not the screened rows"; fail=1; fi
 }
 
