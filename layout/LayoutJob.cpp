@@ -11,6 +11,8 @@
 #include "layout/CutMarks.h"
 #include "layout/LayoutInternal.h"
 #include "layout/LayoutModel.h"
+#include "layout/LayoutFile.h"
+#include "layout/Tiling.h"
 #include "layout/RenderedPages.h"
 #include "output/Output.h"
 #include "pipeline/HostServices.h"
@@ -62,6 +64,7 @@ static bool Scaled(int32_t scale) { return scale != 0 && scale != 10000; }
 int ItemNeedsOwnPass(const LayoutItem* item) {
     const JobRecord* r = &item->jobRecord;
     if (r->kind & JOB_PAGE_DESCRIPTION) return 1;
+    if ((item->flags & ITEM_TILED) && item->tileTable) return 1;
     if (UseEmbeddedProfile && item->jobHeader.inlineProfile) return 1;
     if (Scaled(item->scaleX) || Scaled(item->scaleY) || item->rotation) return 1;
     bool printerReady = (r->kind & JOB_PRINTER_READY) != 0;
@@ -180,8 +183,9 @@ static int RenderItem(int n, LayoutItem* item) {
     char out[MAX_PATH];
     char folder[MAX_PATH];
     lstrcpynA(folder, TemporaryDirectory[0] ? TemporaryDirectory : ".\\", sizeof folder);
-    if ((item->flags & ITEM_TEMPORARY_FILE) && (item->flags & ITEM_HAS_TITLE) && item->title && item->title[0]) {
-        lstrcpynA(out, item->title, sizeof out); // renders into its own file again
+    if ((item->flags & ITEM_TEMPORARY_FILE) && (item->flags & ITEM_HAS_TITLE) && item->title && item->title[0] &&
+        IsInTemporaryFolder(item->title)) {
+        lstrcpynA(out, item->title, sizeof out); // renders into its own intermediate again
     } else if (!GetTempFileNameA(folder, "qml", 0, out)) {
         ReportJobError(IDS_WRITE_ERROR, IDS_CAPTION_OPENING_FILE, 0, 0);
         return 0;
@@ -201,6 +205,11 @@ static int RenderItem(int n, LayoutItem* item) {
     gJobScaleY = item->scaleY;
     gJobRotation = item->rotation;
     gJobCrop = (item->flags & ITEM_CROPPED) ? item->crop : ImageCropBox{};
+    gCurrentTileArea = ImageCropBox{};
+    gCurrentTileTable = (item->flags & ITEM_TILED) ? item->tileTable : nullptr;
+    gCurrentTileNumber = gCurrentTileTable ? item->tileIndex : 0;
+    if (gCurrentTileTable)
+        GetTileCropRect(gCurrentTileTable, item->tileIndex, &gCurrentTileArea, item->rotation, 1, 0, 0);
     int32_t ownPage[2] = {item->pageIndex, -1};
     gSelectedPages = item->pageList ? item->pageList : ownPage;
     lstrcpynA(gOutputFilePath, out, sizeof gOutputFilePath);
@@ -246,6 +255,16 @@ static int32_t ExpectedWidth(const LayoutItem* item, int axis) {
     int32_t v = axis == 0 ? (int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX : (int32_t)item->jobRecord.lines;
     int32_t scale = axis == 0 ? item->scaleX : (item->flags & ITEM_INDEPENDENT_SCALES ? item->scaleY : item->scaleX);
     if (Scaled(scale)) v = ApplyScalePercent(v, scale);
+    if ((item->flags & ITEM_TILED) && item->tileTable) {
+        // A tile renders its rectangle with its allowances.
+        int32_t other = axis == 0 ? (int32_t)item->jobRecord.lines : (int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX;
+        if (Scaled(scale)) other = ApplyScalePercent(other, scale);
+        int32_t size[2] = {axis == 0 ? v : other, axis == 0 ? other : v}, x = 0, y = 0;
+        ImageCropBox box;
+        GetTileCropRect(item->tileTable, item->tileIndex, &box, item->rotation, 1, 1, 0);
+        ApplyCropBox(&box, &x, &y, &size[0], &size[1], 0, false, false);
+        v = size[axis];
+    }
     return v;
 }
 

@@ -250,6 +250,8 @@ int CountLayoutItems(const SavedLayout* layout);
 int FindFirstLayoutItem();
 int FindLastLayoutItem();
 int IndexLayoutTileTables(SavedLayout* layout);
+// 1 when the current layout has a grid placeholder.
+bool LayoutHasGridCells();
 int CountSavedLayouts();
 
 // ---- Crop box ----

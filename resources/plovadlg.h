@@ -853,3 +853,10 @@
 
 /* ---- rasterfile ---- */
 #define IDS_TOO_MANY_STRIPS 229
+
+/* ---- tiling and layout files ---- */
+#define IDS_TILE_EXCEEDS_AREA 274
+#define IDS_TILE_BELOW_MINIMUM 275
+#define IDS_TILES_NOT_FULL_IMAGE 691
+#define IDS_TILING_REFUSED 31720
+#define IDS_LAYOUT_FILE_REFUSED 31721
