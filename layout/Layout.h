@@ -52,5 +52,13 @@ struct JobPageInfo;
 // failure (after its message).
 int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutItem* readd, int rotation,
                     bool queueScaling, bool tiles, bool refresh, bool quiet, const JobPageInfo* pages);
+extern int16_t gLayoutRunState; // 0 idle, 1 or 2 while a layout job runs
+// The job's other layouts, printed after the current one.
+extern SavedLayout* gSavedLayouts;
+// Takes the head node off the list and loads it as the current layout,
+// repeating until a node loads an item; the items loaded (0: none left).
+int LoadNextSavedLayout();
+// Frees the list from node on (all of it for null).
+void FreeSavedLayouts(SavedLayout* node);
 // Items not removed of the current layout (null) or of a saved layout.
 int CountLayoutItems(const SavedLayout* layout);

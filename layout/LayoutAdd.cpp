@@ -34,7 +34,7 @@ static uint8_t NameOffsetOf(const char* path) {
   return (uint8_t)std::min<size_t>(offset, 255);
 }
 
-static void SendLayoutWindowCommand(WPARAM command) {
+void SendLayoutWindowCommand(WPARAM command) {
   if (!gMainWindow) return;
   DWORD_PTR result;
   SendMessageTimeoutA(gMainWindow, WM_COMMAND, command, 0, SMTO_BLOCK, 1000, &result);

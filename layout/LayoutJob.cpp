@@ -479,6 +479,11 @@ int ProcessLayoutJob(void) {
         gJobScaleY = item->scaleY;
         gJobRotation = item->rotation;
         gJobCrop = (item->flags & ITEM_CROPPED) ? item->crop : ImageCropBox{};
+        // One page of a multipage file prints that page.
+        if (item->flags & ITEM_MULTIPAGE) {
+            gJobPageInfo.pageCount = item->pageCount > 1 ? (uint32_t)item->pageCount : 0;
+            gJobPageInfo.currentPage = (uint32_t)item->pageIndex;
+        }
         gLayoutOriginPx[0] = item->x;
         gLayoutOriginPx[1] = item->y;
         gCurrentLayoutItem = n;

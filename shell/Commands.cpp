@@ -475,7 +475,10 @@ int OpenJobFiles(HWND window, const char* name) {
   if (!IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) return 0; // reported
   lstrcpynA(gJobFilePath, path, sizeof gJobFilePath);
   lstrcpynA(gJobFileTitle, GetFileNamePart(path), sizeof gJobFileTitle);
-  if (AddFileToLayout(path, false, false, nullptr, 0, false, false, true, false, nullptr) < 0) {
+  // A multipage file enters with one item per page.
+  JobPageInfo pages = gJobPageInfo;
+  if (AddFileToLayout(path, false, false, nullptr, 0, false, false, true, false,
+                      pages.pageCount > 1 ? &pages : nullptr) < 0) {
     gJobFilePath[0] = 0;
     return 0;
   }

@@ -679,8 +679,13 @@ static int gScreenedWidth = 0, gScreenedRows = 0;
 static std::string gLayoutItemLines;
 static bool gLayoutPrint = false; // only the composed page's rows are kept
 static void RecordLayoutItems() {
-    if (!gCurrentLayout || !(gJobRecord.kind & JOB_LAYOUT_PAGE) || !gLayoutItemLines.empty()) return;
     char line[160];
+    if (!gLayoutPrint && gLayoutItemLines.empty()) {
+        // A job printed by itself: the resolution of its pages.
+        snprintf(line, sizeof line, "dpi %d %d\n", (int)gOutputResolution[0], (int)gOutputResolution[1]);
+        gLayoutItemLines += line;
+    }
+    if (!gCurrentLayout || !(gJobRecord.kind & JOB_LAYOUT_PAGE) || !gLayoutItemLines.empty()) return;
     snprintf(line, sizeof line, "dpi %d %d\n", (int)gOutputResolution[0], (int)gOutputResolution[1]);
     gLayoutItemLines += line;
     for (int n = 0; n < gCurrentLayout->itemCount; n++) {
@@ -790,7 +795,7 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
             } else if (gLastJobResult != 1) {
                 request->failures++;
             }
-            if (request->layout) request->items = gLayoutItemLines;
+            request->items = gLayoutItemLines;
         }
         if (standIn) {
             gLayoutWindow = nullptr;

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# A multipage document made with groff (24 A4 pages) and a three-page PDF
+# printed with `ripcheck print` on first-start settings with a roll wide enough for A4, each page on a
+# layout of its own (LayoutMultipage off): the job thread prints every layout
+# of the job, so the decoded HP RTL stream holds every page, in order, each
+# equal to Ghostscript's rendering of that page screened with the ordered
+# dither of the "draft" finish from the page's origin.
+# Arguments: the ripcheck and rtldecode programs.
+set -euo pipefail
+RIPCHECK="$1"
+RTLDECODE="$2"
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch lpt2
+fail=0
+qm_write_hp_printer_list "$WORK/prog"
+printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Misc]\r\nLayoutMultipage=0 0 0 0\r\n[Printer Options]\r\nQMPName=Proofer\r\nCurrImageArea=61200 144000\r\n' >"$WORK/prog/qmmarlo.ini"
+
+cat >"$WORK/three.ps" <<'PS'
+%!PS
+<< /PageSize [144 72] >> setpagedevice
+1 1 3 { /n exch def
+  n 0.3 mul 0 0.2 0 setcmykcolor 10 10 n 30 mul 40 rectfill
+  0 0 0 1 setcmykcolor /Helvetica findfont 30 scalefont setfont 100 20 moveto n 3 string cvs show
+  showpage } for
+PS
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/three.pdf" "$WORK/three.ps" >/dev/null
+
+# A groff manual of 24 A4 pages, each with its number in large type.
+{
+  printf '.ps 10\n.vs 12\n'
+  for n in $(seq 1 24); do
+    printf '.ps 48\n.vs 56\nPage %d\n.ps 10\n.vs 12\n.sp\n' "$n"
+    printf 'Section %d of the manual. The quick brown fox jumps over the lazy dog. ' "$n"
+    printf 'Lorem ipsum dolor sit amet.\n'
+    [ "$n" -lt 24 ] && printf '.bp\n'
+  done
+} >"$WORK/manual.ms"
+groff -Tps -P-pa4 "$WORK/manual.ms" >"$WORK/manual.ps" 2>/dev/null
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/manual.pdf" "$WORK/manual.ps" >/dev/null
+
+# check NAME JOB PAGES
+check() {
+  local name="$1" job="$2" pages="$3"
+  rm -f "$WORK"/decoded_* "$WORK"/ref_*
+  # Each page opens the port again: a FIFO drained into one file keeps every
+  # page's stream, as a printer would receive them.
+  : >"$WORK/port.out"
+  rm -f "$WORK/port.fifo"
+  mkfifo "$WORK/port.fifo"
+  ln -s "$WORK/port.fifo" "$LINK"
+  python3 -c '
+import sys
+while True:
+    with open(sys.argv[1], "rb") as f:
+        data = f.read()
+    with open(sys.argv[2], "ab") as out:
+        out.write(data)
+' "$WORK/port.fifo" "$WORK/port.out" &
+  local reader=$!
+  local printed=1
+  wine "$RIPCHECK" print --folder "$WORK/prog" --planes "Z:$WORK/screened" "$job" </dev/null >"$WORK/out.txt" \
+    2>"$WORK/err.txt" || printed=0
+  # The reader has drained the last page once the file stops growing.
+  local size=-1 tries=0
+  while [ "$tries" -lt 60 ] && [ "$(stat -c %s "$WORK/port.out")" != "$size" ]; do
+    size="$(stat -c %s "$WORK/port.out")"; tries=$((tries + 1)); sleep 1
+  done
+  kill "$reader" 2>/dev/null || true
+  wait "$reader" 2>/dev/null || true
+  rm -f "$LINK"
+  if [ "$printed" = 0 ]; then
+    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
+  fi
+  if ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
+    echo "FAIL $name: the stream does not decode"; cat "$WORK/decode.txt"; fail=1; return
+  fi
+  read -r _ DPI _ < <(grep '^dpi' "$WORK/out.txt")
+  gs -q -dSAFER -r"$DPI" -sDEVICE=pamcmyk32 -o "$WORK/ref_%d.pam" "$job" >/dev/null
+  if python3 - "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$pages" <<'PY'
+import os, re, sys
+work, screening, pages = sys.argv[1], sys.argv[2], int(sys.argv[3])
+text = open(screening).read()
+body = text[text.index('gOrderedDitherMatrix[16][16]'):]
+body = body[body.index('{') + 1:body.index('};')]
+matrix = [list(map(int, re.findall(r'\d+', row))) for row in re.findall(r'\{([^{}]*)\}', body)]
+def pam(path):
+    data = open(path, 'rb').read()
+    end = data.index(b'ENDHDR\n') + 7
+    head = dict(l.split(b' ', 1) for l in data[:end].split(b'\n')[1:-2])
+    return int(head[b'WIDTH']), int(head[b'HEIGHT']), data[end:]
+def pbm(path):
+    data = open(path, 'rb').read()
+    magic, size, rest = data.split(b'\n', 2)
+    w, h = map(int, size.split())
+    return w, h, rest
+decoded = sorted(int(m.group(1)) for f in os.listdir(work) for m in [re.match(r'decoded_p(\d+)_0\.pbm$', f)] if m)
+if decoded != list(range(1, pages + 1)):
+    print('decoded pages %s, expected %d' % (decoded, pages)); sys.exit(1)
+order = {0: 3, 1: 0, 2: 1, 3: 2}  # decoded plane K C M Y -> CMYK sample
+bad = 0
+for page in range(1, pages + 1):
+    rw, rh, raster = pam('%s/ref_%d.pam' % (work, page))
+    for p in range(4):
+        w, h, rows = pbm('%s/decoded_p%d_%d.pbm' % (work, page, p))
+        rb = (w + 7) // 8
+        if h != rh or w < rw:
+            print('page %d plane %d is %dx%d, Ghostscript %dx%d' % (page, p, w, h, rw, rh)); bad = 1; break
+        expect = bytearray(rb * h)
+        for Y in range(rh):
+            t = matrix[Y & 15]
+            base = Y * rw * 4 + order[p]
+            for X in range(rw):
+                if t[X & 15] < raster[base + X * 4]:
+                    expect[Y * rb + X // 8] |= 0x80 >> (X % 8)
+        if bytes(expect) != rows[:rb * h]:
+            i = next(i for i in range(rb * h) if rows[i] != expect[i])
+            print('page %d plane %d differs first at row %d byte %d' % (page, p, i // rb, i % rb)); bad = 1
+sys.exit(bad)
+PY
+  then echo "ok   $name: $pages pages print in order as Ghostscript renders them"
+  else echo "FAIL $name"; cat "$WORK/decode.txt" "$WORK/err.txt"; fail=1; fi
+}
+
+check "three-page PDF, one page per layout" "$WORK/three.pdf" 3
+check "24-page groff manual, one page per layout" "$WORK/manual.pdf" 24
+exit $fail
