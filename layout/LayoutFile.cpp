@@ -600,7 +600,10 @@ int LoadLayoutFile(const char* path) {
         int kind = ReadLayoutFileItem(file, &item, k, n, nullptr);
         if (kind <= 0) continue;
         lstrcpynA(gJobFilePath, item.path, sizeof gJobFilePath);
-        AddFileToLayout(item.path, false, false, &item, 0, false, false, false, true, nullptr);
+        if (AddFileToLayout(item.path, false, false, &item, 0, false, false, false, true, nullptr) >= 0)
+          memset(&gJobHeader, 0, sizeof gJobHeader); // its tables now belong to the item's copy
+        else
+          FreeJobHeader(&gJobHeader);
       }
       ++layouts;
     }

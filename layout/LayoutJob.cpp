@@ -64,7 +64,6 @@ static bool Scaled(int32_t scale) { return scale != 0 && scale != 10000; }
 int ItemNeedsOwnPass(const LayoutItem* item) {
     const JobRecord* r = &item->jobRecord;
     if (r->kind & JOB_PAGE_DESCRIPTION) return 1;
-    if ((item->flags & ITEM_TILED) && item->tileTable) return 1;
     if (UseEmbeddedProfile && item->jobHeader.inlineProfile) return 1;
     if (Scaled(item->scaleX) || Scaled(item->scaleY) || item->rotation) return 1;
     bool printerReady = (r->kind & JOB_PRINTER_READY) != 0;
@@ -397,9 +396,13 @@ int ProcessLayoutJob(void) {
         if (item->flags & ITEM_REMOVED) continue;
         int32_t w = (int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX, h = (int32_t)item->jobRecord.lines;
         item->processing[ITEMWORK_CROP_X] = item->processing[ITEMWORK_CROP_Y] = 0;
-        if (separate && (item->flags & ITEM_CROPPED) && !IsCropBoxEmpty(&item->crop)) {
+        ImageCropBox tileBox{};
+        bool tiled = (item->flags & ITEM_TILED) && item->tileTable &&
+                     GetTileCropRect(item->tileTable, item->tileIndex, &tileBox, item->rotation, 1, 1, 0);
+        if (separate && (tiled || ((item->flags & ITEM_CROPPED) && !IsCropBoxEmpty(&item->crop)))) {
+            // A tile composes its rectangle with its allowances.
             int32_t cx = 0, cy = 0;
-            ApplyCropBox(&item->crop, &cx, &cy, &w, &h, item->rotation, false, false);
+            ApplyCropBox(tiled ? &tileBox : &item->crop, &cx, &cy, &w, &h, item->rotation, false, false);
             item->processing[ITEMWORK_CROP_X] = cx;
             item->processing[ITEMWORK_CROP_Y] = cy;
         }
@@ -479,6 +482,14 @@ int ProcessLayoutJob(void) {
         gJobScaleY = item->scaleY;
         gJobRotation = item->rotation;
         gJobCrop = (item->flags & ITEM_CROPPED) ? item->crop : ImageCropBox{};
+        gCurrentTileTable = (item->flags & ITEM_TILED) ? item->tileTable : nullptr;
+        gCurrentTileNumber = gCurrentTileTable ? item->tileIndex : 0;
+        gCurrentTileArea = ImageCropBox{};
+        if (gCurrentTileTable) {
+            GetTileCropRect(gCurrentTileTable, item->tileIndex, &gCurrentTileArea, item->rotation, 1, 0, 0);
+            // The pass cuts the tile from the whole raster, not from the placed size.
+            gJobRecord.outputWidth = gJobRecord.outputLines = 0;
+        }
         // One page of a multipage file prints that page.
         if (item->flags & ITEM_MULTIPAGE) {
             gJobPageInfo.pageCount = item->pageCount > 1 ? (uint32_t)item->pageCount : 0;

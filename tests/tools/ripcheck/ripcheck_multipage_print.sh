@@ -76,23 +76,12 @@ while True:
   fi
   read -r _ DPI _ < <(grep '^dpi' "$WORK/out.txt")
   gs -q -dSAFER -r"$DPI" -sDEVICE=pamcmyk32 -o "$WORK/ref_%d.pam" "$job" >/dev/null
-  if python3 - "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$pages" <<'PY'
+  if python3 - "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$pages" "$(dirname "$0")" <<'PY'
 import os, re, sys
 work, screening, pages = sys.argv[1], sys.argv[2], int(sys.argv[3])
-text = open(screening).read()
-body = text[text.index('gOrderedDitherMatrix[16][16]'):]
-body = body[body.index('{') + 1:body.index('};')]
-matrix = [list(map(int, re.findall(r'\d+', row))) for row in re.findall(r'\{([^{}]*)\}', body)]
-def pam(path):
-    data = open(path, 'rb').read()
-    end = data.index(b'ENDHDR\n') + 7
-    head = dict(l.split(b' ', 1) for l in data[:end].split(b'\n')[1:-2])
-    return int(head[b'WIDTH']), int(head[b'HEIGHT']), data[end:]
-def pbm(path):
-    data = open(path, 'rb').read()
-    magic, size, rest = data.split(b'\n', 2)
-    w, h = map(int, size.split())
-    return w, h, rest
+sys.path.insert(0, sys.argv[4])
+from ordered_dither import load_matrix, pam, pbm, screen_row
+matrix = load_matrix(screening)
 decoded = sorted(int(m.group(1)) for f in os.listdir(work) for m in [re.match(r'decoded_p(\d+)_0\.pbm$', f)] if m)
 if decoded != list(range(1, pages + 1)):
     print('decoded pages %s, expected %d' % (decoded, pages)); sys.exit(1)
@@ -105,16 +94,10 @@ for page in range(1, pages + 1):
         rb = (w + 7) // 8
         if h != rh or w < rw:
             print('page %d plane %d is %dx%d, Ghostscript %dx%d' % (page, p, w, h, rw, rh)); bad = 1; break
-        expect = bytearray(rb * h)
         for Y in range(rh):
-            t = matrix[Y & 15]
-            base = Y * rw * 4 + order[p]
-            for X in range(rw):
-                if t[X & 15] < raster[base + X * 4]:
-                    expect[Y * rb + X // 8] |= 0x80 >> (X % 8)
-        if bytes(expect) != rows[:rb * h]:
-            i = next(i for i in range(rb * h) if rows[i] != expect[i])
-            print('page %d plane %d differs first at row %d byte %d' % (page, p, i // rb, i % rb)); bad = 1
+            samples = raster[Y * rw * 4 + order[p]:(Y + 1) * rw * 4:4]
+            if screen_row(samples, Y, matrix, rb) != rows[Y * rb:(Y + 1) * rb]:
+                print('page %d plane %d differs first at row %d' % (page, p, Y)); bad = 1; break
 sys.exit(bad)
 PY
   then echo "ok   $name: $pages pages print in order as Ghostscript renders them"
