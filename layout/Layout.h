@@ -60,5 +60,13 @@ extern SavedLayout* gSavedLayouts;
 int LoadNextSavedLayout();
 // Frees the list from node on (all of it for null).
 void FreeSavedLayouts(SavedLayout* node);
+// Clears the current layout (CMD_CLEAR_LAYOUT on the user-interface thread):
+// mode 0 starts an empty layout, 1 closes the layout window, 2 only clears;
+// without keepFiles the system's own intermediates are deleted.
+int ClearLayout(int mode, bool keepFiles, bool refresh);
+// Ask the main window from any thread.
+void RequestClearLayout(int mode, int keepFiles, int refresh);
+void RequestRefreshLayoutWindow();
+void RequestHideLayoutWindow();
 // Items not removed of the current layout (null) or of a saved layout.
 int CountLayoutItems(const SavedLayout* layout);

@@ -555,6 +555,9 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
     SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW);
     if (refresh) SendLayoutWindowCommand(CMD_REFRESH_LAYOUT_WINDOW);
   }
+  // The items now hold the job's tables; the next identification of a job
+  // must not free them under the items (the layout frees them when cleared).
+  if (first >= 0) DetachJobHeaderTables(&gJobHeader);
   return first;
 }
 

@@ -600,9 +600,7 @@ int LoadLayoutFile(const char* path) {
         int kind = ReadLayoutFileItem(file, &item, k, n, nullptr);
         if (kind <= 0) continue;
         lstrcpynA(gJobFilePath, item.path, sizeof gJobFilePath);
-        if (AddFileToLayout(item.path, false, false, &item, 0, false, false, false, true, nullptr) >= 0)
-          memset(&gJobHeader, 0, sizeof gJobHeader); // its tables now belong to the item's copy
-        else
+        if (AddFileToLayout(item.path, false, false, &item, 0, false, false, false, true, nullptr) < 0)
           FreeJobHeader(&gJobHeader);
       }
       ++layouts;

@@ -28,9 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// Clearing the layout through the main window (layout editing); a program
-// without it leaves the empty layout as it is.
-void RequestClearLayout(int mode, int keepFiles, int refresh) __attribute__((weak));
 
 enum {
     CAPTION_ERROR = 103,
@@ -243,7 +240,7 @@ static int AdoptRenderedRaster(LayoutItem* item, int32_t expectW, int32_t expect
         SendText(IDS_SIZE_DISCREPANCY);
         item->flags |= ITEM_SIZE_CHANGED;
     }
-    FreeJobHeader(&item->jobHeader);
+    FreeItemAttachments((int)(item - gCurrentLayout->items)); // what duplicates and pages share stays
     item->jobHeader = header;
     item->jobRecord = record;
     item->pageExtent = extent;
@@ -274,7 +271,7 @@ int ProcessLayoutJob(void) {
     int count = l ? CountLayoutItems(nullptr) : 0;
     if (count == 0) {
         ReportJobError(IDS_NO_LAYOUT_IMAGES, CAPTION_LAYOUT, 0, 0);
-        if (RequestClearLayout) RequestClearLayout(1, 0, 0);
+        RequestClearLayout(1, 0, 0);
         return 0;
     }
     if (count == 1) {

@@ -287,8 +287,20 @@ void PropagateItemAttributes(int n);
 int32_t ComputeJobOutputWidth(int32_t width, int32_t height);
 int32_t ComputeItemOutputExtent(const LayoutItem* item, const JobHeader* header, const JobRecord* record,
                                 int axis);
-// Removes item n: marks it removed, or drops the count for the last item.
-void DeleteLayoutItem(int n, bool group);
+// Removes item n: marks it removed, or frees the last slot (its unshared
+// attachments too unless keepShared); the current item afterwards.
+int DeleteLayoutItem(int n, bool keepShared);
+// 1 when another item of any layout (or the current job) holds value in
+// attachment slot slot of its job header.
+int IsAttachmentShared(int n, const void* value, int slot);
+// Frees the tables of item n's job header that no other item (nor the
+// current job) holds, and forgets them.
+void FreeItemAttachments(int n);
+// Forgets the table pointers of a job header whose tables the layout items
+// now hold.
+void DetachJobHeaderTables(JobHeader* header);
+// Deletes every item of item n's file (an image with all its duplicates).
+void DeleteDuplicateImages(int n);
 
 // ---- Page ranges ----
 // Parses "1-3,5" into at most 10 ranges and the end; null for no text or no out.
