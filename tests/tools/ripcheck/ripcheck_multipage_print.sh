@@ -42,32 +42,9 @@ gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/manual.pdf" "$WORK/manual.ps" >/dev/nu
 check() {
   local name="$1" job="$2" pages="$3"
   rm -f "$WORK"/decoded_* "$WORK"/ref_*
-  # Each page opens the port again: a FIFO drained into one file keeps every
-  # page's stream, as a printer would receive them.
-  : >"$WORK/port.out"
-  rm -f "$WORK/port.fifo"
-  mkfifo "$WORK/port.fifo"
-  ln -s "$WORK/port.fifo" "$LINK"
-  python3 -c '
-import sys
-while True:
-    with open(sys.argv[1], "rb") as f:
-        data = f.read()
-    with open(sys.argv[2], "ab") as out:
-        out.write(data)
-' "$WORK/port.fifo" "$WORK/port.out" &
-  local reader=$!
   local printed=1
-  wine "$RIPCHECK" print --folder "$WORK/prog" --planes "Z:$WORK/screened" "$job" </dev/null >"$WORK/out.txt" \
-    2>"$WORK/err.txt" || printed=0
-  # The reader has drained the last page once the file stops growing.
-  local size=-1 tries=0
-  while [ "$tries" -lt 60 ] && [ "$(stat -c %s "$WORK/port.out")" != "$size" ]; do
-    size="$(stat -c %s "$WORK/port.out")"; tries=$((tries + 1)); sleep 1
-  done
-  kill "$reader" 2>/dev/null || true
-  wait "$reader" 2>/dev/null || true
-  rm -f "$LINK"
+  qm_print_to_port "$WORK/port.out" wine "$RIPCHECK" print --folder "$WORK/prog" --planes "Z:$WORK/screened" "$job" \
+    </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" || printed=0
   if [ "$printed" = 0 ]; then
     echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
   fi

@@ -30,31 +30,14 @@ open(sys.argv[1], 'wb').write(out)
 PY
 convert -size 1500x900 -depth 8 "cmyk:$WORK/job.cmyk" -density 300 -units PixelsPerInch -compress none "$WORK/job.tif"
 
-# print NAME STREAM ARGS...: prints to a port drained into STREAM (each page
-# opens the port again).
+# print_job NAME STREAM ARGS...: ripcheck print with ARGS to the port drained
+# into STREAM.
 print_job() {
   local name="$1" stream="$2"; shift 2
-  : >"$stream"
-  rm -f "$WORK/port.fifo"
-  mkfifo "$WORK/port.fifo"
-  ln -s "$WORK/port.fifo" "$LINK"
-  python3 -c '
-import sys
-while True:
-    with open(sys.argv[1], "rb") as f:
-        data = f.read()
-    with open(sys.argv[2], "ab") as out:
-        out.write(data)
-' "$WORK/port.fifo" "$stream" &
-  local reader=$! printed=1 size=-1 tries=0
-  wine "$RIPCHECK" print --folder "$WORK/prog" "$@" </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" || printed=0
-  while [ "$tries" -lt 60 ] && [ "$(stat -c %s "$stream")" != "$size" ]; do
-    size="$(stat -c %s "$stream")"; tries=$((tries + 1)); sleep 1
-  done
-  kill "$reader" 2>/dev/null || true
-  wait "$reader" 2>/dev/null || true
-  rm -f "$LINK"
-  if [ "$printed" = 0 ]; then echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; return 1; fi
+  if ! qm_print_to_port "$stream" wine "$RIPCHECK" print --folder "$WORK/prog" "$@" </dev/null >"$WORK/out.txt" \
+      2>"$WORK/err.txt"; then
+    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; return 1
+  fi
 }
 
 for trim in "0 0 0 0" "720 360 720 360"; do
