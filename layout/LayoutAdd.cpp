@@ -410,6 +410,10 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
     SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW);
   if (!gLayoutWindow || !gCurrentLayout || gCurrentLayout->itemCount == 0) ResetLayout();
   if (!gCurrentLayout || !path) return -1;
+  // The path may be an item's own, which saving the layout empties.
+  char ownPath[sizeof LayoutItemAt(0)->path];
+  lstrcpynA(ownPath, path, sizeof ownPath);
+  path = ownPath;
   gJobCrop = ImageCropBox{};
   gCurrentTileArea = ImageCropBox{};
   gJobScaleX = gJobScaleY = 0;

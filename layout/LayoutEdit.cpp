@@ -80,16 +80,19 @@ void FreeItemAttachments(int n) {
   FreeJobHeader(&owned);
 }
 
-// Frees the tile table item n owns when no other item uses it.
-static void FreeOwnedTileTable(int n) {
+// Drops item n's reference to its tile table and frees the table when no
+// other item holds it (the saved layouts count while they are kept).
+static void ReleaseTileTable(int n, bool savedKept) {
   LayoutItem* item = LayoutItemAt(n);
   TileTable* table = item->tileTable;
-  if (!table || (item->flags & ITEM_SHARES_TILE_TABLE)) return;
   item->tileTable = nullptr;
-  if (IsTileTableReferenced(table, n)) {
-    item->tileTable = table;
-    return;
-  }
+  if (!table) return;
+  for (int i = 0; i < gCurrentLayout->itemCount; ++i)
+    if (LayoutItemAt(i)->tileTable == table) return;
+  if (savedKept)
+    for (SavedLayout* node = gSavedLayouts; node; node = node->next)
+      for (int i = 0; i < node->itemCount; ++i)
+        if (node->items[i].tileTable == table) return;
   if (gCurrentTileTable == table) gCurrentTileTable = nullptr;
   FreeTileTable(table);
 }
@@ -118,7 +121,7 @@ int ClearLayout(int mode, bool keepFiles, bool refresh) {
   if (gCurrentLayout && !(mode == 0 && keepFiles)) {
     for (int n = 0; n < gCurrentLayout->itemCount; ++n) {
       FreeItemAttachments(n);
-      FreeOwnedTileTable(n);
+      ReleaseTileTable(n, gJobThreadRunning != 0);
       if (!keepFiles) DeleteItemFiles(n);
       if (!keepFiles && gSpoolerEnabled && gStopRequested && MoveJobToErrorQueue)
         MoveJobToErrorQueue(LayoutItemAt(n)->path);
@@ -190,7 +193,7 @@ int DeleteLayoutItem(int n, bool keepShared) {
   item->pageList = nullptr;
   if (n == gCurrentLayout->itemCount - 1) {
     if (!keepShared) FreeItemAttachments(n);
-    FreeOwnedTileTable(n);
+    ReleaseTileTable(n, true);
     memset(item, 0, sizeof *item);
     gCurrentLayout->itemCount--;
     gLayoutBytesFree += LAYOUT_ITEM_BYTES;

@@ -4,7 +4,9 @@
 // 180-degree mirror and the next printable tile.
 #include <catch2/catch.hpp>
 #include <string.h>
+#include <algorithm>
 #include <random>
+#include <vector>
 #include "LayoutTestSupport.h"
 #include "support/MessageBoxRecorder.h"
 #include "layout/Tiling.h"
@@ -306,4 +308,61 @@ TEST_CASE("A tile's crop box with allowances is the widened rectangle in image o
   CHECK(GetTileEdgeAllowance(t, 1, 1) == 0);
   CHECK(GetTileCropRect(nullptr, 0, &box, 0, 1, 1, 0) == 0);
   CHECK(box.width == 0);
+}
+
+TEST_CASE("Adding the tiles of a placed image gives each further tile an item, on one layout or one layout each", "[tiling]") {
+  for (int16_t toLayout : {1, 0}) {
+    INFO("TileToLayout " << toLayout);
+    CurrentJob job;
+    ScratchLayout scratch;
+    MessageBoxRecorder boxes;
+    int16_t savedToLayout = TileToLayout;
+    int32_t savedSize[2] = {TileSize[0], TileSize[1]}, savedOverlap[4], savedTrim[4];
+    memcpy(savedOverlap, TileOverlap, sizeof savedOverlap);
+    memcpy(savedTrim, TileTrim, sizeof savedTrim);
+    TileToLayout = toLayout;
+    CurrImageArea[0] = CurrImageArea[1] = 24000; // 1000 pixels
+    TileSize[0] = TileSize[1] = 7200;           // 300 pixels
+    memset(TileOverlap, 0, sizeof TileOverlap);
+    memset(TileTrim, 0, sizeof TileTrim);
+    job.Raster(900, 300, 300, 300); // three tiles across
+    int n = Add("C:\\jobs\\wide.tif");
+    REQUIRE(n == 0);
+    LayoutItem* item = LayoutItemAt(n);
+    gJobScaleX = item->scaleX, gJobScaleY = item->scaleY, gJobRotation = item->rotation;
+    gCurrentTileTable = nullptr;
+    REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+    TileTable* table = gCurrentTileTable;
+    REQUIRE(table->count == 3);
+    item->flags |= ITEM_TILED;
+    item->tileTable = table;
+    item->tileIndex = (uint16_t)NextPrintableTile(-1);
+    REQUIRE(AddFileToLayout(item->path, false, false, nullptr, 0, false, true, false, true, nullptr) >= 0);
+    REQUIRE(RepositionLayouts(false, false) == 1); // the image's own item now prints one tile
+    // Every tile is placed once, each item the size of its tile.
+    std::vector<int> tiles;
+    auto collect = [&](LayoutItem* items, int count) {
+      for (int i = 0; i < count; ++i) {
+        if (items[i].flags & ITEM_REMOVED) continue;
+        CHECK((items[i].flags & ITEM_TILED) != 0);
+        CHECK(items[i].tileTable == table);
+        CHECK(items[i].jobRecord.outputWidth == 300);
+        tiles.push_back(items[i].tileIndex);
+      }
+    };
+    collect(gCurrentLayout->items, gCurrentLayout->itemCount);
+    int layouts = 1;
+    for (SavedLayout* node = gSavedLayouts; node; node = node->next, ++layouts) collect(node->items, node->itemCount);
+    std::sort(tiles.begin(), tiles.end());
+    CHECK(tiles == std::vector<int>{0, 1, 2});
+    CHECK(layouts == (toLayout ? 1 : 3));
+    for (int t = 0; t < 3; ++t) CHECK(IsTilePlaced(table, t) == 1);
+    // Clearing frees the table once.
+    ClearLayout(2, true, false);
+    CHECK(gCurrentTileTable == nullptr);
+    TileToLayout = savedToLayout;
+    TileSize[0] = savedSize[0], TileSize[1] = savedSize[1];
+    memcpy(TileOverlap, savedOverlap, sizeof savedOverlap);
+    memcpy(TileTrim, savedTrim, sizeof savedTrim);
+  }
 }
