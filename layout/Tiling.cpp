@@ -398,16 +398,6 @@ int CountTiles(const TileTable* table, int32_t last, bool selectedOnly) {
   return n;
 }
 
-int CountPrintableTiles(const TileTable* table) {
-  if (!table) return 0;
-  int n = 0;
-  for (uint32_t i = 0; i < table->count; ++i) {
-    const TileRecord& r = table->records[i];
-    if (r.crop.width && r.crop.height && !(r.position & TILE_NOT_SELECTED)) ++n;
-  }
-  return n;
-}
-
 static bool SameFile(const LayoutItem* a, const LayoutItem* b) { return lstrcmpiA(a->path, b->path) == 0; }
 
 static bool IsLiveTile(const LayoutItem* item) {

@@ -105,8 +105,6 @@ void FormatTileSelection(const TileTable* table, char* out, size_t size);
 // Marks as not selected every tile outside the 0-based ranges (first -1 ends,
 // -2 unused); no ranges selects every tile.
 void ApplyTileSelection(TileTable* table, const int32_t ranges[20]);
-// The table's tiles as placed items: one per selected non-empty tile.
-int CountPrintableTiles(const TileTable* table);
 // Gives a table of the same file to every item of the layouts that prints
 // one of its tiles, or removes those whose tile is gone.
 void ReplaceTileTable(TileTable* from, TileTable* to);

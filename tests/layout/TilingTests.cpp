@@ -366,3 +366,33 @@ TEST_CASE("Adding the tiles of a placed image gives each further tile an item, o
     memcpy(TileTrim, savedTrim, sizeof savedTrim);
   }
 }
+
+TEST_CASE("A tile's preview bounds and its interpreter clip in points", "[tiling]") {
+  ScratchLayout layout;
+  TilingJob job(400, 200); // 400 x 200 pt
+  int32_t overlap[4] = {1000, 1000, 1000, 1000}, zero[4] = {};
+  SetTiling(20000, 20000, overlap, zero);
+  REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+  TileTable* t = gCurrentTileTable;
+  t->pageSize[0] = 40000, t->pageSize[1] = 20000;
+  int32_t bounds[4];
+  TileRecord kept = t->records[0];
+  t->records[0].crop.height = 0; // an emptied tile has no bounds
+  CHECK_FALSE(GetTileBounds(0, 0, t, bounds));
+  t->records[0] = kept;
+  CHECK_FALSE(GetTileBounds(2, 0, t, bounds)); // no such tile
+  t->previewSize[0] = 400, t->previewSize[1] = 200;
+  REQUIRE(GetTileBounds(1, 0, t, bounds));
+  CHECK(bounds[0] == 200);
+  CHECK(bounds[2] == 399);
+  CHECK(bounds[3] == 199);
+  // Tile 1 with its left overlap: x from 190 pt, the whole height, from the bottom.
+  TileClipRect clip;
+  REQUIRE(GetTileClipPoints(t, 1, 0, nullptr, nullptr, &gJobRecord, &clip) == 1);
+  CHECK(clip.x == Approx(190.0));
+  CHECK(clip.y == Approx(0.0));
+  CHECK(clip.width == Approx(210.0));
+  CHECK(clip.height == Approx(200.0));
+  CHECK(t->imageSize[0] == 40000); // restored
+  CHECK(GetTileClipPoints(nullptr, 0, 0, nullptr, nullptr, &gJobRecord, &clip) == 0);
+}
