@@ -52,5 +52,21 @@ struct JobPageInfo;
 // failure (after its message).
 int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutItem* readd, int rotation,
                     bool queueScaling, bool tiles, bool refresh, bool quiet, const JobPageInfo* pages);
+extern int16_t gLayoutRunState; // 0 idle, 1 or 2 while a layout job runs
+// The job's other layouts, printed after the current one.
+extern SavedLayout* gSavedLayouts;
+// Takes the head node off the list and loads it as the current layout,
+// repeating until a node loads an item; the items loaded (0: none left).
+int LoadNextSavedLayout();
+// Frees the list from node on (all of it for null).
+void FreeSavedLayouts(SavedLayout* node);
+// Clears the current layout (CMD_CLEAR_LAYOUT on the user-interface thread):
+// mode 0 starts an empty layout, 1 closes the layout window, 2 only clears;
+// without keepFiles the system's own intermediates are deleted.
+int ClearLayout(int mode, bool keepFiles, bool refresh);
+// Ask the main window from any thread.
+void RequestClearLayout(int mode, int keepFiles, int refresh);
+void RequestRefreshLayoutWindow();
+void RequestHideLayoutWindow();
 // Items not removed of the current layout (null) or of a saved layout.
 int CountLayoutItems(const SavedLayout* layout);

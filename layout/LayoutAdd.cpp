@@ -9,6 +9,8 @@
 // nothing until then.
 #include "layout/LayoutModel.h"
 #include "layout/LayoutInternal.h"
+#include "layout/LayoutFile.h"
+#include "layout/Tiling.h"
 #include <windows.h>
 #include <string.h>
 #include <stdlib.h>
@@ -32,7 +34,7 @@ static uint8_t NameOffsetOf(const char* path) {
   return (uint8_t)std::min<size_t>(offset, 255);
 }
 
-static void SendLayoutWindowCommand(WPARAM command) {
+void SendLayoutWindowCommand(WPARAM command) {
   if (!gMainWindow) return;
   DWORD_PTR result;
   SendMessageTimeoutA(gMainWindow, WM_COMMAND, command, 0, SMTO_BLOCK, 1000, &result);
@@ -73,7 +75,7 @@ int FindLayoutItemForPage(const char* path, LayoutItem** out, int page, bool inc
   return found ? 1 : 0;
 }
 
-int CheckDuplicateImage(const char* path, int n, bool link, bool quiet, bool compare, bool searchSaved, bool) {
+int CheckDuplicateImage(const char* path, int n, bool link, bool quiet, bool compare, bool searchSaved, bool tiles) {
   if (!gCurrentLayout) return -1;
   LayoutItem* self = n >= 0 && n < gCurrentLayout->itemCount ? LayoutItemAt(n) : nullptr;
   bool byPage = gJobPageInfo.pageCount >= 2 || (self && (self->flags & ITEM_MULTIPAGE));
@@ -87,12 +89,13 @@ int CheckDuplicateImage(const char* path, int n, bool link, bool quiet, bool com
   };
   int found = -1;
   bool inCurrent = false;
+  const LayoutItem* match = nullptr;
   for (int i = 0; i < gCurrentLayout->itemCount && found < 0; ++i)
-    if (i != n && matches(LayoutItemAt(i))) found = i, inCurrent = true;
+    if (i != n && matches(LayoutItemAt(i))) found = i, inCurrent = true, match = LayoutItemAt(i);
   if (found < 0 && searchSaved)
     for (SavedLayout* node = gSavedLayouts; node && found < 0; node = node->next)
       for (int i = 0; i < node->itemCount && found < 0; ++i)
-        if (matches(&node->items[i])) found = i;
+        if (matches(&node->items[i])) found = i, match = &node->items[i];
   if (!link) {
     if (found >= 0) return found;
     ShowMessageBox(gResourceInstance, gMainWindow, IDS_STEP_REPEAT_NOT_IN_LAYOUT, IDS_CAPTION_LAYOUT, nullptr,
@@ -100,6 +103,21 @@ int CheckDuplicateImage(const char* path, int n, bool link, bool quiet, bool com
     return -1;
   }
   if (found < 0) return n;
+  // A new item of a tiled image prints its next unplaced tile.
+  if (tiles && self && match && (match->flags & (ITEM_TILED | ITEM_SHARES_TILE_TABLE)) == ITEM_TILED &&
+      match->tileTable && !((self->flags & ITEM_TILED) && !quiet) && AssignNextTile(n, match)) {
+    const uint32_t taken = ITEM_CROPPED | ITEM_INDEPENDENT_SCALES;
+    self->flags = (self->flags & ~taken) | (match->flags & taken);
+    self->rotation = match->rotation, self->setRotation = match->setRotation;
+    self->crop = match->crop, self->appliedCrop = match->appliedCrop;
+    self->scaleX = match->scaleX, self->scaleXSet = match->scaleXSet;
+    self->scaleY = match->scaleY, self->scaleYSet = match->scaleYSet;
+    self->enteredScale[0] = match->enteredScale[0], self->enteredScale[1] = match->enteredScale[1];
+    gJobPageSize = match->pageExtent;
+    gJobRecord = match->jobRecord;
+    gJobHeader = match->jobHeader;
+    return n;
+  }
   if (!quiet && ShowMessageBox(gResourceInstance, gMainWindow, IDS_FILE_ALREADY_IN_LAYOUT, IDS_CAPTION_LAYOUT, path,
                                MB_YESNO | MB_ICONQUESTION) != IDYES)
     return -1;
@@ -355,7 +373,10 @@ static void TakeReaddedAttributes(LayoutItem* item, const LayoutItem* old) {
   item->rotation = old->rotation, item->setRotation = old->setRotation;
   item->gridCell = old->gridCell;
   item->gridFlags = old->gridFlags & GRID_IN_CELL;
-  item->sourceFlags = old->sourceFlags & 3;
+  // Only the Temporary folder's own files may be overwritten and deleted.
+  item->sourceFlags = IsInTemporaryFolder(old->path) ? old->sourceFlags & 3 : 0;
+  if ((old->flags & ITEM_TEMPORARY_FILE) && !((old->flags & ITEM_HAS_TITLE) && IsInTemporaryFolder(old->title)))
+    item->flags &= ~ITEM_TEMPORARY_FILE;
   item->pageExtent = old->pageExtent;
   item->pageCount = old->pageCount, item->pageIndex = old->pageIndex;
   item->plateChunkIndex = old->plateChunkIndex, item->plateChunkSize = old->plateChunkSize;
@@ -374,6 +395,11 @@ static void LoadCurrentJobFromItem(const LayoutItem* item) {
   gJobScaleY = item->scaleY;
   gJobRotation = item->rotation;
   gCurrentTileArea = ImageCropBox{};
+  if ((item->flags & ITEM_TILED) && item->tileTable) {
+    gCurrentTileTable = item->tileTable;
+    gCurrentTileNumber = item->tileIndex;
+    GetTileCropRect(item->tileTable, item->tileIndex, &gCurrentTileArea, item->rotation, 1, 0, 0);
+  }
 }
 
 int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutItem* readd, int rotation,
@@ -384,18 +410,28 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
     SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW);
   if (!gLayoutWindow || !gCurrentLayout || gCurrentLayout->itemCount == 0) ResetLayout();
   if (!gCurrentLayout || !path) return -1;
+  // The path may be an item's own, which saving the layout empties.
+  char ownPath[sizeof LayoutItemAt(0)->path];
+  lstrcpynA(ownPath, path, sizeof ownPath);
+  path = ownPath;
   gJobCrop = ImageCropBox{};
   gCurrentTileArea = ImageCropBox{};
   gJobScaleX = gJobScaleY = 0;
   gJobRotation = 0;
   int16_t savedOrder = LayoutOrder;
 
-  if (tiles) return 0; // fewer than two selected tiles until the tiling code adds them
+  // Tiles: the image's own item prints the first selected tile, each further
+  // selected tile gets an item of its own.
+  int tileItems = tiles ? CountTiles(gCurrentTileTable, -1, true) - 1 : 0;
+  if (tiles && tileItems < 1) return 0;
   bool keep = (gCurrentLayout->flags & LAYOUT_KEEP_READDED) != 0;
-  if (gCurrentLayout->itemCount > 0 && readd && (gCurrentLayout->flags & LAYOUT_SAVE_BEFORE)) {
+  bool tilePages = tiles && !GridOn && !TileToLayout;
+  if (gCurrentLayout->itemCount > 0 &&
+      ((readd && (gCurrentLayout->flags & LAYOUT_SAVE_BEFORE)) || tilePages)) {
     gCurrentLayout->flags &= ~LAYOUT_SAVE_BEFORE;
     if (!SaveLayoutToList(!(gCurrentLayout->flags & LAYOUT_SAVED_FROM), nullptr)) return 0;
   }
+  if (tiles) LayoutOrder = LAYOUT_ORDER_ENTERED;
 
   // The step-and-repeat settings ask for copies only while an item to repeat
   // is chosen; otherwise the file is added as a new item.
@@ -403,7 +439,8 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
                 !(LayoutItemAt(gStepRepeatItem)->flags & ITEM_REMOVED);
   if (stepRepeat && !repeat) gStepRepeatItem = -1;
   bool multipage = pages && pages->pageCount > 1 && !repeat;
-  int repetitions = multipage ? (int)pages->pageCount : 1;
+  int repetitions = multipage ? (int)pages->pageCount : tiles ? tileItems : 1;
+  bool pagesOrTiles = multipage || tiles;
   bool spooling = gSpoolerThreadRunning != 0;
   bool openedPages = false;
   int first = -1, last = -1;
@@ -446,6 +483,7 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
       item->pageIndex = r;
     }
     bool quietDuplicate = readd || spooling || r > 0 || tiles;
+    if (tiles) item->duplicateOf = 0;
     if (CheckDuplicateImage(path, n, true, quietDuplicate, false, !readd, tiles) < 0) {
       DeleteLayoutItem(n, false);
       gCurrentLayoutItem = previous;
@@ -457,11 +495,12 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
     item->jobRecord.lines = gJobRecord.lines > (uint32_t)padding ? gJobRecord.lines - (uint32_t)padding : 0;
     item->jobHeader = gJobHeader;
     if (!readd) item->pageExtent = gJobPageSize;
-    if (!readd && item->rotation == 0) {
+    if (!readd && !tiles && item->rotation == 0) {
       int r0 = rotation ? rotation : (gJobRecord.kind & JOB_PAGE_DESCRIPTION) ? Rotation : 0;
       item->rotation = item->setRotation = (int16_t)r0;
     }
-    if (!(item->jobRecord.kind & (JOB_PAGE_DESCRIPTION | JOB_PRINTER_READY)) && !(item->gridFlags & GRID_PLACEHOLDER))
+    if (!tiles && !(item->jobRecord.kind & (JOB_PAGE_DESCRIPTION | JOB_PRINTER_READY)) &&
+        !(item->gridFlags & GRID_PLACEHOLDER))
       ScaleFromResolutions(item, readd);
     LoadCurrentJobFromItem(item);
     if (readd && (item->flags & ITEM_REMOVED)) return n;
@@ -471,7 +510,12 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
       gJobPageInfo.currentPage = (uint32_t)r;
       gJobPageInfo.tileWord = pages->tileWord;
     }
-    bool quietPlace = spooling || spotScan || r > 0 || keep || quiet;
+    if (tiles && !(item->flags & ITEM_TILED)) { // no tile left to give
+      DeleteLayoutItem(n, false);
+      gCurrentLayoutItem = previous;
+      break;
+    }
+    bool quietPlace = spooling || spotScan || r > 0 || keep || quiet || tiles;
     int others = CountLayoutItems(nullptr) - 1;
     int placed = AutoPlaceLayout(false, false, quietPlace, LayoutTop, LayoutOrder);
     if (!placed || (multipage && (LayoutItemAt(n)->flags & ITEM_REMOVED))) {
@@ -479,29 +523,29 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
       gCurrentLayoutItem = previous;
       // A page that does not fit next to other images tries a new layout
       // page of its own; on an empty layout it cannot fit anywhere.
-      if ((multipage || keep) && others > 0 && SaveLayoutToList(false, nullptr)) {
+      if ((pagesOrTiles || keep) && others > 0 && SaveLayoutToList(false, nullptr)) {
         openedPages = true;
         --r;
       }
-      if (!multipage && !keep) break;
+      if (!pagesOrTiles && !keep) break;
       continue;
     }
     if (first < 0) first = n;
     last = n;
-    if (r + 1 < repetitions && !GridOn && multipage && !LayoutMultipage[0]) {
+    if (r + 1 < repetitions && !GridOn && ((multipage && !LayoutMultipage[0]) || tilePages)) {
       if (!SaveLayoutToList(false, nullptr)) break;
       openedPages = true;
     }
   }
   LayoutOrder = savedOrder;
   if (last >= 0 && last < gCurrentLayout->itemCount) gCurrentTileTable = LayoutItemAt(last)->tileTable;
-  if (multipage && openedPages) {
+  if (pagesOrTiles && (openedPages || tilePages)) {
     if (gCurrentLayout->itemCount > 0 && SaveLayoutToList(false, nullptr)) {
       LoadNextSavedLayout();
       first = FindFirstLayoutItem();
     }
   }
-  if (multipage && first >= 0) {
+  if (pagesOrTiles && first >= 0) {
     gCurrentLayoutItem = first;
     LayoutItem* item = LayoutItemAt(first);
     gJobRecord = item->jobRecord;
@@ -515,6 +559,9 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
     SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW);
     if (refresh) SendLayoutWindowCommand(CMD_REFRESH_LAYOUT_WINDOW);
   }
+  // The items now hold the job's tables; the next identification of a job
+  // must not free them under the items (the layout frees them when cleared).
+  if (first >= 0) DetachJobHeaderTables(&gJobHeader);
   return first;
 }
 

@@ -4,6 +4,7 @@
 // and tests that carry none of them: an absent value reads as 0 and an
 // absent service as "nothing to add".
 #pragma once
+#include <windows.h>
 #include <stdint.h>
 
 extern int32_t gContonePrinter __attribute__((weak));     // continuous-tone photo printer
@@ -29,3 +30,6 @@ enum {
     ITEMWORK_LINES = 3,    // lines composed (cropped), marks not included
     ITEMWORK_SLOT = 4,     // composition slot + 1 while the raster is open, else 0
 };
+
+// Sends a layout window command to the main window (1 s time-out).
+void SendLayoutWindowCommand(WPARAM command);

@@ -11,6 +11,8 @@
 #include "layout/CutMarks.h"
 #include "layout/LayoutInternal.h"
 #include "layout/LayoutModel.h"
+#include "layout/LayoutFile.h"
+#include "layout/Tiling.h"
 #include "layout/RenderedPages.h"
 #include "output/Output.h"
 #include "pipeline/HostServices.h"
@@ -26,9 +28,6 @@
 #include <cstdlib>
 #include <cstring>
 
-// Clearing the layout through the main window (layout editing); a program
-// without it leaves the empty layout as it is.
-void RequestClearLayout(int mode, int keepFiles, int refresh) __attribute__((weak));
 
 enum {
     CAPTION_ERROR = 103,
@@ -180,8 +179,9 @@ static int RenderItem(int n, LayoutItem* item) {
     char out[MAX_PATH];
     char folder[MAX_PATH];
     lstrcpynA(folder, TemporaryDirectory[0] ? TemporaryDirectory : ".\\", sizeof folder);
-    if ((item->flags & ITEM_TEMPORARY_FILE) && (item->flags & ITEM_HAS_TITLE) && item->title && item->title[0]) {
-        lstrcpynA(out, item->title, sizeof out); // renders into its own file again
+    if ((item->flags & ITEM_TEMPORARY_FILE) && (item->flags & ITEM_HAS_TITLE) && item->title && item->title[0] &&
+        IsInTemporaryFolder(item->title)) {
+        lstrcpynA(out, item->title, sizeof out); // renders into its own intermediate again
     } else if (!GetTempFileNameA(folder, "qml", 0, out)) {
         ReportJobError(IDS_WRITE_ERROR, IDS_CAPTION_OPENING_FILE, 0, 0);
         return 0;
@@ -201,6 +201,11 @@ static int RenderItem(int n, LayoutItem* item) {
     gJobScaleY = item->scaleY;
     gJobRotation = item->rotation;
     gJobCrop = (item->flags & ITEM_CROPPED) ? item->crop : ImageCropBox{};
+    gCurrentTileArea = ImageCropBox{};
+    gCurrentTileTable = (item->flags & ITEM_TILED) ? item->tileTable : nullptr;
+    gCurrentTileNumber = gCurrentTileTable ? item->tileIndex : 0;
+    if (gCurrentTileTable)
+        GetTileCropRect(gCurrentTileTable, item->tileIndex, &gCurrentTileArea, item->rotation, 1, 0, 0);
     int32_t ownPage[2] = {item->pageIndex, -1};
     gSelectedPages = item->pageList ? item->pageList : ownPage;
     lstrcpynA(gOutputFilePath, out, sizeof gOutputFilePath);
@@ -235,7 +240,7 @@ static int AdoptRenderedRaster(LayoutItem* item, int32_t expectW, int32_t expect
         SendText(IDS_SIZE_DISCREPANCY);
         item->flags |= ITEM_SIZE_CHANGED;
     }
-    FreeJobHeader(&item->jobHeader);
+    FreeItemAttachments((int)(item - gCurrentLayout->items)); // what duplicates and pages share stays
     item->jobHeader = header;
     item->jobRecord = record;
     item->pageExtent = extent;
@@ -246,6 +251,16 @@ static int32_t ExpectedWidth(const LayoutItem* item, int axis) {
     int32_t v = axis == 0 ? (int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX : (int32_t)item->jobRecord.lines;
     int32_t scale = axis == 0 ? item->scaleX : (item->flags & ITEM_INDEPENDENT_SCALES ? item->scaleY : item->scaleX);
     if (Scaled(scale)) v = ApplyScalePercent(v, scale);
+    if ((item->flags & ITEM_TILED) && item->tileTable) {
+        // A tile renders its rectangle with its allowances.
+        int32_t other = axis == 0 ? (int32_t)item->jobRecord.lines : (int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX;
+        if (Scaled(scale)) other = ApplyScalePercent(other, scale);
+        int32_t size[2] = {axis == 0 ? v : other, axis == 0 ? other : v}, x = 0, y = 0;
+        ImageCropBox box;
+        GetTileCropRect(item->tileTable, item->tileIndex, &box, item->rotation, 1, 1, 0);
+        ApplyCropBox(&box, &x, &y, &size[0], &size[1], 0, false, false);
+        v = size[axis];
+    }
     return v;
 }
 
@@ -256,7 +271,7 @@ int ProcessLayoutJob(void) {
     int count = l ? CountLayoutItems(nullptr) : 0;
     if (count == 0) {
         ReportJobError(IDS_NO_LAYOUT_IMAGES, CAPTION_LAYOUT, 0, 0);
-        if (RequestClearLayout) RequestClearLayout(1, 0, 0);
+        RequestClearLayout(1, 0, 0);
         return 0;
     }
     if (count == 1) {
@@ -378,9 +393,13 @@ int ProcessLayoutJob(void) {
         if (item->flags & ITEM_REMOVED) continue;
         int32_t w = (int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX, h = (int32_t)item->jobRecord.lines;
         item->processing[ITEMWORK_CROP_X] = item->processing[ITEMWORK_CROP_Y] = 0;
-        if (separate && (item->flags & ITEM_CROPPED) && !IsCropBoxEmpty(&item->crop)) {
+        ImageCropBox tileBox{};
+        bool tiled = (item->flags & ITEM_TILED) && item->tileTable &&
+                     GetTileCropRect(item->tileTable, item->tileIndex, &tileBox, item->rotation, 1, 1, 0);
+        if (separate && (tiled || ((item->flags & ITEM_CROPPED) && !IsCropBoxEmpty(&item->crop)))) {
+            // A tile composes its rectangle with its allowances.
             int32_t cx = 0, cy = 0;
-            ApplyCropBox(&item->crop, &cx, &cy, &w, &h, item->rotation, false, false);
+            ApplyCropBox(tiled ? &tileBox : &item->crop, &cx, &cy, &w, &h, item->rotation, false, false);
             item->processing[ITEMWORK_CROP_X] = cx;
             item->processing[ITEMWORK_CROP_Y] = cy;
         }
@@ -460,6 +479,19 @@ int ProcessLayoutJob(void) {
         gJobScaleY = item->scaleY;
         gJobRotation = item->rotation;
         gJobCrop = (item->flags & ITEM_CROPPED) ? item->crop : ImageCropBox{};
+        gCurrentTileTable = (item->flags & ITEM_TILED) ? item->tileTable : nullptr;
+        gCurrentTileNumber = gCurrentTileTable ? item->tileIndex : 0;
+        gCurrentTileArea = ImageCropBox{};
+        if (gCurrentTileTable) {
+            GetTileCropRect(gCurrentTileTable, item->tileIndex, &gCurrentTileArea, item->rotation, 1, 0, 0);
+            // The pass cuts the tile from the whole raster, not from the placed size.
+            gJobRecord.outputWidth = gJobRecord.outputLines = 0;
+        }
+        // One page of a multipage file prints that page.
+        if (item->flags & ITEM_MULTIPAGE) {
+            gJobPageInfo.pageCount = item->pageCount > 1 ? (uint32_t)item->pageCount : 0;
+            gJobPageInfo.currentPage = (uint32_t)item->pageIndex;
+        }
         gLayoutOriginPx[0] = item->x;
         gLayoutOriginPx[1] = item->y;
         gCurrentLayoutItem = n;

@@ -208,38 +208,3 @@ int CountSavedLayouts() {
   return (gSavedLayouts->flags & 1) ? n + 1 : n;
 }
 
-void DeleteLayoutItem(int n, bool group) {
-  if (!gCurrentLayout || n < 0 || n >= gCurrentLayout->itemCount) return;
-  LayoutItem* item = LayoutItemAt(n);
-  if (group && (item->flags & ITEM_HAS_DUPLICATES)) {
-    for (int i = 0; i < gCurrentLayout->itemCount; ++i) {
-      LayoutItem* other = LayoutItemAt(i);
-      if (i != n && (other->flags & ITEM_DUPLICATE) && other->duplicateOf == n) other->flags |= ITEM_REMOVED;
-    }
-  } else if (item->flags & ITEM_HAS_DUPLICATES) {
-    // The first remaining copy takes over the group.
-    int heir = -1;
-    for (int i = 0; i < gCurrentLayout->itemCount; ++i) {
-      LayoutItem* other = LayoutItemAt(i);
-      if (i == n || !(other->flags & ITEM_DUPLICATE) || other->duplicateOf != n || (other->flags & ITEM_REMOVED)) continue;
-      if (heir < 0) {
-        heir = i;
-        other->flags &= ~ITEM_DUPLICATE;
-        other->duplicateOf = 0;
-      } else {
-        other->duplicateOf = heir;
-        LayoutItemAt(heir)->flags |= ITEM_HAS_DUPLICATES;
-      }
-    }
-  }
-  item->flags &= ~(ITEM_HAS_DUPLICATES | ITEM_DUPLICATE);
-  free(item->pageList);
-  item->pageList = nullptr;
-  if (n == gCurrentLayout->itemCount - 1) {
-    gCurrentLayout->itemCount--;
-    gLayoutBytesFree += LAYOUT_ITEM_BYTES;
-  } else {
-    item->flags |= ITEM_REMOVED;
-  }
-  if (gCurrentLayoutItem == n) gCurrentLayoutItem = FindFirstLayoutItem();
-}

@@ -217,9 +217,7 @@ extern int32_t gLayoutBytesFree;     // free bytes inside the claimed blocks
 extern int32_t gLayoutGapPx[2];      // gap between images, x and y, pixels
 extern int32_t gLayoutMediaPx[2];    // media width and length, pixels
 extern int32_t gLayoutOriginPx[2];   // left and top of the composed page, pixels
-extern SavedLayout* gSavedLayouts;   // the job's other layouts
 extern SavedLayout* gShownSavedLayout; // the node loaded as the current layout, or null
-extern int16_t gLayoutRunState;      // 0 idle, 1 or 2 while a layout job runs
 extern int32_t gStepRepeatItem;      // the item to repeat, kept beside gStepRepeat; -1 none
 
 // The current job's crop, tile area, scales, rotation and tile, which the
@@ -250,6 +248,8 @@ int CountLayoutItems(const SavedLayout* layout);
 int FindFirstLayoutItem();
 int FindLastLayoutItem();
 int IndexLayoutTileTables(SavedLayout* layout);
+// 1 when the current layout has a grid placeholder.
+bool LayoutHasGridCells();
 int CountSavedLayouts();
 
 // ---- Crop box ----
@@ -287,8 +287,20 @@ void PropagateItemAttributes(int n);
 int32_t ComputeJobOutputWidth(int32_t width, int32_t height);
 int32_t ComputeItemOutputExtent(const LayoutItem* item, const JobHeader* header, const JobRecord* record,
                                 int axis);
-// Removes item n: marks it removed, or drops the count for the last item.
-void DeleteLayoutItem(int n, bool group);
+// Removes item n: marks it removed, or frees the last slot (its unshared
+// attachments too unless keepShared); the current item afterwards.
+int DeleteLayoutItem(int n, bool keepShared);
+// 1 when another item of any layout (or the current job) holds value in
+// attachment slot slot of its job header.
+int IsAttachmentShared(int n, const void* value, int slot);
+// Frees the tables of item n's job header that no other item (nor the
+// current job) holds, and forgets them.
+void FreeItemAttachments(int n);
+// Forgets the table pointers of a job header whose tables the layout items
+// now hold.
+void DetachJobHeaderTables(JobHeader* header);
+// Deletes every item of item n's file (an image with all its duplicates).
+void DeleteDuplicateImages(int n);
 
 // ---- Page ranges ----
 // Parses "1-3,5" into at most 10 ranges and the end; null for no text or no out.
@@ -312,10 +324,23 @@ int ResolveSizeDiscrepancies();
 // (at the head with atHead) and empties the current layout; 0 after message
 // 292 when memory is short.
 int SaveLayoutToList(bool atHead, const LayoutItem* item);
-// Loads the head of the list as the current layout and frees its node.
-void LoadNextSavedLayout();
-// Frees the list from node on (all of it for null).
-void FreeSavedLayouts(SavedLayout* node);
+// Makes a node's layout the current one (its items added again); the number
+// of items added.
+int LoadSavedLayout(SavedLayout* node);
+// Pages through the job's layouts: VK_HOME, VK_END, VK_NEXT, else VK_PRIOR.
+int NavigateSavedLayouts(int key);
+// Shows layout n of the job (0 the first).
+int ShowSavedLayoutAt(int n);
+// Shows the layout holding that tile and makes its item current; its index.
+int ShowLayoutOfTile(const TileTable* table, int32_t tile);
+// 1 when an item of any layout prints that tile.
+int IsTilePlaced(const TileTable* table, int32_t tile);
+// Writes the current layout back into the list in place of the shown node.
+void UpdateShownSavedLayout(SavedLayout** shown);
+// Unlinks and frees one node.
+void DeleteSavedLayout(SavedLayout* node);
+// Sets the one-image-per-layout flags when no layout holds more than one image.
+void UpdateSingleImageFlags();
 
 // ---- Re-placing layouts after a change ----
 // Re-adds every image of the current layout (unless skipCurrent) and of the

@@ -12,6 +12,7 @@
 #include "layout/LayoutModel.h"
 #include "layout/LayoutInternal.h"
 #include "layout/CutMarks.h"
+#include "layout/Tiling.h"
 #include <windows.h>
 #include <string.h>
 #include <algorithm>
@@ -156,7 +157,13 @@ static void SizeItem(LayoutItem* item, int32_t slugPerImage, bool lightJet, cons
   bool odd = (NormalizeQuarterTurns(item->rotation, true) & 1) != 0;
   width = Scaled(width, odd ? item->scaleY : item->scaleX);
   length = Scaled(length, odd ? item->scaleX : item->scaleY);
-  if (item->flags & ITEM_CROPPED) {
+  if ((item->flags & ITEM_TILED) && item->tileTable) {
+    // A tile takes its rectangle and its allowances.
+    ImageCropBox box;
+    int32_t x = 0, y = 0;
+    GetTileCropRect(item->tileTable, item->tileIndex, &box, item->rotation, 1, 1, 0);
+    ApplyCropBox(&box, &x, &y, &width, &length, 0, false, false);
+  } else if (item->flags & ITEM_CROPPED) {
     int32_t x = 0, y = 0;
     ApplyCropBox(&item->crop, &x, &y, &width, &length, 0, false, false);
   }

@@ -9,6 +9,9 @@
 #include <stdlib.h>
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
+#include "layout/LayoutInternal.h"
+#include "pipeline/WorkerThreads.h"
+#include "shell/SettingsVariables.h"
 
 SavedLayout* gSavedLayouts;
 SavedLayout* gShownSavedLayout;
@@ -98,24 +101,230 @@ int SaveLayoutToList(bool atHead, const LayoutItem* item) {
   return 1;
 }
 
-void LoadNextSavedLayout() {
-  SavedLayout* node = gSavedLayouts;
-  if (!node) return;
-  gSavedLayouts = node->next;
+// Copies a node's records into the emptied current layout (the job thread's
+// way through the job's layouts: positions and attachments stay as placed).
+static int CopyNodeToCurrent(const SavedLayout* node) {
   ResetLayout();
-  if (!gCurrentLayout) {
-    free(node);
-    return;
-  }
+  if (!gCurrentLayout) return 0;
+  int loaded = 0;
   for (int i = 0; i < node->itemCount; ++i) {
     if (ReserveLayoutItem(i, LAYOUT_ITEM_BYTES) < 0) break;
     gCurrentLayout->itemCount = (int16_t)(i + 1);
     CopyNodeItemToCurrent(i, &node->items[i]);
+    if (!(node->items[i].flags & ITEM_REMOVED)) ++loaded;
   }
   gCurrentLayout->flags |= LAYOUT_FROM_LIST;
   if (node->flags & 2) gCurrentLayout->flags |= LAYOUT_ONE_IMAGE;
-  free(node);
   gCurrentLayoutItem = FindFirstLayoutItem();
+  return loaded;
+}
+
+int LoadNextSavedLayout() {
+  int loaded = 0;
+  while (gSavedLayouts && loaded == 0) {
+    SavedLayout* node = gSavedLayouts;
+    gSavedLayouts = node->next;
+    if (gShownSavedLayout == node) gShownSavedLayout = nullptr;
+    loaded = CopyNodeToCurrent(node);
+    free(node);
+  }
+  if (gLayoutWindow) SendLayoutWindowCommand(CMD_REFRESH_LAYOUT_WINDOW);
+  return loaded;
+}
+
+int LoadSavedLayout(SavedLayout* node) {
+  if (!node) return 0;
+  ResetLayout();
+  if (!gCurrentLayout) return 0;
+  int16_t savedOrder = LayoutOrder;
+  LayoutOrder = LAYOUT_ORDER_ENTERED;
+  int first = -1, added = 0;
+  for (int i = 0; i < node->itemCount; ++i) {
+    LayoutItem* copy = &node->items[i];
+    if (copy->flags & ITEM_REMOVED) continue;
+    gJobRecord = copy->jobRecord;
+    gJobHeader = copy->jobHeader;
+    copy->flags |= ITEM_POSITIONED;
+    if (copy->flags & ITEM_MULTIPAGE) {
+      gJobPageInfo.pageCount = (uint32_t)copy->pageCount;
+      gJobPageInfo.currentPage = (uint32_t)copy->pageIndex;
+    }
+    int n = AddFileToLayout(copy->path, false, false, copy, 0, false, false, false, true, nullptr);
+    if (n < 0) continue;
+    ++added;
+    if (first < 0) first = n;
+  }
+  LayoutOrder = savedOrder;
+  if (gLayoutWindow) SendLayoutWindowCommand(CMD_REFRESH_LAYOUT_WINDOW);
+  if (!gJobThreadRunning && !gSpoolerThreadRunning && first >= 0) gCurrentLayoutItem = first;
+  gCurrentLayout->flags |= LAYOUT_FROM_LIST;
+  gCurrentLayout->flags &= ~(LAYOUT_SAVED_FROM | LAYOUT_ONE_IMAGE);
+  if (node->flags & 1) gCurrentLayout->flags |= LAYOUT_SAVED_FROM;
+  if (node->flags & 2) gCurrentLayout->flags |= LAYOUT_ONE_IMAGE;
+  return added;
+}
+
+static SavedLayout* LastNode() {
+  SavedLayout* node = gSavedLayouts;
+  while (node && node->next) node = node->next;
+  return node;
+}
+
+static SavedLayout* NodeBefore(const SavedLayout* target) {
+  for (SavedLayout* node = gSavedLayouts; node; node = node->next)
+    if (node->next == target) return node;
+  return nullptr;
+}
+
+// Puts the current layout back: into the shown node, or, while the working
+// layout is current, at the head of the list.
+static bool PutCurrentLayoutBack() {
+  if (gShownSavedLayout) {
+    UpdateShownSavedLayout(&gShownSavedLayout);
+    return true;
+  }
+  return SaveLayoutToList(true, nullptr) != 0;
+}
+
+// Shows target (the head: the working layout again).
+static int ShowNode(SavedLayout* target) {
+  if (target && target != gSavedLayouts) {
+    gShownSavedLayout = target;
+    return LoadSavedLayout(target);
+  }
+  gShownSavedLayout = nullptr;
+  return LoadNextSavedLayout();
+}
+
+int NavigateSavedLayouts(int key) {
+  bool forward = key == VK_END || key == VK_NEXT;
+  bool extreme = key == VK_HOME || key == VK_END;
+  SavedLayout* shown = gShownSavedLayout == gSavedLayouts ? nullptr : gShownSavedLayout;
+  bool atEnd = (!shown && !forward) || (!shown && !gSavedLayouts) || (shown && !shown->next && forward);
+  if (atEnd) {
+    if (extreme) return key;
+    MessageBeep(MB_OK);
+    return 0;
+  }
+  SavedLayout* before = shown ? NodeBefore(shown) : nullptr;
+  if (!PutCurrentLayoutBack()) return 0;
+  shown = gShownSavedLayout;
+  SavedLayout* target;
+  if (key == VK_HOME) target = gSavedLayouts;
+  else if (key == VK_END) target = LastNode();
+  else if (forward) target = shown ? shown->next : gSavedLayouts ? gSavedLayouts->next : nullptr;
+  else target = shown ? NodeBefore(shown) : nullptr;
+  (void)before;
+  return ShowNode(target ? target : gSavedLayouts);
+}
+
+int ShowSavedLayoutAt(int n) {
+  int last = CountSavedLayouts() - 1;
+  if (n <= 0) return NavigateSavedLayouts(VK_HOME);
+  if (n >= last) return NavigateSavedLayouts(VK_END);
+  if (!PutCurrentLayoutBack()) return 0;
+  SavedLayout* target = gSavedLayouts;
+  for (int i = 0; i < n && target; ++i) target = target->next;
+  return ShowNode(target);
+}
+
+static bool PrintsTile(const LayoutItem& item, const TileTable* table, int32_t tile) {
+  return !(item.flags & ITEM_REMOVED) && (item.flags & ITEM_TILED) && item.tileTable == table &&
+         (tile < 0 || item.tileIndex == tile);
+}
+
+int IsTilePlaced(const TileTable* table, int32_t tile) {
+  if (!table) return 0;
+  if (gCurrentLayout)
+    for (int i = 0; i < gCurrentLayout->itemCount; ++i)
+      if (PrintsTile(*LayoutItemAt(i), table, tile)) return 1;
+  for (SavedLayout* node = gSavedLayouts; node; node = node->next)
+    if (node != gShownSavedLayout)
+      for (int i = 0; i < node->itemCount; ++i)
+        if (PrintsTile(node->items[i], table, tile)) return 1;
+  return 0;
+}
+
+int ShowLayoutOfTile(const TileTable* table, int32_t tile) {
+  if (!gCurrentLayout) return 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    int32_t wanted = pass == 0 ? tile : -1;
+    for (int i = 0; i < gCurrentLayout->itemCount; ++i)
+      if (PrintsTile(*LayoutItemAt(i), table, wanted)) {
+        if (!gJobThreadRunning && !gSpoolerThreadRunning) gCurrentLayoutItem = i;
+        return i;
+      }
+    int number = 1;
+    for (SavedLayout* node = gSavedLayouts; node; node = node->next, ++number) {
+      if (node == gShownSavedLayout) continue;
+      for (int i = 0; i < node->itemCount; ++i) {
+        if (!PrintsTile(node->items[i], table, wanted)) continue;
+        int shownNumber = gShownSavedLayout ? 0 : number; // the working layout becomes the head
+        ShowSavedLayoutAt(shownNumber ? shownNumber : number);
+        for (int k = 0; k < gCurrentLayout->itemCount; ++k)
+          if (PrintsTile(*LayoutItemAt(k), table, wanted)) {
+            if (!gJobThreadRunning && !gSpoolerThreadRunning) gCurrentLayoutItem = k;
+            return k;
+          }
+        return 0;
+      }
+    }
+  }
+  return 0;
+}
+
+void UpdateShownSavedLayout(SavedLayout** shown) {
+  SavedLayout* node = shown ? *shown : nullptr;
+  if (!node) return;
+  SavedLayout* before = NodeBefore(node);
+  SavedLayout* next = node->next;
+  if (before || gSavedLayouts == node) {
+    // Unlink without freeing the page lists: the current layout holds them.
+    if (before) before->next = next;
+    else gSavedLayouts = next;
+    free(node);
+  }
+  *shown = nullptr;
+  SavedLayout* tail = gSavedLayouts;
+  gSavedLayouts = nullptr;
+  if (!SaveLayoutToList(false, nullptr)) {
+    gSavedLayouts = tail;
+    return;
+  }
+  SavedLayout* fresh = gSavedLayouts;
+  fresh->flags |= 1;
+  gSavedLayouts = tail;
+  if (before) {
+    fresh->next = before->next;
+    before->next = fresh;
+  } else {
+    fresh->next = gSavedLayouts;
+    gSavedLayouts = fresh;
+  }
+  *shown = fresh;
+}
+
+void DeleteSavedLayout(SavedLayout* node) {
+  if (!node) return;
+  SavedLayout** link = &gSavedLayouts;
+  while (*link && *link != node) link = &(*link)->next;
+  if (!*link) return;
+  *link = node->next;
+  if (gShownSavedLayout == node) gShownSavedLayout = node->next;
+  for (int i = 0; i < node->itemCount; ++i) free(node->items[i].pageList);
+  free(node);
+}
+
+void UpdateSingleImageFlags() {
+  bool single = !gCurrentLayout || CountLayoutItems(nullptr) <= 1;
+  for (SavedLayout* node = gSavedLayouts; node && single; node = node->next) single = CountLayoutItems(node) <= 1;
+  if (gCurrentLayout && (gCurrentLayout->flags & LAYOUT_ONE_IMAGE) && gSpoolerThreadRunning) single = false;
+  if (gCurrentLayout) {
+    if (single) gCurrentLayout->flags |= LAYOUT_ONE_IMAGE;
+    else gCurrentLayout->flags &= ~LAYOUT_ONE_IMAGE;
+  }
+  for (SavedLayout* node = gSavedLayouts; node; node = node->next)
+    node->flags = single ? node->flags | 2 : node->flags & ~2u;
 }
 
 void FreeSavedLayouts(SavedLayout* from) {

@@ -32,9 +32,10 @@ extern int32_t gFastSeparationsOn;  // separated plates go out plane by plane
 int WriteDisplayRow(PlaneRow* row) QM_NEIGHBOUR;
 
 // ---- layout: tiles ----
-// The tile's crop rectangle into crop (zero without a tile table).
-void GetTileCropRect(TileTable* table, int32_t tile, ImageCropBox* crop, int rotation, int withOverlap,
-                     int rotated, int reserved) QM_NEIGHBOUR;
+// The tile's crop box (asCropBox) or rectangle into destination (a zero box
+// without a tile table).
+int GetTileCropRect(TileTable* table, int32_t tile, void* destination, int rotation, int asCropBox, int withMargins,
+                    int unrotated) QM_NEIGHBOUR;
 
 // ---- slug page ----
 extern int32_t gSlugFlags;    // bit 1 the page gets a slug, bit 2 no slugs for the run

@@ -130,7 +130,7 @@ static void SendDiagnosticLine(UINT textId, const char* format, long value, cons
 // ---- the job thread ----
 
 enum {
-    OUTPUT_TIFF = 331, OUTPUT_CT = 332, SAVE_ONLY = 335,
+    OUTPUT_TIFF = 331, OUTPUT_CT = 332, OUTPUT_PRINTER = 334, SAVE_ONLY = 335,
     FINISH_NORMAL = 602, FINISH_DRAFT = 603, FINISH_SMOOTH = 604,
     INK_SET_HEXACHROME = 823,
 };
@@ -250,6 +250,15 @@ static void EndJobRun(int result) {
     if (!gSpoolerThreadRunning) ApplyDeferredSettings(0);
 }
 
+// Whether the run prints (rather than only converts or displays), so that
+// the job's further layouts follow the one just output.
+static bool RunPrintsFurtherLayouts() {
+    if (gStopRequested || gDisplayMode || gLayoutRunState == 1) return false;
+    if (gConvertRun && !gTiffPrinterJob) return false;
+    return OutputType == OUTPUT_PRINTER || SaveAndPrint != SAVE_ONLY || gTiffPrinterJob ||
+           ((gJobRecord.kind & JOB_LAYOUT_PAGE) && LayoutDirect);
+}
+
 // What the run settles before the layout and the first pass: the ink group
 // of the job, the total ink limit in 1/256 of one channel, the black
 // generation and the job's colour tables.
@@ -272,22 +281,33 @@ DWORD WINAPI JobThread(LPVOID) {
     // The layout prepares the run: its page is composed from its items, or
     // its one item prints from its file.
     bool layoutJob = LayoutJobPending();
-    if (!gStopRequested && layoutJob && !ProcessLayoutJob()) {
-        gRipPassFailed = 1;
-        result = 0;
-        gStopRequested = 1;
-    } else if (!gStopRequested) {
-        gRipPassFailed = !RunRipPasses(gConvertRequest);
-        if (gRipPassFailed) {
+    bool repeats = false;
+    for (;;) {
+        if (!gStopRequested && layoutJob && !ProcessLayoutJob()) {
+            gRipPassFailed = 1;
             result = 0;
             gStopRequested = 1;
+        } else if (!gStopRequested) {
+            gRipPassFailed = !RunRipPasses(gConvertRequest);
+            if (gRipPassFailed) {
+                result = 0;
+                gStopRequested = 1;
+            }
+        } else {
+            result = 0;
         }
-    } else {
-        result = 0;
+        if (layoutJob) FreeLayoutCompositionBuffer();
+        // A print goes on with the job's further layouts, one after another.
+        repeats = layoutJob && RunPrintsFurtherLayouts();
+        if (!repeats || gStopRequested || LoadNextSavedLayout() <= 0) break;
     }
-    if (layoutJob) {
-        FreeLayoutCompositionBuffer();
-        FreeRenderedPageMap();
+    if (layoutJob) FreeRenderedPageMap();
+    if ((repeats || gStopRequested) && gSavedLayouts) {
+        if (!gStopRequested) {
+            gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+            ReportJobError(IDS_LAYOUTS_NOT_PRINTED, 103, 0, 0);
+        }
+        FreeSavedLayouts(nullptr);
     }
     EndJobRun(result);
     gWorkerThreadsAlive--;

@@ -983,3 +983,10 @@
 #define IDC_INFO_HINT 194
 /* Strings: output file name templates */
 #define IDS_TEMPLATE_NAMES_TAKEN 30761
+/* ---- tiling and layout files ---- */
+#define IDS_TILE_EXCEEDS_AREA 274
+#define IDS_TILE_BELOW_MINIMUM 275
+#define IDS_TILES_NOT_FULL_IMAGE 691
+#define IDS_LAYOUTS_NOT_PRINTED 293
+#define IDS_TILING_REFUSED 31720
+#define IDS_LAYOUT_FILE_REFUSED 31721

@@ -147,6 +147,11 @@ static bool PrintChecksPass(HWND window) {
   return false;
 }
 
+// lParam: mode x 4 + keep files x 2 + refresh (RequestClearLayout).
+static LRESULT OnClearLayout(HWND, WORD, LPARAM lParam) {
+  return ClearLayout((int)((lParam >> 2) & 3), (lParam & 2) != 0, (lParam & 1) != 0);
+}
+
 static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
   if (RefuseWhileJobRuns(window)) return 0;
   if (id == CMD_DISPLAY) {
@@ -396,7 +401,7 @@ static const MainCommandRow kMainCommands[] = {
     NOT_YET(CMD_RELAYOUT, CMDSEND_POST, 0, 0),                         // layout
     NOT_YET(CMD_RESTORE_LAST_JOB, CMDSEND_USER, 0, 0),                 // layout file
     NOT_YET(CMD_REMOVE_FROM_LAYOUT, CMDSEND_USER, 0, 0),               // layout
-    NOT_YET(CMD_CLEAR_LAYOUT, CMDSEND_TIMEOUT, SMTO_BLOCK, 10000),     // RequestClearLayout
+    OWN(CMD_CLEAR_LAYOUT, CMDSEND_TIMEOUT, SMTO_BLOCK, 10000, OnClearLayout), // RequestClearLayout
     OWN(CMD_PRINT, CMDSEND_POST, 0, 0, OnPrint),
     OWN(CMD_DISPLAY, CMDSEND_USER, 0, 0, OnPrint),
     NOT_YET(CMD_SCALE_ROTATE, CMDSEND_POST, 0, 0),                     // SCALEROT dialog
@@ -517,7 +522,10 @@ int OpenJobFiles(HWND window, const char* name) {
   if (!IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) return 0; // reported
   lstrcpynA(gJobFilePath, path, sizeof gJobFilePath);
   lstrcpynA(gJobFileTitle, GetFileNamePart(path), sizeof gJobFileTitle);
-  if (AddFileToLayout(path, false, false, nullptr, 0, false, false, true, false, nullptr) < 0) {
+  // A multipage file enters with one item per page.
+  JobPageInfo pages = gJobPageInfo;
+  if (AddFileToLayout(path, false, false, nullptr, 0, false, false, true, false,
+                      pages.pageCount > 1 ? &pages : nullptr) < 0) {
     gJobFilePath[0] = 0;
     return 0;
   }

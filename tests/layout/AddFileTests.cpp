@@ -12,61 +12,6 @@
 #include "resources/plovadlg.h"
 #include "shell/SettingsVariables.h"
 
-// The current job as identification leaves it, and the settings placement
-// reads, for one test.
-struct CurrentJob {
-  JobRecord record;
-  JobHeader header;
-  JobPageInfo pages;
-  JobPageExtent extent;
-  int32_t margin[2], media[2], area[2], offset[2];
-  int16_t multipage, rotation, slugs, tooBig, cropMarks;
-  CurrentJob() {
-    gLayoutWindow = GetDesktopWindow(); // a layout window: without one every file starts a new layout
-    record = gJobRecord, header = gJobHeader, pages = gJobPageInfo, extent = gJobPageSize;
-    margin[0] = LayoutMargin[0], margin[1] = LayoutMargin[1];
-    media[0] = gLayoutMediaPx[0], media[1] = gLayoutMediaPx[1];
-    area[0] = CurrImageArea[0], area[1] = CurrImageArea[1];
-    offset[0] = PermanentOffset[0], offset[1] = PermanentOffset[1];
-    multipage = LayoutMultipage[0], rotation = Rotation, slugs = Slugs, tooBig = TooBigError, cropMarks = CropMarks;
-    gOutputResolution[0] = gOutputResolution[1] = 300;
-    LayoutMargin[0] = LayoutMargin[1] = 240; // 10 pixels
-    PermanentOffset[0] = PermanentOffset[1] = 0;
-    CurrImageArea[0] = 6000;  // 250 pixels
-    CurrImageArea[1] = 24000; // 1000 pixels
-    Slugs = 0, TooBigError = 0, Rotation = 0, CropMarks = 0;
-    LayoutMultipage[0] = 1;
-  }
-  ~CurrentJob() {
-    gJobRecord = record, gJobHeader = header, gJobPageInfo = pages, gJobPageSize = extent;
-    LayoutMargin[0] = margin[0], LayoutMargin[1] = margin[1];
-    gLayoutMediaPx[0] = media[0], gLayoutMediaPx[1] = media[1];
-    CurrImageArea[0] = area[0], CurrImageArea[1] = area[1];
-    PermanentOffset[0] = offset[0], PermanentOffset[1] = offset[1];
-    LayoutMultipage[0] = multipage, Rotation = rotation, Slugs = slugs, TooBigError = tooBig, CropMarks = cropMarks;
-    gSpoolerThreadRunning = 0;
-    gLayoutWindow = nullptr;
-  }
-  // A raster job of width x lines pixels at the given resolution.
-  void Raster(uint32_t width, uint32_t lines, int16_t xDpi, int16_t yDpi) {
-    memset(&gJobRecord, 0, sizeof gJobRecord);
-    memset(&gJobHeader, 0, sizeof gJobHeader);
-    memset(&gJobPageInfo, 0, sizeof gJobPageInfo);
-    gJobRecord.kind = JOB_RASTER;
-    gJobRecord.pixelWidth = gJobHeader.pixelWidth = width;
-    gJobRecord.lines = gJobHeader.lines = lines;
-    gJobRecord.xDpi = xDpi;
-    gJobRecord.yDpi = yDpi;
-    gJobPageSize = {width * 7200 / (uint32_t)xDpi, lines * 7200 / (uint32_t)yDpi, 0, 0};
-    gJobPageSize.scaledWidth = gJobPageSize.width;
-    gJobPageSize.scaledHeight = gJobPageSize.height;
-  }
-};
-
-static int Add(const char* path, const JobPageInfo* pages = nullptr, int rotation = 0) {
-  return AddFileToLayout(path, false, false, nullptr, rotation, false, false, false, false, pages);
-}
-
 TEST_CASE("added files are placed one beside the other on the media") {
   CurrentJob job;
   ScratchLayout scratch;

@@ -103,7 +103,7 @@ TEST_CASE("deleting the owner of a duplicate group hands the group to its first 
   CHECK((LayoutItemAt(1)->flags & (ITEM_DUPLICATE | ITEM_HAS_DUPLICATES)) == ITEM_HAS_DUPLICATES);
   CHECK(LayoutItemAt(2)->duplicateOf == 1);
   CHECK(LayoutItemAt(3)->duplicateOf == 1);
-  DeleteLayoutItem(1, true); // with its group
+  DeleteDuplicateImages(1); // with its group
   CHECK(CountLayoutItems(nullptr) == 0);
 }
 

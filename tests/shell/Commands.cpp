@@ -58,7 +58,7 @@ static const ExpectedCommand kExpected[] = {
     {9, "CMD_CONVERT_AS_CT", OWN},                {10, nullptr, NOT_IMPLEMENTED},
     {11, "CMD_ADD_TO_LAYOUT", NOT_YET},           {12, "CMD_SET_POSITION", NOT_YET},
     {13, "CMD_RELAYOUT", NOT_YET},                {14, "CMD_RESTORE_LAST_JOB", NOT_YET},
-    {15, "CMD_REMOVE_FROM_LAYOUT", NOT_YET},      {16, "CMD_CLEAR_LAYOUT", NOT_YET},
+    {15, "CMD_REMOVE_FROM_LAYOUT", NOT_YET},      {16, "CMD_CLEAR_LAYOUT", OWN},
     {17, "CMD_PRINT", OWN},                       {18, "CMD_DISPLAY", OWN},
     {19, "CMD_SCALE_ROTATE", NOT_YET},            {20, "CMD_EXIT", OWN},
     {21, "CMD_OUTPUT_OPTIONS", NOT_YET},          {22, "CMD_MULTIPAGE_OPTIONS", NOT_YET},

@@ -136,4 +136,34 @@ else:
     size = (fields[0], fields[1])
 sys.stdout.buffer.write(b'%d %d\n' % size + data[end:])
 PY
+
+# qm_print_to_port STREAM COMMAND...: runs COMMAND with the port LINK a FIFO
+# drained into the file STREAM, so that every page's stream is kept as a
+# printer would receive them (each page the program prints opens the port
+# again; a plain file would be written over from its start). The status is
+# the command's.
+qm_print_to_port() {
+  local stream="$1"; shift
+  : >"$stream"
+  rm -f "$WORK/port.fifo"
+  mkfifo "$WORK/port.fifo"
+  ln -s "$WORK/port.fifo" "$LINK"
+  python3 -c '
+import sys
+while True:
+    with open(sys.argv[1], "rb") as f:
+        data = f.read()
+    with open(sys.argv[2], "ab") as out:
+        out.write(data)
+' "$WORK/port.fifo" "$stream" &
+  local reader=$! status=0 size=-1 tries=0
+  "$@" || status=$?
+  # The reader has drained the last page once the file stops growing.
+  while [ "$tries" -lt 60 ] && [ "$(stat -c %s "$stream")" != "$size" ]; do
+    size="$(stat -c %s "$stream")"; tries=$((tries + 1)); sleep 1
+  done
+  kill "$reader" 2>/dev/null || true
+  wait "$reader" 2>/dev/null || true
+  rm -f "$LINK"
+  return $status
 }

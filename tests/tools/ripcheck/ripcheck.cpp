@@ -66,6 +66,8 @@
 #include "colour/Screening.h"
 #include "layout/LayoutInternal.h"
 #include "layout/LayoutModel.h"
+#include "layout/LayoutFile.h"
+#include "layout/Tiling.h"
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
@@ -711,8 +713,13 @@ static int gScreenedWidth = 0, gScreenedRows = 0;
 static std::string gLayoutItemLines;
 static bool gLayoutPrint = false; // only the composed page's rows are kept
 static void RecordLayoutItems() {
-    if (!gCurrentLayout || !(gJobRecord.kind & JOB_LAYOUT_PAGE) || !gLayoutItemLines.empty()) return;
     char line[160];
+    if (!gLayoutPrint && gLayoutItemLines.empty()) {
+        // A job printed by itself: the resolution of its pages.
+        snprintf(line, sizeof line, "dpi %d %d\n", (int)gOutputResolution[0], (int)gOutputResolution[1]);
+        gLayoutItemLines += line;
+    }
+    if (!gCurrentLayout || !(gJobRecord.kind & JOB_LAYOUT_PAGE) || !gLayoutItemLines.empty()) return;
     snprintf(line, sizeof line, "dpi %d %d\n", (int)gOutputResolution[0], (int)gOutputResolution[1]);
     gLayoutItemLines += line;
     for (int n = 0; n < gCurrentLayout->itemCount; n++) {
@@ -770,10 +777,60 @@ struct PrintRequest {
     std::vector<std::string> jobs; // Win32 paths
     std::string tcp;               // HOST[:PORT] of a TCP/IP printer, or empty
     bool layout = false;           // all jobs on one layout, printed once
+    bool tile = false;             // with layout: each job tiled, one item per selected tile
+    std::string saveLayout;        // with layout: the layout file written before the print
+    std::string layoutFile;        // a layout file whose items are added and printed
+    std::string tiles;             // with tile: one line per tile
     std::string items;             // with layout: one line per placed item
     int failures = 0;              // runs that failed, were refused or did not end
     int done = 0;                  // the driver thread has finished
 };
+
+// --tile: the job is added and tiled as the Tile and Save commands do: its
+// tile table from the tiling settings, its item printing the first tile, an
+// item for every further selected tile, the layouts placed again. Lists
+// "tile I COLUMN ROW X Y WIDTH HEIGHT LEFT TOP RIGHT BOTTOM" (pixels at the
+// layout resolution; the last four the tile's allowances).
+static bool AddTiledJob(const std::string& job, std::string* lines) {
+    char path[256];
+    lstrcpynA(path, job.c_str(), sizeof path);
+    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    if (!IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) return false;
+    lstrcpynA(gJobFilePath, path, sizeof gJobFilePath);
+    int n = AddFileToLayout(path, false, false, nullptr, 0, false, false, true, true, nullptr);
+    if (n < 0) return false;
+    LayoutItem* item = LayoutItemAt(n);
+    gJobScaleX = item->scaleX, gJobScaleY = item->scaleY, gJobRotation = item->rotation;
+    gJobCrop = (item->flags & ITEM_CROPPED) ? item->crop : ImageCropBox{};
+    gCurrentTileTable = nullptr;
+    if (!BuildTileTable(false, false, nullptr, nullptr)) return false;
+    TileTable* table = gCurrentTileTable;
+    item->flags |= ITEM_TILED;
+    item->tileTable = table;
+    item->tileIndex = (uint16_t)NextPrintableTile(-1);
+    PropagateItemAttributes(n);
+    int dpi = LayoutResolution[0] > 0 ? LayoutResolution[0] : 300;
+    for (uint32_t i = 0; i < table->count; i++) {
+        const TileRecord& r = table->records[i];
+        int32_t a[4];
+        for (int edge = 0; edge < 4; edge++) {
+            static const uint32_t kEdge[4] = {TILE_LEFT_EDGE, TILE_TOP_EDGE, TILE_RIGHT_EDGE, TILE_BOTTOM_EDGE};
+            a[edge] = HundredthPointsToPixels((r.position & kEdge[edge]) ? table->trim[edge] : table->overlap[edge], dpi);
+        }
+        char line[200];
+        snprintf(line, sizeof line, "tile %u %u %u %d %d %d %d %d %d %d %d\n", i, (r.position >> TILE_COLUMN_SHIFT) & TILE_ROW_MASK,
+                 r.position & TILE_ROW_MASK, HundredthPointsToPixels(r.x, dpi), HundredthPointsToPixels(r.y, dpi),
+                 HundredthPointsToPixels(r.width, dpi), HundredthPointsToPixels(r.height, dpi), a[0], a[1], a[2], a[3]);
+        *lines += line;
+    }
+    AddFileToLayout(path, false, false, nullptr, 0, false, true, true, true, nullptr);
+    return RepositionLayouts(false, false) != 0;
+}
+
+// --layout-file: every item of every layout of the file added again.
+static bool AddLayoutFileItems(const std::string& file) {
+    return LoadLayoutFile(file.c_str()) > 0 && CountLayoutItems(nullptr) > 0;
+}
 
 // Waits until the main window's message loop answers.
 static bool WaitForMessageLoop(DWORD timeoutMs) {
@@ -825,9 +882,25 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
             standIn = CreateWindowA("STATIC", "layout", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
             gLayoutWindow = standIn;
         }
+        if (!request->layoutFile.empty()) {
+            if (!AddLayoutFileItems(request->layoutFile)) {
+                gMessageLines.push_back("ripcheck: the layout file could not be read: " + request->layoutFile);
+                request->failures++;
+                request->jobs.clear();
+            } else {
+                request->jobs.assign(1, request->layoutFile);
+            }
+        }
         for (size_t j = 0; j < request->jobs.size(); j++) {
             const std::string& job = request->jobs[j];
-            if (!OpenJobFiles(gMainWindow, job.c_str())) {
+            bool added = !request->layoutFile.empty() ||
+                         (request->tile ? AddTiledJob(job, &request->tiles) : OpenJobFiles(gMainWindow, job.c_str()) != 0);
+            if (added && !request->saveLayout.empty() && j + 1 == request->jobs.size() &&
+                !WriteLayoutFile(true, false, request->saveLayout.c_str(), nullptr, nullptr, nullptr)) {
+                gMessageLines.push_back("ripcheck: the layout file could not be written: " + request->saveLayout);
+                request->failures++;
+            }
+            if (!added) {
                 gMessageLines.push_back("ripcheck: the job could not be opened: " + job);
                 request->failures++;
                 continue;
@@ -845,7 +918,7 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
             } else if (gLastJobResult != 1) {
                 request->failures++;
             }
-            if (request->layout) request->items = gLayoutItemLines;
+            request->items = gLayoutItemLines;
         }
         if (standIn) {
             gLayoutWindow = nullptr;
@@ -869,10 +942,14 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--verbose") verbose = true;
         else if (arg == "--tcp" && i + 1 < argc) request.tcp = argv[++i];
         else if (arg == "--layout") request.layout = gLayoutPrint = true;
+        else if (arg == "--tile") request.tile = true;
+        else if (arg == "--save-layout" && i + 1 < argc) request.saveLayout = Win32Path(argv[++i]);
+        else if (arg == "--layout-file" && i + 1 < argc) request.layoutFile = Win32Path(argv[++i]), request.layout = gLayoutPrint = true;
         else request.jobs.push_back(Win32Path(argv[i]));
     }
-    if (!folder || request.jobs.empty()) {
-        fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] JOB...\n");
+    if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
+        fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile] "
+                        "[--save-layout F.qlf]] [--layout-file F.qlf] JOB...\n");
         return 2;
     }
     std::string programFolder = Win32Path(folder);
@@ -898,6 +975,7 @@ static int RunPrint(int argc, char** argv) {
                 (int)request.jobs.size(), code);
         return 1;
     }
+    fputs(request.tiles.c_str(), stdout);
     fputs(request.items.c_str(), stdout);
     if (planes && !WriteScreenedPlanes(planes)) {
         fprintf(stderr, "ripcheck print: the screened planes could not be written to %s\n", planes);

@@ -40,27 +40,13 @@ for job in a b; do
   gs -q -dSAFER -dEPSCrop -r"$DPI" -sDEVICE=pamcmyk32 -o "$WORK/$job.pam" "$WORK/$job.eps" >/dev/null
 done
 
-if python3 - "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" <<'PY'
-import re, sys
+if python3 - "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$(dirname "$0")" <<'PY'
+import sys
 work, screening = sys.argv[1], sys.argv[2]
+sys.path.insert(0, sys.argv[3])
+from ordered_dither import load_matrix, pam, pbm
 # The ordered dither matrix of the screening code.
-text = open(screening).read()
-body = text[text.index('gOrderedDitherMatrix[16][16]'):]
-body = body[body.index('{') + 1:body.index('};')]
-matrix = [list(map(int, re.findall(r'\d+', row))) for row in re.findall(r'\{([^{}]*)\}', body)]
-assert len(matrix) == 16 and all(len(r) == 16 for r in matrix)
-
-def pam(path):
-    data = open(path, 'rb').read()
-    end = data.index(b'ENDHDR\n') + 7
-    head = dict(l.split(b' ', 1) for l in data[:end].split(b'\n')[1:-2])
-    return int(head[b'WIDTH']), int(head[b'HEIGHT']), data[end:]
-
-def pbm(path):
-    data = open(path, 'rb').read()
-    magic, size, rest = data.split(b'\n', 2)
-    w, h = map(int, size.split())
-    return w, h, rest
+matrix = load_matrix(screening)
 
 lines = [l.split() for l in open(work + '/items.txt')]
 items = []  # x, y, width, lines of each item's image, and its mark bands when it has them

@@ -1,0 +1,214 @@
+// Layout editing outside placement: clearing the layout (with the items'
+// attachments, tile tables and the system's own intermediate files),
+// deleting one item, and the requests by which worker threads ask the
+// user-interface thread to clear, refresh or hide the layout window.
+#include "layout/LayoutModel.h"
+#include <windows.h>
+#include <string.h>
+#include <stdlib.h>
+#include "colour/ProfileSlots.h"
+#include "layout/LayoutFile.h"
+#include "layout/LayoutInternal.h"
+#include "layout/LayoutJob.h"
+#include "layout/Tiling.h"
+#include "pipeline/WorkerThreads.h"
+#include "queue/Queue.h"
+#include "resources/plovadlg.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsVariables.h"
+
+void ResetLayoutAccount();
+
+// The spooler's error folder (the queue, when it is built in).
+int MoveJobToErrorQueue(const char* path) __attribute__((weak));
+
+// ---- Requests from any thread ----
+void RequestClearLayout(int mode, int keepFiles, int refresh) {
+  if (!gMainWindow) return;
+  DWORD_PTR result;
+  LPARAM request = (LPARAM)((mode & 3) << 2 | (keepFiles ? 2 : 0) | (refresh ? 1 : 0));
+  SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_CLEAR_LAYOUT, request, SMTO_BLOCK, 10000, &result);
+}
+
+void RequestRefreshLayoutWindow() { SendLayoutWindowCommand(CMD_REFRESH_LAYOUT_WINDOW); }
+void RequestHideLayoutWindow() { SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW); }
+
+// ---- Attachments ----
+// The table pointers of an item's job header that the item may own.
+enum { ATTACH_STRIPS, ATTACH_COUNTS, ATTACH_PALETTE, ATTACH_DECODER, ATTACH_PROFILE, ATTACH_JPEG, ATTACH_NAMES,
+       ATTACH_SLOTS };
+static void** AttachmentSlot(JobHeader* h, int slot) {
+  switch (slot) {
+  case ATTACH_STRIPS: return (void**)&h->stripOffsets;
+  case ATTACH_COUNTS: return (void**)&h->stripByteCounts;
+  case ATTACH_PALETTE: return (void**)&h->palette;
+  case ATTACH_DECODER: return &h->decoder;
+  case ATTACH_PROFILE: return (void**)&h->inlineProfile;
+  case ATTACH_JPEG: return &h->jpegDecoder;
+  default: return (void**)&h->channelNames;
+  }
+}
+
+void DetachJobHeaderTables(JobHeader* header) {
+  for (int slot = 0; slot < ATTACH_SLOTS; ++slot) *AttachmentSlot(header, slot) = nullptr;
+}
+
+int IsAttachmentShared(int n, const void* value, int slot) {
+  if (!value) return 0;
+  // The current job's header may still hold it: it is freed with that header.
+  if (*AttachmentSlot(&gJobHeader, slot) == value) return 1;
+  if (gCurrentLayout)
+    for (int i = 0; i < gCurrentLayout->itemCount; ++i)
+      if (i != n && *AttachmentSlot(&LayoutItemAt(i)->jobHeader, slot) == value) return 1;
+  for (SavedLayout* node = gSavedLayouts; node; node = node->next)
+    for (int i = 0; i < node->itemCount; ++i)
+      if (*AttachmentSlot(&node->items[i].jobHeader, slot) == value) return 1;
+  return 0;
+}
+
+// Frees the attachments of item n that no other item holds.
+void FreeItemAttachments(int n) {
+  LayoutItem* item = LayoutItemAt(n);
+  JobHeader owned{};
+  for (int slot = 0; slot < ATTACH_SLOTS; ++slot) {
+    void** value = AttachmentSlot(&item->jobHeader, slot);
+    if (*value && !IsAttachmentShared(n, *value, slot)) *AttachmentSlot(&owned, slot) = *value;
+    *value = nullptr;
+  }
+  // The colour stage may still point at the profile as the current job's.
+  if (owned.inlineProfile) SetJobInlineProfile(nullptr);
+  FreeJobHeader(&owned);
+}
+
+// Drops item n's reference to its tile table and frees the table when no
+// other item holds it (the saved layouts count while they are kept).
+static void ReleaseTileTable(int n, bool savedKept) {
+  LayoutItem* item = LayoutItemAt(n);
+  TileTable* table = item->tileTable;
+  item->tileTable = nullptr;
+  if (!table) return;
+  for (int i = 0; i < gCurrentLayout->itemCount; ++i)
+    if (LayoutItemAt(i)->tileTable == table) return;
+  if (savedKept)
+    for (SavedLayout* node = gSavedLayouts; node; node = node->next)
+      for (int i = 0; i < node->itemCount; ++i)
+        if (node->items[i].tileTable == table) return;
+  if (gCurrentTileTable == table) gCurrentTileTable = nullptr;
+  FreeTileTable(table);
+}
+
+// Deletes the files the system made for item n: its rendered intermediate
+// and a job file it made itself, and only when they lie in the Temporary
+// folder.
+static void DeleteItemFiles(int n) {
+  LayoutItem* item = LayoutItemAt(n);
+  if ((item->flags & (ITEM_TEMPORARY_FILE | ITEM_HAS_TITLE)) == (ITEM_TEMPORARY_FILE | ITEM_HAS_TITLE) && item->title &&
+      !(item->flags & ITEM_SLUG) && IsInTemporaryFolder(item->title)) {
+    bool sharedWithOwner = false;
+    if ((item->flags & ITEM_DUPLICATE) && item->duplicateOf >= 0 && item->duplicateOf < gCurrentLayout->itemCount) {
+      const LayoutItem* owner = LayoutItemAt(item->duplicateOf);
+      sharedWithOwner = owner->pageIndex == item->pageIndex && (owner->flags & ITEM_HAS_TITLE) && owner->title &&
+                        lstrcmpiA(owner->title, item->title) == 0;
+    }
+    if (!sharedWithOwner) DeleteFileA(item->title);
+  }
+  if ((item->sourceFlags & 3) && IsInTemporaryFolder(item->path)) DeleteFileA(item->path);
+}
+
+int ClearLayout(int mode, bool keepFiles, bool refresh) {
+  if (!gLayoutWindow && !gCurrentLayout) return 1;
+  FreeLayoutCompositionBuffer();
+  if (gCurrentLayout && !(mode == 0 && keepFiles)) {
+    for (int n = 0; n < gCurrentLayout->itemCount; ++n) {
+      FreeItemAttachments(n);
+      ReleaseTileTable(n, gJobThreadRunning != 0);
+      if (!keepFiles) DeleteItemFiles(n);
+      if (!keepFiles && gSpoolerEnabled && gStopRequested && MoveJobToErrorQueue)
+        MoveJobToErrorQueue(LayoutItemAt(n)->path);
+    }
+  }
+  if (!gJobThreadRunning) FreeSavedLayouts(nullptr);
+  if (gCurrentLayout) {
+    for (int n = 0; n < gCurrentLayout->itemCount; ++n) {
+      free(LayoutItemAt(n)->pageList);
+      LayoutItemAt(n)->pageList = nullptr;
+    }
+    gCurrentLayout->itemCount = 0;
+    ResetLayoutAccount();
+  }
+  gJobCrop = ImageCropBox{};
+  gJobScaleX = gJobScaleY = 0;
+  gJobRotation = 0;
+  gCurrentLayoutItem = gPreviousLayoutItem = -1;
+  if (mode == 0) {
+    ResetLayout();
+    if (refresh && gLayoutWindow && IsWindowVisible(gLayoutWindow) && !(gMainWindow && IsIconic(gMainWindow))) {
+      SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW);
+      SendLayoutWindowCommand(CMD_REFRESH_LAYOUT_WINDOW);
+    }
+  } else if (mode == 1) {
+    SendLayoutWindowCommand(CMD_DESTROY_LAYOUT_WINDOW);
+  }
+  gLayoutRunState = 0;
+  return 1;
+}
+
+int DeleteLayoutItem(int n, bool keepShared) {
+  if (!gCurrentLayout || n < 0 || n >= gCurrentLayout->itemCount) return gCurrentLayoutItem;
+  LayoutItem* item = LayoutItemAt(n);
+  int heir = -1;
+  if (item->flags & ITEM_HAS_DUPLICATES) {
+    // The first remaining copy takes over the group.
+    for (int i = 0; i < gCurrentLayout->itemCount; ++i) {
+      LayoutItem* other = LayoutItemAt(i);
+      if (i == n || !(other->flags & ITEM_DUPLICATE) || other->duplicateOf != n || (other->flags & ITEM_REMOVED)) continue;
+      if (heir < 0) {
+        heir = i;
+        other->flags &= ~ITEM_DUPLICATE;
+        other->duplicateOf = 0;
+      } else {
+        other->duplicateOf = heir;
+        LayoutItemAt(heir)->flags |= ITEM_HAS_DUPLICATES;
+      }
+    }
+  }
+  if ((item->flags & ITEM_TILED) && item->tileTable && !(item->flags & ITEM_SHARES_TILE_TABLE)) {
+    // The first item sharing the table becomes its owner.
+    int owner = -1;
+    for (int i = 0; i < gCurrentLayout->itemCount; ++i) {
+      LayoutItem* other = LayoutItemAt(i);
+      if (i == n || (other->flags & ITEM_REMOVED) || other->tileTable != item->tileTable) continue;
+      if (owner < 0) {
+        owner = i;
+        other->flags &= ~ITEM_SHARES_TILE_TABLE;
+      } else {
+        other->flags |= ITEM_SHARES_TILE_TABLE;
+        other->tileTableOwner = owner;
+      }
+    }
+    if (owner >= 0) item->flags |= ITEM_SHARES_TILE_TABLE; // no longer the owner
+  }
+  item->flags &= ~(ITEM_HAS_DUPLICATES | ITEM_DUPLICATE);
+  free(item->pageList);
+  item->pageList = nullptr;
+  if (n == gCurrentLayout->itemCount - 1) {
+    if (!keepShared) FreeItemAttachments(n);
+    ReleaseTileTable(n, true);
+    memset(item, 0, sizeof *item);
+    gCurrentLayout->itemCount--;
+    gLayoutBytesFree += LAYOUT_ITEM_BYTES;
+  } else {
+    item->flags |= ITEM_REMOVED;
+  }
+  if (gCurrentLayoutItem == n) gCurrentLayoutItem = heir >= 0 ? heir : FindFirstLayoutItem();
+  return gCurrentLayoutItem;
+}
+
+void DeleteDuplicateImages(int n) {
+  if (!gCurrentLayout || n < 0 || n >= gCurrentLayout->itemCount) return;
+  char path[sizeof LayoutItemAt(n)->path];
+  lstrcpynA(path, LayoutItemAt(n)->path, sizeof path);
+  for (int i = gCurrentLayout->itemCount - 1; i >= 0; --i)
+    if (!(LayoutItemAt(i)->flags & ITEM_REMOVED) && lstrcmpiA(LayoutItemAt(i)->path, path) == 0)
+      DeleteLayoutItem(i, false);
+}

@@ -1,0 +1,398 @@
+// Tiling: the tile table of an image from the tiling settings (edge cases as
+// a table, seeded random sizes checked for gaps, overlaps, edge bits,
+// allowances and record order), refused tilings, the selection text, the
+// 180-degree mirror and the next printable tile.
+#include <catch2/catch.hpp>
+#include <string.h>
+#include <algorithm>
+#include <random>
+#include <vector>
+#include "LayoutTestSupport.h"
+#include "support/MessageBoxRecorder.h"
+#include "layout/Tiling.h"
+#include "pipeline/WorkerThreads.h"
+#include "resources/plovadlg.h"
+#include "shell/SettingsVariables.h"
+
+namespace {
+// The tiling settings and the current job for one test; a job of w x h
+// pixels at 72 dpi, so that a pixel is 100 units (1 pt).
+struct TilingJob {
+  int32_t size[2], overlap[4], trim[4], area[2], minimum[2];
+  int16_t order, marks;
+  JobRecord record;
+  TilingJob(int32_t w, int32_t h) {
+    memcpy(size, TileSize, sizeof size), memcpy(overlap, TileOverlap, sizeof overlap);
+    memcpy(trim, TileTrim, sizeof trim), memcpy(area, CurrImageArea, sizeof area);
+    memcpy(minimum, MinimumTileSize, sizeof minimum);
+    order = TileOrder, marks = CropMarks, record = gJobRecord;
+    gOutputResolution[0] = gOutputResolution[1] = 72;
+    gJobRecord = JobRecord{};
+    gJobRecord.pixelWidth = (uint32_t)w, gJobRecord.lines = (uint32_t)h;
+    gJobScaleX = gJobScaleY = 0, gJobRotation = 0, gJobCrop = ImageCropBox{};
+    CropMarks = 0, TileOrder = 1001;
+    CurrImageArea[0] = CurrImageArea[1] = 1000000;
+    MinimumTileSize[0] = MinimumTileSize[1] = 100;
+    gCurrentTileTable = nullptr;
+  }
+  ~TilingJob() {
+    FreeTileTable(gCurrentTileTable);
+    gCurrentTileTable = nullptr;
+    FreeTileTable(gSavedTileTable);
+    memcpy(TileSize, size, sizeof size), memcpy(TileOverlap, overlap, sizeof overlap);
+    memcpy(TileTrim, trim, sizeof trim), memcpy(CurrImageArea, area, sizeof area);
+    memcpy(MinimumTileSize, minimum, sizeof minimum);
+    TileOrder = order, CropMarks = marks, gJobRecord = record;
+  }
+};
+
+void SetTiling(int32_t tileW, int32_t tileH, const int32_t overlap[4], const int32_t trim[4]) {
+  TileSize[0] = tileW, TileSize[1] = tileH;
+  memcpy(TileOverlap, overlap, sizeof TileOverlap);
+  memcpy(TileTrim, trim, sizeof TileTrim);
+}
+
+int ColumnOf(const TileRecord& r) { return (int)((r.position >> TILE_COLUMN_SHIFT) & TILE_ROW_MASK); }
+int RowOf(const TileRecord& r) { return (int)(r.position & TILE_ROW_MASK); }
+
+// Every row of tiles runs from the left trim to the right trim without gap
+// or overlap, every column from the top trim to the bottom trim; edge bits
+// mark the outer tiles; record order follows TileOrder.
+void CheckTiling(const TileTable* t, int32_t width, int32_t height, const int32_t trim[4]) {
+  REQUIRE(t->count == (uint32_t)(t->columns * t->rows));
+  for (uint32_t i = 0; i < t->count; ++i) {
+    const TileRecord& r = t->records[i];
+    int c = ColumnOf(r), row = RowOf(r);
+    INFO("tile " << i << " column " << c << " row " << row);
+    int expected = TileOrder == 1002 ? row + c * t->rows : row * t->columns + c;
+    CHECK((int)i == expected);
+    CHECK(((r.position & TILE_LEFT_EDGE) != 0) == (c == 0));
+    CHECK(((r.position & TILE_RIGHT_EDGE) != 0) == (c == t->columns - 1));
+    CHECK(((r.position & TILE_TOP_EDGE) != 0) == (row == 0));
+    CHECK(((r.position & TILE_BOTTOM_EDGE) != 0) == (row == t->rows - 1));
+    CHECK(r.width > 0);
+    CHECK(r.height > 0);
+    // Neighbours meet exactly.
+    for (uint32_t j = 0; j < t->count; ++j) {
+      const TileRecord& o = t->records[j];
+      if (RowOf(o) == row && ColumnOf(o) == c + 1) CHECK(o.x == r.x + r.width);
+      if (ColumnOf(o) == c && RowOf(o) == row + 1) CHECK(o.y == r.y + r.height);
+    }
+    if (c == 0) CHECK(r.x == trim[0]);
+    if (row == 0) CHECK(r.y == trim[1]);
+    if (c == t->columns - 1) CHECK(r.x + r.width == width - trim[2]);
+    if (row == t->rows - 1) CHECK(r.y + r.height == height - trim[3]);
+    // The rectangle with allowances: overlaps inside, trims on the outer
+    // edges; it comes from the crop box, exact to its 1/100 % steps.
+    int32_t rect[4];
+    GetTileCropRect(const_cast<TileTable*>(t), (int32_t)i, rect, 0, 0, 1, 0);
+    int32_t stepX = width / 10000 + 2, stepY = height / 10000 + 2;
+    CHECK(std::abs(rect[0] - (r.x - (c == 0 ? trim[0] : t->overlap[0]))) <= stepX);
+    CHECK(std::abs(rect[1] - (r.y - (row == 0 ? trim[1] : t->overlap[1]))) <= stepY);
+    CHECK(std::abs(rect[2] - (r.x + r.width + (c == t->columns - 1 ? trim[2] : t->overlap[2]))) <= 2 * stepX);
+    CHECK(std::abs(rect[3] - (r.y + r.height + (row == t->rows - 1 ? trim[3] : t->overlap[3]))) <= 2 * stepY);
+  }
+}
+} // namespace
+
+TEST_CASE("A tile table covers the image in columns and rows as the edge cases ask", "[tiling]") {
+  ScratchLayout layout;
+  struct Case {
+    const char* what;
+    int32_t width, height;        // job pixels = points
+    int32_t tileW, tileH;         // 1/100 pt
+    int32_t overlap, trim;        // every edge, 1/100 pt
+    int columns, rows;
+    int32_t lastWidth, lastHeight; // of the last column and row
+  } cases[] = {
+      {"smaller than the tile: one tile", 100, 80, 20000, 20000, 720, 0, 1, 1, 10000, 8000},
+      {"exact multiple", 300, 200, 10000, 10000, 0, 0, 3, 2, 10000, 10000},
+      {"a rest on x above the tolerance makes a column", 305, 100, 10000, 10000, 0, 0, 4, 1, 500, 10000},
+      {"a rest on x within the tolerance is absorbed", 302, 100, 10000, 10000, 0, 0, 3, 1, 10200, 10000},
+      {"a rest on y within the tolerance is absorbed", 100, 302, 10000, 10000, 0, 0, 1, 3, 10000, 10200},
+      {"a rest on y above the tolerance makes a row", 100, 305, 10000, 10000, 0, 0, 1, 4, 10000, 500},
+      {"trims come off the outer edges", 300, 300, 10000, 10000, 720, 500, 3, 3, 9000, 9000},
+      {"no tile height: one row", 300, 300, 10000, 0, 0, 0, 3, 1, 10000, 30000},
+  };
+  for (const Case& c : cases) {
+    SECTION(c.what) {
+      TilingJob job(c.width, c.height);
+      int32_t overlap[4] = {c.overlap, c.overlap, c.overlap, c.overlap}, trim[4] = {c.trim, c.trim, c.trim, c.trim};
+      SetTiling(c.tileW, c.tileH, overlap, trim);
+      int32_t columns = 0, rows = 0;
+      REQUIRE(BuildTileTable(false, true, &columns, &rows) == 1);
+      CHECK(columns == c.columns);
+      CHECK(rows == c.rows);
+      CHECK(gCurrentTileTable == nullptr);
+      REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+      TileTable* t = gCurrentTileTable;
+      REQUIRE(t);
+      CHECK(t->columns == c.columns);
+      CHECK(t->rows == c.rows);
+      CHECK(t->records[t->count - 1].width == c.lastWidth);
+      CHECK(t->records[t->count - 1].height == c.lastHeight);
+      CHECK((t->flags & TILES_FROM_SIZE) != 0);
+      CheckTiling(t, c.width * 100, c.height * 100, trim);
+    }
+  }
+}
+
+TEST_CASE("Seeded random tilings have no gap or overlap and give each tile its allowances", "[tiling]") {
+  ScratchLayout layout;
+  std::mt19937 random(20);
+  for (int round = 0; round < 200; ++round) {
+    int32_t width = 50 + (int32_t)(random() % 3000), height = 50 + (int32_t)(random() % 3000);
+    TilingJob job(width, height);
+    int32_t tileW = 1440 + (int32_t)(random() % 60000), tileH = 1440 + (int32_t)(random() % 60000);
+    int32_t overlap[4], trim[4];
+    for (int i = 0; i < 4; ++i) overlap[i] = (int32_t)(random() % 1000), trim[i] = (int32_t)(random() % 400);
+    SetTiling(tileW, tileH, overlap, trim);
+    TileOrder = (random() & 1) ? 1002 : 1001;
+    INFO("round " << round << ": " << width << " x " << height << " tiles " << tileW << " x " << tileH);
+    REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+    CheckTiling(gCurrentTileTable, width * 100, height * 100, trim);
+    // Crop boxes tile the whole image (less trims) in 1/100 %.
+    for (uint32_t i = 0; i < gCurrentTileTable->count; ++i) {
+      const TileRecord& r = gCurrentTileTable->records[i];
+      CHECK(std::abs((int)r.crop.x - (int)((int64_t)r.x * 10000 / (width * 100))) <= 1);
+      CHECK(std::abs((int)r.crop.height - (int)((int64_t)r.height * 10000 / (height * 100))) <= 1);
+    }
+  }
+}
+
+TEST_CASE("Column order numbers the records down each column and the walk follows it", "[tiling]") {
+  ScratchLayout layout;
+  TilingJob job(300, 200);
+  int32_t zero[4] = {};
+  SetTiling(10000, 10000, zero, zero);
+  TileOrder = 1002;
+  REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+  TileTable* t = gCurrentTileTable;
+  REQUIRE(t->columns == 3);
+  REQUIRE(t->rows == 2);
+  CHECK(ColumnOf(t->records[1]) == 0);
+  CHECK(RowOf(t->records[1]) == 1);
+  CHECK(ColumnOf(t->records[2]) == 1);
+  t->records[1].position |= TILE_NOT_SELECTED;
+  t->records[3].position |= TILE_NOT_SELECTED;
+  CHECK(NextPrintableTile(-1) == 0);
+  CHECK(NextPrintableTile(0) == 2);
+  CHECK(NextPrintableTile(2) == 4);
+  CHECK(NextPrintableTile(5) == -1);
+  CHECK(NextPrintableTile(6) == -1);
+  CHECK(CountTiles(t, -1, true) == 4);
+  CHECK(CountTiles(t, 2, false) == 3);
+  char text[64];
+  FormatTileSelection(t, text, sizeof text);
+  CHECK(std::string(text) == "1,3,5-6");
+}
+
+TEST_CASE("The selection text gathers runs, at most ten", "[tiling]") {
+  TileTable* t = AllocTileTable(30);
+  REQUIRE(t);
+  auto select = [&](std::initializer_list<int> chosen) {
+    for (uint32_t i = 0; i < t->count; ++i) t->records[i].position = TILE_NOT_SELECTED;
+    for (int i : chosen) t->records[i - 1].position = 0;
+    char text[128];
+    FormatTileSelection(t, text, sizeof text);
+    return std::string(text);
+  };
+  CHECK(select({1, 2, 3, 5}) == "1-3,5");
+  CHECK(select({30}) == "30");
+  CHECK(select({1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23}) == "1,3,5,7,9,11,13,15,17,19-30");
+  int32_t ranges[20];
+  for (int i = 0; i < 20; ++i) ranges[i] = -1;
+  ranges[0] = -2, ranges[1] = -2, ranges[2] = 1, ranges[3] = 2, ranges[4] = 4, ranges[5] = 4;
+  ApplyTileSelection(t, ranges);
+  char text[64];
+  FormatTileSelection(t, text, sizeof text);
+  CHECK(std::string(text) == "2-3,5");
+  FreeTileTable(t);
+}
+
+TEST_CASE("Turning a tiled job by 180 degrees mirrors the tile and its edges, and the restore puts them back", "[tiling]") {
+  ScratchLayout layout;
+  TilingJob job(300, 200);
+  int32_t zero[4] = {};
+  SetTiling(10000, 10000, zero, zero);
+  REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+  TileTable* t = gCurrentTileTable;
+  TileRecord first = t->records[0];
+  MirrorTilePosition(t, 0);
+  CHECK(ColumnOf(t->records[0]) == 2);
+  CHECK(RowOf(t->records[0]) == 1);
+  CHECK((t->records[0].position & TILE_EDGES) == (TILE_RIGHT_EDGE | TILE_BOTTOM_EDGE));
+  t->records[0] = first;
+  // Tile 1 lies in column 1: turned for printing, then restored.
+  uint32_t before = t->records[1].position;
+  CHECK(TurnTileForPrinting(t, 0) == 0);
+  CHECK(TurnTileForPrinting(t, 1) == 1);
+  CHECK((t->records[1].position & TILE_TURNED) != 0);
+  CHECK(ColumnOf(t->records[1]) == 1);
+  CHECK(RowOf(t->records[1]) == 1);
+  CHECK((t->records[1].position & TILE_EDGES) == TILE_BOTTOM_EDGE);
+  RestoreTurnedTile(t, 1);
+  CHECK(t->records[1].position == before);
+  TileRecord r{};
+  r.position = TILE_LEFT_EDGE | TILE_TOP_EDGE;
+  RotateTileEdgeFlags(&r);
+  CHECK(r.position == (TILE_BOTTOM_EDGE | TILE_LEFT_EDGE));
+}
+
+TEST_CASE("Tilings that cannot end or overflow the fields are refused with a message", "[tiling]") {
+  ScratchLayout layout;
+  MessageBoxRecorder boxes;
+  SECTION("more than 1024 tiles across") {
+    TilingJob job(2000000, 100);
+    int32_t zero[4] = {};
+    SetTiling(1440, 10000, zero, zero);
+    CHECK(BuildTileTable(false, false, nullptr, nullptr) == 0);
+    CHECK(boxes.Saw(IDS_TILING_REFUSED));
+    CHECK(gCurrentTileTable == nullptr);
+  }
+  SECTION("cell-limited tiles whose overlaps reach the tile") {
+    TilingJob job(1000, 1000);
+    int32_t grid[2] = {GridSize[0], GridSize[1]};
+    GridSize[0] = GridSize[1] = 20000;
+    int n = AddTestItem(10, 10, "grid1");
+    LayoutItemAt(n)->gridFlags |= GRID_PLACEHOLDER;
+    int32_t overlap[4] = {10000, 10000, 10000, 10000}, zero[4] = {};
+    SetTiling(30000, 30000, overlap, zero);
+    CHECK(BuildTileTable(false, false, nullptr, nullptr) == 0);
+    CHECK(boxes.Saw(IDS_TILING_REFUSED));
+    GridSize[0] = grid[0], GridSize[1] = grid[1];
+  }
+}
+
+TEST_CASE("Re-tiling that keeps the count keeps edited sizes and the selection", "[tiling]") {
+  ScratchLayout layout;
+  TilingJob job(300, 200);
+  int32_t zero[4] = {};
+  SetTiling(10000, 10000, zero, zero);
+  REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+  gCurrentTileTable->records[2].position |= TILE_NOT_SELECTED;
+  gCurrentTileTable->records[0].width = 12345;
+  REQUIRE(BuildTileTable(true, false, nullptr, nullptr) == 1);
+  REQUIRE(gSavedTileTable);
+  CHECK(gSavedTileTable != gCurrentTileTable);
+  CHECK((gCurrentTileTable->records[2].position & TILE_NOT_SELECTED) != 0);
+  CHECK(gCurrentTileTable->records[0].width == 12345);
+  // Keep mode: a table not from the sizes keeps its counts and divides the image evenly.
+  gCurrentTileTable->flags &= ~TILES_FROM_SIZE;
+  gCurrentTileTable->columns = 2, gCurrentTileTable->rows = 1, gCurrentTileTable->count = 2;
+  REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+  CHECK(gCurrentTileTable->columns == 2);
+  CHECK(gCurrentTileTable->rows == 1);
+  CHECK(gCurrentTileTable->records[0].width == 15000);
+  CHECK((gCurrentTileTable->flags & TILES_FROM_SIZE) == 0);
+}
+
+TEST_CASE("A tile's crop box with allowances is the widened rectangle in image orientation", "[tiling]") {
+  ScratchLayout layout;
+  TilingJob job(400, 200);
+  int32_t overlap[4] = {1000, 1000, 1000, 1000}, trim[4] = {0, 0, 0, 0};
+  SetTiling(20000, 20000, overlap, trim);
+  REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+  TileTable* t = gCurrentTileTable;
+  REQUIRE(t->count == 2);
+  ImageCropBox box;
+  REQUIRE(GetTileCropRect(t, 0, &box, 0, 1, 0, 0) == 1);
+  CHECK(box.x == 0);
+  CHECK(box.width == 5000);
+  REQUIRE(GetTileCropRect(t, 0, &box, 0, 1, 1, 0) == 1);
+  CHECK(box.width == 5250); // plus the right overlap of 10 pt on 400 pt
+  REQUIRE(GetTileCropRect(t, 1, &box, 0, 1, 1, 0) == 1);
+  CHECK(box.x == 4750);
+  CHECK(box.width == 5250);
+  CHECK(GetTileEdgeAllowance(t, 0, 0) == 1000);
+  CHECK(GetTileEdgeAllowance(t, 1, 1) == 0);
+  CHECK(GetTileCropRect(nullptr, 0, &box, 0, 1, 1, 0) == 0);
+  CHECK(box.width == 0);
+}
+
+TEST_CASE("Adding the tiles of a placed image gives each further tile an item, on one layout or one layout each", "[tiling]") {
+  for (int16_t toLayout : {1, 0}) {
+    INFO("TileToLayout " << toLayout);
+    CurrentJob job;
+    ScratchLayout scratch;
+    MessageBoxRecorder boxes;
+    int16_t savedToLayout = TileToLayout;
+    int32_t savedSize[2] = {TileSize[0], TileSize[1]}, savedOverlap[4], savedTrim[4];
+    memcpy(savedOverlap, TileOverlap, sizeof savedOverlap);
+    memcpy(savedTrim, TileTrim, sizeof savedTrim);
+    TileToLayout = toLayout;
+    CurrImageArea[0] = CurrImageArea[1] = 24000; // 1000 pixels
+    TileSize[0] = TileSize[1] = 7200;           // 300 pixels
+    memset(TileOverlap, 0, sizeof TileOverlap);
+    memset(TileTrim, 0, sizeof TileTrim);
+    job.Raster(900, 300, 300, 300); // three tiles across
+    int n = Add("C:\\jobs\\wide.tif");
+    REQUIRE(n == 0);
+    LayoutItem* item = LayoutItemAt(n);
+    gJobScaleX = item->scaleX, gJobScaleY = item->scaleY, gJobRotation = item->rotation;
+    gCurrentTileTable = nullptr;
+    REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+    TileTable* table = gCurrentTileTable;
+    REQUIRE(table->count == 3);
+    item->flags |= ITEM_TILED;
+    item->tileTable = table;
+    item->tileIndex = (uint16_t)NextPrintableTile(-1);
+    REQUIRE(AddFileToLayout(item->path, false, false, nullptr, 0, false, true, false, true, nullptr) >= 0);
+    REQUIRE(RepositionLayouts(false, false) == 1); // the image's own item now prints one tile
+    // Every tile is placed once, each item the size of its tile.
+    std::vector<int> tiles;
+    auto collect = [&](LayoutItem* items, int count) {
+      for (int i = 0; i < count; ++i) {
+        if (items[i].flags & ITEM_REMOVED) continue;
+        CHECK((items[i].flags & ITEM_TILED) != 0);
+        CHECK(items[i].tileTable == table);
+        CHECK(items[i].jobRecord.outputWidth == 300);
+        tiles.push_back(items[i].tileIndex);
+      }
+    };
+    collect(gCurrentLayout->items, gCurrentLayout->itemCount);
+    int layouts = 1;
+    for (SavedLayout* node = gSavedLayouts; node; node = node->next, ++layouts) collect(node->items, node->itemCount);
+    std::sort(tiles.begin(), tiles.end());
+    CHECK(tiles == std::vector<int>{0, 1, 2});
+    CHECK(layouts == (toLayout ? 1 : 3));
+    for (int t = 0; t < 3; ++t) CHECK(IsTilePlaced(table, t) == 1);
+    // Clearing frees the table once.
+    ClearLayout(2, true, false);
+    CHECK(gCurrentTileTable == nullptr);
+    TileToLayout = savedToLayout;
+    TileSize[0] = savedSize[0], TileSize[1] = savedSize[1];
+    memcpy(TileOverlap, savedOverlap, sizeof savedOverlap);
+    memcpy(TileTrim, savedTrim, sizeof savedTrim);
+  }
+}
+
+TEST_CASE("A tile's preview bounds and its interpreter clip in points", "[tiling]") {
+  ScratchLayout layout;
+  TilingJob job(400, 200); // 400 x 200 pt
+  int32_t overlap[4] = {1000, 1000, 1000, 1000}, zero[4] = {};
+  SetTiling(20000, 20000, overlap, zero);
+  REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+  TileTable* t = gCurrentTileTable;
+  t->pageSize[0] = 40000, t->pageSize[1] = 20000;
+  int32_t bounds[4];
+  TileRecord kept = t->records[0];
+  t->records[0].crop.height = 0; // an emptied tile has no bounds
+  CHECK_FALSE(GetTileBounds(0, 0, t, bounds));
+  t->records[0] = kept;
+  CHECK_FALSE(GetTileBounds(2, 0, t, bounds)); // no such tile
+  t->previewSize[0] = 400, t->previewSize[1] = 200;
+  REQUIRE(GetTileBounds(1, 0, t, bounds));
+  CHECK(bounds[0] == 200);
+  CHECK(bounds[2] == 399);
+  CHECK(bounds[3] == 199);
+  // Tile 1 with its left overlap: x from 190 pt, the whole height, from the bottom.
+  TileClipRect clip;
+  REQUIRE(GetTileClipPoints(t, 1, 0, nullptr, nullptr, &gJobRecord, &clip) == 1);
+  CHECK(clip.x == Approx(190.0));
+  CHECK(clip.y == Approx(0.0));
+  CHECK(clip.width == Approx(210.0));
+  CHECK(clip.height == Approx(200.0));
+  CHECK(t->imageSize[0] == 40000); // restored
+  CHECK(GetTileClipPoints(nullptr, 0, 0, nullptr, nullptr, &gJobRecord, &clip) == 0);
+}

@@ -1,0 +1,86 @@
+#!/usr/bin/env bash
+# A multipage document made with groff (24 A4 pages) and a three-page PDF
+# printed with `ripcheck print` on first-start settings with a roll wide enough for A4, each page on a
+# layout of its own (LayoutMultipage off): the job thread prints every layout
+# of the job, so the decoded HP RTL stream holds every page, in order, each
+# equal to Ghostscript's rendering of that page screened with the ordered
+# dither of the "draft" finish from the page's origin.
+# Arguments: the ripcheck and rtldecode programs.
+set -euo pipefail
+RIPCHECK="$1"
+RTLDECODE="$2"
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch lpt2
+fail=0
+qm_write_hp_printer_list "$WORK/prog"
+printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Misc]\r\nLayoutMultipage=0 0 0 0\r\n[Printer Options]\r\nQMPName=Proofer\r\nCurrImageArea=61200 144000\r\n' >"$WORK/prog/qmmarlo.ini"
+
+cat >"$WORK/three.ps" <<'PS'
+%!PS
+<< /PageSize [144 72] >> setpagedevice
+1 1 3 { /n exch def
+  n 0.3 mul 0 0.2 0 setcmykcolor 10 10 n 30 mul 40 rectfill
+  0 0 0 1 setcmykcolor /Helvetica findfont 30 scalefont setfont 100 20 moveto n 3 string cvs show
+  showpage } for
+PS
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/three.pdf" "$WORK/three.ps" >/dev/null
+
+# A groff manual of 24 A4 pages, each with its number in large type.
+{
+  printf '.ps 10\n.vs 12\n'
+  for n in $(seq 1 24); do
+    printf '.ps 48\n.vs 56\nPage %d\n.ps 10\n.vs 12\n.sp\n' "$n"
+    printf 'Section %d of the manual. The quick brown fox jumps over the lazy dog. ' "$n"
+    printf 'Lorem ipsum dolor sit amet.\n'
+    [ "$n" -lt 24 ] && printf '.bp\n'
+  done
+} >"$WORK/manual.ms"
+groff -Tps -P-pa4 "$WORK/manual.ms" >"$WORK/manual.ps" 2>/dev/null
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/manual.pdf" "$WORK/manual.ps" >/dev/null
+
+# check NAME JOB PAGES
+check() {
+  local name="$1" job="$2" pages="$3"
+  rm -f "$WORK"/decoded_* "$WORK"/ref_*
+  local printed=1
+  qm_print_to_port "$WORK/port.out" wine "$RIPCHECK" print --folder "$WORK/prog" --planes "Z:$WORK/screened" "$job" \
+    </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" || printed=0
+  if [ "$printed" = 0 ]; then
+    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
+  fi
+  if ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
+    echo "FAIL $name: the stream does not decode"; cat "$WORK/decode.txt"; fail=1; return
+  fi
+  read -r _ DPI _ < <(grep '^dpi' "$WORK/out.txt")
+  gs -q -dSAFER -r"$DPI" -sDEVICE=pamcmyk32 -o "$WORK/ref_%d.pam" "$job" >/dev/null
+  if python3 - "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$pages" "$(dirname "$0")" <<'PY'
+import os, re, sys
+work, screening, pages = sys.argv[1], sys.argv[2], int(sys.argv[3])
+sys.path.insert(0, sys.argv[4])
+from ordered_dither import load_matrix, pam, pbm, screen_row
+matrix = load_matrix(screening)
+decoded = sorted(int(m.group(1)) for f in os.listdir(work) for m in [re.match(r'decoded_p(\d+)_0\.pbm$', f)] if m)
+if decoded != list(range(1, pages + 1)):
+    print('decoded pages %s, expected %d' % (decoded, pages)); sys.exit(1)
+order = {0: 3, 1: 0, 2: 1, 3: 2}  # decoded plane K C M Y -> CMYK sample
+bad = 0
+for page in range(1, pages + 1):
+    rw, rh, raster = pam('%s/ref_%d.pam' % (work, page))
+    for p in range(4):
+        w, h, rows = pbm('%s/decoded_p%d_%d.pbm' % (work, page, p))
+        rb = (w + 7) // 8
+        if h != rh or w < rw:
+            print('page %d plane %d is %dx%d, Ghostscript %dx%d' % (page, p, w, h, rw, rh)); bad = 1; break
+        for Y in range(rh):
+            samples = raster[Y * rw * 4 + order[p]:(Y + 1) * rw * 4:4]
+            if screen_row(samples, Y, matrix, rb) != rows[Y * rb:(Y + 1) * rb]:
+                print('page %d plane %d differs first at row %d' % (page, p, Y)); bad = 1; break
+sys.exit(bad)
+PY
+  then echo "ok   $name: $pages pages print in order as Ghostscript renders them"
+  else echo "FAIL $name"; cat "$WORK/decode.txt" "$WORK/err.txt"; fail=1; fi
+}
+
+check "three-page PDF, one page per layout" "$WORK/three.pdf" 3
+check "24-page groff manual, one page per layout" "$WORK/manual.pdf" 24
+exit $fail

@@ -1,0 +1,104 @@
+#!/usr/bin/env bash
+# A CMYK TIFF job larger than the media, tiled as the Tile and Save commands
+# do (`ripcheck print --layout --tile`: tiles of 2 x 2 in, inner overlaps
+# of 0.1 in, trims 0 and not, each tile on a layout page of its own), printed
+# to LPT2 (HP RTL, "draft" dither). Every tile prints: each decoded page
+# equals the job's pixels cut at the listed tile rectangle plus its
+# allowances, screened from the page origin; the rectangles without
+# allowances tile the image (less its trims) exactly. The layout saved with
+# --save-layout and printed again with --layout-file gives the same stream.
+# Arguments: the ripcheck and rtldecode programs.
+set -euo pipefail
+RIPCHECK="$1"
+RTLDECODE="$2"
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch lpt2
+fail=0
+qm_write_hp_printer_list "$WORK/prog"
+
+# 1500 x 900 CMYK pixels at 300 dpi (5 x 3 in): ramps, a tint and a disc
+# across the tile edges.
+python3 - "$WORK/job.cmyk" <<'PY'
+import sys
+w, h = 1500, 900
+out = bytearray()
+for y in range(h):
+    for x in range(w):
+        d = (x - 600) ** 2 + (y - 600) ** 2 < 150 ** 2
+        out += bytes((x * 255 // (w - 1), y * 255 // (h - 1), 90 if (x // 60 + y // 60) % 2 else 20, 200 if d else 0))
+open(sys.argv[1], 'wb').write(out)
+PY
+convert -size 1500x900 -depth 8 "cmyk:$WORK/job.cmyk" -density 300 -units PixelsPerInch -compress none "$WORK/job.tif"
+
+# print_job NAME STREAM ARGS...: ripcheck print with ARGS to the port drained
+# into STREAM.
+print_job() {
+  local name="$1" stream="$2"; shift 2
+  if ! qm_print_to_port "$stream" wine "$RIPCHECK" print --folder "$WORK/prog" "$@" </dev/null >"$WORK/out.txt" \
+      2>"$WORK/err.txt"; then
+    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; return 1
+  fi
+}
+
+for trim in "0 0 0 0" "720 360 720 360"; do
+  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\nCurrImageArea=19200 19200\r\n[Misc]\r\nTileSize=14400 14400\r\nTileOverlap=720 720 720 720\r\nTileTrim=%s\r\nTileToLayout=0\r\n' "$trim" >"$WORK/prog/qmmarlo.ini"
+  name="tiles with trims $trim"
+  rm -f "$WORK"/decoded_*
+  print_job "$name" "$WORK/port.out" --layout --tile --save-layout "$WORK/tiles.qlf" "$WORK/job.tif" || { fail=1; continue; }
+  cp "$WORK/out.txt" "$WORK/tiles.txt"
+  if ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
+    echo "FAIL $name: the stream does not decode"; cat "$WORK/decode.txt"; fail=1; continue
+  fi
+  cat >"$WORK/check.py" <<'PY'
+import sys
+work, screening, trim, prefix = sys.argv[1], sys.argv[2], list(map(int, sys.argv[3].split())), sys.argv[4]
+sys.path.insert(0, sys.argv[5])
+from ordered_dither import load_matrix, pbm, screen_row
+matrix = load_matrix(screening)
+W, H = 1500, 900
+job = open(work + '/job.cmyk', 'rb').read()
+tiles = [list(map(int, l.split()[1:])) for l in open(work + '/tiles.txt') if l.startswith('tile ')]
+bad = 0
+# The rectangles tile the image less its trims without gap or overlap.
+t = [v * 300 // 7200 for v in trim]
+cover = bytearray(W * H)
+for i, c, r, x, y, w, h, al, at, ar, ab in tiles:
+    for Y in range(y, y + h):
+        for X in range(x, x + w):
+            cover[Y * W + X] += 1
+inside = all(cover[Y * W + X] == (1 if t[0] <= X < W - t[2] and t[1] <= Y < H - t[3] else 0)
+             for Y in range(H) for X in range(W))
+if not inside:
+    print('the tile rectangles do not tile the image exactly'); bad = 1
+order = {0: 3, 1: 0, 2: 1, 3: 2}  # decoded plane K C M Y -> CMYK sample
+for page, (i, c, r, x, y, w, h, al, at, ar, ab) in enumerate(tiles, 1):
+    x0, y0, pw, ph = x - al, y - at, w + al + ar, h + at + ab
+    for p in range(4):
+        try:
+            dw, dh, rows = pbm('%s/%s_p%d_%d.pbm' % (work, prefix, page, p))
+        except OSError:
+            print('tile %d: no page %d' % (i, page)); bad = 1; break
+        rb = (dw + 7) // 8
+        if dh != ph or dw < pw:
+            print('tile %d page %d is %dx%d, expected %dx%d' % (i, page, dw, dh, pw, ph)); bad = 1; break
+        for Y in range(ph):
+            start = ((y0 + Y) * W + x0) * 4 + order[p]
+            if screen_row(job[start:start + pw * 4:4], Y, matrix, rb) != rows[Y * rb:(Y + 1) * rb]:
+                print('tile %d plane %d differs first at row %d' % (i, p, Y)); bad = 1; break
+sys.exit(bad)
+PY
+  if python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" decoded "$(dirname "$0")"
+  then echo "ok   $name: $(grep -c '^tile ' "$WORK/tiles.txt") tiles print as the job's pixels cut at each tile"
+  else echo "FAIL $name"; cat "$WORK/tiles.txt" "$WORK/decode.txt"; fail=1; continue; fi
+  # The saved layout prints the same stream again.
+  print_job "$name, from its layout file" "$WORK/again.out" --layout-file "$WORK/tiles.qlf" || { fail=1; continue; }
+  if cmp -s "$WORK/port.out" "$WORK/again.out"; then echo "ok   $name: the saved layout file prints the same stream"
+  else
+    echo "FAIL $name: the layout file printed another stream ($(stat -c %s "$WORK/port.out") / $(stat -c %s "$WORK/again.out") bytes)"
+    wine "$RTLDECODE" "Z:$WORK/again.out" "Z:$WORK/again" </dev/null >"$WORK/again.txt" 2>&1 || true
+    diff "$WORK/decode.txt" "$WORK/again.txt" | head -20
+    python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" again "$(dirname "$0")" || true
+    fail=1
+  fi
+done
+exit $fail
