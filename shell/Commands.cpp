@@ -330,6 +330,15 @@ static LRESULT OnOpen(HWND window, WORD, LPARAM) {
   return 0;
 }
 
+// ---- Option dialogs --------------------------------------------------------
+
+// Commands 21-34, 61 and 85 open the option dialogs, which apply their own settings.
+static LRESULT OnOutputOptions(HWND, WORD, LPARAM) { return ShowOutOptsDialog(); }
+static LRESULT OnPostScriptOptions(HWND, WORD, LPARAM) { return ShowJawsOptsDialog(); }
+static LRESULT OnMiscellaneous(HWND, WORD, LPARAM) { return ShowMiscOptsDialog(); }
+static LRESULT OnWindowOptions(HWND, WORD, LPARAM) { return ShowWinOptsDialog(); }
+static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(); }
+
 // ---- The table -------------------------------------------------------------
 
 #define NOT_YET(id, send, flags, ms) {id, #id, CMDKIND_NOT_YET, send, flags, ms, OnNotYetAvailable}
@@ -359,11 +368,11 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_DISPLAY, CMDSEND_USER, 0, 0, OnPrint),
     NOT_YET(CMD_SCALE_ROTATE, CMDSEND_POST, 0, 0),                     // SCALEROT dialog
     OWN(CMD_EXIT, CMDSEND_USER, 0, 0, OnExit),
-    NOT_YET(CMD_OUTPUT_OPTIONS, CMDSEND_USER, 0, 0),                   // option dialogs 21-34
+    OWN(CMD_OUTPUT_OPTIONS, CMDSEND_USER, 0, 0, OnOutputOptions),       // option dialogs 21-34
     NOT_YET(CMD_MULTIPAGE_OPTIONS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_LAYOUT_OPTIONS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_PRINTER_OPTIONS, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_POSTSCRIPT_OPTIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_POSTSCRIPT_OPTIONS, CMDSEND_USER, 0, 0, OnPostScriptOptions),
     NOT_IMPLEMENTED(26),
     NOT_YET(CMD_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_COLOR_ADJUSTMENTS, CMDSEND_USER, 0, 0),
@@ -372,7 +381,7 @@ static const MainCommandRow kMainCommands[] = {
     NOT_YET(CMD_SPOT_COLOR_DEFINITIONS, CMDSEND_USER, 0, 0),
     NAMED_NOT_IMPLEMENTED(CMD_FONT_MAINTENANCE),
     NOT_YET(CMD_TILING_OPTIONS, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_MISCELLANEOUS, CMDSEND_USER, 0, 0),
+    OWN(CMD_MISCELLANEOUS, CMDSEND_USER, 0, 0, OnMiscellaneous),
     NOT_YET(CMD_SAVE_ENVIRONMENT, CMDSEND_USER, 0, 0),                 // environment files
     NOT_YET(CMD_SAVE_ENVIRONMENT_AS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_RESTORE_ENVIRONMENT, CMDSEND_USER, 0, 0),
@@ -399,7 +408,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_MESSAGE_LINE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000, OnMessageLine),
     OWN(CMD_SHOW_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnShowPrinterError),
     OWN(CMD_CLOSE_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnClosePrinterError),
-    NOT_YET(CMD_WINDOW_OPTIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_WINDOW_OPTIONS, CMDSEND_USER, 0, 0, OnWindowOptions),
     OWN(CMD_TOGGLE_STATUS_BAR, CMDSEND_USER, 0, 0, OnToggleStatusBar),
     OWN(CMD_TOGGLE_AUTO_POSITIONS, CMDSEND_USER, 0, 0, OnToggleAutoPositions),
     OWN(CMD_SET_DEFAULT_POSITIONS, CMDSEND_USER, 0, 0, OnSetDefaultPositions),
@@ -423,7 +432,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_HELP_MISCELLANEOUS, CMDSEND_USER, 0, 0, OnHelp),
     OWN(CMD_HELP_TILING_OPTIONS, CMDSEND_USER, 0, 0, OnHelp),
     OWN(CMD_HELP_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0, OnHelp),
-    NOT_YET(CMD_PRINTER_SUPPORT, CMDSEND_USER, 0, 0),                  // printer support dialog
+    OWN(CMD_PRINTER_SUPPORT, CMDSEND_USER, 0, 0, OnPrinterSupport),     // printer support dialog
 };
 static_assert(sizeof kMainCommands / sizeof kMainCommands[0] == CMD_LAST, "one row per id 1..85");
 
