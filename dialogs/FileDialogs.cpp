@@ -199,6 +199,8 @@ int ShowFileDialog(HWND owner, char* path, char* name, char* folder, const char*
   char caption[64] = "";
   if ((flags & FILEDLG_CONVERT_AS) && (flags & FILEDLG_CONVERT_AS_2))
     LoadStringA(gResourceInstance, IDS_CONVERT_AS_TITLE, caption, sizeof caption);
+  else if (chooser) // the old-style dialog replaces a template's caption with its own
+    LoadStringA(gResourceInstance, IDS_DIROPEN_TITLE, caption, sizeof caption);
   while (extension && (*extension == ' ' || *extension == '.')) extension++;
 
   OPENFILENAMEA dialog = {};
@@ -244,7 +246,7 @@ int ShowFileDialog(HWND owner, char* path, char* name, char* folder, const char*
   gDirOpenFolder = nullptr;
   if (templateMemory) FreeResource(templateMemory);
   if (!ok) {
-    CommDlgExtendedError();
+    CommDlgExtendedError(); // fetched so that it does not linger for the next dialog
     return 0;
   }
   if (chooser) {

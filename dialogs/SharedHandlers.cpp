@@ -288,6 +288,9 @@ int DrawOrientationButton(HWND button, HDC given, int position, int selectedRota
 }
 
 // ---- "Find" buttons -----------------------------------------------------------
+// The chooser is owned by the dialog, not the main window: the modal dialog
+// must stay disabled behind it (a chooser owned by the main window would
+// re-enable the main window when it closes, under a dialog still open).
 
 // The start folder of a browse: text when it names a folder or a file (then
 // its folder), else the program folder; with a trailing backslash.
@@ -311,7 +314,7 @@ int BrowseComboFolderHandler(HWND dialog, ControlBinding* row, int) {
   char path[2048] = "";
   bool setupFile = comboRow->controlId == 107;
   int flags = setupFile ? 0x608 : 0xE00;
-  if (!ShowFileDialog(gMainWindow, setupFile ? path : nullptr, nullptr, start, nullptr, flags)) return 1;
+  if (!ShowFileDialog(dialog, setupFile ? path : nullptr, nullptr, start, nullptr, flags)) return 1;
   if (setupFile) lstrcpynA(start, path, sizeof start);
   CharLowerA(start);
   SetWindowTextA(combo, start);
@@ -324,7 +327,7 @@ int BrowseEditFolderHandler(HWND dialog, ControlBinding* row, int) {
   char start[MAX_PATH] = "";
   GetDlgItemTextA(dialog, editRow->controlId, start, 256);
   BrowseStart(start, sizeof start);
-  if (!ShowFileDialog(gMainWindow, nullptr, nullptr, start, nullptr, 0xE00)) return 1;
+  if (!ShowFileDialog(dialog, nullptr, nullptr, start, nullptr, 0xE00)) return 1;
   CharLowerA(start);
   SetDlgItemTextA(dialog, editRow->controlId, start);
   SetFocus(GetDlgItem(dialog, editRow->controlId));

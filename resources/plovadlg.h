@@ -863,6 +863,7 @@
 #define IDS_TOO_MANY_SEARCH_PATHS 264
 #define IDS_PROPERTY_SHEET_ERROR 337
 #define IDS_CONVERT_AS_TITLE 2072
+#define IDS_DIROPEN_TITLE 9104 /* "Select a Directory", the chooser's caption */
 /* Strings: dialog titles */
 #define IDS_TITLE_OUTOPTS 141
 #define IDS_TITLE_JAWSOPTS 142

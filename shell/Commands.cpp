@@ -332,12 +332,13 @@ static LRESULT OnOpen(HWND window, WORD, LPARAM) {
 
 // ---- Option dialogs --------------------------------------------------------
 
-// Commands 21-34, 61 and 85 open the option dialogs, which apply their own settings.
-static LRESULT OnOutputOptions(HWND, WORD, LPARAM) { return ShowOutOptsDialog(); }
-static LRESULT OnPostScriptOptions(HWND, WORD, LPARAM) { return ShowJawsOptsDialog(); }
-static LRESULT OnMiscellaneous(HWND, WORD, LPARAM) { return ShowMiscOptsDialog(); }
-static LRESULT OnWindowOptions(HWND, WORD, LPARAM) { return ShowWinOptsDialog(); }
-static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(); }
+// Commands 21-34, 61 and 85 open the option dialogs, which apply their own
+// settings. (A non-zero result would end the program.)
+static LRESULT OnOutputOptions(HWND, WORD, LPARAM) { return ShowOutOptsDialog(), 0; }
+static LRESULT OnPostScriptOptions(HWND, WORD, LPARAM) { return ShowJawsOptsDialog(), 0; }
+static LRESULT OnMiscellaneous(HWND, WORD, LPARAM) { return ShowMiscOptsDialog(), 0; }
+static LRESULT OnWindowOptions(HWND, WORD, LPARAM) { return ShowWinOptsDialog(), 0; }
+static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(), 0; }
 
 // ---- The table -------------------------------------------------------------
 

@@ -1,5 +1,6 @@
 // Test support: the thread-timer dialog driver (see DialogDriver.h).
 #include "support/DialogDriver.h"
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -113,6 +114,7 @@ void CALLBACK DialogDriver::Tick(HWND, UINT, UINT_PTR, DWORD) {
 
 void DialogDriver::Step() {
   HWND front = FrontDialog();
+  if (getenv("QM_DRIVER_TRACE")) fprintf(stderr, "tick front=%p next=%d\n", (void*)front, (int)next_);
   if (!front) return;
   if ((LONG)(GetTickCount() - deadline_) > 0) {
     // Out of time: close whatever is open, boxes first.
