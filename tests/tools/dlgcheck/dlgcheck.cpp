@@ -9,13 +9,14 @@
 // writes SHOTDIR/TEMPLATE.bmp from the screen, prints "TEMPLATE ok" or each
 // fault, and cancels. Exit 0 only when every dialog opened without fault.
 //
-//   dlgcheck set --folder DIR --command N STEP... [ok|cancel]
+//   dlgcheck set --folder DIR --command N [--line TEXT] STEP... [ok|cancel]
 // opens the dialog of command N and takes the steps ("text:ID=VALUE",
 // "click:ID", "select:ID=INDEX", "answer:yes|no|ok" for the next box,
-// "focus:ID"), prints each message box as "box ID: text" and the final state
-// of every control as "control ID: text [checked] [disabled]", ends the
-// dialog with OK or Cancel (Cancel when neither is given) and closes the
-// program, which writes qmmarlo.ini.
+// "focus:ID", "ok" and "cancel" for the dialog in front), prints each message
+// box as "box ID: text" and the final state of every control as
+// "control ID: text [checked] [disabled]", ends the dialog with the last step
+// (Cancel when that is not ok or cancel), writes TEXT to the messages window
+// when given, and closes the program, which writes qmmarlo.ini.
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -25,6 +26,7 @@
 #include <vector>
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
+#include "shell/MessagesWindow.h"
 #include "shell/Startup.h"
 #include "support/DialogDriver.h"
 
@@ -367,17 +369,17 @@ static int Shot(int argc, char** argv) {
 
 static int Set(int argc, char** argv) {
   const char* folder = nullptr;
+  const char* line = nullptr;
   int command = 0;
   std::vector<DialogStep> steps;
-  int ending = IDCANCEL;
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
     if (arg == "--folder" && i + 1 < argc) {
       folder = argv[++i];
     } else if (arg == "--command" && i + 1 < argc) {
       command = atoi(argv[++i]);
-    } else if (arg == "ok" || arg == "cancel") {
-      ending = arg == "ok" ? 3 : IDCANCEL;
+    } else if (arg == "--line" && i + 1 < argc) {
+      line = argv[++i];
     } else {
       DialogStep step;
       if (!ParseDialogStep(arg, &step)) {
@@ -388,15 +390,18 @@ static int Set(int argc, char** argv) {
     }
   }
   if (!folder || command <= 0) {
-    fprintf(stderr, "usage: dlgcheck set --folder DIR --command N STEP... [ok|cancel]\n");
+    fprintf(stderr, "usage: dlgcheck set --folder DIR --command N [--line TEXT] STEP... [ok|cancel]\n");
     return 2;
   }
+  // The last step ends the dialog (Cancel when it is not ok or cancel); the
+  // controls are read just before it.
+  bool ends = !steps.empty() && steps.back().kind == DialogStep::COMMAND;
+  if (!ends) steps.push_back(Command(IDCANCEL));
   std::vector<std::string> states;
-  steps.push_back(Call([&](HWND dialog) {
+  steps.insert(steps.end() - 1, Call([&](HWND dialog) {
     for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
       if (GetDlgCtrlID(child) > 0) states.push_back(ControlState(child));
   }));
-  steps.push_back(Command(ending));
   bool finished = false;
   bool timedOut = false;
   Run run;
@@ -404,10 +409,11 @@ static int Set(int argc, char** argv) {
     DialogDriver driver(steps, 30000);
     finished = driver.Run([&] { SendMessageA(gMainWindow, WM_COMMAND, command, 0); });
     timedOut = driver.timedOut;
+    if (line) ShowMessageLine(0, line); // a line for the messages window (and its log file)
   };
   int code = RunProgram(folder, &run);
-  for (const std::string& line : gBoxLines) printf("%s\n", line.c_str());
-  for (const std::string& line : states) printf("%s\n", line.c_str());
+  for (const std::string& box : gBoxLines) printf("%s\n", box.c_str());
+  for (const std::string& state : states) printf("%s\n", state.c_str());
   if (!finished || timedOut) {
     fprintf(stderr, "dlgcheck set: the steps did not finish in time\n");
     return 1;
