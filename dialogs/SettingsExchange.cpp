@@ -23,6 +23,15 @@ JawsOptsWork gJawsOptsWork;
 MiscOptsWork gMiscOptsWork;
 int16_t gFontCancelWork;
 
+// Each family applies its working copies only once they were loaded: copies
+// that were never loaded would overwrite the active settings with zeros (a
+// run that ends before the main window loaded them, a program without one).
+struct LoadNote {
+  bool loaded = false;
+  bool Allows(int load) { return load ? (loaded = true) : loaded; }
+};
+static LoadNote sOutOptsLoaded, sJawsOptsLoaded, sMiscOptsLoaded, sFontCancelLoaded;
+
 // Copies one setting either way: load (1) active -> working, apply (0) working -> active.
 template <typename T> static void Exchange(int load, T& active, T& working) {
   if (load)
@@ -38,6 +47,7 @@ template <size_t N> static void ExchangeText(int load, char (&active)[N], char (
 }
 
 void ExchangeOutOptsSettings(int load) {
+  if (!sOutOptsLoaded.Allows(load)) return;
   OutOptsWork& w = gOutOptsWork;
   Exchange(load, OutputType, w.OutputType);
   Exchange(load, SaveAndPrint, w.SaveAndPrint);
@@ -59,6 +69,7 @@ static void ExchangeSixteen(int load, int32_t& active, int16_t& working) {
 }
 
 void ExchangeJawsOptsSettings(int load) {
+  if (!sJawsOptsLoaded.Allows(load)) return;
   JawsOptsWork& w = gJawsOptsWork;
   Exchange(load, Rotation, w.Rotation);
   ExchangeSixteen(load, CMYK, w.CMYK);
@@ -74,11 +85,14 @@ void ExchangeJawsOptsSettings(int load) {
 }
 
 void ExchangeMiscOptsSettings(int load) {
+  if (!sMiscOptsLoaded.Allows(load)) return;
   Exchange(load, APRSearch, gMiscOptsWork.APRSearch);
   Exchange(load, HighResError, gMiscOptsWork.HighResError);
 }
 
-void ExchangeFontCancelSetting(int load) { Exchange(load, FontCancel, gFontCancelWork); }
+void ExchangeFontCancelSetting(int load) {
+  if (sFontCancelLoaded.Allows(load)) Exchange(load, FontCancel, gFontCancelWork);
+}
 
 void RegisterDialogExchanges() {
   gDeferredExchanges[EXCHANGE_JAWS_OPTS] = ExchangeJawsOptsSettings;

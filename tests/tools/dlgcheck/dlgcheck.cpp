@@ -29,14 +29,10 @@
 #include "shell/MessagesWindow.h"
 #include "shell/Startup.h"
 #include "support/DialogDriver.h"
+#include "support/TestFiles.h"
 
-static std::string Win32Path(const char* path) {
-  std::string result = path;
-  if (!result.empty() && result[0] == '/') result = "Z:" + result;
-  for (char& c : result)
-    if (c == '/') c = '\\';
-  return result;
-}
+// A Unix path as the program sees it; a Windows path stays.
+static std::string Win32Path(const char* path) { return path[0] == '/' ? WinPath(path) : path; }
 
 // ---- Message boxes ---------------------------------------------------------------
 
