@@ -25,6 +25,7 @@ void ExchangeOutOptsSettings(int load);
 void ExchangeJawsOptsSettings(int load);
 void ExchangeMiscOptsSettings(int load);
 void ExchangeFontCancelSetting(int load);
+void ExchangeRgbOptsSettings(int load);
 // Puts this module's routines into their slots of gDeferredExchanges.
 void RegisterDialogExchanges();
 
@@ -35,6 +36,7 @@ int ShowJawsOptsDialog();
 int ShowMiscOptsDialog();
 int ShowWinOptsDialog();
 int ShowMarloSupportDialog();
+int ShowRgbOptsDialog();
 
 // ShowFileDialog flags.
 enum : uint16_t {

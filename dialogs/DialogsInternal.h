@@ -50,3 +50,26 @@ int ShowOptionSheet(const SheetPage* pages, int pageCount, UINT captionId, void 
 // The section row of a settings section (any section of the key table), by
 // its name's string id; null when absent.
 struct SettingsKey* SettingsSectionRow(uint16_t sectionId);
+
+// ---- Ink balance test colour ----
+struct InkBalanceSet;
+// One test colour through a set as RGBOPTS converts it: the percentages made
+// bytes, converted with the set's own tables.
+struct InkTestResult {
+  int inks[4];        // C, M, Y, K before the ink balance
+  int balanced[4];    // the same after it
+  int ucr;            // under-colour removal, 0..255
+  int shown[3];       // the displayed colour, R, G, B
+  int thresholdLevel; // the set's threshold level, recomputed
+};
+InkTestResult RunInkTest(const InkBalanceSet& set, int fromCmyk, const int16_t test[3]);
+void DrawColorSwatch(HWND window, HDC dc, int left, int top, int right, int bottom, int a, int b, int c, int d,
+                     int fromCmyk);
+
+// ---- Colour management: the curve graphs ----
+struct ColorCurve;
+// Draws a curve (or the power curve of gamma, in 1/100) into a graph control;
+// dc null takes the control's own context, rect null its client rectangle.
+// 1, or 0 when no device context can be had.
+int DrawCurveGraph(HWND window, HDC dc, const RECT* rect, int graphIndex, ColorCurve* curve, int gamma,
+                   int gammaMode, int plain, int recordPoints, int halfScale);

@@ -97,6 +97,7 @@ void ExchangeFontCancelSetting(int load) {
 void RegisterDialogExchanges() {
   gDeferredExchanges[EXCHANGE_JAWS_OPTS] = ExchangeJawsOptsSettings;
   gDeferredExchanges[EXCHANGE_OUT_OPTS] = ExchangeOutOptsSettings;
+  gDeferredExchanges[EXCHANGE_RGB_OPTS] = ExchangeRgbOptsSettings;
   gDeferredExchanges[EXCHANGE_MISC_OPTS] = ExchangeMiscOptsSettings;
   gDeferredExchanges[EXCHANGE_FONT_CANCEL] = ExchangeFontCancelSetting;
 }

@@ -37,3 +37,8 @@ extern OutOptsWork gOutOptsWork;
 extern JawsOptsWork gJawsOptsWork;
 extern MiscOptsWork gMiscOptsWork;
 extern int16_t gFontCancelWork;
+
+// Working copies of the two black generation and ink balance sets (RGB input,
+// then CMYK input), exchanged as one block.
+struct InkBalanceSet;
+extern InkBalanceSet gInkBalanceSetsWork[2];

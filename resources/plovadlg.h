@@ -880,6 +880,8 @@
 #define IDS_JAWSADV_LABEL_FIRST 9160 /* 9160-9164 */
 #define IDS_MISCOPTS_LABEL_FIRST 9170 /* 9170-9179 */
 #define IDS_WINOPTS_LABEL_FIRST 9180 /* 9180-9199 */
+#define IDS_RGBOPTS_LABEL_FIRST 9200 /* 9200-9229 */
+#define IDS_TITLE_RGBOPTS 9105
 /* Unnamed statics and group boxes of the option dialogs: 7000-7099 */
 #define IDC_OPT_STATIC_FIRST 7000
 /* Controls named by number in the dialogs' binding tables (331-370, 551-559,

@@ -336,6 +336,7 @@ static LRESULT OnOpen(HWND window, WORD, LPARAM) {
 // settings. (A non-zero result would end the program.)
 static LRESULT OnOutputOptions(HWND, WORD, LPARAM) { return ShowOutOptsDialog(), 0; }
 static LRESULT OnPostScriptOptions(HWND, WORD, LPARAM) { return ShowJawsOptsDialog(), 0; }
+static LRESULT OnInkBalance(HWND, WORD, LPARAM) { return ShowRgbOptsDialog(), 0; }
 static LRESULT OnMiscellaneous(HWND, WORD, LPARAM) { return ShowMiscOptsDialog(), 0; }
 static LRESULT OnWindowOptions(HWND, WORD, LPARAM) { return ShowWinOptsDialog(), 0; }
 static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(), 0; }
@@ -378,7 +379,7 @@ static const MainCommandRow kMainCommands[] = {
     NOT_YET(CMD_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_COLOR_ADJUSTMENTS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_LINEARIZATION_OPTIONS, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_INK_BALANCE, CMDSEND_USER, 0, 0),
+    OWN(CMD_INK_BALANCE, CMDSEND_USER, 0, 0, OnInkBalance),
     NOT_YET(CMD_SPOT_COLOR_DEFINITIONS, CMDSEND_USER, 0, 0),
     NAMED_NOT_IMPLEMENTED(CMD_FONT_MAINTENANCE),
     NOT_YET(CMD_TILING_OPTIONS, CMDSEND_USER, 0, 0),

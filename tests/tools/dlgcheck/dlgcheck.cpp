@@ -239,6 +239,7 @@ static const DialogOpening kDialogs[] = {
     {"JAWSADVOPTS", CMD_POSTSCRIPT_OPTIONS, {370}, IDS_TITLE_JAWSADVOPTS, nullptr},
     {"MISCOPTS", CMD_MISCELLANEOUS, {}, IDS_TITLE_MISCOPTS, nullptr},
     {"WINOPTS", CMD_WINDOW_OPTIONS, {}, IDS_TITLE_WINOPTS, nullptr},
+    {"RGBOPTS", CMD_INK_BALANCE, {}, IDS_TITLE_RGBOPTS, nullptr},
     {"MARLOSUPPORT", CMD_PRINTER_SUPPORT, {}, 0, "Marlo Technical Support"},
     {"DIROPEN", CMD_OUTPUT_OPTIONS, {346}, 0, "Select a Directory"},
 };

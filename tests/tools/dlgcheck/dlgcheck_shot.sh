@@ -12,7 +12,7 @@ rm -rf "$SHOTS"
 mkdir -p "$SHOTS" "$WORK/prog/temp"
 cp -r "$QM_BUILD_DIR/System" "$WORK/prog/"
 
-TEMPLATES=(OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS MARLOSUPPORT DIROPEN)
+TEMPLATES=(OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS RGBOPTS MARLOSUPPORT DIROPEN)
 timeout 200 wine explorer /desktop=qm,1280x1024 "$DLGCHECK" shot --folder "$WORK/prog" --out "$SHOTS" \
   "${TEMPLATES[@]}" >"$WORK/shot.out" 2>&1 || true
 cat "$WORK/shot.out"
