@@ -60,7 +60,8 @@ enum : uint16_t {
 // The common open or save dialog. path (2048) receives the full path (with
 // FILEDLG_MULTI the zero-separated list), name (256) gives a save dialog's
 // initial name and receives the chosen name, folder gives the start folder and
-// with FILEDLG_KEEP_FOLDER or FILEDLG_FOLDER receives the chosen folder.
+// with FILEDLG_KEEP_FOLDER or FILEDLG_FOLDER receives the chosen folder (at
+// most 255 characters).
 // 1 when something was chosen; 0 when cancelled, failed or a read-only save
 // target was refused (message 223).
 int ShowFileDialog(HWND owner, char* path, char* name, char* folder, const char* extension, int flags);

@@ -167,11 +167,12 @@ static uint16_t FileDialogHelpContext(int flags) {
   return open ? 3 : 5;
 }
 
-// The folder part of path (before its file name, without the separator).
+// The folder part of path (before its file name, without the separator),
+// into a caller's folder buffer of 256 characters.
 static void CopyFolderPart(char* folder, const char* path) {
   const char* cut = strrchr(path, '\\');
   int n = cut ? (int)(cut - path) : 0;
-  if (n >= MAX_PATH) n = MAX_PATH - 1;
+  if (n > 255) n = 255;
   memcpy(folder, path, n);
   folder[n] = 0;
   TrimSpaces(folder);

@@ -473,9 +473,19 @@ int SendMainWindowRequest(WORD id, LPARAM lParam, DWORD_PTR* result) {
 int OpenJobFiles(HWND window, const char* name) {
   gJobFilePath[0] = 0;
   if (!name) {
-    // The Open dialog and the job list belong to the job queue, not in this build.
-    OnNotYetAvailable(window, CMD_OPEN, 0);
-    return 0;
+    // The Open dialog: one path, or the folder followed by the chosen names.
+    static char list[2048];
+    if (!ShowFileDialog(window, list, nullptr, gLastJobFolder, nullptr,
+                        FILEDLG_CONVERT_AS | FILEDLG_OPEN | FILEDLG_KEEP_FOLDER | FILEDLG_MULTI))
+      return 0;
+    const char* names = list + strlen(list) + 1;
+    if (!*names) return OpenJobFiles(window, list);
+    int opened = 0;
+    for (; *names; names += strlen(names) + 1) {
+      std::string path = std::string(list) + "\\" + names;
+      opened |= OpenJobFiles(window, path.c_str());
+    }
+    return opened;
   }
   // Until the job list exists, an opened file is identified and goes
   // straight into the layout as the current job.

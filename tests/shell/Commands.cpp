@@ -7,6 +7,7 @@
 #include <string.h>
 #include <string>
 #include "ListTestFolder.h"
+#include "support/DialogDriver.h"
 #include "support/TestWindows.h"
 #include "support/LineRecorder.h"
 #include "resources/plovadlg.h"
@@ -353,9 +354,13 @@ TEST_CASE("print without a job opens the Open dialog instead and starts no run")
   int finished = gJobsFinished;
   DispatchMainCommand(main.window, CMD_PRINT, 0);
   CHECK(gEscHotKeyRegistered == 0);
-  PumpMessages(); // the posted open command
-  CHECK(gLastUnavailableCommand == CMD_OPEN);
-  CHECK(CountBoxes(recording, IDS_NOT_AVAILABLE_BOX) == 1);
+  // The posted open command shows the Open dialog, which is cancelled.
+  bool opened = false;
+  DialogDriver driver({Call([&](HWND dialog) { opened = GetDlgItem(dialog, 1148) || GetDlgItem(dialog, 1152); }),
+                       Command(IDCANCEL)});
+  CHECK(driver.Run([] { PumpMessages(); }));
+  CHECK(opened);
+  CHECK(recording.boxes.empty());
   CHECK(gJobsFinished == finished);
   CHECK(gJobThreadRunning == 0);
 }

@@ -57,6 +57,7 @@ bool ParseDialogStep(const std::string& text, DialogStep* step) {
     return *step = Select(id, atoi(text.c_str() + equals + 1)), true;
   if (after("click:")) return *step = Click(id), true;
   if (after("focus:")) return *step = Focus(id), true;
+  if (after("command:")) return *step = Command(id), true;
   if (after("answer:")) {
     int button = rest == "yes" ? IDYES : rest == "no" ? IDNO : rest == "ok" ? IDOK : 0;
     if (!button) return false;

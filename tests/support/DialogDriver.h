@@ -19,7 +19,8 @@ struct DialogStep {
 };
 
 // Steps as the dlgcheck tool writes them: "text:ID=VALUE", "click:ID",
-// "select:ID=INDEX", "answer:yes|no|ok", "focus:ID", "ok", "cancel".
+// "select:ID=INDEX", "answer:yes|no|ok", "focus:ID", "command:ID", "ok" (3),
+// "cancel" (2).
 // False (and the step left out) when text is not one of them.
 bool ParseDialogStep(const std::string& text, DialogStep* step);
 

@@ -15,7 +15,8 @@
 // "focus:ID", "ok" and "cancel" for the dialog in front), prints each message
 // box as "box ID: text" and the final state of every control as
 // "control ID: text [checked] [disabled]", ends the dialog with the last step
-// (Cancel when that is not ok or cancel), writes TEXT to the messages window
+// (Cancel when that is not ok or cancel), prints "job: PATH" when a job file
+// was opened, writes TEXT to the messages window
 // when given, and closes the program, which writes qmmarlo.ini.
 #include <windows.h>
 #include <cstdio>
@@ -25,6 +26,7 @@
 #include <string>
 #include <vector>
 #include "resources/plovadlg.h"
+#include "pipeline/WorkerThreads.h"
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
 #include "shell/Startup.h"
@@ -406,6 +408,7 @@ static int Set(int argc, char** argv) {
     DialogDriver driver(steps, 30000);
     finished = driver.Run([&] { SendMessageA(gMainWindow, WM_COMMAND, command, 0); });
     timedOut = driver.timedOut;
+    if (gJobFilePath[0]) states.push_back(std::string("job: ") + gJobFilePath); // what an Open opened
     if (line) ShowMessageLine(0, line); // a line for the messages window (and its log file)
   };
   int code = RunProgram(folder, &run);

@@ -75,6 +75,23 @@ if ! ls "$PROG/logs"/qm[0-9][0-9][0-9][0-9][0-9][0-9].log >/dev/null 2>&1; then
   echo "FAIL: logging on made no qmYYMMDD.log in LogPath"; ls "$PROG/logs"; fail=1
 fi
 
+# The Open command's dialog: one file, several files (each is opened, the
+# last one stays the current job), a file that is no job.
+convert -size 16x12 xc:red -depth 8 "$PROG/one.tif"
+convert -size 12x16 xc:blue -depth 8 "$PROG/two.tif"
+echo "not an image" >"$PROG/none.tif"
+open_check() {
+  local name="$1" typed="$2" expected="$3"
+  timeout 90 wine "$DLGCHECK" set --folder "$PROG" --command 1 "text:1148=$typed" command:1 >"$WORK/open.txt" 2>&1 || true
+  local got
+  got="$(grep '^job: ' "$WORK/open.txt" || true)"
+  if [ "$got" != "$expected" ]; then echo "FAIL: $name: '$got', expected '$expected'"; fail=1; fi
+}
+open_check "open one file" "$W\\one.tif" "job: $W\\one.tif"
+# (the dialog starts in the program folder, the last job folder of a first start)
+open_check "open two files" '"one.tif" "two.tif"' "job: $W\\two.tif"
+open_check "open a file that is no job" "$W\\none.tif" ""
+
 # Window options are not kept in the settings file.
 check "WINOPTS" "--command 61 click:1827 click:1832 click:1830 click:1834 click:1835 click:1840 ok" ""
 exit $fail
