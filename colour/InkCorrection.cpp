@@ -21,23 +21,26 @@ static int RoundAboveHalf(double v) {
   return (int)t + (v - t > 0.5 ? 1 : 0);
 }
 
-void BuildBlackGenerationTables() {
-  memset(gBlackGenerationTables, 0, sizeof gBlackGenerationTables);
-  for (int set = 0; set < 2; set++) {
-    const InkBalanceSet &s = gInkBalanceSets[set];
-    if (!s.EnableBlack) continue;
-    uint8_t *bg = gBlackGenerationTables[set * 2], *ucr = gBlackGenerationTables[set * 2 + 1];
-    double e = s.CurveValue * 0.01, f = (s.UCRMax & 0xFFFF) * 0.01;
-    int t = s.thresholdLevel < 0 ? 0 : s.thresholdLevel > 255 ? 255 : s.thresholdLevel;
-    for (int j = t + 1; j < 256; j++) {
-      int v = RoundAboveHalf(pow((double)(j - t) / (255 - t), e) * s.BlackMax * 0.01 * 255.0);
-      bg[j] = (uint8_t)(v > 255 ? 255 : v);
-      if (s.EnableUCR && bg[j] > 0) {
-        int u = RoundAboveHalf(bg[j] * f);
-        ucr[j] = (uint8_t)(u > 255 ? 255 : u);
-      }
+// The black generation and UCR tables of one set.
+static void FillBlackTables(const InkBalanceSet &s, uint8_t *bg, uint8_t *ucr) {
+  memset(bg, 0, 256);
+  memset(ucr, 0, 256);
+  if (!s.EnableBlack) return;
+  double e = s.CurveValue * 0.01, f = (s.UCRMax & 0xFFFF) * 0.01;
+  int t = s.thresholdLevel < 0 ? 0 : s.thresholdLevel > 255 ? 255 : s.thresholdLevel;
+  for (int j = t + 1; j < 256; j++) {
+    int v = RoundAboveHalf(pow((double)(j - t) / (255 - t), e) * s.BlackMax * 0.01 * 255.0);
+    bg[j] = (uint8_t)(v > 255 ? 255 : v);
+    if (s.EnableUCR && bg[j] > 0) {
+      int u = RoundAboveHalf(bg[j] * f);
+      ucr[j] = (uint8_t)(u > 255 ? 255 : u);
     }
   }
+}
+
+void BuildBlackGenerationTables() {
+  for (int set = 0; set < 2; set++)
+    FillBlackTables(gInkBalanceSets[set], gBlackGenerationTables[set * 2], gBlackGenerationTables[set * 2 + 1]);
   BuildInkBalanceTables(0);
   NoteJobTablesChanged();
 }
@@ -61,9 +64,7 @@ static int GroupActive(const InkBalanceSet &s, const uint16_t *values, int n) {
   return below;
 }
 
-void BuildInkBalanceTables(int set) {
-  const InkBalanceSet &s = gInkBalanceSets[set];
-  InkBalanceTables &t = gInkBalanceTables[set];
+static void FillBalanceTables(const InkBalanceSet &s, InkBalanceTables &t) {
   memset(&t, 0, sizeof t);
   // Group values and their tables: red, green, blue pairs, grey triple.
   const uint16_t *values[4] = {s.RedBalance, s.GreenBalance, s.BlueBalance, s.GreyBalance};
@@ -75,6 +76,10 @@ void BuildInkBalanceTables(int set) {
     for (int i = 0; i < sizes[g]; i++)
       if (values[g][i] > 0 && values[g][i] < 10000) FillRemovalTable(tables[g][i], values[g][i]);
   }
+}
+
+void BuildInkBalanceTables(int set) {
+  FillBalanceTables(gInkBalanceSets[set], gInkBalanceTables[set]);
   NoteJobTablesChanged();
 }
 
@@ -120,15 +125,18 @@ void ApplyInkBalanceRow(PlaneRow *row, int set) {
   }
 }
 
+// CMYK black generation and UCR with the given tables, then the balance.
+static inline void BlackPixel(const uint8_t *bg, const uint8_t *ucr, int *c, int *m, int *y, int *k) {
+  int g = Min2(*c, Min2(*m, *y));
+  *k = Min2(*k + bg[g], gCurveMax8[3]);
+  int u = ucr[g];
+  *c -= Min2(*c, u);
+  *m -= Min2(*m, u);
+  *y -= Min2(*y, u);
+}
+
 static inline void BlackAndBalancePixel(int *c, int *m, int *y, int *k, int balance) {
-  if (gInkBalanceSets[1].EnableBlack) {
-    int g = Min2(*c, Min2(*m, *y));
-    *k = Min2(*k + gBlackGenerationTables[2][g], gCurveMax8[3]);
-    int u = gBlackGenerationTables[3][g];
-    *c -= Min2(*c, u);
-    *m -= Min2(*m, u);
-    *y -= Min2(*y, u);
-  }
+  if (gInkBalanceSets[1].EnableBlack) BlackPixel(gBlackGenerationTables[2], gBlackGenerationTables[3], c, m, y, k);
   if (balance) BalancePixel(gInkBalanceTables[1], c, m, y);
 }
 
@@ -146,6 +154,38 @@ void ApplyCmykBlackAndBalanceRow(PlaneRow *row) {
     BlackAndBalancePixel(&v[0], &v[1], &v[2], &v[3], balance);
     for (int ch = 0; ch < 4; ch++) p[ch][at] = (uint8_t)v[ch];
   }
+}
+
+// ---- One set's own tables (the ink balance dialog's test colour) ----
+
+void BuildInkSetTables(const InkBalanceSet &set, InkSetTables *tables) {
+  FillBlackTables(set, tables->blackGeneration, tables->ucr);
+  FillBalanceTables(set, tables->balance);
+}
+
+void ConvertPixelWithInkSet(const InkBalanceSet &set, const InkSetTables &tables, int fromCmyk, int a, int b, int c,
+                            int *inks) {
+  int C, M, Y, K = 0;
+  if (fromCmyk) {
+    C = a, M = b, Y = c;
+    if (set.EnableBlack) BlackPixel(tables.blackGeneration, tables.ucr, &C, &M, &Y, &K);
+  } else {
+    C = gInvertTable[a & 255], M = gInvertTable[b & 255], Y = gInvertTable[c & 255];
+    if (set.EnableBlack) {
+      int v = Min2(C, Min2(M, Y));
+      K = tables.blackGeneration[v];
+      int u = tables.ucr[v];
+      C -= Min2(C, u);
+      M -= Min2(M, u);
+      Y -= Min2(Y, u);
+    }
+  }
+  inks[0] = C, inks[1] = M, inks[2] = Y, inks[3] = K;
+}
+
+void BalancePixelWithInkSet(const InkBalanceSet &set, const InkSetTables &tables, int *c, int *m, int *y) {
+  const int32_t *a = tables.balance.active;
+  if (set.EnableBalance && (a[0] || a[1] || a[2] || a[3])) BalancePixel(tables.balance, c, m, y);
 }
 
 int DeriveInkLimitLevel(int percent) {

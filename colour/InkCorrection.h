@@ -40,6 +40,22 @@ void ApplyInkBalanceRow(PlaneRow *row, int set);
 void ApplyCmykBlackAndBalance(int *c, int *m, int *y, int *k);
 void ApplyCmykBlackAndBalanceRow(PlaneRow *row);
 
+// The tables of one set built from that set itself rather than the active
+// sets, so that a test colour converts without touching the tables a job uses.
+struct InkSetTables {
+  uint8_t blackGeneration[256];
+  uint8_t ucr[256];
+  InkBalanceTables balance;
+};
+void BuildInkSetTables(const InkBalanceSet &set, InkSetTables *tables);
+// One pixel converted as print data is, with the set's black generation and
+// UCR and without its ink balance: RGB input (fromCmyk 0: a, b, c are R, G, B)
+// or CMYK input without black (1: C, M, Y). inks receives C, M, Y, K.
+void ConvertPixelWithInkSet(const InkBalanceSet &set, const InkSetTables &tables, int fromCmyk, int a, int b, int c,
+                            int *inks);
+// The set's ink balance on one pixel's C, M, Y (when the set enables it).
+void BalancePixelWithInkSet(const InkBalanceSet &set, const InkSetTables &tables, int *c, int *m, int *y);
+
 // The job's limit in 1/256 of one channel from a percentage clamped to 50..400.
 int DeriveInkLimitLevel(int percent);
 

@@ -1,5 +1,5 @@
-// Least form of the option-dialog services that start-up needs: the working
-// copies exist; the copy routines arrive with the dialogs.
+// Least form of the option-dialog services that start-up needs from dialog
+// families not built yet: their working copies and copy routines.
 #include "dialogs/Dialogs.h"
 
 HWND gScaleRotDialog;
@@ -10,5 +10,3 @@ int gLayoutResolutionWork[2];
 void ExchangeMarloSettings(int) {}
 void ExchangeRolandSettings(int) {}
 void ExchangeQuorelSettings(int) {}
-// Not built yet: the OUTOPTS dialog keeps no working copies.
-void ExchangeOutOptsSettings(int) {}

@@ -1,5 +1,7 @@
-// Services of the option dialogs that the shell calls: the settings copy
-// routines run at start-up and the working copies they keep.
+// Services of the option dialogs that other subsystems call: the settings copy
+// routines and their working copies, the dialog launchers of the main window's
+// commands, the file dialog and the text trimmer. The table-driven framework
+// the dialogs share is dialogs/DialogFramework.h.
 #pragma once
 #include <windows.h>
 #include <stdint.h>
@@ -14,7 +16,76 @@ extern ColorAdjustmentBlock gColorAdjustmentBlock;
 extern HWND gScaleRotDialog;           // the modeless SCALEROT dialog, or null
 extern int gLayoutResolutionWork[2];   // working copy of LayoutResolution
 
+// Settings copy routines: flag 1 loads the working copies from the active
+// settings, flag 0 applies them.
 void ExchangeMarloSettings(int load);
 void ExchangeRolandSettings(int load);
 void ExchangeQuorelSettings(int load);
 void ExchangeOutOptsSettings(int load);
+void ExchangeJawsOptsSettings(int load);
+void ExchangeMiscOptsSettings(int load);
+void ExchangeFontCancelSetting(int load);
+void ExchangeRgbOptsSettings(int load);
+// Puts this module's routines into their slots of gDeferredExchanges.
+void RegisterDialogExchanges();
+
+// Launchers of the main window's commands: modal, each applies its own
+// settings when no job and no spooler scan runs; each returns 1.
+int ShowOutOptsDialog();
+int ShowJawsOptsDialog();
+int ShowMiscOptsDialog();
+int ShowWinOptsDialog();
+int ShowMarloSupportDialog();
+int ShowRgbOptsDialog();
+
+// ShowFileDialog flags.
+enum : uint16_t {
+  FILEDLG_CONVERT_AS = 0x0001,    // with FILEDLG_CONVERT_AS_2: title "Convert As"
+  FILEDLG_ALL_ONLY = 0x0002,      // only "All Files"; help context 43
+  FILEDLG_ALL_SAVE = 0x0004,      // only "All Files"; help context 18 when saving
+  FILEDLG_ENVIRONMENT = 0x0008,   // environment files
+  FILEDLG_ICC = 0x0010,           // ICC profiles
+  FILEDLG_SPT = 0x0020,           // spot colour files
+  FILEDLG_LIN = 0x0040,           // linearisation files
+  FILEDLG_ALL_IN_NAME = 0x0080,   // "*.*" goes into the name field
+  FILEDLG_CONVERT_AS_2 = 0x0100,  // see FILEDLG_CONVERT_AS
+  FILEDLG_OPEN = 0x0200,          // open dialog (else save)
+  FILEDLG_KEEP_FOLDER = 0x0400,   // the chosen folder goes back into the folder buffer
+  FILEDLG_FOLDER = 0x0800,        // directory chooser
+  FILEDLG_MULTI = 0x1000,         // several files (open)
+  FILEDLG_SPECTRAL = 0x2000,      // spectral data files
+  FILEDLG_ICC_2 = 0x4000,         // ICC profiles
+  FILEDLG_PS_PDF = 0x8000,        // PostScript and PDF files
+};
+// The common open or save dialog. path (2048) receives the full path (with
+// FILEDLG_MULTI the zero-separated list), name (256) gives a save dialog's
+// initial name and receives the chosen name, folder gives the start folder and
+// with FILEDLG_KEEP_FOLDER or FILEDLG_FOLDER receives the chosen folder (at
+// most 255 characters).
+// 1 when something was chosen; 0 when cancelled, failed or a read-only save
+// target was refused (message 223).
+int ShowFileDialog(HWND owner, char* path, char* name, char* folder, const char* extension, int flags);
+// Removes leading and trailing white space in place.
+void TrimSpaces(char* text);
+
+// Handlers binding rows of every dialog share (handler(dialog, row, phase)).
+struct ControlBinding;
+int OptionComboHandler(HWND dialog, ControlBinding* row, int phase);
+int UnitsRadioHandler(HWND dialog, ControlBinding* row, int phase);
+int OutputTypeRadioHandler(HWND dialog, ControlBinding* row, int phase);
+int AntialiasHandler(HWND dialog, ControlBinding* row, int phase);
+int OverprintHandler(HWND dialog, ControlBinding* row, int phase);
+int SeparationOptionsHandler(HWND dialog, ControlBinding* row, int phase);
+int SpotSeparationsHandler(HWND dialog, ControlBinding* row, int phase);
+int RotationButtonHandler(HWND dialog, ControlBinding* row, int phase);
+int BrowseComboFolderHandler(HWND dialog, ControlBinding* row, int phase);
+int BrowseEditFolderHandler(HWND dialog, ControlBinding* row, int phase);
+// Draws rotation button position (0-3) framed, with its edge bar and letter;
+// shaded when it is the selected rotation (degrees). dc null: the button's own.
+int DrawOrientationButton(HWND button, HDC dc, int position, int selectedRotation);
+
+extern uint16_t gEditedSpoolQueue;     // queue shown in the spooler set-up dialog
+extern uint16_t gEditedQueueFlushMode; // its flush mode while edited
+extern uint16_t gInkBalanceSetShown;   // 0 the RGB-input set, 1 the CMYK-input set
+extern HWND gRotationButtonWindows[4]; // rotation buttons 589-592 of the open dialog
+extern HFONT gRotationButtonFont;      // font of the rotation letter, or null

@@ -990,3 +990,41 @@
 #define IDS_LAYOUTS_NOT_PRINTED 293
 #define IDS_TILING_REFUSED 31720
 #define IDS_LAYOUT_FILE_REFUSED 31721
+/* ---- option dialogs: framework, general, spooler and ink balance dialogs ---- */
+/* Strings: messages */
+#define IDS_VALUE_ABOVE_MAXIMUM 216
+#define IDS_VALUE_BELOW_MINIMUM 217
+#define IDS_FILE_READ_ONLY 223
+#define IDS_RESTART_TO_APPLY 228
+#define IDS_TOO_MANY_SEARCH_PATHS 264
+#define IDS_PROPERTY_SHEET_ERROR 337
+#define IDS_CONVERT_AS_TITLE 2072
+#define IDS_DIROPEN_TITLE 9104 /* "Select a Directory", the chooser's caption */
+/* Strings: dialog titles */
+#define IDS_TITLE_OUTOPTS 141
+#define IDS_TITLE_JAWSOPTS 142
+#define IDS_TITLE_JAWSADVOPTS 143
+#define IDS_TITLE_MISCOPTS 168
+#define IDS_TITLE_WINOPTS 172
+/* Strings: control labels of the option dialogs, 9100-9399 */
+#define IDS_LABEL_OK 9100
+#define IDS_LABEL_CANCEL 9101
+#define IDS_LABEL_HELP 9102
+#define IDS_LABEL_FIND 9103
+#define IDS_OUTOPTS_LABEL_FIRST 9110 /* 9110-9129, in the order of kOutOptsLabels */
+#define IDS_JAWSOPTS_LABEL_FIRST 9130 /* 9130-9159 */
+#define IDS_JAWSADV_LABEL_FIRST 9160 /* 9160-9164 */
+#define IDS_MISCOPTS_LABEL_FIRST 9170 /* 9170-9179 */
+#define IDS_WINOPTS_LABEL_FIRST 9180 /* 9180-9199 */
+#define IDS_RGBOPTS_LABEL_FIRST 9200 /* 9200-9229 */
+#define IDS_TITLE_RGBOPTS 9105
+/* Unnamed statics and group boxes of the option dialogs: 7000-7099 */
+#define IDC_OPT_STATIC_FIRST 7000
+/* Controls named by number in the dialogs' binding tables (331-370, 551-559,
+ * 589-592, 776-780, 936, 1826-1840, 3052-3064, 3352) keep their numbers. */
+#define IDC_OPT_OK 3
+#define IDC_OPT_HELP 4
+#define IDC_SUPPORT_PICTURE 936
+#define IDB_SUPPORT_PICTURE 5008
+/* DIROPEN: the directory chooser's own button */
+#define IDC_DIROPEN_SELECT 1280

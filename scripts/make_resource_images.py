@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Writes the program's icon, its two cursors and the splash bitmap into
 resources/ (run from the source tree: python3 scripts/make_resource_images.py).
-The images are plain 32 x 32 monochrome drawings (cursors and icon) and a
-small 16-colour splash; they are committed, so the build does not need this."""
+The images are plain 32 x 32 monochrome drawings (cursors and icon) and two 16-colour
+bitmaps (the splash and the technical support picture); they are committed, so the build does not need this."""
 import struct, os
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
@@ -78,42 +78,66 @@ def program_icon(x, y):
         return "w"
     return None
 
-def splash_bitmap():
-    # 320 x 120, 4 bits per pixel: a dark blue field with a lighter band.
-    width, height = 320, 120
-    palette = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128),
-               (128, 0, 128), (0, 128, 128), (192, 192, 192), (128, 128, 128),
-               (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255), (255, 0, 255),
-               (0, 255, 255), (255, 255, 255)]
+PALETTE16 = [(0, 0, 0), (128, 0, 0), (0, 128, 0), (128, 128, 0), (0, 0, 128),
+             (128, 0, 128), (0, 128, 128), (192, 192, 192), (128, 128, 128),
+             (255, 0, 0), (0, 255, 0), (255, 255, 0), (0, 0, 255), (255, 0, 255),
+             (0, 255, 255), (255, 255, 255)]
+
+def bitmap4(width, height, colour):
+    # A 16-colour BMP file; colour(x, y) gives the palette index, y from the top.
     row_bytes = ((width * 4 + 31) // 32) * 4
     pixels = b""
-    for y in range(height):  # bottom-up
+    for y in reversed(range(height)):  # bottom-up
         row = bytearray(row_bytes)
         for x in range(width):
-            c = 4
-            if 40 <= y < 80:
-                c = 12
-            if 50 <= y < 70 and 20 <= x < 300:
-                c = 15 if (x // 10 + y // 10) % 2 else 7
-            if x < 4 or x >= width - 4 or y < 4 or y >= height - 4:
-                c = 15
+            c = colour(x, y)
             if x % 2 == 0:
                 row[x // 2] |= c << 4
             else:
                 row[x // 2] |= c
         pixels += bytes(row)
     info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 4, 0, len(pixels), 2835, 2835, 16, 0)
-    pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in palette)
+    pal = b"".join(struct.pack("<BBBB", b, g, r, 0) for (r, g, b) in PALETTE16)
     offset = 14 + len(info) + len(pal)
     head = struct.pack("<2sIHHI", b"BM", offset + len(pixels), 0, 0, offset)
     return head + info + pal + pixels
+
+def splash_colour(x, y):
+    # 320 x 120: a dark blue field with a lighter band (drawn with y from the bottom).
+    width, height = 320, 120
+    y = height - 1 - y
+    c = 4
+    if 40 <= y < 80:
+        c = 12
+    if 50 <= y < 70 and 20 <= x < 300:
+        c = 15 if (x // 10 + y // 10) % 2 else 7
+    if x < 4 or x >= width - 4 or y < 4 or y >= height - 4:
+        c = 15
+    return c
+
+def support_colour(x, y):
+    # 360 x 240, the technical support picture: a printer outline on grey,
+    # a sheet coming out of it, and a frame.
+    if x < 3 or x >= 357 or y < 3 or y >= 237:
+        return 0
+    if 60 <= x < 300 and 60 <= y < 140:
+        edge = x in (60, 299) or y in (60, 139)
+        return 0 if edge else (8 if 70 <= y < 80 else 7)
+    if 100 <= x < 260 and 140 <= y < 210:
+        edge = x in (100, 259) or y == 209
+        line = y in (160, 175, 190) and 115 <= x < 245
+        return 0 if edge or line else 15
+    if 240 <= x < 280 and 100 <= y < 110:
+        return 10
+    return 6 if (x // 20 + y // 20) % 2 else 14
 
 def main():
     files = {
         "quillmarch.ico": icon_file(1, shape(program_icon)),
         "preview.cur": icon_file(2, shape(preview_cursor), (12, 12)),
         "queue.cur": icon_file(2, shape(queue_cursor), (0, 0)),
-        "splash.bmp": splash_bitmap(),
+        "splash.bmp": bitmap4(320, 120, splash_colour),
+        "support.bmp": bitmap4(360, 240, support_colour),
     }
     for name, data in files.items():
         with open(os.path.join(HERE, name), "wb") as f:

@@ -377,6 +377,17 @@ static LRESULT OnOpen(HWND window, WORD, LPARAM) {
   return 0;
 }
 
+// ---- Option dialogs --------------------------------------------------------
+
+// Commands 21-34, 61 and 85 open the option dialogs, which apply their own
+// settings. (A non-zero result would end the program.)
+static LRESULT OnOutputOptions(HWND, WORD, LPARAM) { return ShowOutOptsDialog(), 0; }
+static LRESULT OnPostScriptOptions(HWND, WORD, LPARAM) { return ShowJawsOptsDialog(), 0; }
+static LRESULT OnInkBalance(HWND, WORD, LPARAM) { return ShowRgbOptsDialog(), 0; }
+static LRESULT OnMiscellaneous(HWND, WORD, LPARAM) { return ShowMiscOptsDialog(), 0; }
+static LRESULT OnWindowOptions(HWND, WORD, LPARAM) { return ShowWinOptsDialog(), 0; }
+static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(), 0; }
+
 // ---- The table -------------------------------------------------------------
 
 #define NOT_YET(id, send, flags, ms) {id, #id, CMDKIND_NOT_YET, send, flags, ms, OnNotYetAvailable}
@@ -406,20 +417,20 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_DISPLAY, CMDSEND_USER, 0, 0, OnPrint),
     NOT_YET(CMD_SCALE_ROTATE, CMDSEND_POST, 0, 0),                     // SCALEROT dialog
     OWN(CMD_EXIT, CMDSEND_USER, 0, 0, OnExit),
-    NOT_YET(CMD_OUTPUT_OPTIONS, CMDSEND_USER, 0, 0),                   // option dialogs 21-34
+    OWN(CMD_OUTPUT_OPTIONS, CMDSEND_USER, 0, 0, OnOutputOptions),       // option dialogs 21-34
     NOT_YET(CMD_MULTIPAGE_OPTIONS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_LAYOUT_OPTIONS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_PRINTER_OPTIONS, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_POSTSCRIPT_OPTIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_POSTSCRIPT_OPTIONS, CMDSEND_USER, 0, 0, OnPostScriptOptions),
     NOT_IMPLEMENTED(26),
     NOT_YET(CMD_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_COLOR_ADJUSTMENTS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_LINEARIZATION_OPTIONS, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_INK_BALANCE, CMDSEND_USER, 0, 0),
+    OWN(CMD_INK_BALANCE, CMDSEND_USER, 0, 0, OnInkBalance),
     NOT_YET(CMD_SPOT_COLOR_DEFINITIONS, CMDSEND_USER, 0, 0),
     NAMED_NOT_IMPLEMENTED(CMD_FONT_MAINTENANCE),
     NOT_YET(CMD_TILING_OPTIONS, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_MISCELLANEOUS, CMDSEND_USER, 0, 0),
+    OWN(CMD_MISCELLANEOUS, CMDSEND_USER, 0, 0, OnMiscellaneous),
     OWN(CMD_SAVE_ENVIRONMENT, CMDSEND_USER, 0, 0, OnSaveEnvironment),
     OWN(CMD_SAVE_ENVIRONMENT_AS, CMDSEND_USER, 0, 0, OnSaveEnvironment),
     OWN(CMD_RESTORE_ENVIRONMENT, CMDSEND_USER, 0, 0, OnRestoreEnvironment),
@@ -446,7 +457,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_MESSAGE_LINE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000, OnMessageLine),
     OWN(CMD_SHOW_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnShowPrinterError),
     OWN(CMD_CLOSE_PRINTER_ERROR, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnClosePrinterError),
-    NOT_YET(CMD_WINDOW_OPTIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_WINDOW_OPTIONS, CMDSEND_USER, 0, 0, OnWindowOptions),
     OWN(CMD_TOGGLE_STATUS_BAR, CMDSEND_USER, 0, 0, OnToggleStatusBar),
     OWN(CMD_TOGGLE_AUTO_POSITIONS, CMDSEND_USER, 0, 0, OnToggleAutoPositions),
     OWN(CMD_SET_DEFAULT_POSITIONS, CMDSEND_USER, 0, 0, OnSetDefaultPositions),
@@ -470,7 +481,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_HELP_MISCELLANEOUS, CMDSEND_USER, 0, 0, OnHelp),
     OWN(CMD_HELP_TILING_OPTIONS, CMDSEND_USER, 0, 0, OnHelp),
     OWN(CMD_HELP_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0, OnHelp),
-    NOT_YET(CMD_PRINTER_SUPPORT, CMDSEND_USER, 0, 0),                  // printer support dialog
+    OWN(CMD_PRINTER_SUPPORT, CMDSEND_USER, 0, 0, OnPrinterSupport),     // printer support dialog
 };
 static_assert(sizeof kMainCommands / sizeof kMainCommands[0] == CMD_LAST, "one row per id 1..85");
 
@@ -509,9 +520,19 @@ int SendMainWindowRequest(WORD id, LPARAM lParam, DWORD_PTR* result) {
 int OpenJobFiles(HWND window, const char* name) {
   gJobFilePath[0] = 0;
   if (!name) {
-    // The Open dialog and the job list belong to the job queue, not in this build.
-    OnNotYetAvailable(window, CMD_OPEN, 0);
-    return 0;
+    // The Open dialog: one path, or the folder followed by the chosen names.
+    static char list[2048];
+    if (!ShowFileDialog(window, list, nullptr, gLastJobFolder, nullptr,
+                        FILEDLG_CONVERT_AS | FILEDLG_OPEN | FILEDLG_KEEP_FOLDER | FILEDLG_MULTI))
+      return 0;
+    const char* names = list + strlen(list) + 1;
+    if (!*names) return OpenJobFiles(window, list);
+    int opened = 0;
+    for (; *names; names += strlen(names) + 1) {
+      std::string path = std::string(list) + "\\" + names;
+      opened |= OpenJobFiles(window, path.c_str());
+    }
+    return opened;
   }
   // Until the job list exists, an opened file is identified and goes
   // straight into the layout as the current job.

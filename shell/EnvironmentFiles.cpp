@@ -14,6 +14,7 @@
 #include "colour/ProfileSlots.h"
 #include "colour/SpotColours.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/DialogFramework.h" // PlaceDialog
 #include "display/Display.h"
 #include "layout/Layout.h"
 #include "output/Output.h"

@@ -1,17 +1,13 @@
 // What an environment restore calls of neighbours whose modules have not
-// landed: the common file dialog and dialog placement, the ICC change marks
-// of the option dialogs and the slug height of the slug page. Each is
-// declared as its owner will declare it; the weak definitions of shell/EnvironmentNeighbours.cpp stand
-// in until the owner's own definition replaces them at link time.
+// landed: the ICC change marks of the option dialogs and the slug height of
+// the slug page. Each is declared as its owner will declare it; the weak
+// definitions of shell/EnvironmentNeighbours.cpp stand in until the owner's
+// own definition replaces them at link time.
 #pragma once
 #include <windows.h>
 #include <stdint.h>
 
 // ---- option dialogs ----
-// The common Open or Save dialog: 1 when a file was chosen.
-int ShowFileDialog(HWND owner, char* path, char* name, char* folder, const char* defaultExtension, int flags);
-// Moves a dialog to the corner DialogBoxPosition chooses.
-void PlaceDialog(HWND dialog);
 // Marks the profile slots whose settings changed; 1 when any was marked.
 int MarkChangedIccProfiles(int toActive);
 

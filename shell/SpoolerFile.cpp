@@ -245,6 +245,13 @@ int WriteSpoolerFile(const char* path) {
 
 } // namespace
 
+ATOM SpoolQueueFolderAtom(int queue, int comboId) {
+  static const int kSlots[7] = {QUEUE_MONITORED_FOLDER, QUEUE_OUTPUT_FOLDER, QUEUE_DONE_FOLDER,
+                                QUEUE_TEMPORARY_FOLDER, QUEUE_ERROR_FOLDER, QUEUE_FILE_MASKS, QUEUE_SETUP_FILE};
+  if (!gSpoolQueues || queue < 0 || queue >= gSpoolQueueCount || comboId < 101 || comboId > 107) return 0;
+  return gSpoolQueues[queue].texts[kSlots[comboId - 101]];
+}
+
 int LoadOrSaveSpoolerFile(const char* path, int mode) {
   if (!gSpoolQueues || gSpoolQueueCount <= 0) return 0;
   return mode == SPOOLER_FILE_WRITE ? WriteSpoolerFile(path) : ReadSpoolerFile(path);

@@ -47,6 +47,11 @@ extern short gSpoolQueueCount;
 
 enum { SPOOLER_FILE_READ = 0, SPOOLER_FILE_WRITE = 1 };
 
+// The atom of queue i that a spooler set-up combo lists: 101 the monitored
+// folder, 102 output, 103 done, 104 temporary, 105 error, 107 the printer
+// set-up file, 106 the files-to-monitor masks; 0 when none.
+ATOM SpoolQueueFolderAtom(int queue, int comboId);
+
 // Reads the file into the queue records (mode SPOOLER_FILE_READ) or writes
 // every queue with a monitored folder into it and releases the queues
 // (SPOOLER_FILE_WRITE). 1 on success, 0 on failure (a missing file reads as

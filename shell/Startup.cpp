@@ -498,6 +498,9 @@ int RunQuillmarch(HINSTANCE instance, LPSTR, int showCommand) {
   if (!gMainWindow) return 1;
   if (gStartupFailed) return EndFailedStartup();
   if (!RepairFolderSetting(OutputDirectory) || !RepairFolderSetting(TemporaryDirectory)) return 1;
+  // The check gives each folder its final backslash: the output options'
+  // working copies take the folders as they now are.
+  ExchangeOutOptsSettings(1);
   CheckLinearizationTargets();
   LoadTcpIpPortSettings(1);
   if (!LoadColorManagement()) return 1;

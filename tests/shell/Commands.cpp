@@ -7,6 +7,7 @@
 #include <string.h>
 #include <string>
 #include "ListTestFolder.h"
+#include "support/DialogDriver.h"
 #include "support/TestWindows.h"
 #include "support/LineRecorder.h"
 #include "resources/plovadlg.h"
@@ -61,13 +62,13 @@ static const ExpectedCommand kExpected[] = {
     {15, "CMD_REMOVE_FROM_LAYOUT", NOT_YET},      {16, "CMD_CLEAR_LAYOUT", OWN},
     {17, "CMD_PRINT", OWN},                       {18, "CMD_DISPLAY", OWN},
     {19, "CMD_SCALE_ROTATE", NOT_YET},            {20, "CMD_EXIT", OWN},
-    {21, "CMD_OUTPUT_OPTIONS", NOT_YET},          {22, "CMD_MULTIPAGE_OPTIONS", NOT_YET},
+    {21, "CMD_OUTPUT_OPTIONS", OWN},              {22, "CMD_MULTIPAGE_OPTIONS", NOT_YET},
     {23, "CMD_LAYOUT_OPTIONS", NOT_YET},          {24, "CMD_PRINTER_OPTIONS", NOT_YET},
-    {25, "CMD_POSTSCRIPT_OPTIONS", NOT_YET},      {26, nullptr, NOT_IMPLEMENTED},
+    {25, "CMD_POSTSCRIPT_OPTIONS", OWN},          {26, nullptr, NOT_IMPLEMENTED},
     {27, "CMD_ICC_PROFILE_OPTIONS", NOT_YET},     {28, "CMD_COLOR_ADJUSTMENTS", NOT_YET},
-    {29, "CMD_LINEARIZATION_OPTIONS", NOT_YET},   {30, "CMD_INK_BALANCE", NOT_YET},
+    {29, "CMD_LINEARIZATION_OPTIONS", NOT_YET},   {30, "CMD_INK_BALANCE", OWN},
     {31, "CMD_SPOT_COLOR_DEFINITIONS", NOT_YET},  {32, "CMD_FONT_MAINTENANCE", NOT_IMPLEMENTED},
-    {33, "CMD_TILING_OPTIONS", NOT_YET},          {34, "CMD_MISCELLANEOUS", NOT_YET},
+    {33, "CMD_TILING_OPTIONS", NOT_YET},          {34, "CMD_MISCELLANEOUS", OWN},
     {35, "CMD_SAVE_ENVIRONMENT", OWN},            {36, "CMD_SAVE_ENVIRONMENT_AS", OWN},
     {37, "CMD_RESTORE_ENVIRONMENT", OWN},             {38, nullptr, NOT_IMPLEMENTED},
     {39, "CMD_ADD_PRINTER", NOT_YET},             {40, "CMD_EDIT_PRINTER", NOT_YET},
@@ -81,7 +82,7 @@ static const ExpectedCommand kExpected[] = {
     {55, "CMD_PROGRESS_RESET", OWN},          {56, "CMD_PROGRESS_STEP_2", OWN},
     {57, "CMD_HIDE_PROGRESS_BAR", OWN},       {58, "CMD_MESSAGE_LINE", OWN},
     {59, "CMD_SHOW_PRINTER_ERROR", OWN},          {60, "CMD_CLOSE_PRINTER_ERROR", OWN},
-    {61, "CMD_WINDOW_OPTIONS", NOT_YET},          {62, "CMD_TOGGLE_STATUS_BAR", OWN},
+    {61, "CMD_WINDOW_OPTIONS", OWN},              {62, "CMD_TOGGLE_STATUS_BAR", OWN},
     {63, "CMD_TOGGLE_AUTO_POSITIONS", OWN},       {64, "CMD_SET_DEFAULT_POSITIONS", OWN},
     {65, "CMD_QUEUE_REMOVE_JOB", NOT_YET},        {66, "CMD_QUEUE_ADD_JOB", NOT_YET},
     {67, "CMD_QUEUE_SET_STATUS", NOT_YET},        {68, "CMD_QUEUE_SYNC_SELECTION", NOT_YET},
@@ -93,7 +94,7 @@ static const ExpectedCommand kExpected[] = {
     {79, "CMD_HELP_SPOOLING", OWN},               {80, "CMD_ABOUT", OWN},
     {81, "CMD_HELP_LAYOUTS", OWN},                {82, "CMD_HELP_MISCELLANEOUS", OWN},
     {83, "CMD_HELP_TILING_OPTIONS", OWN},         {84, "CMD_HELP_ICC_PROFILE_OPTIONS", OWN},
-    {85, "CMD_PRINTER_SUPPORT", NOT_YET},
+    {85, "CMD_PRINTER_SUPPORT", OWN},
 };
 
 TEST_CASE("every command id has its row and reaches its handler") {
@@ -353,9 +354,13 @@ TEST_CASE("print without a job opens the Open dialog instead and starts no run")
   int finished = gJobsFinished;
   DispatchMainCommand(main.window, CMD_PRINT, 0);
   CHECK(gEscHotKeyRegistered == 0);
-  PumpMessages(); // the posted open command
-  CHECK(gLastUnavailableCommand == CMD_OPEN);
-  CHECK(CountBoxes(recording, IDS_NOT_AVAILABLE_BOX) == 1);
+  // The posted open command shows the Open dialog, which is cancelled.
+  bool opened = false;
+  DialogDriver driver({Call([&](HWND dialog) { opened = GetDlgItem(dialog, 1148) || GetDlgItem(dialog, 1152); }),
+                       Command(IDCANCEL)});
+  CHECK(driver.Run([] { PumpMessages(); }));
+  CHECK(opened);
+  CHECK(recording.boxes.empty());
   CHECK(gJobsFinished == finished);
   CHECK(gJobThreadRunning == 0);
 }

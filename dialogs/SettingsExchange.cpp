@@ -1,0 +1,173 @@
+// Working copies of the general dialogs' settings and the routines that
+// exchange them with the active settings; the launcher step every modal
+// option dialog shares; the property sheet builder.
+//
+// A dialog writes only working copies. Its launcher applies them at once when
+// neither the job thread nor a spooler scan runs; otherwise they wait until
+// the running thread ends and calls ApplyDeferredSettings(0), which runs every
+// exchange routine in its fixed order.
+#include "dialogs/Dialogs.h"
+#include "dialogs/DialogsInternal.h"
+#include "dialogs/SettingsWork.h"
+#include "pipeline/WorkerThreads.h"
+#include "resources/plovadlg.h"
+#include "shell/MainWindow.h"
+#include "shell/MessagesWindow.h"
+#include "shell/SettingsVariables.h"
+#include <commctrl.h>
+#include <prsht.h>
+#include <string.h>
+
+OutOptsWork gOutOptsWork;
+JawsOptsWork gJawsOptsWork;
+MiscOptsWork gMiscOptsWork;
+int16_t gFontCancelWork;
+
+// Each family applies its working copies only once they were loaded: copies
+// that were never loaded would overwrite the active settings with zeros (a
+// run that ends before the main window loaded them, a program without one).
+struct LoadNote {
+  bool loaded = false;
+  bool Allows(int load) { return load ? (loaded = true) : loaded; }
+};
+static LoadNote sOutOptsLoaded, sJawsOptsLoaded, sMiscOptsLoaded, sFontCancelLoaded;
+
+// Copies one setting either way: load (1) active -> working, apply (0) working -> active.
+template <typename T> static void Exchange(int load, T& active, T& working) {
+  if (load)
+    working = active;
+  else
+    active = working;
+}
+template <size_t N> static void ExchangeText(int load, char (&active)[N], char (&working)[N]) {
+  if (load)
+    lstrcpynA(working, active, N);
+  else
+    lstrcpynA(active, working, N);
+}
+
+void ExchangeOutOptsSettings(int load) {
+  if (!sOutOptsLoaded.Allows(load)) return;
+  OutOptsWork& w = gOutOptsWork;
+  Exchange(load, OutputType, w.OutputType);
+  Exchange(load, SaveAndPrint, w.SaveAndPrint);
+  Exchange(load, TiffByteOrder, w.TiffByteOrder);
+  Exchange(load, UsePSResolution, w.UsePSResolution);
+  Exchange(load, OneStripOnly, w.OneStripOnly);
+  Exchange(load, PromptForName, w.PromptForName);
+  ExchangeText(load, OutputDirectory, w.OutputDirectory);
+  ExchangeText(load, TemporaryDirectory, w.TemporaryDirectory);
+  ExchangeText(load, Template, w.Template);
+}
+
+// The memory sizes are edited as 16-bit numbers (megabytes and kilobytes).
+static void ExchangeSixteen(int load, int32_t& active, int16_t& working) {
+  if (load)
+    working = (int16_t)(active > 32767 ? 32767 : active);
+  else
+    active = working;
+}
+
+void ExchangeJawsOptsSettings(int load) {
+  if (!sJawsOptsLoaded.Allows(load)) return;
+  JawsOptsWork& w = gJawsOptsWork;
+  Exchange(load, Rotation, w.Rotation);
+  ExchangeSixteen(load, CMYK, w.CMYK);
+  Exchange(load, Antialias, w.Antialias);
+  Exchange(load, AntialiasSamples, w.AntialiasSamples);
+  Exchange(load, AntialiasFilter, w.AntialiasFilter);
+  ExchangeSixteen(load, TotalMemory, w.TotalMemory);
+  ExchangeSixteen(load, VMMemory, w.VMMemory);
+  ExchangeSixteen(load, InitialBuffer, w.InitialBuffer);
+  Exchange(load, CMYKOverprint, w.CMYKOverprint);
+  Exchange(load, BlackOverprint, w.BlackOverprint);
+  Exchange(load, TextOverprint, w.TextOverprint);
+}
+
+void ExchangeMiscOptsSettings(int load) {
+  if (!sMiscOptsLoaded.Allows(load)) return;
+  Exchange(load, APRSearch, gMiscOptsWork.APRSearch);
+  Exchange(load, HighResError, gMiscOptsWork.HighResError);
+}
+
+void ExchangeFontCancelSetting(int load) {
+  if (sFontCancelLoaded.Allows(load)) Exchange(load, FontCancel, gFontCancelWork);
+}
+
+void RegisterDialogExchanges() {
+  gDeferredExchanges[EXCHANGE_JAWS_OPTS] = ExchangeJawsOptsSettings;
+  gDeferredExchanges[EXCHANGE_OUT_OPTS] = ExchangeOutOptsSettings;
+  gDeferredExchanges[EXCHANGE_RGB_OPTS] = ExchangeRgbOptsSettings;
+  gDeferredExchanges[EXCHANGE_MISC_OPTS] = ExchangeMiscOptsSettings;
+  gDeferredExchanges[EXCHANGE_FONT_CANCEL] = ExchangeFontCancelSetting;
+}
+
+// The routines are in their slots before the main window loads the working copies.
+static const struct ExchangeRegistrar {
+  ExchangeRegistrar() { RegisterDialogExchanges(); }
+} kExchangeRegistrar;
+
+bool ProcessingRuns() { return gJobThreadRunning || gSpoolerThreadRunning; }
+
+INT_PTR RunOptionDialog(const char* templateName, DLGPROC procedure, void (*exchange)(int), LPARAM parameter) {
+  INT_PTR result = DialogBoxParamA(gResourceInstance, templateName, gMainWindow, procedure, parameter);
+  if (exchange && !ProcessingRuns()) exchange(0);
+  return result;
+}
+
+// ---- Property sheets --------------------------------------------------------------
+
+int ShowOptionSheet(const SheetPage* pages, int pageCount, UINT captionId, void (*exchange)(int)) {
+  HMODULE library = LoadLibraryA("comctl32.dll");
+  typedef INT_PTR(WINAPI * SheetFunction)(LPCPROPSHEETHEADERA);
+  SheetFunction sheet = library ? (SheetFunction)GetProcAddress(library, "PropertySheetA") : nullptr;
+  if (!sheet) {
+    MessageBeep((UINT)-1);
+    if (library) FreeLibrary(library);
+    return 0;
+  }
+  int version = 0;
+  struct VersionRecord { // the 20-byte record DllGetVersion fills
+    DWORD cbSize, dwMajorVersion, dwMinorVersion, dwBuildNumber, dwPlatformID;
+  };
+  typedef HRESULT(CALLBACK * VersionFunction)(VersionRecord*);
+  VersionFunction getVersion = (VersionFunction)GetProcAddress(library, "DllGetVersion");
+  VersionRecord info = {};
+  info.cbSize = sizeof info; // 20 bytes
+  if (getVersion && SUCCEEDED(getVersion(&info)))
+    version = (int)info.dwMajorVersion * 100 + (info.dwMinorVersion > 100 ? 99 : (int)info.dwMinorVersion);
+
+  enum { kMaxPages = 8 };
+  char titles[kMaxPages][64];
+  char caption[64] = "";
+  LoadStringA(gResourceInstance, captionId, caption, sizeof caption);
+  // Every record of the array has the size the array steps by: Wine walks the
+  // pages by dwSize.
+  PROPSHEETPAGEA records[kMaxPages] = {};
+  int count = pageCount < kMaxPages ? pageCount : kMaxPages;
+  for (int i = 0; i < count; i++) {
+    if (LoadStringA(gResourceInstance, pages[i].titleId, titles[i], sizeof titles[i]) <= 0) titles[i][0] = 0;
+    records[i].dwSize = sizeof(PROPSHEETPAGEA);
+    records[i].dwFlags = PSP_USETITLE | PSP_HASHELP;
+    records[i].hInstance = gResourceInstance;
+    records[i].pszTemplate = MAKEINTRESOURCEA(pages[i].templateId);
+    records[i].pszTitle = titles[i];
+    records[i].pfnDlgProc = pages[i].procedure;
+  }
+  PROPSHEETHEADERA header = {};
+  header.dwSize = version > 470 ? sizeof(PROPSHEETHEADERA) : PROPSHEETHEADERA_V1_SIZE;
+  header.dwFlags = PSH_PROPSHEETPAGE | PSH_NOAPPLYNOW;
+  header.hwndParent = gMainWindow;
+  header.hInstance = gResourceInstance;
+  header.pszCaption = caption;
+  header.nPages = count;
+  header.nStartPage = 0;
+  header.ppsp = records;
+  if (sheet(&header) < 0) {
+    char text[256];
+    if (LoadStringA(gResourceInstance, IDS_PROPERTY_SHEET_ERROR, text, sizeof text) > 0) ShowMessageLine(0, text);
+  }
+  FreeLibrary(library);
+  if (exchange && !ProcessingRuns()) exchange(0);
+  return 1;
+}

@@ -1,0 +1,160 @@
+// Test support: the thread-timer dialog driver (see DialogDriver.h).
+#include "support/DialogDriver.h"
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+static DialogDriver* gDriver;
+
+DialogStep TypeText(int id, const std::string& text) {
+  DialogStep s{DialogStep::TEXT};
+  s.id = id;
+  s.text = text;
+  return s;
+}
+DialogStep Click(int id) {
+  DialogStep s{DialogStep::CLICK};
+  s.id = id;
+  return s;
+}
+DialogStep Select(int id, int index) {
+  DialogStep s{DialogStep::SELECT};
+  s.id = id;
+  s.index = index;
+  return s;
+}
+DialogStep Command(int id) {
+  DialogStep s{DialogStep::COMMAND};
+  s.id = id;
+  return s;
+}
+DialogStep Answer(int button) {
+  DialogStep s{DialogStep::ANSWER};
+  s.index = button;
+  return s;
+}
+DialogStep Focus(int id) {
+  DialogStep s{DialogStep::FOCUS};
+  s.id = id;
+  return s;
+}
+DialogStep Call(std::function<void(HWND)> call) {
+  DialogStep s{DialogStep::CALL};
+  s.call = std::move(call);
+  return s;
+}
+
+bool ParseDialogStep(const std::string& text, DialogStep* step) {
+  auto after = [&](const char* prefix) { return text.compare(0, strlen(prefix), prefix) == 0; };
+  size_t colon = text.find(':'), equals = text.find('=');
+  if (text == "ok") return *step = Command(3), true;
+  if (text == "cancel") return *step = Command(2), true;
+  if (colon == std::string::npos) return false;
+  std::string rest = text.substr(colon + 1);
+  int id = atoi(rest.c_str());
+  if (after("text:") && equals != std::string::npos) return *step = TypeText(id, text.substr(equals + 1)), true;
+  if (after("select:") && equals != std::string::npos)
+    return *step = Select(id, atoi(text.c_str() + equals + 1)), true;
+  if (after("click:")) return *step = Click(id), true;
+  if (after("focus:")) return *step = Focus(id), true;
+  if (after("command:")) return *step = Command(id), true;
+  if (after("answer:")) {
+    int button = rest == "yes" ? IDYES : rest == "no" ? IDNO : rest == "ok" ? IDOK : 0;
+    if (!button) return false;
+    return *step = Answer(button), true;
+  }
+  return false;
+}
+
+static BOOL CALLBACK FindFront(HWND window, LPARAM found) {
+  char name[16];
+  if (GetClassNameA(window, name, sizeof name) && strcmp(name, "#32770") == 0 && IsWindowVisible(window) &&
+      IsWindowEnabled(window)) {
+    *(HWND*)found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HWND DialogDriver::FrontDialog() {
+  HWND found = nullptr;
+  EnumThreadWindows(GetCurrentThreadId(), FindFront, (LPARAM)&found);
+  return found;
+}
+
+std::string DialogDriver::MessageBoxText(HWND window) {
+  HWND text = window ? GetDlgItem(window, 0xFFFF) : nullptr;
+  if (!text) return "";
+  char buffer[1024] = "";
+  GetWindowTextA(text, buffer, sizeof buffer);
+  return buffer;
+}
+
+DialogDriver::DialogDriver(std::vector<DialogStep> steps, DWORD timeoutMs) : steps_(std::move(steps)) {
+  deadline_ = GetTickCount() + timeoutMs;
+}
+
+DialogDriver::~DialogDriver() {
+  if (timer_) KillTimer(nullptr, timer_);
+  if (gDriver == this) gDriver = nullptr;
+}
+
+bool DialogDriver::Run(const std::function<void()>& launch) {
+  gDriver = this;
+  timer_ = SetTimer(nullptr, 0, 30, Tick);
+  launch();
+  KillTimer(nullptr, timer_);
+  timer_ = 0;
+  gDriver = nullptr;
+  return !timedOut && next_ == steps_.size();
+}
+
+void CALLBACK DialogDriver::Tick(HWND, UINT, UINT_PTR, DWORD) {
+  if (gDriver) gDriver->Step();
+}
+
+void DialogDriver::Step() {
+  HWND front = FrontDialog();
+  if (getenv("QM_DRIVER_TRACE")) fprintf(stderr, "tick front=%p next=%d\n", (void*)front, (int)next_);
+  if (!front) return;
+  if ((LONG)(GetTickCount() - deadline_) > 0) {
+    // Out of time: close whatever is open, boxes first.
+    timedOut = true;
+    PostMessageA(front, WM_COMMAND, GetDlgItem(front, 0xFFFF) ? IDOK : IDCANCEL, 0);
+    PostMessageA(front, WM_COMMAND, IDCANCEL, 0);
+    return;
+  }
+  if (GetDlgItem(front, 0xFFFF)) { // a message box
+    boxes.push_back(MessageBoxText(front));
+    int button = IDOK;
+    if (!answers_.empty()) {
+      button = answers_.front();
+      answers_.erase(answers_.begin());
+    } else if (GetDlgItem(front, IDYES) && !GetDlgItem(front, IDOK)) {
+      button = IDYES;
+    }
+    PostMessageA(front, WM_COMMAND, button, (LPARAM)GetDlgItem(front, button));
+    return;
+  }
+  // A step at a time; answers take effect at once.
+  while (next_ < steps_.size() && steps_[next_].kind == DialogStep::ANSWER) answers_.push_back(steps_[next_++].index);
+  if (next_ >= steps_.size()) return;
+  DialogStep& step = steps_[next_++];
+  HWND control = GetDlgItem(front, step.id);
+  switch (step.kind) {
+  case DialogStep::TEXT:
+    SetFocus(control);
+    SetWindowTextA(control, step.text.c_str());
+    SendMessageA(front, WM_NEXTDLGCTL, 0, FALSE);
+    break;
+  case DialogStep::CLICK: SendMessageA(control, BM_CLICK, 0, 0); break;
+  case DialogStep::SELECT:
+    SendMessageA(control, CB_SETCURSEL, step.index, 0);
+    SendMessageA(front, WM_COMMAND, MAKEWPARAM(step.id, CBN_SELCHANGE), (LPARAM)control);
+    break;
+  case DialogStep::COMMAND: PostMessageA(front, WM_COMMAND, step.id, 0); break;
+  case DialogStep::FOCUS: SetFocus(control); break;
+  case DialogStep::CALL: step.call(front); break;
+  default: break;
+  }
+}

@@ -1,0 +1,59 @@
+// Test support: drives the modal dialogs of this thread from a thread timer,
+// the way an operator would: the modal loop dispatches the timer, each tick
+// finds the dialog in front (the enabled window of class #32770), reads and
+// answers a real message box when one is up, or takes the next step of the
+// script. A script that has not finished within its time-out cancels every
+// dialog of the thread and reports failure.
+#pragma once
+#include <windows.h>
+#include <functional>
+#include <string>
+#include <vector>
+
+struct DialogStep {
+  enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL } kind;
+  int id = 0;            // control id (COMMAND: the command id, 3 OK or 2 Cancel)
+  std::string text;      // TEXT: the text typed
+  int index = 0;         // SELECT: the item; ANSWER: the button (IDOK, IDYES, IDNO)
+  std::function<void(HWND dialog)> call; // CALL: runs on the dialog in front
+};
+
+// Steps as the dlgcheck tool writes them: "text:ID=VALUE", "click:ID",
+// "select:ID=INDEX", "answer:yes|no|ok", "focus:ID", "command:ID", "ok" (3),
+// "cancel" (2).
+// False (and the step left out) when text is not one of them.
+bool ParseDialogStep(const std::string& text, DialogStep* step);
+
+DialogStep TypeText(int id, const std::string& text);
+DialogStep Click(int id);
+DialogStep Select(int id, int index);
+DialogStep Command(int id);
+DialogStep Answer(int button);
+DialogStep Focus(int id);
+DialogStep Call(std::function<void(HWND dialog)> call);
+
+class DialogDriver {
+public:
+  explicit DialogDriver(std::vector<DialogStep> steps, DWORD timeoutMs = 10000);
+  ~DialogDriver();
+  // Runs launch() (which opens the dialogs) with the timer running; true when
+  // every step ran and no dialog was left open by the time-out.
+  bool Run(const std::function<void()>& launch);
+  // Texts of the message boxes met, in order ("box ID: text" needs the
+  // caller's ids; these are the texts as shown).
+  std::vector<std::string> boxes;
+  bool timedOut = false;
+  // The dialog in front of this thread, or null.
+  static HWND FrontDialog();
+  // The text of a message box window, or an empty text when window is none.
+  static std::string MessageBoxText(HWND window);
+
+private:
+  static void CALLBACK Tick(HWND, UINT, UINT_PTR, DWORD);
+  void Step();
+  std::vector<DialogStep> steps_;
+  size_t next_ = 0;
+  std::vector<int> answers_;
+  DWORD deadline_ = 0;
+  UINT_PTR timer_ = 0;
+};

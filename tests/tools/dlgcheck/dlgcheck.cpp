@@ -1,0 +1,430 @@
+// dlgcheck: opens the program's option dialogs by their real commands, with
+// the real program (start-up, main window, shut-down) running in a program
+// folder, and drives them from a thread timer in the dialogs' modal loop.
+//
+//   dlgcheck shot --folder DIR --out SHOTDIR [TEMPLATE...]
+// opens each dialog, checks its layout (every visible control inside the
+// client area, no two overlapping but group boxes, every text fitting its
+// control in the dialog font, a caption strip of more than one colour),
+// writes SHOTDIR/TEMPLATE.bmp from the screen, prints "TEMPLATE ok" or each
+// fault, and cancels. Exit 0 only when every dialog opened without fault.
+//
+//   dlgcheck set --folder DIR --command N [--line TEXT] STEP... [ok|cancel]
+// opens the dialog of command N and takes the steps ("text:ID=VALUE",
+// "click:ID", "select:ID=INDEX", "answer:yes|no|ok" for the next box,
+// "focus:ID", "ok" and "cancel" for the dialog in front), prints each message
+// box as "box ID: text" and the final state of every control as
+// "control ID: text [checked] [disabled]", ends the dialog with the last step
+// (Cancel when that is not ok or cancel), prints "job: PATH" when a job file
+// was opened, writes TEXT to the messages window
+// when given, and closes the program, which writes qmmarlo.ini.
+#include <windows.h>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+#include "resources/plovadlg.h"
+#include "pipeline/WorkerThreads.h"
+#include "shell/MainWindow.h"
+#include "shell/MessagesWindow.h"
+#include "shell/Startup.h"
+#include "support/DialogDriver.h"
+#include "support/TestFiles.h"
+
+// A Unix path as the program sees it; a Windows path stays.
+static std::string Win32Path(const char* path) { return path[0] == '/' ? WinPath(path) : path; }
+
+// ---- Message boxes ---------------------------------------------------------------
+
+static bool gDialogsOpen = false;   // boxes are shown (and answered by the driver) from now on
+static std::vector<std::string> gBoxLines;
+
+static int DefaultAnswer(UINT type) {
+  switch (type & MB_TYPEMASK) {
+  case MB_YESNO:
+  case MB_YESNOCANCEL: return IDYES;
+  case MB_RETRYCANCEL: return IDCANCEL;
+  default: return IDOK;
+  }
+}
+
+// Start-up's boxes are only logged; once the dialogs are open every box is a
+// real one, which the driver reads and answers, and its id is kept.
+static int RecordBox(UINT textId, UINT captionId, const char* extraText, UINT type) {
+  char text[1024] = "", caption[256] = "";
+  LoadStringA(gResourceInstance, textId, text, sizeof text);
+  if (extraText) strncat(text, extraText, sizeof text - strlen(text) - 1);
+  if (captionId) LoadStringA(gResourceInstance, captionId, caption, sizeof caption);
+  if (!gDialogsOpen) return DefaultAnswer(type);
+  std::string line = "box " + std::to_string(textId) + ": " + text;
+  for (char& c : line)
+    if (c == '\n' || c == '\r') c = ' ';
+  gBoxLines.push_back(line);
+  HWND owner = DialogDriver::FrontDialog();
+  return MessageBoxA(owner, text, caption, type);
+}
+
+// ---- Layout checks ---------------------------------------------------------------
+
+struct Control {
+  HWND window;
+  int id;
+  RECT box; // client coordinates of the dialog
+  std::string className;
+  LONG style;
+};
+
+static std::vector<Control> VisibleControls(HWND dialog) {
+  std::vector<Control> controls;
+  for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    Control c{child, GetDlgCtrlID(child), {}, "", GetWindowLongA(child, GWL_STYLE)};
+    GetWindowRect(child, &c.box);
+    MapWindowPoints(nullptr, dialog, (POINT*)&c.box, 2);
+    char name[64] = "";
+    GetClassNameA(child, name, sizeof name);
+    c.className = name;
+    controls.push_back(c);
+  }
+  return controls;
+}
+
+static bool IsButtonClass(const Control& c) { return lstrcmpiA(c.className.c_str(), "Button") == 0; }
+static bool IsGroupBox(const Control& c) { return IsButtonClass(c) && (c.style & BS_TYPEMASK) == BS_GROUPBOX; }
+
+static std::string Describe(const Control& c) {
+  char text[128] = "";
+  GetWindowTextA(c.window, text, sizeof text);
+  char line[256];
+  snprintf(line, sizeof line, "control %d (%s \"%s\" at %d,%d-%d,%d)", c.id, c.className.c_str(), text,
+           (int)c.box.left, (int)c.box.top, (int)c.box.right, (int)c.box.bottom);
+  return line;
+}
+
+// The room a control's text has, or false when its text is not checked.
+static bool TextRoom(const Control& c, int* width, int* height, UINT* format) {
+  int w = c.box.right - c.box.left, h = c.box.bottom - c.box.top;
+  *format = DT_CALCRECT | DT_SINGLELINE;
+  if (lstrcmpiA(c.className.c_str(), "Static") == 0) {
+    if ((c.style & SS_TYPEMASK) > SS_RIGHT) return false; // icons, frames, owner-drawn
+    if (c.style & SS_ELLIPSISMASK) return false;          // shortened to fit when drawn
+    *format = DT_CALCRECT | DT_WORDBREAK;
+  } else if (IsButtonClass(c)) {
+    LONG type = c.style & BS_TYPEMASK;
+    if (type == BS_OWNERDRAW) return false;
+    if (type == BS_GROUPBOX) {
+      w -= 16;
+    } else if (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON) {
+      w -= 6;
+    } else {
+      w -= GetSystemMetrics(SM_CXMENUCHECK) + 4; // the box or the circle
+    }
+    if (c.style & BS_MULTILINE) *format = DT_CALCRECT | DT_WORDBREAK;
+  } else {
+    return false;
+  }
+  *width = w;
+  *height = h;
+  return true;
+}
+
+static void CheckTextFits(HWND dialog, const Control& c, std::vector<std::string>* faults) {
+  int width, height;
+  UINT format;
+  if (!TextRoom(c, &width, &height, &format)) return;
+  char text[512] = "";
+  if (GetWindowTextA(c.window, text, sizeof text) <= 0) return;
+  HDC dc = GetDC(c.window);
+  HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageA(dialog, WM_GETFONT, 0, 0));
+  RECT need = {0, 0, width, 0};
+  DrawTextA(dc, text, -1, &need, format);
+  SelectObject(dc, old);
+  ReleaseDC(c.window, dc);
+  bool wraps = (format & DT_WORDBREAK) != 0;
+  if (need.right > width || (wraps && need.bottom > height))
+    faults->push_back(Describe(c) + " text needs " + std::to_string(need.right) + "x" + std::to_string(need.bottom));
+}
+
+// The caption strip of the dialog on the screen, and the whole dialog as a
+// 24-bit BMP. False when the strip is one colour.
+static bool CaptureDialog(HWND dialog, const std::string& path, std::vector<std::string>* faults) {
+  RECT box;
+  GetWindowRect(dialog, &box);
+  int w = box.right - box.left, h = box.bottom - box.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info = {};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, box.left, box.top, SRCCOPY);
+  GdiFlush();
+  const uint32_t* pixels = (const uint32_t*)bits;
+  // The caption: from below the frame down the caption height.
+  int top = GetSystemMetrics(SM_CYDLGFRAME) + 1, bottom = top + GetSystemMetrics(SM_CYCAPTION) - 2;
+  bool varied = false;
+  for (int y = top; y < bottom && y < h && !varied; y++)
+    for (int x = 4; x < w - 4 && !varied; x++) varied = (pixels[y * w + x] & 0xFFFFFF) != (pixels[top * w + 4] & 0xFFFFFF);
+  if (!varied) faults->push_back("the caption strip is one colour");
+
+  std::vector<uint8_t> file;
+  int rowBytes = (w * 3 + 3) & ~3;
+  auto put32 = [&](uint32_t v) { for (int i = 0; i < 4; i++) file.push_back((v >> (8 * i)) & 0xFF); };
+  auto put16 = [&](uint16_t v) { file.push_back(v & 0xFF), file.push_back(v >> 8); };
+  file.push_back('B'), file.push_back('M');
+  put32(54 + rowBytes * h), put32(0), put32(54);
+  put32(40), put32(w), put32(h), put16(1), put16(24), put32(0), put32(rowBytes * h), put32(2835), put32(2835),
+      put32(0), put32(0);
+  for (int y = h - 1; y >= 0; y--) {
+    for (int x = 0; x < w; x++) {
+      uint32_t p = pixels[y * w + x];
+      file.push_back(p & 0xFF), file.push_back((p >> 8) & 0xFF), file.push_back((p >> 16) & 0xFF);
+    }
+    for (int pad = w * 3; pad < rowBytes; pad++) file.push_back(0);
+  }
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  HANDLE out = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  DWORD written = 0;
+  bool ok = out != INVALID_HANDLE_VALUE && WriteFile(out, file.data(), (DWORD)file.size(), &written, nullptr) &&
+            written == file.size();
+  if (out != INVALID_HANDLE_VALUE) CloseHandle(out);
+  if (!ok) faults->push_back("the picture could not be written to " + path);
+  return varied;
+}
+
+static std::vector<std::string> CheckLayout(HWND dialog, const std::string& picture) {
+  std::vector<std::string> faults;
+  RECT client;
+  GetClientRect(dialog, &client);
+  std::vector<Control> controls = VisibleControls(dialog);
+  for (const Control& c : controls) {
+    if (c.box.left < 0 || c.box.top < 0 || c.box.right > client.right || c.box.bottom > client.bottom)
+      faults.push_back(Describe(c) + " lies outside the client area");
+    CheckTextFits(dialog, c, &faults);
+  }
+  for (size_t i = 0; i < controls.size(); i++) {
+    for (size_t j = i + 1; j < controls.size(); j++) {
+      if (IsGroupBox(controls[i]) || IsGroupBox(controls[j])) continue;
+      RECT both;
+      if (IntersectRect(&both, &controls[i].box, &controls[j].box))
+        faults.push_back(Describe(controls[i]) + " overlaps " + Describe(controls[j]));
+    }
+  }
+  // Let the dialog finish painting before it is photographed.
+  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  CaptureDialog(dialog, picture, &faults);
+  return faults;
+}
+
+// ---- What opens each dialog --------------------------------------------------------
+
+struct DialogOpening {
+  const char* name;
+  WORD command;              // the main-window command
+  std::vector<int> clicks;   // buttons clicked on the way (nested dialogs)
+  UINT titleId;              // string id of its title, 0: the template's own
+  const char* title;         // the template's own title
+};
+static const DialogOpening kDialogs[] = {
+    {"OUTOPTS", CMD_OUTPUT_OPTIONS, {}, IDS_TITLE_OUTOPTS, nullptr},
+    {"JAWSOPTS", CMD_POSTSCRIPT_OPTIONS, {}, IDS_TITLE_JAWSOPTS, nullptr},
+    {"JAWSADVOPTS", CMD_POSTSCRIPT_OPTIONS, {370}, IDS_TITLE_JAWSADVOPTS, nullptr},
+    {"MISCOPTS", CMD_MISCELLANEOUS, {}, IDS_TITLE_MISCOPTS, nullptr},
+    {"WINOPTS", CMD_WINDOW_OPTIONS, {}, IDS_TITLE_WINOPTS, nullptr},
+    {"RGBOPTS", CMD_INK_BALANCE, {}, IDS_TITLE_RGBOPTS, nullptr},
+    {"MARLOSUPPORT", CMD_PRINTER_SUPPORT, {}, 0, "Marlo Technical Support"},
+    {"DIROPEN", CMD_OUTPUT_OPTIONS, {346}, 0, "Select a Directory"},
+};
+
+static std::string ExpectedTitle(const DialogOpening& d) {
+  char text[256] = "";
+  if (d.titleId) LoadStringA(gResourceInstance, d.titleId, text, sizeof text);
+  return d.titleId ? text : d.title;
+}
+
+static const DialogOpening* FindOpening(const std::string& name) {
+  for (const auto& d : kDialogs)
+    if (name == d.name) return &d;
+  return nullptr;
+}
+
+// ---- The run ------------------------------------------------------------------------
+
+struct Run {
+  std::function<void()> script; // runs inside the main window's message loop
+  bool done = false;
+};
+static Run* gRun;
+
+static void CALLBACK StartScript(HWND, UINT, UINT_PTR timer, DWORD) {
+  if (!gRun || gRun->done || !gMainWindow || !IsWindowVisible(gMainWindow)) return;
+  KillTimer(nullptr, timer);
+  gRun->done = true;
+  gDialogsOpen = true;
+  gRun->script();
+  gDialogsOpen = false;
+  PostMessageA(gMainWindow, WM_CLOSE, 0, 0);
+}
+
+static int RunProgram(const char* folder, Run* run) {
+  std::string programFolder = Win32Path(folder);
+  if (!SetCurrentDirectoryA(programFolder.c_str())) {
+    fprintf(stderr, "dlgcheck: no program folder %s\n", folder);
+    return 2;
+  }
+  gMessageBoxRecorder = RecordBox;
+  gRun = run;
+  SetTimer(nullptr, 0, 100, StartScript);
+  int code = RunQuillmarch(GetModuleHandleA(nullptr), (LPSTR) "", SW_SHOWNORMAL);
+  gRun = nullptr;
+  if (!run->done) {
+    fprintf(stderr, "dlgcheck: the program ended before the dialogs opened (exit code %d)\n", code);
+    return 1;
+  }
+  return code;
+}
+
+static std::string ControlState(HWND control) {
+  char text[300] = "";
+  GetWindowTextA(control, text, sizeof text);
+  std::string line = "control " + std::to_string(GetDlgCtrlID(control)) + ": " + text;
+  char name[32] = "";
+  GetClassNameA(control, name, sizeof name);
+  LONG type = GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK;
+  bool checkable = lstrcmpiA(name, "Button") == 0 && type != BS_PUSHBUTTON && type != BS_DEFPUSHBUTTON &&
+                   type != BS_GROUPBOX && type != BS_OWNERDRAW;
+  if (checkable && SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED) line += " [checked]";
+  if (!IsWindowEnabled(control)) line += " [disabled]";
+  return line;
+}
+
+static int Shot(int argc, char** argv) {
+  const char* folder = nullptr;
+  const char* out = nullptr;
+  std::vector<std::string> names;
+  for (int i = 2; i < argc; i++) {
+    std::string arg = argv[i];
+    if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
+    else if (arg == "--out" && i + 1 < argc) out = argv[++i];
+    else names.push_back(arg);
+  }
+  if (!folder || !out) {
+    fprintf(stderr, "usage: dlgcheck shot --folder DIR --out SHOTDIR [TEMPLATE...]\n");
+    return 2;
+  }
+  if (names.empty())
+    for (const auto& d : kDialogs) names.push_back(d.name);
+  std::string shots = Win32Path(out);
+  CreateDirectoryA(shots.c_str(), nullptr);
+  int failed = 0;
+  Run run;
+  run.script = [&] {
+    for (const std::string& name : names) {
+      const DialogOpening* opening = FindOpening(name);
+      if (!opening) {
+        printf("%s: no such dialog\n", name.c_str());
+        failed++;
+        continue;
+      }
+      std::vector<std::string> faults;
+      bool looked = false;
+      std::vector<DialogStep> steps;
+      for (int id : opening->clicks) steps.push_back(Click(id));
+      steps.push_back(Call([&](HWND dialog) {
+        char title[256] = "";
+        GetWindowTextA(dialog, title, sizeof title);
+        looked = ExpectedTitle(*opening) == title;
+        if (looked) faults = CheckLayout(dialog, shots + "\\" + name + ".bmp");
+        else faults.push_back(std::string("the dialog in front is \"") + title + "\"");
+      }));
+      for (size_t i = 0; i <= opening->clicks.size(); i++) steps.push_back(Command(IDCANCEL));
+      DialogDriver driver(steps, 20000);
+      bool finished = driver.Run([&] { SendMessageA(gMainWindow, WM_COMMAND, opening->command, 0); });
+      if (!looked) faults.push_back("the dialog did not open");
+      if (!finished || driver.timedOut) faults.push_back("the dialog did not close in time");
+      for (const std::string& box : driver.boxes) faults.push_back("unexpected box: " + box);
+      if (faults.empty()) {
+        printf("%s ok\n", name.c_str());
+      } else {
+        failed++;
+        for (const std::string& fault : faults) printf("%s: %s\n", name.c_str(), fault.c_str());
+      }
+      fflush(stdout);
+    }
+  };
+  int code = RunProgram(folder, &run);
+  return code != 0 || failed ? 1 : 0;
+}
+
+static int Set(int argc, char** argv) {
+  const char* folder = nullptr;
+  const char* line = nullptr;
+  int command = 0;
+  std::vector<DialogStep> steps;
+  for (int i = 2; i < argc; i++) {
+    std::string arg = argv[i];
+    if (arg == "--folder" && i + 1 < argc) {
+      folder = argv[++i];
+    } else if (arg == "--command" && i + 1 < argc) {
+      command = atoi(argv[++i]);
+    } else if (arg == "--line" && i + 1 < argc) {
+      line = argv[++i];
+    } else {
+      DialogStep step;
+      if (!ParseDialogStep(arg, &step)) {
+        fprintf(stderr, "dlgcheck set: not a step: %s\n", arg.c_str());
+        return 2;
+      }
+      steps.push_back(step);
+    }
+  }
+  if (!folder || command <= 0) {
+    fprintf(stderr, "usage: dlgcheck set --folder DIR --command N [--line TEXT] STEP... [ok|cancel]\n");
+    return 2;
+  }
+  // The last step ends the dialog (Cancel when it is not ok or cancel); the
+  // controls are read just before it.
+  bool ends = !steps.empty() && steps.back().kind == DialogStep::COMMAND;
+  if (!ends) steps.push_back(Command(IDCANCEL));
+  std::vector<std::string> states;
+  steps.insert(steps.end() - 1, Call([&](HWND dialog) {
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (GetDlgCtrlID(child) > 0) states.push_back(ControlState(child));
+  }));
+  bool finished = false;
+  bool timedOut = false;
+  Run run;
+  run.script = [&] {
+    DialogDriver driver(steps, 30000);
+    finished = driver.Run([&] { SendMessageA(gMainWindow, WM_COMMAND, command, 0); });
+    timedOut = driver.timedOut;
+    if (gJobFilePath[0]) states.push_back(std::string("job: ") + gJobFilePath); // what an Open opened
+    if (line) ShowMessageLine(0, line); // a line for the messages window (and its log file)
+  };
+  int code = RunProgram(folder, &run);
+  for (const std::string& box : gBoxLines) printf("%s\n", box.c_str());
+  for (const std::string& state : states) printf("%s\n", state.c_str());
+  if (!finished || timedOut) {
+    fprintf(stderr, "dlgcheck set: the steps did not finish in time\n");
+    return 1;
+  }
+  return code;
+}
+
+int main(int argc, char** argv) {
+  if (argc >= 2 && strcmp(argv[1], "shot") == 0) return Shot(argc, argv);
+  if (argc >= 2 && strcmp(argv[1], "set") == 0) return Set(argc, argv);
+  fprintf(stderr, "usage: dlgcheck shot --folder DIR --out SHOTDIR [TEMPLATE...]\n"
+                  "       dlgcheck set --folder DIR --command N STEP... [ok|cancel]\n");
+  return 2;
+}

@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Opens every option dialog template by its command in the real program,
+# inside a wine desktop (which draws the captions), and checks its layout with
+# dlgcheck shot; the pictures are kept as PNG in build/shots. Argument: the
+# dlgcheck program.
+set -euo pipefail
+DLGCHECK="$1"
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch
+SHOTS="$QM_BUILD_DIR/shots"
+rm -rf "$SHOTS"
+mkdir -p "$SHOTS" "$WORK/prog/temp"
+cp -r "$QM_BUILD_DIR/System" "$WORK/prog/"
+
+TEMPLATES=(OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS RGBOPTS MARLOSUPPORT DIROPEN)
+timeout 200 wine explorer /desktop=qm,1280x1024 "$DLGCHECK" shot --folder "$WORK/prog" --out "$SHOTS" \
+  "${TEMPLATES[@]}" >"$WORK/shot.out" 2>&1 || true
+cat "$WORK/shot.out"
+fail=0
+for name in "${TEMPLATES[@]}"; do
+  if ! grep -qx "$name ok" "$WORK/shot.out"; then
+    echo "FAIL: $name did not pass its layout check"; fail=1
+  fi
+  if [ -f "$SHOTS/$name.bmp" ]; then
+    convert "$SHOTS/$name.bmp" "$SHOTS/$name.png" && rm -f "$SHOTS/$name.bmp"
+    # ImageMagick reads the picture back: a dialog's size, not an empty image.
+    size=$(identify -format '%w %h' "$SHOTS/$name.png")
+    read -r w h <<<"$size"
+    if [ "$w" -lt 100 ] || [ "$h" -lt 60 ]; then echo "FAIL: $name picture is $size"; fail=1; fi
+  else
+    echo "FAIL: no picture of $name"; fail=1
+  fi
+done
+if grep -v -e ' ok$' "$WORK/shot.out" | grep -q .; then echo "FAIL: faults reported"; fail=1; fi
+exit $fail
