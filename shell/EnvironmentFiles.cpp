@@ -276,7 +276,7 @@ int SaveEnvironment(const char* path, int report) {
   int written = LoadOrSaveSettings(1);
   gEnvironmentFileMode = 0;
   if (!written) {
-    ShowMessageBox(gResourceInstance, gMainWindow, IDS_ENVIRONMENT_READ_ONLY, IDS_CAPTION_SAVE_SETTINGS,
+    ShowMessageBox(gResourceInstance, gMainWindow, IDS_FILE_READ_ONLY, IDS_CAPTION_SAVE_SETTINGS,
                    gEnvironmentFile, MB_ICONWARNING);
     return 0;
   }

@@ -19,18 +19,31 @@
 #include "shell/MainWindow.h"
 #include "shell/Settings.h"
 #include "shell/SettingsVariables.h"
+#include "dialogs/FileDialogsInternal.h"
 
 namespace {
 
-// A visible owner for the prompt.
+// The common file dialog answers Cancel, counting the times it was asked.
+int gFileDialogsAsked;
+BOOL CancelFileDialog(OPENFILENAMEA*, bool) {
+  ++gFileDialogsAsked;
+  return FALSE;
+}
+
+// A visible owner for the prompt, and the file dialog that cancels.
 struct PromptOwner {
   PromptOwner() {
+    gFileDialogRunner = CancelFileDialog;
+    gFileDialogsAsked = 0;
     static HWND shared = nullptr;
     if (!shared) shared = CreateTestWindow("QMTEST:ENVIRONMENT", DefWindowProcA, WS_OVERLAPPEDWINDOW, 300, 200);
     ShowWindow(shared, SW_SHOWNOACTIVATE);
     gMainWindow = shared;
   }
-  ~PromptOwner() { gMainWindow = nullptr; }
+  ~PromptOwner() {
+    gMainWindow = nullptr;
+    gFileDialogRunner = nullptr;
+  }
 };
 
 // What each appearance of the prompt does, in turn; the timer of the modal
@@ -103,7 +116,7 @@ TEST_CASE("saving an environment") {
     gEnvironmentChanged = 1;
     CHECK(SaveEnvironment((folder + "taken.env").c_str(), 1) == 0);
     REQUIRE(boxes.boxes.size() == 1);
-    CHECK(boxes.boxes[0].textId == IDS_ENVIRONMENT_READ_ONLY);
+    CHECK(boxes.boxes[0].textId == IDS_FILE_READ_ONLY);
     CHECK(boxes.boxes[0].captionId == IDS_CAPTION_SAVE_SETTINGS);
     CHECK(boxes.boxes[0].extraText == folder + "taken.env");
     CHECK(boxes.boxes[0].type == MB_ICONWARNING);
@@ -125,6 +138,7 @@ TEST_CASE("saving an environment") {
   SECTION("without a path the file dialog is asked, and cancelling saves nothing") {
     gEnvironmentChanged = 1;
     CHECK(SaveEnvironment(nullptr, 1) == 0);
+    CHECK(gFileDialogsAsked == 1);
     CHECK(gEnvironmentChanged == 1);
   }
   gEnvironmentChanged = 0;
@@ -191,6 +205,7 @@ TEST_CASE("the Save Changes prompt") {
   std::string folder = MakeProgramFolder("envprompt");
   PromptOwner owner;
   lstrcpynA(LastEnvFile, (folder + "studio.env").c_str(), sizeof LastEnvFile);
+  lstrcpynA(EnvironmentPath, folder.c_str(), sizeof EnvironmentPath); // Save completes the name there
 
   SECTION("its texts, and Cancel greyed without a cancel") {
     std::string current, question, name;
@@ -214,21 +229,23 @@ TEST_CASE("the Save Changes prompt") {
   SECTION("each button's result") {
     CHECK(RunPrompt(0, {Press(IDCANCEL)}) == ENV_PROMPT_CANCEL);
     CHECK(RunPrompt(0, {Press(5)}) == ENV_PROMPT_NO);
-    CHECK(!PathExists(folder + "studio.env"));
+    CHECK(ListFolder(folder).empty()); // No saves nothing
     CHECK(RunPrompt(0, {Press(IDOK)}) == ENV_PROMPT_SAVE);
-    CHECK(PathExists(folder + "studio.env"));
+    CHECK(ListFolder(folder) == std::vector<std::string>{"studio.env"});
     CHECK(gPromptShown == 1);
   }
   SECTION("a save that fails or is cancelled shows the prompt again") {
     // Save As asks for a file; cancelling it brings the prompt back.
     CHECK(RunPrompt(0, {Press(3), Press(5)}) == ENV_PROMPT_NO);
     CHECK(gPromptShown == 2);
+    CHECK(gFileDialogsAsked == 1);
     // Save with no current environment file asks for one too.
     LastEnvFile[0] = '\0';
     CHECK(RunPrompt(0, {Press(IDOK), Press(IDCANCEL)}) == ENV_PROMPT_CANCEL);
     CHECK(gPromptShown == 2);
+    CHECK(gFileDialogsAsked == 2);
   }
-  LastEnvFile[0] = '\0';
+  LastEnvFile[0] = EnvironmentPath[0] = '\0';
 }
 
 TEST_CASE("the environment commands save to the current file and restore with a prompt first") {
