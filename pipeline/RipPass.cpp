@@ -12,6 +12,7 @@
 #include "pipeline/PageOutput.h"
 #include "pipeline/WorkerThreads.h"
 #include "colour/Screening.h"
+#include "layout/Tiling.h"
 #include "output/Output.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
@@ -58,6 +59,21 @@ int FormatPageDeviceText(char* out, size_t size) {
     double width = gJobPageSize.width * 0.01;   // points
     double height = gJobPageSize.height * 0.01;
     double translateX = 0, translateY = 0;
+    // A tile of a tiled job: the page is the tile with its allowances.
+    TileClipRect clip{};
+    bool tiled = !gDisplayMode && (!gConvertRun || gTiffPrinterJob) && gCurrentTileTable &&
+                 gCurrentTileArea.width && gCurrentTileArea.height;
+    if (tiled) {
+        int32_t scales[2] = {gJobScaleX, gJobScaleY};
+        tiled = GetTileClipPoints(gCurrentTileTable, gCurrentTileNumber, gJobRotation, scales, &gJobHeader,
+                                  &gJobRecord, &clip) != 0;
+    }
+    if (tiled) {
+        width = clip.width;
+        height = clip.height;
+        translateX = clip.x;
+        translateY = clip.y;
+    }
     if (gJobHeader.negativeOriginX < 0) translateX -= -gJobHeader.negativeOriginX * 0.01;
     if (gJobHeader.negativeOriginY < 0) translateY -= -gJobHeader.negativeOriginY * 0.01;
     if (translateX != 0) translateX = -translateX;
