@@ -506,10 +506,25 @@ int GetTileClipPoints(TileTable* table, int32_t tile, int rotation, const int32_
       table->trim[edge] = ToJobSpace(table->trim[edge], outputDpi, jobDpi, scale);
     }
   }
-  table->imageSize[0] = table->pageSize[0];
-  table->imageSize[1] = table->pageSize[1];
-  int32_t rect[4];
-  GetTileCropRect(table, tile, rect, rotation, 0, 1, 1);
+  double rect[4];
+  const TileRecord& tileRecord = table->records[tile];
+  if (QuarterTurns(rotation) == 0 && kept.imageSize[0] > 0 && kept.imageSize[1] > 0) {
+    // Unturned: the tile's own rectangle taken to the page's space, exact
+    // (its crop box is only good to 1/100 % of the image).
+    double sx = (double)kept.pageSize[0] / kept.imageSize[0], sy = (double)kept.pageSize[1] / kept.imageSize[1];
+    int32_t a[4];
+    EdgeAllowances(table, &tileRecord, a);
+    rect[0] = tileRecord.x * sx - a[0];
+    rect[1] = tileRecord.y * sy - a[1];
+    rect[2] = (tileRecord.x + tileRecord.width) * sx + a[2];
+    rect[3] = (tileRecord.y + tileRecord.height) * sy + a[3];
+  } else {
+    table->imageSize[0] = table->pageSize[0];
+    table->imageSize[1] = table->pageSize[1];
+    int32_t r[4];
+    GetTileCropRect(table, tile, r, rotation, 0, 1, 1);
+    for (int i = 0; i < 4; ++i) rect[i] = r[i];
+  }
   out->x = rect[0] * 0.01;
   out->y = (table->pageSize[1] - rect[3]) * 0.01;
   out->width = (rect[2] - rect[0]) * 0.01;

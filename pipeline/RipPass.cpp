@@ -13,6 +13,7 @@
 #include "pipeline/WorkerThreads.h"
 #include "colour/LinearisationFiles.h"
 #include "colour/Screening.h"
+#include "layout/Tiling.h"
 #include "output/Output.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
@@ -66,6 +67,24 @@ int FormatPageDeviceText(char* out, size_t size) {
     if (!(gJobRecord.kind & JOB_PDF)) {
         translateX = gJobRecord.originX * 0.01;
         translateY = gJobRecord.originY * 0.01;
+    }
+    // A tile of a tiled job: the page is the tile with its allowances, its
+    // corner measured from the box's.
+    TileClipRect clip{};
+    bool tiled = !gDisplayMode && (!gConvertRun || gTiffPrinterJob) && gCurrentTileTable &&
+                 gCurrentTileArea.width && gCurrentTileArea.height;
+    if (tiled) {
+        int32_t scales[2] = {gJobScaleX, gJobScaleY};
+        tiled = GetTileClipPoints(gCurrentTileTable, gCurrentTileNumber, gJobRotation, scales, &gJobHeader,
+                                  &gJobRecord, &clip) != 0;
+    }
+    if (tiled) {
+        width = clip.width;
+        height = clip.height;
+        translateX += clip.x;
+        translateY += clip.y;
+    }
+    if (!(gJobRecord.kind & JOB_PDF)) {
         if (gJobHeader.negativeOriginX < 0) translateX -= -gJobHeader.negativeOriginX * 0.01;
         if (gJobHeader.negativeOriginY < 0) translateY -= -gJobHeader.negativeOriginY * 0.01;
     }

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# A CMYK TIFF job larger than the media, tiled as the Tile and Save commands
-# do (`ripcheck print --layout --tile`: tiles of 2 x 2 in, inner overlaps
-# of 0.1 in, trims 0 and not, each tile on a layout page of its own), printed
-# to LPT2 (HP RTL, "draft" dither). Every tile prints: each decoded page
-# equals the job's pixels cut at the listed tile rectangle plus its
+# A CMYK TIFF job and an EPS job larger than the media, tiled as the Tile and
+# Save commands do (`ripcheck print --layout --tile`: tiles of 2 x 2 in,
+# inner overlaps of 0.1 in, trims 0 and not, each tile on a layout page of its
+# own), printed to LPT2 (HP RTL, "draft" dither). Every tile prints: each
+# decoded page equals the job's pixels (the EPS job's: Ghostscript's rendering
+# of the whole job) cut at the listed tile rectangle plus its
 # allowances, screened from the page origin; the rectangles without
 # allowances tile the image (less its trims) exactly. The layout saved with
 # --save-layout and printed again with --layout-file gives the same stream.
@@ -29,6 +30,23 @@ for y in range(h):
 open(sys.argv[1], 'wb').write(out)
 PY
 convert -size 1500x900 -depth 8 "cmyk:$WORK/job.cmyk" -density 300 -units PixelsPerInch -compress none "$WORK/job.tif"
+# An EPS job of the same size (tints, a ramp, a disc across the tile edges);
+# its expected pixels are Ghostscript's rendering of the whole job.
+cat >"$WORK/job.eps" <<'PS'
+%!PS-Adobe-3.0 EPSF-3.0
+%%BoundingBox: 0 0 360 216
+0.1 0.6 0.2 0.05 setcmykcolor 0 0 360 216 rectfill
+0 1 359 { /x exch def x 360 div 0 0.3 0 setcmykcolor x 0 1 60 rectfill } for
+0 0 0 1 setcmykcolor newpath 144 72 36 0 360 arc fill
+0.9 0 0.5 0 setcmykcolor 130 120 100 60 rectfill
+showpage
+PS
+gs -q -dSAFER -dEPSCrop -r300 -sDEVICE=pamcmyk32 -o "$WORK/eps.pam" "$WORK/job.eps" >/dev/null
+python3 - "$WORK/eps.pam" "$WORK/eps.cmyk" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+open(sys.argv[2], 'wb').write(data[data.index(b'ENDHDR\n') + 7:])
+PY
 
 # print_job NAME STREAM ARGS...: ripcheck print with ARGS to the port drained
 # into STREAM.
@@ -40,23 +58,29 @@ print_job() {
   fi
 }
 
-for trim in "0 0 0 0" "720 360 720 360"; do
-  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\nCurrImageArea=19200 19200\r\n[Misc]\r\nTileSize=14400 14400\r\nTileOverlap=720 720 720 720\r\nTileTrim=%s\r\nTileToLayout=0\r\n' "$trim" >"$WORK/prog/qmmarlo.ini"
-  name="tiles with trims $trim"
+# Runs: the job, its overlap and its trims (an EPS tile's clip is given to
+# the interpreter in points: whole points keep its edges on Ghostscript's).
+for run in "tif 720 0 0 0 0" "tif 720 720 360 720 360" "eps 1800 600 1200 600 1200"; do
+  read -r kind overlap trim <<<"$run"
+  trim="${run#* * }"
+  raster="$WORK/job.cmyk"; [ "$kind" = eps ] && raster="$WORK/eps.cmyk"
+  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\nCurrImageArea=19200 19200\r\n[Misc]\r\nTileSize=14400 14400\r\nTileOverlap=%s %s %s %s\r\nTileTrim=%s\r\nTileToLayout=0\r\n' "$overlap" "$overlap" "$overlap" "$overlap" "$trim" >"$WORK/prog/qmmarlo.ini"
+  name="$kind tiles with trims $trim"
   rm -f "$WORK"/decoded_*
-  print_job "$name" "$WORK/port.out" --layout --tile --save-layout "$WORK/tiles.qlf" "$WORK/job.tif" || { fail=1; continue; }
+  print_job "$name" "$WORK/port.out" --layout --tile --save-layout "$WORK/tiles.qlf" "$WORK/job.$kind" || { fail=1; continue; }
   cp "$WORK/out.txt" "$WORK/tiles.txt"
   if ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
     echo "FAIL $name: the stream does not decode"; cat "$WORK/decode.txt"; fail=1; continue
   fi
   cat >"$WORK/check.py" <<'PY'
 import sys
-work, screening, trim, prefix = sys.argv[1], sys.argv[2], list(map(int, sys.argv[3].split())), sys.argv[4]
+work, screening, trim, prefix, raster = sys.argv[1], sys.argv[2], list(map(int, sys.argv[3].split())), sys.argv[4], sys.argv[6]
 sys.path.insert(0, sys.argv[5])
 from ordered_dither import load_matrix, pbm, screen_row
 matrix = load_matrix(screening)
 W, H = 1500, 900
-job = open(work + '/job.cmyk', 'rb').read()
+job = open(raster, 'rb').read()
+assert len(job) == W * H * 4
 tiles = [list(map(int, l.split()[1:])) for l in open(work + '/tiles.txt') if l.startswith('tile ')]
 bad = 0
 # The rectangles tile the image less its trims without gap or overlap.
@@ -87,7 +111,7 @@ for page, (i, c, r, x, y, w, h, al, at, ar, ab) in enumerate(tiles, 1):
                 print('tile %d plane %d differs first at row %d' % (i, p, Y)); bad = 1; break
 sys.exit(bad)
 PY
-  if python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" decoded "$(dirname "$0")"
+  if python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" decoded "$(dirname "$0")" "$raster"
   then echo "ok   $name: $(grep -c '^tile ' "$WORK/tiles.txt") tiles print as the job's pixels cut at each tile"
   else echo "FAIL $name"; cat "$WORK/tiles.txt" "$WORK/decode.txt"; fail=1; continue; fi
   # The saved layout prints the same stream again.
@@ -97,7 +121,7 @@ PY
     echo "FAIL $name: the layout file printed another stream ($(stat -c %s "$WORK/port.out") / $(stat -c %s "$WORK/again.out") bytes)"
     wine "$RTLDECODE" "Z:$WORK/again.out" "Z:$WORK/again" </dev/null >"$WORK/again.txt" 2>&1 || true
     diff "$WORK/decode.txt" "$WORK/again.txt" | head -20
-    python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" again "$(dirname "$0")" || true
+    python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" again "$(dirname "$0")" "$raster" || true
     fail=1
   fi
 done
