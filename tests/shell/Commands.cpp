@@ -7,7 +7,7 @@
 #include <string.h>
 #include <string>
 #include "ListTestFolder.h"
-#include "support/DialogDriver.h"
+#include "dialogs/FileDialogsInternal.h"
 #include "support/TestWindows.h"
 #include "support/LineRecorder.h"
 #include "resources/plovadlg.h"
@@ -354,12 +354,18 @@ TEST_CASE("print without a job opens the Open dialog instead and starts no run")
   int finished = gJobsFinished;
   DispatchMainCommand(main.window, CMD_PRINT, 0);
   CHECK(gEscHotKeyRegistered == 0);
-  // The posted open command shows the Open dialog, which is cancelled.
-  bool opened = false;
-  DialogDriver driver({Call([&](HWND dialog) { opened = GetDlgItem(dialog, 1148) || GetDlgItem(dialog, 1152); }),
-                       Command(IDCANCEL)});
-  CHECK(driver.Run([] { PumpMessages(); }));
-  CHECK(opened);
+  // The posted open command asks for job files with the Open dialog, here
+  // answered as cancelled (the dialog itself is tested with the dialogs).
+  static DWORD openFlags;
+  openFlags = 0;
+  gFileDialogRunner = [](OPENFILENAMEA* dialog, bool open) -> BOOL {
+    openFlags = dialog->Flags | (open ? 0x80000000u : 0);
+    return FALSE;
+  };
+  PumpMessages();
+  gFileDialogRunner = nullptr;
+  CHECK((openFlags & 0x80000000u) != 0);
+  CHECK((openFlags & OFN_ALLOWMULTISELECT) != 0);
   CHECK(recording.boxes.empty());
   CHECK(gJobsFinished == finished);
   CHECK(gJobThreadRunning == 0);
