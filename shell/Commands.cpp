@@ -10,6 +10,7 @@
 // handlers copy the block before they do anything that can take time.
 #include "shell/Commands.h"
 #include "shell/EnvironmentIndex.h"
+#include "shell/Files.h"
 #include "shell/OwnersDeclarations.h"
 #include "shell/TimeTexts.h"
 #include "layout/LayoutModel.h"
@@ -87,7 +88,38 @@ static bool RefuseWhileJobRuns(HWND window) {
   return true;
 }
 
+// A worker of the running job asks only for the name of its output file:
+// the job title with the extension of the output, in the output folder (the
+// bitmaps folder for the display cache; a temporary name when the file is
+// printed and not kept).
+static void NameConversionOutput(WORD id) {
+  const char* extension = OutputType == 333 ? "rtl" : OutputType == kOutputTypeCt ? "CT" : "tif";
+  if (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF) extension = "tif";
+  if (id == CMD_CONVERT_TO_CT || id == CMD_CONVERT_AS_CT) extension = "CT";
+  if ((gJobOutputOverride.flags & 3) && gLambdaPpmOutput) extension = "ppm";
+  if (gDisplayMode) extension = "bmp";
+  lstrcpynA(gOutputFileName, gJobFileTitle, sizeof gOutputFileName);
+  lstrcpynA(gOutputFilePath, gJobFileTitle, sizeof gOutputFilePath);
+  if (gDisplayMode) {
+    ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, gBitmapsFolder, extension, TEMPLATE_SAVE_AS);
+  } else if (SaveAndPrint == 337) {
+    char folder[MAX_PATH];
+    lstrcpynA(folder, TemporaryDirectory, sizeof folder);
+    if (!GetTempFileNameA(folder, "qmc", 0, gOutputFilePath)) gOutputFilePath[0] = 0;
+    lstrcpynA(gOutputFileName, GetFileNamePart(gOutputFilePath), sizeof gOutputFileName);
+  } else {
+    int32_t convert = gConvertRun;
+    gConvertRun = 1;
+    ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, OutputDirectory, extension, TEMPLATE_OUTPUT);
+    gConvertRun = convert;
+  }
+}
+
 static LRESULT OnConvert(HWND window, WORD id, LPARAM lParam) {
+  if (gConvertRequest) {
+    NameConversionOutput(id);
+    return 0;
+  }
   bool saved = false;
   if (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF || id == CMD_CONVERT_TO_CT || id == CMD_CONVERT_AS_CT) {
     if (RefuseWhileJobRuns(window)) return 0;

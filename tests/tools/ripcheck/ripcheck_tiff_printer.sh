@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Prints raster jobs with ripcheck print to a CMYK TIFF printer, which
+# writes each page as a TIFF file into the output folder instead of sending
+# a stream, and checks that libtiff reads the file without fault and that
+# ImageMagick decodes it to the inks `ripcheck render --stage inks` gives for
+# the same job (its 12-bit inks rounded to 8 bits). Argument: the ripcheck
+# program.
+set -euo pipefail
+RIPCHECK="$1"
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch
+fail=0
+
+settings='[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n'
+# The TIFF printer's program folder, and one with an HP plotter for the renders.
+mkdir -p "$WORK/tiff/temp"
+printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=CMYK TIFF Printer\r\nModel=none\r\nPort=none\r\n' \
+  >"$WORK/tiff/qmmarlo.qmp"
+printf "$settings" >"$WORK/tiff/qmmarlo.ini"
+qm_write_hp_printer_list "$WORK/hp"
+printf "$settings" >"$WORK/hp/qmmarlo.ini"
+
+convert -size 40x24 gradient:red-blue -depth 8 "$WORK/rgb.ppm"
+# At the output resolution: the print of a scaled TIFF job ends early in the
+# band stage today, which is not this check's concern.
+convert -size 37x21 plasma:fractal -seed 7 -colorspace CMYK -depth 8 -compress none -density 300 -units PixelsPerInch \
+  "$WORK/plasma.tif"
+
+# check NAME JOB OUTPUT: the printed file OUTPUT (in the output folder) of JOB.
+check() {
+  local name="$1" job="$2" out="$WORK/tiff/temp/$3"
+  rm -f "$out"
+  if ! wine "$RIPCHECK" print --folder "Z:$WORK/tiff" "Z:$job" </dev/null 2>"$WORK/err.txt"; then
+    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
+  fi
+  if [ ! -f "$out" ]; then echo "FAIL $name: no file $3 in the output folder"; ls "$WORK/tiff/temp"; fail=1; return; fi
+  if ! tiffinfo -D "$out" >"$WORK/info.txt" 2>&1 || grep -v "does not end in null byte" "$WORK/info.txt" | grep -q -i "warning\|error"; then
+    echo "FAIL $name: libtiff reports faults"; cat "$WORK/info.txt"; fail=1; return
+  fi
+  if ! wine "$RIPCHECK" render --stage inks --folder "Z:$WORK/hp" "Z:$job" "Z:$WORK/inks.pam" </dev/null 2>"$WORK/err.txt"; then
+    echo "FAIL $name: the render failed"; cat "$WORK/err.txt"; fail=1; return
+  fi
+  convert "$out" -depth 8 "cmyk:$WORK/file.raw" 2>/dev/null
+  if python3 - "$WORK/inks.pam" "$WORK/file.raw" "$out" <<'PY'
+import struct, sys
+pam, raw, tif = sys.argv[1:4]
+data = open(pam, 'rb').read()
+end = data.index(b'ENDHDR\n') + 7
+head = dict(l.split(b' ', 1) for l in data[:end].split(b'\n')[1:-2])
+maxval, depth = int(head[b'MAXVAL']), int(head[b'DEPTH'])
+body = data[end:]
+inks = struct.unpack('>%dH' % (len(body) // 2), body) if maxval > 255 else body
+inks = [(v * 255 + maxval // 2) // maxval for v in inks]
+got = open(raw, 'rb').read()
+if depth != 4 or len(got) != len(inks):
+    print('%d samples in the file, %d inks of depth %d' % (len(got), len(inks), depth)); sys.exit(1)
+bad = sum(a != b for a, b in zip(inks, got))
+inked = sum(1 for v in inks if v)
+if bad or not inked:
+    print('%d of %d samples differ, %d inked' % (bad, len(got), inked)); sys.exit(1)
+PY
+  then echo "ok   $name"
+  else echo "FAIL $name: the file's samples are not the inks"; fail=1; fi
+}
+
+check "RGB PPM job" "$WORK/rgb.ppm" RGB.tif
+check "CMYK TIFF job" "$WORK/plasma.tif" PLASMA.tif
+cp "$WORK/tiff/temp/RGB.tif" "$WORK/own.tif"
+check "the program's own TIFF as a job" "$WORK/own.tif" OWN.tif
+
+exit $fail
