@@ -12,11 +12,13 @@ qm_scratch
 fail=0
 
 settings='[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n'
-# The TIFF printer's program folder, and one with an HP plotter for the renders.
-mkdir -p "$WORK/tiff/temp"
-printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=CMYK TIFF Printer\r\nModel=none\r\nPort=none\r\n' \
-  >"$WORK/tiff/qmmarlo.qmp"
-printf "$settings" >"$WORK/tiff/qmmarlo.ini"
+# The TIFF printers' program folders, and one with an HP plotter for the renders.
+for printer in "tiff:CMYK TIFF Printer" "vln:VLN TIFF Printer"; do
+  mkdir -p "$WORK/${printer%%:*}/temp"
+  printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=%s\r\nModel=none\r\nPort=none\r\n' \
+    "${printer#*:}" >"$WORK/${printer%%:*}/qmmarlo.qmp"
+  printf "$settings" >"$WORK/${printer%%:*}/qmmarlo.ini"
+done
 qm_write_hp_printer_list "$WORK/hp"
 printf "$settings" >"$WORK/hp/qmmarlo.ini"
 
@@ -26,11 +28,13 @@ convert -size 40x24 gradient:red-blue -depth 8 "$WORK/rgb.ppm"
 convert -size 37x21 plasma:fractal -seed 7 -colorspace CMYK -depth 8 -compress none -density 300 -units PixelsPerInch \
   "$WORK/plasma.tif"
 
-# check NAME JOB OUTPUT: the printed file OUTPUT (in the output folder) of JOB.
+# check NAME JOB OUTPUT [FOLDER]: the printed file OUTPUT (in the output
+# folder) of JOB, printed with program folder FOLDER (tiff or vln).
 check() {
-  local name="$1" job="$2" out="$WORK/tiff/temp/$3"
+  local name="$1" job="$2" folder="$WORK/${4:-tiff}"
+  local out="$folder/temp/$3"
   rm -f "$out"
-  if ! wine "$RIPCHECK" print --folder "Z:$WORK/tiff" "Z:$job" </dev/null 2>"$WORK/err.txt"; then
+  if ! wine "$RIPCHECK" print --folder "Z:$folder" "Z:$job" </dev/null 2>"$WORK/err.txt"; then
     echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
   fi
   if [ ! -f "$out" ]; then echo "FAIL $name: no file $3 in the output folder"; ls "$WORK/tiff/temp"; fail=1; return; fi
@@ -67,5 +71,6 @@ check "RGB PPM job" "$WORK/rgb.ppm" RGB.tif
 check "CMYK TIFF job" "$WORK/plasma.tif" PLASMA.tif
 cp "$WORK/tiff/temp/RGB.tif" "$WORK/own.tif"
 check "the program's own TIFF as a job" "$WORK/own.tif" OWN.tif
+check "RGB PPM job to a VLN printer" "$WORK/rgb.ppm" RGB.tif vln
 
 exit $fail
