@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Prints raster jobs with ripcheck print to a CMYK TIFF printer, which
+# Prints PostScript, PDF and raster jobs with ripcheck print to a CMYK TIFF and a
+# VLN TIFF printer, which
 # writes each page as a TIFF file into the output folder instead of sending
 # a stream, and checks that libtiff reads the file without fault and that
 # ImageMagick decodes it to the inks `ripcheck render --stage inks` gives for
@@ -11,7 +12,9 @@ source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch
 fail=0
 
-settings='[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n'
+# Without band noise (Sharpness 0), which a TIFF-printer run adds to its
+# pages as a print run does and a render does not.
+settings='[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n'
 # The TIFF printers' program folders, and one with an HP plotter for the renders.
 for printer in "tiff:CMYK TIFF Printer" "vln:VLN TIFF Printer"; do
   mkdir -p "$WORK/${printer%%:*}/temp"
@@ -23,6 +26,17 @@ qm_write_hp_printer_list "$WORK/hp"
 printf "$settings" >"$WORK/hp/qmmarlo.ini"
 
 convert -size 40x24 gradient:red-blue -depth 8 "$WORK/rgb.ppm"
+cat >"$WORK/page.ps" <<'PS'
+%!PS-Adobe-3.0
+%%BoundingBox: 0 0 72 36
+%%EndComments
+<< /PageSize [72 36] >> setpagedevice
+0.2 0.7 0.1 0.05 setcmykcolor 10 10 40 20 rectfill
+0 0 1 setrgbcolor 40 5 moveto 70 30 lineto 4 setlinewidth stroke
+0.5 setgray 50 5 15 25 rectfill
+showpage
+PS
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/page.pdf" "$WORK/page.ps" >/dev/null
 # At the output resolution: the print of a scaled TIFF job ends early in the
 # band stage today, which is not this check's concern.
 convert -size 37x21 plasma:fractal -seed 7 -colorspace CMYK -depth 8 -compress none -density 300 -units PixelsPerInch \
@@ -41,7 +55,7 @@ check() {
   if ! tiffinfo -D "$out" >"$WORK/info.txt" 2>&1 || grep -v "does not end in null byte" "$WORK/info.txt" | grep -q -i "warning\|error"; then
     echo "FAIL $name: libtiff reports faults"; cat "$WORK/info.txt"; fail=1; return
   fi
-  if ! wine "$RIPCHECK" render --stage inks --folder "Z:$WORK/hp" "Z:$job" "Z:$WORK/inks.pam" </dev/null 2>"$WORK/err.txt"; then
+  if ! wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/hp" "Z:$job" "Z:$WORK/inks.pam" </dev/null 2>"$WORK/err.txt"; then
     echo "FAIL $name: the render failed"; cat "$WORK/err.txt"; fail=1; return
   fi
   convert "$out" -depth 8 "cmyk:$WORK/file.raw" 2>/dev/null
@@ -67,6 +81,8 @@ PY
   else echo "FAIL $name: the file's samples are not the inks"; fail=1; fi
 }
 
+check "PostScript job" "$WORK/page.ps" PAGE.tif
+check "PDF job" "$WORK/page.pdf" PAGE.tif
 check "RGB PPM job" "$WORK/rgb.ppm" RGB.tif
 check "CMYK TIFF job" "$WORK/plasma.tif" PLASMA.tif
 cp "$WORK/tiff/temp/RGB.tif" "$WORK/own.tif"
