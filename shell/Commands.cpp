@@ -39,6 +39,7 @@ void (*gMessageLineSink)(int flags, const char* text) = nullptr;
 static const int kEscHotKeyId = 0;
 static const short kOutputTypeTiff = 331;
 static const short kOutputTypeCt = 332;
+static const short kOutputTypeRtl = 333;
 static const short kOutputTypePrinter = 334;
 
 static HINSTANCE TextInstance() {
@@ -93,7 +94,7 @@ static bool RefuseWhileJobRuns(HWND window) {
 // bitmaps folder for the display cache; a temporary name when the file is
 // printed and not kept).
 static void NameConversionOutput(WORD id) {
-  const char* extension = OutputType == 333 ? "rtl" : OutputType == kOutputTypeCt ? "CT" : "tif";
+  const char* extension = OutputType == kOutputTypeRtl ? "rtl" : OutputType == kOutputTypeCt ? "CT" : "tif";
   if (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF) extension = "tif";
   if (id == CMD_CONVERT_TO_CT || id == CMD_CONVERT_AS_CT) extension = "CT";
   if ((gJobOutputOverride.flags & 3) && gLambdaPpmOutput) extension = "ppm";

@@ -37,8 +37,7 @@ cat >"$WORK/page.ps" <<'PS'
 showpage
 PS
 gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/page.pdf" "$WORK/page.ps" >/dev/null
-# At the output resolution: the print of a scaled TIFF job ends early in the
-# band stage today, which is not this check's concern.
+# At the output resolution, so that the print does not scale the job.
 convert -size 37x21 plasma:fractal -seed 7 -colorspace CMYK -depth 8 -compress none -density 300 -units PixelsPerInch \
   "$WORK/plasma.tif"
 
