@@ -421,7 +421,10 @@ static bool OpenAtFirstRow(BandBuffer* band, const PlaneRow* row) {
   f->file = INVALID_HANDLE_VALUE;
   DecideFormat(f, row);
   f->correctionApplied = (gJobHeader.flags & (JOBHDR_INKS_CONVERTED | JOBHDR_RGB_CONVERTED)) && !gPageColorManaged;
-  f->makeOn = gCutMarkSettings.cropMarks && (gJobRecord.kind & JOB_LAYOUT_PAGE);
+  // Make "on": the marks are part of the raster.
+  bool layout = (gJobRecord.kind & JOB_LAYOUT_PAGE) != 0;
+  f->makeOn = layout && (gCutMarkSettings.cropMarks ||
+                         ((gContonePrinter || gTiffPrinterJob) && (gJobHeader.flags & JOBHDR_MAKE_ON)));
   f->lines = gJobRecord.outputLines ? gJobRecord.outputLines : gJobRecord.lines;
   sFileIdSeed = 0;
   MakeFileIdText(&sFileIdSeed, f->fileId);
@@ -462,9 +465,16 @@ static uint32_t GatherRow(RasterOutputFile* f, const PlaneRow* row) {
     return f->rowBytes;
   }
   int samples = f->samples;
-  if (f->format == RASTER_GREY && samples == 1 && row->channel[3] && step > 1) {
-    // The black channel of an ink row.
-    for (int32_t x = 0; x < w; x++) out[x] = row->channel[3][(size_t)x * step];
+  if (f->format == RASTER_GREY && row->channel[1]) {
+    // Grey from a multi-plane row, interleaved or planar: the fourth channel,
+    // or the third one inverted when the rows are additive.
+    bool additive = (gJobHeader.flags & JOBHDR_RGB) != 0;
+    const uint8_t* src = row->channel[additive ? 2 : 3];
+    for (int32_t x = 0; x < w; x++) {
+      uint8_t v = src ? src[(size_t)x * step] : 0;
+      out[x] = additive ? (uint8_t)(255 - v) : v;
+    }
+    if (w < f->width) memset(out + w, additive ? 0xFF : 0, (size_t)(f->width - w));
     return f->rowBytes;
   }
   // Interleaved rows whose channels lie side by side go as they are.

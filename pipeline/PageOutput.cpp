@@ -9,8 +9,12 @@
 #include "pipeline/HostServices.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/ReaderServices.h"
 #include "pipeline/WorkerThreads.h"
 #include "layout/CutMarks.h"
+#include "resources/plovadlg.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsVariables.h"
 #include "platform/interp/Interp.h"
 #include <cstring>
 
@@ -147,6 +151,19 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
         return;
     }
     if (!(gJobRecord.kind & JOB_PDF)) gJobPageInfo.currentPage = (uint32_t)gPagesBegun;
+    if (gPageFirstBand && gTiffPrinterJob && !gPreSeparatedJob && !gDisplayMode && gMainWindow) {
+        // The page of a TIFF-printer run goes to a file named now; without a
+        // name the page cannot be written.
+        int32_t request = gConvertRequest;
+        gConvertRequest = 1;
+        SendMessageA(gMainWindow, WM_COMMAND, PromptForName ? CMD_CONVERT_AS : CMD_CONVERT, 0);
+        gConvertRequest = request;
+        if (!gOutputFilePath[0]) {
+            gPageFirstBand = 0;
+            RequestInterruptOnce();
+            return;
+        }
+    }
     if (gPageFirstBand && !StartOutputPage()) {
         gPageFirstBand = 0;
         RequestInterruptOnce();

@@ -321,8 +321,11 @@ static int ParseKids(PdfDocInfo* doc, const PdfArray* array)
     for (int i = 0; i + 2 < array->count; i++) {
         if (array->kind[i] != ITEM_DIGITS || array->kind[i + 1] != ITEM_DIGITS || array->kind[i + 2] != ITEM_R)
             continue;
-        int32_t object = (int32_t)array->value[i];
+        double number = array->value[i];
         i += 2;
+        if (!(number >= 0 && number <= INT32_MAX))
+            continue; // no object number
+        int32_t object = (int32_t)number;
         if (!found) {
             found = 1;
             doc->kid = object;

@@ -13,6 +13,7 @@
 #include "pipeline/Progress.h"
 #include "display/Display.h"
 #include "shell/EnvironmentIndex.h"
+#include "shell/Files.h"
 #include "shell/OwnersDeclarations.h"
 #include "shell/TimeTexts.h"
 #include "layout/LayoutModel.h"
@@ -41,6 +42,7 @@ void (*gMessageLineSink)(int flags, const char* text) = nullptr;
 static const int kEscHotKeyId = 0;
 static const short kOutputTypeTiff = 331;
 static const short kOutputTypeCt = 332;
+static const short kOutputTypeRtl = 333;
 static const short kOutputTypePrinter = 334;
 
 static HINSTANCE TextInstance() {
@@ -90,7 +92,38 @@ static bool RefuseWhileJobRuns(HWND window) {
   return true;
 }
 
+// A worker of the running job asks only for the name of its output file:
+// the job title with the extension of the output, in the output folder (the
+// bitmaps folder for the display cache; a temporary name when the file is
+// printed and not kept).
+static void NameConversionOutput(WORD id) {
+  const char* extension = OutputType == kOutputTypeRtl ? "rtl" : OutputType == kOutputTypeCt ? "CT" : "tif";
+  if (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF) extension = "tif";
+  if (id == CMD_CONVERT_TO_CT || id == CMD_CONVERT_AS_CT) extension = "CT";
+  if ((gJobOutputOverride.flags & 3) && gLambdaPpmOutput) extension = "ppm";
+  if (gDisplayMode) extension = "bmp";
+  lstrcpynA(gOutputFileName, gJobFileTitle, sizeof gOutputFileName);
+  lstrcpynA(gOutputFilePath, gJobFileTitle, sizeof gOutputFilePath);
+  if (gDisplayMode) {
+    ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, gBitmapsFolder, extension, TEMPLATE_SAVE_AS);
+  } else if (SaveAndPrint == 337) {
+    char folder[MAX_PATH];
+    lstrcpynA(folder, TemporaryDirectory, sizeof folder);
+    if (!GetTempFileNameA(folder, "qmc", 0, gOutputFilePath)) gOutputFilePath[0] = 0;
+    lstrcpynA(gOutputFileName, GetFileNamePart(gOutputFilePath), sizeof gOutputFileName);
+  } else {
+    int32_t convert = gConvertRun;
+    gConvertRun = 1;
+    ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, OutputDirectory, extension, TEMPLATE_OUTPUT);
+    gConvertRun = convert;
+  }
+}
+
 static LRESULT OnConvert(HWND window, WORD id, LPARAM lParam) {
+  if (gConvertRequest) {
+    NameConversionOutput(id);
+    return 0;
+  }
   bool saved = false;
   if (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF || id == CMD_CONVERT_TO_CT || id == CMD_CONVERT_AS_CT) {
     if (RefuseWhileJobRuns(window)) return 0;

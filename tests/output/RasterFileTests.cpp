@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "layout/CutMarks.h"
 #include "output/Output.h"
 #include "pipeline/BandBuffer.h"
 #include "pipeline/BandRender.h"
@@ -181,32 +182,87 @@ TEST_CASE("TIFF files decode to the rows handed in, for each format and byte ord
   }
 }
 
-TEST_CASE("TIFF six-channel output keeps every ink channel", "[rasterfile]") {
+TEST_CASE("TIFF output of five or more inks keeps every ink channel, interleaved or planar", "[rasterfile]") {
+  struct Case {
+    const char* name;
+    int inks;
+    bool planar;
+  };
+  const Case cases[] = {{"six", 6, false}, {"six_planar", 6, true}, {"eight_planar", 8, true}};
   std::string folder = UnixScratch();
-  const int w = 20, h = 9;
-  SetUpRun(331, 340, w, h, 4);
-  gPageInkCount = 6;
-  Bytes page = MakePage(w, h, 6);
-  std::string path = folder + "six.tif";
-  REQUIRE(WritePage(WinPath(path), page, w, h, 6, 6, false));
-  std::string info;
-  REQUIRE(RunHost("tiffinfo " + path, &info) == 0);
-  CHECK(info.find("Samples/Pixel: 6") != std::string::npos);
-  // libtiff copies every sample into a single plain strip of its own file.
-  std::string copy = folder + "six1.tif";
-  REQUIRE(RunHost("tiffcp -c none -r " + std::to_string(h) + " " + path + " " + copy) == 0);
-  Bytes file = ReadUnix(copy);
-  REQUIRE(file.size() > 16);
-  uint32_t ifd = Get32(file, 4, false);
-  uint32_t offset = 0, count = 0;
-  for (int i = 0, n = Get16(file, ifd, false); i < n; i++) {
-    size_t at = ifd + 2 + 12 * i;
-    if (Get16(file, at, false) == 273) offset = Get32(file, at + 8, false);
-    if (Get16(file, at, false) == 279) count = Get32(file, at + 8, false);
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION(c.name) {
+      const int w = 20, h = 9;
+      SetUpRun(331, 340, w, h, 4);
+      gPageInkCount = c.inks;
+      Bytes page = MakePage(w, h, c.inks);
+      std::string path = folder + c.name + ".tif";
+      REQUIRE(WritePage(WinPath(path), page, w, h, c.inks, c.inks, c.planar));
+      std::string info;
+      REQUIRE(RunHost("tiffinfo -D " + path, &info) == 0);
+      // The fixed directory has no ExtraSamples entry, which libtiff notes for
+      // the channels past the four of CMYK.
+      std::string warnings = LibtiffWarnings(info);
+      CHECK(warnings.find("Defining non-color channels as ExtraSamples") != std::string::npos);
+      CHECK(warnings.find('\n') == warnings.size() - 1);
+      CHECK(info.find("Samples/Pixel: " + std::to_string(c.inks)) != std::string::npos);
+      // libtiff copies every sample into a single plain strip of its own file.
+      std::string copy = folder + c.name + "1.tif";
+      REQUIRE(RunHost("tiffcp -c none -r " + std::to_string(h) + " " + path + " " + copy) == 0);
+      Bytes file = ReadUnix(copy);
+      REQUIRE(file.size() > 16);
+      uint32_t ifd = Get32(file, 4, false);
+      uint32_t offset = 0, count = 0;
+      for (int i = 0, n = Get16(file, ifd, false); i < n; i++) {
+        size_t at = ifd + 2 + 12 * i;
+        if (Get16(file, at, false) == 273) offset = Get32(file, at + 8, false);
+        if (Get16(file, at, false) == 279) count = Get32(file, at + 8, false);
+      }
+      REQUIRE(count == page.size());
+      REQUIRE(offset + count <= file.size());
+      CHECK(Bytes(file.begin() + offset, file.begin() + offset + count) == page);
+    }
   }
-  REQUIRE(count == page.size());
-  REQUIRE(offset + count <= file.size());
-  CHECK(Bytes(file.begin() + offset, file.begin() + offset + count) == page);
+}
+
+TEST_CASE("Grey output of multi-plane rows takes the black channel, or the third one inverted for additive rows",
+          "[rasterfile]") {
+  struct Case {
+    const char* name;
+    bool additive; // the rows are RGB: grey is the inverted third channel
+    bool planar;
+    int byteOrder;
+  };
+  const Case cases[] = {{"cmyk", false, false, 340},
+                        {"cmyk_planar", false, true, 341},
+                        {"rgb", true, false, 341},
+                        {"rgb_planar", true, true, 340}};
+  std::string folder = UnixScratch();
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION(c.name) {
+      const int w = 33, h = 21, samples = c.additive ? 3 : 4;
+      SetUpRun(331, c.byteOrder, w, h, 8); // three PackBits strips
+      gPreSeparatedJob = 1;
+      gJobRecord.bitsPerPixel = 8;
+      gJobHeader.planes = (int16_t)samples;
+      if (c.additive) gJobHeader.flags |= JOBHDR_RGB;
+      Bytes page = MakePage(w, h, samples);
+      for (size_t i = 0; i < page.size(); i += 11) page[i] = 0; // runs for the packer
+      Bytes grey((size_t)w * h);
+      for (size_t p = 0; p < grey.size(); p++)
+        grey[p] = c.additive ? (uint8_t)(255 - page[p * samples + 2]) : page[p * samples + 3];
+      std::string path = folder + "grey_" + c.name + ".tif";
+      REQUIRE(WritePage(WinPath(path), page, w, h, samples, samples, c.planar));
+      std::string info;
+      REQUIRE(RunHost("tiffinfo -D " + path, &info) == 0);
+      CHECK(LibtiffWarnings(info).empty());
+      CHECK(info.find("PackBits") != std::string::npos);
+      CHECK(info.find("Samples/Pixel: 1") != std::string::npos);
+      std::string raw = folder + "grey_" + c.name + ".raw";
+      REQUIRE(RunHost("convert " + path + " -negate -depth 8 gray:" + raw) == 0);
+      CHECK(ReadUnix(raw) == grey);
+    }
+  }
 }
 
 TEST_CASE("Grey and one-bit output are PackBits strips that decode to the rows", "[rasterfile]") {
@@ -312,6 +368,45 @@ TEST_CASE("TIFF header and directory bytes", "[rasterfile]") {
   }
 }
 
+TEST_CASE("TIFF Make is on when the marks are part of the raster", "[rasterfile]") {
+  struct Case {
+    const char* name;
+    bool layout, cropMarks, contone, tiffPrinter, marksFlag;
+    const char* make;
+  };
+  const Case cases[] = {
+      {"layout_with_crop_marks", true, true, false, false, false, "on"},
+      {"contone_layout_with_marks", true, false, true, false, true, "on"},
+      {"tiff_printer_layout_with_marks", true, false, false, true, true, "on"},
+      {"contone_layout_without_marks", true, false, true, false, false, "off"},
+      {"conversion_layout_with_marks_flag", true, false, false, false, true, "off"},
+      {"contone_single_job_with_marks_flag", false, true, true, false, true, "off"},
+  };
+  std::string folder = UnixScratch();
+  int16_t savedCropMarks = gCutMarkSettings.cropMarks;
+  int32_t savedContone = gContonePrinter, savedTiffPrinter = gTiffPrinterJob;
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION(c.name) {
+      SetUpRun(331, 340, 8, 4, 0);
+      if (c.layout) gJobRecord.kind = JOB_LAYOUT_PAGE;
+      if (c.marksFlag) gJobHeader.flags |= JOBHDR_MAKE_ON;
+      gCutMarkSettings.cropMarks = c.cropMarks;
+      gContonePrinter = c.contone;
+      gTiffPrinterJob = c.tiffPrinter;
+      Bytes page = MakePage(8, 4, 4);
+      std::string path = folder + "make.tif";
+      bool written = WritePage(WinPath(path), page, 8, 4, 4, 4, false);
+      gCutMarkSettings.cropMarks = savedCropMarks;
+      gContonePrinter = savedContone;
+      gTiffPrinterJob = savedTiffPrinter;
+      REQUIRE(written);
+      Bytes file = ReadUnix(path);
+      REQUIRE(file.size() > 214);
+      CHECK(std::string((const char*)&file[10 + 12 * 6 + 8]) == c.make);
+    }
+  }
+}
+
 TEST_CASE("A TIFF whose strips would not fit its value area is one strip", "[rasterfile]") {
   struct Case {
     int lines;
@@ -338,13 +433,15 @@ TEST_CASE("A TIFF whose strips would not fit its value area is one strip", "[ras
 
 TEST_CASE("Scitex CT files: header blocks and inverted separations, odd widths padded", "[rasterfile]") {
   std::string folder = UnixScratch();
-  for (int w : {16, 15}) {
-    DYNAMIC_SECTION("width " << w) {
+  for (int shape = 0; shape < 4; shape++) {
+    int w = shape & 1 ? 15 : 16;
+    bool planar = shape >= 2; // separated planes rather than interleaved pixels
+    DYNAMIC_SECTION("width " << w << (planar ? " planar" : "")) {
       const int h = 6;
       SetUpRun(332, 340, w, h, 0);
       Bytes page = MakePage(w, h, 4);
       std::string path = folder + "Page" + std::to_string(w) + ".ct";
-      REQUIRE(WritePage(WinPath(path), page, w, h, 4, 4, false));
+      REQUIRE(WritePage(WinPath(path), page, w, h, 4, 4, planar));
       Bytes file = ReadUnix(path);
       int sep = w + (w & 1);
       REQUIRE(file.size() == 2048u + (size_t)h * 4 * sep);

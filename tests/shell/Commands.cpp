@@ -464,6 +464,64 @@ TEST_CASE("convert commands check the output type and put it back") {
   CHECK(gLastUnavailableCommand == CMD_CONVERT);
 }
 
+TEST_CASE("a worker's convert request names the output file after the job title") {
+  struct Case {
+    WORD id;
+    short outputType;
+    short saveAndPrint;
+    const char* path; // the expected path, "" for a temporary file
+    const char* name;
+  };
+  const Case cases[] = {
+      {CMD_CONVERT, 331, 335, "C:\\out\\Job.tif", "Job.tif"},
+      {CMD_CONVERT, 332, 336, "C:\\out\\Job.CT", "Job.CT"},
+      {CMD_CONVERT, 333, 335, "C:\\out\\Job.rtl", "Job.rtl"},
+      {CMD_CONVERT_TO_TIFF, 331, 335, "C:\\out\\Job.tif", "Job.tif"},
+      {CMD_CONVERT_AS_TIFF, 332, 335, "C:\\out\\Job.tif", "Job.tif"},
+      {CMD_CONVERT, 331, 337, "", ""}, // printed and not kept
+  };
+  TestMainWindow main;
+  MessageBoxRecorder recording;
+  short savedType = OutputType, savedSave = SaveAndPrint;
+  char savedOut[256], savedTemp[256], savedTitle[256];
+  lstrcpynA(savedOut, OutputDirectory, sizeof savedOut);
+  lstrcpynA(savedTemp, TemporaryDirectory, sizeof savedTemp);
+  lstrcpynA(savedTitle, gJobFileTitle, sizeof savedTitle);
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  lstrcpynA(OutputDirectory, "C:\\out", sizeof OutputDirectory);
+  lstrcpynA(TemporaryDirectory, temp, sizeof TemporaryDirectory);
+  lstrcpynA(gJobFileTitle, "Job.PS", sizeof gJobFileTitle);
+  for (const Case& c : cases) {
+    INFO(c.id << " " << c.outputType << " " << c.saveAndPrint);
+    OutputType = c.outputType;
+    SaveAndPrint = c.saveAndPrint;
+    gOutputFilePath[0] = gOutputFileName[0] = 0;
+    gConvertRequest = 1;
+    gLastUnavailableCommand = 0;
+    DispatchMainCommand(main.window, c.id, 0);
+    gConvertRequest = 0;
+    CHECK(OutputType == c.outputType);
+    CHECK(gLastUnavailableCommand == 0);
+    if (c.path[0]) {
+      CHECK(std::string(gOutputFilePath) == c.path);
+      CHECK(std::string(gOutputFileName) == c.name);
+    } else {
+      // A temporary file of the temporary folder, made by the naming.
+      CHECK(CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, gOutputFilePath, (int)strlen(temp), temp, -1) == CSTR_EQUAL);
+      CHECK(GetFileAttributesA(gOutputFilePath) != INVALID_FILE_ATTRIBUTES);
+      DeleteFileA(gOutputFilePath);
+    }
+  }
+  CHECK(recording.boxes.empty());
+  OutputType = savedType;
+  SaveAndPrint = savedSave;
+  lstrcpynA(OutputDirectory, savedOut, sizeof OutputDirectory);
+  lstrcpynA(TemporaryDirectory, savedTemp, sizeof TemporaryDirectory);
+  lstrcpynA(gJobFileTitle, savedTitle, sizeof gJobFileTitle);
+  gOutputFilePath[0] = gOutputFileName[0] = 0;
+}
+
 TEST_CASE("switching the spooler while a job runs is put off with a message") {
   TestMainWindow main;
   MessageBoxRecorder recording;
