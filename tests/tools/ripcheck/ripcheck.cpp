@@ -4,7 +4,7 @@
 // raster files) and writes one stage of the page as a PAM file.
 //   ripcheck render [--stage bands|inks|screened] [--folder DIR] [--dpi N]
 //                   [--colors cmyk|rgb|gray] [--band-height ROWS]
-//                   [--page N] [--chunk BYTES] JOB OUT.pam
+//                   [--page N] [--chunk BYTES] [--stop-after MS] JOB OUT.pam
 // --stage bands (the default): the rows the band renderer receives: the
 //   interpreter's bands, or the rows the raster readers deliver (8-bit
 //   samples, 16-bit samples as MAXVAL 65535, packed pixels of 1, 2 or 4 bits
@@ -16,6 +16,9 @@
 // --folder DIR: the settings of that program folder (its qmmarlo.ini, its
 //   profile folders and linearisation files); without it the settings keep
 //   their load-time values with colour management off.
+// --stop-after MS: MS milliseconds after the pass started, the stop request
+//   is sent as the stop command sends it; a job stopped so prints "stopped"
+//   and how long the pass took to end after the request, and exits 0.
 // Exits non-zero with the job's messages on stderr when the job fails.
 //   ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN OUT.pam
 // converts an 8-bit PAM or uncompressed TIFF image (grey, RGB or CMYK)
@@ -23,7 +26,7 @@
 // conversions, and writes the inks (CMYK output profile) or RGB as PAM.
 // Exits non-zero with the reason on stderr for a missing or unfitting
 // profile or a bad image.
-//   ripcheck print --folder DIR [--planes PREFIX] [--verbose] JOB...
+//   ripcheck print --folder DIR [--planes PREFIX] [--verbose] [--stop-after MS] JOB...
 // starts the program's main window hidden with DIR as its program folder
 // (its qmmarlo.ini and printer definition list), then for each job opens it
 // as the open command does, runs the print command and waits for the run to
@@ -32,6 +35,9 @@
 // the band thread hands to the printer driver are also written, channel by
 // channel (C, M, Y, K, E5..E8), as PREFIX_<channel>.pbm. --verbose prints the
 // messages-window lines and message boxes also when every run succeeded.
+// --stop-after MS before a job presses Esc (answering Yes to "Abort
+// Process?") MS milliseconds after that job's pass started; such a job
+// counts as done when its run ends stopped, and prints a "stopped" line.
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -49,6 +55,7 @@
 #include "layout/LayoutModel.h"
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
+#include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/RowReader.h"
 #include "pipeline/PageOutput.h"
@@ -75,13 +82,36 @@ static void RecordLine(int, const char* text) {
 }
 // Message boxes never wait for a click: their texts join the messages.
 static UINT gLastBoxText; // text id of the last message box
+static volatile LONG gConfirmAbort; // "Abort Process?" is answered Yes (ripcheck print --stop-after)
 static int RecordBox(UINT textId, UINT, const char* extraText, UINT) {
     gLastBoxText = textId;
     char text[512];
     if (LoadStringA(gResourceInstance, textId, text, sizeof text) <= 0) snprintf(text, sizeof text, "message %u", textId);
     gMessageLines.push_back(std::string(text) + (extraText ? extraText : ""));
     if (getenv("RIPCHECK_TRACE")) fprintf(stderr, "box: %s\n", gMessageLines.back().c_str());
+    if (textId == IDS_ABORT_PROCESS && gConfirmAbort) return IDYES;
     return IDOK;
+}
+
+// ---- stop requests ----
+
+// Waits until the RIP pass of the run just started is under way (the
+// interpreter started, or for a job without one its workers run) or the run
+// ended; the tick count then.
+static DWORD WaitForPassStart(bool interpreted, DWORD limitMs) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < limitMs) {
+        if (interpreted ? gInterpreterStarted != 0 : gWorkerThreadsAlive > 0) break;
+        if (!gJobThreadRunning && gWorkerThreadsAlive == 0 && GetTickCount() - start > 1000) break;
+        Sleep(1);
+    }
+    return GetTickCount();
+}
+
+// Waits for the end of the run: its job thread and workers are gone.
+static void WaitForRunEnd(DWORD limitMs) {
+    DWORD start = GetTickCount();
+    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < limitMs) Sleep(1);
 }
 
 static std::vector<uint8_t> gPage; // rows of the page, packed
@@ -253,7 +283,8 @@ static std::string Win32Path(const char* path) {
 
 static int Usage(void) {
     fprintf(stderr, "usage: ripcheck render [--stage bands|inks|screened] [--folder DIR] [--dpi N] "
-                    "[--colors cmyk|rgb|gray] [--band-height ROWS] [--page N] [--chunk BYTES] JOB OUT.pam\n"
+                    "[--colors cmyk|rgb|gray] [--band-height ROWS] [--page N] [--chunk BYTES] [--stop-after MS] "
+                    "JOB OUT.pam\n"
                     "       ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN.pam|IN.tif OUT.pam\n");
     return 2;
 }
@@ -581,10 +612,12 @@ static int RunRender(int argc, char** argv) {
     const char* colors = nullptr;
     const char* folder = nullptr;
     const char* stage = "bands";
+    int stopAfter = -1; // ms after the pass start; -1: no stop request
     std::vector<const char*> files;
     for (int i = 2; i < argc; i++) {
         std::string arg = argv[i];
         if (arg == "--dpi" && i + 1 < argc) dpi = atoi(argv[++i]);
+        else if (arg == "--stop-after" && i + 1 < argc) stopAfter = atoi(argv[++i]);
         else if (arg == "--colors" && i + 1 < argc) colors = argv[++i];
         else if (arg == "--band-height" && i + 1 < argc) gInterpBandLinesLimit = atoi(argv[++i]);
         else if (arg == "--page" && i + 1 < argc) page = atoi(argv[++i]);
@@ -636,8 +669,26 @@ static int RunRender(int argc, char** argv) {
         fprintf(stderr, "ripcheck: the job thread did not start\n");
         return 1;
     }
+    bool stopSent = false;
+    DWORD passStart = 0, stopTick = 0;
+    if (stopAfter >= 0) {
+        passStart = WaitForPassStart((gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0, 60000);
+        while (GetTickCount() - passStart < (DWORD)stopAfter && (gJobThreadRunning || gWorkerThreadsAlive > 0)) Sleep(1);
+        if (gJobThreadRunning || gWorkerThreadsAlive > 0) {
+            gStopRequested = 1; // as the stop command does
+            stopSent = true;
+            stopTick = GetTickCount();
+        }
+    }
     while (gJobThreadRunning == 0 && gWorkerThreadsAlive > 0) Sleep(1);
-    while (gJobThreadRunning || gWorkerThreadsAlive > 0) Sleep(2);
+    while (gJobThreadRunning || gWorkerThreadsAlive > 0) Sleep(1);
+    if (stopSent && gRipPassFailed) {
+        DWORD end = GetTickCount();
+        printf("stopped: the pass ended %lu ms after the stop request, %lu ms after it started\n",
+               (unsigned long)(end - stopTick), (unsigned long)(end - passStart));
+        Sleep(100);
+        return 0;
+    }
     // The workers lower their count as their last step but are still
     // returning (their handles are closed at once, so they cannot be joined):
     // the process does not end under them.
@@ -736,6 +787,7 @@ static bool WriteScreenedPlanes(const std::string& prefix) {
 
 struct PrintRequest {
     std::vector<std::string> jobs; // Win32 paths
+    std::vector<int> stopAfter;    // per job: ms after its pass start to press Esc, -1 none
     bool layout = false;           // all jobs on one layout, printed once
     std::string items;             // with layout: one line per placed item
     int failures = 0;              // runs that failed, were refused or did not end
@@ -781,12 +833,27 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
             int finished = gJobsFinished;
             PostMessageA(gMainWindow, WM_COMMAND, CMD_PRINT, 0);
             DWORD start = GetTickCount();
-            while (gJobsFinished == finished && GetTickCount() - start < 600000) Sleep(20);
+            int stopAfter = request->stopAfter[j];
+            DWORD stopTick = 0;
+            if (stopAfter >= 0) {
+                DWORD passStart = WaitForPassStart(true, 60000);
+                while (GetTickCount() - passStart < (DWORD)stopAfter && gJobsFinished == finished) Sleep(1);
+                gConfirmAbort = 1;
+                PostMessageA(gMainWindow, WM_HOTKEY, 0, MAKELPARAM(0, VK_ESCAPE)); // Esc, as the user presses it
+                stopTick = GetTickCount();
+            }
+            while (gJobsFinished == finished && GetTickCount() - start < 600000) Sleep(5);
             // The run has ended once its job thread and the workers are gone.
-            while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 600000) Sleep(20);
+            WaitForRunEnd(600000);
+            gConfirmAbort = 0;
             if (gJobsFinished == finished) {
                 gMessageLines.push_back("ripcheck: the print did not end: " + job);
                 request->failures++;
+            } else if (stopAfter >= 0 && gLastJobResult != 1) {
+                char line[160];
+                snprintf(line, sizeof line, "stopped: the run ended %lu ms after Esc\n",
+                         (unsigned long)(GetTickCount() - stopTick));
+                request->items += line;
             } else if (gLastJobResult != 1) {
                 request->failures++;
             }
@@ -806,6 +873,7 @@ static int RunPrint(int argc, char** argv) {
     const char* folder = nullptr;
     const char* planes = nullptr;
     bool verbose = false;
+    int stopAfter = -1; // for the next job
     PrintRequest request;
     for (int i = 2; i < argc; i++) {
         std::string arg = argv[i];
@@ -813,10 +881,15 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--planes" && i + 1 < argc) planes = argv[++i];
         else if (arg == "--verbose") verbose = true;
         else if (arg == "--layout") request.layout = gLayoutPrint = true;
-        else request.jobs.push_back(Win32Path(argv[i]));
+        else if (arg == "--stop-after" && i + 1 < argc) stopAfter = atoi(argv[++i]);
+        else {
+            request.jobs.push_back(Win32Path(argv[i]));
+            request.stopAfter.push_back(stopAfter);
+            stopAfter = -1;
+        }
     }
     if (!folder || request.jobs.empty()) {
-        fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--verbose] JOB...\n");
+        fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--verbose] [--stop-after MS] JOB...\n");
         return 2;
     }
     std::string programFolder = Win32Path(folder);

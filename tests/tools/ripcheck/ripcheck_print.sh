@@ -56,13 +56,16 @@ sys.exit(bad)
 PY
 }
 
-# check NAME JOB
+# check NAME JOB [JOB...]: the last job's planes (a job before it may be
+# one that is stopped with --stop-after, printing nothing)
 check() {
-  local name="$1" job="$2"
+  local name="$1"
+  shift
   rm -f "$WORK"/screened_* "$WORK"/decoded_* "$LINK"
   : >"$WORK/port.out"
   ln -s "$WORK/port.out" "$LINK"
-  if ! wine "$RIPCHECK" print --folder "$WORK/prog" --planes "Z:$WORK/screened" "$job" </dev/null 2>"$WORK/err.txt"; then
+  if ! wine "$RIPCHECK" print --folder "$WORK/prog" --planes "Z:$WORK/screened" "$@" </dev/null >"$WORK/out.txt" \
+      2>"$WORK/err.txt"; then
     echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
   fi
   rm -f "$LINK"
@@ -78,6 +81,14 @@ check() {
 
 check "PostScript job to LPT2" "$WORK/job.ps"
 check "PDF job to LPT2" "$WORK/job.pdf"
+
+# Esc 500 ms into a job that never ends: its run ends stopped within a
+# second, and the next job of the same program run prints.
+printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n%%%%EndComments\n{ } loop\n' >"$WORK/loop.ps"
+check "a looping job stopped with Esc, then a PostScript job" --stop-after 500 "$WORK/loop.ps" "$WORK/job.ps"
+if ms=$(sed -n 's/^stopped: the run ended \([0-9]*\) ms after Esc$/\1/p' "$WORK/out.txt") && [ -n "$ms" ] &&
+    [ "$ms" -lt 1000 ]; then echo "ok   the looping job's run ended $ms ms after Esc"
+else echo "FAIL the looping job's run did not end stopped within a second"; cat "$WORK/out.txt" "$WORK/err.txt"; fail=1; fi
 
 # A port the prefix does not map fails the print with the port message.
 rm -f "$LINK"
