@@ -2,10 +2,11 @@
 // pass, its standard streams routed to the host, its display device in
 // rectangle-request mode as the host's banding page device. The instance
 // lives in an interpreter process of its own (InterpProcess.cpp, reached
-// through InterpChannel.cpp): a stop request ends that process, so a job
-// stops at once whatever it does (libgs itself never asks whether to stop),
-// and the next pass starts a fresh one. The kit's logic runs here; the
-// process only runs the gsapi calls and hands their callbacks back.
+// through InterpChannel.cpp): a job that does not end soon after a stop
+// request (libgs itself never asks whether to stop) is ended with that
+// process, whatever it does, and the next pass gets a fresh one. The kit's
+// logic runs here; the process only runs the gsapi calls and hands their
+// callbacks back.
 //
 // The kit talks to its own start-up PostScript through the standard streams:
 // the start-up procedures print request lines that begin with byte 1 and a
@@ -68,7 +69,7 @@ struct Kit {
     std::string request;            // request line being gathered
     int inRequest = 0;
     int requestMatched = 0;         // bytes of "\1token" matched so far
-    std::string answer;             // pending bytes for %stdin
+    std::string answer;             // bytes for %stdin the output's requests made (sent back with the output)
     int topIsFile = 0;
     float xDpi = 72, yDpi = 72;     // resolution of the page device
     float askedX = 0, askedY = 0;   // resolution the job and its set-up asked for (0: none yet)
@@ -204,14 +205,6 @@ void ScanOutput(const char* data, int length) {
     if (!gKit.inRequest && gKit.requestMatched == 0) PassOutput(data + textStart, length - textStart);
 }
 
-// Bytes for the interpreter's %stdin: the pending answers.
-void ReadAnswer(int length, std::string* out) {
-    int n = (int)gKit.answer.size();
-    if (n > length) n = length;
-    if (n <= 0) return;
-    out->assign(gKit.answer.data(), (size_t)n);
-    gKit.answer.erase(0, (size_t)n);
-}
 
 // ---- display device in rectangle-request mode ----
 
@@ -446,9 +439,14 @@ int32_t ReadInt32(const char* payload, uint32_t length, int index) {
 // callbacks would be.
 int HandleCallback(uint32_t kind, const char* payload, uint32_t length, std::string* answer) {
     switch (kind) {
-    case WIRE_STDOUT: ScanOutput(payload, (int)length); return 0;
+    case WIRE_STDOUT:
+        // The answers the output's requests made go back with it: the
+        // process reads them from its %stdin without asking.
+        ScanOutput(payload, (int)length);
+        answer->swap(gKit.answer);
+        gKit.answer.clear();
+        return 1;
     case WIRE_STDERR: PassOutput(payload, (int)length); return 0;
-    case WIRE_STDIN: ReadAnswer(ReadInt32(payload, length, 0), answer); return 1;
     case WIRE_PRESIZE:
         DisplayPresize(ReadInt32(payload, length, 0), ReadInt32(payload, length, 1),
                        (unsigned)ReadInt32(payload, length, 3));

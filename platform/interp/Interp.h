@@ -96,9 +96,10 @@ void* InterpFeedJobData(const void* data, uint32_t length);
 // Ends the job input, runs the interpreter until the job is idle and ends the
 // instance. 0 when the job ended without an error.
 int InterpEndJob(void* context);
-// The running job stops with an interrupt error: its interpreter process is
-// ended at once (within 20 ms), whatever the job is doing; the band in flight
-// stays the last one.
+// The running job stops with an interrupt error: at its next band request,
+// or, when it does not get there within 200 ms (a job that loops, or never
+// draws), by the end of its interpreter process, whatever it is doing; the
+// band in flight stays the last one.
 void InterpRequestInterrupt(int code);
 // 1 when the top of the operand stack is a file object.
 int InterpOperandTopIsFile(void);

@@ -3,9 +3,17 @@
 // kit, and ends it, at once when a stop request comes while it works. Also
 // owns the band memory, a shared memory object both processes map.
 //
+// A pass that ends in good order gives its instance back and leaves the
+// process waiting for the next pass, as the passes shared the program's
+// process before (its heap and the library's state stay warm). A pass ended
+// by a stop request, or a process that died, leaves none: a fresh process is
+// started at once and waits for the next pass.
+//
 // While a call runs, the kit waits on the channel in short slices and asks
-// between slices whether the job is to stop; so a stop request ends the job
-// within a slice, whatever the interpreter is doing.
+// between slices whether the job is to stop. A job asked to stop gets a
+// moment to end by itself (its band requests answer with the interrupt, as
+// when the last wanted page is done); one that does not is ended with its
+// process. So a stop request ends any job within a fraction of a second.
 #include <dlfcn.h>
 #include <errno.h>
 #include <fcntl.h>
@@ -18,6 +26,7 @@
 #include <sys/uio.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -30,11 +39,15 @@ extern char** environ;
 
 namespace {
 
-enum { WAIT_SLICE_MS = 20 };
+enum {
+    WAIT_SLICE_MS = 20,  // between two questions about a stop request
+    STOP_GRACE_MS = 200, // a job asked to stop may take this long to end by itself
+};
 
 struct Channel {
     pid_t pid = -1;               // the interpreter process, -1 when none
     int socket = -1;              // our end of the channel
+    int idle = 0;                 // the process waits for a pass (no instance, no call running)
     const InterpChannelHooks* hooks = nullptr;
     int bandMemoryFd = -1;        // the shared band memory object
     uint8_t* bandMemory = nullptr;
@@ -42,6 +55,22 @@ struct Channel {
 };
 
 Channel gChannel;
+int64_t gStopSeenMs = -1; // when the running call first saw the stop request, -1 not yet
+
+int64_t MonotonicMs() {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// 1 when the running call is to be given up: a stop request came and the
+// job has not ended by itself within the grace time.
+int GiveUp() {
+    if (!gChannel.hooks->stopWanted()) return 0;
+    int64_t now = MonotonicMs();
+    if (gStopSeenMs < 0) gStopSeenMs = now;
+    return now - gStopSeenMs >= STOP_GRACE_MS;
+}
 
 // The process's program: next to the module that holds the kit (an installed
 // program), else where the build wrote it.
@@ -80,8 +109,16 @@ void EndProcess() {
         }
     }
     gChannel.pid = -1;
+    gChannel.idle = 0;
     if (gChannel.socket >= 0) close(gChannel.socket);
     gChannel.socket = -1;
+}
+
+// 1 when the waiting process is still there (it ends by itself only when
+// something is badly wrong).
+int IdleProcessAlive() {
+    if (gChannel.pid <= 0 || !gChannel.idle) return 0;
+    return waitpid(gChannel.pid, nullptr, WNOHANG) == 0;
 }
 
 // send and recv would be Winsock's in a Winelib module: the socket goes
@@ -106,7 +143,7 @@ ssize_t ReceiveSome(void* data, size_t length) {
 // broke (-1).
 int WaitReadable() {
     for (;;) {
-        if (gChannel.hooks->stopWanted()) return 0;
+        if (GiveUp()) return 0;
         struct pollfd p = {gChannel.socket, POLLIN, 0};
         int n = poll(&p, 1, WAIT_SLICE_MS);
         if (n < 0 && errno == EINTR) continue;
@@ -135,7 +172,7 @@ int ReceiveAll(void* data, size_t length) {
 int SendAll(const void* data, size_t length) {
     const char* p = (const char*)data;
     while (length > 0) {
-        if (gChannel.hooks->stopWanted()) return 0;
+        if (GiveUp()) return 0;
         struct pollfd w = {gChannel.socket, POLLOUT, 0};
         int n = poll(&w, 1, WAIT_SLICE_MS);
         if (n < 0 && errno == EINTR) continue;
@@ -150,18 +187,27 @@ int SendAll(const void* data, size_t length) {
     return 1;
 }
 
+// The header and a small payload go in one send (one wake-up of the
+// process); a large payload follows on its own.
 int SendMessage(uint32_t kind, const void* payload, uint32_t length) {
+    char small[256];
     WireHeader header = {kind, length};
+    if (length <= sizeof small - sizeof header) {
+        memcpy(small, &header, sizeof header);
+        if (length) memcpy(small + sizeof header, payload, length);
+        return SendAll(small, sizeof header + length);
+    }
     int ok = SendAll(&header, sizeof header);
-    if (ok > 0 && length) ok = SendAll(payload, length);
+    if (ok > 0) ok = SendAll(payload, length);
     return ok;
 }
 
 } // namespace
 
-int InterpChannelOpen(const InterpChannelHooks* hooks) {
-    EndProcess();
-    gChannel.hooks = hooks;
+namespace {
+
+// Starts a process; 0 = ok.
+int SpawnProcess() {
     if (!CreateBandMemoryObject()) return -1;
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) < 0) return -1;
@@ -198,11 +244,23 @@ int InterpChannelOpen(const InterpChannelHooks* hooks) {
     }
     gChannel.pid = pid;
     gChannel.socket = ours;
+    gChannel.idle = 1;
     return 0;
+}
+
+} // namespace
+
+int InterpChannelOpen(const InterpChannelHooks* hooks) {
+    gChannel.hooks = hooks;
+    if (IdleProcessAlive()) return 0;
+    EndProcess();
+    return SpawnProcess();
 }
 
 int InterpChannelCall(uint32_t kind, const void* payload, uint32_t length, int* result) {
     if (gChannel.pid <= 0) return INTERP_CHANNEL_LOST;
+    gChannel.idle = 0;
+    gStopSeenMs = -1;
     int ok = SendMessage(kind, payload, length);
     std::vector<char> message;
     std::string answer;
@@ -228,7 +286,7 @@ int InterpChannelCall(uint32_t kind, const void* payload, uint32_t length, int* 
         }
         answer.clear();
         int answers = gChannel.hooks->callback(header.kind, message.data(), header.length, &answer);
-        if (gChannel.hooks->stopWanted()) ok = 0;
+        if (GiveUp()) ok = 0;
         else if (answers) ok = SendMessage(WIRE_ANSWER, answer.data(), (uint32_t)answer.size());
     }
     EndProcess();
@@ -236,12 +294,14 @@ int InterpChannelCall(uint32_t kind, const void* payload, uint32_t length, int* 
 }
 
 void InterpChannelClose(void) {
-    if (gChannel.pid > 0) {
-        // A process that ends in good order gives its instance back first.
-        int code = 0;
-        InterpChannelCall(WIRE_EXIT, nullptr, 0, &code);
+    if (IdleProcessAlive()) return;
+    int code = 0;
+    if (gChannel.pid > 0 && InterpChannelCall(WIRE_END_INSTANCE, nullptr, 0, &code) == INTERP_CHANNEL_DONE) {
+        gChannel.idle = 1;
+        return;
     }
     EndProcess();
+    SpawnProcess(); // for the next pass; without it that pass starts one
 }
 
 uint8_t* InterpChannelGrowBandMemory(uint32_t bytes) {
@@ -263,10 +323,10 @@ uint8_t* InterpChannelGrowBandMemory(uint32_t bytes) {
 
 uint32_t InterpChannelBandMemorySize(void) { return gChannel.bandMemorySize; }
 
+// The object stays (the waiting process holds it), emptied.
 void InterpChannelFreeBandMemory(void) {
     if (gChannel.bandMemory) munmap(gChannel.bandMemory, gChannel.bandMemorySize);
     gChannel.bandMemory = nullptr;
     gChannel.bandMemorySize = 0;
-    if (gChannel.bandMemoryFd >= 0) close(gChannel.bandMemoryFd);
-    gChannel.bandMemoryFd = -1;
+    if (gChannel.bandMemoryFd >= 0) ftruncate(gChannel.bandMemoryFd, 0);
 }

@@ -11,21 +11,24 @@ struct InterpChannelHooks {
     // One callback of the interpreter process (WIRE_STDOUT ...); 1 when it
     // needs the answer put in *answer, 0 when it needs none.
     int (*callback)(uint32_t kind, const char* payload, uint32_t length, std::string* answer);
-    // Asked often while the process works: 1 when the job is to stop now.
+    // Asked often while the process works: 1 when the job is to stop.
     int (*stopWanted)(void);
 };
 
 enum {
     INTERP_CHANNEL_DONE = 0,    // the call ran; its result is in *result
-    INTERP_CHANNEL_STOPPED = 1, // a stop request came: the process was ended
+    INTERP_CHANNEL_STOPPED = 1, // a stop request came and the job did not end by itself: the process was ended
     INTERP_CHANNEL_LOST = 2,    // the process died or the channel broke: it was ended
 };
 
-// Starts the interpreter process of a pass (ending one left over); 0 = ok.
+// Gives the pass its interpreter process: the one waiting, or a new one
+// (ending one left over); 0 = ok.
 int InterpChannelOpen(const InterpChannelHooks* hooks);
 // Runs one call (WIRE_INIT ...) in the process, with its callbacks.
 int InterpChannelCall(uint32_t kind, const void* payload, uint32_t length, int* result);
-// Ends the process, in good order when it is idle.
+// Ends the pass: its instance ends in good order and the process waits for
+// the next pass; a process that cannot (stopped, lost) is ended and a fresh
+// one started for the next pass.
 void InterpChannelClose(void);
 
 // The shared band memory: grows keeping its contents (the address may move).

@@ -1,17 +1,19 @@
 // qminterp: the interpreter process of the interpreter kit. A native Linux
-// program, started by the kit for one RIP pass: it makes one Ghostscript
+// program, started by the kit: for each RIP pass it makes one Ghostscript
 // instance and runs the kit's calls on it (InterpWire.h), handing every
 // callback of libgs back to the kit over the channel and rendering bands
-// straight into the shared band memory. It ends after WIRE_EXIT, when the
-// channel closes, or when the kit ends it on a stop request.
+// straight into the shared band memory. It ends when the channel closes (the
+// kit's process ended) or when the kit ends it on a stop request.
 #include <errno.h>
+#include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/mman.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <string>
@@ -57,10 +59,25 @@ void ReceiveAll(void* data, size_t length) {
     }
 }
 
+// One message in one send when the socket takes it whole, so that the kit
+// wakes once for it.
 void Send(uint32_t kind, const void* payload, uint32_t length) {
     WireHeader header = {kind, length};
-    SendAll(&header, sizeof header);
-    if (length) SendAll(payload, length);
+    struct iovec pieces[2] = {{&header, sizeof header}, {(void*)payload, length}};
+    struct msghdr message = {};
+    message.msg_iov = pieces;
+    message.msg_iovlen = length ? 2 : 1;
+    ssize_t n;
+    while ((n = sendmsg(WIRE_CHANNEL_FD, &message, MSG_NOSIGNAL)) < 0 && errno == EINTR) {
+    }
+    if (n < 0) Lost();
+    size_t sent = (size_t)n;
+    if (sent < sizeof header) {
+        SendAll((const char*)&header + sent, sizeof header - sent);
+        sent = sizeof header;
+    }
+    if (sent - sizeof header < length)
+        SendAll((const char*)payload + (sent - sizeof header), length - (sent - sizeof header));
 }
 
 // Reads one message; its payload replaces *payload.
@@ -83,16 +100,22 @@ std::vector<char> Ask(uint32_t kind, const void* payload, uint32_t length) {
 
 // ---- standard streams ----
 
+// %stdin holds only what the kit answered to the output's requests; the
+// answers come back with the output that asked.
+std::string gStdin;
+
 int GSDLLCALL StdinCallback(void*, char* buffer, int length) {
-    int32_t wanted = length;
-    std::vector<char> answer = Ask(WIRE_STDIN, &wanted, sizeof wanted);
-    int n = (int)answer.size() < length ? (int)answer.size() : length;
-    if (n > 0) memcpy(buffer, answer.data(), (size_t)n);
+    int n = (int)gStdin.size() < length ? (int)gStdin.size() : length;
+    if (n <= 0) return 0;
+    memcpy(buffer, gStdin.data(), (size_t)n);
+    gStdin.erase(0, (size_t)n);
     return n;
 }
 
 int GSDLLCALL StdoutCallback(void*, const char* data, int length) {
-    if (length > 0) Send(WIRE_STDOUT, data, (uint32_t)length);
+    if (length <= 0) return length;
+    std::vector<char> answer = Ask(WIRE_STDOUT, data, (uint32_t)length);
+    gStdin.append(answer.data(), answer.size());
     return length;
 }
 
@@ -201,6 +224,7 @@ int Init(const std::vector<char>& payload) {
     if (argc < 1 || argc + 1 > strings.size()) return gs_error_rangecheck;
     std::vector<char*> argv;
     for (size_t i = 1; i <= argc; i++) argv.push_back((char*)strings[i].c_str());
+    gStdin.clear();
     if (gsapi_new_instance(&gGs, nullptr) < 0 || !gGs) return gs_error_Fatal;
     gsapi_set_stdio(gGs, StdinCallback, StdoutCallback, StderrCallback);
     gsapi_register_callout(gGs, DisplayCallout, nullptr);
@@ -215,9 +239,22 @@ int Init(const std::vector<char>& payload) {
     return 0;
 }
 
+// The pass is over: the instance goes, and the band memory, which the kit
+// empties between passes.
+int EndInstance() {
+    if (gGs) {
+        gsapi_exit(gGs);
+        gsapi_delete_instance(gGs);
+    }
+    gGs = nullptr;
+    MapBandMemory(0);
+    return 0;
+}
+
 int RunCall(uint32_t kind, std::vector<char>& payload) {
     int exitCode = 0;
-    if (kind == WIRE_INIT) return Init(payload);
+    if (kind == WIRE_END_INSTANCE) return EndInstance();
+    if (kind == WIRE_INIT) return gGs ? gs_error_Fatal : Init(payload);
     if (!gGs) return gs_error_Fatal;
     switch (kind) {
     case WIRE_RUN_STRING:
@@ -231,26 +268,26 @@ int RunCall(uint32_t kind, std::vector<char>& payload) {
     }
 }
 
+// The process ends with the kit's process, also in the middle of a job: the
+// channel's other end closes when the kit's process ends in any way.
+void* WatchChannel(void*) {
+    struct pollfd p = {WIRE_CHANNEL_FD, POLLRDHUP, 0};
+    while (poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+    _exit(3);
+}
+
 } // namespace
 
 int main() {
-    // The process ends with the kit (its thread), also in the middle of a job.
-    prctl(PR_SET_PDEATHSIG, SIGKILL);
-    if (getppid() == 1) return 3;
     // Only the channel and the band memory are ours.
     for (int fd = WIRE_BAND_MEMORY_FD + 1; fd < 1024; fd++) close(fd);
+    pthread_t watcher;
+    if (pthread_create(&watcher, nullptr, WatchChannel, nullptr) != 0) return 3;
     std::vector<char> payload;
     for (;;) {
         uint32_t kind = Receive(&payload);
-        if (kind == WIRE_EXIT) break;
         int32_t code = RunCall(kind, payload);
         Send(WIRE_RESULT, &code, sizeof code);
     }
-    if (gGs) {
-        gsapi_exit(gGs);
-        gsapi_delete_instance(gGs);
-    }
-    int32_t code = 0;
-    Send(WIRE_RESULT, &code, sizeof code);
-    return 0;
 }

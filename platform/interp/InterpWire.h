@@ -7,7 +7,8 @@
 // payload. The kit sends calls (the gsapi operations of a pass); while a call
 // runs, the interpreter process sends the callbacks of libgs (standard
 // streams, the display device's size and rectangle requests), answered by the
-// kit where the callback needs an answer, and last the call's result. Bands
+// kit where the callback needs an answer, and last the call's result. A
+// process serves passes one after the other until the kit ends it. Bands
 // are not sent: the band memory is a shared memory object the kit makes,
 // inherited by the process as descriptor WIRE_BAND_MEMORY_FD and mapped by
 // both sides.
@@ -28,12 +29,11 @@ enum WireKind : uint32_t {
     WIRE_RUN_BEGIN,       // no payload
     WIRE_RUN_CONTINUE,    // bytes (at most 65,535)
     WIRE_RUN_END,         // no payload
-    WIRE_EXIT,            // gsapi_exit and the end of the process; answered by WIRE_RESULT
+    WIRE_END_INSTANCE,    // gsapi_exit and gsapi_delete_instance; the process waits for the next pass
     // interpreter -> kit
     WIRE_RESULT = 100,    // int32 code of the call
-    WIRE_STDOUT,          // bytes; no answer
+    WIRE_STDOUT,          // bytes; answered by WIRE_ANSWER with the bytes for %stdin their requests made
     WIRE_STDERR,          // bytes; no answer
-    WIRE_STDIN,           // int32 most bytes wanted; answered by WIRE_ANSWER with the bytes
     WIRE_PRESIZE,         // int32 width, height, raster, format; no answer
     WIRE_ADJUST_BAND,     // int32 band height; answered by WIRE_ANSWER with an int32
     WIRE_RECTANGLE,       // no payload; answered by WIRE_ANSWER with a WireRectangle

@@ -273,16 +273,10 @@ std::string EndlessJobFile(const EndlessJob& job, int index) {
 // milliseconds from the request to the end of the run, -1 when the run ended
 // before the request; *stopped: the pass ended stopped.
 long RunStoppedJob(const std::string& path, int page, DWORD stopAfterMs, bool* stopped) {
-    lstrcpynA(gJobFilePath, path.c_str(), sizeof gJobFilePath);
-    lstrcpynA(gJobFileTitle, path.c_str(), sizeof gJobFileTitle);
-    REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
-    gJobPageInfo.currentPage = (uint32_t)(page - 1);
-    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
-    gRipPassFailed = 0;
     gPage = Raster();
     gNextLine = 0;
     gBandRenderer = RecordBand;
-    REQUIRE(StartJobThread(nullptr));
+    REQUIRE(StartJobRun(path, page));
     DWORD start = GetTickCount();
     auto running = [] { return gJobThreadRunning || gWorkerThreadsAlive > 0; };
     while (!gInterpreterStarted && running() && GetTickCount() - start < 20000) Sleep(1);
@@ -300,10 +294,11 @@ long RunStoppedJob(const std::string& path, int page, DWORD stopAfterMs, bool* s
     return ended;
 }
 
-// What the process holds: threads, open descriptors, resident memory (KB)
-// and interpreter processes (live or not yet reaped) among its children.
+// What the process holds: threads, open descriptors, resident memory (KB),
+// interpreter processes among its children and those of them that ended
+// without being reaped.
 struct ProcessHoldings {
-    long threads = 0, descriptors = 0, residentKb = 0, interpreters = 0;
+    long threads = 0, descriptors = 0, residentKb = 0, interpreters = 0, unreaped = 0;
 };
 
 ProcessHoldings CountHoldings() {
@@ -311,12 +306,14 @@ ProcessHoldings CountHoldings() {
     // the shell's parent is this process
     std::string command = "{ ls /proc/$PPID/task | wc -l; ls /proc/$PPID/fd | wc -l;"
                           " awk '/^VmRSS/ { print $2 }' /proc/$PPID/status;"
-                          " ps --ppid $PPID -o comm= | grep -c '^qminterp' || true; } > '" + UnixPath(out) + "'";
+                          " ps --ppid $PPID -o comm= | grep -c '^qminterp' || true;"
+                          " ps --ppid $PPID -o stat=,comm= | grep -c '^Z.*qminterp' || true; } > '" +
+                          UnixPath(out) + "'";
     REQUIRE(system(command.c_str()) == 0);
     ProcessHoldings h;
     std::string text = ReadBytes(out);
-    REQUIRE(sscanf(text.c_str(), "%ld %ld %ld %ld", &h.threads, &h.descriptors, &h.residentKb, &h.interpreters) == 4);
-    // the shell's own descriptors are not counted: ls runs in a child
+    REQUIRE(sscanf(text.c_str(), "%ld %ld %ld %ld %ld", &h.threads, &h.descriptors, &h.residentKb, &h.interpreters,
+                   &h.unreaped) == 5);
     return h;
 }
 
@@ -607,7 +604,8 @@ TEST_CASE("stopped jobs leave no thread, descriptor, interpreter process or grow
                     << " -> " << after.residentKb);
     CHECK(after.threads == before.threads);
     CHECK(after.descriptors == before.descriptors);
-    CHECK(after.interpreters == 0);
+    CHECK(after.interpreters <= 1); // the fresh one for the next pass
+    CHECK(after.unreaped == 0);
     // 40 more runs: the memory stays where the first ten left it
     CHECK(after.residentKb - early.residentKb < 2048);
 }
@@ -635,15 +633,9 @@ TEST_CASE("a multi-page job stopped in its second page ends within one band") {
         }
         return ok;
     };
-    lstrcpynA(gJobFilePath, job.c_str(), sizeof gJobFilePath);
-    lstrcpynA(gJobFileTitle, job.c_str(), sizeof gJobFileTitle);
-    REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
-    gJobPageInfo.currentPage = 1;
-    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
     gPage = Raster();
     gNextLine = 0;
-    gRipPassFailed = 0;
-    REQUIRE(StartJobThread(nullptr));
+    REQUIRE(StartJobRun(job, 2));
     DWORD start = GetTickCount();
     while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 20000) Sleep(1);
     REQUIRE(gWorkerThreadsAlive == 0);

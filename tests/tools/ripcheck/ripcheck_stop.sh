@@ -41,11 +41,11 @@ stopped "one band, then a loop" "$WORK/bandloop.ps" --page 2
 # A normal job afterwards renders as Ghostscript does.
 cat >"$WORK/job.ps" <<'PS'
 %!PS-Adobe-3.0
-%%BoundingBox: 0 0 144 72
+%%BoundingBox: 0 0 120 90
 %%EndComments
-<< /PageSize [144 72] >> setpagedevice
-0.2 0.7 0.1 0.05 setcmykcolor 10 10 100 50 rectfill
-0 setgray 20 20 moveto 130 60 lineto 4 setlinewidth stroke
+<< /PageSize [120 90] >> setpagedevice
+0.6 0.1 0.3 0 setcmykcolor 5 5 110 80 rectfill
+0 0 0 1 setcmykcolor newpath 60 45 30 0 360 arc 3 setlinewidth stroke
 showpage
 PS
 gs -q -dSAFER -sDEVICE=pamcmyk32 -r72 -o "$WORK/ref.pam" "$WORK/job.ps" >/dev/null
