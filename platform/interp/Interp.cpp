@@ -23,8 +23,6 @@
 // folder, and write only in the scratch folder.
 #include "platform/interp/Interp.h"
 
-#include <time.h>
-
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -411,17 +409,11 @@ const char* kStartup =
 // The job is the rest of the input after "qmRunJob".
 const char* kJobBegin = "qmRunJob\n";
 
-int64_t MonotonicMs() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
-
 // While the interpreter works the host is asked about a stop request every
 // few milliseconds, so that the request reaches the job however long it runs.
 int StopWanted() {
     if (gKit.interrupt.load()) return 1;
-    int64_t now = MonotonicMs();
+    int64_t now = InterpMonotonicMs();
     if (now - gKit.lastPollMs >= 20) {
         gKit.lastPollMs = now;
         if (gKit.host.pollInterrupt) gKit.host.pollInterrupt();
@@ -530,7 +522,7 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
     gKit.colorLayout = config->colorLayout;
     gKit.ended = gKit.failed = 0;
     gKit.interrupt = 0;
-    gKit.lastPollMs = MonotonicMs();
+    gKit.lastPollMs = InterpMonotonicMs();
     gKit.answer.clear();
     gKit.request.clear();
     gKit.inRequest = gKit.requestMatched = 0;

@@ -57,17 +57,11 @@ struct Channel {
 Channel gChannel;
 int64_t gStopSeenMs = -1; // when the running call first saw the stop request, -1 not yet
 
-int64_t MonotonicMs() {
-    struct timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
-}
-
 // 1 when the running call is to be given up: a stop request came and the
 // job has not ended by itself within the grace time.
 int GiveUp() {
     if (!gChannel.hooks->stopWanted()) return 0;
-    int64_t now = MonotonicMs();
+    int64_t now = InterpMonotonicMs();
     if (gStopSeenMs < 0) gStopSeenMs = now;
     return now - gStopSeenMs >= STOP_GRACE_MS;
 }
@@ -249,6 +243,12 @@ int SpawnProcess() {
 }
 
 } // namespace
+
+int64_t InterpMonotonicMs(void) {
+    struct timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (int64_t)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
 
 int InterpChannelOpen(const InterpChannelHooks* hooks) {
     gChannel.hooks = hooks;

@@ -6,6 +6,8 @@
 #include <string>
 
 std::string InterpNativePath(const char* path);
+// Milliseconds of a clock that only goes forward.
+int64_t InterpMonotonicMs(void);
 
 struct InterpChannelHooks {
     // One callback of the interpreter process (WIRE_STDOUT ...); 1 when it
