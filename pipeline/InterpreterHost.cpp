@@ -128,12 +128,22 @@ int HostShowMessage(const char* buffer, int length) {
 
 int HostShowMessageText(const char* text) { return text ? HostShowMessage(text, (int)strlen(text)) : 0; }
 
-void HostPollInterrupt(void) {
+// A confirmed "Abort Process?" becomes a stop here too, so that it reaches a
+// job that never comes back between fed chunks or bands.
+static void SendInterruptOnStop(void) {
+    if (gAbortRequested) {
+        gStopRequested = 1;
+        gAbortRequested = 0;
+    }
     if (gStopRequested && !gInterruptSent) {
         InterpRequestInterrupt(INTERRUPT_CODE);
         gStopRequested = 1;
         gInterruptSent = 1;
     }
+}
+
+void HostPollInterrupt(void) {
+    SendInterruptOnStop();
     if (gProgressTicksOn && gProgressBar && gPollSteps < 100) {
         if (++gPollCount >= 400) {
             gPollSteps++;
@@ -142,13 +152,7 @@ void HostPollInterrupt(void) {
     }
 }
 
-void HostPollDuringRender(void) {
-    if (gStopRequested && !gInterruptSent) {
-        InterpRequestInterrupt(INTERRUPT_CODE);
-        gStopRequested = 1;
-        gInterruptSent = 1;
-    }
-}
+void HostPollDuringRender(void) { SendInterruptOnStop(); }
 
 const char* HostGetInitFileName(void) { return "init.ps"; }
 
@@ -314,6 +318,10 @@ int HostStartInterpreter(void) {
 
 int HostInitInterpreter(void) {
     gStopAfterPage = 0;
+    // A new instance has had no interrupt yet: one left from a stopped pass
+    // would keep a stop request from reaching a job stopped before its first
+    // page.
+    gInterruptSent = 0;
     gOutputLineLength = 0;
     gInterpOutputLine[0] = 0;
     gInterpJobContext = nullptr;

@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-  wine64-tools libwine-dev wine64 wine xvfb xauth catch2 cmake make
+  wine64-tools libwine-dev wine64 wine xvfb xauth catch2 cmake make g++
   libgs-dev liblcms2-dev libjpeg62-turbo-dev
   ghostscript libgs-common imagemagick netpbm libtiff-tools x11-utils
   qpdf libimage-exiftool-perl libjpeg-turbo-progs clang libclang-rt-14-dev fonts-wine

@@ -10,6 +10,7 @@
 // handlers copy the block before they do anything that can take time.
 #include "shell/Commands.h"
 #include "shell/EnvironmentFiles.h"
+#include "pipeline/NameTemplates.h"
 #include "pipeline/Progress.h"
 #include "display/Display.h"
 #include "shell/EnvironmentIndex.h"
@@ -104,17 +105,19 @@ static void NameConversionOutput(WORD id) {
   if (gDisplayMode) extension = "bmp";
   lstrcpynA(gOutputFileName, gJobFileTitle, sizeof gOutputFileName);
   lstrcpynA(gOutputFilePath, gJobFileTitle, sizeof gOutputFilePath);
+  char folder[MAX_PATH];
   if (gDisplayMode) {
-    ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, gBitmapsFolder, extension, TEMPLATE_SAVE_AS);
+    lstrcpynA(folder, gBitmapsFolder, sizeof folder); // a template's own folder replaces the copy only
+    ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, folder, extension, TEMPLATE_SAVE_AS);
   } else if (SaveAndPrint == 337) {
-    char folder[MAX_PATH];
     lstrcpynA(folder, TemporaryDirectory, sizeof folder);
     if (!GetTempFileNameA(folder, "qmc", 0, gOutputFilePath)) gOutputFilePath[0] = 0;
     lstrcpynA(gOutputFileName, GetFileNamePart(gOutputFilePath), sizeof gOutputFileName);
   } else {
     int32_t convert = gConvertRun;
     gConvertRun = 1;
-    ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, OutputDirectory, extension, TEMPLATE_OUTPUT);
+    lstrcpynA(folder, OutputDirectory, sizeof folder);
+    ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, folder, extension, TEMPLATE_OUTPUT);
     gConvertRun = convert;
   }
 }

@@ -1,6 +1,12 @@
 // The interpreter kit over Ghostscript's libgs. One gsapi instance per RIP
 // pass, its standard streams routed to the host, its display device in
-// rectangle-request mode as the host's banding page device.
+// rectangle-request mode as the host's banding page device. The instance
+// lives in an interpreter process of its own (InterpProcess.cpp, reached
+// through InterpChannel.cpp): a job that does not end soon after a stop
+// request (libgs itself never asks whether to stop) is ended with that
+// process, whatever it does, and the next pass gets a fresh one. The kit's
+// logic runs here; the process only runs the gsapi calls and hands their
+// callbacks back.
 //
 // The kit talks to its own start-up PostScript through the standard streams:
 // the start-up procedures print request lines that begin with byte 1 and a
@@ -32,7 +38,8 @@
 
 // Native path conversion lives in InterpPaths.cpp (it needs windows.h, which
 // must not meet iapi.h).
-std::string InterpNativePath(const char* path);
+#include "platform/interp/InterpInternal.h"
+#include "platform/interp/InterpWire.h"
 
 int gInterpBandLinesLimit = 0;
 
@@ -47,7 +54,8 @@ struct KitDevice {                  // the band device the host made
 };
 
 struct Kit {
-    void* gs = nullptr;
+    int live = 0;                   // the pass's interpreter process runs
+    int64_t lastPollMs = 0;         // when the host's poll was last asked (monotonic ms)
     InterpHostProcs host{};
     int colorLayout = INTERP_LAYOUT_CMYK;
     int running = 0;                // start-up done; job text flows
@@ -59,7 +67,7 @@ struct Kit {
     std::string request;            // request line being gathered
     int inRequest = 0;
     int requestMatched = 0;         // bytes of "\1token" matched so far
-    std::string answer;             // pending bytes for %stdin
+    std::string answer;             // bytes for %stdin the output's requests made (sent back with the output)
     int topIsFile = 0;
     float xDpi = 72, yDpi = 72;     // resolution of the page device
     float askedX = 0, askedY = 0;   // resolution the job and its set-up asked for (0: none yet)
@@ -195,24 +203,6 @@ void ScanOutput(const char* data, int length) {
     if (!gKit.inRequest && gKit.requestMatched == 0) PassOutput(data + textStart, length - textStart);
 }
 
-int GSDLLCALL StdinCallback(void*, char* buffer, int length) {
-    int n = (int)gKit.answer.size();
-    if (n > length) n = length;
-    if (n <= 0) return 0;
-    memcpy(buffer, gKit.answer.data(), n);
-    gKit.answer.erase(0, n);
-    return n;
-}
-
-int GSDLLCALL StdoutCallback(void*, const char* data, int length) {
-    ScanOutput(data, length);
-    return length;
-}
-
-int GSDLLCALL StderrCallback(void*, const char* data, int length) {
-    PassOutput(data, length);
-    return length;
-}
 
 // ---- display device in rectangle-request mode ----
 
@@ -224,20 +214,11 @@ int BitsOfFormat(unsigned format) {
     }
 }
 
-int DisplayOpen(void*, void*) { return 0; }
-int DisplayPreclose(void*, void*) { return 0; }
-int DisplayClose(void*, void*) { return 0; }
-int DisplayPresize(void*, void*, int width, int height, int, unsigned int format) {
+void DisplayPresize(int width, int height, unsigned int format) {
     gKit.presizeWidth = width;
     gKit.presizeHeight = height;
     gKit.presizeFormat = format;
-    return 0;
 }
-int DisplaySize(void*, void*, int, int, int, unsigned int, unsigned char*) { return 0; }
-int DisplaySync(void*, void*) { return 0; }
-int DisplayPage(void*, void*, int, int) { return 0; }
-void* DisplayMemalloc(void*, void*, size_t) { return nullptr; } // always bands
-int DisplayMemfree(void*, void*, void*) { return 0; }
 
 // Lines per band: two bands fit in the band memory.
 int BandLinesFor(int width, int height, int bits) {
@@ -289,8 +270,8 @@ int OpenPage() {
 
 // Each request means the previous rectangle is done. Answering width 0 ends
 // the page; an error code ends the job (interrupt).
-int DisplayRectangleRequest(void*, void*, void** memory, int* ox, int* oy, int* raster, int* planeRaster,
-                            int* x, int* y, int* w, int* h) {
+int DisplayRectangleRequest(void** memory, int* ox, int* oy, int* raster, int* planeRaster, int* x, int* y, int* w,
+                            int* h) {
     *ox = *oy = *x = *y = *w = *h = 0;
     *planeRaster = 0;
     *memory = gKit.bandMemory;
@@ -343,34 +324,12 @@ int DisplayRectangleRequest(void*, void*, void** memory, int* ox, int* oy, int* 
     return 0;
 }
 
-int DisplaySeparation(void*, void*, int, const char*, unsigned short, unsigned short, unsigned short,
-                      unsigned short) {
-    return 0;
-}
 // The interpreter's own bands are made as high as ours, so that every
 // rectangle we ask for is one band of its display list.
-int DisplayAdjustBandHeight(void*, void*, int bandHeight) {
+int DisplayAdjustBandHeight(int bandHeight) {
     int lines = BandLinesFor(gKit.presizeWidth, gKit.presizeHeight, BitsOfFormat(gKit.presizeFormat));
     gKit.clistBandHeight = lines > 0 && lines < bandHeight ? lines : bandHeight;
     return lines > 0 && lines < bandHeight ? lines : 0;
-}
-
-display_callback gDisplayCallback = {
-    sizeof(display_callback), DISPLAY_VERSION_MAJOR, DISPLAY_VERSION_MINOR,
-    DisplayOpen, DisplayPreclose, DisplayClose, DisplayPresize, DisplaySize, DisplaySync, DisplayPage,
-    nullptr, DisplayMemalloc, DisplayMemfree, DisplaySeparation, DisplayAdjustBandHeight,
-    DisplayRectangleRequest,
-};
-
-int GSDLLCALL DisplayCallout(void*, void*, const char* deviceName, int id, int size, void* data) {
-    if (!deviceName || strcmp(deviceName, "display") != 0) return -1;
-    if (id == DISPLAY_CALLOUT_GET_CALLBACK && size >= (int)sizeof(gs_display_get_callback_t)) {
-        gs_display_get_callback_t* cb = (gs_display_get_callback_t*)data;
-        cb->callback = &gDisplayCallback;
-        cb->caller_handle = &gKit;
-        return 0;
-    }
-    return -1;
 }
 
 unsigned DisplayFormatOf(int layout) {
@@ -450,13 +409,86 @@ const char* kStartup =
 // The job is the rest of the input after "qmRunJob".
 const char* kJobBegin = "qmRunJob\n";
 
-int RunStartupText(const char* text) {
-    int exitCode = 0;
-    return gsapi_run_string(gKit.gs, text, 0, &exitCode);
+// While the interpreter works the host is asked about a stop request every
+// few milliseconds, so that the request reaches the job however long it runs.
+int StopWanted() {
+    if (gKit.interrupt.load()) return 1;
+    int64_t now = InterpMonotonicMs();
+    if (now - gKit.lastPollMs >= 20) {
+        gKit.lastPollMs = now;
+        if (gKit.host.pollInterrupt) gKit.host.pollInterrupt();
+    }
+    return gKit.interrupt.load();
 }
 
-void AddControlPath(int type, const std::string& path) {
-    if (!path.empty()) gsapi_add_control_path(gKit.gs, type, path.c_str());
+int32_t ReadInt32(const char* payload, uint32_t length, int index) {
+    int32_t value = 0;
+    if ((index + 1) * sizeof value <= length) memcpy(&value, payload + index * sizeof value, sizeof value);
+    return value;
+}
+
+// The interpreter process's callbacks, answered as the instance's own
+// callbacks would be.
+int HandleCallback(uint32_t kind, const char* payload, uint32_t length, std::string* answer) {
+    switch (kind) {
+    case WIRE_STDOUT:
+        // The answers the output's requests made go back with it: the
+        // process reads them from its %stdin without asking.
+        ScanOutput(payload, (int)length);
+        answer->swap(gKit.answer);
+        gKit.answer.clear();
+        return 1;
+    case WIRE_STDERR: PassOutput(payload, (int)length); return 0;
+    case WIRE_PRESIZE:
+        DisplayPresize(ReadInt32(payload, length, 0), ReadInt32(payload, length, 1),
+                       (unsigned)ReadInt32(payload, length, 3));
+        return 0;
+    case WIRE_ADJUST_BAND: {
+        int32_t lines = DisplayAdjustBandHeight(ReadInt32(payload, length, 0));
+        answer->assign((const char*)&lines, sizeof lines);
+        return 1;
+    }
+    case WIRE_RECTANGLE: {
+        void* memory = nullptr;
+        WireRectangle r = {};
+        r.code = DisplayRectangleRequest(&memory, &r.ox, &r.oy, &r.raster, &r.planeRaster, &r.x, &r.y, &r.w, &r.h);
+        r.bandMemorySize = gKit.bandMemory ? gKit.bandMemorySize : 0;
+        r.offset = memory && gKit.bandMemory ? (uint64_t)((uint8_t*)memory - gKit.bandMemory) : 0;
+        answer->assign((const char*)&r, sizeof r);
+        return 1;
+    }
+    default: return 0;
+    }
+}
+
+const InterpChannelHooks kChannelHooks = {HandleCallback, StopWanted};
+
+// One call in the interpreter process. A stop request or a lost process ends
+// the job: the process is gone and the call answers as an interrupted or
+// failed interpreter would.
+int Call(uint32_t kind, const void* payload = nullptr, uint32_t length = 0) {
+    if (!gKit.live) return gs_error_Fatal;
+    int result = 0;
+    int status = InterpChannelCall(kind, payload, length, &result);
+    if (status == INTERP_CHANNEL_DONE) return result;
+    gKit.live = 0;
+    gKit.ended = 1;
+    if (status == INTERP_CHANNEL_STOPPED) return gs_error_interrupt;
+    if (!gKit.interrupt.load()) gKit.failed = 1;
+    return gs_error_Fatal;
+}
+
+// WIRE_INIT's payload: NUL-ended strings (argument count, arguments, then
+// control path type and path pairs).
+void AppendString(std::string* payload, const std::string& text) {
+    payload->append(text);
+    payload->push_back(0);
+}
+
+void AddControlPath(std::string* payload, int type, const std::string& path) {
+    if (path.empty()) return;
+    AppendString(payload, std::to_string(type));
+    AppendString(payload, path);
 }
 
 // Folder form for a control path: with a trailing slash and "*" so that the
@@ -468,11 +500,8 @@ std::string FolderPattern(std::string folder) {
 }
 
 void DestroyInstance() {
-    if (gKit.gs) {
-        gsapi_exit(gKit.gs);
-        gsapi_delete_instance(gKit.gs);
-    }
-    gKit.gs = nullptr;
+    InterpChannelClose();
+    gKit.live = 0;
     gKit.running = 0;
     gKit.jobBegun = 0;
     gKit.device = nullptr;
@@ -486,13 +515,14 @@ void DestroyInstance() {
 int InterpInitMemory(void) { return 0; }
 
 int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
-    if (gKit.gs) DestroyInstance();
+    DestroyInstance();
     delete gKit.device;
     gKit.device = nullptr;
     gKit.host = *host;
     gKit.colorLayout = config->colorLayout;
     gKit.ended = gKit.failed = 0;
     gKit.interrupt = 0;
+    gKit.lastPollMs = InterpMonotonicMs();
     gKit.answer.clear();
     gKit.request.clear();
     gKit.inRequest = gKit.requestMatched = 0;
@@ -503,43 +533,40 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
     for (char* c = gKit.token; *c; c++)
         if (*c == '\n') *c = 'x';
 
-    void* gs = nullptr;
-    if (gsapi_new_instance(&gs, &gKit) < 0 || !gs) return -1;
-    gKit.gs = gs;
-    gsapi_set_stdio(gs, StdinCallback, StdoutCallback, StderrCallback);
-    gsapi_register_callout(gs, DisplayCallout, &gKit);
-    gsapi_set_arg_encoding(gs, GS_ARG_ENCODING_UTF8);
+    if (InterpChannelOpen(&kChannelHooks) < 0) return -1;
+    gKit.live = 1;
 
     char formatArg[64];
     snprintf(formatArg, sizeof formatArg, "-dDisplayFormat=%u", DisplayFormatOf(config->colorLayout));
     const char* argv[] = {"quillmarch", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-dSHORTERRORS", "-dPDFSTOPONERROR",
                           "-sDEVICE=display", formatArg, "-sBandListStorage=memory"};
-    int code = gsapi_init_with_args(gs, (int)(sizeof argv / sizeof argv[0]), (char**)argv);
-    if (code < 0) {
-        DestroyInstance();
-        return -1;
-    }
+    int argc = (int)(sizeof argv / sizeof argv[0]);
+    std::string init;
+    AppendString(&init, std::to_string(argc));
+    for (const char* arg : argv) AppendString(&init, arg);
     // Files: gs's own library and resources, fonts, the job file, the scratch folder.
     std::vector<std::string> readFolders = {"/usr/share/ghostscript/", "/usr/share/fonts/", "/var/lib/ghostscript/",
                                             "/usr/share/cups/fonts/", "/usr/local/share/ghostscript/",
                                             "/usr/share/poppler/", "/etc/ghostscript/", "/usr/share/color/icc/"};
-    for (int type = GS_PERMIT_FILE_READING; type <= GS_PERMIT_FILE_CONTROL; type++)
-        gsapi_purge_control_paths(gs, type);
-    for (const std::string& folder : readFolders) AddControlPath(GS_PERMIT_FILE_READING, folder + "*");
+    for (const std::string& folder : readFolders) AddControlPath(&init, GS_PERMIT_FILE_READING, folder + "*");
     for (int i = 0; i < 4 && config->fontFolders[i]; i++)
-        AddControlPath(GS_PERMIT_FILE_READING, FolderPattern(NativePath(config->fontFolders[i])));
-    if (config->jobFile) AddControlPath(GS_PERMIT_FILE_READING, NativePath(config->jobFile));
+        AddControlPath(&init, GS_PERMIT_FILE_READING, FolderPattern(NativePath(config->fontFolders[i])));
+    if (config->jobFile) AddControlPath(&init, GS_PERMIT_FILE_READING, NativePath(config->jobFile));
     gKit.scratchNative = config->scratchFolder ? NativePath(config->scratchFolder) : std::string();
     if (!gKit.scratchNative.empty()) {
         std::string pattern = FolderPattern(gKit.scratchNative);
-        for (int type = GS_PERMIT_FILE_READING; type <= GS_PERMIT_FILE_CONTROL; type++) AddControlPath(type, pattern);
+        for (int type = GS_PERMIT_FILE_READING; type <= GS_PERMIT_FILE_CONTROL; type++)
+            AddControlPath(&init, type, pattern);
     }
-    gsapi_activate_path_control(gs, 1);
+    if (Call(WIRE_INIT, init.data(), (uint32_t)init.size()) < 0) {
+        DestroyInstance();
+        return -1;
+    }
 
     std::vector<char> startup(strlen(kStartup) + 64);
     snprintf(startup.data(), startup.size(), kStartup, gKit.token,
              config->colorLayout == INTERP_LAYOUT_CMYK ? "enable" : "simulate");
-    if (RunStartupText(startup.data()) < 0) {
+    if (Call(WIRE_RUN_STRING, startup.data(), (uint32_t)strlen(startup.data())) < 0) {
         DestroyInstance();
         return -1;
     }
@@ -552,14 +579,13 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
         DestroyInstance();
         return -1;
     }
-    int exitCode = 0;
-    code = gsapi_run_string_begin(gs, 0, &exitCode);
+    int code = Call(WIRE_RUN_BEGIN);
     if (code < 0 && code != gs_error_NeedInput) {
         DestroyInstance();
         return -1;
     }
     gKit.jobBegun = 1;
-    code = gsapi_run_string_continue(gs, kJobBegin, (unsigned)strlen(kJobBegin), 0, &exitCode);
+    code = Call(WIRE_RUN_CONTINUE, kJobBegin, (uint32_t)strlen(kJobBegin));
     if (code < 0 && code != gs_error_NeedInput) {
         DestroyInstance();
         return -1;
@@ -568,7 +594,7 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
 }
 
 void* InterpFeedJobData(const void* data, uint32_t length) {
-    if (!gKit.gs || !gKit.jobBegun || gKit.ended) return nullptr;
+    if (!gKit.live || !gKit.jobBegun || gKit.ended) return nullptr;
     const char* bytes = (const char*)data;
     while (length > 0) {
         if (gKit.host.pollInterrupt) gKit.host.pollInterrupt();
@@ -577,8 +603,7 @@ void* InterpFeedJobData(const void* data, uint32_t length) {
             return nullptr;
         }
         unsigned piece = length > FEED_PIECE ? FEED_PIECE : length;
-        int exitCode = 0;
-        int code = gsapi_run_string_continue(gKit.gs, bytes, piece, 0, &exitCode);
+        int code = Call(WIRE_RUN_CONTINUE, bytes, piece);
         if (code < 0 && code != gs_error_NeedInput) {
             gKit.ended = 1;
             if (!gKit.interrupt.load()) gKit.failed = 1;
@@ -596,16 +621,15 @@ void* InterpFeedJobData(const void* data, uint32_t length) {
 
 int InterpEndJob(void*) {
     int result = 0;
-    if (gKit.gs && gKit.jobBegun) {
-        int exitCode = 0;
-        int code = gsapi_run_string_end(gKit.gs, 0, &exitCode);
+    if (gKit.live && gKit.jobBegun) {
+        int code = Call(WIRE_RUN_END);
         if (code < 0 && code != gs_error_NeedInput && !gKit.ended && !gKit.interrupt.load()) gKit.failed = 1;
     }
     result = gKit.failed ? -1 : 0;
     DestroyInstance();
     delete gKit.device;
     gKit.device = nullptr;
-    free(gKit.bandMemory);
+    InterpChannelFreeBandMemory();
     gKit.bandMemory = nullptr;
     gKit.bandMemorySize = 0;
     return result;
@@ -727,12 +751,13 @@ int InterpScanPdf(const char* path, InterpPdfInfo* info) {
 
 // ---- band device ----
 
+// The band memory is shared with the interpreter process, which renders
+// into it.
 uint8_t* InterpGrowBandMemory(uint32_t bytes) {
-    if (bytes <= gKit.bandMemorySize && gKit.bandMemory) return gKit.bandMemory;
-    uint8_t* block = (uint8_t*)realloc(gKit.bandMemory, bytes ? bytes : 1);
+    uint8_t* block = InterpChannelGrowBandMemory(bytes);
     if (!block) return nullptr;
     gKit.bandMemory = block;
-    gKit.bandMemorySize = bytes;
+    gKit.bandMemorySize = InterpChannelBandMemorySize();
     return block;
 }
 

@@ -20,8 +20,8 @@ struct InterpHostProcs {
     // While it makes the device the host may ask for antialiasing
     // (InterpSetDeviceAntialias).
     int (*createDevice)(const char* options);
-    // Asked between fed pieces and at every band request: the host may
-    // request the interrupt here.
+    // Asked between fed pieces, at every band request and every 20 ms while
+    // the interpreter works: the host may request the interrupt here.
     void (*pollInterrupt)(void);
 };
 
@@ -96,8 +96,10 @@ void* InterpFeedJobData(const void* data, uint32_t length);
 // Ends the job input, runs the interpreter until the job is idle and ends the
 // instance. 0 when the job ended without an error.
 int InterpEndJob(void* context);
-// The running job stops at the next chance (between fed pieces, at the next
-// band request) with an interrupt error.
+// The running job stops with an interrupt error: at its next band request,
+// or, when it does not get there within 200 ms (a job that loops, or never
+// draws), by the end of its interpreter process, whatever it is doing; the
+// band in flight stays the last one.
 void InterpRequestInterrupt(int code);
 // 1 when the top of the operand stack is a file object.
 int InterpOperandTopIsFile(void);

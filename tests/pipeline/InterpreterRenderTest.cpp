@@ -15,6 +15,7 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/InterpreterHost.h"
 #include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
@@ -24,6 +25,7 @@
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/JobRuns.h"
+#include "support/TestSupport.h"
 
 namespace {
 
@@ -233,6 +235,87 @@ const char* kFigureJob =
     "0 setgray /Helvetica findfont 36 scalefont setfont 30 60 moveto (Wave) show\n"
     "gsave 120 90 translate 60 40 scale 4 4 8 [4 0 0 4 0 0] {<00ff40c0ff008040c0ff0040ff8000ff>} image grestore\n"
     "showpage\n";
+
+// ---- stop requests ----
+
+// Jobs that never end by themselves: none draws a band or reads more input
+// while it loops, and the PDF's loop is inside its content streams.
+struct EndlessJob {
+    const char* name;
+    const char* text; // PostScript; null: the looping PDF
+    int page;         // the page the pass renders
+};
+const EndlessJob kEndlessJobs[] = {
+    {"an endless loop", "%!PS\n{ } loop\n", 1},
+    {"endless tail recursion", "%!PS\n/r { r } def r\n", 1},
+    {"an endless loop in a PDF content stream", nullptr, 1},
+    // page 1 (one band) is drawn, then the job loops before page 2
+    {"one band, then a loop",
+     "%!PS\n<< /PageSize [72 8] >> setpagedevice 0 0 1 setrgbcolor 0 0 72 8 rectfill showpage\n{ } loop\n", 2},
+};
+
+// The file of an endless job; the PDF is made once by the fixture script.
+std::string EndlessJobFile(const EndlessJob& job, int index) {
+    char name[64];
+    snprintf(name, sizeof name, "qm_endless_%d.%s", index, job.text ? "ps" : "pdf");
+    std::string path = TempPath(name);
+    if (job.text) {
+        WriteBytes(path, job.text);
+    } else if (GetFileAttributesA(path.c_str()) == INVALID_FILE_ATTRIBUTES) {
+        std::string command = "python3 '" + SourceDir() + "/tests/fixtures/make_loop_pdf.py' '" + UnixPath(path) + "'";
+        REQUIRE(system(command.c_str()) == 0);
+    }
+    return path;
+}
+
+// Runs a page of a job and sets the stop request as the stop command does,
+// stopAfterMs after the pass started (the interpreter started). Returns the
+// milliseconds from the request to the end of the run, -1 when the run ended
+// before the request; *stopped: the pass ended stopped.
+long RunStoppedJob(const std::string& path, int page, DWORD stopAfterMs, bool* stopped) {
+    gPage = Raster();
+    gNextLine = 0;
+    gBandRenderer = RecordBand;
+    REQUIRE(StartJobRun(path, page));
+    DWORD start = GetTickCount();
+    auto running = [] { return gJobThreadRunning || gWorkerThreadsAlive > 0; };
+    while (!gInterpreterStarted && running() && GetTickCount() - start < 20000) Sleep(1);
+    DWORD passStart = GetTickCount();
+    while (running() && GetTickCount() - passStart < stopAfterMs) Sleep(1);
+    long ended = -1;
+    if (running()) {
+        gStopRequested = 1;
+        DWORD stopTick = GetTickCount();
+        while (running() && GetTickCount() - stopTick < 20000) Sleep(1);
+        ended = (long)(GetTickCount() - stopTick);
+    }
+    REQUIRE_FALSE(running());
+    *stopped = gRipPassFailed != 0;
+    return ended;
+}
+
+// What the process holds: threads, open descriptors, resident memory (KB),
+// interpreter processes among its children and those of them that ended
+// without being reaped.
+struct ProcessHoldings {
+    long threads = 0, descriptors = 0, residentKb = 0, interpreters = 0, unreaped = 0;
+};
+
+ProcessHoldings CountHoldings() {
+    std::string out = TempPath("qm_holdings.txt");
+    // the shell's parent is this process
+    std::string command = "{ ls /proc/$PPID/task | wc -l; ls /proc/$PPID/fd | wc -l;"
+                          " awk '/^VmRSS/ { print $2 }' /proc/$PPID/status;"
+                          " ps --ppid $PPID -o comm= | grep -c '^qminterp' || true;"
+                          " ps --ppid $PPID -o stat=,comm= | grep -c '^Z.*qminterp' || true; } > '" +
+                          UnixPath(out) + "'";
+    REQUIRE(system(command.c_str()) == 0);
+    ProcessHoldings h;
+    std::string text = ReadBytes(out);
+    REQUIRE(sscanf(text.c_str(), "%ld %ld %ld %ld %ld", &h.threads, &h.descriptors, &h.residentKb, &h.interpreters,
+                   &h.unreaped) == 5);
+    return h;
+}
 
 } // namespace
 
@@ -475,4 +558,89 @@ TEST_CASE("a PDF with object streams under a name with parentheses is identified
     Raster reference;
     REQUIRE(RenderWithGs(pdf, 354, 36, 36, "-dFirstPage=2 -dLastPage=2", &reference));
     CHECK(Difference(gPage, reference) == "");
+}
+
+TEST_CASE("a stop request ends a job that never ends within a second, and the next job renders as Ghostscript does") {
+    RunSettings settings;
+    std::string figure = TempPath("qm_stop_figure.ps");
+    WriteBytes(figure, kFigureJob);
+    Raster reference;
+    REQUIRE(RenderWithGs(figure, 354, 72, 72, "", &reference));
+    for (int i = 0; i < (int)(sizeof kEndlessJobs / sizeof kEndlessJobs[0]); i++) {
+        const EndlessJob& job = kEndlessJobs[i];
+        INFO(job.name);
+        bool stopped = false;
+        long endedMs = RunStoppedJob(EndlessJobFile(job, i), job.page, 500, &stopped);
+        CHECK(stopped);
+        CHECK(endedMs >= 0);
+        CHECK(endedMs < 1000);
+        REQUIRE(RunJobPage(figure, 72));
+        CHECK(Difference(gPage, reference) == "");
+    }
+}
+
+TEST_CASE("stopped jobs leave no thread, descriptor, interpreter process or growing memory") {
+    RunSettings settings;
+    const int kJobs = (int)(sizeof kEndlessJobs / sizeof kEndlessJobs[0]);
+    std::vector<std::string> files;
+    for (int i = 0; i < kJobs; i++) files.push_back(EndlessJobFile(kEndlessJobs[i], i));
+    auto runs = [&](int count) {
+        for (int n = 0; n < count; n++) {
+            bool stopped = false;
+            const EndlessJob& job = kEndlessJobs[n % kJobs];
+            INFO(job.name << ", run " << n);
+            REQUIRE(RunStoppedJob(files[n % kJobs], job.page, 30, &stopped) >= 0);
+            REQUIRE(stopped);
+        }
+    };
+    runs(kJobs); // the first runs fill the caches that stay
+    ProcessHoldings before = CountHoldings();
+    runs(10);
+    ProcessHoldings early = CountHoldings();
+    runs(40);
+    ProcessHoldings after = CountHoldings();
+    INFO("threads " << before.threads << " -> " << after.threads << ", descriptors " << before.descriptors << " -> "
+                    << after.descriptors << ", resident KB " << before.residentKb << " -> " << early.residentKb
+                    << " -> " << after.residentKb);
+    CHECK(after.threads == before.threads);
+    CHECK(after.descriptors == before.descriptors);
+    CHECK(after.interpreters <= 1); // the fresh one for the next pass
+    CHECK(after.unreaped == 0);
+    // 40 more runs: the memory stays where the first ten left it
+    CHECK(after.residentKb - early.residentKb < 2048);
+}
+
+TEST_CASE("a multi-page job stopped in its second page ends within one band") {
+    RunSettings settings;
+    std::string job = TempPath("qm_stop_pages.ps");
+    std::string text = "%!PS\n<< /PageSize [72 200] >> setpagedevice\n";
+    for (int page = 1; page <= 3; page++)
+        text += "0 0 1 setrgbcolor 0 0 72 200 rectfill 1 setgray 10 10 " + std::to_string(page * 10) +
+                " 10 rectfill showpage\n";
+    WriteBytes(job, text);
+    static int bandsAfterStop;
+    static bool stopSent;
+    bandsAfterStop = 0;
+    stopSent = false;
+    // The band thread asks for the stop at the page's first band, as the stop
+    // command would while the page is being written.
+    gBandRenderer = [](BandBuffer* band, BandBuffer** buffers) {
+        if (stopSent) bandsAfterStop++;
+        int ok = RecordBand(band, buffers);
+        if (!stopSent) {
+            stopSent = true;
+            gStopRequested = 1;
+        }
+        return ok;
+    };
+    gPage = Raster();
+    gNextLine = 0;
+    REQUIRE(StartJobRun(job, 2));
+    DWORD start = GetTickCount();
+    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 20000) Sleep(1);
+    REQUIRE(gWorkerThreadsAlive == 0);
+    CHECK(stopSent);
+    CHECK(gRipPassFailed);
+    CHECK(bandsAfterStop <= 1);
+    CHECK(gNextLine < 200); // the page did not go on to its end
 }

@@ -12,14 +12,18 @@
 #include "shell/Commands.h"
 #include "shell/SettingsVariables.h"
 
-bool RunJobThread(const std::string& path, int page) {
+bool StartJobRun(const std::string& path, int page) {
     lstrcpynA(gJobFilePath, path.c_str(), sizeof gJobFilePath);
     lstrcpynA(gJobFileTitle, path.c_str(), sizeof gJobFileTitle);
     REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
     gJobPageInfo.currentPage = (uint32_t)(page - 1);
     gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
     gRipPassFailed = 0;
-    if (!StartJobThread(nullptr)) return false;
+    return StartJobThread(nullptr) != 0;
+}
+
+bool RunJobThread(const std::string& path, int page) {
+    if (!StartJobRun(path, page)) return false;
     DWORD start = GetTickCount();
     while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 60000) Sleep(1);
     REQUIRE(gWorkerThreadsAlive == 0);

@@ -4,9 +4,12 @@
 #include <stdint.h>
 #include <string>
 
-// Identifies path as the job (page counted from 1), starts the job thread
-// and waits up to a minute for it and its workers to end; true when the RIP
-// pass succeeded.
+// Identifies path as the job (page counted from 1) and starts the job
+// thread; true when it started.
+bool StartJobRun(const std::string& path, int page = 1);
+
+// StartJobRun, then waits up to a minute for the job thread and its workers
+// to end; true when the RIP pass succeeded.
 bool RunJobThread(const std::string& path, int page = 1);
 
 // Puts the settings a printing run reads into a plain, repeatable state:

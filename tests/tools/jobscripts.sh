@@ -94,17 +94,19 @@ sys.exit(bad)
 PY
 }
 
-# qm_print FOLDER JOB NAME: prints JOB with ripcheck print ($RIPCHECK) from
+# qm_print FOLDER JOB NAME [ARGS...]: prints JOB (after ARGS) with ripcheck print ($RIPCHECK) from
 # program folder FOLDER to LPT2 (linked by qm_scratch lpt2 to $WORK/port.out),
 # keeping the screened rows as $WORK/screened_*.pbm and the decoded stream
-# ($RTLDECODE) as $WORK/decoded_*; the messages go to $WORK/err.txt. Says
+# ($RTLDECODE) as $WORK/decoded_*; its output goes to $WORK/out.txt, the messages to $WORK/err.txt. Says
 # FAIL with the reason and returns 1 when the print or the decoding fails.
 qm_print() {
   local folder="$1" job="$2" name="$3"
+  shift 3
   rm -f "$WORK"/screened_* "$WORK"/decoded_* "$LINK"
   : >"$WORK/port.out"
   ln -s "$WORK/port.out" "$LINK"
-  if ! wine "$RIPCHECK" print --folder "$folder" --planes "Z:$WORK/screened" "$job" </dev/null 2>"$WORK/err.txt"; then
+  if ! wine "$RIPCHECK" print --folder "$folder" --planes "Z:$WORK/screened" "$@" "$job" </dev/null \
+      >"$WORK/out.txt" 2>"$WORK/err.txt"; then
     rm -f "$LINK"
     echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; return 1
   fi

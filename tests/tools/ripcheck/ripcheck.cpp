@@ -4,7 +4,7 @@
 // raster files) and writes one stage of the page as a PAM file.
 //   ripcheck render [--stage bands|inks|screened] [--folder DIR] [--dpi N]
 //                   [--colors cmyk|rgb|gray] [--band-height ROWS]
-//                   [--page N] [--chunk BYTES] JOB OUT.pam
+//                   [--page N] [--chunk BYTES] [--stop-after MS] JOB OUT.pam
 // --stage bands (the default): the rows the band renderer receives: the
 //   interpreter's bands, or the rows the raster readers deliver (8-bit
 //   samples, 16-bit samples as MAXVAL 65535, packed pixels of 1, 2 or 4 bits
@@ -17,6 +17,9 @@
 //   profile folders and linearisation files); without it the settings keep
 //   their load-time values with colour management off, and only the bands
 //   can be written (inks and screened need the folder).
+// --stop-after MS: MS milliseconds after the pass started, the stop request
+//   is sent as the stop command sends it; a job stopped so prints "stopped"
+//   and how long the pass took to end after the request, and exits 0.
 // Exits non-zero with the job's messages on stderr when the job fails.
 //   ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN OUT.pam
 // converts an 8-bit PAM or uncompressed TIFF image (grey, RGB or CMYK)
@@ -29,7 +32,7 @@
 // prints "pages N" and the page device dictionary the job's RIP pass sends
 // (page box, turn, origin, resolution), one entry a line.
 //   ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]]
-//                  [--verbose] JOB...
+//                  [--verbose] [--stop-after MS] JOB...
 // starts the program's main window hidden with DIR as its program folder
 // (its qmmarlo.ini and printer definition list), then for each job opens it
 // as the open command does, runs the print command and waits for the run to
@@ -51,6 +54,9 @@
 // writes the PostScript image wrapper of an 8-bit raster job (a fed-back
 // raster, or with --replacement a picture for a W x H placeholder in 1/100
 // pt), its rows as they would be fed, and the trailer.
+// --stop-after MS before a job presses Esc (answering Yes to "Abort
+// Process?") MS milliseconds after that job's pass started; such a job
+// counts as done when its run ends stopped, and prints a "stopped" line.
 #include <windows.h>
 #include <cstdio>
 #include <cstdlib>
@@ -70,6 +76,7 @@
 #include "layout/Tiling.h"
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
+#include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/NameTemplates.h"
 #include "pipeline/PsWrapper.h"
@@ -101,13 +108,36 @@ static void RecordLine(int, const char* text) {
 }
 // Message boxes never wait for a click: their texts join the messages.
 static UINT gLastBoxText; // text id of the last message box
+static volatile LONG gConfirmAbort; // "Abort Process?" is answered Yes (ripcheck print --stop-after)
 static int RecordBox(UINT textId, UINT, const char* extraText, UINT) {
     gLastBoxText = textId;
     char text[512];
     if (LoadStringA(gResourceInstance, textId, text, sizeof text) <= 0) snprintf(text, sizeof text, "message %u", textId);
     gMessageLines.push_back(std::string(text) + (extraText ? extraText : ""));
     if (getenv("RIPCHECK_TRACE")) fprintf(stderr, "box: %s\n", gMessageLines.back().c_str());
+    if (textId == IDS_ABORT_PROCESS && gConfirmAbort) return IDYES;
     return IDOK;
+}
+
+// ---- stop requests ----
+
+// Waits until the RIP pass of the run just started is under way (the
+// interpreter started, or for a job without one its workers run) or the run
+// ended; the tick count then.
+static DWORD WaitForPassStart(bool interpreted, DWORD limitMs) {
+    DWORD start = GetTickCount();
+    while (GetTickCount() - start < limitMs) {
+        if (interpreted ? gInterpreterStarted != 0 : gWorkerThreadsAlive > 0) break;
+        if (!gJobThreadRunning && gWorkerThreadsAlive == 0 && GetTickCount() - start > 1000) break;
+        Sleep(1);
+    }
+    return GetTickCount();
+}
+
+// Waits for the end of the run: its job thread and workers are gone.
+static void WaitForRunEnd(DWORD limitMs) {
+    DWORD start = GetTickCount();
+    while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < limitMs) Sleep(1);
 }
 
 static std::vector<uint8_t> gPage; // rows of the page, packed
@@ -279,7 +309,8 @@ static std::string Win32Path(const char* path) {
 
 static int Usage(void) {
     fprintf(stderr, "usage: ripcheck render [--stage bands|inks|screened] [--folder DIR] [--dpi N] "
-                    "[--colors cmyk|rgb|gray] [--band-height ROWS] [--page N] [--chunk BYTES] JOB OUT.pam\n"
+                    "[--colors cmyk|rgb|gray] [--band-height ROWS] [--page N] [--chunk BYTES] [--stop-after MS] "
+                    "JOB OUT.pam\n"
                     "       ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN.pam|IN.tif OUT.pam\n");
     return 2;
 }
@@ -609,10 +640,12 @@ static int RunRender(int argc, char** argv) {
     const char* colors = nullptr;
     const char* folder = nullptr;
     const char* stage = "bands";
+    int stopAfter = -1; // ms after the pass start; -1: no stop request
     std::vector<const char*> files;
     for (int i = 2; i < argc; i++) {
         std::string arg = argv[i];
         if (arg == "--dpi" && i + 1 < argc) dpi = atoi(argv[++i]);
+        else if (arg == "--stop-after" && i + 1 < argc) stopAfter = atoi(argv[++i]);
         else if (arg == "--colors" && i + 1 < argc) colors = argv[++i];
         else if (arg == "--band-height" && i + 1 < argc) gInterpBandLinesLimit = atoi(argv[++i]);
         else if (arg == "--page" && i + 1 < argc) page = atoi(argv[++i]);
@@ -670,8 +703,26 @@ static int RunRender(int argc, char** argv) {
         fprintf(stderr, "ripcheck: the job thread did not start\n");
         return 1;
     }
+    bool stopSent = false;
+    DWORD passStart = 0, stopTick = 0;
+    if (stopAfter >= 0) {
+        passStart = WaitForPassStart((gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0, 60000);
+        while (GetTickCount() - passStart < (DWORD)stopAfter && (gJobThreadRunning || gWorkerThreadsAlive > 0)) Sleep(1);
+        if (gJobThreadRunning || gWorkerThreadsAlive > 0) {
+            gStopRequested = 1; // as the stop command does
+            stopSent = true;
+            stopTick = GetTickCount();
+        }
+    }
     while (gJobThreadRunning == 0 && gWorkerThreadsAlive > 0) Sleep(1);
-    while (gJobThreadRunning || gWorkerThreadsAlive > 0) Sleep(2);
+    while (gJobThreadRunning || gWorkerThreadsAlive > 0) Sleep(1);
+    if (stopSent && gRipPassFailed) {
+        DWORD end = GetTickCount();
+        printf("stopped: the pass ended %lu ms after the stop request, %lu ms after it started\n",
+               (unsigned long)(end - stopTick), (unsigned long)(end - passStart));
+        Sleep(100);
+        return 0;
+    }
     // The workers lower their count as their last step but are still
     // returning (their handles are closed at once, so they cannot be joined):
     // the process does not end under them.
@@ -776,6 +827,7 @@ static bool WriteScreenedPlanes(const std::string& prefix) {
 struct PrintRequest {
     std::vector<std::string> jobs; // Win32 paths
     std::string tcp;               // HOST[:PORT] of a TCP/IP printer, or empty
+    std::vector<int> stopAfter;    // per job: ms after its pass start to press Esc, -1 none
     bool layout = false;           // all jobs on one layout, printed once
     bool tile = false;             // with layout: each job tiled, one item per selected tile
     std::string saveLayout;        // with layout: the layout file written before the print
@@ -889,6 +941,7 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
                 request->jobs.clear();
             } else {
                 request->jobs.assign(1, request->layoutFile);
+                request->stopAfter.assign(1, -1);
             }
         }
         for (size_t j = 0; j < request->jobs.size(); j++) {
@@ -909,12 +962,27 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
             int finished = gJobsFinished;
             PostMessageA(gMainWindow, WM_COMMAND, CMD_PRINT, 0);
             DWORD start = GetTickCount();
-            while (gJobsFinished == finished && GetTickCount() - start < 600000) Sleep(20);
+            int stopAfter = request->stopAfter[j];
+            DWORD stopTick = 0;
+            if (stopAfter >= 0) {
+                DWORD passStart = WaitForPassStart(true, 60000);
+                while (GetTickCount() - passStart < (DWORD)stopAfter && gJobsFinished == finished) Sleep(1);
+                gConfirmAbort = 1;
+                PostMessageA(gMainWindow, WM_HOTKEY, 0, MAKELPARAM(0, VK_ESCAPE)); // Esc, as the user presses it
+                stopTick = GetTickCount();
+            }
+            while (gJobsFinished == finished && GetTickCount() - start < 600000) Sleep(5);
             // The run has ended once its job thread and the workers are gone.
-            while ((gJobThreadRunning || gWorkerThreadsAlive > 0) && GetTickCount() - start < 600000) Sleep(20);
+            WaitForRunEnd(600000);
+            gConfirmAbort = 0;
             if (gJobsFinished == finished) {
                 gMessageLines.push_back("ripcheck: the print did not end: " + job);
                 request->failures++;
+            } else if (stopAfter >= 0 && gLastJobResult != 1) {
+                char line[160];
+                snprintf(line, sizeof line, "stopped: the run ended %lu ms after Esc\n",
+                         (unsigned long)(GetTickCount() - stopTick));
+                request->items += line;
             } else if (gLastJobResult != 1) {
                 request->failures++;
             }
@@ -934,6 +1002,7 @@ static int RunPrint(int argc, char** argv) {
     const char* folder = nullptr;
     const char* planes = nullptr;
     bool verbose = false;
+    int stopAfter = -1; // for the next job
     PrintRequest request;
     for (int i = 2; i < argc; i++) {
         std::string arg = argv[i];
@@ -945,11 +1014,16 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--tile") request.tile = true;
         else if (arg == "--save-layout" && i + 1 < argc) request.saveLayout = Win32Path(argv[++i]);
         else if (arg == "--layout-file" && i + 1 < argc) request.layoutFile = Win32Path(argv[++i]), request.layout = gLayoutPrint = true;
-        else request.jobs.push_back(Win32Path(argv[i]));
+        else if (arg == "--stop-after" && i + 1 < argc) stopAfter = atoi(argv[++i]);
+        else {
+            request.jobs.push_back(Win32Path(argv[i]));
+            request.stopAfter.push_back(stopAfter);
+            stopAfter = -1;
+        }
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
         fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile] "
-                        "[--save-layout F.qlf]] [--layout-file F.qlf] JOB...\n");
+                        "[--save-layout F.qlf]] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
         return 2;
     }
     std::string programFolder = Win32Path(folder);

@@ -29,10 +29,12 @@ showpage
 PS
 gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/job.pdf" "$WORK/job.ps" >/dev/null
 
-# check NAME JOB
+# check NAME JOB [ARGS...]: prints JOB (after the jobs and options ARGS, which
+# may stop a job with --stop-after and print nothing) and checks its planes.
 check() {
   local name="$1" job="$2"
-  qm_print "$WORK/prog" "$job" "$name" || { fail=1; return; }
+  shift 2
+  qm_print "$WORK/prog" "$job" "$name" "$@" || { fail=1; return; }
   if ! grep -q "4 plane(s) (declared -4)" "$WORK/decode.txt"; then
     echo "FAIL $name: not a four-plane KCMY raster"; cat "$WORK/decode.txt"; fail=1; return
   fi
@@ -42,6 +44,22 @@ check() {
 
 check "PostScript job to LPT2" "$WORK/job.ps"
 check "PDF job to LPT2" "$WORK/job.pdf"
+
+# Esc 500 ms into a job that never ends: its run ends stopped within a
+# second, and the next job of the same program run prints.
+printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n%%%%EndComments\n{ } loop\n' >"$WORK/loop.ps"
+check "a looping job stopped with Esc, then a PostScript job" "$WORK/job.ps" --stop-after 500 "$WORK/loop.ps"
+if ms=$(sed -n 's/^stopped: the run ended \([0-9]*\) ms after Esc$/\1/p' "$WORK/out.txt") && [ -n "$ms" ] &&
+    [ "$ms" -lt 1000 ]; then echo "ok   the looping job's run ended $ms ms after Esc"
+else echo "FAIL the looping job's run did not end stopped within a second"; cat "$WORK/out.txt" "$WORK/err.txt"; fail=1; fi
+
+# Esc 500 ms into a job that never ends: its run ends stopped within a
+# second, and the next job of the same program run prints.
+printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n%%%%EndComments\n{ } loop\n' >"$WORK/loop.ps"
+check "a looping job stopped with Esc, then a PostScript job" --stop-after 500 "$WORK/loop.ps" "$WORK/job.ps"
+if ms=$(sed -n 's/^stopped: the run ended \([0-9]*\) ms after Esc$/\1/p' "$WORK/out.txt") && [ -n "$ms" ] &&
+    [ "$ms" -lt 1000 ]; then echo "ok   the looping job's run ended $ms ms after Esc"
+else echo "FAIL the looping job's run did not end stopped within a second"; cat "$WORK/out.txt" "$WORK/err.txt"; fail=1; fi
 
 # A port the prefix does not map fails the print with the port message.
 rm -f "$LINK"
