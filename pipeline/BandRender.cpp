@@ -1083,7 +1083,7 @@ static void EndSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
 // Where the screening cannot be taken apart (another finish, a tool that
 // watches the screening) the band thread finishes the converted rows one by
 // one; pages with cut marks keep every row on the band thread.
-enum { POOL_BATCH_ROWS_MAX = 16, POOL_BATCHES = 6 };
+enum { POOL_BATCH_ROWS_MAX = 32, POOL_BATCHES = 8 };
 
 enum BatchState { BATCH_FREE, BATCH_FULL, BATCH_SCREENED };
 
@@ -1097,6 +1097,7 @@ struct PoolRow {
 struct RowBatch {
     int count;
     bool apart;                  // the screen thread screens its rows
+    bool converted;              // its rows are converted (the screen thread's own mark)
     std::atomic<int> state;      // BatchState
     PoolRow rows[POOL_BATCH_ROWS_MAX];
     BandWorkerAreas areas[POOL_BATCH_ROWS_MAX]; // each row's 16-bit area
@@ -1118,17 +1119,46 @@ static struct {
     std::atomic<int> quit;
 } gRowPool;
 
-// A pool item: one row of a batch converted on a worker, the band thread's
-// conversion in the worker's colour buffer and the row's own 16-bit area.
+// The batches the pool converts at one time, their rows one item each.
+struct ConversionJob {
+    int batches;
+    RowBatch* batch[POOL_BATCHES];
+    int firstItem[POOL_BATCHES + 1]; // item of each batch's first row; [batches]: the item count
+};
+
+// A pool item: one row converted on a worker, the band thread's conversion
+// in the worker's colour buffer and the row's own 16-bit area.
 static void ConvertPoolRow(void* context, int item, int worker) {
-    RowBatch* batch = (RowBatch*)context;
-    PoolRow& p = batch->rows[item];
-    BandWorkerAreas areas = batch->areas[item];
+    const ConversionJob* job = (const ConversionJob*)context;
+    int b = 0;
+    while (item >= job->firstItem[b + 1]) b++;
+    RowBatch* batch = job->batch[b];
+    int i = item - job->firstItem[b];
+    PoolRow& p = batch->rows[i];
+    BandWorkerAreas areas = batch->areas[i];
     areas.colour = gRowPool.colour[worker].colour;
     areas.colourPixels = gRowPool.colour[worker].colourPixels;
     SetBandWorkerAreas(&areas);
     ConvertBandRowsToInks(&p.row, p.work.cmsRgb || p.work.cmsRgbOut, 0, 0);
     SetBandWorkerAreas(nullptr);
+}
+
+// Hands the pool every handed-on batch from ring position `first` on that is
+// not converted yet; false when there was none.
+static bool StartConversions(int first, ConversionJob* job) {
+    job->batches = 0;
+    job->firstItem[0] = 0;
+    for (int k = 0; k < POOL_BATCHES - 1; k++) {
+        RowBatch* batch = gRowPool.batch[(first + k) % POOL_BATCHES];
+        if (batch->state.load() != BATCH_FULL) break;
+        if (batch->converted) continue;
+        job->batch[job->batches] = batch;
+        job->firstItem[job->batches + 1] = job->firstItem[job->batches] + batch->count;
+        job->batches++;
+    }
+    if (!job->batches) return false;
+    RunBandPoolBatch(ConvertPoolRow, job, job->firstItem[job->batches]);
+    return true;
 }
 
 // The screening FinishPrinterRow would give a row of a batch taken apart:
@@ -1142,30 +1172,30 @@ static void ScreenPoolRow(PoolRow& p) {
     ScreenRowErrorDiffusion(&p.row);
 }
 
-// The screen thread: batches in their order; the next batch is converted
-// on the workers while this one is screened.
+// The screen thread: batches in their order; the batches handed on after
+// the one it screens are converted on the workers meanwhile.
 static DWORD WINAPI PoolScreenThread(LPVOID) {
-    int n = 0;
-    bool converted = false; // batch n is converted
-    for (;;) {
+    ConversionJob job;
+    for (int n = 0;; n = (n + 1) % POOL_BATCHES) {
         RowBatch* batch = gRowPool.batch[n];
         while (batch->state.load() != BATCH_FULL) {
             if (gRowPool.quit.load()) return 0;
             WaitForSingleObject(gRowPool.fullEvent, INFINITE);
         }
-        if (!converted) {
-            RunBandPoolBatch(ConvertPoolRow, batch, batch->count);
+        if (!batch->converted && StartConversions(n, &job)) {
             WaitBandPoolBatch();
+            for (int b = 0; b < job.batches; b++) job.batch[b]->converted = true;
         }
-        RowBatch* next = gRowPool.batch[(n + 1) % POOL_BATCHES];
-        converted = next->state.load() == BATCH_FULL;
-        if (converted) RunBandPoolBatch(ConvertPoolRow, next, next->count);
+        bool started = StartConversions((n + 1) % POOL_BATCHES, &job);
         if (batch->apart)
             for (int i = 0; i < batch->count; i++) ScreenPoolRow(batch->rows[i]);
-        if (converted) WaitBandPoolBatch();
+        if (started) {
+            WaitBandPoolBatch();
+            for (int b = 0; b < job.batches; b++) job.batch[b]->converted = true;
+        }
+        batch->converted = false;
         batch->state = BATCH_SCREENED;
         SetEvent(gRowPool.screenedEvent);
-        n = (n + 1) % POOL_BATCHES;
     }
 }
 
@@ -1204,9 +1234,9 @@ static bool BeginPoolRows(int width) {
     size_t wideBytes = (WideRowBufferBytesFor(width, 4) + 63) & ~(size_t)63;
     size_t slotBytes = sourceBytes + wideBytes;
     size_t colourBytes = ((size_t)width * 9 + 63) & ~(size_t)63;
-    // Short batches keep the stages close behind one another: a row for
+    // Short batches keep the stages close behind one another: two rows for
     // every worker, within 32 MB of slots.
-    size_t rows = (size_t)workers;
+    size_t rows = 2 * (size_t)workers;
     if (rows < 8) rows = 8;
     if (rows > POOL_BATCH_ROWS_MAX) rows = POOL_BATCH_ROWS_MAX;
     while (rows > 2 && POOL_BATCHES * rows * slotBytes > ((size_t)32 << 20)) rows--;
