@@ -1,17 +1,20 @@
 // bandbench: times the band path on a deterministic page (gradients, seeded
 // texture and white stretches; 4 interleaved ink channels and the same page
 // as RGB, 32040 x 2048 pixels, or 4000 x 256 with --small), one stage at a
-// time and as whole roads, single-threaded. Each line gives megapixels per
+// time single-threaded, and as whole roads. Each line gives megapixels per
 // second over the stage's own time (row copies between stages are not
 // counted) and a digest of the stage's output, so two runs can be compared
 // byte for byte; each stage runs --passes times (3) and must give the same
-// bytes every time. Last, the same page as a PostScript image goes side by
+// bytes every time. Then the same page as a PostScript image goes side by
 // side through Ghostscript's own road (gs -sDEVICE=tiffscaled4
 // -dDownScaleFactor=1, its 8-bit rendering and error diffusion to 1 bit per
-// ink, run as a process) and through ours (the job, RIP and band threads:
-// the interpreter layer, the colour stage without and with colour
-// management and the error diffusion, into a printer driver that only takes
-// the rows); the last line is the ratio of Ghostscript's time to ours.
+// ink, run as a process) and through ours (the job, RIP and band threads and
+// the band pool: the interpreter layer, the colour stage without and with
+// colour management and the error diffusion, into a printer driver that
+// only takes the rows; --pool 1 leaves the pool out). Last, two real pages
+// are printed by the program's print command as whole processes against
+// Ghostscript's road with its default and its best settings; the last line
+// is the ratio of Ghostscript's time to ours with colour management.
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -30,6 +33,7 @@
 #include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
 #include "output/Output.h"
+#include "pipeline/BandPool.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"
@@ -656,6 +660,7 @@ int main(int argc, char **argv) {
     else if (!strcmp(argv[i], "--passes") && i + 1 < argc) passes = atoi(argv[++i]);
     else if (!strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
     else if (!strcmp(argv[i], "--ripcheck") && i + 1 < argc) ripcheck = argv[++i];
+    else if (!strcmp(argv[i], "--pool") && i + 1 < argc) gBandPoolThreads = atoi(argv[++i]); // 1: no pool
   }
   if (passes < 1) passes = 1;
   Page page;
@@ -671,8 +676,12 @@ int main(int argc, char **argv) {
 
   PrepareRtlRows();
   double megapixels = (double)page.width * page.rows / 1e6;
-  printf("bandbench: page %d x %d pixels, 4 inks, single thread, best of %d passes\n", page.width,
-         page.rows, passes);
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  printf("bandbench: page %d x %d pixels, 4 inks, stages single-threaded, best of %d passes; %lu processors, "
+         "band pool of %d workers on the whole roads\n",
+         page.width, page.rows, passes, (unsigned long)info.dwNumberOfProcessors,
+         gBandPoolThreads == 1 ? 0 : BandPoolWorkers());
   int failed = 0;
   int colourReady = -1;
   double colourRate[4] = {0, 0, 0, 0}; // CMYK layer, reference, RGB layer, reference
