@@ -79,32 +79,8 @@ void UseFirstStartSettings() {
 // The colour stage's profiles of the benchmark: CMYK data from
 // Ghostscript's default CMYK to its PostScript CMYK, perceptual.
 bool UseCmykToCmykProfiles() {
-    static int loaded = -1;
-    if (loaded < 0) {
-        gProgramDir[0] = 0;
-        loaded = LoadColorManagement();
-    }
-    if (!loaded) return false;
-    FreeAllColorTransforms();
-    struct {
-        int slot;
-        const char* path;
-    } slots[] = {
-        {SLOT_CMYK_IMAGE, "/usr/share/color/icc/ghostscript/default_cmyk.icc"},
-        {SLOT_OUT_CMYK, "/usr/share/color/icc/ghostscript/ps_cmyk.icc"},
-    };
-    for (auto& s : slots) {
-        std::string path = WinPath(s.path);
-        for (ProfileSlot* table : {gProfileSlots, gProfileSlotsEdit}) {
-            lstrcpynA(table[s.slot].path, path.c_str(), sizeof table[s.slot].path);
-            table[s.slot].inUse = 1;
-            table[s.slot].intent = 1;
-            table[s.slot].flags = 0;
-        }
-        ClassifySlotProfile(path.c_str(), s.slot);
-    }
-    for (ColorTransform& entry : gColorTransforms) entry.state = 0, entry.embedded = 0;
-    return true;
+    return UseSlotProfiles({{SLOT_CMYK_IMAGE, WinPath("/usr/share/color/icc/ghostscript/default_cmyk.icc"), 1},
+                            {SLOT_OUT_CMYK, WinPath("/usr/share/color/icc/ghostscript/ps_cmyk.icc"), 1}});
 }
 
 } // namespace
