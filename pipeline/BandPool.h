@@ -1,5 +1,5 @@
-// The band stage's pool of worker threads: the band thread hands it a batch
-// of independent items (rows of a band) and goes on with its own work while
+// The band stage's pool of worker threads: the band stage hands it a batch
+// of independent items (rows to convert) and goes on with its own work while
 // the workers take the items one by one; it waits for the batch before it
 // uses the results. The pool lives only inside the band stage: the job, RIP
 // and band threads and their hand-offs stay as they are. Workers start with

@@ -1075,7 +1075,7 @@ static void EndSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
 // The row loop copies each row's pixels into a slot of the batch it fills
 // and hands full batches to the screen thread of the pool, which has the
 // pool's workers convert them (colour and ink corrections, a row per item,
-// the next batch while it screens one), then mirrors and diffuses their rows
+// the batches behind while it screens one), then mirrors and diffuses their rows
 // in order. The band thread meanwhile goes on with its rows and writes the
 // screened batches in order, so rows reach the driver and the screen in
 // their order and the dots are the band thread's own. The rows are copies:
