@@ -1,21 +1,25 @@
 // bandbench: times the band path on a deterministic page (gradients, seeded
 // texture and white stretches; 4 interleaved ink channels and the same page
 // as RGB, 32040 x 2048 pixels, or 4000 x 256 with --small), one stage at a
-// time and as whole roads, single-threaded. Each line gives megapixels per
+// time single-threaded, and as whole roads. Each line gives megapixels per
 // second over the stage's own time (row copies between stages are not
 // counted) and a digest of the stage's output, so two runs can be compared
 // byte for byte; each stage runs --passes times (3) and must give the same
-// bytes every time. Last, the same page as a PostScript image goes side by
+// bytes every time. Then the same page as a PostScript image goes side by
 // side through Ghostscript's own road (gs -sDEVICE=tiffscaled4
 // -dDownScaleFactor=1, its 8-bit rendering and error diffusion to 1 bit per
-// ink, run as a process) and through ours (the job, RIP and band threads:
-// the interpreter layer, the colour stage without and with colour
-// management and the error diffusion, into a printer driver that only takes
-// the rows); the last line is the ratio of Ghostscript's time to ours.
+// ink, run as a process) and through ours (the job, RIP and band threads and
+// the band pool: the interpreter layer, the colour stage without and with
+// colour management and the error diffusion, into a printer driver that
+// only takes the rows; --pool 1 leaves the pool out). Last, two real pages
+// are printed by the program's print command as whole processes against
+// Ghostscript's road with its default and its best settings; the last line
+// is the ratio of Ghostscript's time to ours with colour management.
 #include <windows.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <math.h>
 #include <string>
 #include <vector>
 #include "BenchPage.h"
@@ -29,6 +33,7 @@
 #include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
 #include "output/Output.h"
+#include "pipeline/BandPool.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"
@@ -436,6 +441,195 @@ static int RunSideBySide(const Page &page, int passes) {
   return same;
 }
 
+// ---- whole roads on real pages, as processes ----
+
+// A photographic page: 19.2 x 24 in at 300 dpi, the pixels of an 8 x 10 in
+// photograph at 720 dpi, as an RGB image the way a camera picture comes in
+// a job: smooth light and colour fields with fine grain. False when the
+// file cannot be written.
+static bool WritePhotoPostScript(const char *path) {
+  const int width = 5760, rows = 7200;
+  char head[600];
+  int n = snprintf(head, sizeof head,
+                   "%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 1382 1728\n%%%%Pages: 1\n%%%%EndComments\n"
+                   "<< /PageSize [1382.4 1728] >> setpagedevice\n%%%%Page: 1 1\n"
+                   "1382.4 1728 scale /DeviceRGB setcolorspace\n"
+                   "<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [0 1 0 1 0 1]\n"
+                   "   /ImageMatrix [%d 0 0 -%d 0 %d] /DataSource currentfile >> image\n",
+                   width, rows, width, rows, rows);
+  static const char tail[] = "\nshowpage\n%%EOF\n";
+  HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, head, (DWORD)n, &written, nullptr) && written == (DWORD)n;
+  std::vector<uint8_t> row((size_t)width * 3);
+  uint32_t seed = 0x2545F491u;
+  for (int y = 0; y < rows && ok; y++) {
+    double v = (double)y / rows;
+    for (int x = 0; x < width; x++) {
+      double u = (double)x / width;
+      seed = seed * 1664525u + 1013904223u;
+      int grain = (int)(seed >> 28) - 8;
+      double sky = 0.5 + 0.5 * sin(6.0 * u + 2.0 * v) * cos(3.0 * v - u);
+      double light = 0.35 + 0.6 * (1.0 - v) * (0.6 + 0.4 * cos(9.0 * u * v));
+      double r = light * (0.55 + 0.45 * sky), g = light * (0.45 + 0.4 * sin(4.0 * v + u)), b = light * sky;
+      const double rgb[3] = {r, g, b};
+      for (int c = 0; c < 3; c++) {
+        int s = (int)(255.0 * rgb[c]) + grain;
+        row[(size_t)x * 3 + c] = (uint8_t)(s < 0 ? 0 : s > 255 ? 255 : s);
+      }
+    }
+    ok = WriteFile(file, row.data(), (DWORD)row.size(), &written, nullptr) && written == row.size();
+  }
+  ok = ok && WriteFile(file, tail, sizeof tail - 1, &written, nullptr);
+  CloseHandle(file);
+  return ok;
+}
+
+// A native path of a Win32 path (for the programs run as processes); empty
+// when it has characters a PostScript string would escape.
+static std::string NativePath(const std::string &path) {
+  char native[MAX_PATH * 2];
+  if (!InterpFilePathLiteral(path.c_str(), native, sizeof native) || strchr(native, '\\')) return "";
+  return native;
+}
+
+// Runs a native program; its exit code (-1: it did not start), its wall time in *seconds.
+static int RunProcess(const std::vector<std::string> &args, double *seconds) {
+  HMODULE ref = LoadLibraryA(QM_CMSREF_LIBRARY_NAME);
+  CmsRefRunProgramFn run = ref ? (CmsRefRunProgramFn)GetProcAddress(ref, "CmsRefRunProgram") : nullptr;
+  if (!run) return -1;
+  std::vector<const char *> argv;
+  for (const std::string &a : args) argv.push_back(a.c_str());
+  argv.push_back(nullptr);
+  double ignored;
+  return run(argv.data(), seconds ? seconds : &ignored);
+}
+
+static int RunShell(const std::string &command) {
+  return RunProcess({"sh", "-c", command}, nullptr);
+}
+
+// A program folder whose current printer is an HP plotter on LPT2 printing
+// on a 36 in roll, with colour management from CMYK image data (and RGB
+// images) to Ghostscript's PostScript CMYK, or without it.
+static bool WriteProgramFolder(const std::string &folder, int managed) {
+  CreateDirectoryA(folder.c_str(), nullptr);
+  CreateDirectoryA((folder + "\\temp").c_str(), nullptr);
+  std::string list = "Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=HP\r\n"
+                     "Model=1000 series\r\nPort=LPT2\r\n";
+  std::string ini = "[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\n";
+  if (managed)
+    ini += std::string("ColorBlind=1\r\nICCProfileIn_CMYKImage=\"") + kProfileIn + "\" 0 1\r\n" +
+           "ICCProfileIn_RGBImage=\"" + kProfileRgb + "\" 0 1\r\nICCProfileOut_CMYK=\"" + kProfileOut + "\" 0 1\r\n";
+  ini += "[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\nCurrImageArea=259200 400000\r\n";
+  for (const auto &f : {std::make_pair(std::string("\\qmmarlo.qmp"), list), std::make_pair(std::string("\\qmmarlo.ini"), ini)}) {
+    HANDLE file = CreateFileA((folder + f.first).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, f.second.data(), (DWORD)f.second.size(), &written, nullptr) && written == f.second.size();
+    CloseHandle(file);
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// One real page: Ghostscript's road with its default and its best settings
+// and ours, printed by the program's print command to LPT2 (a file),
+// without and with colour management, each a whole process and the best of
+// `passes`, all in turn. Adds the times to totals[4] (the same order); 0
+// when a road failed.
+static int RunRealPage(const char *name, const std::string &job, const std::string &work,
+                       const std::string &ripcheck, const std::string folders[2], int passes, double totals[4]) {
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  std::string tiff = work + "/gs.tif", port = work + "/port.out";
+  const std::string threads = "-dNumRenderingThreads=" + std::to_string(info.dwNumberOfProcessors);
+  std::vector<std::string> gs = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffscaled4",
+                                 "-dDownScaleFactor=1", "-r300", "-sOutputFile=" + tiff, job};
+  std::vector<std::string> gsBest = gs;
+  gsBest.insert(gsBest.end() - 1, {threads, "-dBandHeight=64", "-dBufferSpace=64000000"});
+  double best[4] = {-1, -1, -1, -1};
+  for (int pass = 0; pass < passes; pass++) {
+    for (int road = 0; road < 4; road++) {
+      double s = 0;
+      int code;
+      if (road < 2) {
+        code = RunProcess(road ? gsBest : gs, &s);
+      } else {
+        RunShell("rm -f '" + port + "' && : > '" + port + "'");
+        code = RunProcess({"wine", ripcheck, "print", "--folder", folders[road - 2], job}, &s);
+        double size = 0;
+        HANDLE f = CreateFileA(("Z:" + port).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                               OPEN_EXISTING, 0, nullptr);
+        if (f != INVALID_HANDLE_VALUE) {
+          size = (double)GetFileSize(f, nullptr);
+          CloseHandle(f);
+        }
+        if (code == 0 && size < 1000) code = -2; // nothing reached the port
+      }
+      if (code != 0) {
+        printf("%s: road %d failed (exit code %d)\n", name, road, code);
+        return 0;
+      }
+      if (best[road] < 0 || s < best[road]) best[road] = s;
+    }
+  }
+  static const char *const roads[4] = {"Ghostscript tiffscaled4", "Ghostscript, best settings",
+                                       "ours: print command", "ours: print, colour management"};
+  for (int road = 0; road < 4; road++) {
+    printf("%-14s %-31s %7.3f s\n", name, roads[road], best[road]);
+    totals[road] += best[road];
+  }
+  printf("%-14s Ghostscript / ours: %.2f (best settings %.2f), with colour management %.2f (%.2f)\n", name,
+         best[0] / best[2], best[1] / best[2], best[0] / best[3], best[1] / best[3]);
+  return 1;
+}
+
+// The real pages: a text page (the second page of bash's manual, groff
+// output, made A2 by Ghostscript's PDF writer: the pixels of the A4 page at
+// 600 dpi) and the photographic page, at the 300 dpi the HP road prints.
+// -1 when they cannot be run here (no display, tools or free LPT2), 0 when
+// a road failed.
+static int RunRealPages(int passes, const char *ripcheckOption) {
+  double totals[4] = {0, 0, 0, 0};
+  const char *display = getenv("DISPLAY"), *prefix = getenv("WINEPREFIX"), *dllPath = getenv("WINEDLLPATH");
+  std::string ripcheck = ripcheckOption ? ripcheckOption
+                         : dllPath ? std::string(dllPath) + "/../tests/tools/ripcheck/ripcheck.exe.so" : "";
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::string workWin = std::string(temp) + "qm_bandbench_real_" + std::to_string(GetCurrentProcessId());
+  CreateDirectoryA(workWin.c_str(), nullptr);
+  std::string work = NativePath(workWin);
+  std::string link = prefix ? std::string(prefix) + "/dosdevices/lpt2" : "";
+  if (!display || !prefix || work.empty() || RunShell("test -f '" + ripcheck + "'") != 0 ||
+      RunShell("command -v groff >/dev/null && command -v gs >/dev/null && test -f /usr/share/man/man1/bash.1.gz") != 0 ||
+      RunShell("test ! -e '" + link + "' && test ! -L '" + link + "'") != 0) {
+    printf("real pages: not run (they need DISPLAY, groff, gs, the ripcheck tool and a free LPT2 in the prefix)\n");
+    RemoveDirectoryA(workWin.c_str());
+    return -1;
+  }
+  int ok = RunShell("ln -s '" + work + "/port.out' '" + link + "'") == 0;
+  std::string text = work + "/text.pdf", photo = work + "/photo.ps";
+  ok = ok && RunShell("zcat /usr/share/man/man1/bash.1.gz | groff -man -Tps -dpaper=a4 -P-pa4 >'" + work +
+                      "/text.ps' && gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -dFirstPage=2 -dLastPage=2 "
+                      "-sPAPERSIZE=a2 -dFIXEDMEDIA -dPDFFitPage -o '" + text + "' '" + work + "/text.ps'") == 0;
+  ok = ok && WritePhotoPostScript((workWin + "\\photo.ps").c_str());
+  std::string folders[2] = {work + "/plain", work + "/managed"};
+  ok = ok && WriteProgramFolder(workWin + "\\plain", 0) && WriteProgramFolder(workWin + "\\managed", 1);
+  if (!ok) printf("real pages: the jobs or program folders could not be made\n");
+  ok = ok && RunRealPage("text page", text, work, ripcheck, folders, passes, totals);
+  ok = ok && RunRealPage("photo page", photo, work, ripcheck, folders, passes, totals);
+  RunShell("rm -f '" + link + "'; rm -rf '" + work + "'");
+  if (!ok) return 0;
+  printf("real pages in all: Ghostscript %.3f s (best settings %.3f s), ours %.3f s, with colour management %.3f s\n",
+         totals[0], totals[1], totals[2], totals[3]);
+  printf("Ghostscript best settings time / ours with colour management: %.2f\n", totals[1] / totals[3]);
+  printf("Ghostscript time / ours: %.2f\n", totals[0] / totals[2]);
+  printf("Ghostscript time / ours with colour management: %.2f\n", totals[0] / totals[3]);
+  return 1;
+}
+
 // The colour layer's speed over raw cmsDoTransform's on the same rows, each
 // row converted by both in turn.
 static double MeasureLayerAgainstRaw(const Page &page, int rgb) {
@@ -460,10 +654,13 @@ int main(int argc, char **argv) {
   gResourceInstance = GetModuleHandleA(nullptr);
   int small = 0, passes = 3;
   const char *only = nullptr; // --only TEXT: the stages whose name contains it
+  const char *ripcheck = nullptr; // --ripcheck PATH: the tool that prints the real pages
   for (int i = 1; i < argc; i++) {
     if (!strcmp(argv[i], "--small")) small = 1;
     else if (!strcmp(argv[i], "--passes") && i + 1 < argc) passes = atoi(argv[++i]);
     else if (!strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+    else if (!strcmp(argv[i], "--ripcheck") && i + 1 < argc) ripcheck = argv[++i];
+    else if (!strcmp(argv[i], "--pool") && i + 1 < argc) gBandPoolThreads = atoi(argv[++i]); // 1: no pool
   }
   if (passes < 1) passes = 1;
   Page page;
@@ -479,8 +676,12 @@ int main(int argc, char **argv) {
 
   PrepareRtlRows();
   double megapixels = (double)page.width * page.rows / 1e6;
-  printf("bandbench: page %d x %d pixels, 4 inks, single thread, best of %d passes\n", page.width,
-         page.rows, passes);
+  SYSTEM_INFO info;
+  GetSystemInfo(&info);
+  printf("bandbench: page %d x %d pixels, 4 inks, stages single-threaded, best of %d passes; %lu processors, "
+         "band pool of %d workers on the whole roads\n",
+         page.width, page.rows, passes, (unsigned long)info.dwNumberOfProcessors,
+         gBandPoolThreads == 1 ? 0 : BandPoolWorkers());
   int failed = 0;
   int colourReady = -1;
   double colourRate[4] = {0, 0, 0, 0}; // CMYK layer, reference, RGB layer, reference
@@ -531,6 +732,8 @@ int main(int argc, char **argv) {
     if (colourReady < 0) colourReady = PrepareColour(page.width);
     if (!colourReady || !RunSideBySide(page, passes)) failed = 1;
   }
+  // The real pages after the benchmark's page (not with --small: they take a minute).
+  if (!small && (!only || strstr("real pages", only)) && RunRealPages(passes, ripcheck) == 0) failed = 1;
   delete plan8;
   delete plan16;
   return failed;

@@ -531,8 +531,9 @@ int ConvertBandRowsToInks(PlaneRow* row, int noCms, int greyInput, int inPlace) 
     InvertInterleaveInkRow(count, step, ch[0], ch[1], ch[2], ch[3], ch[4], ch[5], ch[6], ch[7], nullptr, 0,
                            nIn);
   }
-  if (useCms && EnsureColorRowBuffer(1, (uint32_t)count)) {
-    uint8_t* buffer = gColorRowBuffers[1];
+  const BandWorkerAreas* own = GetBandWorkerAreas();
+  if (useCms && (own ? own->colourPixels >= (uint32_t)count : EnsureColorRowBuffer(1, (uint32_t)count) != 0)) {
+    uint8_t* buffer = own ? own->colour : gColorRowBuffers[1];
     int ok, size;
     int n = spot ? GetExtendedInkCount() : 4;
     if (greyInput) {

@@ -403,6 +403,44 @@ int TransformCmykColorToInks(uint8_t* in[8], uint8_t* out[8], int six, int seven
   return 1;
 }
 
+// Interleaved CMYK pixels through transform `index` into n inks each, the
+// long runs of paper white left out: without a media tint white gives no
+// ink whatever the transform (it gives none, or ForcePaperWhite clears it),
+// so those pixels get no ink at once and the transform sees only the rest.
+// Blank rows and the white between the lines of a text page then cost
+// nothing; every other pixel gets the transform's own result.
+static int EvaluateAroundWhite(int index, const uint8_t* src, uint8_t* dst, uint32_t count, int n) {
+  enum { WHITE_RUN = 64 }; // pixels of white worth a call of its own
+  uint32_t spanStart = 0, i = 0;
+  auto evaluateSpan = [&](uint32_t from, uint32_t to) {
+    if (to <= from) return 1;
+    PixelLayout in, out;
+    SetLayout(&in, 0, to - from, 4, src + 4 * (size_t)from, 1, 4);
+    SetLayout(&out, 0, to - from, n, dst + (size_t)n * from, 1, (uint32_t)n);
+    return Evaluate(index, &in, &out);
+  };
+  while (i < count) {
+    uint32_t w;
+    memcpy(&w, src + 4 * (size_t)i, 4);
+    if (w) {
+      i++;
+      continue;
+    }
+    uint32_t end = i + 1;
+    for (; end < count; end++) {
+      memcpy(&w, src + 4 * (size_t)end, 4);
+      if (w) break;
+    }
+    if (end - i >= WHITE_RUN || (i == 0 && end == count)) {
+      if (!evaluateSpan(spanStart, i)) return 0;
+      memset(dst + (size_t)n * i, 0, (size_t)n * (end - i));
+      spanStart = end;
+    }
+    i = end;
+  }
+  return evaluateSpan(spanStart, count);
+}
+
 int TransformCmykPixelsToInks(const uint8_t* src, uint8_t* dst, uint32_t count, int inChannels, int planarIn,
                               int planarOut, int drawn, int extended) {
   if (inChannels < 4 || inChannels > 8) return 0;
@@ -417,7 +455,11 @@ int TransformCmykPixelsToInks(const uint8_t* src, uint8_t* dst, uint32_t count, 
   SetLayout(&in, 0, count, 4, src, inStep, (uint32_t)inStride);
   SetLayout(&out, 0, count, n, dst, outStep, (uint32_t)outStride);
   int index = DeviceTransform(drawn ? SLOT_CMYK_DRAWN : SLOT_CMYK_IMAGE, extended ? OUT_SPOT : OUT_CMYK);
-  if (!Evaluate(index, &in, &out)) return 0;
+  if (!gMediaTintActive && !planarIn && !planarOut && inChannels == 4 && outSize == n) {
+    if (!EvaluateAroundWhite(index, src, dst, count, n)) return 0;
+  } else if (!Evaluate(index, &in, &out)) {
+    return 0;
+  }
   if (!gMediaTintActive && !WhiteGivesNoInk(index, 4, n, 0))
     ForcePaperWhite(src, dst, 0, 0, count, 4, inStride, outSize, outStride);
   if (HueLock) ApplyHueLock(src, dst, count, inStride, outStride, 0);

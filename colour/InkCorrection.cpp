@@ -492,7 +492,7 @@ int CorrectInkRow16WithPlan(PlaneRow *row, int channels, int invert, const InkRo
     return 1;
   }
   int count = row->pixelCount, step = row->step;
-  if (!gWideRowBuffer || gWideRowBufferBytes < WideRowBufferBytesFor(count, 4)) return 0;
+  if (!WideRowBufferFits(count, 4)) return 0;
   // Per channel and source byte: the widened sample, and its corrected value
   // when the limit does not act.
   uint16_t wide[256], direct[4][256];
@@ -566,12 +566,12 @@ void CorrectInkRowWithPlan(PlaneRow *row, const InkRowPlan &p) {
 // The plans of the last 8-bit and 12-bit rows: the rows of a page share their
 // options, and compiling a 12-bit plan costs as much as a short row. A plan is
 // compiled again when the options or the job tables change.
-static struct {
+static thread_local struct {
   InkRowPlan plan;
   InkRowOptions options;
   unsigned version; // sTablesVersion the plan was built from
   int valid;
-} sRowPlans[2];
+} sRowPlans[2]; // each thread its own: the band pool's workers correct rows too
 static unsigned sTablesVersion = 1;
 
 void NoteJobTablesChanged() {

@@ -9,6 +9,28 @@ uint8_t gInvertTable[256];
 uint8_t *gWideRowBuffer;
 size_t gWideRowBufferBytes;
 
+static thread_local const BandWorkerAreas *tWorkerAreas;
+
+void SetBandWorkerAreas(const BandWorkerAreas *areas) {
+  tWorkerAreas = areas;
+}
+
+const BandWorkerAreas *GetBandWorkerAreas(void) {
+  return tWorkerAreas;
+}
+
+// The 16-bit row buffer of the calling thread and its size.
+static uint8_t *WideBase() {
+  return tWorkerAreas ? tWorkerAreas->wide : gWideRowBuffer;
+}
+static size_t WideBytes() {
+  return tWorkerAreas ? tWorkerAreas->wideBytes : gWideRowBufferBytes;
+}
+
+int WideRowBufferFits(int count, int channels) {
+  return WideBase() && WideBytes() >= WideRowBufferBytesFor(count, channels);
+}
+
 // Bit reversal of one byte, used by the 1-bit mirror and ReverseBitsInBytes.
 static uint8_t sReversedBits[256];
 
@@ -34,7 +56,7 @@ size_t WideRowBufferBytesFor(int count, int channels) {
 
 // Channel i's 16-bit buffer inside gWideRowBuffer, 16-byte aligned.
 static uint16_t *WideChannelBuffer(int i, int padded) {
-  uintptr_t at = (uintptr_t)(gWideRowBuffer + (size_t)i * padded * 2);
+  uintptr_t at = (uintptr_t)(WideBase() + (size_t)i * padded * 2);
   at = (at + 15) & ~(uintptr_t)15;
   return (uint16_t *)at;
 }
@@ -188,7 +210,7 @@ int ExpandRowTo16Bit(PlaneRow *row, int channels, int shift, int invert) {
   if (channels > 8) channels = 8;
   int count = row->pixelCount, step = row->step;
   int padded = PaddedRowLength(count);
-  if (!gWideRowBuffer || gWideRowBufferBytes < WideRowBufferBytesFor(count, channels)) return 0;
+  if (!WideRowBufferFits(count, channels)) return 0;
   int n = shift < 0 ? 4 : shift;
   uint16_t wide[256];
   for (int d = 0; d < 256; d++) {

@@ -15,6 +15,20 @@ extern uint8_t gInvertTable[256];
 extern uint8_t *gWideRowBuffer;
 extern size_t gWideRowBufferBytes;
 
+// A worker of the band stage's pool converts rows of its own: while a thread
+// has areas set, its 16-bit rows go to `wide` and ConvertBandRowsToInks works
+// in `colour` (9 bytes per pixel) instead of gWideRowBuffer and the band
+// stage's colour row buffer. Null areas give the shared buffers back.
+struct BandWorkerAreas {
+  uint8_t *wide;          // the row's 16-bit channels (WideRowBufferBytesFor)
+  size_t wideBytes;
+  uint8_t *colour;        // colour work buffer
+  uint32_t colourPixels;  // its capacity in pixels
+};
+void SetBandWorkerAreas(const BandWorkerAreas *areas);
+// The calling thread's areas (null: it uses the shared buffers).
+const BandWorkerAreas *GetBandWorkerAreas(void);
+
 // 16-bit samples per channel that a row of `count` pixels takes in the wide
 // row buffer: (count + 31) rounded down to a multiple of 16.
 int PaddedRowLength(int count);
@@ -24,6 +38,8 @@ uint16_t *WideRowChannel(int i, int count);
 // Bytes the wide row buffer needs for `channels` 16-bit channels of `count`
 // pixels, alignment slack included.
 size_t WideRowBufferBytesFor(int count, int channels);
+// Whether the calling thread's 16-bit row buffer holds such a row.
+int WideRowBufferFits(int count, int channels);
 
 // Interleaves C, M, Y, K and the extra channels inverted into dst (pixels of 4
 // to 8 bytes by `channels`), or inverts them in place when dst is null. With

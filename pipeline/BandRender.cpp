@@ -9,9 +9,11 @@
 // that end early, fail the job with a message.
 #include "pipeline/BandRender.h"
 #include "pipeline/BandServices.h"
+#include "pipeline/BandPool.h"
 #include "colour/BandConversion.h"
 #include "colour/ProfileSlots.h"
 #include "colour/RowLayout.h"
+#include "colour/ErrorDiffusion.h"
 #include "colour/Screening.h"
 #include "output/Output.h"
 #include "pipeline/HostServices.h"
@@ -34,6 +36,8 @@
 #include "platform/interp/Interp.h"
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <new>
 
 int32_t gPassWorkSize = 0;
 uint8_t* gPassWorkFree = nullptr;
@@ -193,7 +197,10 @@ int BeginPassWork(int interpreted, uint32_t outputWidth, uint8_t* dataBuffers[2]
 
 static void ReleasePageBuffers(void);
 
+static void EndPoolRows(void);
+
 void EndPassWork(void) {
+    EndPoolRows();
     CloseRasterOutputFile(gStopRequested != 0); // the pass's raster file, when one was written
     ReleasePageBuffers();
     FreeColorRowBuffer(1); // the band stage's colour row buffer lives for one pass
@@ -871,6 +878,12 @@ static int WriteToFile(BandBuffer* band, PlaneRow* row, const RowRoute* r, RowWo
     return ok ? 1 : FailWith(IDS_WRITE_ERROR, CAPTION_OPENING_FILE, 1);
 }
 
+// What FinishPrinterRow does of a row: all of it, the steps before the
+// screening (the screening is done apart), or those after it.
+enum RowSteps { ROW_ALL_STEPS, ROW_UNTIL_SCREENING, ROW_AFTER_SCREENING };
+static int FinishPrinterRow(PlaneRow* row, const RowRoute* r, RowWork* w, int line, bool markRow, bool packed,
+                            bool noScreen, RowSteps steps = ROW_ALL_STEPS);
+
 static int WriteToPrinter(PlaneRow* row, const RowRoute* r, RowWork* w, int line, bool markRow) {
     uint32_t kind = gJobRecord.kind;
     bool packed = r->bilevel && !w->expanded && !markRow;
@@ -886,7 +899,15 @@ static int WriteToPrinter(PlaneRow* row, const RowRoute* r, RowWork* w, int line
     if (!(kind & (JOB_LAYOUT_PAGE | JOB_PRINTER_READY)) && !r->halftoned && !noScreen && !markRow &&
         !ConvertBandRowsToInks(row, w->cmsRgb || w->cmsRgbOut, w->greyRow, 0))
         return 0;
-    if (r->marksInJob && gMarkRowBuffer) {
+    return FinishPrinterRow(row, r, w, line, markRow, packed, noScreen);
+}
+
+// The printer road of a row after its colour conversion: cut marks,
+// mirroring, screening and the driver.
+static int FinishPrinterRow(PlaneRow* row, const RowRoute* r, RowWork* w, int line, bool markRow, bool packed,
+                            bool noScreen, RowSteps steps) {
+    uint32_t kind = gJobRecord.kind;
+    if (steps != ROW_AFTER_SCREENING && r->marksInJob && gMarkRowBuffer) {
         // The row takes its place between the mark bands of the blank mark
         // row (8-bit samples: the stamping knows no wider ones).
         bool separated = r->separatedBand || (r->plateFiles && gFastSeparationsOn);
@@ -908,7 +929,8 @@ static int WriteToPrinter(PlaneRow* row, const RowRoute* r, RowWork* w, int line
         StampCutMarksInJobBand(&marked, &gCutMarkSettings, markRow ? nullptr : row, (int32_t)width, line - 1, format);
         *row = marked;
     }
-    if (!(kind & JOB_PRINTER_READY) && !r->halftoned && MirrorImage && gLayoutRunState != 1) {
+    if (steps != ROW_AFTER_SCREENING && !(kind & JOB_PRINTER_READY) && !r->halftoned && MirrorImage &&
+        gLayoutRunState != 1) {
         if (row->state & PLANEROW_16BIT)
             MirrorRow16(row->pixelCount, row->step, (uint16_t*)row->channel[0], (uint16_t*)row->channel[1],
                         (uint16_t*)row->channel[2], (uint16_t*)row->channel[3], (uint16_t*)row->channel[4],
@@ -919,8 +941,9 @@ static int WriteToPrinter(PlaneRow* row, const RowRoute* r, RowWork* w, int line
                       row->channel[3], row->channel[4], row->channel[5], row->channel[6], row->channel[7], noScreen,
                       gPageInkCount, 0);
     }
-    int screened = 0;
-    if (!noScreen && !r->halftoned && (!(kind & JOB_PRINTER_READY) || r->bandFlags)) {
+    if (steps == ROW_UNTIL_SCREENING) return 1;
+    int screened = steps == ROW_AFTER_SCREENING ? 1 : 0;
+    if (steps == ROW_ALL_STEPS && !noScreen && !r->halftoned && (!(kind & JOB_PRINTER_READY) || r->bandFlags)) {
         if (!gContoneRendering || Finish == FINISH_NORMAL) {
             int32_t finish = Finish;
             if ((Finish == FINISH_MATTE || Finish == FINISH_HALFTONE) &&
@@ -1021,6 +1044,305 @@ static void EndSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
     *skip += gCropTopRows;
 }
 
+// ---- rows through the band pool ----
+
+// Plain CMYK rows on the printer road go through the band pool in batches.
+// The row loop copies each row's pixels into a slot of the batch it fills
+// and hands full batches to the screen thread of the pool, which has the
+// pool's workers convert them (colour and ink corrections, a row per item,
+// the batches behind while it screens one), then mirrors and diffuses their rows
+// in order. The band thread meanwhile goes on with its rows and writes the
+// screened batches in order, so rows reach the driver and the screen in
+// their order and the dots are the band thread's own. The rows are copies:
+// they go on past their band, and the page's last band writes them all.
+// Where the screening cannot be taken apart (another finish, a tool that
+// watches the screening) the band thread finishes the converted rows one by
+// one; pages with cut marks keep every row on the band thread.
+enum { POOL_BATCH_ROWS_MAX = 32, POOL_BATCHES = 8 };
+
+enum BatchState { BATCH_FREE, BATCH_FULL, BATCH_SCREENED };
+
+struct PoolRow {
+    PlaneRow row;   // the row as handed to the conversion, then as it left it
+    RowWork work;   // the row's work record
+    RowRoute route; // the route it was planned by
+    int line;
+};
+
+struct RowBatch {
+    int count;
+    bool apart;                  // the screen thread screens its rows
+    bool converted;              // its rows are converted (the screen thread's own mark)
+    std::atomic<int> state;      // BatchState
+    PoolRow rows[POOL_BATCH_ROWS_MAX];
+    BandWorkerAreas areas[POOL_BATCH_ROWS_MAX]; // each row's 16-bit area
+    uint8_t* source[POOL_BATCH_ROWS_MAX];       // each row's 8-bit pixels
+};
+
+static struct {
+    bool on;                 // the page's plain rows go through the pool
+    int width;               // pixels a slot holds
+    int batchRows;           // rows per batch
+    int fill;                // batch the row loop fills
+    int write;               // next batch to write
+    RowBatch* batch[POOL_BATCHES];
+    uint8_t* memory;         // every slot and colour buffer
+    BandWorkerAreas* colour; // per worker: its colour work buffer
+    HANDLE screenThread;
+    HANDLE fullEvent;        // auto-reset: a batch was handed on (or the thread is to end)
+    HANDLE screenedEvent;    // auto-reset: a batch was screened
+    std::atomic<int> quit;
+} gRowPool;
+
+// The batches the pool converts at one time, their rows one item each.
+struct ConversionJob {
+    int batches;
+    RowBatch* batch[POOL_BATCHES];
+    int firstItem[POOL_BATCHES + 1]; // item of each batch's first row; [batches]: the item count
+};
+
+// A pool item: one row converted on a worker, the band thread's conversion
+// in the worker's colour buffer and the row's own 16-bit area.
+static void ConvertPoolRow(void* context, int item, int worker) {
+    const ConversionJob* job = (const ConversionJob*)context;
+    int b = 0;
+    while (item >= job->firstItem[b + 1]) b++;
+    RowBatch* batch = job->batch[b];
+    int i = item - job->firstItem[b];
+    PoolRow& p = batch->rows[i];
+    BandWorkerAreas areas = batch->areas[i];
+    areas.colour = gRowPool.colour[worker].colour;
+    areas.colourPixels = gRowPool.colour[worker].colourPixels;
+    SetBandWorkerAreas(&areas);
+    ConvertBandRowsToInks(&p.row, p.work.cmsRgb || p.work.cmsRgbOut, 0, 0);
+    SetBandWorkerAreas(nullptr);
+}
+
+// Hands the pool every handed-on batch from ring position `first` on that is
+// not converted yet; false when there was none.
+static bool StartConversions(int first, ConversionJob* job) {
+    job->batches = 0;
+    job->firstItem[0] = 0;
+    for (int k = 0; k < POOL_BATCHES - 1; k++) {
+        RowBatch* batch = gRowPool.batch[(first + k) % POOL_BATCHES];
+        if (batch->state.load() != BATCH_FULL) break;
+        if (batch->converted) continue;
+        job->batch[job->batches] = batch;
+        job->firstItem[job->batches + 1] = job->firstItem[job->batches] + batch->count;
+        job->batches++;
+    }
+    if (!job->batches) return false;
+    RunBandPoolBatch(ConvertPoolRow, job, job->firstItem[job->batches]);
+    return true;
+}
+
+// The screening FinishPrinterRow would give a row of a batch taken apart:
+// its mirror image, then the error diffusion.
+static void ScreenPoolRow(PoolRow& p) {
+    if (MirrorImage && gLayoutRunState != 1)
+        MirrorRow16(p.row.pixelCount, p.row.step, (uint16_t*)p.row.channel[0], (uint16_t*)p.row.channel[1],
+                    (uint16_t*)p.row.channel[2], (uint16_t*)p.row.channel[3], (uint16_t*)p.row.channel[4],
+                    (uint16_t*)p.row.channel[5], (uint16_t*)p.row.channel[6], (uint16_t*)p.row.channel[7],
+                    gPageInkCount);
+    ScreenRowErrorDiffusion(&p.row);
+}
+
+// The screen thread: batches in their order; the batches handed on after
+// the one it screens are converted on the workers meanwhile.
+static DWORD WINAPI PoolScreenThread(LPVOID) {
+    ConversionJob job;
+    for (int n = 0;; n = (n + 1) % POOL_BATCHES) {
+        RowBatch* batch = gRowPool.batch[n];
+        while (batch->state.load() != BATCH_FULL) {
+            if (gRowPool.quit.load()) return 0;
+            WaitForSingleObject(gRowPool.fullEvent, INFINITE);
+        }
+        if (!batch->converted && StartConversions(n, &job)) {
+            WaitBandPoolBatch();
+            for (int b = 0; b < job.batches; b++) job.batch[b]->converted = true;
+        }
+        bool started = StartConversions((n + 1) % POOL_BATCHES, &job);
+        if (batch->apart)
+            for (int i = 0; i < batch->count; i++) ScreenPoolRow(batch->rows[i]);
+        if (started) {
+            WaitBandPoolBatch();
+            for (int b = 0; b < job.batches; b++) job.batch[b]->converted = true;
+        }
+        batch->converted = false;
+        batch->state = BATCH_SCREENED;
+        SetEvent(gRowPool.screenedEvent);
+    }
+}
+
+// Frees the page's pool memory and ends the screen thread and the workers.
+static void EndPoolRows(void) {
+    if (gRowPool.screenThread) {
+        gRowPool.quit = 1;
+        SetEvent(gRowPool.fullEvent);
+        WaitForSingleObject(gRowPool.screenThread, INFINITE);
+        CloseHandle(gRowPool.screenThread);
+    }
+    if (gRowPool.fullEvent) CloseHandle(gRowPool.fullEvent);
+    if (gRowPool.screenedEvent) CloseHandle(gRowPool.screenedEvent);
+    StopBandPool();
+    free(gRowPool.memory);
+    for (RowBatch* b : gRowPool.batch) delete b;
+    free(gRowPool.colour);
+    gRowPool.on = false;
+    gRowPool.width = gRowPool.batchRows = gRowPool.fill = gRowPool.write = 0;
+    for (RowBatch*& b : gRowPool.batch) b = nullptr;
+    gRowPool.memory = nullptr;
+    gRowPool.colour = nullptr;
+    gRowPool.screenThread = gRowPool.fullEvent = gRowPool.screenedEvent = nullptr;
+    gRowPool.quit = 0;
+}
+
+// Sets up the pool's batches for rows of `width` pixels; false (the band
+// thread does every row) with one worker asked for, or when memory or
+// threads are short.
+static bool BeginPoolRows(int width) {
+    if (gRowPool.on && gRowPool.width >= width) return true;
+    EndPoolRows();
+    if (gBandPoolThreads == 1 || width <= 0 || !StartBandPool()) return false;
+    int workers = BandPoolWorkers();
+    size_t sourceBytes = ((size_t)width * 4 + 63) & ~(size_t)63;
+    size_t wideBytes = (WideRowBufferBytesFor(width, 4) + 63) & ~(size_t)63;
+    size_t slotBytes = sourceBytes + wideBytes;
+    size_t colourBytes = ((size_t)width * 9 + 63) & ~(size_t)63;
+    // Short batches keep the stages close behind one another: two rows for
+    // every worker, within 32 MB of slots.
+    size_t rows = 2 * (size_t)workers;
+    if (rows < 8) rows = 8;
+    if (rows > POOL_BATCH_ROWS_MAX) rows = POOL_BATCH_ROWS_MAX;
+    while (rows > 2 && POOL_BATCHES * rows * slotBytes > ((size_t)32 << 20)) rows--;
+    size_t total = POOL_BATCHES * rows * slotBytes + (size_t)workers * colourBytes + 64;
+    gRowPool.memory = (uint8_t*)malloc(total);
+    bool ok = gRowPool.memory != nullptr;
+    for (RowBatch*& b : gRowPool.batch) ok = (b = new (std::nothrow) RowBatch()) != nullptr && ok;
+    gRowPool.colour = (BandWorkerAreas*)calloc((size_t)workers, sizeof(BandWorkerAreas));
+    gRowPool.fullEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    gRowPool.screenedEvent = CreateEventA(nullptr, FALSE, FALSE, nullptr);
+    gRowPool.quit = 0;
+    if (ok && gRowPool.colour && gRowPool.fullEvent && gRowPool.screenedEvent)
+        gRowPool.screenThread = CreateThread(nullptr, 0, PoolScreenThread, nullptr, 0, nullptr);
+    if (!gRowPool.screenThread) {
+        EndPoolRows();
+        return false;
+    }
+    uint8_t* at = (uint8_t*)(((uintptr_t)gRowPool.memory + 63) & ~(uintptr_t)63);
+    for (RowBatch* b : gRowPool.batch)
+        for (size_t i = 0; i < rows; i++) {
+            b->source[i] = at;
+            b->areas[i].wide = at + sourceBytes;
+            b->areas[i].wideBytes = wideBytes;
+            at += slotBytes;
+        }
+    for (int w = 0; w < workers; w++) {
+        gRowPool.colour[w].colour = at;
+        gRowPool.colour[w].colourPixels = (uint32_t)width;
+        at += colourBytes;
+    }
+    gRowPool.on = true;
+    gRowPool.width = width;
+    gRowPool.batchRows = (int)rows;
+    return true;
+}
+
+// Whether the pool converts this row: 8-bit CMYK pixels side by side on the
+// printer road, with nothing but the CMYK conversion and the corrections
+// between the row loop and the screening.
+static bool PoolTakesRow(const PlaneRow* row, const RowRoute* r, const RowWork* w, bool markRow) {
+    uint32_t kind = gJobRecord.kind;
+    // Cut marks are stamped by the row loop's own state: those rows stay on the band thread.
+    if (!gRowPool.on || markRow || r->marksInJob || r->bilevel || r->halftoned || r->separatedBand || r->slugRows || r->lab ||
+        r->plateFiles || r->extended || r->fedBack || w->greyRow || w->merged || w->expanded || gPageInkCount != 4 ||
+        (kind & (JOB_LAYOUT_PAGE | JOB_PRINTER_READY | JOB_PLANAR_ROWS)) || (row->state & PLANEROW_16BIT))
+        return false;
+    if (row->step != 4 || !row->channel[0] || row->pixelCount <= 0 || row->pixelCount > gRowPool.width) return false;
+    for (int c = 1; c < 4; c++)
+        if (row->channel[c] != row->channel[0] + c) return false;
+    for (int c = 4; c < 8; c++)
+        if (row->channel[c]) return false;
+    return true;
+}
+
+// Writes the next batch when it is screened (waiting for it with `wait`);
+// false when the driver failed (the rest of the batch is dropped, *wrote
+// tells whether a batch was taken).
+static bool WriteNextBatch(bool wait, bool* wrote) {
+    RowBatch* batch = gRowPool.batch[gRowPool.write];
+    *wrote = false;
+    if (batch->state.load() == BATCH_FREE) return true;
+    while (batch->state.load() != BATCH_SCREENED) {
+        if (!wait) return true;
+        WaitForSingleObject(gRowPool.screenedEvent, INFINITE);
+    }
+    bool ok = true;
+    for (int i = 0; i < batch->count && ok && !gStopRequested; i++) {
+        PoolRow& p = batch->rows[i];
+        ok = FinishPrinterRow(&p.row, &p.route, &p.work, p.line, false, false, false,
+                              batch->apart ? ROW_AFTER_SCREENING : ROW_ALL_STEPS) != 0;
+    }
+    batch->count = 0;
+    batch->state = BATCH_FREE;
+    gRowPool.write = (gRowPool.write + 1) % POOL_BATCHES;
+    *wrote = true;
+    return ok;
+}
+
+// Hands the batch being filled on and writes what is screened; `last`: the
+// rows stop here, every batch is written before it returns. False when a
+// row failed (every batch is then dropped).
+static bool FlushPoolRows(bool last) {
+    RowBatch* filling = gRowPool.batch[gRowPool.fill];
+    if (filling->count) {
+        filling->state = BATCH_FULL;
+        SetEvent(gRowPool.fullEvent);
+        gRowPool.fill = (gRowPool.fill + 1) % POOL_BATCHES;
+    }
+    bool ok = true, wrote = true;
+    // Writes what is ready; waits while the batch to fill next is not free,
+    // or for every batch at the end.
+    while (ok && wrote) {
+        RowBatch* next = gRowPool.batch[gRowPool.fill];
+        bool wait = last || next->state.load() != BATCH_FREE;
+        ok = WriteNextBatch(wait, &wrote);
+    }
+    if (!ok || (last && gRowPool.batch[gRowPool.write]->state.load() != BATCH_FREE)) {
+        // The pool's rows after a failure are dropped once the screen thread is through them.
+        for (int k = 0; k < POOL_BATCHES; k++) {
+            RowBatch* batch = gRowPool.batch[(gRowPool.write + k) % POOL_BATCHES];
+            while (batch->state.load() == BATCH_FULL) WaitForSingleObject(gRowPool.screenedEvent, 100);
+            batch->count = 0;
+            batch->state = BATCH_FREE;
+        }
+        gRowPool.write = gRowPool.fill;
+        ok = false;
+    }
+    return ok;
+}
+
+// Puts a row into the batch being filled (its pixels copied into the slot);
+// hands the batch on when it is full. False when a row failed.
+static bool AddPoolRow(const PlaneRow* row, const RowRoute* r, const RowWork* w, int line) {
+    // The screening is taken apart where FinishPrinterRow would only mirror and diffuse.
+    bool apart = Finish == FINISH_NORMAL && !gScreenRowObserver && gHostScreeningNormal && !gTiffPrinterJob;
+    RowBatch* batch = gRowPool.batch[gRowPool.fill];
+    if (batch->count && batch->apart != apart && !FlushPoolRows(true)) return false;
+    batch = gRowPool.batch[gRowPool.fill];
+    int i = batch->count++;
+    batch->apart = apart;
+    PoolRow& p = batch->rows[i];
+    memcpy(batch->source[i], row->channel[0], (size_t)row->pixelCount * 4);
+    p.row = *row;
+    for (int c = 0; c < 4; c++) p.row.channel[c] = batch->source[i] + c;
+    p.work = *w;
+    p.route = *r;
+    p.line = line;
+    if (batch->count == gRowPool.batchRows) return FlushPoolRows(false);
+    return true;
+}
+
 int RenderBand(BandBuffer* band, BandBuffer** buffers) {
     uint8_t** dataBuffers = (uint8_t**)buffers;
     PlaneRow* row = &gBandPlaneRow;
@@ -1065,6 +1387,9 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
     if (slug.buffer) BeginSlugRows(band, &slug, &skip);
     RowRoute route;
     PlanRowRoute(band, &route);
+    // The printer road's rows share the band pool.
+    if (gPagePrinting && !route.display && !route.toFile && !route.fedBack && (!gRowPool.on || gRowPool.width < (int)gJobRecord.outputWidth))
+        BeginPoolRows((int)gJobRecord.outputWidth);
 
     // Rows.
     bool failed = false;
@@ -1116,9 +1441,13 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
             } else if (route.display) {
                 if (gDisplayRowWriter) failed = !gDisplayRowWriter(row);
                 else if (gDisplayWindow && WriteDisplayRow) failed = !WriteDisplayRow(row);
+            } else if (PoolTakesRow(row, &route, &work, markRow)) {
+                failed = !AddPoolRow(row, &route, &work, line);
             } else {
+                // Rows go to the driver in their order: the pool's first.
                 PlaneRow before = *row;
-                failed = !WriteToPrinter(row, &route, &work, line, markRow);
+                failed = gRowPool.on && !FlushPoolRows(true);
+                if (!failed) failed = !WriteToPrinter(row, &route, &work, line, markRow);
                 *row = before;
             }
             if (work.merged) *row = merged;
@@ -1126,6 +1455,7 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
         row->step = step;
         row->pixelCount = pixels;
         if (slug.active && band->firstLine >= gSlugHeightPx) {
+            if (gRowPool.on && !FlushPoolRows(true)) failed = true;
             EndSlugRows(band, &slug, &skip);
             PlanRowRoute(band, &route);
         }
@@ -1136,6 +1466,10 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
         }
         if (IsStopRequested()) failed = true;
     }
+    // The pool's rows go on past the band (they are copies): the page's last
+    // band, a failure or a stop writes them all.
+    if (gRowPool.on && (failed || gStopRequested || band->firstLine >= endLine) && !FlushPoolRows(true))
+        failed = true;
     if (slug.active) EndSlugRows(band, &slug, &skip);
     return !failed && !gStopRequested;
 }

@@ -140,31 +140,8 @@ int Render(std::vector<uint8_t>& bytes, int planeCount = 1) {
 // The colour library with the Lab profile made at build time and a CMYK
 // output profile, as the colour tests set it up.
 bool UseLabToCmykProfiles() {
-    static int loaded = -1;
-    if (loaded < 0) {
-        gProgramDir[0] = 0;
-        loaded = LoadColorManagement();
-    }
-    if (!loaded) return false;
-    FreeAllColorTransforms();
-    struct {
-        int slot;
-        std::string path;
-    } slots[] = {
-        {SLOT_LAB, BuildPath("tests/fixtures/cms/pslabpcs.icm")},
-        {SLOT_OUT_CMYK, WinPath("/usr/share/color/icc/ghostscript/default_cmyk.icc")},
-    };
-    for (auto& s : slots) {
-        for (ProfileSlot* table : {gProfileSlots, gProfileSlotsEdit}) {
-            lstrcpynA(table[s.slot].path, s.path.c_str(), sizeof table[s.slot].path);
-            table[s.slot].inUse = 1;
-            table[s.slot].intent = s.slot == SLOT_LAB ? 4 : 1;
-            table[s.slot].flags = 0;
-        }
-        ClassifySlotProfile(s.path.c_str(), s.slot);
-    }
-    for (ColorTransform& entry : gColorTransforms) entry.state = 0, entry.embedded = 0;
-    return true;
+    return UseSlotProfiles({{SLOT_LAB, BuildPath("tests/fixtures/cms/pslabpcs.icm"), 4},
+                            {SLOT_OUT_CMYK, WinPath("/usr/share/color/icc/ghostscript/default_cmyk.icc"), 1}});
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <catch2/catch.hpp>
 #include <windows.h>
 #include <cstring>
+#include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
@@ -10,6 +11,7 @@
 #include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
 #include "shell/Commands.h"
+#include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
 
 bool StartJobRun(const std::string& path, int page) {
@@ -50,4 +52,25 @@ void SetPlainRunSettings(uint32_t dpi) {
     gJobAntialias = 0;
     memset(gJobInkGroup, 0, sizeof gJobInkGroup);
     memset(gPageCut, 0, sizeof gPageCut);
+}
+
+bool UseSlotProfiles(std::initializer_list<SlotProfile> profiles) {
+    static int loaded = -1;
+    if (loaded < 0) {
+        gProgramDir[0] = 0;
+        loaded = LoadColorManagement();
+    }
+    if (!loaded) return false;
+    FreeAllColorTransforms();
+    for (const SlotProfile& s : profiles) {
+        for (ProfileSlot* table : {gProfileSlots, gProfileSlotsEdit}) {
+            lstrcpynA(table[s.slot].path, s.path.c_str(), sizeof table[s.slot].path);
+            table[s.slot].inUse = 1;
+            table[s.slot].intent = s.intent;
+            table[s.slot].flags = 0;
+        }
+        ClassifySlotProfile(s.path.c_str(), s.slot);
+    }
+    for (ColorTransform& entry : gColorTransforms) entry.state = 0, entry.embedded = 0;
+    return true;
 }
