@@ -925,3 +925,7 @@
 #define IDC_INFO_HINT 194
 /* Strings: output file name templates */
 #define IDS_TEMPLATE_NAMES_TAKEN 30761
+/* Strings: separation files */
+#define IDS_SEPARATIONS_ONE_PER_LAYOUT 376
+#define IDS_SPOT_SEPARATION_IN_EFFECT 692
+#define IDS_WORD_SEPARATION 2590
