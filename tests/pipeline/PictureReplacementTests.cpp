@@ -62,6 +62,7 @@ struct ReplacementSetup {
   std::string empty = MakeScratchFolder("aprempty");
   ATOM savedPaths[8];
   int32_t savedSearch = APRSearch, savedError = HighResError;
+  int (*savedFeed)(const char*, uint32_t) = gPsWrapperFeed;
   ReplacementSetup() {
     gResourceInstance = GetModuleHandleA(nullptr);
     memcpy(savedPaths, APRPath, sizeof savedPaths);
@@ -80,7 +81,7 @@ struct ReplacementSetup {
     memcpy(APRPath, savedPaths, sizeof savedPaths);
     APRSearch = savedSearch;
     HighResError = savedError;
-    gPsWrapperFeed = nullptr;
+    gPsWrapperFeed = savedFeed;
     RemoveFolderTree(folder);
     RemoveFolderTree(empty);
   }
