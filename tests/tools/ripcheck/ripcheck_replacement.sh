@@ -2,8 +2,10 @@
 # Renders a PostScript job holding a picture placeholder with ripcheck
 # render --apr: the placeholder's own PostScript is dropped and the EPS file
 # it names, found in the second search folder, is drawn in its place on the
-# same page (its showpage does not end the outer page). The bands equal
-# Ghostscript's rendering of the job with the replacement written in by hand.
+# same page (its showpage does not end the outer page); a CMYK TIFF named so
+# goes in as its rows inside the image wrapper. The bands equal Ghostscript's
+# rendering of the job with the replacement written in by hand (for the TIFF:
+# ripcheck wrapper's text, which Ghostscript draws as the TIFF's own values).
 # A name that would leave the search folder reads nothing; a missing file
 # stops the job with --high-res-error. Argument: the ripcheck program.
 set -euo pipefail
@@ -62,6 +64,20 @@ job QM_REPL_PHOTO.EPS >"$WORK/job.ps"
 } >"$WORK/want.ps"
 check "EPS replacement from the second folder" "$WORK/job.ps" "$WORK/want.ps" --apr "$WORK/pictures"
 check "EPS replacement, small chunks" "$WORK/job.ps" "$WORK/want.ps" --apr "$WORK/pictures" --chunk 64
+
+# A CMYK TIFF of 100 x 80 pixels at 72 dpi fills the 100 x 80 pt box pixel for pixel.
+convert -size 100x80 gradient:red-blue -colorspace CMYK -depth 8 -density 72 -units PixelsPerInch \
+  -compress none "$WORK/pictures/QM_REPL_PHOTO.TIF"
+job QM_REPL_PHOTO.TIF >"$WORK/tiffjob.ps"
+wine "$RIPCHECK" wrapper --channels 4 --replacement 10000 8000 "$WORK/pictures/QM_REPL_PHOTO.TIF" "$WORK/wrapped.ps"
+python3 - "$WORK/want.ps" "$WORK/wrapped.ps" "$WORK/tiffwant.ps" <<'PY'
+import sys
+want = open(sys.argv[1], 'rb').read()
+start = want.index(b'% Format: PSImage\n') + len(b'% Format: PSImage\n')
+end = want.index(b'\ngrestore')
+open(sys.argv[3], 'wb').write(want[:start] + open(sys.argv[2], 'rb').read() + want[end:])
+PY
+check "TIFF replacement as image rows" "$WORK/tiffjob.ps" "$WORK/tiffwant.ps" --apr "$WORK/pictures"
 
 expected "" >"$WORK/dropped.ps"
 for name in '..\QM_REPL_PHOTO.EPS' 'C:\QM_REPL_PHOTO.EPS'; do
