@@ -10,6 +10,7 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/JobFileSource.h"
 #include "pipeline/PlaneRow.h"
+#include "pipeline/Progress.h"
 #include "pipeline/PsWrapper.h"
 #include "pipeline/RowReader.h"
 #include "pipeline/WorkerThreads.h"
@@ -243,6 +244,9 @@ int RenderPictureReplacement(AprState* state, PsFeedState* feed) {
     gJobRotation = 0;
     gJobCrop = ImageCropBox();
     gJobRecord.kind |= JOB_FED_BACK;
+    // The processing bar counts the replacement's own progress.
+    uint16_t savedLines = gJobInfoLinesShown;
+    if (gProgressBar) RequestProgressReset(gProgressBar);
     int32_t width = state->width, height = state->height;
     ok = WritePsWrapper(&width, &height, 4, 1) && FeedReplacement(path, width, height) && WritePsTrailer();
     lstrcpynA(gJobFilePath, savedPath, sizeof gJobFilePath);
@@ -252,12 +256,19 @@ int RenderPictureReplacement(AprState* state, PsFeedState* feed) {
     gJobScaleY = savedScale[1];
     gJobRotation = savedRotation;
     gJobCrop = savedCrop;
+    if (gProgressBar) {
+      RequestProgressReset(gProgressBar);
+      gJobInfoLinesShown = savedLines;
+    }
   }
   FreeJobHeader(&gJobHeader);
   gJobRecord = savedRecord;
   gJobHeader = savedHeader;
   gJobPageSize = savedExtent;
   gJobPageInfo = savedPages;
+  if (gProgressBar)
+    RequestJobInfoTexts(gProgressBar, &gJobHeader, &gJobRecord, &gJobPageInfo, gJobFilePath, gJobFileTitle,
+                        INFO_ACTIVITY, 0, IDS_INTERP_INTERPRETING, nullptr);
   return ok;
 }
 

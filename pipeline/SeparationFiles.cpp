@@ -139,7 +139,9 @@ void FormSeparationFileName(char* out, int size, const char* channelName, int ch
 int OpenSeparationFiles() {
   gSeparationOutputFlags &= ~(SEPARATION_SUSPENDED | SEPARATION_FAILED);
   if (gSeparationOpenCount == 0 || !gSeparationFolder[0]) {
-    lstrcpynA(gSeparationFolder, TemporaryDirectory, sizeof gSeparationFolder - 1);
+    // Without a temporary folder of its own the program takes the system's.
+    if (TemporaryDirectory[0]) lstrcpynA(gSeparationFolder, TemporaryDirectory, sizeof gSeparationFolder - 1);
+    else if (!GetTempPathA(sizeof gSeparationFolder - 1, gSeparationFolder)) gSeparationFolder[0] = 0;
     size_t length = strlen(gSeparationFolder);
     if (length == 0 || gSeparationFolder[length - 1] != '\\') lstrcatA(gSeparationFolder, "\\");
   }

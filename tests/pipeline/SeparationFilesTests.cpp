@@ -242,3 +242,18 @@ TEST_CASE("a stopped run deletes the separation files it wrote", "[separations]"
   CHECK(job.Files().empty());
   CHECK(gSeparationFileNames == nullptr);
 }
+
+TEST_CASE("without a temporary folder setting the files go to the system's temporary folder", "[separations]") {
+  SeparationJob job(1);
+  TemporaryDirectory[0] = 0;
+  LineRecorder lines;
+  REQUIRE(OpenSeparationFiles() == 1);
+  char system[MAX_PATH];
+  REQUIRE(GetTempPathA(sizeof system, system) > 0);
+  CHECK(std::string(gSeparationFolder) == system);
+  REQUIRE(gSeparationFileNames != nullptr);
+  const std::string path = std::string(system) + gSeparationFileNames->text;
+  CHECK(PathExists(path));
+  DeleteSeparationTempFiles();
+  CHECK(!PathExists(path));
+}
