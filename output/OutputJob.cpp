@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 
-
 enum : uint8_t { ESC = 0x1B };
 enum {
   HP_5000 = 895,
