@@ -132,6 +132,7 @@ struct LayoutItem {
   ImageCropBox savedCrop;     // crop before fitting into a cell
   int32_t savedScales[2];     // scale x, y before fitting into a cell
   uint32_t sourceFlags;       // bits 0, 1: the job file itself is temporary
+  uint8_t separationOptions;  // bit 0 prints as separation files, bit 1 as composite separations
   uint8_t countMark;          // scratch mark while counting multipage files
   int32_t windowRect[4];      // left, top, right, bottom in layout-window pixels
   // Processing state of the item (layout job and band composition).

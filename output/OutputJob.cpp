@@ -7,6 +7,7 @@
 #include "output/Output.h"
 #include "output/FamilyInternal.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/SeparationFiles.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
@@ -16,11 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-// The pipeline's separation files (up to eight handles, 0 or -1 when closed)
-// and their opening; absent until the separation output is linked.
-extern HANDLE gSeparationFiles[8] __attribute__((weak));
-int OpenSeparationFiles(const char* name) __attribute__((weak));
 
 enum : uint8_t { ESC = 0x1B };
 enum {
@@ -39,7 +35,7 @@ static void OpenRunSeparationFiles() {
     gSeparationOutputFlags |= SEP_OPEN_LATER;
     return;
   }
-  if (OpenSeparationFiles && OpenSeparationFiles(WriteRTL ? gRtlFileTitle : nullptr)) {
+  if (OpenSeparationFiles()) {
     gSeparationIndex = -1;
     return;
   }
@@ -179,12 +175,7 @@ void CloseOutputJob(int status, int stop) {
   int trailerSkipped = gPrinterErrorCancelled || quorelFiles;
   if (!trailerSkipped) SendFamilyTrailer(status, stop);
   CloseOutputPort(trailerSkipped);
-  if ((gSeparationOutputFlags & SEP_FILES) && gSeparationFiles) {
-    for (HANDLE& file : gSeparationFiles) {
-      if (file && file != INVALID_HANDLE_VALUE) CloseHandle(file);
-      file = 0;
-    }
-  }
+  if (gSeparationOutputFlags & SEP_FILES) CloseSeparationFiles();
   if (Printer == PRINTER_HP && gHpRowBuffer) {
     free(gHpRowBuffer);
     gHpRowBuffer = nullptr;

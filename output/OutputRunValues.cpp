@@ -7,7 +7,6 @@
 // they are linked.
 #define QM_STAND_IN __attribute__((weak))
 int32_t gSeparationOutputFlags QM_STAND_IN = 0;
-int32_t gSeparationIndex QM_STAND_IN = 64; // 8 and up: no separation file
 int32_t gRtlFileOnly QM_STAND_IN = 0;
 int32_t gRtlCopyWritten QM_STAND_IN = 0;
 char gRtlFilePath[256] QM_STAND_IN = "";

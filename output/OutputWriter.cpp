@@ -13,7 +13,8 @@
 // and the Windows printers reached through the spooler.
 #include "output/OutputWriter.h"
 #include "pipeline/NameTemplates.h"
-#include "output/WriterNeighbours.h"
+#include "output/Output.h"
+#include "pipeline/SeparationFiles.h"
 #include "layout/LayoutModel.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"

@@ -412,7 +412,12 @@ static int WriteSeparationPlanes(const uint8_t* data, int32_t count, int32_t pad
   int mode = recorded;
   int failed = 0;
   if (packed && framing && mode != 2) {
+    // The recorded mode is that of every file: all of them switch, between
+    // their rows, not only the file of this row.
+    int32_t index = gSeparationIndex;
+    gSeparationIndex = -1;
     failed = SendSeparationMode(2);
+    gSeparationIndex = index;
     gSeparationOutputFlags |= SEP_FILES_PACKED;
     recorded = mode = 2;
   }

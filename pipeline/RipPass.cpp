@@ -4,6 +4,7 @@
 // chunks, and the end of the interpreted job. A pass fails when the job
 // failed or was stopped; nothing clears a failure into success.
 #include "pipeline/RipPass.h"
+#include "pipeline/PictureReplacement.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/FilebandDevice.h"
 #include "pipeline/HostServices.h"
@@ -160,11 +161,26 @@ static void FeedPostScriptFile(const char* path) {
     offset.QuadPart = gJobRecord.dataOffset;
     SetFilePointerEx(file, offset, nullptr, FILE_BEGIN);
     uint64_t left = gJobRecord.dataLength ? gJobRecord.dataLength : UINT64_MAX;
+    // Placeholders for high-resolution pictures are replaced while feeding.
+    PsFeedState replacing = {buffer.data(), 0, file, 0};
+    bool searching = APRSearch && !gDisplayMode;
+    if (searching) ScanForPictureReplacement(&replacing, 1);
     while (!gStopRequested && left > 0) {
         DWORD want = (DWORD)(left < chunk ? left : chunk), got = 0;
         if (!ReadFile(file, buffer.data(), want, &got, nullptr) || got == 0) break;
         left -= got;
-        if (!HostFeed(buffer.data(), got)) break; // the job ended
+        if (searching) {
+            replacing.available = got;
+            replacing.givenBack = 0;
+            int scan = ScanForPictureReplacement(&replacing, 0);
+            left += replacing.givenBack;
+            if (scan < 0) {
+                gStopRequested = 1;
+                break;
+            }
+            got = scan ? 0 : replacing.available;
+        }
+        if (got && !HostFeed(buffer.data(), got)) break; // the job ended
         if (gAbortRequested) {
             gStopRequested = 1;
             gAbortRequested = 0;

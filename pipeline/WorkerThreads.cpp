@@ -8,6 +8,7 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/SeparationFiles.h"
 #include "colour/BandExternals.h"
 #include "colour/ColourEvaluation.h"
 #include "colour/InkCorrection.h"
@@ -277,6 +278,8 @@ DWORD WINAPI JobThread(LPVOID) {
     gOutputTypeAfterJob = 0;
     gJobThreadRunning = 1;
     PrepareJobRun();
+    ResetSeparationJobState();
+    BeginSeparationLayout();
     int result = 1;
     // The layout prepares the run: its page is composed from its items, or
     // its one item prints from its file.
@@ -309,6 +312,7 @@ DWORD WINAPI JobThread(LPVOID) {
         }
         FreeSavedLayouts(nullptr);
     }
+    if (EndSeparationLayout() && !PrintSeparationLayouts()) result = 0;
     EndJobRun(result);
     gWorkerThreadsAlive--;
     return 0;

@@ -1027,3 +1027,11 @@
 #define IDB_SUPPORT_PICTURE 5008
 /* DIROPEN: the directory chooser's own button */
 #define IDC_DIROPEN_SELECT 1280
+/* Strings: separation files */
+#define IDS_SEPARATIONS_ONE_PER_LAYOUT 376
+#define IDS_SPOT_SEPARATION_IN_EFFECT 692
+#define IDS_WORD_SEPARATION 2590
+/* Strings: picture replacement */
+#define IDS_APR_SEARCH 334
+#define IDS_APR_NOT_FOUND 335
+#define IDS_APR_BAD_CALL 336

@@ -18,7 +18,6 @@
 #include "shell/OwnersDeclarations.h"
 #include "shell/TimeTexts.h"
 #include "layout/LayoutModel.h"
-#include "output/WriterNeighbours.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/RipPass.h"
 #include "resources/plovadlg.h"

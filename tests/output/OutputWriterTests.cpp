@@ -18,7 +18,8 @@
 #include <vector>
 
 #include "output/OutputWriter.h"
-#include "output/WriterNeighbours.h"
+#include "output/Output.h"
+#include "pipeline/SeparationFiles.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"

@@ -11,6 +11,10 @@
 #include <cstdio>
 
 #include "FamilyTestSupport.h"
+#include "pipeline/BandRender.h"
+#include "pipeline/SeparationFiles.h"
+#include "shell/Files.h"
+#include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "resources/plovadlg.h"
 #include "output/WriterNeighbours.h"
@@ -781,4 +785,62 @@ TEST_CASE("A Mimaki row for the printer and its separation file goes to each onc
   CHECK(printed == expected);
   CHECK(ReadFileBytes(path) == expected);
   DeleteFileA(path.c_str());
+}
+
+TEST_CASE("A page writes one separation file per ink, each decoding to its plane of the page",
+          "[output][rtl][separations]") {
+  const int width = 150, rows = 7;
+  BandRows band(width, rows, 1, 99u);
+  RtlFileRun run(PRINTER_HP, width, rows);
+  Hp();
+  std::string folder = MakeScratchFolder("seprtl");
+  char savedTemp[256];
+  lstrcpynA(savedTemp, TemporaryDirectory, sizeof savedTemp);
+  lstrcpynA(TemporaryDirectory, folder.c_str(), sizeof TemporaryDirectory);
+  int32_t savedInks = gPageInkCount;
+  gPageInkCount = 4;
+  gSeparationOpenCount = 0;
+  gSeparationOutputFlags = SEPARATION_WRITE_FILES;
+  MessageBoxRecorder boxes;
+  LineRecorder lines;
+  REQUIRE(OpenOutputJob(0, 0) == 1);
+  band.WriteRows(rows);
+  CloseOutputJob(0, 0);
+  CHECK(boxes.boxes.empty());
+  // The files, in the order of the output planes, named after their inks.
+  std::vector<std::string> names;
+  for (StringListNode* node = gSeparationFileNames; node; node = node->next) names.push_back(node->text);
+  REQUIRE(names.size() == 4);
+  CHECK(ListFolder(folder).size() == 4);
+  const char* inks[4] = {"Black", "Cyan", "Magenta", "Yellow"}; // planes K, C, M, Y
+  REQUIRE(lines.lines.size() == 5);
+  CHECK(lines.lines[0].text == "Separation path: \"" + folder + "\"");
+  for (int p = 0; p < 4; ++p) {
+    CAPTURE(p);
+    CHECK(names[p] == std::string(inks[p]) + " separation.rtl");
+    CHECK(lines.lines[p + 1].text == names[p]);
+    const RtlPage separation = DecodeOnePage(ReadFileBytes(folder + names[p]));
+    REQUIRE(separation.height == rows);
+    REQUIRE(separation.width >= width);
+    // The separation's dots, on whichever plane it prints them, are those of
+    // its plane of the page.
+    int wrong = 0, dots = 0;
+    for (int r = 0; r < rows; ++r)
+      for (int x = 0; x < width; ++x) {
+        bool ink = false;
+        for (int q = 0; q < separation.planeCount; ++q) ink = ink || DecodedInk(separation, q, r, x);
+        wrong += ink != band.Ink(r, kInkOrder[p], x);
+        dots += ink;
+      }
+    CHECK(wrong == 0);
+    CHECK(dots > 0);
+  }
+  DeleteSeparationTempFiles();
+  CHECK(ListFolder(folder).empty());
+  gSeparationOutputFlags = 0;
+  gSeparationIndex = SEPARATION_NO_FILE;
+  gSeparationOpenCount = 0;
+  gPageInkCount = savedInks;
+  lstrcpynA(TemporaryDirectory, savedTemp, sizeof TemporaryDirectory);
+  RemoveFolderTree(folder);
 }

@@ -4,7 +4,8 @@
 // raster files) and writes one stage of the page as a PAM file.
 //   ripcheck render [--stage bands|inks|screened] [--folder DIR] [--dpi N]
 //                   [--colors cmyk|rgb|gray] [--band-height ROWS]
-//                   [--page N] [--chunk BYTES] [--stop-after MS] JOB OUT.pam
+//                   [--page N] [--chunk BYTES] [--stop-after MS] [--apr DIR [--high-res-error]]
+//                   JOB OUT.pam
 // --stage bands (the default): the rows the band renderer receives: the
 //   interpreter's bands, or the rows the raster readers deliver (8-bit
 //   samples, 16-bit samples as MAXVAL 65535, packed pixels of 1, 2 or 4 bits
@@ -20,6 +21,8 @@
 // --stop-after MS: MS milliseconds after the pass started, the stop request
 //   is sent as the stop command sends it; a job stopped so prints "stopped"
 //   and how long the pass took to end after the request, and exits 0.
+// --apr DIR: picture replacement on, searching the temporary folder first,
+//   then DIR; --high-res-error stops the job when a replacement is missing.
 // Exits non-zero with the job's messages on stderr when the job fails.
 //   ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN OUT.pam
 // converts an 8-bit PAM or uncompressed TIFF image (grey, RGB or CMYK)
@@ -309,8 +312,8 @@ static std::string Win32Path(const char* path) {
 
 static int Usage(void) {
     fprintf(stderr, "usage: ripcheck render [--stage bands|inks|screened] [--folder DIR] [--dpi N] "
-                    "[--colors cmyk|rgb|gray] [--band-height ROWS] [--page N] [--chunk BYTES] [--stop-after MS] "
-                    "JOB OUT.pam\n"
+                    "[--colors cmyk|rgb|gray] [--band-height ROWS] [--page N] [--chunk BYTES] [--stop-after MS]\n"
+                    "                      [--apr DIR [--high-res-error]] JOB OUT.pam\n"
                     "       ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN.pam|IN.tif OUT.pam\n");
     return 2;
 }
@@ -641,6 +644,8 @@ static int RunRender(int argc, char** argv) {
     const char* folder = nullptr;
     const char* stage = "bands";
     int stopAfter = -1; // ms after the pass start; -1: no stop request
+    const char* apr = nullptr;
+    int highResError = 0;
     std::vector<const char*> files;
     for (int i = 2; i < argc; i++) {
         std::string arg = argv[i];
@@ -652,6 +657,8 @@ static int RunRender(int argc, char** argv) {
         else if (arg == "--chunk" && i + 1 < argc) gRipFeedChunkBytes = (uint32_t)atoi(argv[++i]);
         else if (arg == "--stage" && i + 1 < argc) stage = argv[++i];
         else if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
+        else if (arg == "--apr" && i + 1 < argc) apr = argv[++i];
+        else if (arg == "--high-res-error") highResError = 1;
         else files.push_back(argv[i]);
     }
     gStage = !strcmp(stage, "inks") ? STAGE_INKS : !strcmp(stage, "screened") ? STAGE_SCREENED : STAGE_BANDS;
@@ -678,6 +685,15 @@ static int RunRender(int argc, char** argv) {
         CMYK = strcmp(colors, "rgb") == 0 ? 355 : strcmp(colors, "gray") == 0 ? 356 : 354;
     }
     gOutputResolution[0] = gOutputResolution[1] = (uint32_t)dpi;
+    if (apr) {
+        // The first search folder (the temporary folder) is searched in vain.
+        char other[MAX_PATH];
+        GetTempPathA(sizeof other, other);
+        APRPath[0] = AddAtomA(other);
+        APRPath[1] = AddAtomA(Win32Path(apr).c_str());
+        APRSearch = 1;
+        HighResError = highResError;
+    }
     // The page goes to the printer, whose driver here is the recorder.
     OutputType = 334;
     // The recorder is the printer: no output job is opened or closed.

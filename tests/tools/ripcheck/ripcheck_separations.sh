@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# Prints a CMYK job with halftone layers through the program's print command
+# to LPT2 (linked to a file): the separation files open in the temporary
+# folder, one per ink, and are listed in the messages window; with
+# HTPrintComposite the printer stream still decodes as a four-plane raster.
+# The separations cannot be loaded back until printer-ready RTL files are
+# recognised, so the run says so (strings 375/373) and leaves no separation
+# file behind. Without HTLayers nothing is written there. Arguments: the
+# ripcheck and rtldecode programs.
+set -euo pipefail
+RIPCHECK="$1"
+RTLDECODE="$2"
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch lpt2
+fail=0
+
+qm_write_hp_printer_list "$WORK/prog"
+mkdir -p "$WORK/sep"
+cat >"$WORK/job.ps" <<'PS'
+%!PS-Adobe-3.0
+%%BoundingBox: 0 0 144 72
+%%EndComments
+<< /PageSize [144 72] >> setpagedevice
+0.2 0.7 0.1 0.05 setcmykcolor 10 10 100 50 rectfill
+0 setgray 20 20 moveto 130 60 lineto 4 setlinewidth stroke
+showpage
+PS
+
+# run NAME LAYERS: prints the job with HTLayers LAYERS and the composite
+# (HTPrintComposite); the messages in
+# $WORK/err.txt, the printer stream in $WORK/port.out.
+run() {
+  local name="$1" layers="$2"
+  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=halftone\r\nHTLayers=%s\r\nHTPrintComposite=1\r\n[JAWS]\r\nOutputType=printer\r\nTemporaryDirectory=Z:%s\r\n[Printer Options]\r\nQMPName=Proofer\r\n' \
+    "$layers" "$(echo "$WORK/sep" | tr / '\\')" >"$WORK/prog/qmmarlo.ini"
+  rm -f "$LINK" "$WORK"/sep/*
+  : >"$WORK/port.out"
+  ln -s "$WORK/port.out" "$LINK"
+  if ! wine "$RIPCHECK" print --verbose --folder "$WORK/prog" "$WORK/job.ps" </dev/null 2>"$WORK/err.txt"; then
+    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return 1
+  fi
+  rm -f "$LINK"
+  if ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1 ||
+     ! grep -q "4 plane(s)" "$WORK/decode.txt"; then
+    echo "FAIL $name: the printer stream is not a four-plane raster"; cat "$WORK/decode.txt"; fail=1; return 1
+  fi
+}
+
+if run "halftone layers" 1; then
+  folder="$(echo "Z:$WORK/sep/" | tr / '\\')"
+  if ! grep -qxF "Separation path: \"$folder\"" "$WORK/err.txt"; then
+    echo "FAIL halftone layers: no separation path line"; cat "$WORK/err.txt"; fail=1
+  fi
+  for ink in Cyan Magenta Yellow Black; do
+    if ! grep -qxF "$ink separation.rtl" "$WORK/err.txt"; then
+      echo "FAIL halftone layers: $ink separation.rtl not listed"; fail=1
+    fi
+  done
+  if ! grep -qF "Halftone or spot separations cannot be printed!" "$WORK/err.txt" ||
+     ! grep -qF "Halftone or spot separations inhibited!" "$WORK/err.txt"; then
+    echo "FAIL halftone layers: the refused reload is not reported"; cat "$WORK/err.txt"; fail=1
+  fi
+  if [ -n "$(ls -A "$WORK/sep")" ]; then
+    echo "FAIL halftone layers: separation files left behind:"; ls -la "$WORK/sep"; fail=1
+  fi
+  [ "$fail" = 0 ] && echo "ok   halftone layers"
+fi
+
+if run "no halftone layers" 0; then
+  if grep -q "separation" "$WORK/err.txt" || [ -n "$(ls -A "$WORK/sep")" ]; then
+    echo "FAIL no halftone layers: separation files written"; cat "$WORK/err.txt"; fail=1
+  else
+    echo "ok   no halftone layers"
+  fi
+fi
+exit $fail
