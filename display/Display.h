@@ -27,6 +27,8 @@ void ShowSplashWindow(int screenWidth, int screenHeight);
 void ComputeDisplayWindowRect(RECT* rect, int a, int b, int c, int d);
 void ResetLayoutHover();
 
+#include "display/DisplayCache.h"
+
 // ---- Mouse editing in the preview windows ----
 // Sources: 1 the layout window, 4 a curve graph control, 8 the job display.
 // The curve graph's branch is built; the others answer 0 until they land.
