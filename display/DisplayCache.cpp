@@ -75,6 +75,9 @@ static int32_t TenthsToWhole(int64_t tenths) {
 
 int32_t DisplayPixelsPerMetre(int32_t dpi) { return TenthsToWhole((int64_t)dpi * 100000 / 254); }
 
+// Quarter turns 0..3 of a rotation given in quarter turns or degrees.
+static int QuarterTurns(int32_t rotation, bool) { return (NormalizeQuarterTurns(rotation, true) % 4 + 4) % 4; }
+
 static void PutStamp(uint8_t* at, const DisplayFileStamp& s) {
   const uint32_t fields[7] = {s.valid, s.creationLow, s.creationHigh, s.sizeHigh, s.sizeLow, s.rotation, s.page};
   for (int i = 0; i < 7; i++) PutField(at + 4 * i, fields[i], 4);
@@ -184,7 +187,7 @@ int WriteDisplayFileHeader(void) {
     GetFileStamp(gJobFilePath, &source);
     stamp = {source.valid, source.creationLow, source.creationHigh, source.sizeHigh, source.sizeLow, 0, 0};
   }
-  stamp.rotation = (uint32_t)NormalizeQuarterTurns(gJobRotation, true);
+  stamp.rotation = (uint32_t)QuarterTurns(gJobRotation, true);
   stamp.page = (uint32_t)CurrentStampPage();
   slot.rotation = (int32_t)stamp.rotation;
   PutStamp(h + offBits, stamp);
@@ -315,6 +318,13 @@ static bool ReadCandidateHeaders(HANDLE file, int slot) {
   return DisplayHeaderField(slot, BF_OFF_BITS, 4) == trailer + DISPLAY_TRAILER_BYTES;
 }
 
+// The file's last write time as one number; 0 when it cannot be read.
+static uint64_t LastWriteTime(const char* path) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!GetFileAttributesExA(path, GetFileExInfoStandard, &data)) return 0;
+  return (uint64_t)data.ftLastWriteTime.dwHighDateTime << 32 | data.ftLastWriteTime.dwLowDateTime;
+}
+
 int FindCachedDisplayFile(const char* sourcePath, const char* name, DisplayCacheRecord* record, int page,
                           int rotation, int forDisplay, int* otherRotationFound, int* otherRotation) {
   memset(record, 0, sizeof *record);
@@ -331,7 +341,10 @@ int FindCachedDisplayFile(const char* sourcePath, const char* name, DisplayCache
   *dot = '*';
   FileStamp source{};
   bool sourceKnown = GetFileStamp(sourcePath, &source) != 0;
-  int wanted = NormalizeQuarterTurns(rotation, true);
+  // A source written after its cache file keeps its creation time and may
+  // keep its size: such a file shows a stale picture and is not used.
+  uint64_t sourceWritten = LastWriteTime(sourcePath);
+  int wanted = QuarterTurns(rotation, true);
   for (int n = 0; h; n++) {
     char match[MAX_PATH];
     lstrcpynA(match, pattern, sizeof match);
@@ -345,7 +358,8 @@ int FindCachedDisplayFile(const char* sourcePath, const char* name, DisplayCache
     DisplayFileStamp stamp = GetStamp(h + trailer);
     memset(h + trailer + DISPLAY_STAMP_BYTES, 0, DISPLAY_RESERVED_BYTES);
     if (!sourceKnown || stamp.creationLow != source.creationLow || stamp.creationHigh != source.creationHigh ||
-        stamp.sizeHigh != source.sizeHigh || stamp.sizeLow != source.sizeLow || stamp.page != (uint32_t)page)
+        stamp.sizeHigh != source.sizeHigh || stamp.sizeLow != source.sizeLow || stamp.page != (uint32_t)page ||
+        LastWriteTime(match) < sourceWritten)
       continue;
     if ((int)stamp.rotation != wanted) {
       if (!foundOther) other = (int)stamp.rotation;
@@ -411,8 +425,8 @@ static char* LastLoadedName(int slot) {
 
 static int ItemRotation(int item) {
   if (item >= 0 && gCurrentLayout && item < gCurrentLayout->itemCount)
-    return NormalizeQuarterTurns(LayoutItemAt(item)->rotation, true);
-  return NormalizeQuarterTurns(gJobRotation, true);
+    return QuarterTurns(LayoutItemAt(item)->rotation, true);
+  return QuarterTurns(gJobRotation, true);
 }
 
 int LoadDisplayFile(const char* path, const char*, int, int item, int toDisplay) {
@@ -502,9 +516,9 @@ int LoadDisplayFile(const char* path, const char*, int, int item, int toDisplay)
   }
   if (!ok) return 1;
   int itemRotation = ItemRotation(item);
-  int turn = NormalizeQuarterTurns(itemRotation - fileRotation, true);
+  int turn = QuarterTurns(itemRotation - fileRotation, true);
   if (turn && slot.rotation != itemRotation) {
-    RotatePreviewBitmap(NormalizeQuarterTurns(itemRotation - slot.rotation, true), 1, toDisplay);
+    RotatePreviewBitmap(QuarterTurns(itemRotation - slot.rotation, true), 1, toDisplay);
   }
   if (toDisplay) {
     if (((fileRotation - itemRotation) & 1) || exchanged) FitDisplayWindowToBitmap(slot.width, slot.height);
@@ -520,7 +534,7 @@ int LoadDisplayFile(const char* path, const char*, int, int item, int toDisplay)
 int RotatePreviewBitmap(int quarterTurns, int copyPixels, int toDisplay) {
   int slotIndex = toDisplay ? 0 : 1;
   DisplaySlot& s = gDisplaySlots[slotIndex];
-  int turns = NormalizeQuarterTurns(quarterTurns, true) & 3;
+  int turns = QuarterTurns(quarterTurns, true) & 3;
   if (!s.bitmap) return 0;
   int w = s.width, h = s.height, bytes = s.bitCount / 8;
   if (copyPixels && bytes == 0) return 0; // packed pixels are not turned
@@ -601,7 +615,7 @@ void ComputeDisplayRaster(int32_t* resolution) {
     resolution[0] = resolution[1] = gScreenDpiStep;
     return;
   }
-  bool odd = NormalizeQuarterTurns(gJobRotation, true) & 1;
+  bool odd = QuarterTurns(gJobRotation, true) & 1;
   int32_t size[2] = {(int32_t)gJobRecord.pixelWidth, (int32_t)gJobRecord.lines};
   int across = 0; // the job's unrotated width
   for (uint32_t flag : {(uint32_t)JOBHDR_PRINTER_FORMAT_27, (uint32_t)JOBHDR_TWO_BIT_DOTS})

@@ -20,6 +20,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Memory.h"
 #include "shell/SettingsVariables.h"
+#include "shell/Units.h"
 #include "support/Interim_bandrest.h"
 #include "support/JobRuns.h"
 #include "support/LineRecorder.h"
@@ -274,4 +275,359 @@ TEST_CASE("display-mode pages become cache files that decode to the rows handed 
         for (int i = 0; i < 3; i++)
           REQUIRE(shown[((size_t)y * w + x) * 3 + i] == raw[((size_t)(h - 1 - y) * w + x) * 3 + i]);
   }
+}
+
+namespace {
+
+// Describes a job of w x h pixels for the header writer: planes of 8 bits,
+// at dpi, page (from 1, 0 for a single page) of pages, rotation.
+void DescribeJob(const std::string& source, int w, int h, int planes, int dpi, int page, int pages, int rotation) {
+  FreeJobHeader(&gJobHeader);
+  memset(&gJobRecord, 0, sizeof gJobRecord);
+  gJobRecord.pixelWidth = gJobRecord.outputWidth = (uint32_t)w;
+  gJobRecord.lines = gJobRecord.outputLines = (uint32_t)h;
+  gJobRecord.xDpi = gJobRecord.yDpi = (int16_t)dpi;
+  gJobHeader.planes = (int16_t)planes;
+  for (int i = 0; i < planes; i++) gJobHeader.bitsPerPlane[i] = 8;
+  gJobPageInfo.pageCount = (uint32_t)pages;
+  gJobPageInfo.currentPage = (uint32_t)(page > 0 ? page - 1 : 0);
+  gJobRotation = (int16_t)rotation;
+  lstrcpynA(gJobFilePath, source.c_str(), sizeof gJobFilePath);
+  memset(&gSubstituteDisplayRecord, 0, sizeof gSubstituteDisplayRecord);
+}
+
+// Writes a 24-bit cache file for source through the header and row writers;
+// pixel (x, y from the bottom) has the colour pixel(x, y). Its path.
+template <class Pixel>
+std::string WriteCacheFile(const std::string& source, int w, int h, int page, int pages, int rotation, Pixel pixel) {
+  DescribeJob(source, w, h, 3, 100, page, pages, rotation);
+  MakeDisplayFileName(gOutputFilePath, source.c_str(), page, rotation);
+  REQUIRE(WriteDisplayFileHeader() == 1);
+  std::vector<uint8_t> row((size_t)w * 3);
+  for (int y = 0; y < h; y++) {
+    for (int x = 0; x < w; x++) pixel(x, y, &row[(size_t)x * 3]);
+    PlaneRow plane{};
+    plane.pixelCount = w;
+    plane.step = 3;
+    for (int c = 0; c < 3; c++) plane.channel[c] = row.data() + c;
+    REQUIRE(WriteDisplayRow(&plane) == 1);
+  }
+  CloseDisplayFile();
+  return gDisplayFilePath;
+}
+
+void Colour(int x, int y, uint8_t* rgb) {
+  rgb[0] = (uint8_t)(x * 7 + y), rgb[1] = (uint8_t)(y * 5), rgb[2] = (uint8_t)(x ^ y);
+}
+
+} // namespace
+
+TEST_CASE("the cache file's header bytes", "[displaycache]") {
+  CacheFolder cache("display_cache_header");
+  std::string source = WinPath(cache.folder.unix) + "source.tif";
+  REQUIRE(WriteFileContents(source, std::string(1234, 's')));
+  FileStamp stamp{};
+  REQUIRE(GetFileStamp(source.c_str(), &stamp));
+  struct Case {
+    int planes, dpi, page, pages, rotation;
+    const char* name;    // the file's name
+    uint32_t bitCount, palette, offBits, pelsPerMetre, stampPage, stampRotation;
+  } cases[] = {
+      {1, 50, 1, 1, 0, "source.bmp", 8, 1024, 1234, 1969, 0, 0},       // grey: the descending ramp
+      {3, 100, 1, 1, 1, "sourcer1.bmp", 24, 4, 214, 3937, 0, 1},       // RGB, a quarter turn
+      {4, 150, 2, 3, 270, "source(2)r3.bmp", 24, 4, 214, 5906, 2, 3},  // CMYK capped at 24; degrees
+      {4, 72, 3, 3, 2, "source(3)r2.bmp", 24, 4, 214, 2835, 3, 2},
+      {3, 100, 1, 1, -1, "sourcer3.bmp", 24, 4, 214, 3937, 0, 3},      // -1 normalised
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.name);
+    const int w = 13, h = 5;
+    DescribeJob(source, w, h, c.planes, c.dpi, c.page, c.pages, c.rotation);
+    MakeDisplayFileName(gOutputFilePath, source.c_str(), c.pages > 1 ? c.page : 0,
+                        (int)c.stampRotation);
+    CHECK(std::string(GetFileNamePart(gOutputFilePath)) == c.name);
+    REQUIRE(WriteDisplayFileHeader() == 1);
+    CHECK(gDisplayBitCount == c.planes * 8);
+    CloseDisplayFile();
+    std::vector<uint8_t> b = ReadFileBytes(gOutputFilePath);
+    REQUIRE(b.size() == c.offBits);
+    uint32_t rowBytes = (c.bitCount * w + 31) / 32 * 4;
+    struct Field {
+      const char* name;
+      int offset, size;
+      uint32_t value;
+    } fields[] = {
+        {"bfType", 0, 2, 'B' | 'M' << 8}, {"bfSize", 2, 4, c.offBits + rowBytes * h},
+        {"reserved", 6, 4, 0},           {"bfOffBits", 10, 4, c.offBits},
+        {"biSize", 14, 4, 40},           {"biWidth", 18, 4, (uint32_t)w},
+        {"biHeight", 22, 4, (uint32_t)h}, {"biPlanes", 26, 2, 1},
+        {"biBitCount", 28, 2, c.bitCount}, {"biCompression", 30, 4, 0},
+        {"biSizeImage", 34, 4, 0},       {"biXPelsPerMeter", 38, 4, c.pelsPerMetre},
+        {"biYPelsPerMeter", 42, 4, c.pelsPerMetre}, {"biClrUsed", 46, 4, 0},
+        {"biClrImportant", 50, 4, 0},
+    };
+    for (const Field& f : fields) {
+      CAPTURE(f.name);
+      CHECK(Le(b, (size_t)f.offset, f.size) == f.value);
+    }
+    size_t trailer = 54 + c.palette;
+    if (c.palette == 1024) {
+      for (int i = 0; i < 256; i++) {
+        CAPTURE(i);
+        CHECK(Le(b, 54 + 4 * (size_t)i, 4) == (uint32_t)((255 - i) * 0x010101));
+      }
+    } else {
+      CHECK(Le(b, 54, 4) == 0);
+    }
+    const uint32_t stampFields[7] = {1, stamp.creationLow, stamp.creationHigh, stamp.sizeHigh, 1234, c.stampRotation,
+                                     c.stampPage};
+    for (int i = 0; i < 7; i++) {
+      CAPTURE(i);
+      CHECK(Le(b, trailer + 4 * (size_t)i, 4) == stampFields[i]);
+    }
+    CHECK(std::all_of(b.begin() + (long)trailer + 28, b.end(), [](uint8_t v) { return v == 0; }));
+  }
+}
+
+TEST_CASE("a cache file is valid for its unchanged source, page and rotation only", "[displaycache]") {
+  CacheFolder cache("display_cache_lookup");
+  MessageBoxRecorder boxes;
+  std::string source = WinPath(cache.folder.unix) + "job.tif";
+  // Cache files of pages 1 and 2 at rotation 0, page 2 at 1, and another
+  // job whose name begins with the source's.
+  auto writeAll = [&] {
+    REQUIRE(WriteFileContents(source, std::string(4000, 'j')));
+    WriteCacheFile(source, 6, 4, 1, 2, 0, Colour);
+    WriteCacheFile(source, 6, 4, 2, 2, 0, Colour);
+    WriteCacheFile(source, 6, 4, 2, 2, 1, Colour);
+    std::string other = WinPath(cache.folder.unix) + "jobber.tif";
+    REQUIRE(WriteFileContents(other, std::string(4000, 'j')));
+    WriteCacheFile(other, 6, 4, 1, 2, 3, Colour);
+  };
+  writeAll();
+  struct Case {
+    const char* name;
+    int page, rotation;
+    int found;           // a file for that page and rotation
+    const char* file;    // its name
+    int other, otherRotation; // a file of another rotation matched
+  } cases[] = {
+      {"page 1 at 0", 1, 0, 1, "job(1).bmp", 0, 0},
+      {"page 2 at a quarter turn", 2, 1, 1, "job(2)r1.bmp", 0, 0},
+      {"page 2 at 90 degrees", 2, 90, 1, "job(2)r1.bmp", 0, 0},
+      {"page 1 at 3: only rotation 0", 1, 3, 0, "", 1, 0},
+      {"page 2 at 2: rotations 0 and 1", 2, 2, 0, "", 1, 0},
+      {"page 3: none", 3, 0, 0, "", 0, 0},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.name);
+    DisplayCacheRecord record;
+    memset(&record, 0xAB, sizeof record);
+    int other = -1, otherRotation = -1;
+    int found = FindCachedDisplayFile(source.c_str(), nullptr, &record, c.page, c.rotation, 0, &other, &otherRotation);
+    CHECK(found == c.found);
+    if (found) {
+      CHECK(record.flags == DISPLAY_RECORD_FOUND);
+      CHECK(std::string(GetFileNamePart(record.path)) == c.file);
+      CHECK(record.stamp.page == (uint32_t)c.page);
+      CHECK(record.stamp.sizeLow == 4000);
+      CHECK(gDisplaySlots[1].rotation == (int)record.stamp.rotation);
+    } else {
+      CHECK(record.flags == 0);
+      CHECK(record.path[0] == 0);
+      CHECK(other == c.other);
+      if (c.other) CHECK(otherRotation == c.otherRotation);
+    }
+  }
+
+  // What invalidates every file of the source: another size, another
+  // creation time (Wine gives the earlier of the change and write times),
+  // and a write after the cache file was made even when the creation time
+  // and size stay (the creation time pinned through its seam).
+  std::string unixSource = cache.folder.unix + "job.tif";
+  struct Change {
+    const char* name;
+    std::string command; // host command run on the source
+    bool pinCreation;    // the source's creation time stays as it was
+  } changes[] = {
+      {"a byte appended", "(printf x >> '" + unixSource + "')", false},
+      {"rewritten in place, same size",
+       "sleep 1; (printf j | dd of='" + unixSource + "' bs=1 seek=0 conv=notrunc)", false},
+      {"written later, creation time and size kept", "touch -d '+1 hour' '" + unixSource + "'", true},
+  };
+  for (const Change& change : changes) {
+    CAPTURE(change.name);
+    writeAll();
+    if (change.pinCreation)
+      gFileCreationTimeSource = [](const char*, const WIN32_FIND_DATAA*) { return FILETIME{0x11223344u, 0x01D00000u}; };
+    writeAll();
+    DisplayCacheRecord record;
+    REQUIRE(FindCachedDisplayFile(source.c_str(), nullptr, &record, 1, 0, 0, nullptr, nullptr) == 1);
+    REQUIRE(RunHost(change.command) == 0);
+    CHECK(FindCachedDisplayFile(source.c_str(), nullptr, &record, 1, 0, 0, nullptr, nullptr) == 0);
+    gFileCreationTimeSource = nullptr;
+  }
+
+  // Broken cache files are skipped; a missing source finds nothing.
+  writeAll();
+  std::string page1 = cache.folder.unix + "job(1).bmp";
+  struct Broken {
+    const char* name;
+    std::string command;
+  } broken[] = {
+      {"truncated in the trailer", "truncate -s 100 '" + page1 + "'"},
+      {"not BM", "printf XX | dd of='" + page1 + "' bs=1 seek=0 conv=notrunc 2>/dev/null"},
+      {"another trailer size", "printf '\\001' | dd of='" + page1 + "' bs=1 seek=10 conv=notrunc 2>/dev/null"},
+  };
+  for (const Broken& b : broken) {
+    CAPTURE(b.name);
+    writeAll();
+    REQUIRE(RunHost(b.command) == 0);
+    DisplayCacheRecord record;
+    CHECK(FindCachedDisplayFile(source.c_str(), nullptr, &record, 1, 0, 0, nullptr, nullptr) == 0);
+  }
+  writeAll();
+  DisplayCacheRecord record;
+  DeleteFileA(source.c_str());
+  CHECK(FindCachedDisplayFile(source.c_str(), nullptr, &record, 1, 0, 0, nullptr, nullptr) == 0);
+  CHECK(boxes.boxes.empty());
+}
+
+TEST_CASE("a cache file found for the display becomes the job as a bitmap", "[displaycache]") {
+  CacheFolder cache("display_cache_job");
+  std::string source = WinPath(cache.folder.unix) + "job.tif";
+  REQUIRE(WriteFileContents(source, std::string(500, 'j')));
+  std::string file = WriteCacheFile(source, 10, 6, 0, 1, 0, Colour);
+  // The job's own records: an RGB TIFF with option flags in every word.
+  DescribeJob(source, 10, 6, 3, 100, 0, 1, 0);
+  gJobRecord.kind = JOB_RASTER | JOB_RGB;
+  gJobHeader.flags = 0xDEADBEEF;
+  gJobHeader.flags2 = 0x12345678;
+  gJobHeader.resolutionUnit = 3;
+  memset(&gDisplayRecord, 0, sizeof gDisplayRecord);
+  REQUIRE(FindCachedDisplayFile(source.c_str(), nullptr, &gDisplayRecord, 0, 0, 1, nullptr, nullptr) == 1);
+  CHECK((gJobRecord.kind & JOB_BMP) != 0);
+  CHECK(gJobRecord.pixelWidth == 10);
+  CHECK(gJobRecord.lines == 6);
+  CHECK(gDisplayRecord.kind == (JOB_RASTER | JOB_RGB));
+  CHECK(gDisplayRecord.resolutionUnit == 3);
+  CHECK(gDisplayRecord.xDpi == 100);
+  CHECK(std::string(gDisplayRecord.path) == file);
+  CHECK(DisplayHeaderField(0, 18, 4) == 10); // slot 0 holds the file's headers
+}
+
+TEST_CASE("parking the job flags clears them and restoring gives them back", "[displaycache]") {
+  struct Case {
+    uint32_t first, second;
+  } cases[] = {{0xFFFFFFFF, 0xFFFFFFFF}, {0xDEADBEEF, 0x12345678}, {0x00400020, 0xFFFFFE00}, {0, 0}};
+  for (const Case& c : cases) {
+    CAPTURE(c.first, c.second);
+    memset(&gDisplayRecord, 0, sizeof gDisplayRecord);
+    gDisplayRecord.flags = DISPLAY_RECORD_FOUND;
+    gJobHeader.flags = c.first, gJobHeader.flags2 = c.second;
+    gJobRecord.kind = JOB_PAGE_DESCRIPTION;
+    ExchangeDisplayFlags(1, 0);
+    CHECK((gJobRecord.kind & JOB_BMP) != 0);
+    // Bits 0-5 and 22 of the first word and 9-31 of the second stay.
+    CHECK(gJobHeader.flags == (c.first & 0x0040003F));
+    CHECK(gJobHeader.flags2 == (c.second & 0xFFFFFE00));
+    CHECK((gDisplayRecord.flags & 7) == DISPLAY_RECORD_FOUND);
+    ExchangeDisplayFlags(0, 0);
+    CHECK(gJobHeader.flags == c.first);
+    CHECK(gJobHeader.flags2 == c.second);
+    CHECK(gJobRecord.kind == JOB_PAGE_DESCRIPTION);
+  }
+}
+
+namespace {
+
+// ImageMagick's pixels of a bitmap file after options, as top-down RGB.
+std::vector<uint8_t> MagickRgb(const std::string& winPath, const std::string& options) {
+  std::string unix = winPath;
+  if (unix.size() > 2 && unix[1] == ':') unix = unix.substr(2);
+  std::replace(unix.begin(), unix.end(), '\\', '/');
+  return DecodeRgb(unix, options);
+}
+
+} // namespace
+
+TEST_CASE("loading reduces by powers of two and turns the bitmap as ImageMagick does", "[displaycache]") {
+  CacheFolder cache("display_cache_load");
+  LineRecorder lines;
+  MessageBoxRecorder boxes;
+  std::string source = WinPath(cache.folder.unix) + "load.tif";
+  REQUIRE(WriteFileContents(source, std::string(77, 'l')));
+  const int w = 40, h = 24;
+  std::string file = WriteCacheFile(source, w, h, 0, 1, 0, Colour);
+  gJobRotation = 0;
+  SECTION("full size") {
+    FreeDisplaySlotBitmap(0);
+    REQUIRE(LoadDisplayFile(file.c_str(), source.c_str(), 0, -1, 1));
+    CHECK(SlotRgb(0) == MagickRgb(file, ""));
+    CHECK(gDisplayRecord.flags & DISPLAY_RECORD_FOUND);
+  }
+  SECTION("a bitmap of half and a quarter size: every second (fourth) pixel of every second (fourth) row") {
+    // Kept are the pixels whose numbers, counted from the left and from the
+    // bottom row, are multiples of the factor: ImageMagick's -sample with
+    // the sampling point in the block's first pixel, on the picture turned
+    // upside down.
+    for (int factor : {2, 4}) {
+      CAPTURE(factor);
+      int bw = w / factor, bh = (h + factor - 1) / factor;
+      REQUIRE(CreateDisplaySlotBitmap(0, bw, bh, 24, nullptr));
+      gDisplaySlots[0].rotation = 0;
+      gDisplaySlots[0].described = false; // a new display: the file is read
+      REQUIRE(LoadDisplayFile(file.c_str(), source.c_str(), 0, -1, 1));
+      std::string size = std::to_string(bw) + "x" + std::to_string(bh) + "!";
+      std::string offset = std::to_string(50.0 / factor);
+      CHECK(SlotRgb(0) == MagickRgb(file, "-flip -define sample:offset=" + offset + " -sample " + size + " -flip"));
+      // Pixels per metre follow the factor: 3937 x 10 / factor, halves up.
+      CHECK(DisplayHeaderField(0, 38, 4) == (uint32_t)((39370 / factor + 5) / 10));
+      CHECK(DisplayHeaderField(0, 18, 4) == (uint32_t)bw);
+    }
+  }
+  SECTION("a width that halving never meets is refused with message 245") {
+    REQUIRE(CreateDisplaySlotBitmap(0, 15, 10, 24, nullptr));
+    gDisplaySlots[0].described = false;
+    LoadDisplayFile(file.c_str(), source.c_str(), 0, -1, 1);
+    CHECK(boxes.Saw(IDS_DISPLAY_BITMAP_ERROR));
+  }
+  SECTION("turned by each quarter turn, from the loaded bitmap") {
+    // One quarter turn puts (x, y) at (y, W-1-x): ImageMagick's -rotate 270.
+    struct Case {
+      int turns;
+      const char* magick;
+    } cases[] = {{1, "-rotate 270"}, {2, "-rotate 180"}, {3, "-rotate 90"}};
+    for (const Case& c : cases) {
+      CAPTURE(c.turns);
+      FreeDisplaySlotBitmap(0);
+      REQUIRE(LoadDisplayFile(file.c_str(), source.c_str(), 0, -1, 1));
+      REQUIRE(RotatePreviewBitmap(c.turns, 1, 1));
+      CHECK(gDisplaySlots[0].rotation == c.turns);
+      CHECK(gDisplaySlots[0].width == (c.turns & 1 ? h : w));
+      CHECK(SlotRgb(0) == MagickRgb(file, c.magick));
+    }
+    // Loading for an item of rotation 3 turns the bitmap the same way.
+    FreeDisplaySlotBitmap(0);
+    gJobRotation = 3;
+    REQUIRE(LoadDisplayFile(file.c_str(), source.c_str(), 0, -1, 1));
+    gJobRotation = 0;
+    CHECK(gDisplaySlots[0].rotation == 3);
+    CHECK(SlotRgb(0) == MagickRgb(file, "-rotate 90"));
+  }
+  SECTION("the same file again is not read; only its rotation is adjusted") {
+    FreeDisplaySlotBitmap(0);
+    REQUIRE(LoadDisplayFile(file.c_str(), source.c_str(), 0, -1, 1));
+    std::vector<uint8_t> first = SlotRgb(0);
+    // Another picture under the same name.
+    std::string unix = cache.folder.unix + "load.bmp";
+    REQUIRE(RunHost("head -c 300 /dev/zero | dd of='" + unix + "' bs=1 seek=214 conv=notrunc 2>/dev/null") == 0);
+    REQUIRE(LoadDisplayFile(file.c_str(), source.c_str(), 0, -1, 1));
+    CHECK(SlotRgb(0) == first);
+    gJobRotation = 2;
+    REQUIRE(LoadDisplayFile(file.c_str(), source.c_str(), 0, -1, 1));
+    gJobRotation = 0;
+    CHECK(gDisplaySlots[0].rotation == 2);
+  }
+  CHECK(lines.lines.size() == boxes.boxes.size());
 }
