@@ -18,6 +18,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
 #include "shell/Screen.h"
+#include "shell/SettingsVariables.h"
 #include "shell/Units.h"
 
 DisplaySlot gDisplaySlots[2] = {{nullptr, false, INVALID_HANDLE_VALUE}, {nullptr, false, INVALID_HANDLE_VALUE}};
@@ -602,6 +603,33 @@ int UseCachedDisplayFile(char* jobPath, const char* name, int page, int rotation
   gSubstituteDisplayRecord.flags |= DISPLAY_RECORD_SUBSTITUTE;
   memset(&gDisplayRecord, 0, sizeof gDisplayRecord);
   return 1;
+}
+
+// ---- the RIP pass in display mode ----
+
+int PrepareDisplayPass(char* jobPath) {
+  memset(&gDisplayRecord, 0, sizeof gDisplayRecord);
+  memset(&gSubstituteDisplayRecord, 0, sizeof gSubstituteDisplayRecord);
+  int page = CurrentStampPage(), rotation = QuarterTurns(gJobRotation, true);
+  char source[256];
+  lstrcpynA(source, jobPath, sizeof source);
+  MakeDisplayFileName(gOutputFilePath, source, page, rotation);
+  int other = 0, otherRotation = 0;
+  if (FindCachedDisplayFile(source, nullptr, &gDisplayRecord, page, rotation, 1, &other, &otherRotation)) {
+    lstrcpynA(gDisplayFilePath, gDisplayRecord.path, sizeof gDisplayFilePath);
+    ExchangeDisplayFlags(0, 0);
+    return 1;
+  }
+  // Only a file of another rotation: with WinRotateBMP its bitmap is shown,
+  // turned on loading. The band path does not turn raster jobs, so the
+  // cached bitmap is not rendered again as a job (UseCachedDisplayFile).
+  if (other && WinRotateBMP &&
+      FindCachedDisplayFile(source, nullptr, &gDisplayRecord, page, otherRotation, 1, nullptr, nullptr)) {
+    lstrcpynA(gDisplayFilePath, gDisplayRecord.path, sizeof gDisplayFilePath);
+    ExchangeDisplayFlags(0, 0);
+    return 1;
+  }
+  return 0;
 }
 
 // ---- the display raster ----

@@ -92,6 +92,11 @@ int UseCachedDisplayFile(char* jobPath, const char* name, int page, int rotation
 int RotatePreviewBitmap(int quarterTurns, int copyPixels, int toDisplay);
 void FitDisplayWindowToBitmap(int width, int height);
 void ComputeDisplayRaster(int32_t* resolution);
+// The RIP pass's start in display mode: names the page's cache file, and
+// gives 1 when a valid one is shown instead of rendering. When only one of
+// another rotation exists and WinRotateBMP says so, that one is shown,
+// turned to the job's rotation.
+int PrepareDisplayPass(char* jobPath);
 
 // User-interface thread: the main window's CMD_OPEN_JOB_DISPLAY and
 // CMD_SHOW_DISPLAY_PAGE work. Opening makes slot 0's bitmap and writes the

@@ -34,6 +34,8 @@ extern int32_t gFastSeparationsOn;  // separated plates go out plane by plane
 int WriteDisplayRow(PlaneRow* row);
 // Ends the page's cache file (after the last band of a display pass).
 void CloseDisplayFile(void);
+// The start of a display pass: 1 when the page's cache file is shown without rendering.
+int PrepareDisplayPass(char* jobPath);
 
 // ---- layout: tiles ----
 // The tile's crop rectangle into crop (zero without a tile table).

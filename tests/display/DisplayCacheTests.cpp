@@ -91,9 +91,10 @@ LRESULT CALLBACK TestMainProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
-// Renders the job in display mode with a main window that answers the
-// display commands; true when the RIP pass succeeded.
-bool RunDisplayJob(const std::string& path, const char* cacheName) {
+// Displays the job in display mode with a main window that answers the
+// display commands (the cache files in bitmapsFolder when given); true when
+// the RIP pass succeeded.
+bool RunDisplayJob(const std::string& path, const char* bitmapsFolder) {
   static ATOM atom = [] {
     WNDCLASSA c{};
     c.lpfnWndProc = TestMainProc;
@@ -111,8 +112,9 @@ bool RunDisplayJob(const std::string& path, const char* cacheName) {
   REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
   gJobPageInfo.currentPage = 0;
   gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
-  MakeDisplayFileName(gOutputFilePath, path.c_str(), 0, 0);
-  if (cacheName) lstrcpynA(gOutputFilePath, cacheName, sizeof gOutputFilePath);
+  char savedFolder[128];
+  lstrcpynA(savedFolder, gBitmapsFolder, sizeof savedFolder);
+  if (bitmapsFolder) lstrcpynA(gBitmapsFolder, bitmapsFolder, sizeof gBitmapsFolder);
   gDisplayMode = 1;
   gRipPassFailed = 0;
   bool started = StartJobThread(nullptr);
@@ -125,6 +127,7 @@ bool RunDisplayJob(const std::string& path, const char* cacheName) {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
   gDisplayMode = 0;
+  lstrcpynA(gBitmapsFolder, savedFolder, sizeof gBitmapsFolder);
   gMainWindow = savedMain;
   DestroyWindow(window);
   REQUIRE(gWorkerThreadsAlive == 0);
@@ -173,6 +176,12 @@ void ConvertHanded(const uint8_t* s, uint8_t* rgb) {
     rgb[0] = s[0], rgb[1] = s[1], rgb[2] = s[2];
 }
 
+std::string UnixFromWin(std::string path) {
+  if (path.size() > 2 && path[1] == ':') path = path.substr(2);
+  std::replace(path.begin(), path.end(), '\\', '/');
+  return path;
+}
+
 } // namespace
 
 TEST_CASE("display-mode pages become cache files that decode to the rows handed in", "[displaycache]") {
@@ -194,8 +203,10 @@ TEST_CASE("display-mode pages become cache files that decode to the rows handed 
       SetPlainRunSettings(72);
       gBandRenderer = RenderBand;
       REQUIRE(RunDisplayJob(tif, nullptr));
-      std::string bmp = cache.folder.unix + c.name + ".bmp";
-      CHECK(WinPath(bmp) == gDisplayFilePath);
+      // Named after the job (which the RIP thread upper-cases).
+      std::string bmp = UnixFromWin(gDisplayFilePath);
+      CHECK(lstrcmpiA(GetFileNamePart(gDisplayFilePath), (std::string(c.name) + ".bmp").c_str()) == 0);
+      CHECK(lstrcmpiA(gDisplayFilePath, WinPath(cache.folder.unix + c.name + ".bmp").c_str()) == 0);
       std::vector<uint8_t> decoded = DecodeRgb(bmp);
       REQUIRE(decoded.size() == (size_t)w * h * 3);
       CHECK(decoded == SlotRgb(0)); // what the job display shows
@@ -227,6 +238,7 @@ TEST_CASE("display-mode pages become cache files that decode to the rows handed 
     } cases[] = {{354, 24}, {355, 24}};
     for (const Case& c : cases) {
       CAPTURE(c.mode);
+      RunHost("rm -f '" + cache.folder.unix + "'*"); // rendered again, not found
       SetPlainRunSettings(72);
       CMYK = c.mode;
       TotalMemory = 64;
@@ -239,7 +251,7 @@ TEST_CASE("display-mode pages become cache files that decode to the rows handed 
       CMYK = 354;
       REQUIRE(ran);
       CHECK(gDisplayBitCount == (c.mode == 354 ? 32 : 24));
-      std::string bmp = cache.folder.unix + "page.bmp";
+      std::string bmp = UnixFromWin(gDisplayFilePath);
       std::vector<uint8_t> file = ReadFileBytes(WinPath(bmp));
       REQUIRE(file.size() > 54);
       CHECK(Le(file, 28, 2) == (uint32_t)c.bits);
@@ -264,10 +276,10 @@ TEST_CASE("display-mode pages become cache files that decode to the rows handed 
     std::vector<uint8_t> raw((size_t)w * h * 3);
     for (size_t i = 0; i < raw.size(); i++) raw[i] = (uint8_t)(i * 11);
     std::string tif = MakeTiff(jobs, "held", "rgb", w, h, raw);
-    std::string blocked = cache.folder.win + "missing\\held.bmp"; // a folder that does not exist
+    std::string missing = cache.folder.win + "missing\\", blocked = missing + "held.bmp"; // no such folder
     SetPlainRunSettings(72);
     gBandRenderer = RenderBand;
-    REQUIRE(RunDisplayJob(tif, blocked.c_str()));
+    REQUIRE(RunDisplayJob(tif, missing.c_str()));
     CHECK_FALSE(PathExists(blocked));
     std::vector<uint8_t> shown = SlotRgb(0);
     for (int y = 0; y < h; y++)
@@ -630,4 +642,69 @@ TEST_CASE("loading reduces by powers of two and turns the bitmap as ImageMagick 
     CHECK(gDisplaySlots[0].rotation == 2);
   }
   CHECK(lines.lines.size() == boxes.boxes.size());
+}
+
+TEST_CASE("a second display shows the cache file without rendering; another rotation turns the cached bitmap",
+          "[displaycache]") {
+  CacheFolder cache("display_cache_again");
+  HostFolder jobs("display_cache_again_jobs");
+  LineRecorder lines;
+  MessageBoxRecorder boxes;
+  const int w = 29, h = 17;
+  std::vector<uint8_t> raw((size_t)w * h * 3);
+  for (size_t i = 0; i < raw.size(); i++) raw[i] = (uint8_t)(i * 13 + i / 5);
+  std::string tif = MakeTiff(jobs, "again", "rgb", w, h, raw);
+  SetPlainRunSettings(72);
+  gBandRenderer = RenderBand;
+  gDisplayRowWriter = RecordDisplayRow;
+  gJobRotation = 0;
+  gHandedRows.clear();
+  REQUIRE(RunDisplayJob(tif, nullptr));
+  CHECK(gHandedRows.size() == (size_t)h);
+  std::string bmp = cache.folder.unix + "AGAIN.bmp";
+  std::vector<uint8_t> first = DecodeRgb(bmp);
+  // Again: found, shown, not rendered.
+  gHandedRows.clear();
+  FreeDisplaySlotBitmap(0);
+  REQUIRE(RunDisplayJob(tif, nullptr));
+  CHECK(gHandedRows.empty());
+  CHECK(gDisplayRecord.flags & DISPLAY_RECORD_FOUND);
+  CHECK(SlotRgb(0) == first);
+  // Another rotation with WinRotateBMP: the cached bitmap, turned; without
+  // it the job is rendered at the new rotation.
+  int32_t savedRotate = WinRotateBMP;
+  struct Case {
+    int rotation;
+    const char* magick; // ImageMagick's turn of the cached picture
+  } turns[] = {{1, "-rotate 270"}, {2, "-rotate 180"}, {3, "-rotate 90"}};
+  for (const Case& c : turns) {
+    CAPTURE(c.rotation);
+    WinRotateBMP = 1;
+    gJobRotation = (int16_t)c.rotation;
+    gHandedRows.clear();
+    FreeDisplaySlotBitmap(0);
+    bool shown = RunDisplayJob(tif, nullptr);
+    gJobRotation = 0;
+    WinRotateBMP = savedRotate;
+    REQUIRE(shown);
+    CHECK(gHandedRows.empty());
+    CHECK(gDisplaySlots[0].rotation == c.rotation);
+    CHECK(SlotRgb(0) == DecodeRgb(bmp, c.magick));
+  }
+  WinRotateBMP = 0;
+  gJobRotation = 1;
+  gHandedRows.clear();
+  REQUIRE(RunDisplayJob(tif, nullptr));
+  gJobRotation = 0;
+  WinRotateBMP = savedRotate;
+  CHECK_FALSE(gHandedRows.empty());
+  CHECK(PathExists(WinPath(cache.folder.unix + "AGAINr1.bmp")));
+  // Changing the source renders again.
+  REQUIRE(RunHost("(printf x >> '" + UnixFromWin(tif) + "')") == 0);
+  gDisplayRowWriter = RecordDisplayRow;
+  gHandedRows.clear();
+  REQUIRE(RunDisplayJob(tif, nullptr));
+  gDisplayRowWriter = nullptr;
+  CHECK(gHandedRows.size() == (size_t)h);
+  CHECK(boxes.boxes.empty());
 }
