@@ -20,6 +20,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Memory.h"
 #include "shell/SettingsVariables.h"
+#include "shell/Screen.h"
 #include "shell/Units.h"
 #include "support/Interim_bandrest.h"
 #include "support/JobRuns.h"
@@ -707,4 +708,89 @@ TEST_CASE("a second display shows the cache file without rendering; another rota
   gDisplayRowWriter = nullptr;
   CHECK(gHandedRows.size() == (size_t)h);
   CHECK(boxes.boxes.empty());
+}
+
+TEST_CASE("the display raster fills the work area at the job's aspect", "[displaycache]") {
+  RECT area;
+  REQUIRE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
+  const int64_t aw = area.right - area.left, ah = area.bottom - area.top;
+  struct Case {
+    const char* name;
+    uint32_t width, lines;
+    int dpi, rotation;
+    uint32_t flags; // job header flags: the width-halving bits
+    int16_t padX;
+    int64_t fitW, fitH; // the size the work area is fitted to
+  } cases[] = {
+      {"landscape", 3000, 1000, 300, 0, 0, 0, 3000, 1000},
+      {"portrait", 1000, 3000, 300, 0, 0, 0, 1000, 3000},
+      {"a quarter turn exchanges the sides", 3000, 1000, 300, 1, 0, 0, 1000, 3000},
+      {"the two halving flags and padding", 4001, 1000, 300, 0, (1u << 27) | (1u << 28), 1, 1000, 1000},
+      {"tiny resolution stays at least 5", 100000, 10, 6, 0, 0, 0, 100000, 10},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.name);
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    gJobRecord.pixelWidth = c.width, gJobRecord.lines = c.lines;
+    gJobRecord.xDpi = gJobRecord.yDpi = (int16_t)c.dpi;
+    gJobRecord.kind = JOB_RASTER;
+    gJobHeader.flags = c.flags;
+    gJobHeader.padX = c.padX;
+    gJobRotation = (int16_t)c.rotation;
+    gJobScaleX = gJobScaleY = 0;
+    int32_t r[2];
+    ComputeDisplayRaster(r);
+    bool odd = c.rotation & 1;
+    // Per axis of the job: its size and the fitted size along it.
+    int64_t jobW = odd ? c.fitH : c.fitW, jobH = odd ? c.fitW : c.fitH;
+    int64_t fw = aw * c.fitH <= ah * c.fitW ? aw : ah * c.fitW / c.fitH;
+    int64_t fh = aw * c.fitH <= ah * c.fitW ? aw * c.fitH / c.fitW : ah;
+    int64_t fitAlong[2] = {odd ? fh : fw, odd ? fw : fh};
+    for (int axis = 0; axis < 2; axis++) {
+      int64_t size = axis ? jobH : jobW;
+      int64_t want = fitAlong[axis] * c.dpi / size;
+      if ((fitAlong[axis] * c.dpi % size) * 2 > size) want++;
+      CHECK(r[axis] == std::max<int64_t>(5, want));
+    }
+    CHECK(gJobRecord.outputWidth == c.width); // the second pair is the first again
+  }
+  gJobHeader.flags = 0, gJobHeader.padX = 0, gJobRotation = 0;
+  memset(&gJobRecord, 0, sizeof gJobRecord);
+  int32_t r[2];
+  ComputeDisplayRaster(r);
+  CHECK(r[0] == gScreenDpiStep);
+  CHECK(r[1] == gScreenDpiStep);
+}
+
+TEST_CASE("a cache file of another rotation stands in for the job", "[displaycache]") {
+  CacheFolder cache("display_cache_substitute");
+  std::string source = WinPath(cache.folder.unix) + "sub.tif";
+  REQUIRE(WriteFileContents(source, std::string(321, 's')));
+  std::string file = WriteCacheFile(source, 8, 5, 0, 1, 2, Colour);
+  DescribeJob(source, 8, 5, 3, 100, 0, 1, 1);
+  gJobRecord.kind = JOB_RASTER | JOB_RGB;
+  char jobPath[256];
+  lstrcpynA(jobPath, source.c_str(), sizeof jobPath);
+  REQUIRE(UseCachedDisplayFile(jobPath, nullptr, 0, 2) == 1);
+  CHECK(std::string(jobPath) == file);
+  CHECK(std::string(gSubstituteDisplayRecord.path) == source);
+  CHECK(gSubstituteDisplayRecord.flags == (DISPLAY_RECORD_FOUND | DISPLAY_RECORD_SUBSTITUTE));
+  CHECK(gDisplayRecord.flags == 0);
+  CHECK((gJobRecord.kind & JOB_BMP) != 0);
+  // A file written for the substitute is tied to the source job file.
+  DescribeJob(jobPath, 5, 8, 3, 100, 0, 1, 3);
+  gSubstituteDisplayRecord.flags = DISPLAY_RECORD_FOUND | DISPLAY_RECORD_SUBSTITUTE;
+  REQUIRE(UseCachedDisplayFile(jobPath, nullptr, 0, 2) == 0); // the cache file has no cache file
+  lstrcpynA(gOutputFilePath, (cache.folder.win + "subr3.bmp").c_str(), sizeof gOutputFilePath);
+  memset(&gSubstituteDisplayRecord, 0, sizeof gSubstituteDisplayRecord);
+  char again[256];
+  lstrcpynA(again, source.c_str(), sizeof again);
+  REQUIRE(UseCachedDisplayFile(again, nullptr, 0, 2) == 1);
+  gJobRotation = 3;
+  REQUIRE(WriteDisplayFileHeader() == 1);
+  CloseDisplayFile();
+  gJobRotation = 0;
+  DisplayCacheRecord record;
+  CHECK(FindCachedDisplayFile(source.c_str(), nullptr, &record, 0, 3, 0, nullptr, nullptr) == 1);
+  memset(&gSubstituteDisplayRecord, 0, sizeof gSubstituteDisplayRecord);
 }
