@@ -446,6 +446,7 @@ int LoadDisplayFile(const char* path, const char*, int, int item, int toDisplay)
     if (file == INVALID_HANDLE_VALUE) return 0;
     slot.file = file;
     uint8_t* row = nullptr;
+    bool reported = false;
     ok = ReadAll(file, h, 54) && h[0] == 'B' && h[1] == 'M' && DisplayHeaderField(slotIndex, BF_SIZE, 4) == size &&
          DisplayHeaderField(slotIndex, BI_SIZE, 4) == 40;
     int bits = ok ? (int)DisplayHeaderField(slotIndex, BI_BIT_COUNT, 2) : 0;
@@ -472,6 +473,7 @@ int LoadDisplayFile(const char* path, const char*, int, int item, int toDisplay)
       if (!row) {
         ReportDisplayError(IDS_MEMORY_ALLOCATION_ABORT, IDS_CAPTION_MEMORY);
         ok = false;
+        reported = true;
       }
     }
     ok = ok && SetFilePointer(file, (LONG)DisplayHeaderField(slotIndex, BF_OFF_BITS, 4), nullptr, FILE_BEGIN) !=
@@ -505,8 +507,7 @@ int LoadDisplayFile(const char* path, const char*, int, int item, int toDisplay)
       }
       SetCursor(cursor);
     }
-    if (!ok && row) ReportDisplayError(IDS_DISPLAY_BITMAP_ERROR, IDS_CAPTION_ERROR);
-    else if (!ok) ShowMessageLine(0, path);
+    if (!ok && !reported) ReportDisplayError(IDS_DISPLAY_BITMAP_ERROR, IDS_CAPTION_ERROR);
     CloseSlotFile(slotIndex);
     free(row);
     if (ok) {
@@ -686,9 +687,6 @@ LRESULT OpenJobDisplay(void) {
   WriteDisplayFileHeader();
   if (!CreateDisplaySlotBitmap(0, width, height, bits > 24 ? 24 : bits, gDisplaySlots[0].header + DISPLAY_PALETTE_OFFSET))
     ReportDisplayError(IDS_DISPLAY_BITMAP_ERROR, IDS_CAPTION_ERROR);
-  // A page just rendered is read again even when its name is the same.
-  char* last = LastLoadedName(0);
-  memset(last, 0, DISPLAY_RESERVED_BYTES);
   return 1;
 }
 
