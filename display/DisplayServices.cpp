@@ -1,6 +1,7 @@
 // Least form of the display services that start-up needs: the status bar is
 // a plain common-controls status bar; the display, ruler and splash windows
-// arrive with the display code.
+// arrive with the display code. Until the preview windows land, the display
+// slots' bitmaps are made here too (see "the slot bitmaps").
 #include "display/Display.h"
 #include "shell/MainWindow.h"
 #include <string.h>
