@@ -794,3 +794,37 @@ TEST_CASE("a cache file of another rotation stands in for the job", "[displaycac
   CHECK(FindCachedDisplayFile(source.c_str(), nullptr, &record, 0, 3, 0, nullptr, nullptr) == 1);
   memset(&gSubstituteDisplayRecord, 0, sizeof gSubstituteDisplayRecord);
 }
+
+TEST_CASE("on a palette screen 8-bit rows are written as palette indices", "[displaycache]") {
+  CacheFolder cache("display_cache_palette");
+  std::string source = WinPath(cache.folder.unix) + "pal.tif";
+  REQUIRE(WriteFileContents(source, std::string(99, 'p')));
+  const int w = 9;
+  for (int palette : {0, 1}) {
+    CAPTURE(palette);
+    for (int grey : {0, 1}) { // JOBHDR_GREY: the rows need no conversion
+      CAPTURE(grey);
+      DescribeJob(source, w, 1, 1, 100, 0, 1, 0);
+      if (grey) gJobHeader.flags |= JOBHDR_GREY;
+      gPaletteDisplay = palette;
+      for (int i = 0; i < 256; i++) gPaletteIndexMap[i] = (uint8_t)(i / 2 + 3);
+      MakeDisplayFileName(gOutputFilePath, source.c_str(), 0, 0);
+      REQUIRE(WriteDisplayFileHeader() == 1);
+      uint8_t row[w];
+      for (int x = 0; x < w; x++) row[x] = (uint8_t)(x * 30);
+      PlaneRow plane{};
+      plane.pixelCount = w;
+      plane.step = 1;
+      plane.channel[0] = row;
+      REQUIRE(WriteDisplayRow(&plane) == 1);
+      CloseDisplayFile();
+      gPaletteDisplay = 0;
+      std::vector<uint8_t> b = ReadFileBytes(gDisplayFilePath);
+      REQUIRE(b.size() == 1234 + 12);
+      for (int x = 0; x < w; x++) {
+        CAPTURE(x);
+        CHECK(b[1234 + (size_t)x] == (palette && !grey ? x * 30 / 2 + 3 : x * 30));
+      }
+    }
+  }
+}
