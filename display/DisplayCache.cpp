@@ -588,7 +588,11 @@ void FitDisplayWindowToBitmap(int width, int height) {
   SetHeaderField(0, BI_HEIGHT, (uint32_t)height, 4);
   if (!gDisplayWindow) return;
   RECT rect;
-  ComputeDisplayWindowRect(&rect, width, height, 0, 0);
+  ComputePreviewRect(&rect, width, height, 0, 0, 1, 0, GetDisplayFrame(), [] {
+    RECT area{};
+    SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+    return area;
+  }());
   MoveWindow(gDisplayWindow, rect.right, rect.bottom, rect.left, rect.top, TRUE);
 }
 

@@ -111,6 +111,6 @@ LRESULT ShowDisplayPage(void);
 // the windows may make it smaller by powers of two. 0 when it cannot be made.
 int CreateDisplaySlotBitmap(int slot, int width, int height, int bitCount, const uint8_t* palette);
 void FreeDisplaySlotBitmap(int slot);
-// Fits an image of width x height (pixels) into the screen's work area
-// without frames, keeping its aspect; the fitted size into *fitted.
+// The size of an image of width x height on the work area without frames
+// (display/PreviewWindows.cpp).
 void FitImageToWorkArea(int width, int height, SIZE* fitted);

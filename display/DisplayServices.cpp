@@ -64,15 +64,6 @@ void UpdateStatusPane(HWND, int, const char*) {}
 // Not built yet: no splash window is shown.
 void ShowSplashWindow(int, int) {}
 
-void ComputeDisplayWindowRect(RECT* rect, int, int, int, int) {
-  RECT client;
-  GetClientRect(gMainWindow, &client);
-  rect->left = client.right;
-  rect->top = client.bottom;
-  rect->right = 0;
-  rect->bottom = 0;
-}
-
 void ResetLayoutHover() { gLayoutHoverIndex = -1; }
 
 // ---- the slot bitmaps ----
@@ -122,23 +113,4 @@ void FreeDisplaySlotBitmap(int slot) {
   s.bitmap = nullptr;
   s.bits = nullptr;
   s.width = s.height = 0;
-}
-
-// Least form of the frameless work-area fit: the largest size of the image's
-// aspect that the work area holds.
-void FitImageToWorkArea(int width, int height, SIZE* fitted) {
-  RECT area{0, 0, 1024, 768};
-  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
-  int64_t aw = area.right - area.left, ah = area.bottom - area.top;
-  if (width <= 0 || height <= 0) {
-    fitted->cx = fitted->cy = 0;
-    return;
-  }
-  if (aw * height <= ah * width) {
-    fitted->cx = (LONG)aw;
-    fitted->cy = (LONG)(aw * height / width);
-  } else {
-    fitted->cy = (LONG)ah;
-    fitted->cx = (LONG)(ah * width / height);
-  }
 }

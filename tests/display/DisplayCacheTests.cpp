@@ -711,9 +711,6 @@ TEST_CASE("a second display shows the cache file without rendering; another rota
 }
 
 TEST_CASE("the display raster fills the work area at the job's aspect", "[displaycache]") {
-  RECT area;
-  REQUIRE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0));
-  const int64_t aw = area.right - area.left, ah = area.bottom - area.top;
   struct Case {
     const char* name;
     uint32_t width, lines;
@@ -743,8 +740,9 @@ TEST_CASE("the display raster fills the work area at the job's aspect", "[displa
     bool odd = c.rotation & 1;
     // Per axis of the job: its size and the fitted size along it.
     int64_t jobW = odd ? c.fitH : c.fitW, jobH = odd ? c.fitW : c.fitH;
-    int64_t fw = aw * c.fitH <= ah * c.fitW ? aw : ah * c.fitW / c.fitH;
-    int64_t fh = aw * c.fitH <= ah * c.fitW ? aw * c.fitH / c.fitW : ah;
+    SIZE fitted;
+    FitImageToWorkArea((int)c.fitW, (int)c.fitH, &fitted);
+    int64_t fw = fitted.cx, fh = fitted.cy;
     int64_t fitAlong[2] = {odd ? fh : fw, odd ? fw : fh};
     for (int axis = 0; axis < 2; axis++) {
       int64_t size = axis ? jobH : jobW;
@@ -826,5 +824,37 @@ TEST_CASE("on a palette screen 8-bit rows are written as palette indices", "[dis
         CHECK(b[1234 + (size_t)x] == (palette && !grey ? x * 30 / 2 + 3 : x * 30));
       }
     }
+  }
+}
+
+TEST_CASE("a preview window's size: whole multiples up, the area down with a 1 % tolerance", "[displaycache]") {
+  const PreviewFrame frame{4, 4, 19, 32, 24, 34};
+  const RECT area{0, 0, 1280, 1024};
+  struct Case {
+    const char* name;
+    int imageW, imageH, availW, availH, workArea, frameless;
+    LONG width, height, x, y;
+  } cases[] = {
+      // 100 x 80 in 1000 x 700: 9 times is the first multiple to reach it
+      // (900 x 720), and the height's excess then takes the width to 875.
+      {"the worked example", 100, 80, 1000, 700, 1, 0, 875, 700, 0, 0},
+      {"given sizes without multiples", 100, 80, 1000, 700, 0, 0, 100, 80, 0, 0},
+      {"an excess within 1 % keeps the width", 1000, 705, 1000, 700, 0, 0, 1000, 700, 0, 0},
+      {"too wide", 3000, 1000, 1000, 700, 0, 0, 1000, 333, 0, 0},
+      // Frameless: the work area less 3 frame widths (1280 - 12) and the
+      // caption and 3 frame heights (1024 - 31).
+      {"frameless on the work area", 5000, 2500, 0, 0, 1, 1, 1268, 634, 0, 0},
+      // Framed: also less the vertical ruler (1280 - 44), and the tool bar and
+      // horizontal ruler (1024 - 89); the frames are added back.
+      {"framed, centred on the work area", 5000, 2500, 0, 0, 1, 0, 1236 + 40, 618 + 85, 2, 160},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.name);
+    RECT r;
+    ComputePreviewRect(&r, c.imageW, c.imageH, c.availW, c.availH, c.workArea, c.frameless, frame, area);
+    CHECK(r.left == c.width);
+    CHECK(r.top == c.height);
+    CHECK(r.right == c.x);
+    CHECK(r.bottom == c.y);
   }
 }
