@@ -23,9 +23,13 @@ void UpdateStatusPane(HWND statusBar, int pane, const char* text);
 HWND ShowProcessingStatusBar(HWND mainWindow, LPARAM title);
 HWND RestoreStatusBar(HWND mainWindow);
 void ShowSplashWindow(int screenWidth, int screenHeight);
-// Width, height, x and y (in the fields left, top, right, bottom) of the display window.
-void ComputeDisplayWindowRect(RECT* rect, int a, int b, int c, int d);
+// Width, height, x and y (in the fields left, top, right, bottom) of the
+// display window for the job's display raster (see display/PreviewWindows.h).
+void ComputeDisplayWindowRect(RECT* rect, int availableWidth, int availableHeight, int useWorkArea, int frameless);
 void ResetLayoutHover();
+
+#include "display/DisplayCache.h"
+#include "display/PreviewWindows.h"
 
 // ---- Mouse editing in the preview windows ----
 // Sources: 1 the layout window, 4 a curve graph control, 8 the job display.

@@ -1,8 +1,10 @@
 // Least form of the display services that start-up needs: the status bar is
 // a plain common-controls status bar; the display, ruler and splash windows
-// arrive with the display code.
+// arrive with the display code. Until the preview windows land, the display
+// slots' bitmaps are made here too (see "the slot bitmaps").
 #include "display/Display.h"
 #include "shell/MainWindow.h"
+#include <string.h>
 #include <commctrl.h>
 
 HWND gDisplayWindow;
@@ -62,13 +64,53 @@ void UpdateStatusPane(HWND, int, const char*) {}
 // Not built yet: no splash window is shown.
 void ShowSplashWindow(int, int) {}
 
-void ComputeDisplayWindowRect(RECT* rect, int, int, int, int) {
-  RECT client;
-  GetClientRect(gMainWindow, &client);
-  rect->left = client.right;
-  rect->top = client.bottom;
-  rect->right = 0;
-  rect->bottom = 0;
+void ResetLayoutHover() { gLayoutHoverIndex = -1; }
+
+// ---- the slot bitmaps ----
+// Least form until the preview windows land: each slot's bitmap is a DIB
+// section selected into a memory DC of its own. The windows will own the
+// job display's DC and bitmap and may make the bitmap smaller.
+
+int CreateDisplaySlotBitmap(int slot, int width, int height, int bitCount, const uint8_t* palette) {
+  if (width <= 0 || height <= 0) return 0;
+  struct {
+    BITMAPINFOHEADER header;
+    RGBQUAD colours[256];
+  } info{};
+  info.header.biSize = sizeof info.header;
+  info.header.biWidth = width;
+  info.header.biHeight = height;
+  info.header.biPlanes = 1;
+  info.header.biBitCount = (WORD)bitCount;
+  info.header.biCompression = BI_RGB;
+  if (bitCount <= 8 && palette) memcpy(info.colours, palette, (size_t)(4 << bitCount));
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(nullptr, (BITMAPINFO*)&info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!bitmap) return 0;
+  HDC dc = CreateCompatibleDC(nullptr);
+  if (!dc) {
+    DeleteObject(bitmap);
+    return 0;
+  }
+  FreeDisplaySlotBitmap(slot);
+  SelectObject(dc, bitmap);
+  DisplaySlot& s = gDisplaySlots[slot];
+  s.dc = dc;
+  s.bitmap = bitmap;
+  s.bits = (uint8_t*)bits;
+  s.width = width;
+  s.height = height;
+  s.bitCount = bitCount;
+  memset(bits, 255, (size_t)DisplayRowBytes(bitCount, width) * height);
+  return 1;
 }
 
-void ResetLayoutHover() { gLayoutHoverIndex = -1; }
+void FreeDisplaySlotBitmap(int slot) {
+  DisplaySlot& s = gDisplaySlots[slot];
+  if (s.dc) DeleteDC(s.dc);
+  if (s.bitmap) DeleteObject(s.bitmap);
+  s.dc = nullptr;
+  s.bitmap = nullptr;
+  s.bits = nullptr;
+  s.width = s.height = 0;
+}

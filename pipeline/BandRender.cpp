@@ -555,6 +555,7 @@ void EndOutputJob(int failed) {
     }
     gOutputJobOpen = 0;
     if (gRtlFileRun) gRtlFileOnly = 0;
+    if (gDisplayMode) CloseDisplayFile();
 }
 
 // ---- band rendering ----
@@ -1440,7 +1441,7 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
                 failed = !WriteToFile(band, row, &route, &work, line, markRow);
             } else if (route.display) {
                 if (gDisplayRowWriter) failed = !gDisplayRowWriter(row);
-                else if (gDisplayWindow && WriteDisplayRow) failed = !WriteDisplayRow(row);
+                else failed = !WriteDisplayRow(row);
             } else if (PoolTakesRow(row, &route, &work, markRow)) {
                 failed = !AddPoolRow(row, &route, &work, line);
             } else {

@@ -1,5 +1,5 @@
 // What the page start and band rendering call of their neighbours whose
-// modules have not landed: the raster file writer, the display rows, the
+// modules have not landed: the raster file writer, the
 // tile rectangles, the slug page and the progress window (the spot channels
 // of the colour stage, the printer drivers and the layout's crop box and cut
 // marks come from their own headers). Each is declared as its owner will
@@ -29,7 +29,13 @@ extern int32_t gColorManagedOnPage; // the hooks colour-managed the page's colou
 extern int32_t gFastSeparationsOn;  // separated plates go out plane by plane
 
 // ---- display preview ----
-int WriteDisplayRow(PlaneRow* row) QM_NEIGHBOUR;
+// Defined by the display cache (display/DisplayCache.cpp), which the band
+// path does not include: it lies on a higher floor.
+int WriteDisplayRow(PlaneRow* row);
+// Ends the page's cache file (after the last band of a display pass).
+void CloseDisplayFile(void);
+// The start of a display pass: 1 when the page's cache file is shown without rendering.
+int PrepareDisplayPass(char* jobPath);
 
 // ---- layout: tiles ----
 // The tile's crop box (asCropBox) or rectangle into destination (a zero box

@@ -6,6 +6,7 @@
 #include "pipeline/RipPass.h"
 #include "pipeline/PictureReplacement.h"
 #include "pipeline/BandRender.h"
+#include "pipeline/BandServices.h"
 #include "pipeline/FilebandDevice.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/InterpreterHost.h"
@@ -213,6 +214,7 @@ int RipJobFile(char* path, char* title) {
         gStopRequested = 1;
         gAbortRequested = 0;
     }
+    if (gDisplayMode && !(gJobRecord.kind & JOB_LAYOUT_PAGE) && PrepareDisplayPass(path)) return 1;
     bool interpreted = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0;
     if (gJobRecord.kind & JOB_LAYOUT_PAGE) return RenderLayoutPage();
     if (path[0] && !interpreted && (gJobRecord.kind & (JOB_RASTER | JOB_PLANAR_ROWS))) {

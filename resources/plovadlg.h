@@ -773,6 +773,9 @@
 #define IDR_NAMED_COLOR_LIBRARY_2 5101
 #define IDR_NAMED_COLOR_LIBRARY_3 5102
 
+/* ---- display cache ---- */
+#define IDS_DISPLAY_BITMAP_ERROR 245
+
 /* ---- preview mouse editing ---- */
 #define IDS_DRAG_TIMER_ERROR 253
 

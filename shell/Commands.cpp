@@ -285,6 +285,10 @@ static LRESULT OnMessageLine(HWND window, WORD, LPARAM lParam) {
   return 0;
 }
 
+static LRESULT OnOpenJobDisplay(HWND, WORD, LPARAM) { return OpenJobDisplay(); }
+
+static LRESULT OnShowDisplayPage(HWND, WORD, LPARAM) { return ShowDisplayPage(); }
+
 static LRESULT OnHideLayoutWindow(HWND, WORD, LPARAM) {
   if (gLayoutWindow) ShowWindow(gLayoutWindow, SW_HIDE);
   return 0;
@@ -476,8 +480,8 @@ static const MainCommandRow kMainCommands[] = {
     NOT_YET(CMD_SETUP_SPOOLER, CMDSEND_USER, 0, 0),                    // spooler dialog
     OWN(CMD_TOGGLE_SPOOLER, CMDSEND_POST, 0, 0, OnToggleSpooler),
     OWN(CMD_TOGGLE_LOG_FILE, CMDSEND_USER, 0, 0, OnToggleLogFile),
-    NOT_YET(CMD_OPEN_JOB_DISPLAY, CMDSEND_TIMEOUT, SMTO_NORMAL, 1000), // display window
-    NOT_YET(CMD_SHOW_DISPLAY_PAGE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000),
+    OWN(CMD_OPEN_JOB_DISPLAY, CMDSEND_TIMEOUT, SMTO_NORMAL, 1000, OnOpenJobDisplay), // display window
+    OWN(CMD_SHOW_DISPLAY_PAGE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000, OnShowDisplayPage),
     OWN(CMD_JOB_FINISHED, CMDSEND_TIMEOUT, SMTO_BLOCK, 120000, OnJobFinished),
     NOT_YET(CMD_CREATE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000), // layout window 48-51
     NOT_YET(CMD_REFRESH_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000),

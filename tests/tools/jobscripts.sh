@@ -138,6 +138,7 @@ else:
     size = (fields[0], fields[1])
 sys.stdout.buffer.write(b'%d %d\n' % size + data[end:])
 PY
+}
 
 # qm_print_to_port STREAM COMMAND...: runs COMMAND with the port LINK a FIFO
 # drained into the file STREAM, so that every page's stream is kept as a
