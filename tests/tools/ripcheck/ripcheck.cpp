@@ -844,6 +844,7 @@ struct PrintRequest {
     std::vector<std::string> jobs; // Win32 paths
     std::string tcp;               // HOST[:PORT] of a TCP/IP printer, or empty
     std::vector<int> stopAfter;    // per job: ms after its pass start to press Esc, -1 none
+    std::string stopLines;         // "stopped: ..." lines of the jobs stopped so
     bool layout = false;           // all jobs on one layout, printed once
     bool tile = false;             // with layout: each job tiled, one item per selected tile
     std::string saveLayout;        // with layout: the layout file written before the print
@@ -998,11 +999,11 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
                 char line[160];
                 snprintf(line, sizeof line, "stopped: the run ended %lu ms after Esc\n",
                          (unsigned long)(GetTickCount() - stopTick));
-                request->items += line;
+                request->stopLines += line;
             } else if (gLastJobResult != 1) {
                 request->failures++;
             }
-            request->items = gLayoutItemLines;
+            request->items = gLayoutItemLines + request->stopLines;
         }
         if (standIn) {
             gLayoutWindow = nullptr;

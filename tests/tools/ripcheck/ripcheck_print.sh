@@ -53,14 +53,6 @@ if ms=$(sed -n 's/^stopped: the run ended \([0-9]*\) ms after Esc$/\1/p' "$WORK/
     [ "$ms" -lt 1000 ]; then echo "ok   the looping job's run ended $ms ms after Esc"
 else echo "FAIL the looping job's run did not end stopped within a second"; cat "$WORK/out.txt" "$WORK/err.txt"; fail=1; fi
 
-# Esc 500 ms into a job that never ends: its run ends stopped within a
-# second, and the next job of the same program run prints.
-printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n%%%%EndComments\n{ } loop\n' >"$WORK/loop.ps"
-check "a looping job stopped with Esc, then a PostScript job" --stop-after 500 "$WORK/loop.ps" "$WORK/job.ps"
-if ms=$(sed -n 's/^stopped: the run ended \([0-9]*\) ms after Esc$/\1/p' "$WORK/out.txt") && [ -n "$ms" ] &&
-    [ "$ms" -lt 1000 ]; then echo "ok   the looping job's run ended $ms ms after Esc"
-else echo "FAIL the looping job's run did not end stopped within a second"; cat "$WORK/out.txt" "$WORK/err.txt"; fail=1; fi
-
 # A port the prefix does not map fails the print with the port message.
 rm -f "$LINK"
 if wine "$RIPCHECK" print --folder "$WORK/prog" "$WORK/job.ps" </dev/null 2>"$WORK/err.txt"; then
