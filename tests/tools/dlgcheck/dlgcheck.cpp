@@ -25,6 +25,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "shell/EnvironmentFiles.h"
 #include "resources/plovadlg.h"
 #include "pipeline/WorkerThreads.h"
 #include "shell/MainWindow.h"
@@ -273,6 +274,9 @@ static void CALLBACK StartScript(HWND, UINT, UINT_PTR timer, DWORD) {
   gDialogsOpen = true;
   gRun->script();
   gDialogsOpen = false;
+  // The changed environment is not offered for saving: the run checks what
+  // the settings file keeps, and closing would wait for the prompt.
+  gEnvironmentChanged = 0;
   PostMessageA(gMainWindow, WM_CLOSE, 0, 0);
 }
 
