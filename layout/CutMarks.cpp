@@ -668,7 +668,7 @@ void StampItemMarkRow(const CutMarkSettings* s, PlaneRow* row, int32_t width, in
 }
 
 void StampCutMarksInJobBand(PlaneRow* out, const CutMarkSettings* s, const PlaneRow* job, int32_t width,
-                            int32_t rowIndex, uint32_t format) {
+                            int32_t rowIndex, uint32_t format, int sixteenBit) {
     int32_t image = width - s->horizontalBands;
     if (!(s->flags & CUTMARK_MARK_ROW) && job && image > 0) {
         int n = (int)(format & MARKFMT_CHANNELS_MASK);
@@ -680,13 +680,15 @@ void StampCutMarksInJobBand(PlaneRow* out, const CutMarkSettings* s, const Plane
                 if (out->channel[k] && job->channel[k])
                     memcpy(out->channel[k] + s->leftBand / 8, job->channel[k], ((size_t)image + 7) / 8);
         } else if (format & MARKFMT_PLANAR) {
+            size_t bytes = sixteenBit ? 2 : 1;
             for (int k = 0; k < n && k < 8; k++)
-                if (out->channel[k] && job->channel[k]) memcpy(out->channel[k] + s->leftBand, job->channel[k], (size_t)image);
+                if (out->channel[k] && job->channel[k])
+                    memcpy(out->channel[k] + (size_t)s->leftBand * bytes, job->channel[k], (size_t)image * bytes);
         } else {
             memcpy(out->channel[0] + (size_t)s->leftBand * n, job->channel[0], (size_t)image * n);
         }
     }
-    StampItemMarkRow(s, out, width, rowIndex, format, 0);
+    StampItemMarkRow(s, out, width, rowIndex, format, sixteenBit);
 }
 
 int IsCutMarkRow(void* cutMarks, int32_t line) {

@@ -74,9 +74,10 @@ void ScreenCutMarkRows(void);
 void StampItemMarkRow(const CutMarkSettings* settings, PlaneRow* row, int32_t width, int32_t r, uint32_t format,
                       int sixteenBit);
 // Places one row of a single job between its mark bands (unless it is a mark
-// row) and stamps the marks of that row.
+// row) and stamps the marks of that row; with sixteenBit the planar samples
+// are 16-bit (the 12-bit road into error diffusion).
 void StampCutMarksInJobBand(PlaneRow* out, const CutMarkSettings* settings, const PlaneRow* job, int32_t width,
-                            int32_t rowIndex, uint32_t format);
+                            int32_t rowIndex, uint32_t format, int sixteenBit = 0);
 // The two vertical lines of a row: the left one ends at leftColumn, the right
 // one starts at rightColumn; bitmapRow -1 takes the next row of the bitmap.
 void StampCutMarksInRows(PlaneRow* row, int32_t width, int32_t leftColumn, int32_t rightColumn, int32_t thickness,

@@ -910,14 +910,15 @@ static int FinishPrinterRow(PlaneRow* row, const RowRoute* r, RowWork* w, int li
     uint32_t kind = gJobRecord.kind;
     if (steps != ROW_AFTER_SCREENING && r->marksInJob && gMarkRowBuffer) {
         // The row takes its place between the mark bands of the blank mark
-        // row (8-bit samples: the stamping knows no wider ones).
+        // row; rows on the 12-bit road keep their 16-bit planar samples.
         bool separated = r->separatedBand || (r->plateFiles && gFastSeparationsOn);
-        bool planar = noScreen || separated || row->step == 1;
+        bool wide = (row->state & PLANEROW_16BIT) != 0;
+        bool planar = noScreen || separated || row->step == 1 || wide;
         uint32_t width = gJobRecord.outputWidth;
         PlaneRow marked = *row;
         // Each row starts from a blank background (the previous row's pixels go).
         if (planar) {
-            size_t plane = noScreen ? ((size_t)width + 7) / 8 : (size_t)width;
+            size_t plane = noScreen ? ((size_t)width + 7) / 8 : (size_t)width * (wide ? 2 : 1);
             memset(gMarkRowBuffer, 0, plane * 8);
             for (int c = 0; c < 8; c++) marked.channel[c] = row->channel[c] ? gMarkRowBuffer + c * plane : nullptr;
         } else {
@@ -927,7 +928,8 @@ static int FinishPrinterRow(PlaneRow* row, const RowRoute* r, RowWork* w, int li
         marked.pixelCount = (int32_t)width;
         uint32_t format = planar ? (noScreen ? MARKFMT_1BIT : MARKFMT_PLANAR) | (uint32_t)gPageInkCount
                                  : (uint32_t)row->step;
-        StampCutMarksInJobBand(&marked, &gCutMarkSettings, markRow ? nullptr : row, (int32_t)width, line - 1, format);
+        StampCutMarksInJobBand(&marked, &gCutMarkSettings, markRow ? nullptr : row, (int32_t)width, line - 1, format,
+                               wide);
         *row = marked;
     }
     if (steps != ROW_AFTER_SCREENING && !(kind & JOB_PRINTER_READY) && !r->halftoned && MirrorImage &&

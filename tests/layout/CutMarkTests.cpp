@@ -388,3 +388,31 @@ TEST_CASE("a job row is placed between its mark bands", "[cutmarks]") {
     CHECK(out[0] == 255);
     CHECK(out[(size_t)(width - 1) * 4 + 3] == 255);
 }
+
+TEST_CASE("a 16-bit job row keeps its samples between its mark bands", "[cutmarks]") {
+    SavedMarkSettings saved;
+    FreeCutMarkBitmapCache();
+    CutMarkSettings s = Computed({1728, 720, 1308, 2, 0}, 4, 3); // bands of 102 pixels
+    s.flags |= CUTMARK_ACTIVE;
+    const int32_t width = s.horizontalBands + 4;
+    std::vector<uint16_t> job[4], out[4];
+    PlaneRow in{}, at{};
+    in.pixelCount = 4, in.step = 1, at.pixelCount = width, at.step = 1;
+    for (int k = 0; k < 4; k++) {
+        job[k] = {uint16_t(4095 - k), uint16_t(1000 + k), 0, 7};
+        out[k].assign((size_t)width, 0);
+        in.channel[k] = (uint8_t*)job[k].data();
+        at.channel[k] = (uint8_t*)out[k].data();
+    }
+    StampCutMarksInJobBand(&at, &s, &in, width, s.imageRows[0] + 1, MARKFMT_PLANAR | 4, 1);
+    for (int k = 0; k < 4; k++) {
+        CHECK(std::vector<uint16_t>(out[k].begin() + 102, out[k].begin() + 106) == job[k]);
+        CHECK(std::count(out[k].begin(), out[k].end(), 0) == (long)out[k].size() - 3);
+    }
+    // The bars of a mark row carry 12-bit ink.
+    for (auto& plane : out) std::fill(plane.begin(), plane.end(), 0);
+    s.flags |= CUTMARK_MARK_ROW;
+    StampCutMarksInJobBand(&at, &s, &in, width, s.topTileRow, MARKFMT_PLANAR | 4, 1);
+    CHECK(out[0][102] == 0);
+    CHECK(out[0][0] == 255 * 16 + 255 / 16);
+}
