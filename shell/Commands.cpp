@@ -377,8 +377,7 @@ static LRESULT OnSaveEnvironment(HWND, WORD id, LPARAM) {
     SaveEnvironment(nullptr, 1);
     return 0;
   }
-  if (LastEnvFile[0]) MakeEnvironmentFilePath(LastEnvFile);
-  SaveEnvironment(LastEnvFile, 1);
+  SaveCurrentEnvironment(1);
   return 0;
 }
 

@@ -253,8 +253,7 @@ int PromptSaveEnvironment(int noCancel) {
                                      (LPARAM)parameters);
     int saved;
     if (button == ENV_PROMPT_SAVE) {
-      if (LastEnvFile[0]) MakeEnvironmentFilePath(LastEnvFile);
-      saved = SaveEnvironment(LastEnvFile, 0);
+      saved = SaveCurrentEnvironment(0);
     } else if (button == ENV_PROMPT_SAVE_AS) {
       saved = SaveEnvironment(nullptr, 1);
     } else {
@@ -288,6 +287,11 @@ int SaveEnvironment(const char* path, int report) {
   RefreshEnvironmentIndex();
   FillEnvironmentCombo(nullptr);
   return 1;
+}
+
+int SaveCurrentEnvironment(int report) {
+  if (LastEnvFile[0]) MakeEnvironmentFilePath(LastEnvFile);
+  return SaveEnvironment(LastEnvFile, report);
 }
 
 int RestoreEnvironment(const char* path, int keepInkSetup) {

@@ -29,6 +29,10 @@ void EnableSaveEnvironmentMenuItem(int changed);
 // the environment index and selector are refreshed. 1 saved, 0 not.
 int SaveEnvironment(const char* path, int report);
 
+// Saves to the current environment file (LastEnvFile completed to its full
+// path in place), or asks for a file when there is none.
+int SaveCurrentEnvironment(int report);
+
 // Reads the environment from path (or a file the Open dialog asks for) and
 // re-applies it to the working copies, panes and ink sets; unless
 // keepInkSetup the installed inks are made spot colours again. A missing or

@@ -1225,17 +1225,20 @@ static int RunSetup(int argc, char** argv) {
     return 0;
 }
 
+// The sub-commands by name; "render" when none other is named.
+static const struct {
+    const char* name;
+    int (*run)(int argc, char** argv);
+} kSubCommands[] = {
+    {"render", RunRender},           {"convert", RunConvert},       {"setup", RunSetup},
+    {"print", RunPrint},             {"template", RunTemplate},     {"wrapper", RunWrapper},
+    {"encipher", RunEncipher},       {"decipher", RunDecipher},     {"curvegraph", RunCurveGraph},
+    {"namedcolour", RunNamedColour}, {"linfile", RunLinFile},
+};
+
 int main(int argc, char** argv) {
-    if (argc >= 2 && strcmp(argv[1], "wrapper") == 0) return RunWrapper(argc, argv);
-    if (argc >= 2 && strcmp(argv[1], "template") == 0) return RunTemplate(argc, argv);
-    if (argc >= 2 && strcmp(argv[1], "encipher") == 0) return RunEncipher(argc, argv);
-    if (argc >= 2 && strcmp(argv[1], "decipher") == 0) return RunDecipher(argc, argv);
-    if (argc >= 2 && strcmp(argv[1], "curvegraph") == 0) return RunCurveGraph(argc, argv);
-    if (argc >= 2 && strcmp(argv[1], "namedcolour") == 0) return RunNamedColour(argc, argv);
-    if (argc >= 2 && strcmp(argv[1], "linfile") == 0) return RunLinFile(argc, argv);
-    if (argc >= 2 && strcmp(argv[1], "convert") == 0) return RunConvert(argc, argv);
-    if (argc >= 2 && strcmp(argv[1], "setup") == 0) return RunSetup(argc, argv);
-    if (argc >= 2 && strcmp(argv[1], "print") == 0) return RunPrint(argc, argv);
-    if (argc < 2 || strcmp(argv[1], "render") != 0) return Usage();
-    return RunRender(argc, argv);
+    if (argc >= 2)
+        for (const auto& command : kSubCommands)
+            if (strcmp(argv[1], command.name) == 0) return command.run(argc, argv);
+    return Usage();
 }
