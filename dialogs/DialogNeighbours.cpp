@@ -1,10 +1,13 @@
 // Weak stand-ins for what the option dialogs use of neighbours not built yet:
-// the shell's dialog state and the FILEINFO window. Each goes when its owner
-// lands.
+// the shell's dialog state, the FILEINFO window and the spooler's launcher
+// and pass state. Each goes when its owner lands.
+#include "dialogs/Dialogs.h"
 #include "dialogs/DialogsInternal.h"
 #include "queue/Queue.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
+#include "shell/MainWindow.h"
+#include "shell/Memory.h"
 
 #define QM_STAND_IN __attribute__((weak))
 
@@ -12,3 +15,12 @@ QM_STAND_IN int16_t gMeasureSystem = 359;
 QM_STAND_IN uint16_t gPendingFileInfoAction = 0;
 QM_STAND_IN HWND gFileInfoWindow = nullptr;
 
+
+// The spooler (its number of queue records for the next start, the mode of
+// the running pass, and the launcher of its set-up dialog).
+QM_STAND_IN uint16_t gMaxSpoolQueues = kSpoolQueueCapacity;
+QM_STAND_IN int gSpoolerLayoutMode = 0;
+QM_STAND_IN int ShowSpoolerDialog() {
+  DialogBoxParamA(gResourceInstance, "SPOOLER", gMainWindow, SpoolerDlgProc, 0);
+  return 1;
+}

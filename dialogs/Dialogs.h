@@ -80,6 +80,11 @@ int SpotSeparationsHandler(HWND dialog, ControlBinding* row, int phase);
 int RotationButtonHandler(HWND dialog, ControlBinding* row, int phase);
 int BrowseComboFolderHandler(HWND dialog, ControlBinding* row, int phase);
 int BrowseEditFolderHandler(HWND dialog, ControlBinding* row, int phase);
+// The action buttons: 114 "Flush" of the spooler set-up.
+int HandleSharedActionButton(HWND dialog, ControlBinding* row, int phase);
+
+// The spooler set-up dialog's procedure (template SPOOLER, owner the main window).
+INT_PTR CALLBACK SpoolerDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // Draws rotation button position (0-3) framed, with its edge bar and letter;
 // shaded when it is the selected rotation (degrees). dc null: the button's own.
 int DrawOrientationButton(HWND button, HDC dc, int position, int selectedRotation);

@@ -31,6 +31,25 @@ extern uint16_t gPendingFileInfoAction;  // FILEINFO button waiting for the wind
 extern HWND gFileInfoWindow;             // the modeless FILEINFO window, or null
 
 // ---- Spooler queues: SpoolQueueFolderAtom (shell/SpoolerFile.h) ----
+extern uint16_t gMaxSpoolQueues;          // queue records to allocate at the next start
+extern int gSpoolerLayoutMode;            // the running spooler pass gathers a layout
+extern SpoolQueue gSpecialQueueSettings;  // scaling, copies, rotation and scale value being edited
+// The used queue whose monitored folder is name (first match), or -1.
+int FindSpoolQueueByName(const char* name);
+// The queue that item index of the spooler dialog's combo 101 names, or -1.
+int SpoolQueueOfComboItem(HWND dialog, int index);
+void ShowQueueInSpoolerDialog(HWND dialog, int queue);
+void StoreQueueFromDialog(HWND dialog, int queue, ControlBinding* depthRow, ControlBinding* timeOutRow);
+// 1 when every folder typed for the queue exists; else 0 with the first missing one.
+int CheckQueueFolders(HWND dialog, char* missing);
+void PruneQueueCombos(HWND dialog);
+void StoreSpoolerOkAction(HWND dialog);
+int ShowSpoolSpecialDialog(HWND dialog, ControlBinding* row, int phase);
+int SpoolScaleOptionsHandler(HWND dialog, ControlBinding* row, int phase);
+
+// ---- Rotation buttons (owner-drawn 589-592) ----
+int DrawRotationButtonItem(const DRAWITEMSTRUCT* item, const ControlBinding* valueRow);
+void RedrawRotationButtons(HWND dialog, const ControlBinding* valueRow);
 
 // ---- Launching ----
 // Neither the job thread nor a spooler scan runs: edits take effect at once.

@@ -5,6 +5,7 @@
 #include "dialogs/DialogsInternal.h"
 #include "display/Display.h"
 #include "layout/Layout.h"
+#include "queue/Queue.h"
 #include "shell/Files.h"
 #include "shell/MainWindow.h"
 #include "shell/Screen.h"
@@ -145,10 +146,14 @@ int OptionComboHandler(HWND dialog, ControlBinding* row, int phase) {
 
 // Where a combo's choice goes when its table is applied; ids not listed store
 // nothing here (their dialogs apply them in their own steps).
-void ApplyComboSelection(HWND, ControlBinding* row) {
+void ApplyComboSelection(HWND dialog, ControlBinding* row) {
   int16_t choice = (int16_t)(row->width + row->minimum);
   switch (row->controlId) {
-  case 101: gEditedSpoolQueue = (uint16_t)choice; break;
+  case 101: { // the items are matched to the queue records by name
+    int queue = SpoolQueueOfComboItem(dialog, choice);
+    if (queue >= 0) gEditedSpoolQueue = (uint16_t)queue;
+    break;
+  }
   case 111: gEditedQueueFlushMode = (uint16_t)choice; break;
   case 583: ScalingUnits = choice; break;
   default: break;
@@ -331,5 +336,20 @@ int BrowseEditFolderHandler(HWND dialog, ControlBinding* row, int) {
   CharLowerA(start);
   SetDlgItemTextA(dialog, editRow->controlId, start);
   SetFocus(GetDlgItem(dialog, editRow->controlId));
+  return 1;
+}
+
+// ---- Action buttons -------------------------------------------------------------
+
+// "Flush" (114) asks the spooler to flush the layout it is gathering for the
+// queue shown, and closes the dialog like Cancel; while spooling is off, or
+// no layout is gathered, nothing happens. The flush bit is set in one
+// interlocked step: the spooler thread changes the same word.
+// (The layout dialogs' action buttons come with those dialogs.)
+int HandleSharedActionButton(HWND dialog, ControlBinding* row, int) {
+  if (row->controlId != 114) return 0;
+  if (!gSpoolerEnabled || !gSpoolerLayoutMode || !gSpoolQueues || gEditedSpoolQueue >= gSpoolQueueCount) return 1;
+  InterlockedOr((LONG volatile*)&gSpoolQueues[gEditedSpoolQueue].options, 1 << 13);
+  PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
   return 1;
 }

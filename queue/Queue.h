@@ -32,6 +32,8 @@ void FillEnvironmentCombo(int* widest);
 // with keepOptions its scaling options (bits 6-11), rotation and scale value
 // stay.
 void ClearSpoolerQueue(int queueIndex, int keepOptions);
+// Runs the modal "Setup Spooler" dialog owned by the main window; 1.
+int ShowSpoolerDialog();
 // The spooler thread: takes the next released file of a queue and prints it.
 DWORD WINAPI SpoolerThread(LPVOID parameter);
 int StartSpooler();

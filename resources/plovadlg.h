@@ -999,6 +999,10 @@
 #define IDS_FILE_READ_ONLY 223
 #define IDS_RESTART_TO_APPLY 228
 #define IDS_TOO_MANY_SEARCH_PATHS 264
+#define IDS_TOO_MANY_QUEUES 268
+#define IDS_CREATE_QUEUE_FOLDER 277
+#define IDS_SPOOLER_RUNNING_NO_CHANGES 280
+#define IDS_QUEUE_FOLDER_NOT_CREATED 283
 #define IDS_PROPERTY_SHEET_ERROR 337
 #define IDS_CONVERT_AS_TITLE 2072
 #define IDS_DIROPEN_TITLE 9104 /* "Select a Directory", the chooser's caption */
@@ -1020,10 +1024,16 @@
 #define IDS_WINOPTS_LABEL_FIRST 9180 /* 9180-9199 */
 #define IDS_RGBOPTS_LABEL_FIRST 9200 /* 9200-9229 */
 #define IDS_TITLE_RGBOPTS 9105
-/* Unnamed statics and group boxes of the option dialogs: 7000-7099 */
+#define IDS_TITLE_SPOOLER 9106
+#define IDS_TITLE_SPOOLSPECIAL 9107
+#define IDS_SPOOLER_LABEL_FIRST 9230 /* 9230-9269, in the order of kSpoolerLabels */
+#define IDS_FLUSH_MODE_FIRST 9266 /* 9266-9269, the flush modes of combo 111 */
+#define IDS_SPOOLSPECIAL_LABEL_FIRST 9270 /* 9270-9289 */
+/* Unnamed statics and group boxes of the option dialogs: 7000-7199 */
 #define IDC_OPT_STATIC_FIRST 7000
-/* Controls named by number in the dialogs' binding tables (331-370, 551-559,
- * 589-592, 776-780, 936, 1826-1840, 3052-3064, 3352) keep their numbers. */
+/* Controls named by number in the dialogs' binding tables (101-129, 331-370,
+ * 551-559, 589-592, 776-780, 881-890, 936, 1826-1840, 3052-3064, 3352) keep
+ * their numbers. */
 #define IDC_OPT_OK 3
 #define IDC_OPT_HELP 4
 #define IDC_SUPPORT_PICTURE 936

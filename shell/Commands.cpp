@@ -424,6 +424,7 @@ static LRESULT OnPostScriptOptions(HWND, WORD, LPARAM) { return ShowJawsOptsDial
 static LRESULT OnInkBalance(HWND, WORD, LPARAM) { return ShowRgbOptsDialog(), 0; }
 static LRESULT OnMiscellaneous(HWND, WORD, LPARAM) { return ShowMiscOptsDialog(), 0; }
 static LRESULT OnWindowOptions(HWND, WORD, LPARAM) { return ShowWinOptsDialog(), 0; }
+static LRESULT OnSetupSpooler(HWND, WORD, LPARAM) { return ShowSpoolerDialog(), 0; }
 static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(), 0; }
 
 // ---- The table -------------------------------------------------------------
@@ -476,7 +477,7 @@ static const MainCommandRow kMainCommands[] = {
     NOT_YET(CMD_ADD_PRINTER, CMDSEND_POST, 0, 0),                      // printer set-up sheet
     NOT_YET(CMD_EDIT_PRINTER, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_REMOVE_PRINTER, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_SETUP_SPOOLER, CMDSEND_USER, 0, 0),                    // spooler dialog
+    OWN(CMD_SETUP_SPOOLER, CMDSEND_USER, 0, 0, OnSetupSpooler),
     OWN(CMD_TOGGLE_SPOOLER, CMDSEND_POST, 0, 0, OnToggleSpooler),
     OWN(CMD_TOGGLE_LOG_FILE, CMDSEND_USER, 0, 0, OnToggleLogFile),
     OWN(CMD_OPEN_JOB_DISPLAY, CMDSEND_TIMEOUT, SMTO_NORMAL, 1000, OnOpenJobDisplay), // display window

@@ -72,7 +72,7 @@ static const ExpectedCommand kExpected[] = {
     {35, "CMD_SAVE_ENVIRONMENT", OWN},            {36, "CMD_SAVE_ENVIRONMENT_AS", OWN},
     {37, "CMD_RESTORE_ENVIRONMENT", OWN},             {38, nullptr, NOT_IMPLEMENTED},
     {39, "CMD_ADD_PRINTER", NOT_YET},             {40, "CMD_EDIT_PRINTER", NOT_YET},
-    {41, "CMD_REMOVE_PRINTER", NOT_YET},          {42, "CMD_SETUP_SPOOLER", NOT_YET},
+    {41, "CMD_REMOVE_PRINTER", NOT_YET},          {42, "CMD_SETUP_SPOOLER", OWN},
     {43, "CMD_TOGGLE_SPOOLER", OWN},              {44, "CMD_TOGGLE_LOG_FILE", OWN},
     {45, "CMD_OPEN_JOB_DISPLAY", OWN},            {46, "CMD_SHOW_DISPLAY_PAGE", OWN},
     {47, "CMD_JOB_FINISHED", OWN},                {48, "CMD_CREATE_LAYOUT_WINDOW", NOT_YET},

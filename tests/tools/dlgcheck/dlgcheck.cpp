@@ -244,6 +244,8 @@ static const DialogOpening kDialogs[] = {
     {"WINOPTS", CMD_WINDOW_OPTIONS, {}, IDS_TITLE_WINOPTS, nullptr},
     {"RGBOPTS", CMD_INK_BALANCE, {}, IDS_TITLE_RGBOPTS, nullptr},
     {"MARLOSUPPORT", CMD_PRINTER_SUPPORT, {}, 0, "Marlo Technical Support"},
+    {"SPOOLER", CMD_SETUP_SPOOLER, {}, IDS_TITLE_SPOOLER, nullptr},
+    {"SPOOLSPECIAL", CMD_SETUP_SPOOLER, {129}, IDS_TITLE_SPOOLSPECIAL, nullptr},
     {"DIROPEN", CMD_OUTPUT_OPTIONS, {346}, 0, "Select a Directory"},
 };
 
