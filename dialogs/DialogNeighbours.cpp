@@ -1,6 +1,6 @@
 // Weak stand-ins for what the option dialogs use of neighbours not built yet:
-// the shell's dialog state, the FILEINFO window and the spooler's launcher
-// and pass state. Each goes when its owner lands.
+// the shell's dialog state, the FILEINFO window, the spooler's launcher and
+// pass state, and the preview views. Each goes when its owner lands.
 #include "dialogs/Dialogs.h"
 #include "dialogs/DialogsInternal.h"
 #include "queue/Queue.h"
@@ -24,3 +24,12 @@ QM_STAND_IN int ShowSpoolerDialog() {
   DialogBoxParamA(gResourceInstance, "SPOOLER", gMainWindow, SpoolerDlgProc, 0);
   return 1;
 }
+
+// The preview views (until they land a view has no fit mode, no zoom and
+// nothing to recompute; the window itself is repainted by its caller).
+QM_STAND_IN void ResetPreviewView(int, int) {}
+QM_STAND_IN int ComputeFitZoom(int, int) { return 0; }
+QM_STAND_IN void SetDisplayZoom(int) {}
+QM_STAND_IN void SetLayoutZoom(int) {}
+QM_STAND_IN int PreviewFitMode(int) { return -1; }
+QM_STAND_IN int PreviewZoom(int) { return 0; }

@@ -85,5 +85,16 @@ InkTestResult RunInkTest(const InkBalanceSet& set, int fromCmyk, const int16_t t
 void DrawColorSwatch(HWND window, HDC dc, int left, int top, int right, int bottom, int a, int b, int c, int d,
                      int fromCmyk);
 
+// ---- Display preview: the views of the job display and the layout window ----
+// (layoutWindow 0 the job display, 1 the layout window; fit modes 0 page,
+// 1 width, 2 height; zooms in 1/100 %)
+void ResetPreviewView(int clear, int jobDisplay);
+int ComputeFitZoom(int layoutWindow, int mode);
+void SetDisplayZoom(int zoom);
+void SetLayoutZoom(int zoom);
+// The view's fit mode (-1 none) and its zoom.
+int PreviewFitMode(int layoutWindow);
+int PreviewZoom(int layoutWindow);
+
 // ---- Colour management: the curve graphs ----
 // DrawCurveGraph: colour/Colour.h

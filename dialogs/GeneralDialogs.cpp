@@ -6,6 +6,8 @@
 #include "dialogs/Dialogs.h"
 #include "dialogs/DialogsInternal.h"
 #include "dialogs/SettingsWork.h"
+#include "display/Display.h"
+#include "layout/Layout.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "shell/EnvironmentFiles.h"
@@ -425,10 +427,47 @@ static INT_PTR CALLBACK WinOptsDlgProc(HWND dialog, UINT message, WPARAM wParam,
   return CommonDialogMessage(dialog, message, wParam, lParam, kWinOptsTable, COUNT(kWinOptsTable));
 }
 
-// The settings are written at once. The preview windows' ruler and image
-// refresh belongs to their views, which this build does not have.
+// A preview window whose rulers were switched: the view loses its scroll
+// bars, the two rulers go (painting makes them again), the client area gives
+// the rulers' room or takes it back (only when the rulers were switched: a
+// change of the layout's images alone keeps the size), and the zoom is worked
+// out again - for the fit mode in force, else the zoom shown. The job display
+// keeps rulers 0 and 2, the layout window 1 and 3.
+static void RefitPreviewForRulers(HWND window, int layoutWindow, bool rulersChanged, bool rulersOn) {
+  int fitMode = PreviewFitMode(layoutWindow);
+  int zoom = PreviewZoom(layoutWindow);
+  ResetPreviewView(0, !layoutWindow);
+  for (int i : {layoutWindow + 2, layoutWindow}) {
+    if (gRulerWindows[i]) DestroyWindow(gRulerWindows[i]);
+    gRulerWindows[i] = nullptr;
+  }
+  int rulerWidth = 2 * GetSystemMetrics(SM_CXHTHUMB), rulerHeight = GetSystemMetrics(SM_CYVTHUMB) * 3 / 2;
+  int sign = rulersOn ? -1 : 1;
+  RECT box;
+  GetWindowRect(window, &box);
+  if (rulersChanged)
+    SetWindowPos(window, nullptr, 0, 0, box.right - box.left + sign * rulerWidth, box.bottom - box.top + sign * rulerHeight,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  if (fitMode >= 0) zoom = ComputeFitZoom(layoutWindow, fitMode);
+  if (layoutWindow)
+    SetLayoutZoom(zoom);
+  else
+    SetDisplayZoom(zoom);
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+}
+
+// The settings are written at once; the preview windows follow a change of
+// their rulers or of the layout's images.
 int ShowWinOptsDialog() {
+  int32_t displayRulers = WinDispRulers, layoutRulers = WinLayRulers, noImages = WinInhibitLayImages;
   RunOptionDialog("WINOPTS", WinOptsDlgProc, nullptr, 0);
+  bool displayWasOn = displayRulers == 1827, displayOn = WinDispRulers == 1827;
+  bool layoutWasOn = layoutRulers == 1834, layoutOn = WinLayRulers == 1834;
+  if (WinDispRulers != displayRulers && gDisplayWindow)
+    RefitPreviewForRulers(gDisplayWindow, 0, displayOn != displayWasOn, displayOn);
+  if ((WinLayRulers != layoutRulers || WinInhibitLayImages != noImages) && gLayoutWindow)
+    RefitPreviewForRulers(gLayoutWindow, 1, layoutOn != layoutWasOn, layoutOn);
   return 1;
 }
 

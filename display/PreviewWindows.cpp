@@ -11,7 +11,7 @@ PreviewFrame GetDisplayFrame(void) {
   f.frameWidth = GetSystemMetrics(SM_CXFRAME);
   f.frameHeight = GetSystemMetrics(SM_CYFRAME);
   f.captionHeight = GetSystemMetrics(SM_CYCAPTION);
-  if (WinDispRulers) {
+  if (WinDispRulers == 1827) { // 1827 on, 1826 (or never set) off
     f.rulerWidth = 2 * GetSystemMetrics(SM_CXHTHUMB);
     f.rulerHeight = GetSystemMetrics(SM_CYVTHUMB) * 3 / 2;
   }

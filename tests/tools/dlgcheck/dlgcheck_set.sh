@@ -92,6 +92,28 @@ open_check "open one file" "$W\\one.tif" "job: $W\\one.tif"
 open_check "open two files" '"one.tif" "two.tif"' "job: $W\\two.tif"
 open_check "open a file that is no job" "$W\\none.tif" ""
 
+# The spooler set-up: two new hot folders (created when asked; the first
+# Add also creates the save and done folders of the first start's queue,
+# which the controls still show), then the queue file written at shut-down
+# holds the default queue and both new ones.
+B277="box 277: Specified queue does not exist. Create it? "
+check "SPOOLER two new queues" "--command 42 text:101=$W\\hot\\in answer:yes answer:yes answer:yes click:116 text:101=$W\\hot2 answer:yes click:116 ok" \
+  "$B277$W\\hot\\in|$B277${W,,}\\spooler\\save|$B277${W,,}\\spooler\\done|$B277$W\\hot2"
+for folder in "$PROG/hot/in" "$PROG/hot2" "$PROG/spooler/save" "$PROG/spooler/done"; do
+  [ -d "$folder" ] || { echo "FAIL: SPOOLER did not create $folder"; fail=1; }
+done
+if ! python3 - "$PROG/qmarch.spl" "$W" <<'PY'
+import sys
+lines = [l for l in open(sys.argv[1], newline="").read().split("\r\n") if l]
+folders = [l.split(", ")[5].lower() for l in lines]
+w = sys.argv[2].lower()
+want = [w + "\\spooler", w + "\\hot\\in", w + "\\hot2"]
+if folders != want or any(len(l.split(", ")) != 26 for l in lines):
+    print("queue file:", lines)
+    sys.exit(1)
+PY
+then echo "FAIL: the queue file after shut-down"; fail=1; fi
+
 # Window options are not kept in the settings file.
 check "WINOPTS" "--command 61 click:1827 click:1832 click:1830 click:1834 click:1835 click:1840 ok" ""
 exit $fail
