@@ -121,9 +121,27 @@ static void NameConversionOutput(WORD id) {
   }
 }
 
+// The Convert As commands ask for the output file in the file dialog,
+// starting from the name the template gave. Cancelled: a worker finds the
+// path empty and stops the page; a FILEINFO action keeps the name (the
+// window, which is not in this build, takes its item again).
+static bool IsConvertAs(WORD id) { return id == CMD_CONVERT_AS || id == CMD_CONVERT_AS_TIFF || id == CMD_CONVERT_AS_CT; }
+
+static void AskConversionName(HWND window) {
+  if (ShowFileDialog(window, gOutputFilePath, gOutputFileName, OutputDirectory, nullptr,
+                     FILEDLG_CONVERT_AS | FILEDLG_CONVERT_AS_2))
+    return;
+  if (gFileInfoReopen)
+    gFileInfoReopen = 0;
+  else
+    gOutputFilePath[0] = 0;
+}
+
 static LRESULT OnConvert(HWND window, WORD id, LPARAM lParam) {
   if (gConvertRequest) {
     NameConversionOutput(id);
+    // A display run and a print-only file take their names without asking.
+    if (IsConvertAs(id) && !gDisplayMode && SaveAndPrint != 337) AskConversionName(window);
     return 0;
   }
   bool saved = false;

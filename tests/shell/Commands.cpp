@@ -6,10 +6,13 @@
 #include <catch2/catch.hpp>
 #include <string.h>
 #include <string>
+#include <vector>
 #include "ListTestFolder.h"
 #include "dialogs/FileDialogsInternal.h"
 #include "support/TestWindows.h"
+#include "support/DialogDriver.h"
 #include "support/LineRecorder.h"
+#include "support/TestFiles.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "shell/OwnersDeclarations.h"
@@ -477,7 +480,6 @@ TEST_CASE("a worker's convert request names the output file after the job title"
       {CMD_CONVERT, 332, 336, "C:\\out\\Job.CT", "Job.CT"},
       {CMD_CONVERT, 333, 335, "C:\\out\\Job.rtl", "Job.rtl"},
       {CMD_CONVERT_TO_TIFF, 331, 335, "C:\\out\\Job.tif", "Job.tif"},
-      {CMD_CONVERT_AS_TIFF, 332, 335, "C:\\out\\Job.tif", "Job.tif"},
       {CMD_CONVERT, 331, 337, "", ""}, // printed and not kept
   };
   TestMainWindow main;
@@ -520,6 +522,64 @@ TEST_CASE("a worker's convert request names the output file after the job title"
   lstrcpynA(TemporaryDirectory, savedTemp, sizeof TemporaryDirectory);
   lstrcpynA(gJobFileTitle, savedTitle, sizeof gJobFileTitle);
   gOutputFilePath[0] = gOutputFileName[0] = 0;
+}
+
+TEST_CASE("a worker's Convert As request asks for the name in the Convert As dialog") {
+  struct Case {
+    const char* name;
+    const char* typed; // nullptr: Cancel
+    int fileInfoReopen;
+    std::string expected; // below the scratch folder; "" empty, "=" the template's name kept
+  } cases[] = {
+      {"a chosen name", "chosen.tif", 0, "chosen.tif"},
+      {"cancelled", nullptr, 0, ""},
+      {"cancelled from FILEINFO", nullptr, 1, "Job.tif"},
+  };
+  TestMainWindow main;
+  MessageBoxRecorder recording;
+  gResourceInstance = GetModuleHandleA(nullptr);
+  std::string folder = MakeScratchFolder("convas");
+  folder.pop_back(); // the dialog gives folders without their final backslash
+  short savedType = OutputType, savedSave = SaveAndPrint;
+  char savedOut[256], savedTitle[256];
+  lstrcpynA(savedOut, OutputDirectory, sizeof savedOut);
+  lstrcpynA(savedTitle, gJobFileTitle, sizeof savedTitle);
+  lstrcpynA(gJobFileTitle, "Job.PS", sizeof gJobFileTitle);
+  for (const Case& c : cases) {
+    SECTION(c.name) {
+      OutputType = 332; // CT output, but the TIFF variant writes TIFF
+      SaveAndPrint = 335;
+      lstrcpynA(OutputDirectory, folder.c_str(), sizeof OutputDirectory);
+      gFileInfoReopen = c.fileInfoReopen;
+      std::string title, shownName;
+      std::vector<DialogStep> steps = {Call([&](HWND d) {
+        char text[256] = "";
+        GetWindowTextA(d, text, sizeof text);
+        title = text;
+        GetDlgItemTextA(d, 1148, text, sizeof text);
+        shownName = text;
+      })};
+      if (c.typed) steps.push_back(Call([&](HWND d) { SetDlgItemTextA(d, 1148, c.typed); }));
+      steps.push_back(Command(c.typed ? IDOK : IDCANCEL));
+      DialogDriver driver(steps, 10000);
+      gConvertRequest = 1;
+      CHECK(driver.Run([&] { DispatchMainCommand(main.window, CMD_CONVERT_AS_TIFF, 0); }));
+      gConvertRequest = 0;
+      CHECK(title == "Convert As");
+      CHECK(shownName == "Job.tif");
+      std::string path = c.expected.empty() ? "" : folder + "\\" + c.expected;
+      CHECK(lstrcmpiA(gOutputFilePath, path.c_str()) == 0);
+      CHECK(gFileInfoReopen == 0);
+      CHECK(OutputType == 332);
+    }
+  }
+  CHECK(recording.boxes.empty());
+  OutputType = savedType;
+  SaveAndPrint = savedSave;
+  lstrcpynA(OutputDirectory, savedOut, sizeof OutputDirectory);
+  lstrcpynA(gJobFileTitle, savedTitle, sizeof gJobFileTitle);
+  gOutputFilePath[0] = gOutputFileName[0] = 0;
+  RemoveFolderTree(folder + "\\");
 }
 
 TEST_CASE("switching the spooler while a job runs is put off with a message") {
