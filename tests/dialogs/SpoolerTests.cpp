@@ -208,11 +208,16 @@ TEST_CASE("deleting the second of three queues moves the third into its place", 
 
 TEST_CASE("OK adds a queue under a new name and updates the shown one under its own", "[spooler]") {
   Queues q;
-  std::string a = q.Use(0, "a");
+  std::string a = q.Use(0, "a", (1u << 6) | (1u << 10)); // scaled to a width
+  q.records[0].scaleValue = 72000;
+  q.records[0].rotation = 90;
   std::string b = q.folder + "b";
   CreateDirectoryA(b.c_str(), nullptr);
-  REQUIRE(Run({TypeText(113, "30"), Command(3)}).finished);
+  REQUIRE(Run({TypeText(113, "30"), Click(121), Command(3)}).finished);
   CHECK(q.records[0].timeOut == 30);
+  CHECK(q.records[0].options == ((1u << 5) | (1u << 6) | (1u << 10))); // the special options stay
+  CHECK(q.records[0].scaleValue == 72000);
+  CHECK(q.records[0].rotation == 90);
   CHECK(q.records[1].texts[0] == 0);
   REQUIRE(Run({TypeText(101, b), Command(3)}).finished);
   CHECK(q.Name(0) == a);
@@ -328,4 +333,44 @@ TEST_CASE("the special dialog keeps the outer dialog's restart note", "[spooler]
   CHECK(r.boxes == std::vector<std::string>{Text(IDS_RESTART_TO_APPLY)});
   CHECK(gMaxSpoolQueues == 9);
   gMaxSpoolQueues = 5;
+}
+
+TEST_CASE("Flush marks the shown queue only while the spooler gathers a layout", "[spooler]") {
+  struct Case {
+    const char* name;
+    int enabled, layoutMode;
+    bool flushed; // the bit is set and the dialog closed by itself
+  } cases[] = {
+      {"spooling off", 0, 0, false},
+      {"spooling without a layout", 1, 0, false},
+      {"spooling with a layout", 1, 1, true},
+  };
+  for (const Case& c : cases) {
+    SECTION(c.name) {
+      Queues q;
+      q.Use(0, "a");
+      q.Use(1, "b");
+      gSpoolerEnabled = c.enabled;
+      gSpoolerLayoutMode = c.layoutMode;
+      bool open = true;
+      // A flush closes the dialog; otherwise it is still in front after the click.
+      std::vector<DialogStep> steps = {Call([](HWND d) {
+                                         SendDlgItemMessageA(d, 101, CB_SETCURSEL, 1, 0);
+                                         SendMessageA(d, WM_COMMAND, MAKEWPARAM(101, CBN_SELCHANGE), 0);
+                                       }),
+                                       Click(114)};
+      if (!c.flushed) {
+        open = false;
+        steps.push_back(Call([&](HWND d) { open = GetDlgItem(d, 101) != nullptr; }));
+        steps.push_back(Command(2));
+      }
+      Result r = Run(steps);
+      gSpoolerLayoutMode = 0;
+      CHECK(r.finished);
+      int shown = gEditedSpoolQueue;
+      CHECK((bool)(q.records[shown].options & (1u << 13)) == c.flushed);
+      CHECK_FALSE(q.records[1 - shown].options & (1u << 13));
+      if (!c.flushed) CHECK(open);
+    }
+  }
 }
