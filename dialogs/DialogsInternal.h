@@ -68,3 +68,25 @@ void DrawColorSwatch(HWND window, HDC dc, int left, int top, int right, int bott
 
 // ---- Colour management: the curve graphs ----
 // DrawCurveGraph: colour/Colour.h
+
+// ---- Printer set-up sheet (dialogs/PrinterSetupSheet.cpp) ----
+struct PrinterDefinition;
+extern int32_t gEditPrinterType;  // the working printer type
+extern int32_t gEditPrinterModel; // the current model of that type
+extern int32_t gEditPrinterPort;  // the working port's position in the full port list, plus 250
+INT_PTR CALLBACK AddPrinterPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+int PrinterNameHandler(HWND page, ControlBinding* row, int phase);
+int PrinterActionHandler(HWND page, ControlBinding* row, int phase);
+int FillPrinterModelCombo(HWND page, ControlBinding* row, int phase);
+int OwnPortCheckHandler(HWND page, ControlBinding* row, int phase);
+int TestIpAddressHandler(HWND page, ControlBinding* row, int phase);
+int CheckNewPrinterName(HWND page, ControlBinding* row, int phase);
+// Run after OK: asks about a typed name not yet added (519) or a definition
+// changed but not yet edited (520).
+void ConfirmPendingPrinterChange(HWND page);
+// The three actions: 1 when the list changed, 0 when refused.
+int AddPrinterFromPage(HWND page);
+int EditPrinterDefinition(HWND page);
+int RemoveSelectedPrinter(HWND page);
+void LoadPageTcpIpFields(const PrinterDefinition* definition);
+void StorePageTcpIpFields(PrinterDefinition* definition);
