@@ -149,7 +149,7 @@ static int PortPosition(HWND page, int portIndex) {
 static void PortOfPosition(HWND page, int p, int32_t* portIndex, char* portName, int size) {
   int last = ComboCount(page, IDC_PRINTER_PORT) - 1;
   *portIndex = p >= last || p < 0 ? PORT_NONE : PORT_WINDOWS_FIRST + p;
-  if (*portIndex == PORT_NONE) lstrcpynA(portName, "None", size);
+  if (*portIndex == PORT_NONE) lstrcpynA(portName, "none", size); // as the list file writes it
   else ComboText(page, IDC_PRINTER_PORT, portName, size);
 }
 
