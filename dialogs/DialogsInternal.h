@@ -44,6 +44,10 @@ struct SheetPage {
   UINT titleId;    // string id of its title
   DLGPROC procedure;
 };
+// PropertySheetA of comctl32, loaded by name (library receives the module to
+// free after the sheet); null after a beep when either is missing.
+typedef INT_PTR(WINAPI* PropertySheetFunction)(const struct _PROPSHEETHEADERA*);
+PropertySheetFunction LoadPropertySheet(HMODULE* library);
 // Shows a modal sheet of the pages (comctl32 loaded by name; a missing
 // library beeps and returns 0), then applies exchange when nothing runs.
 int ShowOptionSheet(const SheetPage* pages, int pageCount, UINT captionId, void (*exchange)(int));

@@ -16,6 +16,7 @@
 #include "dialogs/Dialogs.h"
 #include "dialogs/DialogsInternal.h"
 #include "output/Output.h"
+#include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "shell/EnvironmentFiles.h"
@@ -176,8 +177,13 @@ static int32_t* const kMediaSettings[MARLO_MEDIA_LISTS] = {&gMarloK60Media, &gMa
 
 enum : uint32_t { MODE_VARIABLE_DOTS = 0x200, MODE_INK_COUNT = 0x70, MODE_CLEARED = 0x180 };
 
+// Working copies that were never loaded would overwrite the active settings.
+static bool sMarloLoaded;
+
 void ExchangeMarloSettings(int load) {
+  if (!load && !sMarloLoaded) return;
   if (load) {
+    sMarloLoaded = true;
     gMarloWork.cut = MarloCut;
     for (int i = 0; i < MARLO_MEDIA_LISTS; i++) gMarloWork.media[i] = *kMediaSettings[i];
     gMarloWork.rotation = MarloK60Rotation;
@@ -201,6 +207,11 @@ void ExchangeMarloSettings(int load) {
   }
   gMarloWork.model = 907 + model;
 }
+
+// The deferred apply at a job's end finds the routine in its slot.
+static const struct MarloExchangeRegistrar {
+  MarloExchangeRegistrar() { gDeferredExchanges[EXCHANGE_MARLO] = ExchangeMarloSettings; }
+} kMarloExchangeRegistrar;
 
 // ---- The page ------------------------------------------------------------------
 

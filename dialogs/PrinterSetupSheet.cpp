@@ -13,6 +13,7 @@
 #include "output/Output.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
+#include "shell/EnvironmentIndex.h"
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
 #include "shell/PrinterList.h"
@@ -57,26 +58,6 @@ static int FindPageModels(int type) {
   for (int i = 0; i < (int)(sizeof kPageModels / sizeof kPageModels[0]); i++)
     if (kPageModels[i].type == type) return i;
   return -1;
-}
-
-static int* WorkingModelOf(int type) {
-  static int32_t novajet, hp;
-  switch (type) {
-  case PRINTER_MARLO: return &MarloModel;
-  case PRINTER_ROLAND: return &RolandType;
-  case PRINTER_NOVAJET: novajet = NovaType; return &novajet;
-  case PRINTER_HP: hp = HPModel; return &hp;
-  }
-  return nullptr;
-}
-
-static void StoreWorkingModel(int type, int model) {
-  switch (type) {
-  case PRINTER_NOVAJET: NovaType = (int16_t)model; break;
-  case PRINTER_MARLO: MarloModel = model; break;
-  case PRINTER_HP: HPModel = (int16_t)model; break;
-  case PRINTER_ROLAND: RolandType = model; break;
-  }
 }
 
 static HWND Item(HWND page, int id) { return GetDlgItem(page, id); }
@@ -179,7 +160,7 @@ static void ShowDefinition(HWND page, const PrinterDefinition* definition) {
   if (!definition) return;
   gEditPrinterType = definition->type;
   gEditPrinterModel = definition->model;
-  StoreWorkingModel(definition->type, definition->model);
+  SetPrinterModel(definition->type, definition->model);
   SendDlgItemMessageA(page, IDC_PRINTER_MAKER, CB_SETCURSEL, definition->type == PRINTER_MARLO ? 0 : -1, 0);
   FillPrinterModelCombo(page, nullptr, 0);
   SendDlgItemMessageA(page, IDC_PRINTER_PORT, CB_SETCURSEL, PortPosition(page, definition->portIndex), 0);
@@ -216,8 +197,8 @@ static int MakerHandler(HWND page, ControlBinding*, int phase) {
   sPage.makerChanged = 1;
   gEditPrinterType = ComboIndex(page, IDC_PRINTER_MAKER) == 0 ? PRINTER_MARLO : gEditPrinterType;
   int list = FindPageModels(gEditPrinterType);
-  int* working = WorkingModelOf(gEditPrinterType);
-  gEditPrinterModel = working ? *working : (list >= 0 ? kPageModels[list].firstModel : 0);
+  int working = GetPrinterModel(gEditPrinterType);
+  gEditPrinterModel = working ? working : (list >= 0 ? kPageModels[list].firstModel : 0);
   FillPrinterModelCombo(page, nullptr, 0);
   if (ComboIndex(page, IDC_PRINTER_MODEL) < 0) SendDlgItemMessageA(page, IDC_PRINTER_MODEL, CB_SETCURSEL, 0, 0);
   return 1;
@@ -233,12 +214,9 @@ static int PortHandler(HWND, ControlBinding*, int phase) {
   return 1;
 }
 
-int OwnPortCheckHandler(HWND page, ControlBinding*, int) {
-  // The TCP/IP rows have no control on this page: nothing to enable.
-  (void)page;
-  return 1;
-}
-
+// The TCP/IP rows have no control on this page (no sheet offers a TCP/IP
+// port): their values pass through unchanged, nothing is enabled or tested.
+int OwnPortCheckHandler(HWND, ControlBinding*, int) { return 1; }
 int TestIpAddressHandler(HWND, ControlBinding*, int) { return 1; }
 
 void LoadPageTcpIpFields(const PrinterDefinition* definition) {
@@ -510,14 +488,9 @@ INT_PTR CALLBACK AddPrinterPageProc(HWND page, UINT message, WPARAM wParam, LPAR
 
 // Runs the sheet once; false when comctl32 or its PropertySheetA is missing.
 static bool RunSetupSheet(int command) {
-  HMODULE library = LoadLibraryA("comctl32.dll");
-  typedef INT_PTR(WINAPI * SheetFunction)(LPCPROPSHEETHEADERA);
-  SheetFunction sheet = library ? (SheetFunction)GetProcAddress(library, "PropertySheetA") : nullptr;
-  if (!sheet) {
-    MessageBeep((UINT)-1);
-    if (library) FreeLibrary(library);
-    return false;
-  }
+  HMODULE library;
+  PropertySheetFunction sheet = LoadPropertySheet(&library);
+  if (!sheet) return false;
   char word[32] = "", printer[32] = "", title[72];
   LoadStringA(gResourceInstance, CommandWord(command), word, sizeof word);
   LoadStringA(gResourceInstance, IDS_SETUP_WORD_PRINTER, printer, sizeof printer);
@@ -551,8 +524,7 @@ static bool ProgramEnding() { return gMainWindow && !IsWindow(gMainWindow); }
 
 void ShowPrinterSetupSheet(int command) {
   gEditPrinterType = Printer;
-  int* working = WorkingModelOf(Printer);
-  gEditPrinterModel = working ? *working : 0;
+  gEditPrinterModel = GetPrinterModel(Printer);
   // LPT1-LPT3 keep 250-252; "None" follows the Windows printers; a port the
   // list lacks becomes LPT1.
   int port = LPT - 250;

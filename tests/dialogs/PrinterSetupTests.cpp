@@ -11,7 +11,7 @@
 #include "shell/PrinterList.h"
 #include "shell/SettingsVariables.h"
 #include "support/DialogDriver.h"
-#include <winspool.h>
+#include "support/RawPrinters.h"
 #include <string.h>
 #include <string>
 #include <vector>
@@ -96,55 +96,16 @@ int Selected(HWND page, int id) { return (int)SendDlgItemMessageA(page, id, CB_G
 
 const char* const kRawPrinters[2] = {"QM Setup Raw A", "QM Setup Raw B"};
 
-bool AddRawPrinter(const char* name, const char* port, const std::string& unixPath) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Printing\\Spooler", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return false;
-  std::string command = "|cat > '" + unixPath + "'";
-  RegSetValueExA(key, port, 0, REG_SZ, (const BYTE*)command.c_str(), (DWORD)command.size() + 1);
-  RegCloseKey(key);
-  HANDLE printer = nullptr;
-  if (OpenPrinterA((char*)name, &printer, nullptr)) return ClosePrinter(printer), true;
-  DRIVER_INFO_3A driver = {};
-  driver.cVersion = 3;
-  driver.pName = (char*)"QM Setup Raw Driver";
-  driver.pDriverPath = (char*)"wineps.drv";
-  driver.pDataFile = (char*)"generic.ppd";
-  driver.pConfigFile = (char*)"wineps.drv";
-  AddPrinterDriverExA(nullptr, 3, (BYTE*)&driver, APD_COPY_NEW_FILES);
-  PRINTER_INFO_2A info = {};
-  info.pPrinterName = (char*)name;
-  info.pPortName = (char*)port;
-  info.pDriverName = driver.pName;
-  info.pPrintProcessor = (char*)"WinPrint";
-  info.pDatatype = (char*)"RAW";
-  info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-  printer = AddPrinterA(nullptr, 2, (BYTE*)&info);
-  if (printer) ClosePrinter(printer);
-  if (!OpenPrinterA((char*)name, &printer, nullptr)) return false;
-  ClosePrinter(printer);
-  return true;
-}
-
-void RemoveRawPrinter(const char* name) {
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSA access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterA((char*)name, &printer, &access)) return;
-  DeletePrinter(printer);
-  ClosePrinter(printer);
-}
-
 struct RawPrinters {
   bool ok;
   RawPrinters() {
     const char* build = getenv("QM_BUILD_DIR");
     std::string base = std::string(build ? build : "/tmp") + "/setup-sheet-";
-    ok = AddRawPrinter(kRawPrinters[0], "LPR:qmsetupa", base + "a.prn") &&
-         AddRawPrinter(kRawPrinters[1], "LPR:qmsetupb", base + "b.prn");
+    ok = AddRawTestPrinter(kRawPrinters[0], "LPR:qmsetupa", base + "a.prn") &&
+         AddRawTestPrinter(kRawPrinters[1], "LPR:qmsetupb", base + "b.prn");
   }
   ~RawPrinters() {
-    for (const char* name : kRawPrinters) RemoveRawPrinter(name);
+    for (const char* name : kRawPrinters) RemoveRawTestPrinter(name);
     ListWindowsPrinters();
   }
 };
@@ -250,6 +211,30 @@ TEST_CASE("the set-up sheet lists two raw Windows printers before None; the seco
   CHECK(raw->portIndex == 8);
   CHECK(std::string(raw->portName) == items[1]);
   CHECK(raw->type == PRINTER_MARLO);
+
+  // An HP definition on LPT2 given a raw printer's port keeps its maker and model.
+  PrinterDefinition plotter = Definition("Plotter", PRINTER_HP, 894, 1, "LPT2");
+  AddPrinterDefinition(&plotter);
+  lstrcpynA(QMPName, "Plotter", sizeof QMPName);
+  run = RunSheet(CMD_EDIT_PRINTER, {Call([&](HWND page) {
+                                      CHECK(ComboItem(page, IDC_PRINTER_NAME, Selected(page, IDC_PRINTER_NAME)) == "Plotter");
+                                      CHECK(Selected(page, IDC_PRINTER_MAKER) == -1); // the maker list has no "HP"
+                                      CHECK(Selected(page, IDC_PRINTER_PORT) == -1);  // nor LPT2
+                                    }),
+                                    Select(IDC_PRINTER_PORT, 1), Click(IDC_PRINTER_ACTION), Command(IDOK)});
+  CHECK(run.finished);
+  CHECK(run.boxes.empty());
+  PrinterDefinition* edited = Find("Plotter");
+  REQUIRE(edited);
+  CHECK(edited->type == PRINTER_HP);
+  CHECK(edited->model == 894);
+  CHECK(edited->portIndex == 8);
+  CHECK(std::string(edited->portName) == items[1]);
+  // The current printer's definition was selected again: the jobs use the new port.
+  CHECK(Printer == PRINTER_HP);
+  CHECK(LPT == 250 + 8);
+  CHECK(HPModel == 894);
+  QMPName[0] = 0;
   FreePrinterDefinitions();
 }
 
