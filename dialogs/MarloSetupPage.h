@@ -10,30 +10,31 @@
 struct ControlBinding;
 
 enum {
-  MARLO_MODELS = 11,      // model index = MarloModel - 907
-  MARLO_RESOLUTIONS = 12, // rows of kMarloResolutions
-  MARLO_DOT_TYPES = 10,
-  MARLO_WEAVES = 8,
-  MARLO_INK_COUNTS = 4,
-  MARLO_MEDIA_LISTS = 5,  // K60, Tundra, L30/L35, L40, L45
+    MARLO_MODELS = 11,       // model index = MarloModel - 907
+    MARLO_RESOLUTIONS = 12,  // rows of kMarloResolutions
+    MARLO_DOT_TYPES = 10,
+    MARLO_WEAVES = 8,
+    MARLO_INK_COUNTS = 4,
+    MARLO_MEDIA_LISTS = 5,  // K60, Tundra, L30/L35, L40, L45
 };
 
 // One row of the resolution table.
 struct MarloResolution {
-  int32_t x, y;     // dpi
-  int32_t variable; // 1: variable dot sizes
+    int32_t x, y;      // dpi
+    int32_t variable;  // 1: variable dot sizes
 };
 extern const MarloResolution kMarloResolutions[MARLO_RESOLUTIONS];
 
 // A list of indexes into a name table (resolutions, dot types, microweaves or
 // ink counts), in list order.
 struct MarloList {
-  int count;
-  int8_t items[MARLO_RESOLUTIONS];
+    int count;
+    int8_t items[MARLO_RESOLUTIONS];
 };
 
 // The model's capability lists (model index 0-10).
-void GetMarloCapabilities(int model, MarloList* resolutions, MarloList* dots, MarloList* weaves, MarloList* inks);
+void GetMarloCapabilities(int model, MarloList* resolutions, MarloList* dots, MarloList* weaves,
+                          MarloList* inks);
 // The dot-type and microweave lists of a model at one of its resolutions
 // (index into kMarloResolutions): its capability lists narrowed by the
 // resolution rules.
@@ -48,10 +49,10 @@ int MarloMediaList(int model, int* length);
 
 // The page's working copies (loaded and applied by ExchangeMarloSettings).
 struct MarloWork {
-  int32_t model;                     // MarloModel, 907-917
-  int32_t cut;                       // MarloCut
-  int32_t media[MARLO_MEDIA_LISTS];  // media codes of the K60, Tundra, L30/L35, L40, L45 (4760 none)
-  int16_t rotation;                  // MarloK60Rotation, degrees
+    int32_t model;                     // MarloModel, 907-917
+    int32_t cut;                       // MarloCut
+    int32_t media[MARLO_MEDIA_LISTS];  // media codes of the K60, Tundra, L30/L35, L40, L45 (4760 none)
+    int16_t rotation;                  // MarloK60Rotation, degrees
 };
 extern MarloWork gMarloWork;
 // Media codes of the K60, Tundra and L30/L35 models (those of the L40 and
