@@ -239,6 +239,29 @@ static const struct MarloExchangeRegistrar {
 
 // ---- The page ------------------------------------------------------------------
 
+// The per-model array a page row edits, or null.
+static int32_t* PendingArray(int controlId, MarloSelections& s) {
+    switch (controlId) {
+        case 918:
+            return s.bidirectional;
+        case 925:
+            return s.resolution;
+        case 926:
+            return s.dotSize;
+        case 927:
+            return s.weave;
+        case 928:
+            return s.colorCount;
+        case 931:
+            return s.borderless;
+        case 933:
+            return s.paperFeed;
+        case 934:
+            return s.rollFed;
+    }
+    return nullptr;
+}
+
 // The page's own state while it is open.
 static struct MarloPage {
     int model;                                  // model index shown
@@ -348,30 +371,14 @@ int StoreMarloComboSelection(HWND page, ControlBinding* row, int phase) {
     return 1;
 }
 
-static int BidirectionalHandler(HWND, ControlBinding*, int phase) {
-    int32_t& pending = gMarloSelectionsEdit.bidirectional[sMarlo.model];
+// Check boxes 918, 931 and edit 933: the row's value shows the model's
+// pending entry and stores it back after a change.
+static int PendingValueHandler(HWND, ControlBinding* row, int phase) {
+    int32_t& pending = PendingArray(row->controlId, gMarloSelectionsEdit)[sMarlo.model];
     if (phase == 0)
-        sMarlo.bidirectional = (int16_t)(pending != 0);
+        StoreBindingNumber(row, row->value, row->kind == BIND_KIND_CHECK ? pending != 0 : pending);
     else
-        pending = sMarlo.bidirectional;
-    return 1;
-}
-
-static int BorderlessHandler(HWND, ControlBinding*, int phase) {
-    int32_t& pending = gMarloSelectionsEdit.borderless[sMarlo.model];
-    if (phase == 0)
-        sMarlo.borderless = (int16_t)(pending != 0);
-    else
-        pending = sMarlo.borderless;
-    return 1;
-}
-
-static int MicroFeedHandler(HWND, ControlBinding*, int phase) {
-    int32_t& pending = gMarloSelectionsEdit.paperFeed[sMarlo.model];
-    if (phase == 0)
-        sMarlo.microFeed = pending;
-    else
-        pending = sMarlo.microFeed;
+        pending = BindingNumber(row, row->value);
     return 1;
 }
 
@@ -424,10 +431,10 @@ ControlBinding gMarloPageBindings[] = {
     PENDING(932, BIND_KIND_COMBO, nullptr, MediaHandler),     // media: no control
     {929, BIND_KIND_RADIO, nullptr, nullptr, BIND_APPLY_DISABLED, 2, 1, 929, 930, BlackInkHandler, 0, nullptr,
      0},
-    {933, BIND_KIND_EDIT, &sMarlo.microFeed, nullptr, BIND_APPLY_DISABLED, 4, 1, -70, 70, MicroFeedHandler, 0,
-     nullptr, 0},
-    PENDING(918, BIND_KIND_CHECK, &sMarlo.bidirectional, BidirectionalHandler),
-    PENDING(931, BIND_KIND_CHECK, &sMarlo.borderless, BorderlessHandler),
+    {933, BIND_KIND_EDIT, &sMarlo.microFeed, nullptr, BIND_APPLY_DISABLED, 4, 1, -70, 70, PendingValueHandler,
+     0, nullptr, 0},
+    PENDING(918, BIND_KIND_CHECK, &sMarlo.bidirectional, PendingValueHandler),
+    PENDING(931, BIND_KIND_CHECK, &sMarlo.borderless, PendingValueHandler),
     {934, BIND_KIND_RADIO, nullptr, nullptr, BIND_APPLY_DISABLED, 2, 1, 934, 935, FeedHandler, 0, nullptr, 0},
     {935, BIND_KIND_RADIO, nullptr, nullptr, 0, 2, 1, 934, 935, FeedHandler, 0, nullptr, 0},
     {589, BIND_KIND_BUTTON, &sMarlo.rotation, &gMarloWork.rotation, BIND_BUTTON_VALUE, 2, 1, 0, 270,
@@ -540,29 +547,6 @@ INT_PTR CALLBACK MarloSetupDlgProc(HWND page, UINT message, WPARAM wParam, LPARA
 }
 
 // ---- Apply and the change test ---------------------------------------------------
-
-// The per-model array a page row edits, or null.
-static const int32_t* PendingArray(int controlId, const MarloSelections& s) {
-    switch (controlId) {
-        case 918:
-            return s.bidirectional;
-        case 925:
-            return s.resolution;
-        case 926:
-            return s.dotSize;
-        case 927:
-            return s.weave;
-        case 928:
-            return s.colorCount;
-        case 931:
-            return s.borderless;
-        case 933:
-            return s.paperFeed;
-        case 934:
-            return s.rollFed;
-    }
-    return nullptr;
-}
 
 bool MarkPrinterPageDirty(const ControlBinding* row) {
     if (!row) return false;

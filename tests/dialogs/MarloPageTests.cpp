@@ -248,6 +248,8 @@ TEST_CASE(
         gMarloSelectionsEdit.resolution[m] = c.resolution;
         gMarloSelectionsEdit.weave[m] = c.weave;
         gMarloSelectionsEdit.rollFed[m] = 0;
+        gMarloSelectionsEdit.bidirectional[m] = 1;
+        bool shownBidirectional = false;
         ExchangeMarloSettings(1);
         std::vector<std::string> items;
         bool roll = false, microFeed = false, borderless = false;
@@ -263,7 +265,9 @@ TEST_CASE(
                                      SendDlgItemMessageA(p, 927, CB_GETLBTEXT, i, (LPARAM)text);
                                      items.push_back(text);
                                  }
+                                 shownBidirectional = IsDlgButtonChecked(p, 918) == BST_CHECKED;
                              }),
+                             Click(918),  // the model's pending entry follows the box
                              Command(IDCANCEL)},
                             10000);
         CHECK(driver.Run([&] { ShowOptionSheet(&page, 1, IDS_MARLO_PAGE_LABEL_FIRST, nullptr); }));
@@ -273,6 +277,8 @@ TEST_CASE(
         CHECK(borderless == c.borderless);
         CHECK(items == c.weaveItems);
         CHECK(gMarloSelectionsEdit.weave[m] == c.weaveAfter);
+        CHECK(shownBidirectional);
+        CHECK(gMarloSelectionsEdit.bidirectional[m] == 0);
     }
     gMarloSelections = savedActive;
     gMarloSelectionsEdit = savedPending;
