@@ -249,7 +249,7 @@ TEST_CASE(
         gMarloSelectionsEdit.weave[m] = c.weave;
         gMarloSelectionsEdit.rollFed[m] = 0;
         gMarloSelectionsEdit.bidirectional[m] = 1;
-        bool shownBidirectional = false;
+        bool shownBidirectional = false, cutAfterSheet = true, cutAfterRoll = false;
         ExchangeMarloSettings(1);
         std::vector<std::string> items;
         bool roll = false, microFeed = false, borderless = false;
@@ -268,6 +268,10 @@ TEST_CASE(
                                  shownBidirectional = IsDlgButtonChecked(p, 918) == BST_CHECKED;
                              }),
                              Click(918),  // the model's pending entry follows the box
+                             Click(935),  // sheet fed media cannot be cut
+                             Call([&](HWND p) { cutAfterSheet = IsWindowEnabled(GetDlgItem(p, 923)) != 0; }),
+                             Click(934),
+                             Call([&](HWND p) { cutAfterRoll = IsWindowEnabled(GetDlgItem(p, 923)) != 0; }),
                              Command(IDCANCEL)},
                             10000);
         CHECK(driver.Run([&] { ShowOptionSheet(&page, 1, IDS_MARLO_PAGE_LABEL_FIRST, nullptr); }));
@@ -278,6 +282,8 @@ TEST_CASE(
         CHECK(items == c.weaveItems);
         CHECK(gMarloSelectionsEdit.weave[m] == c.weaveAfter);
         CHECK(shownBidirectional);
+        CHECK_FALSE(cutAfterSheet);
+        CHECK(cutAfterRoll == c.roll);
         CHECK(gMarloSelectionsEdit.bidirectional[m] == 0);
     }
     gMarloSelections = savedActive;
