@@ -3,6 +3,7 @@
 // every option dialog and page, dialog placement and the environment change
 // note.
 #include "dialogs/DialogFramework.h"
+#include "dialogs/MarloSetupPage.h"
 #include "dialogs/DialogsInternal.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
@@ -447,6 +448,7 @@ int ReadDialogControl(HWND dialog, ControlBinding* row) {
 
 void MarkEnvironmentDirty(const ControlBinding* row) {
   if (gEnvironmentChanged) return;
+  if (MarkPrinterPageDirty(row)) return; // the printer pages' per-model rows
   if (!row->section) return;
   bool changed;
   if (row->kind == BIND_KIND_COMBO || row->kind == BIND_KIND_LIST)

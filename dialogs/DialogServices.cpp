@@ -7,6 +7,5 @@ ColorAdjustmentBlock gColorAdjustmentBlock;
 int gLayoutResolutionWork[2];
 
 // Not built yet: the printer families keep no working copies.
-void ExchangeMarloSettings(int) {}
 void ExchangeRolandSettings(int) {}
 void ExchangeQuorelSettings(int) {}

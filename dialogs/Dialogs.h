@@ -37,6 +37,8 @@ int ShowMiscOptsDialog();
 int ShowWinOptsDialog();
 int ShowMarloSupportDialog();
 int ShowRgbOptsDialog();
+// The printer set-up sheet of command 39 (add), 40 (edit) or 41 (remove).
+void ShowPrinterSetupSheet(int command);
 
 // ShowFileDialog flags.
 enum : uint16_t {

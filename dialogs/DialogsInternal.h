@@ -63,6 +63,10 @@ struct SheetPage {
   UINT titleId;    // string id of its title
   DLGPROC procedure;
 };
+// PropertySheetA of comctl32, loaded by name (library receives the module to
+// free after the sheet); null after a beep when either is missing.
+typedef INT_PTR(WINAPI* PropertySheetFunction)(const struct _PROPSHEETHEADERA*);
+PropertySheetFunction LoadPropertySheet(HMODULE* library);
 // Shows a modal sheet of the pages (comctl32 loaded by name; a missing
 // library beeps and returns 0), then applies exchange when nothing runs.
 int ShowOptionSheet(const SheetPage* pages, int pageCount, UINT captionId, void (*exchange)(int));
@@ -98,3 +102,25 @@ int PreviewZoom(int layoutWindow);
 
 // ---- Colour management: the curve graphs ----
 // DrawCurveGraph: colour/Colour.h
+
+// ---- Printer set-up sheet (dialogs/PrinterSetupSheet.cpp) ----
+struct PrinterDefinition;
+extern int32_t gEditPrinterType;  // the working printer type
+extern int32_t gEditPrinterModel; // the current model of that type
+extern int32_t gEditPrinterPort;  // the working port's position in the full port list, plus 250
+INT_PTR CALLBACK AddPrinterPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+int PrinterNameHandler(HWND page, ControlBinding* row, int phase);
+int PrinterActionHandler(HWND page, ControlBinding* row, int phase);
+int FillPrinterModelCombo(HWND page, ControlBinding* row, int phase);
+int OwnPortCheckHandler(HWND page, ControlBinding* row, int phase);
+int TestIpAddressHandler(HWND page, ControlBinding* row, int phase);
+int CheckNewPrinterName(HWND page, ControlBinding* row, int phase);
+// Run after OK: asks about a typed name not yet added (519) or a definition
+// changed but not yet edited (520).
+void ConfirmPendingPrinterChange(HWND page);
+// The three actions: 1 when the list changed, 0 when refused.
+int AddPrinterFromPage(HWND page);
+int EditPrinterDefinition(HWND page);
+int RemoveSelectedPrinter(HWND page);
+void LoadPageTcpIpFields(const PrinterDefinition* definition);
+void StorePageTcpIpFields(PrinterDefinition* definition);

@@ -117,15 +117,22 @@ INT_PTR RunOptionDialog(const char* templateName, DLGPROC procedure, void (*exch
 
 // ---- Property sheets --------------------------------------------------------------
 
-int ShowOptionSheet(const SheetPage* pages, int pageCount, UINT captionId, void (*exchange)(int)) {
-  HMODULE library = LoadLibraryA("comctl32.dll");
-  typedef INT_PTR(WINAPI * SheetFunction)(LPCPROPSHEETHEADERA);
-  SheetFunction sheet = library ? (SheetFunction)GetProcAddress(library, "PropertySheetA") : nullptr;
+PropertySheetFunction LoadPropertySheet(HMODULE* library) {
+  *library = LoadLibraryA("comctl32.dll");
+  PropertySheetFunction sheet =
+      *library ? (PropertySheetFunction)GetProcAddress(*library, "PropertySheetA") : nullptr;
   if (!sheet) {
     MessageBeep((UINT)-1);
-    if (library) FreeLibrary(library);
-    return 0;
+    if (*library) FreeLibrary(*library);
+    *library = nullptr;
   }
+  return sheet;
+}
+
+int ShowOptionSheet(const SheetPage* pages, int pageCount, UINT captionId, void (*exchange)(int)) {
+  HMODULE library;
+  PropertySheetFunction sheet = LoadPropertySheet(&library);
+  if (!sheet) return 0;
   int version = 0;
   struct VersionRecord { // the 20-byte record DllGetVersion fills
     DWORD cbSize, dwMajorVersion, dwMinorVersion, dwBuildNumber, dwPlatformID;

@@ -18,7 +18,7 @@
 enum { ESC = 0x1B, MEDIA_NONE = 4760, MAX_PLAIN_PIECE = 512 };
 enum : uint32_t { MARLO_VARIABLE_DOTS = 0x200, MARLO_7_OR_8_COLOURS = 0x60, MARLO_BORDERLESS_INHIBITED = 0x800 };
 
-uint32_t MarloModeFlags() { return gMarloVariableDots ? MARLO_VARIABLE_DOTS : 0u; }
+uint32_t MarloModeFlags() { return gMarloModeFlags | (gMarloVariableDots ? MARLO_VARIABLE_DOTS : 0u); }
 uint32_t MarloDotCodes() { return 0; }
 
 // Shared by the families whose command stream this version cannot write.

@@ -25,6 +25,9 @@ extern int gTcpIpConnectTimeoutMs;
 
 extern int gMarloDpiX, gMarloDpiY; // resolution of the Marlo model
 extern int gMarloVariableDots;     // the Marlo model prints variable dot sizes
+// Marlo mode flag word (ExchangeMarloSettings): bit 9 variable dots, bits 4-6
+// ink count 6, 7 or 8 colours; read through MarloModeFlags.
+extern uint32_t gMarloModeFlags;
 extern int gRolandFlags;           // 0x40: variable dots
 extern int gRolandDpiY;
 extern int gMimakiFlags;           // MIMAKI_* bits

@@ -7,6 +7,7 @@
 
 int gMarloDpiX, gMarloDpiY;
 int gMarloVariableDots;
+uint32_t gMarloModeFlags;
 int gRolandFlags;
 int gRolandDpiY;
 int gMimakiFlags;

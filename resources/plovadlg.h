@@ -1048,3 +1048,46 @@
 #define IDS_APR_SEARCH 334
 #define IDS_APR_NOT_FOUND 335
 #define IDS_APR_BAD_CALL 336
+/* ---- printer set-up sheet (commands 39-41) and the Marlo Setup page ---- */
+#define IDD_MARLO_SETUP 2477
+#define IDD_ADD_PRINTER 2491
+#define IDD_EDIT_PRINTER 2492
+/* Strings: messages of the set-up sheet */
+#define IDS_PRINTER_NAME_EXISTS 363
+#define IDS_PRINTER_NAME_MISSING 517
+#define IDS_ADD_PRINTER_QUESTION 519
+#define IDS_CHANGE_PRINTER_QUESTION 520
+#define IDS_ONE_PRINTER_REQUIRED 521
+/* Strings: set-up sheet texts, 33400-33429, in the order of their use */
+#define IDS_SETUP_WORD_ADD 33400
+#define IDS_SETUP_WORD_EDIT 33401
+#define IDS_SETUP_WORD_REMOVE 33402
+#define IDS_SETUP_WORD_PRINTER 33403
+#define IDS_SETUP_TEXTS_ADD 33404    /* 33404-33406: 5032, 5033, 5034 for add */
+#define IDS_SETUP_TEXTS_EDIT 33407   /* 33407-33409: for edit */
+#define IDS_SETUP_TEXTS_REMOVE 33410 /* 33410-33412: for remove */
+#define IDS_SETUP_LABEL_MAKER 33413
+#define IDS_SETUP_LABEL_MODEL 33414
+#define IDS_SETUP_LABEL_PORT 33415
+#define IDS_SETUP_PORT_NONE 33416
+/* Strings: Marlo Setup page, 33440-33599 */
+#define IDS_MARLO_PAGE_LABEL_FIRST 33440 /* 33440-33451, in the order of kMarloPageLabels */
+#define IDS_MARLO_RESOLUTION_FIRST 33460 /* 12 resolution names */
+#define IDS_MARLO_DOT_FIRST 33480        /* 10 dot-type names */
+#define IDS_MARLO_WEAVE_FIRST 33500      /* 8 microweave names */
+#define IDS_MARLO_INKS_FIRST 33510       /* 4 ink-count names */
+#define IDS_MARLO_MEDIA_FIRST 33520      /* media names of codes 4701-4738; 4760 "None" */
+#define IDS_MARLO_MEDIA_NONE 33559
+/* Controls of templates 2477, 2491 and 2492 keep their numbers (918-935,
+ * 589-592, 3456, 5026-5034); unnamed statics come from 7400-7449. */
+#define IDC_PRINTER_NAME 5026
+#define IDC_PRINTER_MAKER 5027
+#define IDC_PRINTER_MODEL 5028
+#define IDC_PRINTER_PORT 5029
+#define IDC_PRINTER_ACTION 5030
+#define IDC_PRINTER_TEXT_TOP 5032
+#define IDC_PRINTER_TEXT_HINT 5033
+#define IDC_PRINTER_LABEL_NAME 5034
+#define IDC_PRINTER_LABEL_MAKER 7401
+#define IDC_PRINTER_LABEL_MODEL 7402
+#define IDC_PRINTER_LABEL_PORT 7403

@@ -444,6 +444,8 @@ static LRESULT OnMiscellaneous(HWND, WORD, LPARAM) { return ShowMiscOptsDialog()
 static LRESULT OnWindowOptions(HWND, WORD, LPARAM) { return ShowWinOptsDialog(), 0; }
 static LRESULT OnSetupSpooler(HWND, WORD, LPARAM) { return ShowSpoolerDialog(), 0; }
 static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(), 0; }
+// Commands 39-41: the printer set-up sheet adds, edits or removes definitions.
+static LRESULT OnPrinterSetup(HWND, WORD id, LPARAM) { return ShowPrinterSetupSheet(id), 0; }
 
 // ---- The table -------------------------------------------------------------
 
@@ -492,9 +494,9 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_SAVE_ENVIRONMENT_AS, CMDSEND_USER, 0, 0, OnSaveEnvironment),
     OWN(CMD_RESTORE_ENVIRONMENT, CMDSEND_USER, 0, 0, OnRestoreEnvironment),
     NOT_IMPLEMENTED(38),
-    NOT_YET(CMD_ADD_PRINTER, CMDSEND_POST, 0, 0),                      // printer set-up sheet
-    NOT_YET(CMD_EDIT_PRINTER, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_REMOVE_PRINTER, CMDSEND_USER, 0, 0),
+    OWN(CMD_ADD_PRINTER, CMDSEND_POST, 0, 0, OnPrinterSetup),          // printer set-up sheet
+    OWN(CMD_EDIT_PRINTER, CMDSEND_USER, 0, 0, OnPrinterSetup),
+    OWN(CMD_REMOVE_PRINTER, CMDSEND_USER, 0, 0, OnPrinterSetup),
     OWN(CMD_SETUP_SPOOLER, CMDSEND_USER, 0, 0, OnSetupSpooler),
     OWN(CMD_TOGGLE_SPOOLER, CMDSEND_POST, 0, 0, OnToggleSpooler),
     OWN(CMD_TOGGLE_LOG_FILE, CMDSEND_USER, 0, 0, OnToggleLogFile),

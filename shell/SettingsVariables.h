@@ -25,10 +25,10 @@ struct MarloSelections {
     int32_t weave[MARLO_MODEL_COUNT];          // index into the weave names, 0-7
     int32_t colorCount[MARLO_MODEL_COUNT];     // 0-3: 4, 6, 7, 8 colours
     int32_t bidirectional[MARLO_MODEL_COUNT];  // 0/1
-    int32_t modeOption[MARLO_MODEL_COUNT];     // two-way mode option
+    int32_t modeOption[MARLO_MODEL_COUNT];     // two-way mode option: the black ink, 0 photo, 1 matte
     int32_t borderless[MARLO_MODEL_COUNT];     // 0/1
     int32_t paperFeed[MARLO_MODEL_COUNT];      // micro paper feed, -70..70
-    int32_t rollFed[MARLO_MODEL_COUNT];        // 0/1: roll-fed media
+    int32_t rollFed[MARLO_MODEL_COUNT];        // feed: 0 roll fed, 1 sheet fed
 };
 extern MarloSelections gMarloSelections;
 extern MarloSelections gMarloSelectionsEdit;

@@ -531,7 +531,7 @@ int RunQuillmarch(HINSTANCE instance, LPSTR, int showCommand) {
   gQueuePollTimerProc = QueuePollTimerProc;
   HACCEL accelerators = LoadAcceleratorsA(instance, MAKEINTRESOURCEA(IDR_ACCELERATORS));
   SetCursor(gArrowCursor);
-  if (QMPName[0] == '\0' || !FindPrinterDefinition(QMPName))
+  if (!gPrinterDefinitions)
     PostMessageA(gMainWindow, WM_COMMAND, kCmdAddPrinter, 0);
   StartSpooler();
   return RunMessageLoop(accelerators);

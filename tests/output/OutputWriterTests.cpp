@@ -27,6 +27,7 @@
 #include "shell/PrinterList.h"
 #include "shell/SettingsVariables.h"
 #include "shell/TimeTexts.h"
+#include "support/RawPrinters.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
@@ -588,51 +589,6 @@ namespace {
 const char* kTestPrinter = "QM Writer Raw Test";
 const char* kTestPort = "LPR:qmwritertest";
 
-// Adds (once) a printer on a port that wine's spooler runs through a pipe
-// into unixPath; true when the printer exists.
-bool AddRawTestPrinter(const std::string& unixPath) {
-  HKEY key = nullptr;
-  if (RegCreateKeyExA(HKEY_CURRENT_USER, "Software\\Wine\\Printing\\Spooler", 0, nullptr, 0, KEY_WRITE, nullptr, &key,
-                      nullptr) != ERROR_SUCCESS)
-    return false;
-  std::string command = "|cat > '" + unixPath + "'";
-  RegSetValueExA(key, kTestPort, 0, REG_SZ, (const BYTE*)command.c_str(), (DWORD)command.size() + 1);
-  RegCloseKey(key);
-  HANDLE printer = nullptr;
-  if (OpenPrinterA((char*)kTestPrinter, &printer, nullptr)) {
-    ClosePrinter(printer);
-    return true;
-  }
-  DRIVER_INFO_3A driver = {};
-  driver.cVersion = 3;
-  driver.pName = (char*)"QM Writer Raw Test Driver";
-  driver.pDriverPath = (char*)"wineps.drv";
-  driver.pDataFile = (char*)"generic.ppd";
-  driver.pConfigFile = (char*)"wineps.drv";
-  AddPrinterDriverExA(nullptr, 3, (BYTE*)&driver, APD_COPY_NEW_FILES);
-  PRINTER_INFO_2A info = {};
-  info.pPrinterName = (char*)kTestPrinter;
-  info.pPortName = (char*)kTestPort;
-  info.pDriverName = driver.pName;
-  info.pPrintProcessor = (char*)"WinPrint";
-  info.pDatatype = (char*)"RAW";
-  info.Attributes = PRINTER_ATTRIBUTE_LOCAL;
-  printer = AddPrinterA(nullptr, 2, (BYTE*)&info);
-  if (printer) ClosePrinter(printer);
-  if (!OpenPrinterA((char*)kTestPrinter, &printer, nullptr)) return false;
-  ClosePrinter(printer);
-  return true;
-}
-
-// Takes the printer out of the prefix again, so that other tests list none.
-void RemoveRawTestPrinter() {
-  HANDLE printer = nullptr;
-  PRINTER_DEFAULTSA access = {nullptr, nullptr, PRINTER_ALL_ACCESS};
-  if (!OpenPrinterA((char*)kTestPrinter, &printer, &access)) return;
-  DeletePrinter(printer);
-  ClosePrinter(printer);
-}
-
 } // namespace
 
 TEST_CASE("an installed Windows printer takes the stream raw through the spooler") {
@@ -642,7 +598,7 @@ TEST_CASE("an installed Windows printer takes the stream raw through the spooler
   std::string path = "Z:" + unixPath;
   TestFolder();
   DeleteFileA(path.c_str());
-  REQUIRE(AddRawTestPrinter(unixPath));
+  REQUIRE(AddRawTestPrinter(kTestPrinter, kTestPort, unixPath));
 
   WriterFixture fixture(64);
   gOutputSink = nullptr;
@@ -682,7 +638,7 @@ TEST_CASE("an installed Windows printer takes the stream raw through the spooler
   LPT = (int16_t)(PORT_SETTING_BASE + PORT_WINDOWS_FIRST + gWindowsPrinterAtomCount);
   CHECK(OpenOutputPort(error, sizeof error) == 1);
   CHECK(std::string(error) == "\nPort already open or unavailable");
-  RemoveRawTestPrinter();
+  RemoveRawTestPrinter(kTestPrinter);
 }
 
 TEST_CASE("a TCP/IP printer that stops reading gets the dialog, and the stream completes when it reads again") {

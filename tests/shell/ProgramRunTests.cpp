@@ -81,13 +81,21 @@ TEST_CASE("when no folder can be found the program says so and exits with 1", "[
   CHECK(boxes[0].type == MB_ICONWARNING);
 }
 
-// The boxes that ask for the printer set-up sheet (command 39, which is not
-// built yet and says so).
-static int PrinterSetupRequests(const std::vector<LoggedBox>& boxes) {
-  int count = 0;
-  for (const auto& box : boxes)
-    if (box.textId == IDS_NOT_AVAILABLE_BOX && box.extraText == "39") count++;
-  return count;
+// The printer set-up sheet ("Add Printer") the program shows, owned by its
+// main window; null when none is open.
+static BOOL CALLBACK MatchAddSheet(HWND window, LPARAM found) {
+  char title[64] = "";
+  GetWindowTextA(window, title, sizeof title);
+  if (std::string(title) == "Add Printer" && IsWindowVisible(window)) {
+    *(HWND*)found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+static HWND AddPrinterSheet(HWND main) {
+  HWND found = nullptr;
+  EnumWindows(MatchAddSheet, (LPARAM)&found);
+  return found && GetWindow(found, GW_OWNER) == main ? found : nullptr;
 }
 
 TEST_CASE("the printer lists are read at start and written back unchanged; a defined printer opens no set-up",
@@ -100,7 +108,16 @@ TEST_CASE("the printer lists are read at start and written back unchanged; a def
   WriteTextFile(folder + "qmmarlo.ini", {"[Printer Options]", "QMPName=Alpha"});
   WriteTextFile(folder + "qmmarlo.qmp", {"Quillmarch printer definition list. Rev. 1", "Name=Alpha", "Printer=Marlo",
                                          "Model=Marlo SPL40", "Port=none"});
-  CHECK(PrinterSetupRequests(StartAndClose(folder)) == 0);
+  {
+    ProgramRun run(folder);
+    REQUIRE(run.Started());
+    HWND main = run.WaitForMainWindow(20000);
+    REQUIRE(main != nullptr);
+    Sleep(500);
+    CHECK(AddPrinterSheet(main) == nullptr);
+    run.Close(main);
+    CHECK(run.WaitForExit(20000) == 0);
+  }
   CHECK(ReadFileContents(folder + "qmmarlo.qmp") == kPrinters);
 
   SECTION("without a printer definition the set-up is asked for at once") {
@@ -110,9 +127,11 @@ TEST_CASE("the printer lists are read at start and written back unchanged; a def
     REQUIRE(run.Started());
     HWND main = run.WaitForMainWindow(20000);
     REQUIRE(main != nullptr);
-    for (int i = 0; i < 100 && PrinterSetupRequests(run.Boxes()) == 0; i++) Sleep(50);
+    HWND sheet = nullptr;
+    for (int i = 0; i < 200 && !sheet; i++, Sleep(50)) sheet = AddPrinterSheet(main);
+    CHECK(sheet != nullptr);
+    // Closing the program with the sheet open ends it without asking again.
     run.Close(main);
     CHECK(run.WaitForExit(20000) == 0);
-    CHECK(PrinterSetupRequests(run.Boxes()) == 1);
   }
 }

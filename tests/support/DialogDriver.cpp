@@ -1,5 +1,7 @@
 // Test support: the thread-timer dialog driver (see DialogDriver.h).
 #include "support/DialogDriver.h"
+#include <commctrl.h>
+#include <prsht.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -140,7 +142,17 @@ void DialogDriver::Step() {
   while (next_ < steps_.size() && steps_[next_].kind == DialogStep::ANSWER) answers_.push_back(steps_[next_++].index);
   if (next_ >= steps_.size()) return;
   DialogStep& step = steps_[next_++];
-  HWND control = GetDlgItem(front, step.id);
+  // A property sheet: the steps address its current page; ok and cancel
+  // press the sheet's buttons.
+  HWND page = FindWindowExA(front, nullptr, WC_TABCONTROLA, nullptr)
+                  ? (HWND)SendMessageA(front, PSM_GETCURRENTPAGEHWND, 0, 0)
+                  : nullptr;
+  if (page && step.kind == DialogStep::COMMAND && (step.id == IDOK || step.id == 3 || step.id == IDCANCEL)) {
+    PostMessageA(front, PSM_PRESSBUTTON, step.id == IDCANCEL ? PSBTN_CANCEL : PSBTN_OK, 0);
+    return;
+  }
+  HWND target = page ? page : front;
+  HWND control = GetDlgItem(target, step.id);
   switch (step.kind) {
   case DialogStep::TEXT:
     SetFocus(control);
@@ -150,11 +162,11 @@ void DialogDriver::Step() {
   case DialogStep::CLICK: SendMessageA(control, BM_CLICK, 0, 0); break;
   case DialogStep::SELECT:
     SendMessageA(control, CB_SETCURSEL, step.index, 0);
-    SendMessageA(front, WM_COMMAND, MAKEWPARAM(step.id, CBN_SELCHANGE), (LPARAM)control);
+    SendMessageA(target, WM_COMMAND, MAKEWPARAM(step.id, CBN_SELCHANGE), (LPARAM)control);
     break;
   case DialogStep::COMMAND: PostMessageA(front, WM_COMMAND, step.id, 0); break;
   case DialogStep::FOCUS: SetFocus(control); break;
-  case DialogStep::CALL: step.call(front); break;
+  case DialogStep::CALL: step.call(target); break;
   default: break;
   }
 }

@@ -43,6 +43,8 @@ public:
   // caller's ids; these are the texts as shown).
   std::vector<std::string> boxes;
   bool timedOut = false;
+  // Every step was taken (the last one may still be at work).
+  bool Done() const { return next_ >= steps_.size(); }
   // The dialog in front of this thread, or null.
   static HWND FrontDialog();
   // The text of a message box window, or an empty text when window is none.

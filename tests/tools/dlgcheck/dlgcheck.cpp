@@ -9,8 +9,8 @@
 // writes SHOTDIR/TEMPLATE.bmp from the screen, prints "TEMPLATE ok" or each
 // fault, and cancels. Exit 0 only when every dialog opened without fault.
 //
-//   dlgcheck set --folder DIR --command N [--line TEXT] STEP... [ok|cancel]
-// opens the dialog of command N and takes the steps ("text:ID=VALUE",
+//   dlgcheck set --folder DIR --command N|--startup [--line TEXT] STEP... [ok|cancel]
+// opens the dialog of command N (or takes the one the start-up opens) and takes the steps ("text:ID=VALUE",
 // "click:ID", "select:ID=INDEX", "answer:yes|no|ok" for the next box,
 // "focus:ID", "ok" and "cancel" for the dialog in front), prints each message
 // box as "box ID: text" and the final state of every control as
@@ -203,7 +203,8 @@ static bool CaptureDialog(HWND dialog, const std::string& path, std::vector<std:
   return varied;
 }
 
-static std::vector<std::string> CheckLayout(HWND dialog, const std::string& picture) {
+// dialog is the dialog or a sheet's current page; window the window in front.
+static std::vector<std::string> CheckLayout(HWND dialog, HWND window, const std::string& picture) {
   std::vector<std::string> faults;
   RECT client;
   GetClientRect(dialog, &client);
@@ -222,8 +223,8 @@ static std::vector<std::string> CheckLayout(HWND dialog, const std::string& pict
     }
   }
   // Let the dialog finish painting before it is photographed.
-  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-  CaptureDialog(dialog, picture, &faults);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  CaptureDialog(window, picture, &faults);
   return faults;
 }
 
@@ -247,6 +248,8 @@ static const DialogOpening kDialogs[] = {
     {"SPOOLER", CMD_SETUP_SPOOLER, {}, IDS_TITLE_SPOOLER, nullptr},
     {"SPOOLSPECIAL", CMD_SETUP_SPOOLER, {129}, IDS_TITLE_SPOOLSPECIAL, nullptr},
     {"DIROPEN", CMD_OUTPUT_OPTIONS, {346}, 0, "Select a Directory"},
+    {"ADDPRINTER", CMD_ADD_PRINTER, {}, 0, "Add Printer"},
+    {"EDITPRINTER", CMD_EDIT_PRINTER, {}, 0, "Edit Printer"},
 };
 
 static std::string ExpectedTitle(const DialogOpening& d) {
@@ -348,9 +351,10 @@ static int Shot(int argc, char** argv) {
       for (int id : opening->clicks) steps.push_back(Click(id));
       steps.push_back(Call([&](HWND dialog) {
         char title[256] = "";
-        GetWindowTextA(dialog, title, sizeof title);
+        HWND window = GetAncestor(dialog, GA_ROOT); // a sheet's page: the sheet
+        GetWindowTextA(window, title, sizeof title);
         looked = ExpectedTitle(*opening) == title;
-        if (looked) faults = CheckLayout(dialog, shots + "\\" + name + ".bmp");
+        if (looked) faults = CheckLayout(dialog, window, shots + "\\" + name + ".bmp");
         else faults.push_back(std::string("the dialog in front is \"") + title + "\"");
       }));
       for (size_t i = 0; i <= opening->clicks.size(); i++) steps.push_back(Command(IDCANCEL));
@@ -376,6 +380,7 @@ static int Set(int argc, char** argv) {
   const char* folder = nullptr;
   const char* line = nullptr;
   int command = 0;
+  bool startup = false; // the dialog the start-up opens (the add sheet without printers)
   std::vector<DialogStep> steps;
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
@@ -383,6 +388,8 @@ static int Set(int argc, char** argv) {
       folder = argv[++i];
     } else if (arg == "--command" && i + 1 < argc) {
       command = atoi(argv[++i]);
+    } else if (arg == "--startup") {
+      startup = true;
     } else if (arg == "--line" && i + 1 < argc) {
       line = argv[++i];
     } else {
@@ -394,8 +401,8 @@ static int Set(int argc, char** argv) {
       steps.push_back(step);
     }
   }
-  if (!folder || command <= 0) {
-    fprintf(stderr, "usage: dlgcheck set --folder DIR --command N [--line TEXT] STEP... [ok|cancel]\n");
+  if (!folder || (command <= 0 && !startup)) {
+    fprintf(stderr, "usage: dlgcheck set --folder DIR --command N|--startup [--line TEXT] STEP... [ok|cancel]\n");
     return 2;
   }
   // The last step ends the dialog (Cancel when it is not ok or cancel); the
@@ -412,7 +419,30 @@ static int Set(int argc, char** argv) {
   Run run;
   run.script = [&] {
     DialogDriver driver(steps, 30000);
-    finished = driver.Run([&] { SendMessageA(gMainWindow, WM_COMMAND, command, 0); });
+    finished = driver.Run([&] {
+      if (!startup) {
+        SendMessageA(gMainWindow, WM_COMMAND, command, 0);
+        return;
+      }
+      // This runs inside the start-up dialog's modal loop (or before its
+      // posted command): pump until every step was taken and the last one
+      // has settled, then let that loop end the dialog.
+      DWORD deadline = GetTickCount() + 30000, idleSince = 0;
+      MSG message;
+      while ((LONG)(GetTickCount() - deadline) < 0 && !driver.timedOut) {
+        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+          idleSince = 0;
+          TranslateMessage(&message);
+          DispatchMessageA(&message);
+          continue;
+        }
+        if (driver.Done()) {
+          if (!idleSince) idleSince = GetTickCount();
+          else if (GetTickCount() - idleSince > 300) break;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+      }
+    });
     timedOut = driver.timedOut;
     if (gJobFilePath[0]) states.push_back(std::string("job: ") + gJobFilePath); // what an Open opened
     if (line) ShowMessageLine(0, line); // a line for the messages window (and its log file)

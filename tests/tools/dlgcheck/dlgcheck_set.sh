@@ -12,6 +12,8 @@ qm_scratch
 PROG="$WORK/prog"
 mkdir -p "$PROG/temp" "$PROG/out" "$PROG/logs"
 cp -r "$QM_BUILD_DIR/System" "$PROG/"
+# A defined printer: the start-up opens no add sheet.
+printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=Marlo\r\nModel=Marlo SPL40\r\nPort=none\r\n' >"$PROG/qmmarlo.qmp"
 W="Z:$(echo "$PROG" | tr / '\\')" # the folder as the program sees it
 fail=0
 

@@ -11,8 +11,10 @@ SHOTS="$QM_BUILD_DIR/shots"
 rm -rf "$SHOTS"
 mkdir -p "$SHOTS" "$WORK/prog/temp"
 cp -r "$QM_BUILD_DIR/System" "$WORK/prog/"
+# A defined printer: the start-up opens no add sheet, the edit sheet has one to show.
+printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=Marlo\r\nModel=Marlo SPL40\r\nPort=none\r\n' >"$WORK/prog/qmmarlo.qmp"
 
-TEMPLATES=(OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS RGBOPTS MARLOSUPPORT DIROPEN SPOOLER SPOOLSPECIAL)
+TEMPLATES=(OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS RGBOPTS MARLOSUPPORT DIROPEN SPOOLER SPOOLSPECIAL ADDPRINTER EDITPRINTER)
 timeout 200 wine explorer /desktop=qm,1280x1024 "$DLGCHECK" shot --folder "$WORK/prog" --out "$SHOTS" \
   "${TEMPLATES[@]}" >"$WORK/shot.out" 2>&1 || true
 cat "$WORK/shot.out"
