@@ -68,3 +68,26 @@ void DrawColorSwatch(HWND window, HDC dc, int left, int top, int right, int bott
 
 // ---- Colour management: the curve graphs ----
 // DrawCurveGraph: colour/Colour.h
+
+// ---- The Marlo Setup page (page 2 of the Printer Settings sheet) ----
+INT_PTR CALLBACK MarloSetupDlgProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+// Applies the Marlo page's binding table to its working copies (on any window:
+// every row applied without the enabled test).
+void ApplyMarloPageTable(HWND window);
+// The page's "Borderless printing" (931) for the current Marlo model.
+int MarloPageBorderless();
+
+// ---- Layout grid, job queue and preview services the printer settings call ----
+// Fits the placed images to the grid of the active settings; 0 when it refuses.
+int RefitImagesToGrid();
+// Puts items fitted to grid cells back after a change of resolution, marks or slugs.
+void RestoreGridFittedItems();
+// Tests the queued jobs against the page width again.
+void RecheckTooWideJobs();
+// Deletes done jobs as the auto-delete settings now ask.
+void ApplyAutoDelete();
+// The layout window's title into title (size characters); its length.
+int FormatDisplayTitle(char* title, int size);
+// Families' copy routines into their slots of gDeferredExchanges.
+void RegisterFamilyExchanges();
+void RegisterPrinterSettingsExchange();

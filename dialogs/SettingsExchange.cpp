@@ -100,6 +100,8 @@ void RegisterDialogExchanges() {
   gDeferredExchanges[EXCHANGE_RGB_OPTS] = ExchangeRgbOptsSettings;
   gDeferredExchanges[EXCHANGE_MISC_OPTS] = ExchangeMiscOptsSettings;
   gDeferredExchanges[EXCHANGE_FONT_CANCEL] = ExchangeFontCancelSetting;
+  RegisterPrinterSettingsExchange();
+  RegisterFamilyExchanges();
 }
 
 // The routines are in their slots before the main window loads the working copies.

@@ -425,6 +425,15 @@ static LRESULT OnInkBalance(HWND, WORD, LPARAM) { return ShowRgbOptsDialog(), 0;
 static LRESULT OnMiscellaneous(HWND, WORD, LPARAM) { return ShowMiscOptsDialog(), 0; }
 static LRESULT OnWindowOptions(HWND, WORD, LPARAM) { return ShowWinOptsDialog(), 0; }
 static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(), 0; }
+// Command 24 opens the Printer Settings sheet; posted with PRINTER_SETTINGS_APPLY
+// by the end of a run, it applies the printer settings edited meanwhile.
+static LRESULT OnPrinterOptions(HWND, WORD, LPARAM lParam) {
+  if (lParam == PRINTER_SETTINGS_APPLY)
+    ApplyPostedPrinterSettings();
+  else
+    ShowPrinterSettingsSheet();
+  return 0;
+}
 
 // ---- The table -------------------------------------------------------------
 
@@ -458,7 +467,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_OUTPUT_OPTIONS, CMDSEND_USER, 0, 0, OnOutputOptions),       // option dialogs 21-34
     NOT_YET(CMD_MULTIPAGE_OPTIONS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_LAYOUT_OPTIONS, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_PRINTER_OPTIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_PRINTER_OPTIONS, CMDSEND_USER, 0, 0, OnPrinterOptions),
     OWN(CMD_POSTSCRIPT_OPTIONS, CMDSEND_USER, 0, 0, OnPostScriptOptions),
     NOT_IMPLEMENTED(26),
     NOT_YET(CMD_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0),
