@@ -76,6 +76,9 @@ static int RecordBox(UINT textId, UINT captionId, const char* extraText, UINT ty
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   gBoxLines.push_back(line);
+  // A box of a worker thread (a print's) is answered with its default: the
+  // driver answers the boxes of the user-interface thread only.
+  if (!gMainWindow || GetWindowThreadProcessId(gMainWindow, nullptr) != GetCurrentThreadId()) return DefaultAnswer(type);
   HWND owner = DialogDriver::FrontDialog();
   return MessageBoxA(owner, text, caption, type);
 }
@@ -493,7 +496,11 @@ static int Set(int argc, char** argv) {
   run.script = [&] {
     for (const SetAction& action : actions) {
       if (!action.command) {
-        finished = PrintJob(action, &states) && finished;
+        // A driver without steps answers the boxes of the run.
+        DialogDriver boxes({}, 600000);
+        bool printed = false;
+        boxes.Run([&] { printed = PrintJob(action, &states); });
+        finished = printed && finished;
         continue;
       }
       DialogDriver driver(action.steps, 30000);
