@@ -216,3 +216,46 @@ TEST_CASE_METHOD(SheetFixture, "out-of-range edits are clamped with their messag
   CHECK(DeleteFreeSpace == 1);
   CHECK(boxes.Saw(IDS_VALUE_BELOW_MINIMUM));
 }
+
+namespace {
+std::vector<LPARAM> gPostedPrinterCommands;
+LRESULT CALLBACK RecordingMainWindow(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == CMD_PRINTER_OPTIONS) gPostedPrinterCommands.push_back(lParam);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+DWORD WINAPI ApplyOnWorker(LPVOID) {
+  ExchangePrinterSettings(0);
+  return 0;
+}
+} // namespace
+
+TEST_CASE_METHOD(SheetFixture, "the end of a run hands the printer apply to the user-interface thread",
+                 "[printer-sheet]") {
+  WNDCLASSA type = {};
+  type.lpfnWndProc = RecordingMainWindow;
+  type.hInstance = GetModuleHandleA(nullptr);
+  type.lpszClassName = "QmTestPrinterMain";
+  RegisterClassA(&type);
+  HWND saved = gMainWindow;
+  gMainWindow = CreateWindowA("QmTestPrinterMain", "", 0, 0, 0, 10, 10, nullptr, nullptr, type.hInstance, nullptr);
+  gPostedPrinterCommands.clear();
+  gPrinterSettingsWork.MirrorImage = 1;
+  // The job thread's deferred apply.
+  HANDLE thread = CreateThread(nullptr, 0, ApplyOnWorker, nullptr, 0, nullptr);
+  WaitForSingleObject(thread, 10000);
+  CloseHandle(thread);
+  CHECK(MirrorImage == 0); // nothing changed on the job thread
+  MSG message;
+  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+  REQUIRE(gPostedPrinterCommands.size() == 1);
+  CHECK(gPostedPrinterCommands[0] == PRINTER_SETTINGS_APPLY);
+  // A run that started meanwhile applies at its own end.
+  gJobThreadRunning = 1;
+  ApplyPostedPrinterSettings();
+  CHECK(MirrorImage == 0);
+  gJobThreadRunning = 0;
+  ApplyPostedPrinterSettings();
+  CHECK(MirrorImage == 1);
+  DestroyWindow(gMainWindow);
+  gMainWindow = saved;
+}
