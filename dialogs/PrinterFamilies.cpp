@@ -40,12 +40,6 @@ static void MarkSettingsChanged() {
   EnableSaveEnvironmentMenuItem(1);
 }
 
-template <typename T> static void Exchange(int load, T& active, T& working) {
-  if (load)
-    working = active;
-  else
-    active = working;
-}
 
 // ---- NovaJet, HP, Lambda -------------------------------------------------------------
 

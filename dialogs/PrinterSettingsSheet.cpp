@@ -57,21 +57,6 @@ enum {
 // copies never loaded would write zeros into the active settings.
 static bool sPrinterSettingsLoaded;
 
-template <typename T> static void Exchange(int load, T& active, T& working) {
-  if (load)
-    working = active;
-  else
-    active = working;
-}
-template <typename T, size_t N> static void ExchangeArray(int load, T (&active)[N], T (&working)[N]) {
-  for (size_t i = 0; i < N; i++) Exchange(load, active[i], working[i]);
-}
-template <size_t N> static void ExchangeText(int load, char (&active)[N], char (&working)[N]) {
-  if (load)
-    lstrcpynA(working, active, N);
-  else
-    lstrcpynA(active, working, N);
-}
 
 static void SetPrinterTypeValues(int type) {
   gLightJetOutput = type == PRINTER_LIGHTJET;

@@ -32,19 +32,6 @@ struct LoadNote {
 };
 static LoadNote sOutOptsLoaded, sJawsOptsLoaded, sMiscOptsLoaded, sFontCancelLoaded;
 
-// Copies one setting either way: load (1) active -> working, apply (0) working -> active.
-template <typename T> static void Exchange(int load, T& active, T& working) {
-  if (load)
-    working = active;
-  else
-    active = working;
-}
-template <size_t N> static void ExchangeText(int load, char (&active)[N], char (&working)[N]) {
-  if (load)
-    lstrcpynA(working, active, N);
-  else
-    lstrcpynA(active, working, N);
-}
 
 void ExchangeOutOptsSettings(int load) {
   if (!sOutOptsLoaded.Allows(load)) return;

@@ -2,7 +2,27 @@
 // family, each field of the type and width of its active setting (the
 // interpreter's colour output and memory sizes are edited as 16-bit numbers).
 #pragma once
+#include <windows.h>
+#include <stddef.h>
 #include <stdint.h>
+
+// Copies one setting either way: load (1) active -> working, apply (0)
+// working -> active; arrays element by element, texts within their buffers.
+template <typename T> inline void Exchange(int load, T& active, T& working) {
+  if (load)
+    working = active;
+  else
+    active = working;
+}
+template <typename T, size_t N> inline void ExchangeArray(int load, T (&active)[N], T (&working)[N]) {
+  for (size_t i = 0; i < N; i++) Exchange(load, active[i], working[i]);
+}
+template <size_t N> inline void ExchangeText(int load, char (&active)[N], char (&working)[N]) {
+  if (load)
+    lstrcpynA(working, active, N);
+  else
+    lstrcpynA(active, working, N);
+}
 
 struct OutOptsWork {
   int16_t OutputType;       // 331-334

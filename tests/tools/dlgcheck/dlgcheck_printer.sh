@@ -28,21 +28,7 @@ printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 72 72\n%%%%EndComments\n0 0 0 1 se
 timeout 120 wine "$DLGCHECK" set --folder "$PROG" --command 24 cancel "print:$WORK/tiny.ps" >/dev/null
 cp "$PROG/qmmarlo.ini" "$WORK/base.ini"
 
-# check NAME "STEPS" "EXPECTED BOX LINES (|-separated)" KEY=VALUE...
-check() {
-  local name="$1" steps="$2" boxes="$3"
-  shift 3
-  cp "$WORK/base.ini" "$PROG/qmmarlo.ini"
-  # shellcheck disable=SC2086
-  if ! timeout 120 wine "$DLGCHECK" set --folder "$PROG" $steps >"$WORK/out.txt" 2>&1; then
-    echo "FAIL: $name: dlgcheck set failed"; cat "$WORK/out.txt"; fail=1; return
-  fi
-  local got
-  got="$(grep '^box ' "$WORK/out.txt" | paste -sd'|' || true)"
-  if [ "$got" != "$boxes" ]; then echo "FAIL: $name: boxes '$got', expected '$boxes'"; fail=1; fi
-  if python3 "$HERE/inidiff.py" "$WORK/base.ini" "$PROG/qmmarlo.ini" "$@"; then echo "ok   $name"
-  else echo "FAIL: $name: the settings file"; fail=1; fi
-}
+source "$HERE/dlgcheck_cases.sh"
 # has LINE: the last run printed the line.
 has() {
   if ! grep -qxF "$1" "$WORK/out.txt"; then echo "FAIL: no line '$1'"; cat "$WORK/out.txt"; fail=1; fi
