@@ -27,6 +27,9 @@ extern uint16_t gPortCounts[3];   // high-speed ports, TCP/IP entries, Windows p
 // the user-interface thread only, one call at a time: called from another
 // thread it hands the apply to the main window.
 void ExchangePrinterSettings(int load);
+// A printer was made current (SelectPrinterDefinition): the working copies of
+// its type, port, model and TCP/IP settings follow, so that a later apply keeps it.
+void FollowSelectedPrinter();
 void NormalizeCropStyle();
 void ExchangeNovaJetSettings(int load);
 void ExchangeHpSettings(int load);

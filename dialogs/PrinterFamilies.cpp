@@ -35,6 +35,9 @@ enum {
   QUOREL_FIRST_RADIO = 1372,
 };
 
+static LoadNote sNovaJetLoaded, sHpLoaded, sMimakiLoaded, sRolandLoaded, sLambdaLoaded, sQuorelLoaded, sVlnLoaded,
+    sCmykTiffLoaded;
+
 static void MarkSettingsChanged() {
   gEnvironmentChanged = 1;
   EnableSaveEnvironmentMenuItem(1);
@@ -44,6 +47,7 @@ static void MarkSettingsChanged() {
 // ---- NovaJet, HP, Lambda -------------------------------------------------------------
 
 void ExchangeNovaJetSettings(int load) {
+  if (!sNovaJetLoaded.Allows(load)) return;
   NovaJetWork& w = gFamilySettingsWork.nova;
   if (load) {
     if (NovaType != NOVA_CMYK_ONLY && NovaType != NOVA_850C) NovaType = NOVA_850C;
@@ -58,6 +62,7 @@ void ExchangeNovaJetSettings(int load) {
 }
 
 void ExchangeHpSettings(int load) {
+  if (!sHpLoaded.Allows(load)) return;
   HpWork& w = gFamilySettingsWork.hp;
   Exchange(load, HPModel, w.HPModel);
   Exchange(load, HPSpecialPrint, w.HPSpecialPrint);
@@ -69,7 +74,9 @@ void ExchangeHpSettings(int load) {
   Exchange(load, HPDoubleWidth, w.HPDoubleWidth);
 }
 
-void ExchangeLambdaSettings(int load) { Exchange(load, LambdaPPMFormat, gFamilySettingsWork.LambdaPPMFormat); }
+void ExchangeLambdaSettings(int load) {
+  if (sLambdaLoaded.Allows(load)) Exchange(load, LambdaPPMFormat, gFamilySettingsWork.LambdaPPMFormat);
+}
 
 // ---- Mimaki --------------------------------------------------------------------------
 
@@ -120,6 +127,7 @@ static void DeriveMimakiValues() {
 }
 
 void ExchangeMimakiSettings(int load) {
+  if (!sMimakiLoaded.Allows(load)) return;
   MimakiWork& w = gFamilySettingsWork.mimaki;
   if (load) {
     w.MimakiModel = MimakiModel;
@@ -205,6 +213,7 @@ static void DeriveRolandValues() {
 }
 
 void ExchangeRolandSettings(int load) {
+  if (!sRolandLoaded.Allows(load)) return;
   RolandWork& w = gFamilySettingsWork.roland;
   Exchange(load, RolandType, w.RolandType);
   Exchange(load, RolandMode, w.RolandMode);
@@ -231,6 +240,7 @@ void QuorelResolutionDpi(int resolution, int32_t* x, int32_t* y) {
 }
 
 void ExchangeQuorelSettings(int load) {
+  if (!sQuorelLoaded.Allows(load)) return;
   QuorelWork& w = gFamilySettingsWork.quorel;
   if (load) {
     if (QuorelColors < 0 || QuorelColors > 3) QuorelColors = 0;
@@ -250,6 +260,7 @@ static const int16_t kVlnDpi[9][2] = {{75, 91},   {91, 75},   {91, 91},   {150, 
                                       {182, 182}, {300, 364}, {364, 300}, {364, 364}};
 
 void ExchangeVlnSettings(int load) {
+  if (!sVlnLoaded.Allows(load)) return;
   int32_t& index = gFamilySettingsWork.vlnIndex;
   if (load) {
     index = 0;
@@ -263,6 +274,7 @@ void ExchangeVlnSettings(int load) {
 }
 
 void ExchangeCmykTiffSettings(int load) {
+  if (!sCmykTiffLoaded.Allows(load)) return;
   CmykTiffWork& w = gFamilySettingsWork.cmykTiff;
   Exchange(load, CMYKResolution[0], w.CMYKResolution[0]);
   Exchange(load, CMYKResolution[1], w.CMYKResolution[1]);

@@ -53,9 +53,7 @@ enum {
   CMYK_OUTPUT = 354, RGB_OUTPUT = 355,
 };
 
-// The copies of the working record were loaded at least once: an apply of
-// copies never loaded would write zeros into the active settings.
-static bool sPrinterSettingsLoaded;
+static LoadNote sPrinterSettingsLoaded;
 
 
 static void SetPrinterTypeValues(int type) {
@@ -437,12 +435,11 @@ static bool OnUserInterfaceThread() {
 
 void ExchangePrinterSettings(int load) {
   static bool applying = false, applyAgain = false;
+  if (!sPrinterSettingsLoaded.Allows(load)) return;
   if (load) {
-    sPrinterSettingsLoaded = true;
     LoadPrinterSettings();
     return;
   }
-  if (!sPrinterSettingsLoaded) return;
   // The apply refits the layout, posts to its window and retitles it: the
   // job thread's end of run hands it to the main window.
   if (gMainWindow && !OnUserInterfaceThread()) {
@@ -459,6 +456,20 @@ void ExchangePrinterSettings(int load) {
     ApplyPrinterSettings();
   } while (applyAgain);
   applying = false;
+}
+
+void FollowSelectedPrinter() {
+  PrinterSettingsWork& w = gPrinterSettingsWork;
+  w.Printer = Printer;
+  w.LPT = LPT;
+  w.IPNo91001 = IPNo91001;
+  w.IPPort1 = IPPort1;
+  unsigned short octets[4] = {0, 0, 0, 0};
+  SplitIpAddressOctets(octets, IPAddress1);
+  memcpy(w.IPOctets, octets, sizeof octets);
+  SetPrinterTypeValues(Printer);
+  gFamilySettingsWork.nova.NovaType = NovaType;
+  gFamilySettingsWork.hp.HPModel = HPModel;
 }
 
 void RegisterPrinterSettingsExchange() { gDeferredExchanges[EXCHANGE_PRINTER] = ExchangePrinterSettings; }

@@ -23,13 +23,6 @@ JawsOptsWork gJawsOptsWork;
 MiscOptsWork gMiscOptsWork;
 int16_t gFontCancelWork;
 
-// Each family applies its working copies only once they were loaded: copies
-// that were never loaded would overwrite the active settings with zeros (a
-// run that ends before the main window loaded them, a program without one).
-struct LoadNote {
-  bool loaded = false;
-  bool Allows(int load) { return load ? (loaded = true) : loaded; }
-};
 static LoadNote sOutOptsLoaded, sJawsOptsLoaded, sMiscOptsLoaded, sFontCancelLoaded;
 
 

@@ -6,6 +6,14 @@
 #include <stddef.h>
 #include <stdint.h>
 
+// Each family applies its working copies only once they were loaded: copies
+// that were never loaded would overwrite the active settings with zeros (a
+// run that ends before the main window loaded them, a program without one).
+struct LoadNote {
+  bool loaded = false;
+  bool Allows(int load) { return load ? (loaded = true) : loaded; }
+};
+
 // Copies one setting either way: load (1) active -> working, apply (0)
 // working -> active; arrays element by element, texts within their buffers.
 template <typename T> inline void Exchange(int load, T& active, T& working) {

@@ -497,5 +497,6 @@ int SelectPrinterDefinition(char* name, int warn) {
     ExchangeRolandSettings(1);
     break;
   }
+  FollowSelectedPrinter();
   return 1;
 }

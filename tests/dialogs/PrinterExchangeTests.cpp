@@ -362,3 +362,24 @@ TEST_CASE("the printer routines fill their slots of the deferred apply", "[print
   CHECK(gDeferredExchanges[EXCHANGE_VLN] == ExchangeVlnSettings);
   CHECK(gDeferredExchanges[EXCHANGE_CMYKTIFF] == ExchangeCmykTiffSettings);
 }
+
+TEST_CASE_METHOD(PrinterFixture, "a printer made current stays current through the next apply", "[printer-exchange]") {
+  int16_t lpt = LPT;
+  int32_t rolandType = RolandType;
+  ExchangePrinterSettings(1);
+  PrinterDefinition cutter = {};
+  strcpy(cutter.name, "Cutter");
+  strcpy(cutter.portName, "LPT2");
+  cutter.type = PRINTER_ROLAND;
+  cutter.model = 1223;
+  cutter.portIndex = 1;
+  REQUIRE(AddPrinterDefinition(&cutter));
+  char name[128] = "Cutter";
+  REQUIRE(SelectPrinterDefinition(name, 0) == 1);
+  ExchangePrinterSettings(0); // the end of a run
+  CHECK(Printer == PRINTER_ROLAND);
+  CHECK(LPT == 251);
+  CHECK(RolandType == 1223);
+  RemovePrinterDefinition("Cutter");
+  LPT = lpt, RolandType = rolandType;
+}
