@@ -1,13 +1,15 @@
 // Weak stand-ins for what the option dialogs use of neighbours not built yet:
 // the shell's dialog state, the FILEINFO window, the spooler's launcher and
-// pass state, and the preview views. Each goes when its owner lands.
-#include "dialogs/Dialogs.h"
+// pass state, the preview views and title, the layout grid, and the job
+// queue's too-wide and auto-delete checks. Each goes when its owner lands.
 #include "dialogs/DialogsInternal.h"
+#include "dialogs/Dialogs.h"
 #include "queue/Queue.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow.h"
 #include "shell/Memory.h"
+#include "shell/SettingsVariables.h"
 
 #define QM_STAND_IN __attribute__((weak))
 
@@ -33,3 +35,12 @@ QM_STAND_IN void SetDisplayZoom(int) {}
 QM_STAND_IN void SetLayoutZoom(int) {}
 QM_STAND_IN int PreviewFitMode(int) { return -1; }
 QM_STAND_IN int PreviewZoom(int) { return 0; }
+
+// The layout grid: every grid is accepted, no item was fitted to a cell.
+QM_STAND_IN int RefitImagesToGrid() { return 1; }
+QM_STAND_IN void RestoreGridFittedItems() {}
+// The job queue: no queued job is checked again, nothing is deleted.
+QM_STAND_IN void RecheckTooWideJobs() {}
+QM_STAND_IN void ApplyAutoDelete() {}
+// The preview's title: none, the layout window keeps the one it has.
+QM_STAND_IN int FormatDisplayTitle(char* title, int) { return title[0] = 0, 0; }

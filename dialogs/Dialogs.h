@@ -16,11 +16,34 @@ extern ColorAdjustmentBlock gColorAdjustmentBlock;
 extern HWND gScaleRotDialog;           // the modeless SCALEROT dialog, or null
 extern int gLayoutResolutionWork[2];   // working copy of LayoutResolution
 
+// Values the printer settings keep in step with the active settings.
+extern int32_t gPageLimit[2];     // CurrImageArea + 225: the too-wide test of the job queue, 1/100 pt
+extern int32_t gLightJetOutput;   // the printer type is the LightJet
+extern int32_t gCopiesTotal;      // copies count of the last apply
+extern uint16_t gPortCounts[3];   // high-speed ports, TCP/IP entries, Windows printers of the port list
+
 // Settings copy routines: flag 1 loads the working copies from the active
-// settings, flag 0 applies them.
+// settings, flag 0 applies them. ExchangePrinterSettings(0) does its work on
+// the user-interface thread only, one call at a time: called from another
+// thread it hands the apply to the main window.
+void ExchangePrinterSettings(int load);
+// A printer was made current (SelectPrinterDefinition): the working copies of
+// its type, port, model and TCP/IP settings follow, so that a later apply keeps it.
+void FollowSelectedPrinter();
+void NormalizeCropStyle();
+void ExchangeNovaJetSettings(int load);
+void ExchangeHpSettings(int load);
 void ExchangeMarloSettings(int load);
+void ExchangeMimakiSettings(int load);
 void ExchangeRolandSettings(int load);
+void ExchangeLambdaSettings(int load);
 void ExchangeQuorelSettings(int load);
+void ExchangeVlnSettings(int load);
+void ExchangeCmykTiffSettings(int load);
+// The Quorel resolution (dpi) of a QuorelResolution value (0-2; others as 0).
+void QuorelResolutionDpi(int resolution, int32_t* x, int32_t* y);
+// Applies the page of the current printer family after the sheet's OK.
+void ApplyMarloSetupPage(HWND page);
 void ExchangeOutOptsSettings(int load);
 void ExchangeJawsOptsSettings(int load);
 void ExchangeMiscOptsSettings(int load);
@@ -39,6 +62,18 @@ int ShowMarloSupportDialog();
 int ShowRgbOptsDialog();
 // The printer set-up sheet of command 39 (add), 40 (edit) or 41 (remove).
 void ShowPrinterSetupSheet(int command);
+// Command 24: the Printer Settings sheet. 1 when the sheet ran, 0 when the
+// common controls could not be used. Posted with lParam
+// PRINTER_SETTINGS_APPLY, the command applies the working copies instead.
+int ShowPrinterSettingsSheet();
+enum { PRINTER_SETTINGS_APPLY = 0x51A9 };
+// The apply the end of a run posted: runs unless a new run started (whose end applies).
+void ApplyPostedPrinterSettings();
+// The port names of the printer set-up sheet's port combo: names (up to
+// 2 + gPortCounts[1] + gPortCounts[2] + 1 entries of 256 characters) get the
+// high-speed ports, the TCP/IP entries, every Windows printer's whole name and
+// "None"; the number of names.
+int BuildPortNameList(char (*names)[256]);
 
 // ShowFileDialog flags.
 enum : uint16_t {

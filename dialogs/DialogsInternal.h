@@ -124,3 +124,22 @@ int EditPrinterDefinition(HWND page);
 int RemoveSelectedPrinter(HWND page);
 void LoadPageTcpIpFields(const PrinterDefinition* definition);
 void StorePageTcpIpFields(PrinterDefinition* definition);
+
+// ---- The Marlo Setup page (dialogs/MarloSetupPage.h) ----
+// The page's "Borderless printing" (931) for the current Marlo model.
+int MarloPageBorderless();
+
+// ---- Layout grid, job queue and preview services the printer settings call ----
+// Fits the placed images to the grid of the active settings; 0 when it refuses.
+int RefitImagesToGrid();
+// Puts items fitted to grid cells back after a change of resolution, marks or slugs.
+void RestoreGridFittedItems();
+// Tests the queued jobs against the page width again.
+void RecheckTooWideJobs();
+// Deletes done jobs as the auto-delete settings now ask.
+void ApplyAutoDelete();
+// The layout window's title into title (size characters); its length.
+int FormatDisplayTitle(char* title, int size);
+// Families' copy routines into their slots of gDeferredExchanges.
+void RegisterFamilyExchanges();
+void RegisterPrinterSettingsExchange();

@@ -590,3 +590,8 @@ void ApplyMarloPageSelections(HWND page) {
     gLayoutResolutionWork[0] = gMarloDpiX;
     gLayoutResolutionWork[1] = gMarloDpiY;
 }
+
+int MarloPageBorderless() {
+    int model = MarloModel - 907;
+    return model >= 0 && model < MARLO_MODELS && gMarloSelections.borderless[model] != 0;
+}

@@ -23,28 +23,8 @@ JawsOptsWork gJawsOptsWork;
 MiscOptsWork gMiscOptsWork;
 int16_t gFontCancelWork;
 
-// Each family applies its working copies only once they were loaded: copies
-// that were never loaded would overwrite the active settings with zeros (a
-// run that ends before the main window loaded them, a program without one).
-struct LoadNote {
-  bool loaded = false;
-  bool Allows(int load) { return load ? (loaded = true) : loaded; }
-};
 static LoadNote sOutOptsLoaded, sJawsOptsLoaded, sMiscOptsLoaded, sFontCancelLoaded;
 
-// Copies one setting either way: load (1) active -> working, apply (0) working -> active.
-template <typename T> static void Exchange(int load, T& active, T& working) {
-  if (load)
-    working = active;
-  else
-    active = working;
-}
-template <size_t N> static void ExchangeText(int load, char (&active)[N], char (&working)[N]) {
-  if (load)
-    lstrcpynA(working, active, N);
-  else
-    lstrcpynA(active, working, N);
-}
 
 void ExchangeOutOptsSettings(int load) {
   if (!sOutOptsLoaded.Allows(load)) return;
@@ -100,6 +80,8 @@ void RegisterDialogExchanges() {
   gDeferredExchanges[EXCHANGE_RGB_OPTS] = ExchangeRgbOptsSettings;
   gDeferredExchanges[EXCHANGE_MISC_OPTS] = ExchangeMiscOptsSettings;
   gDeferredExchanges[EXCHANGE_FONT_CANCEL] = ExchangeFontCancelSetting;
+  RegisterPrinterSettingsExchange();
+  RegisterFamilyExchanges();
 }
 
 // The routines are in their slots before the main window loads the working copies.

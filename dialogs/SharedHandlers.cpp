@@ -3,6 +3,7 @@
 // handlers, the owner-drawn rotation buttons and the "Find" buttons.
 #include "dialogs/Dialogs.h"
 #include "dialogs/DialogsInternal.h"
+#include "dialogs/SettingsWork.h"
 #include "display/Display.h"
 #include "layout/Layout.h"
 #include "queue/Queue.h"
@@ -155,6 +156,8 @@ void ApplyComboSelection(HWND dialog, ControlBinding* row) {
     break;
   }
   case 111: gEditedQueueFlushMode = (uint16_t)choice; break;
+  case 232: gPrinterSettingsWork.Printer = choice; break;
+  case 239: gPrinterSettingsWork.Units = choice; break;
   case 583: ScalingUnits = choice; break;
   default: break;
   }

@@ -32,6 +32,19 @@ extern int gRolandFlags;           // 0x40: variable dots
 extern int gRolandDpiY;
 extern int gMimakiFlags;           // MIMAKI_* bits
 enum { MIMAKI_6_COLOURS = 0x1, MIMAKI_VARIABLE_DOTS = 0x2 };
+extern int32_t gMimakiDpiX, gMimakiDpiY; // resolution of the Mimaki model's media
+// The Mimaki media values of the current model that the printer settings
+// exchange fills: dot-size selection (resolution row 4904..4916), head byte
+// (passes), unidirectional and second (cut) switches.
+extern int32_t gMimakiDotSelection;
+extern int32_t gMimakiHeadByte;
+extern int32_t gMimakiUnidirectional;
+extern int32_t gMimakiSecondSwitch;
+// Values of the selected Roland mode: scan and feed resolution (gRolandDpiY
+// above), dot type, dot-size index ("S", "M", "L", "off"), scan speed, passes.
+extern int32_t gRolandDpiX, gRolandDotType, gRolandDotSizeIndex, gRolandScanSpeed, gRolandPassesPerLine;
+extern int32_t gQuorelDpiX, gQuorelDpiY; // resolution of QuorelResolution
+extern int32_t gQuorelFlags;             // low four bits: 0 four inks, 1 six, 2 seven, 4 eight
 extern int gZelkoExtraChannels;    // Zelko extra-channel keyword: 1264, 1263 or other
 
 // Non-zero when the printer prints more than four inks; the four flags give

@@ -11,6 +11,14 @@ uint32_t gMarloModeFlags;
 int gRolandFlags;
 int gRolandDpiY;
 int gMimakiFlags;
+int32_t gMimakiDpiX = 360, gMimakiDpiY = 360;
+// The Mimaki media values a first start has.
+int32_t gMimakiDotSelection = 4904;
+int32_t gMimakiHeadByte = 2;
+int32_t gMimakiUnidirectional = 0;
+int32_t gMimakiSecondSwitch = 0;
+int32_t gQuorelDpiX = 600, gQuorelDpiY = 360;
+int32_t gQuorelFlags;
 int gZelkoExtraChannels = 1261;
 
 int32_t gZelkoFlags = 0;

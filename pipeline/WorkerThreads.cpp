@@ -207,6 +207,15 @@ void PrepareJobRun(void) {
     } else if (Printer == PRINTER_VLN && VLNReso[0] > 0 && VLNReso[1] > 0) {
         gOutputResolution[0] = (uint32_t)VLNReso[0];
         gOutputResolution[1] = (uint32_t)VLNReso[1];
+    } else if (Printer == PRINTER_ROLAND && gRolandDpiX > 0 && gRolandDpiY > 0) {
+        gOutputResolution[0] = (uint32_t)gRolandDpiX;
+        gOutputResolution[1] = (uint32_t)gRolandDpiY;
+    } else if (Printer == PRINTER_MIMAKI && gMimakiDpiX > 0 && gMimakiDpiY > 0) {
+        gOutputResolution[0] = (uint32_t)gMimakiDpiX;
+        gOutputResolution[1] = (uint32_t)gMimakiDpiY;
+    } else if (Printer == PRINTER_QUOREL && gQuorelDpiX > 0 && gQuorelDpiY > 0) {
+        gOutputResolution[0] = (uint32_t)gQuorelDpiX;
+        gOutputResolution[1] = (uint32_t)gQuorelDpiY;
     }
     if (!gStopRequested) SetLayoutMediaResolution(gOutputResolution[0], gOutputResolution[1], 0);
 }

@@ -446,6 +446,15 @@ static LRESULT OnSetupSpooler(HWND, WORD, LPARAM) { return ShowSpoolerDialog(), 
 static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(), 0; }
 // Commands 39-41: the printer set-up sheet adds, edits or removes definitions.
 static LRESULT OnPrinterSetup(HWND, WORD id, LPARAM) { return ShowPrinterSetupSheet(id), 0; }
+// Command 24 opens the Printer Settings sheet; posted with PRINTER_SETTINGS_APPLY
+// by the end of a run, it applies the printer settings edited meanwhile.
+static LRESULT OnPrinterOptions(HWND, WORD, LPARAM lParam) {
+  if (lParam == PRINTER_SETTINGS_APPLY)
+    ApplyPostedPrinterSettings();
+  else
+    ShowPrinterSettingsSheet();
+  return 0;
+}
 
 // ---- The table -------------------------------------------------------------
 
@@ -479,7 +488,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_OUTPUT_OPTIONS, CMDSEND_USER, 0, 0, OnOutputOptions),       // option dialogs 21-34
     NOT_YET(CMD_MULTIPAGE_OPTIONS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_LAYOUT_OPTIONS, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_PRINTER_OPTIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_PRINTER_OPTIONS, CMDSEND_USER, 0, 0, OnPrinterOptions),
     OWN(CMD_POSTSCRIPT_OPTIONS, CMDSEND_USER, 0, 0, OnPostScriptOptions),
     NOT_IMPLEMENTED(26),
     NOT_YET(CMD_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0),

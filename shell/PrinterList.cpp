@@ -192,6 +192,10 @@ static bool FindWarnedName(StringListNode* list, const char* name) {
   return false;
 }
 
+const char* GetPortNameText(int portIndex) {
+  return portIndex >= 0 && portIndex < PORT_WINDOWS_FIRST ? kPortNames[portIndex] : "";
+}
+
 int GetPortIndexByName(const char* portName, StringListNode** warnedNames) {
   for (int i = 0; i < 7; i++) {
     bool equal = i < 4 ? lstrcmpiA(kPortNames[i], portName) == 0 : strcmp(kPortNames[i], portName) == 0;
@@ -493,5 +497,6 @@ int SelectPrinterDefinition(char* name, int warn) {
     ExchangeRolandSettings(1);
     break;
   }
+  FollowSelectedPrinter();
   return 1;
 }

@@ -76,6 +76,9 @@ int GetPrinterTypeByKey(const char* keyword);
 int GetModelIdByName(const char* displayName, int type);
 int GetModelIdByKey(const char* keyword, int type);
 int GetPortIndexByName(const char* portName, StringListNode** warnedNames);
+// The name of a port index below PORT_WINDOWS_FIRST as the list file writes it
+// ("LPT1" ... "none", "ECP Port #1", "ECP Port #2", "TCP/IP printer"); "" for others.
+const char* GetPortNameText(int portIndex);
 void FormatPrinterModelName(const PrinterDefinition* definition, char* out, int modelOnly, int size);
 
 // Texts of the codes, for writers: empty texts when unknown.

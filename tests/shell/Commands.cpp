@@ -66,7 +66,7 @@ static const ExpectedCommand kExpected[] = {
     {17, "CMD_PRINT", OWN},                       {18, "CMD_DISPLAY", OWN},
     {19, "CMD_SCALE_ROTATE", NOT_YET},            {20, "CMD_EXIT", OWN},
     {21, "CMD_OUTPUT_OPTIONS", OWN},              {22, "CMD_MULTIPAGE_OPTIONS", NOT_YET},
-    {23, "CMD_LAYOUT_OPTIONS", NOT_YET},          {24, "CMD_PRINTER_OPTIONS", NOT_YET},
+    {23, "CMD_LAYOUT_OPTIONS", NOT_YET},          {24, "CMD_PRINTER_OPTIONS", OWN},
     {25, "CMD_POSTSCRIPT_OPTIONS", OWN},          {26, nullptr, NOT_IMPLEMENTED},
     {27, "CMD_ICC_PROFILE_OPTIONS", NOT_YET},     {28, "CMD_COLOR_ADJUSTMENTS", NOT_YET},
     {29, "CMD_LINEARIZATION_OPTIONS", NOT_YET},   {30, "CMD_INK_BALANCE", OWN},

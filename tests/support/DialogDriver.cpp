@@ -46,6 +46,18 @@ DialogStep Call(std::function<void(HWND)> call) {
   return s;
 }
 
+DialogStep Page(int index) {
+  DialogStep s{DialogStep::PAGE};
+  s.index = index;
+  return s;
+}
+
+HWND CurrentSheetPage(HWND window) {
+  HWND sheet = window ? GetAncestor(window, GA_ROOT) : nullptr; // a page: its sheet
+  if (!sheet || !FindWindowExA(sheet, nullptr, WC_TABCONTROLA, nullptr)) return nullptr;
+  return (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+}
+
 bool ParseDialogStep(const std::string& text, DialogStep* step) {
   auto after = [&](const char* prefix) { return text.compare(0, strlen(prefix), prefix) == 0; };
   size_t colon = text.find(':'), equals = text.find('=');
@@ -60,6 +72,7 @@ bool ParseDialogStep(const std::string& text, DialogStep* step) {
   if (after("click:")) return *step = Click(id), true;
   if (after("focus:")) return *step = Focus(id), true;
   if (after("command:")) return *step = Command(id), true;
+  if (after("page:")) return *step = Page(id), true;
   if (after("answer:")) {
     int button = rest == "yes" ? IDYES : rest == "no" ? IDNO : rest == "ok" ? IDOK : 0;
     if (!button) return false;
@@ -142,17 +155,13 @@ void DialogDriver::Step() {
   while (next_ < steps_.size() && steps_[next_].kind == DialogStep::ANSWER) answers_.push_back(steps_[next_++].index);
   if (next_ >= steps_.size()) return;
   DialogStep& step = steps_[next_++];
-  // A property sheet: the steps address its current page; ok and cancel
-  // press the sheet's buttons.
-  HWND page = FindWindowExA(front, nullptr, WC_TABCONTROLA, nullptr)
-                  ? (HWND)SendMessageA(front, PSM_GETCURRENTPAGEHWND, 0, 0)
-                  : nullptr;
+  HWND page = CurrentSheetPage(front);
+  HWND owner = page ? page : front; // the controls' dialog
+  HWND control = GetDlgItem(owner, step.id);
   if (page && step.kind == DialogStep::COMMAND && (step.id == IDOK || step.id == 3 || step.id == IDCANCEL)) {
     PostMessageA(front, PSM_PRESSBUTTON, step.id == IDCANCEL ? PSBTN_CANCEL : PSBTN_OK, 0);
     return;
   }
-  HWND target = page ? page : front;
-  HWND control = GetDlgItem(target, step.id);
   switch (step.kind) {
   case DialogStep::TEXT:
     SetFocus(control);
@@ -162,11 +171,12 @@ void DialogDriver::Step() {
   case DialogStep::CLICK: SendMessageA(control, BM_CLICK, 0, 0); break;
   case DialogStep::SELECT:
     SendMessageA(control, CB_SETCURSEL, step.index, 0);
-    SendMessageA(target, WM_COMMAND, MAKEWPARAM(step.id, CBN_SELCHANGE), (LPARAM)control);
+    SendMessageA(owner, WM_COMMAND, MAKEWPARAM(step.id, CBN_SELCHANGE), (LPARAM)control);
     break;
-  case DialogStep::COMMAND: PostMessageA(front, WM_COMMAND, step.id, 0); break;
+  case DialogStep::COMMAND: PostMessageA(owner, WM_COMMAND, step.id, 0); break;
+  case DialogStep::PAGE: SendMessageA(front, PSM_SETCURSEL, step.index, 0); break;
   case DialogStep::FOCUS: SetFocus(control); break;
-  case DialogStep::CALL: step.call(target); break;
+  case DialogStep::CALL: step.call(owner); break;
   default: break;
   }
 }

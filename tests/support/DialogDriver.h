@@ -11,16 +11,18 @@
 #include <vector>
 
 struct DialogStep {
-  enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL } kind;
+  enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL, PAGE } kind;
   int id = 0;            // control id (COMMAND: the command id, 3 OK or 2 Cancel)
   std::string text;      // TEXT: the text typed
-  int index = 0;         // SELECT: the item; ANSWER: the button (IDOK, IDYES, IDNO)
+  int index = 0;         // SELECT: the item; ANSWER: the button (IDOK, IDYES, IDNO); PAGE: the page
   std::function<void(HWND dialog)> call; // CALL: runs on the dialog in front
 };
 
 // Steps as the dlgcheck tool writes them: "text:ID=VALUE", "click:ID",
-// "select:ID=INDEX", "answer:yes|no|ok", "focus:ID", "command:ID", "ok" (3),
-// "cancel" (2).
+// "select:ID=INDEX", "answer:yes|no|ok", "focus:ID", "command:ID", "page:N",
+// "ok" (3), "cancel" (2). In a property sheet the control steps address the
+// current page, "page:N" makes page N (from 0) current (PSM_SETCURSEL) and
+// ok and cancel press the sheet's buttons (PSM_PRESSBUTTON).
 // False (and the step left out) when text is not one of them.
 bool ParseDialogStep(const std::string& text, DialogStep* step);
 
@@ -31,6 +33,9 @@ DialogStep Command(int id);
 DialogStep Answer(int button);
 DialogStep Focus(int id);
 DialogStep Call(std::function<void(HWND dialog)> call);
+DialogStep Page(int index);
+// The current page of a property sheet, or null when sheet is none.
+HWND CurrentSheetPage(HWND sheet);
 
 class DialogDriver {
 public:

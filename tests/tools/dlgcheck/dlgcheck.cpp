@@ -9,16 +9,28 @@
 // writes SHOTDIR/TEMPLATE.bmp from the screen, prints "TEMPLATE ok" or each
 // fault, and cancels. Exit 0 only when every dialog opened without fault.
 //
-//   dlgcheck set --folder DIR --command N|--startup [--line TEXT] STEP... [ok|cancel]
+//   dlgcheck set --folder DIR [--command N|--startup] [--line TEXT] STEP... [ok|cancel] [command:N STEP...] [print:JOB]
 // opens the dialog of command N (or takes the one the start-up opens) and takes the steps ("text:ID=VALUE",
 // "click:ID", "select:ID=INDEX", "answer:yes|no|ok" for the next box,
-// "focus:ID", "ok" and "cancel" for the dialog in front), prints each message
-// box as "box ID: text" and the final state of every control as
+// "focus:ID", "page:N" for page N of a property sheet, "ok" and "cancel" for
+// the dialog or sheet in front), prints each message box as "box ID: text"
+// and the final state of every control (of a sheet: of its current page) as
 // "control ID: text [checked] [disabled]", ends the dialog with the last step
-// (Cancel when that is not ok or cancel), prints "job: PATH" when a job file
-// was opened, writes TEXT to the messages window
-// when given, and closes the program, which writes qmmarlo.ini.
+// (Cancel when that is not ok or cancel). A "command:N" first or after the
+// step that ended a dialog opens the dialog of main-window command N next, in
+// the same run; "print:JOB" opens JOB as the open command does, prints it and
+// waits for the run to end; "start:JOB" starts that print without waiting
+// (the dialogs after it open during the run, whose end is awaited before the
+// program closes). Prints "job: PATH" when a job file was opened, writes TEXT
+// to the messages window when given, and closes the program, which writes
+// qmmarlo.ini.
+//
+// The pages of a property sheet are dialogs of shot by their page names
+// (PRINTER_GENERAL, PRINTER_FILE_DELETION): the page's controls are
+// checked, the whole sheet is photographed.
 #include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -31,6 +43,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
 #include "shell/Startup.h"
+#include "shell/Commands.h"
 #include "support/DialogDriver.h"
 #include "support/TestFiles.h"
 
@@ -63,6 +76,9 @@ static int RecordBox(UINT textId, UINT captionId, const char* extraText, UINT ty
   for (char& c : line)
     if (c == '\n' || c == '\r') c = ' ';
   gBoxLines.push_back(line);
+  // A box of a worker thread (a print's) is answered with its default: the
+  // driver answers the boxes of the user-interface thread only.
+  if (!gMainWindow || GetWindowThreadProcessId(gMainWindow, nullptr) != GetCurrentThreadId()) return DefaultAnswer(type);
   HWND owner = DialogDriver::FrontDialog();
   return MessageBoxA(owner, text, caption, type);
 }
@@ -236,6 +252,7 @@ struct DialogOpening {
   std::vector<int> clicks;   // buttons clicked on the way (nested dialogs)
   UINT titleId;              // string id of its title, 0: the template's own
   const char* title;         // the template's own title
+  int page = -1;             // page of a property sheet (-2 its last), -1 none
 };
 static const DialogOpening kDialogs[] = {
     {"OUTOPTS", CMD_OUTPUT_OPTIONS, {}, IDS_TITLE_OUTOPTS, nullptr},
@@ -250,7 +267,16 @@ static const DialogOpening kDialogs[] = {
     {"DIROPEN", CMD_OUTPUT_OPTIONS, {346}, 0, "Select a Directory"},
     {"ADDPRINTER", CMD_ADD_PRINTER, {}, 0, "Add Printer"},
     {"EDITPRINTER", CMD_EDIT_PRINTER, {}, 0, "Edit Printer"},
+    {"PRINTER_GENERAL", CMD_PRINTER_OPTIONS, {}, IDS_TITLE_PRINTER_SETTINGS, nullptr, 0},
+    {"PRINTER_FILE_DELETION", CMD_PRINTER_OPTIONS, {}, IDS_TITLE_PRINTER_SETTINGS, nullptr, -2},
 };
+
+// Makes page (-2: the last) of the sheet in front current.
+static void ShowSheetPage(HWND window, int page) {
+  HWND sheet = GetAncestor(window, GA_ROOT);
+  int pages = (int)SendMessageA(FindWindowExA(sheet, nullptr, WC_TABCONTROLA, nullptr), TCM_GETITEMCOUNT, 0, 0);
+  SendMessageA(sheet, PSM_SETCURSEL, page == -2 ? pages - 1 : page, 0);
+}
 
 static std::string ExpectedTitle(const DialogOpening& d) {
   char text[256] = "";
@@ -349,6 +375,7 @@ static int Shot(int argc, char** argv) {
       bool looked = false;
       std::vector<DialogStep> steps;
       for (int id : opening->clicks) steps.push_back(Click(id));
+      if (opening->page != -1) steps.push_back(Call([&](HWND sheet) { ShowSheetPage(sheet, opening->page); }));
       steps.push_back(Call([&](HWND dialog) {
         char title[256] = "";
         HWND window = GetAncestor(dialog, GA_ROOT); // a sheet's page: the sheet
@@ -376,81 +403,160 @@ static int Shot(int argc, char** argv) {
   return code != 0 || failed ? 1 : 0;
 }
 
+// One action of a set run: a dialog opened by a main-window command and its
+// steps, or a print of a job file.
+enum { kStartupDialog = -1 }; // SetAction::command of the dialog the start-up opens
+
+struct SetAction {
+  int command = 0;               // the dialog's command; 0 for a print, kStartupDialog
+  std::vector<DialogStep> steps; // the dialog's steps
+  std::string job;               // the job a print opens
+  bool wait = true;              // the print waits for its run's end
+};
+
+static bool EndsDialog(const SetAction& action) {
+  return !action.steps.empty() && action.steps.back().kind == DialogStep::COMMAND &&
+         (action.steps.back().id == IDOK || action.steps.back().id == 3 || action.steps.back().id == IDCANCEL);
+}
+
+// Lets the main window work until done() holds or limitMs passed; false on the limit.
+static bool PumpUntil(const std::function<bool()>& done, DWORD limitMs) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > limitMs) return false;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    Sleep(5);
+  }
+  return true;
+}
+
+static bool RunEnded() { return !gJobThreadRunning && gWorkerThreadsAlive <= 0; }
+
+// Opens the job as the open command does and prints it; with wait until
+// its run has ended, else until it runs.
+static bool PrintJob(const SetAction& action, std::vector<std::string>* states) {
+  if (!PumpUntil(RunEnded, 600000)) return false;
+  int finished = gJobsFinished;
+  if (!OpenJobFiles(gMainWindow, action.job.c_str())) {
+    states->push_back("print: the job could not be opened: " + action.job);
+    return false;
+  }
+  PostMessageA(gMainWindow, WM_COMMAND, CMD_PRINT, 0);
+  if (!action.wait) return PumpUntil([&] { return gJobThreadRunning || gJobsFinished != finished; }, 60000);
+  bool ended = PumpUntil([&] { return gJobsFinished != finished && RunEnded(); }, 600000);
+  states->push_back(std::string("print: ") + (ended ? "ended" : "did not end"));
+  return ended;
+}
+
 static int Set(int argc, char** argv) {
   const char* folder = nullptr;
   const char* line = nullptr;
-  int command = 0;
-  bool startup = false; // the dialog the start-up opens (the add sheet without printers)
-  std::vector<DialogStep> steps;
+  std::vector<SetAction> actions;
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
+    bool opens = actions.empty() || actions.back().command == 0 || EndsDialog(actions.back());
     if (arg == "--folder" && i + 1 < argc) {
       folder = argv[++i];
     } else if (arg == "--command" && i + 1 < argc) {
-      command = atoi(argv[++i]);
+      actions.push_back(SetAction{atoi(argv[++i])});
     } else if (arg == "--startup") {
-      startup = true;
+      // The dialog the start-up opens (the add sheet of a folder without printers).
+      actions.push_back(SetAction{kStartupDialog});
     } else if (arg == "--line" && i + 1 < argc) {
       line = argv[++i];
+    } else if (arg.rfind("print:", 0) == 0 || arg.rfind("start:", 0) == 0) {
+      SetAction print;
+      print.job = Win32Path(arg.substr(6).c_str());
+      print.wait = arg[0] == 'p';
+      actions.push_back(print);
+    } else if (arg.rfind("command:", 0) == 0 && opens) {
+      actions.push_back(SetAction{atoi(arg.c_str() + 8)});
     } else {
       DialogStep step;
-      if (!ParseDialogStep(arg, &step)) {
-        fprintf(stderr, "dlgcheck set: not a step: %s\n", arg.c_str());
+      if (!ParseDialogStep(arg, &step) || actions.empty() || actions.back().command == 0) {
+        fprintf(stderr, "dlgcheck set: not a step of a dialog: %s\n", arg.c_str());
         return 2;
       }
-      steps.push_back(step);
+      actions.back().steps.push_back(step);
     }
   }
-  if (!folder || (command <= 0 && !startup)) {
-    fprintf(stderr, "usage: dlgcheck set --folder DIR --command N|--startup [--line TEXT] STEP... [ok|cancel]\n");
+  if (!folder || actions.empty()) {
+    fprintf(stderr, "usage: dlgcheck set --folder DIR [--command N|--startup] [--line TEXT] STEP... [ok|cancel] "
+                    "[command:N STEP...] [print:JOB] [start:JOB]\n");
     return 2;
   }
-  // The last step ends the dialog (Cancel when it is not ok or cancel); the
-  // controls are read just before it.
-  bool ends = !steps.empty() && steps.back().kind == DialogStep::COMMAND;
-  if (!ends) steps.push_back(Command(IDCANCEL));
   std::vector<std::string> states;
-  steps.insert(steps.end() - 1, Call([&](HWND dialog) {
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-      if (GetDlgCtrlID(child) > 0) states.push_back(ControlState(child));
-  }));
-  bool finished = false;
-  bool timedOut = false;
+  for (SetAction& action : actions) {
+    if (!action.command) continue;
+    // The last step ends the dialog (Cancel when it is not ok or cancel);
+    // the controls are read just before it.
+    if (!EndsDialog(action)) action.steps.push_back(Command(IDCANCEL));
+    action.steps.insert(action.steps.end() - 1, Call([&states](HWND dialog) {
+      HWND page = CurrentSheetPage(dialog);
+      HWND controls = page ? page : dialog;
+      for (HWND child = GetWindow(controls, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+        if (GetDlgCtrlID(child) > 0) states.push_back(ControlState(child));
+    }));
+  }
+  bool finished = true;
   Run run;
   run.script = [&] {
-    DialogDriver driver(steps, 30000);
-    finished = driver.Run([&] {
-      if (!startup) {
-        SendMessageA(gMainWindow, WM_COMMAND, command, 0);
-        return;
+    for (const SetAction& action : actions) {
+      if (!action.command) {
+        // A driver without steps answers the boxes of the run.
+        DialogDriver boxes({}, 600000);
+        bool printed = false;
+        boxes.Run([&] { printed = PrintJob(action, &states); });
+        finished = printed && finished;
+        continue;
       }
-      // This runs inside the start-up dialog's modal loop (or before its
-      // posted command): pump until every step was taken and the last one
-      // has settled, then let that loop end the dialog.
-      DWORD deadline = GetTickCount() + 30000, idleSince = 0;
-      MSG message;
-      while ((LONG)(GetTickCount() - deadline) < 0 && !driver.timedOut) {
-        if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-          idleSince = 0;
-          TranslateMessage(&message);
-          DispatchMessageA(&message);
-          continue;
+      DialogDriver driver(action.steps, 30000);
+      bool ran = driver.Run([&] {
+        if (action.command != kStartupDialog) {
+          SendMessageA(gMainWindow, WM_COMMAND, action.command, 0);
+          return;
         }
-        if (driver.Done()) {
-          if (!idleSince) idleSince = GetTickCount();
-          else if (GetTickCount() - idleSince > 300) break;
+        // This runs inside the start-up dialog's modal loop (or before its
+        // posted command): pump until every step was taken and the last one
+        // has settled, then let that loop end the dialog.
+        DWORD deadline = GetTickCount() + 30000, idleSince = 0;
+        MSG message;
+        while ((LONG)(GetTickCount() - deadline) < 0 && !driver.timedOut) {
+          if (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            idleSince = 0;
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+            continue;
+          }
+          if (driver.Done()) {
+            if (!idleSince) idleSince = GetTickCount();
+            else if (GetTickCount() - idleSince > 300) break;
+          }
+          MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         }
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
-      }
-    });
-    timedOut = driver.timedOut;
+      });
+      finished = ran && !driver.timedOut && finished;
+      if (!RunEnded()) states.push_back("run: still running after the dialog of command " + std::to_string(action.command));
+    }
+    // A print that runs on ends first, and what its end posted is done.
+    finished = PumpUntil(RunEnded, 600000) && finished;
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) break;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
     if (gJobFilePath[0]) states.push_back(std::string("job: ") + gJobFilePath); // what an Open opened
     if (line) ShowMessageLine(0, line); // a line for the messages window (and its log file)
   };
   int code = RunProgram(folder, &run);
   for (const std::string& box : gBoxLines) printf("%s\n", box.c_str());
   for (const std::string& state : states) printf("%s\n", state.c_str());
-  if (!finished || timedOut) {
+  if (!finished) {
     fprintf(stderr, "dlgcheck set: the steps did not finish in time\n");
     return 1;
   }
@@ -461,6 +567,6 @@ int main(int argc, char** argv) {
   if (argc >= 2 && strcmp(argv[1], "shot") == 0) return Shot(argc, argv);
   if (argc >= 2 && strcmp(argv[1], "set") == 0) return Set(argc, argv);
   fprintf(stderr, "usage: dlgcheck shot --folder DIR --out SHOTDIR [TEMPLATE...]\n"
-                  "       dlgcheck set --folder DIR --command N STEP... [ok|cancel]\n");
+                  "       dlgcheck set --folder DIR [--command N] STEP... [ok|cancel] [command:N STEP...] [print:JOB]\n");
   return 2;
 }

@@ -21,22 +21,7 @@ fail=0
 for i in 1 2; do timeout 60 wine "$DLGCHECK" set --folder "$PROG" --command 61 cancel >/dev/null; done
 cp "$PROG/qmmarlo.ini" "$WORK/base.ini"
 
-# check NAME "STEPS" "EXPECTED BOX LINES (|-separated)" KEY=VALUE...
-check() {
-  local name="$1" steps="$2" boxes="$3"
-  shift 3
-  cp "$WORK/base.ini" "$PROG/qmmarlo.ini"
-  # shellcheck disable=SC2086
-  if ! timeout 90 wine "$DLGCHECK" set --folder "$PROG" $steps >"$WORK/out.txt" 2>&1; then
-    echo "FAIL: $name: dlgcheck set failed"; cat "$WORK/out.txt"; fail=1; return
-  fi
-  local got
-  got="$(grep '^box ' "$WORK/out.txt" | paste -sd'|' || true)"
-  if [ "$got" != "$boxes" ]; then echo "FAIL: $name: boxes '$got', expected '$boxes'"; fail=1; fi
-  if ! python3 "$HERE/inidiff.py" "$WORK/base.ini" "$PROG/qmmarlo.ini" "$@"; then
-    echo "FAIL: $name: the settings file"; fail=1
-  fi
-}
+source "$HERE/dlgcheck_cases.sh"
 
 B216="box 216: Value exceeds maximum, using maximum"
 B217="box 217: Value too small, using minimum"
