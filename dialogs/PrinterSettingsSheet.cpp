@@ -8,6 +8,7 @@
 // user-interface thread only, one call at a time.
 #include "dialogs/Dialogs.h"
 #include "dialogs/DialogsInternal.h"
+#include "dialogs/MarloSetupPage.h"
 #include "dialogs/SettingsWork.h"
 #include "layout/CutMarks.h"
 #include "layout/Layout.h"

@@ -71,7 +71,7 @@ bool RunSheet(std::vector<DialogStep> steps, std::vector<std::string>* boxes = n
 }
 // A check on the current page.
 DialogStep OnPage(std::function<void(HWND page)> check) {
-  return Call([check](HWND sheet) { check(CurrentSheetPage(sheet)); });
+  return Call([check](HWND window) { check(CurrentSheetPage(window)); });
 }
 
 } // namespace
@@ -79,7 +79,8 @@ DialogStep OnPage(std::function<void(HWND page)> check) {
 TEST_CASE_METHOD(SheetFixture, "the sheet shows every page, the General page first", "[printer-sheet]") {
   int tabs = 0;
   std::string caption;
-  CHECK(RunSheet({Call([&](HWND sheet) {
+  CHECK(RunSheet({Call([&](HWND page) {
+                    HWND sheet = GetAncestor(page, GA_ROOT);
                     tabs = (int)SendMessageA(FindWindowExA(sheet, nullptr, WC_TABCONTROLA, nullptr), TCM_GETITEMCOUNT, 0, 0);
                     char text[64] = "";
                     GetWindowTextA(sheet, text, sizeof text);

@@ -39,19 +39,19 @@ B217="box 217: Value too small, using minimum"
 P="Printer Options"
 
 check "General and File deletion rows" \
-  "--command 24 select:239=2 click:248 click:286 text:266=10 click:289 page:1 click:5001 click:5003 text:5005=20 ok" "" \
+  "--command 24 select:239=2 click:248 click:286 text:266=10 click:289 page:2 click:5001 click:5003 text:5005=20 ok" "" \
   "$P/Units=inches" "$P/MirrorImage=1" "$P/bUseStandardSize=1" "$P/CurrImageArea=72000 43200" "$P/AutoRotate=1" \
   "$P/AutoDelete=1" "$P/DeleteCommand=1" "$P/DeleteCount=20"
-check "Cancel" "--command 24 select:239=2 click:248 click:286 page:1 click:5001 click:5004 cancel" ""
-check "deletion radios" "--command 24 page:1 click:5001 click:5003 cancel" ""
+check "Cancel" "--command 24 select:239=2 click:248 click:286 page:2 click:5001 click:5004 cancel" ""
+check "deletion radios" "--command 24 page:2 click:5001 click:5003 cancel" ""
 has "control 5005: 50"
 has "control 5006: 25 [disabled]"
-check "clamped above" "--command 24 page:1 click:5001 click:5004 text:5006=96 ok" "$B216" \
+check "clamped above" "--command 24 page:2 click:5001 click:5004 text:5006=96 ok" "$B216" \
   "$P/AutoDelete=1" "$P/DeleteCommand=2" "$P/DeleteFreeSpace=95"
-check "count clamped above" "--command 24 page:1 click:5001 click:5003 text:5005=300 ok" "$B216" \
+check "count clamped above" "--command 24 page:2 click:5001 click:5003 text:5005=300 ok" "$B216" \
   "$P/AutoDelete=1" "$P/DeleteCommand=1" "$P/DeleteCount=256"
 has "control 5005: 256"
-check "clamped below" "--command 24 page:1 click:5001 click:5004 text:5006=0 ok" "$B217" \
+check "clamped below" "--command 24 page:2 click:5001 click:5004 text:5006=0 ok" "$B217" \
   "$P/AutoDelete=1" "$P/DeleteCommand=2" "$P/DeleteFreeSpace=1"
 check "width above the printer's limit" "--command 24 select:239=2 click:286 text:266=100 ok" "$B216" \
   "$P/Units=inches" "$P/bUseStandardSize=1" "$P/CurrImageArea=320400 43200"
