@@ -249,8 +249,39 @@ int CountLayoutItems(const SavedLayout* layout);
 int FindFirstLayoutItem();
 int FindLastLayoutItem();
 int IndexLayoutTileTables(SavedLayout* layout);
-// 1 when the current layout has a grid placeholder.
+// ---- Grid cells ----
+// Cell n lies in column n mod columns, row n div columns of GridNum; cell
+// origins and sizes are device pixels.
 bool LayoutHasGridCells();
+void InitGridCellItem(LayoutItem* item, int n);
+int32_t GetGridCellOrigin(int n, int axis);
+int IsGridCellOccupied(int n);
+int CountFreeGridCells();
+// The lowest free cell >= first that has a placeholder, -1 none.
+int FindFreeGridCell(int first);
+// rect: x, y (width and height not used).
+int FindGridCellAtOrigin(const int32_t rect[4]);
+// A point in layout-window pixels against the placeholders' window rectangles.
+int FindGridCellAtPoint(int32_t x, int32_t y);
+// Puts the image into its cell (or the first free one); rect: x, y, width,
+// height of its place (all -1 without a free cell). 0 when the image cannot
+// be fitted (GridTooBig reject, or no room left to scale or crop into).
+int PlaceItemInGridCell(LayoutItem* item, int32_t rect[4]);
+// size: the image's pixels (updated by scaling); 0 when it cannot be fitted.
+int ScaleItemToGridCell(LayoutItem* item, int32_t size[2], const int32_t room[2]);
+int CropItemToGridCell(LayoutItem* item, const int32_t size[2], const int32_t room[2]);
+void RestoreItemFromGridFit(LayoutItem* item);
+void RestoreGridFittedItems(bool onlyMarked);
+void ReleaseAllGridCells(SavedLayout* layout);
+// After the grid settings changed; 0 when the operator cancelled.
+int RefitImagesToGrid();
+// Asks before deleting the listed items (indexes of the current layout); 0 on Cancel.
+int ConfirmRemoveOversizedImages(const int* items, int count);
+// 0 within 2 pt of the cell size on that axis, -1 smaller, 1 larger.
+int CompareItemToGridCell(const LayoutItem* item, int axis);
+int CheckItemFitsGridCell(const LayoutItem* item);
+int32_t OffsetFromGridCellOrigin(int32_t value, int n, bool subtract, int axis);
+int32_t ComputeGridCellCenterPos(const LayoutItem* item, int axis);
 int CountSavedLayouts();
 
 // ---- Crop box ----
