@@ -379,6 +379,8 @@ static void TakeReaddedAttributes(LayoutItem* item, const LayoutItem* old) {
     item->flags &= ~ITEM_TEMPORARY_FILE;
   item->pageExtent = old->pageExtent;
   item->pageCount = old->pageCount, item->pageIndex = old->pageIndex;
+  item->pageList = old->pageList;
+  item->separationOptions = old->separationOptions;
   item->plateChunkIndex = old->plateChunkIndex, item->plateChunkSize = old->plateChunkSize;
   item->reserved[0] = old->reserved[0], item->reserved[1] = old->reserved[1];
   if (old->flags & ITEM_POSITIONED) {
@@ -408,7 +410,8 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
   bool spotScan = LAYOUT_RUN_VALUE(gSpotScanMode) != 0;
   if (gLayoutWindow && !IsWindowVisible(gLayoutWindow) && !gSpoolerEnabled && !spotScan)
     SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW);
-  if (!gLayoutWindow || !gCurrentLayout || gCurrentLayout->itemCount == 0) {
+  bool fresh = !gLayoutWindow && !gLoadingSavedLayout;
+  if (fresh || !gCurrentLayout || gCurrentLayout->itemCount == 0) {
     ResetLayout();
     if (GridOn && gCurrentLayout && !slug) CreateGridPlaceholders();
   }

@@ -40,3 +40,6 @@ struct LayoutItem;
 void MeasureItemPixels(const LayoutItem* item, int32_t* width, int32_t* length);
 // Adds the placeholders of one layout page of grid cells; 0 when the buffer is full.
 int CreateGridPlaceholders();
+// Set while a saved layout's items are added again: they join one layout
+// also without a layout window.
+extern bool gLoadingSavedLayout;
