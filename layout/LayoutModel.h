@@ -386,3 +386,31 @@ void RescaleItemToResolution(LayoutItem* item);
 // Keeps each raster image's physical size after a resolution change.
 void RescaleItemsForResolution(int32_t oldX, int32_t oldY, int32_t newX, int32_t newY, bool report,
                                bool includePageDescriptions);
+
+// ---- The layout window ----
+// What the layout reads of the layout window's view (the preview owns the
+// window, its zoom and scrolling).
+enum : uint32_t { LAYOUTVIEW_ZOOMED = 0x1, LAYOUTVIEW_BUSY = 0x2, LAYOUTVIEW_RELAYOUT = 0x80 };
+struct LayoutView {
+  uint32_t flags;     // LAYOUTVIEW_*
+  int32_t zoom;       // 1/100 %
+  int32_t scroll[2];  // scroll position x, y, window pixels
+};
+extern LayoutView gLayoutView;
+// Draws a dashed rectangle (the page: the sheet of the layout header, in red;
+// thick: a red pen 2 pixels wide; otherwise the selected pen).
+void DrawDashedFrame(HDC dc, const RECT* rect, bool page, bool thick, bool shortDashes);
+// Sheet margin x, y and size in window pixels for a drawing rectangle.
+void ComputeLayoutViewScale(const RECT* sheet, bool turned, int32_t view[4]);
+void DrawSlugBox(HDC dc, const RECT* clip, RECT* rect, int32_t thickness, bool turned);
+// Draws the current layout (or a saved node's) into dc within sheet and
+// stores each item's window rectangle; with measureOnly nothing is drawn and
+// sheet returns the items' extent.
+int DrawLayout(HDC dc, RECT* sheet, bool measureOnly, bool turned, bool miniature, SavedLayout* node);
+// Clears the layout window and draws the layout; 0 without a window or
+// when not asked.
+int RepaintLayoutWindow(bool repaint);
+// Moves item n after a drag to the drop point (window pixels).
+int MoveLayoutItemTo(int n, int32_t x, int32_t y);
+// Asks before removing item n (and its duplicates) from the layout.
+int RemoveImageFromLayout(int n);
