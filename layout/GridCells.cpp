@@ -156,15 +156,10 @@ static void ComputeCellRoom(const LayoutItem* item, int32_t room[2]) {
   room[0] = CellSizePx(0);
   room[1] = CellSizePx(1);
   if (!(item->flags & ITEM_PRINTER_RTL) || SlugsAboveRTL) room[1] -= GetSlugReservedHeight ? GetSlugReservedHeight() : 0;
-  if (CropMarks) {
-    CutMarkSettings marks;
-    memset(&marks, 0, sizeof marks);
-    LoadCutMarkSettings(&marks);
-    if (marks.cropMarks) {
-      room[0] -= GetCutMarkMargin(&marks, 1);
-      room[1] -= GetCutMarkMargin(&marks, 0);
-    }
-  }
+  int32_t marks[2] = {0, 0};
+  AddCutMarkMargins(&marks[0], &marks[1]);
+  room[0] -= marks[0];
+  room[1] -= marks[1];
 }
 
 static bool Fits(const int32_t size[2], const int32_t room[2]) {

@@ -109,15 +109,7 @@ static RECT ComputeItemWindowRect(const LayoutItem* item, const int32_t view[4],
     length = (int32_t)item->jobRecord.lines;
   } else {
     MeasureItemPixels(item, &width, &length);
-    if (CropMarks) {
-      CutMarkSettings marks;
-      memset(&marks, 0, sizeof marks);
-      LoadCutMarkSettings(&marks);
-      if (marks.cropMarks) {
-        width += GetCutMarkMargin(&marks, 1);
-        length += GetCutMarkMargin(&marks, 0);
-      }
-    }
+    AddCutMarkMargins(&width, &length);
     if (!(item->flags & ITEM_PRINTER_RTL) || SlugsAboveRTL) slug = GetSlugReservedHeight ? GetSlugReservedHeight() : 0;
     length += slug;
   }

@@ -174,6 +174,16 @@ void MeasureItemPixels(const LayoutItem* item, int32_t* outWidth, int32_t* outLe
   *outLength = length;
 }
 
+void AddCutMarkMargins(int32_t* width, int32_t* length) {
+  if (!CropMarks) return;
+  CutMarkSettings marks;
+  memset(&marks, 0, sizeof marks);
+  LoadCutMarkSettings(&marks);
+  if (!marks.cropMarks) return;
+  *width += GetCutMarkMargin(&marks, 1);
+  *length += GetCutMarkMargin(&marks, 0);
+}
+
 // Sizes an item for placement: its pixel size scaled, cropped, turned and
 // enlarged by marks and slug space; kept in the job record copy's output pair.
 static void SizeItem(LayoutItem* item, int32_t slugPerImage, bool lightJet, const PlaceContext& c) {
@@ -298,6 +308,24 @@ static void LimitCopies(std::vector<Entry>& entries, int repeated) {
   }
 }
 
+// A new item that copies the repeated one as its duplicate; null when the
+// buffer is full.
+static LayoutItem* AddRepeatedCopy(int repeated) {
+  int n = ReserveLayoutItem(gCurrentLayout->itemCount, LAYOUT_ITEM_BYTES);
+  if (n < 0) return nullptr;
+  gCurrentLayout->itemCount++;
+  LayoutItem* from = LayoutItemAt(repeated);
+  LayoutItem* to = LayoutItemAt(n);
+  memcpy(to, from, sizeof *to);
+  if ((from->flags & ITEM_HAS_TITLE) && from->title >= from->path && from->title < from->path + sizeof from->path)
+    to->title = to->path + (from->title - from->path);
+  memset(to->displayRecord, 0, sizeof to->displayRecord);
+  to->pageList = nullptr; // the page list stays with the repeated item
+  to->flags = (to->flags & ~ITEM_HAS_DUPLICATES) | ITEM_DUPLICATE | ITEM_POSITIONED;
+  to->duplicateOf = repeated;
+  return to;
+}
+
 // Makes each surviving copy a new item; 0 when no copy is left.
 static int MakeCopies(const std::vector<Entry>& entries, int repeated) {
   int copies = 0;
@@ -312,18 +340,8 @@ static int MakeCopies(const std::vector<Entry>& entries, int repeated) {
   if (ReserveLayoutItem(-1, copies * LAYOUT_ITEM_BYTES) < 0) return 1;
   for (const Entry& e : entries) {
     if (!e.copy || !e.placed) continue;
-    int n = ReserveLayoutItem(gCurrentLayout->itemCount, LAYOUT_ITEM_BYTES);
-    if (n < 0) break;
-    gCurrentLayout->itemCount++;
-    LayoutItem* from = LayoutItemAt(repeated);
-    LayoutItem* to = LayoutItemAt(n);
-    memcpy(to, from, sizeof *to);
-    if ((from->flags & ITEM_HAS_TITLE) && from->title >= from->path && from->title < from->path + sizeof from->path)
-      to->title = to->path + (from->title - from->path);
-    memset(to->displayRecord, 0, sizeof to->displayRecord);
-    to->pageList = nullptr; // the page list stays with the repeated item
-    to->flags = (to->flags & ~ITEM_HAS_DUPLICATES) | ITEM_DUPLICATE | ITEM_POSITIONED;
-    to->duplicateOf = repeated;
+    LayoutItem* to = AddRepeatedCopy(repeated);
+    if (!to) break;
     to->x = e.x;
     to->y = e.y;
   }
@@ -357,18 +375,8 @@ static void RepeatIntoGridCells(int repeated) {
   for (int k = 0; k < copies; ++k) {
     int cell = FindFreeGridCell(0);
     if (cell < 0) break;
-    int n = ReserveLayoutItem(gCurrentLayout->itemCount, LAYOUT_ITEM_BYTES);
-    if (n < 0) break;
-    gCurrentLayout->itemCount++;
-    from = LayoutItemAt(repeated);
-    LayoutItem* to = LayoutItemAt(n);
-    memcpy(to, from, sizeof *to);
-    if ((from->flags & ITEM_HAS_TITLE) && from->title >= from->path && from->title < from->path + sizeof from->path)
-      to->title = to->path + (from->title - from->path);
-    memset(to->displayRecord, 0, sizeof to->displayRecord);
-    to->pageList = nullptr;
-    to->flags = (to->flags & ~ITEM_HAS_DUPLICATES) | ITEM_DUPLICATE | ITEM_POSITIONED;
-    to->duplicateOf = repeated;
+    LayoutItem* to = AddRepeatedCopy(repeated);
+    if (!to) break;
     to->gridCell = cell;
     to->gridFlags |= GRID_IN_CELL;
     int32_t rect[4];
