@@ -379,6 +379,8 @@ static void TakeReaddedAttributes(LayoutItem* item, const LayoutItem* old) {
     item->flags &= ~ITEM_TEMPORARY_FILE;
   item->pageExtent = old->pageExtent;
   item->pageCount = old->pageCount, item->pageIndex = old->pageIndex;
+  item->pageList = old->pageList;
+  item->separationOptions = old->separationOptions;
   item->plateChunkIndex = old->plateChunkIndex, item->plateChunkSize = old->plateChunkSize;
   item->reserved[0] = old->reserved[0], item->reserved[1] = old->reserved[1];
   if (old->flags & ITEM_POSITIONED) {
@@ -408,7 +410,11 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
   bool spotScan = LAYOUT_RUN_VALUE(gSpotScanMode) != 0;
   if (gLayoutWindow && !IsWindowVisible(gLayoutWindow) && !gSpoolerEnabled && !spotScan)
     SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW);
-  if (!gLayoutWindow || !gCurrentLayout || gCurrentLayout->itemCount == 0) ResetLayout();
+  bool fresh = !gLayoutWindow && !gLoadingSavedLayout;
+  if (fresh || !gCurrentLayout || gCurrentLayout->itemCount == 0) {
+    ResetLayout();
+    if (GridOn && gCurrentLayout && !slug) CreateGridPlaceholders();
+  }
   if (!gCurrentLayout || !path) return -1;
   // The path may be an item's own, which saving the layout empties.
   char ownPath[sizeof LayoutItemAt(0)->path];
@@ -455,6 +461,17 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
       if (!AutoPlaceLayout(true, false, quiet || spooling || spotScan, LayoutTop, LayoutOrder)) return -1;
       first = last = n;
       break;
+    }
+    if (!slug && LayoutHasGridCells() && FindFreeGridCell(0) < 0) {
+      // The grid is full: pages and tiles go on to a new page of cells.
+      if (!pagesOrTiles && !keep) {
+        if (!quiet)
+          ShowMessageBox(gResourceInstance, gMainWindow, IDS_NO_FREE_GRID_CELL, IDS_CAPTION_LAYOUT,
+                         path + NameOffsetOf(path), MB_OK | MB_ICONWARNING);
+        return -1;
+      }
+      if (!SaveLayoutToList(false, nullptr) || !CreateGridPlaceholders()) break;
+      openedPages = true;
     }
     n = ReserveLayoutItem(gCurrentLayout->itemCount, LAYOUT_ITEM_BYTES);
     if (n < 0) break;

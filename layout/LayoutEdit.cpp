@@ -16,6 +16,7 @@
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
+#include "shell/Units.h"
 
 void ResetLayoutAccount();
 
@@ -211,4 +212,102 @@ void DeleteDuplicateImages(int n) {
   for (int i = gCurrentLayout->itemCount - 1; i >= 0; --i)
     if (!(LayoutItemAt(i)->flags & ITEM_REMOVED) && lstrcmpiA(LayoutItemAt(i)->path, path) == 0)
       DeleteLayoutItem(i, false);
+}
+
+// ---- Removing and moving images in the layout window ----
+static bool SamePathIgnoringCase(const LayoutItem* a, const LayoutItem* b) {
+  return lstrcmpiA(a->path, b->path) == 0;
+}
+
+int RemoveImageFromLayout(int n) {
+  if (!gCurrentLayout || n < 0 || n >= gCurrentLayout->itemCount || (LayoutItemAt(n)->flags & ITEM_REMOVED)) return 0;
+  LayoutItem* item = LayoutItemAt(n);
+  if (ShowMessageBox(gResourceInstance, gMainWindow, IDS_REMOVE_IMAGE, IDS_CAPTION_WARNING, item->path,
+                     MB_OKCANCEL | MB_ICONWARNING) != IDOK)
+    return 0;
+  bool all = false;
+  if (item->flags & (ITEM_HAS_DUPLICATES | ITEM_DUPLICATE))
+    all = ShowMessageBox(gResourceInstance, gMainWindow, IDS_DELETE_ALL_DUPLICATES, IDS_CAPTION_WARNING, nullptr,
+                         MB_YESNO | MB_ICONQUESTION) == IDYES;
+  if (all) {
+    LayoutItem chosen = *item;
+    for (int i = gCurrentLayout->itemCount - 1; i >= 0; --i) {
+      LayoutItem* other = LayoutItemAt(i);
+      if ((other->flags & ITEM_REMOVED) || !SamePathIgnoringCase(other, &chosen)) continue;
+      DeleteLayoutItem(i, false);
+      if (gShownSavedLayout) {
+        // The shown layout is written back and loaded again after each deletion.
+        UpdateShownSavedLayout(&gShownSavedLayout);
+        LoadSavedLayout(gShownSavedLayout);
+      }
+    }
+  } else {
+    DeleteLayoutItem(n, false);
+    if (gShownSavedLayout) {
+      UpdateShownSavedLayout(&gShownSavedLayout);
+      LoadSavedLayout(gShownSavedLayout);
+    }
+  }
+  if (CountLayoutItems(nullptr) == 0 && gShownSavedLayout && gShownSavedLayout != gSavedLayouts) {
+    SavedLayout* emptied = gShownSavedLayout;
+    DeleteSavedLayout(emptied);
+    gShownSavedLayout = nullptr;
+    LoadNextSavedLayout();
+  }
+  if (CountLayoutItems(nullptr) > 0 || gSavedLayouts) {
+    if (gSavedLayouts) NavigateSavedLayouts(VK_HOME);
+    gCurrentLayoutItem = FindFirstLayoutItem();
+    if (gMainWindow) SendMessageA(gMainWindow, WM_COMMAND, CMD_RELAYOUT, 0);
+    SendLayoutWindowCommand(CMD_REFRESH_LAYOUT_WINDOW);
+  } else {
+    SendLayoutWindowCommand(CMD_DESTROY_LAYOUT_WINDOW);
+  }
+  return 1;
+}
+
+static int RefuseMove(UINT textId) {
+  ShowMessageBox(gResourceInstance, gMainWindow, textId, IDS_CAPTION_GRIDS, nullptr, MB_OK | MB_ICONWARNING);
+  SendLayoutWindowCommand(CMD_REFRESH_LAYOUT_WINDOW);
+  return 0;
+}
+
+int MoveLayoutItemTo(int n, int32_t x, int32_t y) {
+  if (!gCurrentLayout || n < 0 || n >= gCurrentLayout->itemCount) return 0;
+  LayoutItem* item = LayoutItemAt(n);
+  bool grid = LayoutHasGridCells();
+  if (grid) {
+    int cell = FindGridCellAtPoint(x, y);
+    if (cell < 0) return RefuseMove(IDS_GRID_DROP_OUTSIDE);
+    if (cell != item->gridCell) {
+      if (IsGridCellOccupied(cell)) return RefuseMove(IDS_GRID_CELL_TAKEN);
+      RestoreItemFromGridFit(item);
+      item->gridCell = cell;
+      item->gridFlags |= GRID_IN_CELL;
+      item->flags &= ~ITEM_POSITIONED;
+      int32_t rect[4];
+      if (!PlaceItemInGridCell(item, rect)) return RefuseMove(IDS_GRID_IMAGE_TOO_BIG);
+      item->flags |= ITEM_POSITIONED;
+      SendLayoutWindowCommand(CMD_REFRESH_LAYOUT_WINDOW);
+      return 1;
+    }
+  }
+  // The dragged outline back to media pixels.
+  const int32_t* view = gCurrentLayout->sheetView;
+  if (view[2] <= 0 || view[3] <= 0) return 0;
+  int32_t left = item->windowRect[0], top = item->windowRect[1];
+  if (gLayoutView.flags & LAYOUTVIEW_ZOOMED) left += gLayoutView.scroll[0], top += gLayoutView.scroll[1];
+  int32_t offset[2] = {HundredthPointsToPixels(PermanentOffset[0], (int32_t)gOutputResolution[0]),
+                       HundredthPointsToPixels(PermanentOffset[1], (int32_t)gOutputResolution[1])};
+  int32_t oldX = item->x, oldY = item->y;
+  item->x = (int32_t)((int64_t)gLayoutMediaPx[0] * (left - view[0]) / view[2]) - offset[0];
+  item->y = (int32_t)((int64_t)gLayoutMediaPx[1] * (top - view[1]) / view[3]) - offset[1];
+  item->flags &= ~ITEM_SLUG_SHIFTED;
+  item->slugOffset = 0;
+  if (grid && !CheckItemFitsGridCell(item)) {
+    item->x = oldX, item->y = oldY;
+    return RefuseMove(IDS_GRID_DROP_OUTSIDE);
+  }
+  item->flags |= ITEM_POSITIONED;
+  SendLayoutWindowCommand(CMD_REFRESH_LAYOUT_WINDOW);
+  return 1;
 }

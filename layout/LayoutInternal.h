@@ -33,3 +33,15 @@ enum {
 
 // Sends a layout window command to the main window (1 s time-out).
 void SendLayoutWindowCommand(WPARAM command);
+
+struct LayoutItem;
+// The item's size on the media in pixels: scaled, cropped (or its tile with
+// allowances) and turned; marks and slug space not included.
+void MeasureItemPixels(const LayoutItem* item, int32_t* width, int32_t* length);
+// Adds the cut-mark margins of the active settings (with CropMarks on).
+void AddCutMarkMargins(int32_t* width, int32_t* length);
+// Adds the placeholders of one layout page of grid cells; 0 when the buffer is full.
+int CreateGridPlaceholders();
+// Set while a saved layout's items are added again: they join one layout
+// also without a layout window.
+extern bool gLoadingSavedLayout;

@@ -249,8 +249,39 @@ int CountLayoutItems(const SavedLayout* layout);
 int FindFirstLayoutItem();
 int FindLastLayoutItem();
 int IndexLayoutTileTables(SavedLayout* layout);
-// 1 when the current layout has a grid placeholder.
+// ---- Grid cells ----
+// Cell n lies in column n mod columns, row n div columns of GridNum; cell
+// origins and sizes are device pixels.
 bool LayoutHasGridCells();
+void InitGridCellItem(LayoutItem* item, int n);
+int32_t GetGridCellOrigin(int n, int axis);
+int IsGridCellOccupied(int n);
+int CountFreeGridCells();
+// The lowest free cell >= first that has a placeholder, -1 none.
+int FindFreeGridCell(int first);
+// rect: x, y (width and height not used).
+int FindGridCellAtOrigin(const int32_t rect[4]);
+// A point in layout-window pixels against the placeholders' window rectangles.
+int FindGridCellAtPoint(int32_t x, int32_t y);
+// Puts the image into its cell (or the first free one); rect: x, y, width,
+// height of its place (all -1 without a free cell). 0 when the image cannot
+// be fitted (GridTooBig reject, or no room left to scale or crop into).
+int PlaceItemInGridCell(LayoutItem* item, int32_t rect[4]);
+// size: the image's pixels (updated by scaling); 0 when it cannot be fitted.
+int ScaleItemToGridCell(LayoutItem* item, int32_t size[2], const int32_t room[2]);
+int CropItemToGridCell(LayoutItem* item, const int32_t size[2], const int32_t room[2]);
+void RestoreItemFromGridFit(LayoutItem* item);
+void RestoreGridFittedItems(bool onlyMarked);
+void ReleaseAllGridCells(SavedLayout* layout);
+// After the grid settings changed; 0 when the operator cancelled.
+int RefitImagesToGrid();
+// Asks before deleting the listed items (indexes of the current layout); 0 on Cancel.
+int ConfirmRemoveOversizedImages(const int* items, int count);
+// 0 within 2 pt of the cell size on that axis, -1 smaller, 1 larger.
+int CompareItemToGridCell(const LayoutItem* item, int axis);
+int CheckItemFitsGridCell(const LayoutItem* item);
+int32_t OffsetFromGridCellOrigin(int32_t value, int n, bool subtract, int axis);
+int32_t ComputeGridCellCenterPos(const LayoutItem* item, int axis);
 int CountSavedLayouts();
 
 // ---- Crop box ----
@@ -355,3 +386,31 @@ void RescaleItemToResolution(LayoutItem* item);
 // Keeps each raster image's physical size after a resolution change.
 void RescaleItemsForResolution(int32_t oldX, int32_t oldY, int32_t newX, int32_t newY, bool report,
                                bool includePageDescriptions);
+
+// ---- The layout window ----
+// What the layout reads of the layout window's view (the preview owns the
+// window, its zoom and scrolling).
+enum : uint32_t { LAYOUTVIEW_ZOOMED = 0x1, LAYOUTVIEW_BUSY = 0x2, LAYOUTVIEW_RELAYOUT = 0x80 };
+struct LayoutView {
+  uint32_t flags;     // LAYOUTVIEW_*
+  int32_t zoom;       // 1/100 %
+  int32_t scroll[2];  // scroll position x, y, window pixels
+};
+extern LayoutView gLayoutView;
+// Draws a dashed rectangle (the page: the sheet of the layout header, in red;
+// thick: a red pen 2 pixels wide; otherwise the selected pen).
+void DrawDashedFrame(HDC dc, const RECT* rect, bool page, bool thick, bool shortDashes);
+// Sheet margin x, y and size in window pixels for a drawing rectangle.
+void ComputeLayoutViewScale(const RECT* sheet, bool turned, int32_t view[4]);
+void DrawSlugBox(HDC dc, const RECT* clip, RECT* rect, int32_t thickness, bool turned);
+// Draws the current layout (or a saved node's) into dc within sheet and
+// stores each item's window rectangle; with measureOnly nothing is drawn and
+// sheet returns the items' extent.
+int DrawLayout(HDC dc, RECT* sheet, bool measureOnly, bool turned, bool miniature, SavedLayout* node);
+// Clears the layout window and draws the layout; 0 without a window or
+// when not asked.
+int RepaintLayoutWindow(bool repaint);
+// Moves item n after a drag to the drop point (window pixels).
+int MoveLayoutItemTo(int n, int32_t x, int32_t y);
+// Asks before removing item n (and its duplicates) from the layout.
+int RemoveImageFromLayout(int n);

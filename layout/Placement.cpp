@@ -148,10 +148,7 @@ static FreeRect EntryRect(const Entry& e) {
   return {e.x, e.y, e.x + e.width, e.y + e.length};
 }
 
-// Sizes an item for placement: its pixel size scaled, cropped, turned and
-// enlarged by marks and slug space; kept in the job record copy's output pair.
-static void SizeItem(LayoutItem* item, int32_t slugPerImage, bool lightJet, const PlaceContext& c) {
-  memset(&item->cutMarks, 0, sizeof item->cutMarks);
+void MeasureItemPixels(const LayoutItem* item, int32_t* outWidth, int32_t* outLength) {
   int32_t width = (int32_t)item->jobRecord.pixelWidth - std::max<int32_t>(0, item->jobHeader.padX);
   int32_t length = (int32_t)item->jobRecord.lines;
   bool odd = (NormalizeQuarterTurns(item->rotation, true) & 1) != 0;
@@ -167,17 +164,44 @@ static void SizeItem(LayoutItem* item, int32_t slugPerImage, bool lightJet, cons
     int32_t x = 0, y = 0;
     ApplyCropBox(&item->crop, &x, &y, &width, &length, 0, false, false);
   }
-  int32_t marks[2] = {0, 0};
-  if (CropMarks) LoadCutMarkSettings(&item->cutMarks);
-  if (item->cutMarks.cropMarks) {
-    marks[0] = GetCutMarkMargin(&item->cutMarks, 1);
-    marks[1] = GetCutMarkMargin(&item->cutMarks, 0);
-  }
   if (odd) std::swap(width, length);
   int32_t xDpi = item->jobRecord.xDpi, yDpi = item->jobRecord.yDpi;
   if ((item->jobRecord.kind & JOB_PAGE_DESCRIPTION) && xDpi > 0 && yDpi > 0 && xDpi != yDpi) {
     width = DivideRounded((int32_t)((int64_t)width * 10 * xDpi / yDpi), 10);
     length = DivideRounded((int32_t)((int64_t)length * 10 * yDpi / xDpi), 10);
+  }
+  *outWidth = width;
+  *outLength = length;
+}
+
+void AddCutMarkMargins(int32_t* width, int32_t* length) {
+  if (!CropMarks) return;
+  CutMarkSettings marks;
+  memset(&marks, 0, sizeof marks);
+  LoadCutMarkSettings(&marks);
+  if (!marks.cropMarks) return;
+  *width += GetCutMarkMargin(&marks, 1);
+  *length += GetCutMarkMargin(&marks, 0);
+}
+
+// Sizes an item for placement: its pixel size scaled, cropped, turned and
+// enlarged by marks and slug space; kept in the job record copy's output pair.
+static void SizeItem(LayoutItem* item, int32_t slugPerImage, bool lightJet, const PlaceContext& c) {
+  memset(&item->cutMarks, 0, sizeof item->cutMarks);
+  int32_t width, length;
+  if (item->gridFlags & GRID_PLACEHOLDER) {
+    width = (int32_t)item->jobRecord.pixelWidth;
+    length = (int32_t)item->jobRecord.lines;
+    item->jobRecord.outputWidth = (uint32_t)width;
+    item->jobRecord.outputLines = (uint32_t)length;
+    return;
+  }
+  MeasureItemPixels(item, &width, &length);
+  int32_t marks[2] = {0, 0};
+  if (CropMarks) LoadCutMarkSettings(&item->cutMarks);
+  if (item->cutMarks.cropMarks) {
+    marks[0] = GetCutMarkMargin(&item->cutMarks, 1);
+    marks[1] = GetCutMarkMargin(&item->cutMarks, 0);
   }
   if (!(item->flags & ITEM_PRINTER_RTL) || SlugsAboveRTL) (lightJet ? width : length) += slugPerImage;
   width += marks[0];
@@ -284,6 +308,24 @@ static void LimitCopies(std::vector<Entry>& entries, int repeated) {
   }
 }
 
+// A new item that copies the repeated one as its duplicate; null when the
+// buffer is full.
+static LayoutItem* AddRepeatedCopy(int repeated) {
+  int n = ReserveLayoutItem(gCurrentLayout->itemCount, LAYOUT_ITEM_BYTES);
+  if (n < 0) return nullptr;
+  gCurrentLayout->itemCount++;
+  LayoutItem* from = LayoutItemAt(repeated);
+  LayoutItem* to = LayoutItemAt(n);
+  memcpy(to, from, sizeof *to);
+  if ((from->flags & ITEM_HAS_TITLE) && from->title >= from->path && from->title < from->path + sizeof from->path)
+    to->title = to->path + (from->title - from->path);
+  memset(to->displayRecord, 0, sizeof to->displayRecord);
+  to->pageList = nullptr; // the page list stays with the repeated item
+  to->flags = (to->flags & ~ITEM_HAS_DUPLICATES) | ITEM_DUPLICATE | ITEM_POSITIONED;
+  to->duplicateOf = repeated;
+  return to;
+}
+
 // Makes each surviving copy a new item; 0 when no copy is left.
 static int MakeCopies(const std::vector<Entry>& entries, int repeated) {
   int copies = 0;
@@ -298,21 +340,80 @@ static int MakeCopies(const std::vector<Entry>& entries, int repeated) {
   if (ReserveLayoutItem(-1, copies * LAYOUT_ITEM_BYTES) < 0) return 1;
   for (const Entry& e : entries) {
     if (!e.copy || !e.placed) continue;
-    int n = ReserveLayoutItem(gCurrentLayout->itemCount, LAYOUT_ITEM_BYTES);
-    if (n < 0) break;
-    gCurrentLayout->itemCount++;
-    LayoutItem* from = LayoutItemAt(repeated);
-    LayoutItem* to = LayoutItemAt(n);
-    memcpy(to, from, sizeof *to);
-    if ((from->flags & ITEM_HAS_TITLE) && from->title >= from->path && from->title < from->path + sizeof from->path)
-      to->title = to->path + (from->title - from->path);
-    memset(to->displayRecord, 0, sizeof to->displayRecord);
-    to->pageList = nullptr; // the page list stays with the repeated item
-    to->flags = (to->flags & ~ITEM_HAS_DUPLICATES) | ITEM_DUPLICATE | ITEM_POSITIONED;
-    to->duplicateOf = repeated;
+    LayoutItem* to = AddRepeatedCopy(repeated);
+    if (!to) break;
     to->x = e.x;
     to->y = e.y;
   }
+  return 1;
+}
+
+// Moves every item placed on the layout page down by the per-layout slug.
+static void ShiftForLayoutSlug(int32_t layoutSlug) {
+  for (int n = 0; n < gCurrentLayout->itemCount; ++n) {
+    LayoutItem* item = LayoutItemAt(n);
+    if ((item->flags & ITEM_REMOVED) || (item->flags & ITEM_SLUG_SHIFTED)) continue;
+    item->y += layoutSlug;
+    item->slugOffset = layoutSlug;
+    item->flags |= ITEM_SLUG_SHIFTED;
+  }
+}
+
+// Step and repeat in a grid layout: a copy of the repeated item in each free
+// cell, up to the total limit.
+static void RepeatIntoGridCells(int repeated) {
+  LayoutItem* from = LayoutItemAt(repeated);
+  int copies = CountFreeGridCells();
+  if (gStepRepeat[0] == STEP_TOTAL_LIMIT) copies = std::min(copies, std::max<int>(gStepRepeat[1], 1) - 1);
+  copies = (int)std::min<int64_t>(copies, RoomForCopies());
+  if (copies <= 0) {
+    ShowMessageBox(gResourceInstance, gMainWindow, IDS_NO_ROOM_STEP_REPEAT, IDS_CAPTION_LAYOUT, nullptr,
+                   MB_OK | MB_ICONWARNING);
+    return;
+  }
+  from->flags |= ITEM_HAS_DUPLICATES;
+  for (int k = 0; k < copies; ++k) {
+    int cell = FindFreeGridCell(0);
+    if (cell < 0) break;
+    LayoutItem* to = AddRepeatedCopy(repeated);
+    if (!to) break;
+    to->gridCell = cell;
+    to->gridFlags |= GRID_IN_CELL;
+    int32_t rect[4];
+    PlaceItemInGridCell(to, rect);
+  }
+}
+
+// Placement in a grid layout: each image in its cell (or the first free
+// one); 0 after message 368 when an image cannot be fitted into its cell.
+static int PlaceGridLayout(int repeated, int32_t slugPerImage, bool lightJet, int32_t layoutSlug,
+                           const PlaceContext& c) {
+  for (int n = 0; n < gCurrentLayout->itemCount; ++n) {
+    LayoutItem* item = LayoutItemAt(n);
+    if ((item->flags & ITEM_REMOVED) && !(item->gridFlags & GRID_PLACEHOLDER)) continue;
+    SizeItem(item, slugPerImage, lightJet, c);
+    if (item->gridFlags & GRID_PLACEHOLDER) continue;
+    int32_t y = item->y - ((item->flags & ITEM_SLUG_SHIFTED) ? item->slugOffset : 0);
+    item->y = y;
+    item->flags &= ~ITEM_SLUG_SHIFTED;
+    item->slugOffset = 0;
+    int32_t rect[4];
+    if (!PlaceItemInGridCell(item, rect)) {
+      ShowMessageBox(gResourceInstance, gMainWindow, IDS_GRID_IMAGE_TOO_BIG, IDS_CAPTION_GRIDS,
+                     item->path + item->nameOffset, MB_OK | MB_ICONINFORMATION);
+      return 0;
+    }
+    SizeItem(item, slugPerImage, lightJet, c); // the fit may have changed the size
+    if (rect[0] < 0)
+      item->flags &= ~ITEM_POSITIONED; // no free cell: the image stays unplaced
+    else
+      item->flags |= ITEM_POSITIONED;
+  }
+  if (repeated >= 0 && repeated < gCurrentLayout->itemCount && !(LayoutItemAt(repeated)->flags & ITEM_REMOVED))
+    RepeatIntoGridCells(repeated);
+  // A per-layout slug that fits in the grid's top margin needs no room of its own.
+  int32_t topMargin = HundredthPointsToPixels(GridRowMargins[0], (int32_t)gOutputResolution[1]);
+  if (!lightJet && layoutSlug > 0 && layoutSlug >= topMargin) ShiftForLayoutSlug(layoutSlug);
   return 1;
 }
 
@@ -337,6 +438,11 @@ int AutoPlaceLayout(bool stepRepeat, bool replaceAll, bool quiet, int top, int o
   c.tooBigError = TooBigError == 1;
   layout->usableWidth = c.usable[0];
   layout->usableLength = c.usable[1];
+
+  if (LayoutHasGridCells()) {
+    if (layoutSlug > 0 && slugPerImage == 0) RestoreGridFittedItems(true);
+    return PlaceGridLayout(stepRepeat ? gCurrentLayoutItem : -1, slugPerImage, lightJet, layoutSlug, c);
+  }
 
   std::vector<Entry> entries;
   for (int n = 0; n < layout->itemCount; ++n) {
@@ -440,15 +546,7 @@ int AutoPlaceLayout(bool stepRepeat, bool replaceAll, bool quiet, int top, int o
     copiesMade = MakeCopies(entries, repeated);
   }
 
-  if (!lightJet && layoutSlug > 0) {
-    for (int n = 0; n < layout->itemCount; ++n) {
-      LayoutItem* item = LayoutItemAt(n);
-      if ((item->flags & ITEM_REMOVED) || (item->flags & ITEM_SLUG_SHIFTED)) continue;
-      item->y += layoutSlug;
-      item->slugOffset = layoutSlug;
-      item->flags |= ITEM_SLUG_SHIFTED;
-    }
-  }
+  if (!lightJet && layoutSlug > 0) ShiftForLayoutSlug(layoutSlug);
   (void)copiesMade;
   return 1;
 }

@@ -15,6 +15,7 @@
 
 SavedLayout* gSavedLayouts;
 SavedLayout* gShownSavedLayout;
+bool gLoadingSavedLayout;
 
 void ResetLayoutAccount();
 
@@ -101,31 +102,14 @@ int SaveLayoutToList(bool atHead, const LayoutItem* item) {
   return 1;
 }
 
-// Copies a node's records into the emptied current layout (the job thread's
-// way through the job's layouts: positions and attachments stay as placed).
-static int CopyNodeToCurrent(const SavedLayout* node) {
-  ResetLayout();
-  if (!gCurrentLayout) return 0;
-  int loaded = 0;
-  for (int i = 0; i < node->itemCount; ++i) {
-    if (ReserveLayoutItem(i, LAYOUT_ITEM_BYTES) < 0) break;
-    gCurrentLayout->itemCount = (int16_t)(i + 1);
-    CopyNodeItemToCurrent(i, &node->items[i]);
-    if (!(node->items[i].flags & ITEM_REMOVED)) ++loaded;
-  }
-  gCurrentLayout->flags |= LAYOUT_FROM_LIST;
-  if (node->flags & 2) gCurrentLayout->flags |= LAYOUT_ONE_IMAGE;
-  gCurrentLayoutItem = FindFirstLayoutItem();
-  return loaded;
-}
-
 int LoadNextSavedLayout() {
   int loaded = 0;
   while (gSavedLayouts && loaded == 0) {
     SavedLayout* node = gSavedLayouts;
     gSavedLayouts = node->next;
     if (gShownSavedLayout == node) gShownSavedLayout = nullptr;
-    loaded = CopyNodeToCurrent(node);
+    loaded = LoadSavedLayout(node);
+    for (int i = 0; i < node->itemCount; ++i) free(node->items[i].pageList);
     free(node);
   }
   if (gLayoutWindow) SendLayoutWindowCommand(CMD_REFRESH_LAYOUT_WINDOW);
@@ -149,8 +133,11 @@ int LoadSavedLayout(SavedLayout* node) {
       gJobPageInfo.pageCount = (uint32_t)copy->pageCount;
       gJobPageInfo.currentPage = (uint32_t)copy->pageIndex;
     }
+    gLoadingSavedLayout = true;
     int n = AddFileToLayout(copy->path, false, false, copy, 0, false, false, false, true, nullptr);
+    gLoadingSavedLayout = false;
     if (n < 0) continue;
+    copy->pageList = nullptr; // the page list now belongs to the added item
     ++added;
     if (first < 0) first = n;
   }

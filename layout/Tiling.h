@@ -8,6 +8,7 @@
 // 3 bottom.
 #pragma once
 #include <stdint.h>
+#include <windows.h>
 #include "layout/LayoutModel.h"
 
 // TileRecord.position bits
@@ -110,3 +111,41 @@ void ApplyTileSelection(TileTable* table, const int32_t ranges[20]);
 void ReplaceTileTable(TileTable* from, TileTable* to);
 // True when some layout (current or saved) still refers to the table.
 bool IsTileTableReferenced(const TileTable* table, int exceptItem);
+
+// ---- Editing single tiles ----
+// The copy of the current table the Change Tiles dialog edits: the tiles'
+// rectangles (x, y, width, height as in the record), as they are and as
+// they were when the dialog opened, and a backup of the whole table for
+// Cancel. The arrays follow the header in the same allocation.
+enum : uint32_t {
+  TILEEDIT_FIRST_COLUMN_MASK = 0x3FF, // first visible column of the dialog's 4 x 4 window
+  TILEEDIT_FIRST_ROW_SHIFT = 10,      // bits 10-19 first visible row
+  TILEEDIT_SIZES_EDITED = 1u << 20,   // sizes edited against the size restriction
+  TILEEDIT_COLUMNS_CHANGED = 1u << 21, // the last count change was the columns count
+  TILEEDIT_REFILLING = 1u << 22,      // the dialog is being filled again
+};
+struct TileEditCopy {
+  uint32_t count, columns, rows;
+  int32_t tile;            // the tile being edited, -1 none
+  uint32_t state;          // TILEEDIT_*
+  TileTable* backup;       // the table as it was when the dialog opened
+  int32_t ranges[20];      // ten pairs first, last (0-based); first -1 ends, -2 unused
+  int32_t typed[2];        // width and height typed for the tile being edited, 1/100 pt
+  int32_t* current;        // count x 4
+  int32_t* opening;        // count x 4
+  uint32_t* changes;       // count: bit 0 x or width changed, bit 1 y or height changed
+  HWND* highlights;        // count + 1, null-ended: the fields shown in red
+};
+extern TileEditCopy* gTileEditCopy;
+// Resizes a tile of gCurrentTileTable: edge 0 left, 1 bottom, 2 right, 3 top,
+// or -1 / -2 a move along x / y; rect in preview pixels (left, top, right,
+// bottom, inclusive). With an edit copy the typed size is used and the copy
+// changes instead of the table. 1, or 0 without a table.
+int ResizeTile(int32_t tile, int edge, const int32_t rect[4], TileEditCopy* copy);
+// A new edit copy of gCurrentTileTable (the backup taken over from previous,
+// which is freed); null after message 302.
+TileEditCopy* CopyTileTableForEdit(TileEditCopy* previous);
+void FreeTileEditCopy(TileEditCopy* copy);
+// Stores the copy's rectangles and selection into gCurrentTileTable and
+// frees its backup.
+void ApplyEditedTileTable(TileEditCopy* copy);

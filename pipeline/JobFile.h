@@ -38,6 +38,7 @@ enum : uint32_t {
     JOB_JPEG = 0x2000000,               // JPEG
     JOB_PRESEPARATED_PASS = 0x8000000,  // pre-separated DCS job, one plate per pass
     JOB_CROP_MARK_PAGE = 0x10000000,    // a page that carries only crop marks
+    JOB_GRID_PLACEHOLDER = 0x20000000,  // a layout item that marks a grid cell
 };
 
 // JobRecord.state bits

@@ -58,6 +58,15 @@ int FormatOutputDeviceText(char* out, size_t size) {
     return 0;
 }
 
+PassTurnedTile gPassTurnedTile = {nullptr, -1};
+
+void RestorePassTurnedTile() {
+    TileTable* table = gPassTurnedTile.table;
+    if (table && (table == gCurrentTileTable || IsTileTableReferenced(table, -1)))
+        RestoreTurnedTile(gPassTurnedTile.table, gPassTurnedTile.tile);
+    gPassTurnedTile = {nullptr, -1};
+}
+
 int FormatPageDeviceText(char* out, size_t size) {
     double width = gJobPageSize.width * 0.01;   // points
     double height = gJobPageSize.height * 0.01;
@@ -80,11 +89,19 @@ int FormatPageDeviceText(char* out, size_t size) {
         tiled = GetTileClipPoints(gCurrentTileTable, gCurrentTileNumber, gJobRotation, scales, &gJobHeader,
                                   &gJobRecord, &clip) != 0;
     }
+    // With RotateTileColumns a tile of an odd column prints turned by 180
+    // degrees; its position and edges are put back when the pass ends.
+    bool tileTurned = false;
     if (tiled) {
         width = clip.width;
         height = clip.height;
         translateX += clip.x;
         translateY += clip.y;
+        if (RotateTileColumns && TurnTileForPrinting(gCurrentTileTable, gCurrentTileNumber)) {
+            gPassTurnedTile.table = gCurrentTileTable;
+            gPassTurnedTile.tile = gCurrentTileNumber;
+            tileTurned = true;
+        }
     }
     if (!(gJobRecord.kind & JOB_PDF)) {
         if (gJobHeader.negativeOriginX < 0) translateX -= -gJobHeader.negativeOriginX * 0.01;
@@ -105,6 +122,7 @@ int FormatPageDeviceText(char* out, size_t size) {
     bool flip = gDisplayMode && !(gJobRecord.kind & (JOB_BMP | JOB_PASS_MARK | JOB_PRESEPARATED_PASS));
     if (!gDisplayMode && (gJobRecord.kind & JOB_BMP)) flip = true;
     if (flip) turn += 2;
+    if (tileTurned) turn += 2;
     int n = 0;
     // A job whose size is unknown keeps the size it sets itself. The
     // interpreter turns the media with the orientation: an odd turn asks for
@@ -298,6 +316,7 @@ int RipJobFile(char* path, char* title) {
     DispatchBandToThread(nullptr);
     gLaterPageBegun = gPagesBegun = 0;
     if (kitFailed) gStopRequested = 1;
+    RestorePassTurnedTile();
     EndOutputJob(gStopRequested != 0);
     EndJobScreening();
     EndPassWork();

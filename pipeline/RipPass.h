@@ -11,3 +11,13 @@ extern int32_t gJobAntialias;       // the pass's copy of Antialias
 int FormatOutputDeviceText(char* out, size_t size);
 int FormatPageDeviceText(char* out, size_t size);
 int FormatUserParamsText(char* out, size_t size);
+
+// The tile a pass prints turned by 180 degrees (RotateTileColumns), put back
+// by RestorePassTurnedTile when the pass ends.
+struct TileTable;
+struct PassTurnedTile {
+  TileTable* table; // null: no tile turned
+  int32_t tile;
+};
+extern PassTurnedTile gPassTurnedTile;
+void RestorePassTurnedTile();

@@ -200,6 +200,35 @@ static bool PrintChecksPass(HWND window) {
   return false;
 }
 
+// Re-places every image of the job's layouts (after an image was removed or
+// the layout settings changed); the grid first lets go of the shown layout's
+// images.
+static LRESULT OnRelayout(HWND, WORD, LPARAM) {
+  gLayoutView.flags |= LAYOUTVIEW_RELAYOUT;
+  if (GridOn) ReleaseAllGridCells(gShownSavedLayout);
+  RepositionLayouts(true, false);
+  gLayoutView.flags &= ~LAYOUTVIEW_RELAYOUT;
+  return 0;
+}
+
+static LRESULT OnRemoveFromLayout(HWND, WORD, LPARAM) {
+  return RemoveImageFromLayout(gCurrentLayoutItem);
+}
+
+// The layout window is drawn again from the layout (its rulers are made
+// again when it paints).
+static LRESULT OnRefreshLayoutWindow(HWND, WORD, LPARAM) {
+  if (!gLayoutWindow || !IsWindow(gLayoutWindow)) return 0;
+  for (int ruler : {3, 1})
+    if (gRulerWindows[ruler] && IsWindow(gRulerWindows[ruler])) {
+      DestroyWindow(gRulerWindows[ruler]);
+      gRulerWindows[ruler] = nullptr;
+    }
+  InvalidateRect(gLayoutWindow, nullptr, TRUE);
+  UpdateWindow(gLayoutWindow);
+  return 0;
+}
+
 // lParam: mode x 4 + keep files x 2 + refresh (RequestClearLayout).
 static LRESULT OnClearLayout(HWND, WORD, LPARAM lParam) {
   return ClearLayout((int)((lParam >> 2) & 3), (lParam & 2) != 0, (lParam & 1) != 0);
@@ -477,9 +506,9 @@ static const MainCommandRow kMainCommands[] = {
     NOT_IMPLEMENTED(10),
     NOT_YET(CMD_ADD_TO_LAYOUT, CMDSEND_USER, 0, 0),                    // layout
     NOT_YET(CMD_SET_POSITION, CMDSEND_USER, 0, 0),                     // position dialog
-    NOT_YET(CMD_RELAYOUT, CMDSEND_POST, 0, 0),                         // layout
+    OWN(CMD_RELAYOUT, CMDSEND_BLOCKING, 0, 0, OnRelayout),             // RemoveImageFromLayout
     NOT_YET(CMD_RESTORE_LAST_JOB, CMDSEND_USER, 0, 0),                 // layout file
-    NOT_YET(CMD_REMOVE_FROM_LAYOUT, CMDSEND_USER, 0, 0),               // layout
+    OWN(CMD_REMOVE_FROM_LAYOUT, CMDSEND_USER, 0, 0, OnRemoveFromLayout),
     OWN(CMD_CLEAR_LAYOUT, CMDSEND_TIMEOUT, SMTO_BLOCK, 10000, OnClearLayout), // RequestClearLayout
     OWN(CMD_PRINT, CMDSEND_POST, 0, 0, OnPrint),
     OWN(CMD_DISPLAY, CMDSEND_USER, 0, 0, OnPrint),
@@ -513,7 +542,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_SHOW_DISPLAY_PAGE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000, OnShowDisplayPage),
     OWN(CMD_JOB_FINISHED, CMDSEND_TIMEOUT, SMTO_BLOCK, 120000, OnJobFinished),
     NOT_YET(CMD_CREATE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000), // layout window 48-51
-    NOT_YET(CMD_REFRESH_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000),
+    OWN(CMD_REFRESH_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnRefreshLayoutWindow),
     OWN(CMD_HIDE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnHideLayoutWindow),
     OWN(CMD_DESTROY_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnDestroyLayoutWindow),
     OWN(CMD_SHOW_PROGRESS_BAR, CMDSEND_TIMEOUT, SMTO_BLOCK, 2000, OnProgressBar), // progress 52-57

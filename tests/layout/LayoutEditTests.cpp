@@ -9,6 +9,7 @@
 #include "support/TestFiles.h"
 #include "layout/LayoutFile.h"
 #include "layout/Tiling.h"
+#include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
 
 // Exported by kernel32, not declared by the Winelib headers.
@@ -102,4 +103,38 @@ TEST_CASE("Deleting the owner of a tile table hands the table to the first item 
   CHECK(LayoutItemAt(1)->tileTable == table);
   DeleteLayoutItem(1, false);
   CHECK(CountLayoutItems(nullptr) == 0);
+}
+
+// A main window that keeps the lParam of the clear-layout command.
+static LPARAM gClearRequest = -1;
+static LRESULT CALLBACK ClearRequestProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == CMD_CLEAR_LAYOUT) {
+    gClearRequest = lParam;
+    return 1;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST_CASE("a clear-layout request packs mode, keep files and refresh into lParam") {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = ClearRequestProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.lpszClassName = "QMTEST:CLEARREQUEST";
+  RegisterClassA(&wc);
+  HWND window = CreateWindowA("QMTEST:CLEARREQUEST", "", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  REQUIRE(window);
+  HWND main = gMainWindow;
+  gMainWindow = window;
+  struct Row {
+    int mode, keep, refresh;
+    LPARAM expected;
+  };
+  const Row rows[] = {{1, 1, 0, 6}, {0, 0, 1, 1}, {2, 1, 1, 11}, {0, 0, 0, 0}};
+  for (const Row& row : rows) {
+    gClearRequest = -1;
+    RequestClearLayout(row.mode, row.keep, row.refresh);
+    CHECK(gClearRequest == row.expected);
+  }
+  gMainWindow = main;
+  DestroyWindow(window);
 }

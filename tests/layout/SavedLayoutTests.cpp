@@ -2,6 +2,7 @@
 // layout each shows), showing a layout by number, the layout of a tile, and
 // the one-image-per-layout flags.
 #include <catch2/catch.hpp>
+#include <stdlib.h>
 #include <string>
 #include "LayoutTestSupport.h"
 #include "support/MessageBoxRecorder.h"
@@ -145,4 +146,39 @@ TEST_CASE("One image per layout sets the flags of every layout; a second image c
   CHECK(gSavedLayouts == second);
   CHECK(gShownSavedLayout == second);
   gShownSavedLayout = nullptr;
+}
+
+TEST_CASE("the next saved layout is added again item by item, keeping positions and handing over page lists",
+          "[savedlayouts]") {
+  for (bool window : {true, false}) {
+    INFO("layout window " << window);
+    CurrentJob job;
+    ScratchLayout scratch;
+    MessageBoxRecorder boxes;
+    CurrImageArea[0] = CurrImageArea[1] = 24000;
+    job.Raster(100, 100, 300, 300);
+    REQUIRE(Add("C:\\jobs\\a.tif") == 0);
+    job.Raster(50, 80, 150, 150);
+    REQUIRE(Add("C:\\jobs\\b.tif") == 1);
+    LayoutItemAt(1)->x = 400, LayoutItemAt(1)->y = 300; // moved by hand
+    int32_t* pages = (int32_t*)malloc(3 * sizeof(int32_t));
+    pages[0] = 0, pages[1] = 2, pages[2] = -1;
+    LayoutItemAt(1)->pageList = pages;
+    SetLayoutItemTitle("second image", 1, false);
+    REQUIRE(SaveLayoutToList(false, nullptr) == 1);
+    REQUIRE(gCurrentLayout->itemCount == 0);
+    if (!window) gLayoutWindow = nullptr; // the job thread's way: no window
+    REQUIRE(LoadNextSavedLayout() == 2);
+    CHECK(gSavedLayouts == nullptr);
+    REQUIRE(gCurrentLayout->itemCount == 2);
+    const LayoutItem* b = LayoutItemAt(1);
+    CHECK(std::string(b->path) == "C:\\jobs\\b.tif");
+    CHECK(b->x == 400);
+    CHECK(b->y == 300);
+    CHECK(b->scaleX == 20000); // rebuilt from its record: 150 dpi at 300
+    CHECK(b->pageList == pages); // handed over, freed once with the layout
+    CHECK(std::string(GetLayoutItemTitle(b)) == "second image");
+    CHECK(LayoutItemAt(0)->x == 0);
+    CHECK((gCurrentLayout->flags & LAYOUT_FROM_LIST) != 0);
+  }
 }

@@ -5,6 +5,7 @@
 #include <catch2/catch.hpp>
 #include <string.h>
 #include <algorithm>
+#include <string>
 #include <random>
 #include <vector>
 #include "LayoutTestSupport.h"
@@ -395,4 +396,116 @@ TEST_CASE("A tile's preview bounds and its interpreter clip in points", "[tiling
   CHECK(clip.height == Approx(200.0));
   CHECK(t->imageSize[0] == 40000); // restored
   CHECK(GetTileClipPoints(nullptr, 0, 0, nullptr, nullptr, &gJobRecord, &clip) == 0);
+}
+
+namespace {
+// A 3 x 2 tiling of a 300 x 200 pt image in 100 pt tiles without overlaps or
+// trims; the preview shows a point as a pixel.
+struct ResizeFixture {
+  TilingJob job{300, 200};
+  int16_t restrict = RestrictTileSize;
+  ResizeFixture() {
+    const int32_t none[4] = {0, 0, 0, 0};
+    SetTiling(10000, 10000, none, none);
+    RestrictTileSize = 0;
+    MinimumTileSize[0] = MinimumTileSize[1] = 100;
+    REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+    REQUIRE(gCurrentTileTable->count == 6);
+    gCurrentTileTable->previewSize[0] = 300, gCurrentTileTable->previewSize[1] = 200;
+  }
+  ~ResizeFixture() { RestrictTileSize = restrict; }
+  const TileRecord& Tile(int i) const { return gCurrentTileTable->records[i]; }
+};
+} // namespace
+
+TEST_CASE("resizing a tile moves the shared edge of its neighbours", "[tiling]") {
+  struct Row {
+    const char* what;
+    int16_t restrict;
+    int32_t minimum;
+    int tile, edge;
+    int32_t rect[4];       // preview pixels, inclusive
+    int32_t x[6], w[6];    // 1/100 pt afterwards
+    bool edited;
+  };
+  const Row rows[] = {
+      {"right edge out", 0, 100, 0, 2, {0, 0, 149, 99},
+       {0, 15000, 20000, 0, 10000, 20000}, {15000, 5000, 10000, 10000, 10000, 10000}, false},
+      {"left edge out", 0, 100, 1, 0, {50, 0, 199, 99},
+       {0, 5000, 20000, 0, 10000, 20000}, {5000, 15000, 10000, 10000, 10000, 10000}, false},
+      {"over the next tile: it goes home empty, the one after starts at the new end", 0, 100, 0, 2, {0, 0, 249, 99},
+       {0, 10000, 25000, 0, 10000, 20000}, {25000, 0, 5000, 10000, 10000, 10000}, false},
+      {"a rest below the minimum joins the resized tile", 0, 3000, 0, 2, {0, 0, 179, 99},
+       {0, 10000, 20000, 0, 10000, 20000}, {20000, 0, 10000, 10000, 10000, 10000}, false},
+      {"all tiles alike: the column follows", 1019, 100, 0, 2, {0, 0, 149, 99},
+       {0, 15000, 20000, 0, 15000, 20000}, {15000, 5000, 10000, 15000, 5000, 10000}, false},
+      {"rows restricted: a width change leaves the columns uneven", 1020, 100, 0, 2, {0, 0, 149, 99},
+       {0, 15000, 20000, 0, 10000, 20000}, {15000, 5000, 10000, 10000, 10000, 10000}, true},
+      {"a move takes both edges and the neighbours", 0, 100, 1, -1, {120, 0, 219, 99},
+       {0, 12000, 22000, 0, 10000, 20000}, {12000, 10000, 8000, 10000, 10000, 10000}, false},
+      {"an unchanged size changes nothing", 0, 100, 0, 2, {0, 0, 99, 99},
+       {0, 10000, 20000, 0, 10000, 20000}, {10000, 10000, 10000, 10000, 10000, 10000}, false},
+  };
+  for (const Row& row : rows) {
+    INFO(row.what);
+    ResizeFixture f;
+    RestrictTileSize = row.restrict;
+    MinimumTileSize[0] = row.minimum;
+    REQUIRE(ResizeTile(row.tile, row.edge, row.rect, nullptr) == 1);
+    for (int i = 0; i < 6; ++i) {
+      INFO("tile " << i);
+      CHECK(f.Tile(i).x == row.x[i]);
+      CHECK(f.Tile(i).width == row.w[i]);
+      CHECK(f.Tile(i).height == 10000);
+      CHECK(f.Tile(i).crop.width == (uint16_t)((row.w[i] * 10000 + 15000) / 30000));
+    }
+    CHECK(((gCurrentTileTable->flags & TILES_EDITED) != 0) == row.edited);
+    if (row.edge < 0) CHECK(f.Tile(row.tile).homeX == row.x[row.tile]);
+  }
+  CHECK(ResizeTile(0, 2, nullptr, nullptr) == 0); // no preview rectangle
+}
+
+TEST_CASE("the Change Tiles copy is edited apart from the table and applied on OK", "[tiling]") {
+  ResizeFixture f;
+  MessageBoxRecorder boxes;
+  TileEditCopy* copy = CopyTileTableForEdit(nullptr);
+  REQUIRE(copy);
+  CHECK(copy->count == 6);
+  CHECK(copy->columns == 3);
+  CHECK(copy->backup->records[1].x == 10000);
+  copy->typed[0] = 15000;
+  REQUIRE(ResizeTile(0, 2, nullptr, copy) == 1);
+  CHECK(copy->current[0 * 4 + 2] == 15000);
+  CHECK(copy->current[1 * 4 + 0] == 15000);
+  CHECK(copy->opening[0 * 4 + 2] == 10000);
+  CHECK(copy->changes[0] == 1);
+  CHECK(copy->changes[1] == 1);
+  CHECK(copy->changes[3] == 0);
+  CHECK(f.Tile(0).width == 10000); // the table waits for OK
+  CHECK(boxes.boxes.empty());
+  // The last column no longer reaching the image's right edge is said.
+  copy->typed[0] = 5000;
+  REQUIRE(ResizeTile(2, 2, nullptr, copy) == 1);
+  REQUIRE(boxes.boxes.size() == 1);
+  CHECK(boxes.boxes[0].textId == IDS_TILES_NOT_FULL_IMAGE);
+  CHECK(boxes.boxes[0].captionId == IDS_CAPTION_INFORMATION);
+  copy->ranges[0] = 0, copy->ranges[1] = 1, copy->ranges[2] = -1; // tiles 1-2 selected
+  ApplyEditedTileTable(copy);
+  CHECK(copy->backup == nullptr);
+  CHECK(f.Tile(0).width == 15000);
+  CHECK(f.Tile(0).crop.width == 5000);
+  CHECK(f.Tile(1).x == 15000);
+  CHECK(f.Tile(2).width == 5000);
+  char text[64];
+  FormatTileSelection(gCurrentTileTable, text, sizeof text);
+  CHECK(std::string(text) == "1-2");
+  // A copy made from a previous one takes over its backup.
+  TileEditCopy* first = CopyTileTableForEdit(nullptr);
+  REQUIRE(first);
+  TileTable* backup = first->backup;
+  TileEditCopy* second = CopyTileTableForEdit(first);
+  REQUIRE(second);
+  CHECK(second->backup == backup);
+  FreeTileEditCopy(second);
+  FreeTileEditCopy(copy);
 }

@@ -61,8 +61,8 @@ static const ExpectedCommand kExpected[] = {
     {7, nullptr, NOT_IMPLEMENTED},                {8, "CMD_CONVERT_AS_TIFF", OWN},
     {9, "CMD_CONVERT_AS_CT", OWN},                {10, nullptr, NOT_IMPLEMENTED},
     {11, "CMD_ADD_TO_LAYOUT", NOT_YET},           {12, "CMD_SET_POSITION", NOT_YET},
-    {13, "CMD_RELAYOUT", NOT_YET},                {14, "CMD_RESTORE_LAST_JOB", NOT_YET},
-    {15, "CMD_REMOVE_FROM_LAYOUT", NOT_YET},      {16, "CMD_CLEAR_LAYOUT", OWN},
+    {13, "CMD_RELAYOUT", OWN},                   {14, "CMD_RESTORE_LAST_JOB", NOT_YET},
+    {15, "CMD_REMOVE_FROM_LAYOUT", OWN},          {16, "CMD_CLEAR_LAYOUT", OWN},
     {17, "CMD_PRINT", OWN},                       {18, "CMD_DISPLAY", OWN},
     {19, "CMD_SCALE_ROTATE", NOT_YET},            {20, "CMD_EXIT", OWN},
     {21, "CMD_OUTPUT_OPTIONS", OWN},              {22, "CMD_MULTIPAGE_OPTIONS", NOT_YET},
@@ -79,7 +79,7 @@ static const ExpectedCommand kExpected[] = {
     {43, "CMD_TOGGLE_SPOOLER", OWN},              {44, "CMD_TOGGLE_LOG_FILE", OWN},
     {45, "CMD_OPEN_JOB_DISPLAY", OWN},            {46, "CMD_SHOW_DISPLAY_PAGE", OWN},
     {47, "CMD_JOB_FINISHED", OWN},                {48, "CMD_CREATE_LAYOUT_WINDOW", NOT_YET},
-    {49, "CMD_REFRESH_LAYOUT_WINDOW", NOT_YET},   {50, "CMD_HIDE_LAYOUT_WINDOW", OWN},
+    {49, "CMD_REFRESH_LAYOUT_WINDOW", OWN},       {50, "CMD_HIDE_LAYOUT_WINDOW", OWN},
     {51, "CMD_DESTROY_LAYOUT_WINDOW", OWN},       {52, "CMD_SHOW_PROGRESS_BAR", OWN},
     {53, "CMD_PROGRESS_JOB_INFO", OWN},       {54, "CMD_PROGRESS_STEP", OWN},
     {55, "CMD_PROGRESS_RESET", OWN},          {56, "CMD_PROGRESS_STEP_2", OWN},
@@ -685,5 +685,63 @@ TEST_CASE("the layout window is hidden and destroyed on request") {
   CHECK_FALSE(IsWindowVisible(layout));
   DispatchMainCommand(main.window, CMD_DESTROY_LAYOUT_WINDOW, 0);
   CHECK_FALSE(IsWindow(layout));
+  CHECK(gLayoutWindow == nullptr);
+}
+
+// A layout window that counts its paints.
+static int gLayoutPaints = 0;
+static LRESULT CALLBACK CountingLayoutProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_PAINT) {
+    PAINTSTRUCT paint;
+    BeginPaint(window, &paint);
+    EndPaint(window, &paint);
+    ++gLayoutPaints;
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+struct WorkerRequests {
+  DWORD ms[4] = {};
+  static DWORD WINAPI Run(void* self) {
+    WorkerRequests* w = (WorkerRequests*)self;
+    DWORD start = GetTickCount();
+    RequestRefreshLayoutWindow();
+    w->ms[0] = GetTickCount() - start;
+    RequestHideLayoutWindow();
+    w->ms[1] = GetTickCount() - start - w->ms[0];
+    RequestClearLayout(2, 1, 0);
+    w->ms[2] = GetTickCount() - start - w->ms[0] - w->ms[1];
+    SendMainWindowRequest(CMD_DESTROY_LAYOUT_WINDOW, 0, nullptr);
+    w->ms[3] = GetTickCount() - start - w->ms[0] - w->ms[1] - w->ms[2];
+    return 0;
+  }
+};
+
+TEST_CASE("layout window requests from a worker thread are handled on the main window's thread in time") {
+  TestMainWindow main;
+  // A child of the main window: hiding a top-level window waits on the X
+  // server here, which is not what is measured.
+  RegisterTestWindowClass("QMTEST:LAYOUTWINDOW", CountingLayoutProc);
+  HWND layout = CreateWindowExA(0, "QMTEST:LAYOUTWINDOW", "layout", WS_CHILD | WS_VISIBLE, 0, 0, 60, 40, main.window,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+  REQUIRE(layout);
+  gLayoutWindow = layout;
+  PumpMessages();
+  int paints = gLayoutPaints;
+  WorkerRequests requests;
+  HANDLE worker = CreateThread(nullptr, 0, WorkerRequests::Run, &requests, 0, nullptr);
+  REQUIRE(worker);
+  DWORD start = GetTickCount();
+  while (MsgWaitForMultipleObjects(1, &worker, FALSE, 5000, QS_ALLINPUT) != WAIT_OBJECT_0 &&
+         GetTickCount() - start < 5000)
+    PumpMessages();
+  CloseHandle(worker);
+  for (int k = 0; k < 4; ++k) {
+    INFO("request " << k);
+    CHECK(requests.ms[k] < 500);
+  }
+  CHECK(gLayoutPaints > paints); // 49 repainted it
+  CHECK_FALSE(IsWindow(layout)); // 50 hid it, 16 cleared the layout, 51 destroyed it
   CHECK(gLayoutWindow == nullptr);
 }

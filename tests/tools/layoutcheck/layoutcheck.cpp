@@ -79,7 +79,191 @@ static int Fail(const char* what) {
     return 1;
 }
 
+// ---- layoutcheck draw ----
+// layoutcheck draw [--grid COLUMNS ROWS] [--window UNTIL] --size W H OUT.bmp JOB[@crop|@scale]...
+// Adds the jobs to the layout as opening them does (with a grid: one per
+// cell), makes the last one current, draws the layout into a W x H DIB
+// (written as a 32-bit BMP) and lists the sheet ("sheet MX MY W H") and each
+// drawn item ("window N KIND LABEL PEN FRAME L T R B": kind image or cell,
+// colours of the label and the frame, frame solid or dashed). With --window a window of the
+// layout window's class is painted by RepaintLayoutWindow, found by its
+// class and its X window named ("x11window ID"); it stays until the file
+// UNTIL exists.
+static LRESULT CALLBACK LayoutTestWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+    case WM_ERASEBKGND:
+        return 1;
+    case WM_PAINT: {
+        PAINTSTRUCT paint;
+        BeginPaint(window, &paint);
+        EndPaint(window, &paint);
+        RepaintLayoutWindow(true);
+        return 0;
+    }
+    default:
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+}
+
+static bool WriteBmp(const char* path, const void* bits, int width, int height) {
+    BITMAPFILEHEADER file = {};
+    BITMAPINFOHEADER info = {};
+    DWORD bytes = (DWORD)width * height * 4;
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + bytes;
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = -height;
+    info.biPlanes = 1;
+    info.biBitCount = 32;
+    info.biCompression = BI_RGB;
+    HANDLE out = CreateFileA(Win32Path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (out == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    BOOL ok = WriteFile(out, &file, sizeof file, &written, nullptr) && WriteFile(out, &info, sizeof info, &written, nullptr) &&
+              WriteFile(out, bits, bytes, &written, nullptr) && written == bytes;
+    CloseHandle(out);
+    return ok != 0;
+}
+
+static int DrawCommand(int argc, char** argv) {
+    int width = 0, height = 0, columns = 0, rows = 0;
+    const char* until = nullptr;
+    std::vector<std::string> args;
+    for (int i = 2; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--size" && i + 2 < argc) width = atoi(argv[++i]), height = atoi(argv[++i]);
+        else if (arg == "--grid" && i + 2 < argc) columns = atoi(argv[++i]), rows = atoi(argv[++i]);
+        else if (arg == "--window" && i + 1 < argc) until = argv[++i];
+        else args.push_back(arg);
+    }
+    if (args.size() < 2 || width <= 0 || height <= 0) {
+        fprintf(stderr, "usage: layoutcheck draw [--grid C R] [--window UNTIL] --size W H OUT.bmp JOB...\n");
+        return 2;
+    }
+    gResourceInstance = GetModuleHandleA(nullptr);
+    gMessageBoxRecorder = RecordBox;
+    gMessageLineRecorder = RecordLine;
+    PermanentOffset[0] = PermanentOffset[1] = 0;
+    LayoutMargin[0] = LayoutMargin[1] = 1440; // 0.2 in
+    CurrImageArea[0] = 7200 * 12;             // 12 x 16 in
+    CurrImageArea[1] = 7200 * 16;
+    gOutputResolution[0] = gOutputResolution[1] = 100;
+    LayoutTop = 478, LayoutOrder = 480;
+    CropMarks = 0, Slugs = 0, TooBigError = 0;
+    if (columns > 0) {
+        GridOn = 1, GridNum[0] = columns, GridNum[1] = rows;
+        GridSize[0] = GridSize[1] = 7200 * 3;
+        GridColMargins[0] = GridColMargins[1] = 3600;
+        GridRowMargins[0] = GridRowMargins[1] = 3600;
+        GridPosition = 5077, GridTooBig = 5091;
+    }
+    SetLayoutMediaResolution(100, 100, 0);
+    gLayoutBufferKB = 4096;
+    gLayoutBuffer = (unsigned char*)calloc(1, (size_t)gLayoutBufferKB * 1024);
+    gLayoutBufferFill = gLayoutBuffer;
+    // Opened files join the current layout while a layout window is open.
+    HWND standIn = CreateWindowA("STATIC", "layout", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    gLayoutWindow = standIn;
+    ResetLayout();
+    for (size_t j = 1; j < args.size(); j++) {
+        std::string job = args[j], mark;
+        size_t at = job.rfind('@');
+        if (at != std::string::npos) mark = job.substr(at + 1), job = job.substr(0, at);
+        char file[256];
+        lstrcpynA(file, Win32Path(job.c_str()).c_str(), sizeof file);
+        if (!IdentifyJobFile(file, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0))
+            return Fail("a job file is not recognised");
+        int n = AddFileToLayout(file, false, false, nullptr, 0, false, false, false, true, nullptr);
+        if (n < 0) return Fail("a job was not added to the layout");
+        LayoutItem* item = LayoutItemAt(n);
+        if (mark == "crop") {
+            item->crop = item->appliedCrop = ImageCropBox{0, 0, 6000, 6000};
+            item->flags |= ITEM_CROPPED;
+        } else if (mark == "scale") {
+            item->scaleX = item->scaleXSet = item->scaleY = item->scaleYSet = 7000;
+        }
+    }
+    if (!AutoPlaceLayout(false, false, true, LayoutTop, LayoutOrder)) return Fail("the layout was not placed");
+    gCurrentLayoutItem = gCurrentLayout->itemCount - 1;
+
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = width;
+    info.bmiHeader.biHeight = -height;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC dc = CreateCompatibleDC(nullptr);
+    HBITMAP dib = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib) return Fail("no DIB");
+    HGDIOBJ old = SelectObject(dc, dib);
+    PatBlt(dc, 0, 0, width, height, WHITENESS);
+    RECT sheet = {0, 0, width, height};
+    DrawLayout(dc, &sheet, false, false, false, nullptr);
+    GdiFlush();
+    if (!WriteBmp(args[0].c_str(), bits, width, height)) return Fail("cannot write the picture");
+    SelectObject(dc, old);
+    DeleteObject(dib);
+    DeleteDC(dc);
+
+    const int32_t* v = gCurrentLayout->sheetView;
+    printf("sheet %d %d %d %d\n", v[0], v[1], v[2], v[3]);
+    for (int n = 0; n < gCurrentLayout->itemCount; n++) {
+        const LayoutItem* item = LayoutItemAt(n);
+        bool cell = (item->gridFlags & GRID_PLACEHOLDER) != 0;
+        if ((item->flags & ITEM_REMOVED) && !cell) continue;
+        if (cell && IsGridCellOccupied(item->gridCell)) continue;
+        bool scaled = (item->scaleXSet && item->scaleXSet != 10000) || (item->scaleYSet && item->scaleYSet != 10000);
+        const char* colour = cell ? "green" : scaled ? "red" : n == gCurrentLayoutItem ? "blue" : "black";
+        const char* pen = cell ? "green" : n == gCurrentLayoutItem ? "blue" : "black";
+        const char* frame = cell || (item->flags & ITEM_CROPPED) ? "dashed" : "solid";
+        const int32_t* r = item->windowRect;
+        printf("window %d %s %s %s %s %d %d %d %d\n", n, cell ? "cell" : "image", colour, pen, frame, r[0], r[1], r[2],
+               r[3]);
+    }
+    fflush(stdout);
+
+    if (until) {
+        WNDCLASSA wc = {};
+        wc.lpfnWndProc = LayoutTestWndProc;
+        wc.hInstance = gResourceInstance;
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.lpszClassName = "QMARCH:DISPLAY";
+        if (!RegisterClassA(&wc)) return Fail("the layout window class was not registered");
+        HWND window = CreateWindowExA(0, "QMARCH:DISPLAY", "Layout", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
+                                      nullptr, gResourceInstance, nullptr);
+        if (!window) return Fail("the layout window was not created");
+        gLayoutWindow = window;
+        UpdateWindow(window);
+        HWND found = FindWindowA("QMARCH:DISPLAY", nullptr);
+        if (found != window) return Fail("the layout window is not found by its class");
+        DWORD start = GetTickCount();
+        bool named = false;
+        while (GetTickCount() - start < 60000) {
+            MSG msg;
+            while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+            if (!named && GetTickCount() - start > 500) {
+                RECT client;
+                GetClientRect(found, &client);
+                printf("x11window 0x%lx %ld %ld\n", (unsigned long)(uintptr_t)GetPropA(found, "__wine_x11_whole_window"),
+                       client.right, client.bottom);
+                fflush(stdout);
+                named = true;
+            }
+            if (GetFileAttributesA(Win32Path(until).c_str()) != INVALID_FILE_ATTRIBUTES) break;
+            Sleep(20);
+        }
+        gLayoutWindow = nullptr;
+        DestroyWindow(window);
+    }
+    DestroyWindow(standIn);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc > 1 && strcmp(argv[1], "draw") == 0) return DrawCommand(argc, argv);
     int dpi = 100, marks = 0;
     unsigned crop[4] = {0, 0, 0, 0};
     std::vector<const char*> args;

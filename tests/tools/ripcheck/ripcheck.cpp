@@ -795,6 +795,12 @@ static void RecordLayoutItems() {
         snprintf(line, sizeof line, "item %d %d %d %d\n", item->x - gLayoutOriginPx[0], item->y - gLayoutOriginPx[1],
                  item->processing[ITEMWORK_WIDTH], item->processing[ITEMWORK_LINES]);
         gLayoutItemLines += line;
+        // A cropped item: "crop X Y", the pixels cut off its left and top.
+        if (item->flags & ITEM_CROPPED) {
+            snprintf(line, sizeof line, "crop %d %d\n", item->processing[ITEMWORK_CROP_X],
+                     item->processing[ITEMWORK_CROP_Y]);
+            gLayoutItemLines += line;
+        }
         // With cut marks: "marks LEFT TOP ACROSS DOWN", the mark bands round the image.
         const CutMarkSettings* m = &item->cutMarks;
         if (m->flags & CUTMARK_ACTIVE) {
@@ -847,6 +853,8 @@ struct PrintRequest {
     std::string stopLines;         // "stopped: ..." lines of the jobs stopped so
     bool layout = false;           // all jobs on one layout, printed once
     bool tile = false;             // with layout: each job tiled, one item per selected tile
+    std::vector<int32_t> grid;     // with layout: GridOn with columns, rows, cell width, height, left
+                                   // margin, column gap, top margin, row gap, GridPosition, GridTooBig
     std::string saveLayout;        // with layout: the layout file written before the print
     std::string layoutFile;        // a layout file whose items are added and printed
     std::string tiles;             // with tile: one line per tile
@@ -951,6 +959,13 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
             standIn = CreateWindowA("STATIC", "layout", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
             gLayoutWindow = standIn;
         }
+        if (request->grid.size() == 10) {
+            const std::vector<int32_t>& g = request->grid;
+            GridOn = 1;
+            GridNum[0] = g[0], GridNum[1] = g[1], GridSize[0] = g[2], GridSize[1] = g[3];
+            GridColMargins[0] = g[4], GridColMargins[1] = g[5], GridRowMargins[0] = g[6], GridRowMargins[1] = g[7];
+            GridPosition = g[8], GridTooBig = g[9];
+        }
         if (!request->layoutFile.empty()) {
             if (!AddLayoutFileItems(request->layoutFile)) {
                 gMessageLines.push_back("ripcheck: the layout file could not be read: " + request->layoutFile);
@@ -1029,6 +1044,13 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--tcp" && i + 1 < argc) request.tcp = argv[++i];
         else if (arg == "--layout") request.layout = gLayoutPrint = true;
         else if (arg == "--tile") request.tile = true;
+        else if (arg == "--grid" && i + 1 < argc) {
+            for (char* p = argv[++i]; *p;) {
+                request.grid.push_back((int32_t)strtol(p, &p, 10));
+                if (*p == ',') ++p;
+                else break;
+            }
+        }
         else if (arg == "--save-layout" && i + 1 < argc) request.saveLayout = Win32Path(argv[++i]);
         else if (arg == "--layout-file" && i + 1 < argc) request.layoutFile = Win32Path(argv[++i]), request.layout = gLayoutPrint = true;
         else if (arg == "--stop-after" && i + 1 < argc) stopAfter = atoi(argv[++i]);
@@ -1040,7 +1062,7 @@ static int RunPrint(int argc, char** argv) {
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
         fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile] "
-                        "[--save-layout F.qlf]] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
+                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--save-layout F.qlf]] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
         return 2;
     }
     std::string programFolder = Win32Path(folder);
@@ -1061,6 +1083,8 @@ static int RunPrint(int argc, char** argv) {
     if (code != 0 || request.failures || verbose) {
         for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());
     }
+    // The layout printed is listed also when a job of it was refused.
+    if (request.failures) fputs(request.items.c_str(), stdout);
     if (code != 0 || request.failures) {
         fprintf(stderr, "ripcheck print: %d of %d runs failed (program exit code %d)\n", request.failures,
                 (int)request.jobs.size(), code);

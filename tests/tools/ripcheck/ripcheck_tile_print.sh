@@ -5,7 +5,8 @@
 # own), printed to LPT2 (HP RTL, "draft" dither). Every tile prints: each
 # decoded page equals the job's pixels (the EPS job's: Ghostscript's rendering
 # of the whole job) cut at the listed tile rectangle plus its
-# allowances, screened from the page origin; the rectangles without
+# allowances, screened from the page origin (with RotateTileColumns an odd
+# column's tiles turned by 180 degrees); the rectangles without
 # allowances tile the image (less its trims) exactly. The layout saved with
 # --save-layout and printed again with --layout-file gives the same stream.
 # Arguments: the ripcheck and rtldecode programs.
@@ -60,12 +61,15 @@ print_job() {
 
 # Runs: the job, its overlap and its trims (an EPS tile's clip is given to
 # the interpreter in points: whole points keep its edges on Ghostscript's).
-for run in "tif 720 0 0 0 0" "tif 720 720 360 720 360" "eps 1800 600 1200 600 1200"; do
-  read -r kind overlap trim <<<"$run"
-  trim="${run#* * }"
+# With RotateTileColumns (the last run) the tiles of the odd column print
+# turned by 180 degrees.
+for run in "tif 0 720 0 0 0 0" "tif 0 720 720 360 720 360" "eps 0 1800 600 1200 600 1200" "eps 1 1800 600 1200 600 1200"; do
+  read -r kind rotate overlap trim <<<"$run"
+  trim="${run#* * * }"
   raster="$WORK/job.cmyk"; [ "$kind" = eps ] && raster="$WORK/eps.cmyk"
-  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\nCurrImageArea=19200 19200\r\n[Misc]\r\nTileSize=14400 14400\r\nTileOverlap=%s %s %s %s\r\nTileTrim=%s\r\nTileToLayout=0\r\n' "$overlap" "$overlap" "$overlap" "$overlap" "$trim" >"$WORK/prog/qmmarlo.ini"
+  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\nCurrImageArea=19200 19200\r\n[Misc]\r\nTileSize=14400 14400\r\nTileOverlap=%s %s %s %s\r\nTileTrim=%s\r\nTileToLayout=0\r\nRotateTileColumns=%s\r\n' "$overlap" "$overlap" "$overlap" "$overlap" "$trim" "$rotate" >"$WORK/prog/qmmarlo.ini"
   name="$kind tiles with trims $trim"
+  [ "$rotate" = 1 ] && name="$name, odd columns turned"
   rm -f "$WORK"/decoded_*
   print_job "$name" "$WORK/port.out" --layout --tile --save-layout "$WORK/tiles.qlf" "$WORK/job.$kind" || { fail=1; continue; }
   cp "$WORK/out.txt" "$WORK/tiles.txt"
@@ -75,6 +79,7 @@ for run in "tif 720 0 0 0 0" "tif 720 720 360 720 360" "eps 1800 600 1200 600 12
   cat >"$WORK/check.py" <<'PY'
 import sys
 work, screening, trim, prefix, raster = sys.argv[1], sys.argv[2], list(map(int, sys.argv[3].split())), sys.argv[4], sys.argv[6]
+rotate = sys.argv[7] == '1'
 sys.path.insert(0, sys.argv[5])
 from ordered_dither import load_matrix, pbm, screen_row
 matrix = load_matrix(screening)
@@ -95,8 +100,19 @@ inside = all(cover[Y * W + X] == (1 if t[0] <= X < W - t[2] and t[1] <= Y < H - 
 if not inside:
     print('the tile rectangles do not tile the image exactly'); bad = 1
 order = {0: 3, 1: 0, 2: 1, 3: 2}  # decoded plane K C M Y -> CMYK sample
+def turned_tile(x0, y0, pw, ph):
+    import subprocess
+    pt = lambda v: '%.2f' % (v * 72 / 300)
+    setup = '<</PageSize [%s %s] /Orientation 2 /BeginPage {pop -%s -%s translate}>> setpagedevice' % (
+        pt(pw), pt(ph), pt(x0), pt(H - y0 - ph))
+    pam = subprocess.run(['gs', '-q', '-dSAFER', '-r300', '-sDEVICE=pamcmyk32', '-o', '-', '-c', setup, '-f',
+                          work + '/job.eps'], check=True, capture_output=True).stdout
+    return pam[pam.index(b'ENDHDR\n') + 7:]
 for page, (i, c, r, x, y, w, h, al, at, ar, ab) in enumerate(tiles, 1):
     x0, y0, pw, ph = x - al, y - at, w + al + ar, h + at + ab
+    # A turned tile: Ghostscript's rendering of the job on the tile's page
+    # (its allowances included) turned by 180 degrees.
+    turned = rotate and c % 2 == 1 and turned_tile(x0, y0, pw, ph)
     for p in range(4):
         try:
             dw, dh, rows = pbm('%s/%s_p%d_%d.pbm' % (work, prefix, page, p))
@@ -106,12 +122,17 @@ for page, (i, c, r, x, y, w, h, al, at, ar, ab) in enumerate(tiles, 1):
         if dh != ph or dw < pw:
             print('tile %d page %d is %dx%d, expected %dx%d' % (i, page, dw, dh, pw, ph)); bad = 1; break
         for Y in range(ph):
-            start = ((y0 + Y) * W + x0) * 4 + order[p]
-            if screen_row(job[start:start + pw * 4:4], Y, matrix, rb) != rows[Y * rb:(Y + 1) * rb]:
+            if turned:
+                start = (Y * pw) * 4 + order[p]
+                source = turned[start:start + pw * 4:4]
+            else:
+                start = ((y0 + Y) * W + x0) * 4 + order[p]
+                source = job[start:start + pw * 4:4]
+            if screen_row(source, Y, matrix, rb) != rows[Y * rb:(Y + 1) * rb]:
                 print('tile %d plane %d differs first at row %d' % (i, p, Y)); bad = 1; break
 sys.exit(bad)
 PY
-  if python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" decoded "$(dirname "$0")" "$raster"
+  if python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" decoded "$(dirname "$0")" "$raster" "$rotate"
   then echo "ok   $name: $(grep -c '^tile ' "$WORK/tiles.txt") tiles print as the job's pixels cut at each tile"
   else echo "FAIL $name"; cat "$WORK/tiles.txt" "$WORK/decode.txt"; fail=1; continue; fi
   # The saved layout prints the same stream again.
@@ -121,7 +142,7 @@ PY
     echo "FAIL $name: the layout file printed another stream ($(stat -c %s "$WORK/port.out") / $(stat -c %s "$WORK/again.out") bytes)"
     wine "$RTLDECODE" "Z:$WORK/again.out" "Z:$WORK/again" </dev/null >"$WORK/again.txt" 2>&1 || true
     diff "$WORK/decode.txt" "$WORK/again.txt" | head -20
-    python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" again "$(dirname "$0")" "$raster" || true
+    python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" again "$(dirname "$0")" "$raster" "$rotate" || true
     fail=1
   fi
 done

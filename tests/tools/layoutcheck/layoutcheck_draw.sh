@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# The layout drawn by `layoutcheck draw`: three raster jobs (one cropped, one
+# scaled, the last current) on a sheet, and two jobs in a 3 x 4 grid with ten
+# free cells. The DIB equals a reference this script draws from the listed
+# rectangles (solid and dashed frames, dash lengths, pen colours, the dashed
+# red page frame), the labels inside each frame are in their colour; the
+# layout window of the same layout, painted by RepaintLayoutWindow under
+# Xvfb and found by its class, captured with `import -window`, equals the
+# DIB pixel for pixel. The pictures are kept in build/shots. Argument: the
+# layoutcheck program.
+set -euo pipefail
+LAYOUTCHECK="$1"
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch
+# A display of its own: no window of a test running beside this one can lie
+# over the layout window while it is captured.
+fifo="$WORK/display.fifo"
+mkfifo "$fifo"
+Xvfb -displayfd 3 -screen 0 800x700x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+XVFB=$!
+read -r -t 20 number <"$fifo" || true
+if [ -z "${number:-}" ]; then echo "FAIL: Xvfb did not start"; kill $XVFB 2>/dev/null; exit 1; fi
+export DISPLAY=":$number"
+cleanup="$(trap -p EXIT | sed "s/^trap -- '\(.*\)' EXIT\$/\1/")"
+trap "kill $XVFB 2>/dev/null; $cleanup" EXIT
+SHOTS="$QM_BUILD_DIR/shots"
+mkdir -p "$SHOTS"
+convert -size 300x200 xc:'cmyk(0,200,0,0)' -colorspace cmyk -density 100 -units PixelsPerInch "$WORK/a.tif"
+convert -size 250x250 gradient: -colorspace cmyk -density 100 -units PixelsPerInch "$WORK/b.tif"
+convert -size 400x150 xc:yellow -colorspace cmyk -density 100 -units PixelsPerInch "$WORK/c.tif"
+fail=0
+for run in "sheet" "grid --grid 3 4"; do
+  read -r name options <<<"$run"
+  jobs=("$WORK/a.tif" "$WORK/b.tif@crop" "$WORK/c.tif@scale")
+  [ "$name" = grid ] && jobs=("$WORK/a.tif" "$WORK/c.tif")
+  rm -f "$WORK/done" "$WORK/out.txt"
+  # shellcheck disable=SC2086
+  wine "$LAYOUTCHECK" draw $options --window "Z:$WORK/done" --size 480 600 "Z:$WORK/$name.bmp" "${jobs[@]}" \
+    </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" &
+  pid=$!
+  for _ in $(seq 150); do grep -q '^x11window' "$WORK/out.txt" && break; sleep 0.2; done
+  if ! grep -q '^x11window' "$WORK/out.txt"; then
+    echo "FAIL $name: no layout window"; cat "$WORK/out.txt" "$WORK/err.txt"; touch "$WORK/done"; wait $pid || true
+    fail=1; continue
+  fi
+  read -r _ id w h < <(grep '^x11window' "$WORK/out.txt")
+  import -window "$id" "$WORK/$name-window.png"
+  touch "$WORK/done"
+  wait $pid || { echo "FAIL $name: layoutcheck failed"; cat "$WORK/err.txt"; fail=1; continue; }
+  convert "$WORK/$name.bmp" "$WORK/$name.png"
+  cp "$WORK/$name.png" "$SHOTS/layout-$name.png"
+  cp "$WORK/$name-window.png" "$SHOTS/layout-$name-window.png"
+  if [ "$w $h" != "480 600" ]; then echo "FAIL $name: the window's client is $w x $h"; fail=1; fi
+  diff=$(compare -metric AE "$WORK/$name-window.png" "$WORK/$name.png" null: 2>&1 || true)
+  if [ "$diff" = 0 ]; then echo "ok   $name: the layout window painted under Xvfb equals the DIB"
+  else echo "FAIL $name: the window differs from the DIB in $diff pixels"; fail=1; fi
+  convert "$WORK/$name.png" -depth 8 "rgb:$WORK/$name.rgb"
+  if python3 - "$WORK/out.txt" "$WORK/$name.rgb" "$name" <<'PY'
+import sys
+listing, raster, name = sys.argv[1], open(sys.argv[2], 'rb').read(), sys.argv[3]
+W, H = 480, 600
+colours = {'black': (0, 0, 0), 'blue': (0, 0, 255), 'green': (0, 160, 0), 'red': (255, 0, 0)}
+ref = [[(255, 255, 255)] * W for _ in range(H)]
+def plot(x, y, c):
+    if 0 <= x < W and 0 <= y < H: ref[y][x] = c
+def dashed_side(x, y, dx, dy, length, dash, c):
+    done, drawing = 0, True
+    while done < length:
+        piece = min(dash, length - done)
+        corner = length - done - piece <= dash // 2
+        if corner: piece = length - done
+        if drawing or corner:
+            for k in range(done, done + piece): plot(x + dx * k, y + dy * k, c)
+        done += piece; drawing = not drawing
+def frame(l, t, r, b, c, dashed):
+    R, B = r - 1, b - 1
+    if dashed:
+        dashed_side(l, t, 1, 0, R - l, 6, c); dashed_side(R, t, 0, 1, B - t, 6, c)
+        dashed_side(R, B, -1, 0, R - l, 6, c); dashed_side(l, B, 0, -1, B - t, 6, c)
+    else:
+        for x in range(l, r): plot(x, t, c); plot(x, B, c)
+        for y in range(t, b): plot(l, y, c); plot(R, y, c)
+lines = [l.split() for l in open(listing)]
+sheet = [list(map(int, l[1:])) for l in lines if l[0] == 'sheet'][0]
+items = [l for l in lines if l[0] == 'window']
+labels = []
+for _, n, kind, label, pen, style, l, t, r, b in items:
+    l, t, r, b = map(int, (l, t, r, b))
+    frame(l, t, r, b, colours[pen], style == 'dashed')
+    labels.append((l + 3, t + 3, r - 3, b - 3, label))
+mx, my, sw, sl = sheet
+frame(mx, my, mx + sw, my + sl, colours['red'], True)
+bad = 0
+inside = lambda x, y: any(a <= x < c and b <= y < d for a, b, c, d, _ in labels)
+for y in range(H):
+    for x in range(W):
+        got = tuple(raster[(y * W + x) * 3:(y * W + x) * 3 + 3])
+        if inside(x, y): continue
+        if got != ref[y][x]:
+            if bad < 5: print('%s: pixel %d,%d is %s, the reference %s' % (name, x, y, got, ref[y][x]))
+            bad += 1
+# Each label is drawn in its colour (smoothed towards white): the channels
+# the colour leaves at 0 stay equal, and the label has ink.
+for a, b, c, d, label in labels:
+    inked = 0
+    for y in range(b, d):
+        for x in range(a, c):
+            r, g, bl = raster[(y * W + x) * 3:(y * W + x) * 3 + 3]
+            if (r, g, bl) == (255, 255, 255): continue
+            inked += 1
+            ok = {'black': r == g == bl, 'red': g == bl and r >= g, 'blue': r == g and bl >= r,
+                  'green': r == bl and g >= r}[label]
+            if not ok:
+                if bad < 5: print('%s: label pixel %d,%d is %s, not %s' % (name, x, y, (r, g, bl), label))
+                bad += 1
+    if inked < 10:
+        print('%s: the %s label at %d,%d has no ink' % (name, label, a, b)); bad += 1
+free = sum(1 for i in items if i[2] == 'cell')
+expected_free = {'sheet': 0, 'grid': 10}[name]
+if free != expected_free:
+    print('%s: %d free cells drawn, expected %d' % (name, free, expected_free)); bad += 1
+sys.exit(1 if bad else 0)
+PY
+  then echo "ok   $name: the DIB equals the reference drawn from $(grep -c '^window' "$WORK/out.txt") rectangles"
+  else echo "FAIL $name"; cat "$WORK/out.txt"; fail=1; fi
+done
+exit $fail
