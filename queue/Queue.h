@@ -43,3 +43,8 @@ void SwitchRipOff();
 // True when two file times are equal or differ by less than 23 units of
 // 2^20 x 100 ns (about 2.4 s) with the same top 12 bits of the high word.
 int FileTimesNearlyEqual(const FILETIME* a, const FILETIME* b);
+// Applies the current spooler queue's scaling to layout item n, just added.
+void ApplyQueueScaling(int n);
+// After a failed layout job: layout item n's job file, when the spooler
+// placed it, goes to the queue's error folder (after its message line).
+int MoveJobToErrorQueue(int n);
