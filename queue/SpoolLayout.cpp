@@ -29,8 +29,7 @@
 #include "shell/TimeTexts.h"
 #include "shell/Units.h"
 
-// Neighbours (queue/SpoolNeighbours.cpp stands in until they land).
-int MoveFileToFolder(char* path, const char* name, const char* folder);
+// The File Attributes dialog's rule (queue/SpoolNeighbours.cpp stands in).
 int32_t SizeToScalePercent(int32_t length, double resolution, int32_t jobLength, int32_t crop, int markRoom,
                            int horizontal);
 
@@ -53,10 +52,12 @@ static bool SamePath(const char* a, const char* b) { return a && b && lstrcmpiA(
 
 // ---- The file lists ----
 
-// Index of path in a list of atoms, -1 when it is not there.
-static int FindInList(const uint16_t* atoms, int slots, const char* path) {
+// The lists are kept packed: entries 0 .. count - 1 are in use.
+
+// Index of path in a list, -1 when it is not there.
+static int FindInList(const uint16_t* atoms, int32_t count, const char* path) {
   char name[MAX_PATH];
-  for (int i = 0; i < slots; ++i)
+  for (int i = 0; i < count; ++i)
     if (atoms[i] && GetAtomNameA(atoms[i], name, sizeof name) && SamePath(name, path)) return i;
   return -1;
 }
@@ -69,29 +70,26 @@ static void ReleaseList(uint16_t* atoms, int slots, int32_t* count) {
   *count = 0;
 }
 
-// Puts path into the first free slot; 1 when added.
+// Appends path; 1 when added.
 static int AddToList(uint16_t* atoms, int slots, int32_t* count, const char* path) {
-  if (*count >= slots) return 0;
-  for (int i = 0; i < slots; ++i) {
-    if (atoms[i]) continue;
-    ATOM atom = AddAtomA(path);
-    if (!atom) return 0;
-    atoms[i] = atom;
-    ++*count;
-    return 1;
-  }
-  return 0;
+  if (*count < 0 || *count >= slots) return 0;
+  ATOM atom = AddAtomA(path);
+  if (!atom) return 0;
+  atoms[(*count)++] = atom;
+  return 1;
 }
 
-static void RemoveFromList(uint16_t* atoms, int32_t* count, int i) {
+static void RemoveFromList(uint16_t* atoms, int slots, int32_t* count, int i) {
+  if (i < 0 || i >= *count) return;
   DeleteAtom(atoms[i]);
-  atoms[i] = 0;
-  if (*count > 0) --*count;
+  memmove(&atoms[i], &atoms[i + 1], sizeof atoms[0] * (size_t)(slots - 1 - i));
+  atoms[slots - 1] = 0;
+  --*count;
 }
 
 int IsDeferredFile(const char* path) {
   SpoolQueue* queue = GetCurrentSpoolQueue();
-  return queue && path && FindInList(queue->deferredFiles, QUEUE_DEFERRED_MAX, path) >= 0;
+  return queue && path && FindInList(queue->deferredFiles, queue->deferredCount, path) >= 0;
 }
 
 void ReleaseDeferredFiles() {
@@ -107,16 +105,16 @@ int AddPendingLayoutFile(const char* path) {
 int TakePendingLayoutFile(const char* path, int remove) {
   SpoolQueue* queue = GetCurrentSpoolQueue();
   if (!queue || !path) return 0;
-  int i = FindInList(queue->pendingLayoutFiles, QUEUE_PENDING_MAX, path);
+  int i = FindInList(queue->pendingLayoutFiles, queue->pendingLayoutCount, path);
   if (i < 0) return 0;
-  if (remove) RemoveFromList(queue->pendingLayoutFiles, &queue->pendingLayoutCount, i);
+  if (remove) RemoveFromList(queue->pendingLayoutFiles, QUEUE_PENDING_MAX, &queue->pendingLayoutCount, i);
   return 1;
 }
 
 int RenamePendingLayoutFile(const char* oldPath, const char* newPath) {
   SpoolQueue* queue = GetCurrentSpoolQueue();
   if (!queue || !oldPath || !newPath) return 0;
-  int i = FindInList(queue->pendingLayoutFiles, QUEUE_PENDING_MAX, oldPath);
+  int i = FindInList(queue->pendingLayoutFiles, queue->pendingLayoutCount, oldPath);
   if (i < 0) return 0;
   ATOM renamed = AddAtomA(newPath);
   if (!renamed) return 0;
@@ -127,7 +125,7 @@ int RenamePendingLayoutFile(const char* oldPath, const char* newPath) {
 
 int RecordProcessedLayoutFile(const char* path) {
   SpoolQueue* queue = GetCurrentSpoolQueue();
-  if (!queue || !path || FindInList(queue->processedLayoutFiles, QUEUE_PROCESSED_MAX, path) >= 0) return 0;
+  if (!queue || !path || FindInList(queue->processedLayoutFiles, queue->processedLayoutCount, path) >= 0) return 0;
   return AddToList(queue->processedLayoutFiles, QUEUE_PROCESSED_MAX, &queue->processedLayoutCount, path);
 }
 
@@ -177,8 +175,8 @@ int DeferSpooledFile(const char* path, const LayoutItem* item, const LayoutItem*
   if (!AddPendingLayoutFile(pending) ||
       !WriteLayoutFile(false, true, pending, GetFileNamePart(pending), item, secondItem)) {
     TakePendingLayoutFile(pending, 1);
-    RemoveFromList(queue->deferredFiles, &queue->deferredCount,
-                   FindInList(queue->deferredFiles, QUEUE_DEFERRED_MAX, pending));
+    RemoveFromList(queue->deferredFiles, QUEUE_DEFERRED_MAX, &queue->deferredCount,
+                   FindInList(queue->deferredFiles, queue->deferredCount, pending));
     DeleteFileA(pending);
     return 0;
   }
@@ -192,7 +190,7 @@ uint32_t GetLayoutWaitMinutes() { return (uint32_t)(ReadTickCount() - gLayoutWai
 int CheckLayoutFlushRule(int holdOff) {
   SpoolQueue* queue = GetCurrentSpoolQueue();
   if (!queue) return 0;
-  gLayoutWaitStartTick = (uint32_t)queue->startTick;
+  gLayoutWaitStartTick = (DWORD)queue->startTick;
   UINT text;
   if ((queue->options & QUEUE_FLUSH_PENDING) || (queue->onEmptyQueue == FLUSH_IMMEDIATELY && !holdOff)) {
     queue->options &= ~QUEUE_FLUSH_PENDING;

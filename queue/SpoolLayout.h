@@ -8,6 +8,7 @@
 #pragma once
 #include <windows.h>
 #include <stdint.h>
+#include "queue/Queue.h" // gLayoutWaitStartTick, gSpoolerSaveLayoutsOnly
 
 struct LayoutItem;
 struct SpoolQueue;
@@ -39,10 +40,6 @@ enum { QUEUE_DEFERRED_MAX = 40, QUEUE_PENDING_MAX = 40, QUEUE_PROCESSED_MAX = 12
 
 // Results of FlushSpoolerLayout besides an item index.
 enum { SPOOL_NOT_PLACED = -1, SPOOL_DEFERRED = -2 };
-
-// Globals of the spooler pass that the gathering reads.
-extern uint32_t gLayoutWaitStartTick;  // tick the flush time-out counts from
-extern int32_t gSpoolerSaveLayoutsOnly; // the pass saves flushed layouts instead of printing them
 
 // The current queue, or null when there is none.
 SpoolQueue* GetCurrentSpoolQueue();

@@ -1,33 +1,44 @@
-// Weak stand-ins for what the spooler's layout gathering uses of neighbours
-// not built yet: the spooler pass's globals, the job-file mover and the File
-// Attributes dialog's size-to-scale rule. Each goes when its owner lands.
+// Weak stand-ins for what the lists and the spooler use of neighbours not
+// built yet: the job-queue window's selection and commands, the spooler
+// pass's globals and the File Attributes dialog's size-to-scale rule. Each
+// goes when its owner lands.
+#include <windows.h>
 #include <math.h>
-#include <string.h>
+#include <commctrl.h>
+#include "queue/JobLists.h"
+#include "queue/QueueInternal.h"
 #include "layout/CutMarks.h"
 #include "pipeline/WorkerThreads.h"
 #include "queue/SpoolLayout.h"
-#include "shell/Files.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
 
 #define QM_STAND_IN __attribute__((weak))
 
-QM_STAND_IN uint32_t gLayoutWaitStartTick = 0;
-QM_STAND_IN int32_t gSpoolerSaveLayoutsOnly = 0;
-
-// Moves a job file into folder under name without replacing a file there;
-// path becomes the new place. A pending layout file is deleted instead.
-QM_STAND_IN int MoveFileToFolder(char* path, const char* name, const char* folder) {
-  if (TakePendingLayoutFile(path, 1) || !folder || !folder[0]) return DeleteFileA(path) ? 1 : 0;
-  char destination[MAX_PATH];
-  lstrcpynA(destination, folder, MAX_PATH - 1);
-  AddTrailingBackslash(destination);
-  if (strlen(destination) + strlen(name) >= sizeof destination) return 0;
-  lstrcatA(destination, name);
-  if (!MoveFileExA(path, destination, MOVEFILE_COPY_ALLOWED)) return 0;
-  lstrcpynA(path, destination, MAX_PATH);
-  return 1;
+// Reads the list view's selection into the slots, or keeps the slots'
+// own flags when the list has no view.
+QM_STAND_IN void SyncListSelection(JobList* list) {
+  int selected = 0;
+  for (int i = 0; i < JOB_LIST_SLOTS; ++i) {
+    JobListSlot& slot = list->slots[i];
+    if (!(slot.flags & SLOT_USED)) continue;
+    if (list->view) {
+      UINT state = (UINT)SendMessageA(list->view, LVM_GETITEMSTATE, slot.entry.position, LVIS_SELECTED);
+      if (state & LVIS_SELECTED) slot.flags |= SLOT_SELECTED;
+      else slot.flags &= ~SLOT_SELECTED;
+    }
+    if (slot.flags & SLOT_SELECTED) ++selected;
+  }
+  list->selectedCount = selected;
 }
+
+QM_STAND_IN void ApplyQueueCommand(int) {}
+QM_STAND_IN int OpenQueueEntry(HWND, const POINT*, int, int) { return 0; }
+QM_STAND_IN void RequeueSelectedDoneEntries() {}
+
+// The spooler pass's globals, which the gathering reads.
+QM_STAND_IN DWORD gLayoutWaitStartTick = 0;
+QM_STAND_IN int gSpoolerSaveLayoutsOnly = 0;
 
 // The scale (1/100 %) that prints jobLength (1/100 pt, of crop 1/100 % of it
 // when crop is not 0) of a job at resolution dpi as length (1/100 pt) on the

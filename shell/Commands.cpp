@@ -21,6 +21,7 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/RipPass.h"
 #include "resources/plovadlg.h"
+#include "queue/Queue.h"
 #include <stdio.h>
 #include <string.h>
 #include <string>
@@ -426,6 +427,10 @@ static LRESULT OnMiscellaneous(HWND, WORD, LPARAM) { return ShowMiscOptsDialog()
 static LRESULT OnWindowOptions(HWND, WORD, LPARAM) { return ShowWinOptsDialog(), 0; }
 static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(), 0; }
 
+// Commands 65-69: the list changes other threads ask for (the handler works
+// on its own copy of the request block).
+static LRESULT OnQueueRequest(HWND, WORD id, LPARAM lParam) { return HandleQueueRequest(id, lParam), 0; }
+
 // ---- The table -------------------------------------------------------------
 
 #define NOT_YET(id, send, flags, ms) {id, #id, CMDKIND_NOT_YET, send, flags, ms, OnNotYetAvailable}
@@ -499,11 +504,11 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_TOGGLE_STATUS_BAR, CMDSEND_USER, 0, 0, OnToggleStatusBar),
     OWN(CMD_TOGGLE_AUTO_POSITIONS, CMDSEND_USER, 0, 0, OnToggleAutoPositions),
     OWN(CMD_SET_DEFAULT_POSITIONS, CMDSEND_USER, 0, 0, OnSetDefaultPositions),
-    NOT_YET(CMD_QUEUE_REMOVE_JOB, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000), // job queue 65-69
-    NOT_YET(CMD_QUEUE_ADD_JOB, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
-    NOT_YET(CMD_QUEUE_SET_STATUS, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
-    NOT_YET(CMD_QUEUE_SYNC_SELECTION, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
-    NOT_YET(CMD_QUEUE_SET_BUSY, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
+    OWN(CMD_QUEUE_REMOVE_JOB, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnQueueRequest), // job queue 65-69
+    OWN(CMD_QUEUE_ADD_JOB, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnQueueRequest),
+    OWN(CMD_QUEUE_SET_STATUS, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnQueueRequest),
+    OWN(CMD_QUEUE_SYNC_SELECTION, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnQueueRequest),
+    OWN(CMD_QUEUE_SET_BUSY, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnQueueRequest),
     OWN(CMD_HELP_CONTENTS, CMDSEND_USER, 0, 0, OnHelp),
     OWN(CMD_HELP_PRINTER_OPTIONS, CMDSEND_USER, 0, 0, OnHelp),
     OWN(CMD_HELP_OUTPUT_OPTIONS, CMDSEND_USER, 0, 0, OnHelp),

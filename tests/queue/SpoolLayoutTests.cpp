@@ -11,10 +11,12 @@
 #include "layout/LayoutFile.h"
 #include "layout/LayoutModel.h"
 #include "pipeline/WorkerThreads.h"
+#include "queue/JobLists.h"
 #include "queue/Queue.h"
 #include "queue/SpoolLayout.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
+#include "shell/Files.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
 #include "shell/SpoolerFile.h"
@@ -194,7 +196,7 @@ TEST_CASE("The flush rules: by choice, layout depth and area, minutes waited and
       g.Restart();
       gNow += c.minutes * 60000 + 59999; // whole minutes only
       CHECK(CheckLayoutFlushRule(c.holdOff) == (c.expected != 0));
-      CHECK(gLayoutWaitStartTick == (uint32_t)g.queue->startTick);
+      CHECK(gLayoutWaitStartTick == (DWORD)g.queue->startTick);
       if (c.expected) {
         REQUIRE(g.lines.lines.size() == 1);
         CHECK(g.lines.lines[0].text == kTexts[c.expected - IDS_FLUSH_IMMEDIATE] + g.QueueName());
@@ -290,9 +292,12 @@ TEST_CASE("A deferred layout item waits in a pending layout file that follows th
   CHECK(std::string(read.path) == big);
 
   // The intake renames it to a queue name: it stays pending under that name.
-  std::string queued = g.folder + "QJB_0003.tmp";
-  REQUIRE(MoveFileA(pending, queued.c_str()));
-  CHECK(RenamePendingLayoutFile(pending, queued.c_str()) == 1);
+  WIN32_FIND_DATAA found{};
+  lstrcpynA(found.cFileName, GetFileNamePart(pending), sizeof found.cFileName);
+  REQUIRE(RenameToJobDataFile(g.folder.c_str(), &found) == 1);
+  std::string queued = g.folder + found.cFileName;
+  CHECK(std::string(found.cFileName).rfind("QJB_", 0) == 0);
+  CHECK(PathExists(queued));
   CHECK(TakePendingLayoutFile(pending, 0) == 0);
   std::string upper = queued;
   CharUpperA(&upper[0]);
