@@ -77,6 +77,9 @@
 #include "layout/LayoutModel.h"
 #include "layout/LayoutFile.h"
 #include "layout/Tiling.h"
+#include "queue/SpoolLayout.h"
+#include "shell/SpoolerFile.h"
+#include "shell/TimeTexts.h"
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/InterpreterHost.h"
@@ -847,6 +850,7 @@ struct PrintRequest {
     std::string stopLines;         // "stopped: ..." lines of the jobs stopped so
     bool layout = false;           // all jobs on one layout, printed once
     bool tile = false;             // with layout: each job tiled, one item per selected tile
+    bool gather = false;           // with layout: the jobs gathered and flushed as a layout queue does
     std::string saveLayout;        // with layout: the layout file written before the print
     std::string layoutFile;        // a layout file whose items are added and printed
     std::string tiles;             // with tile: one line per tile
@@ -894,6 +898,52 @@ static bool AddTiledJob(const std::string& job, std::string* lines) {
     }
     AddFileToLayout(path, false, false, nullptr, 0, false, true, true, true, nullptr);
     return RepositionLayouts(false, false) != 0;
+}
+
+// --gather: the jobs are gathered on the layout as a spooler pass of a layout
+// queue adds them (identified, then FlushSpoolerLayout with the rule
+// "time-out only" of 10 minutes), then the rule becomes "flush immediately"
+// and the flush check prints the layout. Lists the flush's message line.
+static bool GatherAndFlushJobs(const std::vector<std::string>& jobs, std::string* lines) {
+    if (!gSpoolQueues || gSpoolQueueCount < 1 || jobs.empty()) return false;
+    gCurrentSpoolQueue = 0;
+    SpoolQueue* queue = &gSpoolQueues[0];
+    char folder[MAX_PATH];
+    lstrcpynA(folder, jobs[0].c_str(), (int)(GetFileNamePart(jobs[0].c_str()) - jobs[0].c_str()) + 1);
+    queue->texts[QUEUE_MONITORED_FOLDER] = AddAtomA(folder);
+    queue->options = QUEUE_LAYOUT_FILES;
+    queue->onEmptyQueue = FLUSH_ON_TIMEOUT;
+    queue->timeOut = 10;
+    queue->startTick = (int32_t)ReadTickCount();
+    std::string layoutFile = std::string(folder) + "SPOOLER.qlf";
+    size_t firstLine = gMessageLines.size();
+    bool ok = true;
+    gSpoolerThreadRunning = 1;
+    for (const std::string& job : jobs) {
+        char path[256];
+        lstrcpynA(path, job.c_str(), sizeof path);
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        int n = IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)
+                    ? FlushSpoolerLayout(path, GetFileNamePart(path), layoutFile.c_str(), 0, nullptr, nullptr)
+                    : -1;
+        if (n < 0) {
+            gMessageLines.push_back("ripcheck: the job was not gathered: " + job);
+            ok = false;
+            break;
+        }
+        LayoutItemAt(n)->flags |= ITEM_SPOOLED;
+    }
+    if (ok && !WriteLayoutFile(false, false, layoutFile.c_str(), nullptr, nullptr, nullptr)) ok = false;
+    if (ok) {
+        queue->onEmptyQueue = FLUSH_IMMEDIATELY;
+        FlushSpoolerLayout(nullptr, nullptr, layoutFile.c_str(), 0, nullptr, nullptr);
+        WaitForRunEnd(600000);
+        ok = gLastJobResult == 1 && GetFileAttributesA(layoutFile.c_str()) == INVALID_FILE_ATTRIBUTES;
+    }
+    gSpoolerThreadRunning = 0;
+    for (size_t i = firstLine; i < gMessageLines.size(); i++)
+        if (gMessageLines[i].rfind("Flush ", 0) == 0) *lines += "flush " + gMessageLines[i] + "\n";
+    return ok;
 }
 
 // --layout-file: every item of every layout of the file added again.
@@ -960,6 +1010,11 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
                 request->jobs.assign(1, request->layoutFile);
                 request->stopAfter.assign(1, -1);
             }
+        }
+        if (request->gather) {
+            if (!GatherAndFlushJobs(request->jobs, &request->tiles)) request->failures++;
+            request->items = gLayoutItemLines;
+            request->jobs.clear();
         }
         for (size_t j = 0; j < request->jobs.size(); j++) {
             const std::string& job = request->jobs[j];
@@ -1029,6 +1084,7 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--tcp" && i + 1 < argc) request.tcp = argv[++i];
         else if (arg == "--layout") request.layout = gLayoutPrint = true;
         else if (arg == "--tile") request.tile = true;
+        else if (arg == "--gather") request.gather = request.layout = gLayoutPrint = true;
         else if (arg == "--save-layout" && i + 1 < argc) request.saveLayout = Win32Path(argv[++i]);
         else if (arg == "--layout-file" && i + 1 < argc) request.layoutFile = Win32Path(argv[++i]), request.layout = gLayoutPrint = true;
         else if (arg == "--stop-after" && i + 1 < argc) stopAfter = atoi(argv[++i]);
@@ -1040,7 +1096,7 @@ static int RunPrint(int argc, char** argv) {
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
         fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile] "
-                        "[--save-layout F.qlf]] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
+                        "[--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
         return 2;
     }
     std::string programFolder = Win32Path(folder);
