@@ -20,41 +20,6 @@ int gSpoolerEnabled;
 int gCurrentSpoolQueue;
 int gPollInterval;
 
-LRESULT CALLBACK JobQueueWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-int CreateJobQueueWindow() {
-  int width = 0, top = 0;
-  gJobQueueWindow = CreateWindowExA(0, "QMARCH:JOBQ", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
-                                    0, 0, gMainWindow, nullptr, gInstance, nullptr);
-  if (!gJobQueueWindow) return 0;
-  GetJobQueuePaneSize(gJobQueueWindow, &width, &top, 1);
-  RebuildJobLists();
-  return 1;
-}
-
-void GetJobQueuePaneSize(HWND window, int* width, int* top, int move) {
-  RECT client;
-  GetClientRect(gMainWindow, &client);
-  if (gStatusBar) {
-    RECT bar;
-    GetWindowRect(gStatusBar, &bar);
-    client.bottom -= bar.bottom - bar.top;
-  }
-  int height = client.bottom;
-  if (SpoolerMessageWindow) height -= MessageSize[3];
-  if (height < 0) height = 0;
-  *width = client.right;
-  *top = height;
-  if (move && window) MoveWindow(window, 0, 0, client.right, height, TRUE);
-}
-
-// Not built yet: the pane has no environment selector.
-void FillEnvironmentCombo(int* widest) {
-  if (widest) *widest = 0;
-}
-
 void ClearSpoolerQueue(int queueIndex, int keepOptions) {
   if (!gSpoolQueues || queueIndex < 0 || queueIndex >= gSpoolQueueCount) return;
   SpoolQueue* queue = &gSpoolQueues[queueIndex];
@@ -84,9 +49,6 @@ int StartSpooler() { return 0; }
 // Not built yet: the spooler start and poll timers are never armed.
 void CALLBACK SpoolerStartTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
 void CALLBACK QueuePollTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
-
-// Not built yet: the pane has no drop-down menus to move between.
-void SetMenuFilterHook(int) {}
 
 // Writes no "RIP off" line yet and leaves the layout alone.
 void SwitchRipOff() {

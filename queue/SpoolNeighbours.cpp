@@ -15,26 +15,10 @@
 
 #define QM_STAND_IN __attribute__((weak))
 
-// Reads the list view's selection into the slots, or keeps the slots'
-// own flags when the list has no view.
-QM_STAND_IN void SyncListSelection(JobList* list) {
-  int selected = 0;
-  for (int i = 0; i < JOB_LIST_SLOTS; ++i) {
-    JobListSlot& slot = list->slots[i];
-    if (!(slot.flags & SLOT_USED)) continue;
-    if (list->view) {
-      UINT state = (UINT)SendMessageA(list->view, LVM_GETITEMSTATE, slot.entry.position, LVIS_SELECTED);
-      if (state & LVIS_SELECTED) slot.flags |= SLOT_SELECTED;
-      else slot.flags &= ~SLOT_SELECTED;
-    }
-    if (slot.flags & SLOT_SELECTED) ++selected;
-  }
-  list->selectedCount = selected;
-}
-
-QM_STAND_IN void ApplyQueueCommand(int) {}
 QM_STAND_IN int OpenQueueEntry(HWND, const POINT*, int, int) { return 0; }
 QM_STAND_IN void RequeueSelectedDoneEntries() {}
+// The spooler copies nothing into its folder until it lands.
+QM_STAND_IN int CopyFileToQueue(const char*, int) { return 0; }
 
 // The spooler pass's globals, which the gathering reads.
 QM_STAND_IN DWORD gLayoutWaitStartTick = 0;
