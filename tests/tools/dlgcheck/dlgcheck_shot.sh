@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Opens every option dialog template by its command in the real program,
+# Opens every option dialog template by its command in the real program (and
+# PANE: the job-queue pane of the main window),
 # inside a wine desktop (which draws the captions), and checks its layout with
 # dlgcheck shot; the pictures are kept as PNG in build/shots. Argument: the
 # dlgcheck program.
@@ -12,7 +13,7 @@ rm -rf "$SHOTS"
 mkdir -p "$SHOTS" "$WORK/prog/temp"
 cp -r "$QM_BUILD_DIR/System" "$WORK/prog/"
 
-TEMPLATES=(OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS RGBOPTS MARLOSUPPORT DIROPEN)
+TEMPLATES=(PANE OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS RGBOPTS MARLOSUPPORT DIROPEN)
 timeout 200 wine explorer /desktop=qm,1280x1024 "$DLGCHECK" shot --folder "$WORK/prog" --out "$SHOTS" \
   "${TEMPLATES[@]}" >"$WORK/shot.out" 2>&1 || true
 cat "$WORK/shot.out"
