@@ -10,6 +10,7 @@
 #include <shellapi.h>
 #include <stdio.h>
 #include <string.h>
+#include "queue/DragDrop.h"
 #include "queue/JobFiles.h"
 #include "queue/JobLists.h"
 #include "queue/JobQueueWindow.h"
@@ -728,7 +729,7 @@ static LRESULT OnNotify(HWND pane, NMHDR* header) {
     if (header->code == NM_RCLICK) {
       SelectAllEntries(list);
     } else if (header->code == LVN_BEGINDRAG) {
-      SyncListSelection(list);
+      BeginEntryDrag((const NMLISTVIEW*)header);
     } else if ((int)header->code <= (int)LVN_ITEMACTIVATE && (int)header->code > (int)LVN_LAST) {
       SyncListSelection(list);
     }
@@ -853,6 +854,7 @@ LRESULT CALLBACK JobQueueWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     if (LOWORD(lParam) && HIWORD(lParam) && gPane.toolBar) LayoutJobQueuePane(window, 0, 1, 1);
     return 0;
   case WM_CLOSE: SendMessageA(gMainWindow, WM_COMMAND, CMD_TOGGLE_SPOOLER, 0); return 0;
+  case WM_DROPFILES: DropFilesOnQueue((HDROP)wParam, nullptr, -1); return 0;
   case WM_DRAWITEM: return OnDrawItem((const DRAWITEMSTRUCT*)lParam);
   case WM_MEASUREITEM: ((MEASUREITEMSTRUCT*)lParam)->itemHeight = gPane.lineUnit; return TRUE;
   case WM_NOTIFY: return OnNotify(window, (NMHDR*)lParam);

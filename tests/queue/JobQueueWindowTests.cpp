@@ -9,6 +9,7 @@
 #include <string.h>
 #include <string>
 #include <vector>
+#include "queue/DragDrop.h"
 #include "queue/JobLists.h"
 #include "queue/JobQueueWindow.h"
 #include "queue/Queue.h"
@@ -269,4 +270,137 @@ TEST_CASE("The combo boxes list the printers and the printer's environments, the
   CHECK(items(printers) == std::vector<std::string>{"Banner", "Proofer", "Reload menu"});
   CHECK(SendMessageA(printers, CB_GETCURSEL, 0, 0) == 1);
   CHECK(std::string(QMPName) == "Proofer");
+}
+
+// ---- Drops ----
+namespace {
+// A real HDROP of paths dropped at point (pane client coordinates).
+HDROP MakeDrop(POINT point, const std::vector<std::string>& paths) {
+  std::string list;
+  for (const std::string& path : paths) list += path + '\0';
+  list += '\0';
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DROPFILES) + list.size());
+  DROPFILES* head = (DROPFILES*)GlobalLock(block);
+  head->pFiles = sizeof(DROPFILES);
+  head->pt = point;
+  memcpy((char*)head + sizeof(DROPFILES), list.data(), list.size());
+  GlobalUnlock(block);
+  return (HDROP)block;
+}
+// The centre of a control in pane client coordinates.
+POINT CentreIn(HWND pane, HWND control) {
+  RECT box;
+  GetWindowRect(control, &box);
+  MapWindowPoints(HWND_DESKTOP, pane, (POINT*)&box, 2);
+  return POINT{(box.left + box.right) / 2, (box.top + box.bottom) / 2};
+}
+std::vector<std::string> Names(const char* text) {
+  std::vector<std::string> names;
+  for (; *text; text += strlen(text) + 1) names.push_back(text);
+  return names;
+}
+} // namespace
+
+TEST_CASE("Files dropped on the Job list are copied into the hot folder, never over a file", "[drop]") {
+  Pane p;
+  std::string outside = MakeScratchFolder("from");
+  WriteFileContents(outside + "new.ps", "new");
+  WriteFileContents(outside + "same.ps", "dropped");
+  WriteFileContents(outside + "QJB_0007.tmp", "queue name");
+  WriteFileContents(p.folder + "same.ps", "kept");
+  WriteFileContents(p.folder + "QJB_0007.tmp", "queued");
+  std::vector<std::string> paths = {outside + "new.ps", outside + "same.ps", outside + "QJB_0007.tmp",
+                                    outside + "missing.ps"};
+  HDROP drop = MakeDrop(CentreIn(p.pane, p.jobView), paths);
+  REQUIRE(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0) == 4);
+  char first[MAX_PATH];
+  DragQueryFileA(drop, 0, first, sizeof first);
+  CHECK(std::string(first) == paths[0]);
+  SendMessageA(p.pane, WM_DROPFILES, (WPARAM)drop, 0);
+  CHECK(ReadFileContents(p.folder + "new.ps") == "new");
+  CHECK(ReadFileContents(p.folder + "same.ps") == "kept");
+  CHECK(ReadFileContents(p.folder + "Copy of same.ps") == "dropped");
+  CHECK(ReadFileContents(p.folder + "QJB_0007.tmp") == "queued");
+  CHECK(ReadFileContents(p.folder + "QJB_0000.tmp") == "queue name");
+  CHECK(ReadFileContents(outside + "same.ps") == "dropped"); // copied, not moved
+
+  SECTION("on the Done list a drop only beeps") {
+    WriteFileContents(outside + "other.ps", "other");
+    SendMessageA(p.pane, WM_DROPFILES, (WPARAM)MakeDrop(CentreIn(p.pane, p.doneView), {outside + "other.ps"}), 0);
+    CHECK(!PathExists(p.folder + "other.ps"));
+    CHECK(!PathExists(p.folder + "Done\\other.ps"));
+  }
+  RemoveFolderTree(outside);
+}
+
+TEST_CASE("The dragged entries' data object offers the files and their arrival names", "[drop]") {
+  Pane p;
+  p.Add("plain.ps", true);
+  p.Add("Bl\xe4tter.ps", true);
+  p.Add("left.ps", true);
+  p.Select(p.jobView, {0, 1});
+  IDataObject* data = PrepareJobFileDrag(gJobList);
+  REQUIRE(data);
+  IEnumFORMATETC* formats = nullptr;
+  REQUIRE(data->EnumFormatEtc(DATADIR_GET, &formats) == S_OK);
+  FORMATETC offered[4];
+  ULONG got = 0;
+  CHECK(formats->Next(4, offered, &got) == S_FALSE);
+  REQUIRE(got == 3);
+  CHECK(offered[0].cfFormat == CF_HDROP);
+  CHECK(offered[1].cfFormat == RegisterClipboardFormatA("FileNameMap"));
+  CHECK(offered[2].cfFormat == RegisterClipboardFormatA("FileNameMapW"));
+
+  STGMEDIUM medium{};
+  REQUIRE(data->GetData(&offered[0], &medium) == S_OK);
+  HDROP drop = (HDROP)medium.hGlobal;
+  REQUIRE(DragQueryFileA(drop, 0xFFFFFFFF, nullptr, 0) == 2);
+  char path[MAX_PATH];
+  DragQueryFileA(drop, 0, path, sizeof path);
+  CHECK(std::string(path) == p.folder + "QJB_0001.tmp");
+  DragQueryFileA(drop, 1, path, sizeof path);
+  CHECK(std::string(path) == p.folder + "QJB_0002.tmp");
+  ReleaseStgMedium(&medium);
+
+  REQUIRE(data->GetData(&offered[1], &medium) == S_OK);
+  CHECK(Names((const char*)GlobalLock(medium.hGlobal)) == std::vector<std::string>{"plain.ps", "Bl\xe4tter.ps"});
+  GlobalUnlock(medium.hGlobal);
+  ReleaseStgMedium(&medium);
+
+  REQUIRE(data->GetData(&offered[2], &medium) == S_OK);
+  const WCHAR* wide = (const WCHAR*)GlobalLock(medium.hGlobal);
+  WCHAR expected[32];
+  MultiByteToWideChar(CP_ACP, 0, "Bl\xe4tter.ps", -1, expected, 32);
+  static const WCHAR plain[] = {'p', 'l', 'a', 'i', 'n', '.', 'p', 's', 0};
+  static const WCHAR umlaut[] = {'B', 'l', 0xE4, 't', 't', 'e', 'r', '.', 'p', 's', 0};
+  CHECK(lstrcmpW(wide, plain) == 0);
+  CHECK(lstrcmpW(wide + 9, expected) == 0);
+  if (GetACP() == 1252) CHECK(lstrcmpW(wide + 9, umlaut) == 0);
+  CHECK(wide[9 + lstrlenW(expected) + 1] == 0);
+  GlobalUnlock(medium.hGlobal);
+  ReleaseStgMedium(&medium);
+
+  FORMATETC text = {CF_TEXT, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+  CHECK(data->QueryGetData(&text) == DV_E_FORMATETC);
+  CHECK(data->QueryGetData(&offered[1]) == S_OK);
+}
+
+TEST_CASE("Job list entries dropped on the Done list move their files to the done folder", "[drop]") {
+  Pane p;
+  p.Add("one.ps", true);
+  p.Add("two.ps", true);
+  p.Select(p.jobView, {1});
+  gJobList->flags |= LIST_DRAG_SOURCE;
+  SendMessageA(p.pane, WM_DROPFILES, (WPARAM)MakeDrop(CentreIn(p.pane, p.doneView), {p.folder + "QJB_0002.tmp"}), 0);
+  CHECK(!(gJobList->flags & LIST_DRAG_SOURCE));
+  CHECK(p.Names(p.jobView) == std::vector<std::string>{"one.ps Ready"});
+  // The done folder numbers its own entries.
+  std::vector<std::string> moved;
+  for (const std::string& name : ListFolder(p.folder + "Done\\"))
+    if (name.size() == 12 && name.rfind("QJB_", 0) == 0 && name.substr(8) == ".tmp") moved.push_back(name);
+  REQUIRE(moved.size() == 1);
+  CHECK(ReadFileContents(p.folder + "Done\\" + moved[0]) == "%!PS\n");
+  CHECK(!PathExists(p.folder + "QJB_0002.tmp"));
+  REQUIRE(SendMessageA(p.doneView, LVM_GETITEMCOUNT, 0, 0) == 1);
+  CHECK(Pane::Cell(p.doneView, 0, 1) == "Done");
 }
