@@ -224,6 +224,53 @@ struct EntryDropSource : IDropSource {
 };
 EntryDropSource gDropSource;
 
+// The pane's drop target: Wine's drag loop talks only to registered targets,
+// so a drop reaches the same handler as a shell file drop, its point in the
+// pane's client coordinates.
+struct PaneDropTarget : IDropTarget {
+  LONG references = 0;
+  DWORD effect = DROPEFFECT_NONE;
+  STDMETHODIMP QueryInterface(REFIID id, void** out) override {
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
+      *out = this;
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  STDMETHODIMP_(ULONG) AddRef() override { ++references; return 0; }
+  STDMETHODIMP_(ULONG) Release() override { if (references > 0) --references; return 0; }
+  STDMETHODIMP DragEnter(IDataObject* data, DWORD, POINTL, DWORD* allowed) override {
+    FORMATETC files = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    effect = data && data->QueryGetData(&files) == S_OK ? DROPEFFECT_COPY : DROPEFFECT_NONE;
+    *allowed &= effect;
+    return S_OK;
+  }
+  STDMETHODIMP DragOver(DWORD, POINTL, DWORD* allowed) override {
+    *allowed &= effect;
+    return S_OK;
+  }
+  STDMETHODIMP DragLeave() override { return S_OK; }
+  STDMETHODIMP Drop(IDataObject* data, DWORD, POINTL at, DWORD* allowed) override {
+    FORMATETC files = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
+    STGMEDIUM medium{};
+    *allowed = DROPEFFECT_NONE;
+    if (!data || data->GetData(&files, &medium) != S_OK || medium.tymed != TYMED_HGLOBAL) return S_OK;
+    if (DROPFILES* head = (DROPFILES*)GlobalLock(medium.hGlobal)) {
+      POINT point = {at.x, at.y};
+      ScreenToClient(gJobQueueWindow, &point);
+      head->pt = point;
+      head->fNC = FALSE;
+      GlobalUnlock(medium.hGlobal);
+    }
+    DropFilesOnQueue((HDROP)medium.hGlobal, nullptr, -1); // releases the block
+    *allowed = DROPEFFECT_COPY;
+    return S_OK;
+  }
+};
+PaneDropTarget gDropTarget;
+
 HCURSOR gKeptCursors[2];
 
 void EndDragLook() {
@@ -249,6 +296,15 @@ void GetJobListDropAreas(RECT* header, RECT* below) {
 }
 
 } // namespace
+
+void RegisterPaneDropTarget(HWND pane, int registered) {
+  if (registered) {
+    OleInitialize(nullptr);
+    RegisterDragDrop(pane, &gDropTarget);
+  } else {
+    RevokeDragDrop(pane);
+  }
+}
 
 IDataObject* PrepareJobFileDrag(JobList* list) {
   if (!list) return nullptr;

@@ -9,6 +9,9 @@
 
 struct JobList;
 
+// Registers (or revokes) the pane's OLE drop target, which hands a drop to
+// DropFilesOnQueue as a shell file drop would.
+void RegisterPaneDropTarget(HWND pane, int registered);
 // LVN_BEGINDRAG of either list view: drags the list's selected entries
 // (the item the drag began on when nothing is selected).
 void BeginEntryDrag(const NMLISTVIEW* note);

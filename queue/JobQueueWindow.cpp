@@ -844,10 +844,12 @@ LRESULT CALLBACK JobQueueWndProc(HWND window, UINT message, WPARAM wParam, LPARA
   switch (message) {
   case WM_CREATE:
     DragAcceptFiles(window, TRUE);
+    RegisterPaneDropTarget(window, 1);
     LayoutJobQueuePane(window, 1, 0, 0);
     return 0;
   case WM_DESTROY:
     DragAcceptFiles(window, FALSE);
+    RegisterPaneDropTarget(window, 0);
     FreePaneResources();
     return 0;
   case WM_SIZE:

@@ -404,3 +404,66 @@ TEST_CASE("Job list entries dropped on the Done list move their files to the don
   REQUIRE(SendMessageA(p.doneView, LVM_GETITEMCOUNT, 0, 0) == 1);
   CHECK(Pane::Cell(p.doneView, 0, 1) == "Done");
 }
+
+namespace {
+struct DragPath {
+  POINT from, to;
+};
+void MouseTo(POINT at, DWORD flags) {
+  INPUT input{};
+  input.type = INPUT_MOUSE;
+  input.mi.dx = at.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  input.mi.dy = at.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | flags;
+  SendInput(1, &input, sizeof input);
+}
+// Presses the left button at from, moves to `to` in steps and lets go, as a hand does.
+DWORD WINAPI DragByHand(LPVOID parameter) {
+  const DragPath* path = (const DragPath*)parameter;
+  MouseTo(path->from, 0);
+  Sleep(200);
+  MouseTo(path->from, MOUSEEVENTF_LEFTDOWN);
+  Sleep(150);
+  for (int step = 1; step <= 25; ++step) {
+    POINT at = {path->from.x + (path->to.x - path->from.x) * step / 25, path->from.y + (path->to.y - path->from.y) * step / 25};
+    MouseTo(at, 0);
+    Sleep(40);
+  }
+  Sleep(200);
+  MouseTo(path->to, MOUSEEVENTF_LEFTUP);
+  Sleep(300);
+  return 0;
+}
+} // namespace
+
+TEST_CASE("A real drag of a Job list entry onto the Done list moves its file to Done", "[drop][drag]") {
+  Pane p;
+  ShowWindow(p.main, SW_SHOWNORMAL);
+  SetForegroundWindow(p.main);
+  UpdateWindow(p.main);
+  p.Add("dragged.ps", true);
+  p.Add("stays.ps", true);
+  RECT item{};
+  item.left = LVIR_LABEL;
+  REQUIRE(SendMessageA(p.jobView, LVM_GETITEMRECT, 0, (LPARAM)&item));
+  MapWindowPoints(p.jobView, HWND_DESKTOP, (POINT*)&item, 2);
+  RECT done;
+  GetWindowRect(p.doneView, &done);
+  DragPath path = {{item.left + 20, (item.top + item.bottom) / 2}, {(done.left + done.right) / 2, (done.top + done.bottom) / 2}};
+  HANDLE hand = CreateThread(nullptr, 0, DragByHand, &path, 0, nullptr);
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < 15000) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    if (WaitForSingleObject(hand, 10) == WAIT_OBJECT_0 && gDoneList->entryCount > 0) break;
+  }
+  WaitForSingleObject(hand, 5000);
+  CloseHandle(hand);
+  CHECK(gDoneList->entryCount == 1);
+  CHECK(p.Names(p.jobView) == std::vector<std::string>{"stays.ps Ready"});
+  CHECK(!PathExists(p.folder + "QJB_0001.tmp"));
+  CHECK(!(gJobList->flags & LIST_DRAG_SOURCE));
+}
