@@ -238,13 +238,14 @@ static int MoveOrCopy(const char* source, char* destination, int tryMove, int qu
     snprintf(text, sizeof text, "%s:\n%s: %s\n%s: %s", files, fromWord, shownFrom.c_str(), toWord, shownTo.c_str());
   }
   int result = JOB_FILE_FAILED;
-  if (tryMove && MoveFileA(source, destination)) {
+  // A plain rename: across drives the mover copies itself, keeping the times.
+  if (tryMove && MoveFileExA(source, destination, 0)) {
     result = JOB_FILE_MOVED;
     if (!quiet && gSpoolQueues && (gSpoolQueues[gCurrentSpoolQueue].options & (1u << 5))) ShowMoveLine(IDS_MOVING, text);
-    if (!isQueueJob) {
-      if (haveTimes) SetFileTimes(destination, &creation, nullptr);
-      return JOB_FILE_MOVED;
-    }
+    // A rename keeps the times on Windows; here it does not keep the
+    // creation time, so it is given back.
+    if (haveTimes) SetFileTimes(destination, &creation, isQueueJob ? &lastWrite : nullptr);
+    if (!isQueueJob) return JOB_FILE_MOVED;
   } else {
     if (!quiet) ShowMoveLine(IDS_QUEUE_COPYING, text);
     if (!CopyIntoNewFile(source, destination)) return JOB_FILE_FAILED;

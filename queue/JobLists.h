@@ -159,7 +159,11 @@ int ReadJobDescriptor(const char* folder, const char* jobFileName, uint8_t* desc
 int WriteJobDescriptor(const char* path, const uint8_t* descriptor);
 int CreateJobDescriptor(const char* incomingPath, WIN32_FIND_DATAA* findData, uint8_t* descriptor);
 int TakeFileIntoQueue(const char* path, WIN32_FIND_DATAA* findData, uint8_t* descriptorCopy, JobList* list);
-void ApplyAutoRotateWidth(QueueEntry* entry, const void* jobHeader, const void* jobRecord);
+struct JobHeader;
+struct JobRecord;
+// The entry's width across the media; with AutoRotate the longer side goes
+// across whenever it fits.
+void ApplyAutoRotateWidth(QueueEntry* entry, const JobHeader* header, const JobRecord* record);
 int IsEntryTooWide(const QueueEntry* entry, const JobList* list);
 
 // ---- the lists ----
