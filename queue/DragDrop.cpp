@@ -105,14 +105,14 @@ void FreeBlocks() {
     if (block) GlobalFree(block), block = nullptr;
 }
 
-// The three objects are static; their counts only say whether they live.
-struct FormatEnumerator : IEnumFORMATETC {
+// IUnknown of the drag objects, which are static: the count only says
+// whether an object lives.
+template <class Interface, const IID* kIid> struct StaticComObject : Interface {
   LONG references = 0;
-  ULONG index = 0;
   STDMETHODIMP QueryInterface(REFIID id, void** out) override {
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IEnumFORMATETC)) {
+    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, *kIid)) {
       *out = this;
-      AddRef();
+      this->AddRef();
       return S_OK;
     }
     *out = nullptr;
@@ -120,6 +120,9 @@ struct FormatEnumerator : IEnumFORMATETC {
   }
   STDMETHODIMP_(ULONG) AddRef() override { ++references; return 0; }
   STDMETHODIMP_(ULONG) Release() override { if (references > 0) --references; return 0; }
+};
+struct FormatEnumerator : StaticComObject<IEnumFORMATETC, &IID_IEnumFORMATETC> {
+  ULONG index = 0;
   STDMETHODIMP Next(ULONG count, FORMATETC* out, ULONG* fetched) override {
     RegisterFormats();
     ULONG filled = 0;
@@ -134,19 +137,7 @@ struct FormatEnumerator : IEnumFORMATETC {
 };
 FormatEnumerator gEnumerator;
 
-struct EntryDataObject : IDataObject {
-  LONG references = 0;
-  STDMETHODIMP QueryInterface(REFIID id, void** out) override {
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDataObject)) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { ++references; return 0; }
-  STDMETHODIMP_(ULONG) Release() override { if (references > 0) --references; return 0; }
+struct EntryDataObject : StaticComObject<IDataObject, &IID_IDataObject> {
   STDMETHODIMP GetData(FORMATETC* format, STGMEDIUM* medium) override {
     int i = OfferedFormat(format);
     if (i < 0) return DV_E_FORMATETC;
@@ -196,19 +187,7 @@ struct EntryDataObject : IDataObject {
 };
 EntryDataObject gDataObject;
 
-struct EntryDropSource : IDropSource {
-  LONG references = 0;
-  STDMETHODIMP QueryInterface(REFIID id, void** out) override {
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropSource)) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { ++references; return 0; }
-  STDMETHODIMP_(ULONG) Release() override { if (references > 0) --references; return 0; }
+struct EntryDropSource : StaticComObject<IDropSource, &IID_IDropSource> {
   STDMETHODIMP QueryContinueDrag(BOOL escape, DWORD keys) override {
     if (escape) return DRAGDROP_S_CANCEL;
     if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
@@ -227,20 +206,8 @@ EntryDropSource gDropSource;
 // The pane's drop target: Wine's drag loop talks only to registered targets,
 // so a drop reaches the same handler as a shell file drop, its point in the
 // pane's client coordinates.
-struct PaneDropTarget : IDropTarget {
-  LONG references = 0;
+struct PaneDropTarget : StaticComObject<IDropTarget, &IID_IDropTarget> {
   DWORD effect = DROPEFFECT_NONE;
-  STDMETHODIMP QueryInterface(REFIID id, void** out) override {
-    if (IsEqualIID(id, IID_IUnknown) || IsEqualIID(id, IID_IDropTarget)) {
-      *out = this;
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  STDMETHODIMP_(ULONG) AddRef() override { ++references; return 0; }
-  STDMETHODIMP_(ULONG) Release() override { if (references > 0) --references; return 0; }
   STDMETHODIMP DragEnter(IDataObject* data, DWORD, POINTL, DWORD* allowed) override {
     FORMATETC files = {CF_HDROP, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
     effect = data && data->QueryGetData(&files) == S_OK ? DROPEFFECT_COPY : DROPEFFECT_NONE;

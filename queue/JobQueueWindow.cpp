@@ -177,17 +177,23 @@ HMENU BuildMenu(const MenuButton& button) {
   return menu;
 }
 
-HWND CreateMenuBar(HWND pane) {
+// A flat tool bar of the pane, placed by the pane's layout.
+HWND CreateBar(HWND pane, int id, DWORD style) {
   HWND bar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "",
-                             WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_LIST | CCS_NORESIZE | CCS_NODIVIDER |
-                                 CCS_NOPARENTALIGN,
-                             0, 0, 0, 0, pane, (HMENU)IDC_QUEUE_MENU_BAR, gInstance, nullptr);
+                             WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | CCS_NORESIZE | CCS_NODIVIDER | CCS_NOPARENTALIGN |
+                                 style,
+                             0, 0, 0, 0, pane, (HMENU)(INT_PTR)id, gInstance, nullptr);
+  if (bar) SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
+  return bar;
+}
+
+HWND CreateMenuBar(HWND pane) {
+  HWND bar = CreateBar(pane, IDC_QUEUE_MENU_BAR, TBSTYLE_LIST);
   if (!bar) return nullptr;
   if (HMODULE theme = LoadLibraryA("uxtheme.dll")) {
     typedef HRESULT(WINAPI * SetThemeProc)(HWND, LPCWSTR, LPCWSTR);
     if (SetThemeProc setTheme = (SetThemeProc)GetProcAddress(theme, "SetWindowTheme")) setTheme(bar, L"", L"");
   }
-  SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   SendMessageA(bar, TB_SETBITMAPSIZE, 0, MAKELPARAM(0, 0));
   for (int i = 0; i < kMenuButtonCount; ++i) {
     char text[64];
@@ -209,12 +215,8 @@ HWND CreateMenuBar(HWND pane) {
 }
 
 HWND CreateToolBar(HWND pane) {
-  HWND bar = CreateWindowExA(0, TOOLBARCLASSNAMEA, "",
-                             WS_CHILD | WS_VISIBLE | TBSTYLE_FLAT | TBSTYLE_TOOLTIPS | CCS_NORESIZE | CCS_NODIVIDER |
-                                 CCS_NOPARENTALIGN,
-                             0, 0, 0, 0, pane, (HMENU)IDC_QUEUE_TOOL_BAR, gInstance, nullptr);
+  HWND bar = CreateBar(pane, IDC_QUEUE_TOOL_BAR, TBSTYLE_TOOLTIPS);
   if (!bar) return nullptr;
-  SendMessageA(bar, TB_BUTTONSTRUCTSIZE, sizeof(TBBUTTON), 0);
   gPane.images = ImageList_Create(16, 16, ILC_COLOR24, 16, 0);
   for (int i = 0; i < 16; ++i) {
     gPane.pictures[i] = LoadToolPicture(IDB_QUEUE_ACTIVATE + i);

@@ -431,12 +431,23 @@ DWORD WINAPI DragByHand(LPVOID parameter) {
   }
   Sleep(200);
   MouseTo(path->to, MOUSEEVENTF_LEFTUP);
+  // A drag loop that missed the release is ended with Esc, so that the test fails instead of hanging.
+  for (int wait = 0; wait < 60 && gJobList && (gJobList->flags & LIST_DRAG_SOURCE); ++wait) Sleep(50);
+  if (gJobList && (gJobList->flags & LIST_DRAG_SOURCE)) {
+    INPUT key[2] = {};
+    key[0].type = key[1].type = INPUT_KEYBOARD;
+    key[0].ki.wVk = key[1].ki.wVk = VK_ESCAPE;
+    key[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, key, sizeof key[0]);
+    MouseTo(path->to, MOUSEEVENTF_LEFTUP);
+  }
   Sleep(300);
   return 0;
 }
 } // namespace
 
-TEST_CASE("A real drag of a Job list entry onto the Done list moves its file to Done", "[drop][drag]") {
+// Moves the real mouse: hidden from the default run, run alone by CTest queue_real_drag.
+TEST_CASE("A real drag of a Job list entry onto the Done list moves its file to Done", "[.][drag]") {
   Pane p;
   ShowWindow(p.main, SW_SHOWNORMAL);
   SetForegroundWindow(p.main);
