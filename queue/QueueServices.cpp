@@ -9,6 +9,7 @@
 #include "queue/JobLists.h"
 #include "queue/QueueInternal.h"
 #include "resources/plovadlg.h"
+#include "shell/Commands.h"
 #include <cstring>
 
 HWND gJobQueueWindow;
@@ -21,6 +22,11 @@ int gCurrentSpoolQueue;
 int gPollInterval;
 
 LRESULT CALLBACK JobQueueWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // 4903 / 4904: the RIP on and off switches.
+  if (message == WM_COMMAND && (LOWORD(wParam) == 4903 || LOWORD(wParam) == 4904)) {
+    if ((LOWORD(wParam) == 4903) != (gSpoolerEnabled != 0)) PostMessageA(gMainWindow, WM_COMMAND, CMD_TOGGLE_SPOOLER, 0);
+    return 0;
+  }
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
@@ -75,24 +81,8 @@ void ClearSpoolerQueue(int queueIndex, int keepOptions) {
   }
 }
 
-// Not built yet: there are no queues to take files from.
-DWORD WINAPI SpoolerThread(LPVOID) { return 0; }
-
-// Not built yet: no queue has a monitored folder, so nothing is armed.
-int StartSpooler() { return 0; }
-
-// Not built yet: the spooler start and poll timers are never armed.
-void CALLBACK SpoolerStartTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
-void CALLBACK QueuePollTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
-
 // Not built yet: the pane has no drop-down menus to move between.
 void SetMenuFilterHook(int) {}
-
-// Writes no "RIP off" line yet and leaves the layout alone.
-void SwitchRipOff() {
-  KillTimer(gMainWindow, 2); // the spooler start timer
-  StartSpooler();
-}
 
 int FileTimesNearlyEqual(const FILETIME* a, const FILETIME* b) {
   if (a->dwHighDateTime == b->dwHighDateTime && a->dwLowDateTime == b->dwLowDateTime) return 1;
