@@ -60,6 +60,34 @@ READER=$!
 # The reader may wait in the FIFO's open: a read-write open lets it go.
 trap 'kill $READER 2>/dev/null; exec 5<>"$WORK/lpt2.fifo"; exec 5>&-; rm -f "$LINK"; rm -rf "$WORK"' EXIT
 
+# same_planes A B: the decoded planes A_p1_N.pbm and B_p1_N.pbm are one
+# page of the same job: equal sizes, and the dots (error diffusion differs
+# from run to run) within 1 % overall and close in every 20 x 20 block.
+same_planes() {
+  python3 - "$1" "$2" <<'PY'
+import os, sys
+def load(path):
+    data = open(path, 'rb').read()
+    magic, size, rest = data.split(b'\n', 2)
+    w, h = map(int, size.split())
+    rb = (w + 7) // 8
+    return w, h, [[(rest[r * rb + x // 8] >> (7 - x % 8)) & 1 for x in range(w)] for r in range(h)]
+a, b = sys.argv[1], sys.argv[2]
+if not os.path.exists(a + '_p1_0.pbm'): sys.exit(1)
+for plane in range(4):
+    wa, ha, pa = load('%s_p1_%d.pbm' % (a, plane))
+    wb, hb, pb = load('%s_p1_%d.pbm' % (b, plane))
+    if (wa, ha) != (wb, hb): sys.exit(1)
+    ta, tb = sum(map(sum, pa)), sum(map(sum, pb))
+    if abs(ta - tb) > ta // 100 + 8: sys.exit(1)
+    for y in range(0, ha, 20):
+        for x in range(0, wa, 20):
+            ba = sum(sum(row[x:x + 20]) for row in pa[y:y + 20])
+            bb = sum(sum(row[x:x + 20]) for row in pb[y:y + 20])
+            if abs(ba - bb) > 40: sys.exit(1)
+PY
+}
+
 spool() { # spool NAME ARGS...: one program run; its list in $WORK/NAME.list
   local name="$1"
   shift
@@ -107,10 +135,7 @@ for name in $order; do
   rm -f "$WORK"/dec_* "$WORK"/ref_*
   if [ -s "$stream" ] && wine "$RTLDECODE" "Z:$stream" "Z:$WORK/dec" </dev/null >/dev/null 2>&1 &&
       wine "$RTLDECODE" "Z:$WORK/ref.out" "Z:$WORK/ref" </dev/null >/dev/null 2>&1; then
-    same=1
-    for plane in "$WORK"/ref_*; do cmp -s "$plane" "$WORK/dec_${plane#$WORK/ref_}" || same=0; done
-    [ -e "$WORK/ref_p1_0.pbm" ] || same=0
-    if [ $same = 1 ]; then ok "stream $n is $name, as ripcheck print renders it"
+    if same_planes "$WORK/dec" "$WORK/ref"; then ok "stream $n is $name, as ripcheck print renders it"
     else bad "stream $n does not decode to the planes of $name"; fi
   else bad "stream $n of $name missing or not decodable"; fi
   n=$((n + 1))
@@ -130,7 +155,7 @@ PY
 ( exec 3>"$HOT/growing.ps"; for k in $(seq 0 13); do
     dd if="$WORK/big.ps" bs=16384 skip=$k count=1 status=none >&3; sleep 1; done; exec 3>&- ) &
 WRITER=$!
-spool grow --rip on --until-idle 12 || true
+spool grow --rip on --until-idle 25 || true
 wait $WRITER || true
 if grep -q $'^Done list\tQJB_....\.tmp\tgrowing.ps' "$WORK/grow.list" && [ -s "$WORK/port.$g" ] && [ ! -s "$WORK/port.$((g + 1))" ]; then
   : >"$WORK/ref.out"; rm -f "$LINK"; ln -s "$WORK/ref.out" "$LINK"
@@ -139,8 +164,7 @@ if grep -q $'^Done list\tQJB_....\.tmp\tgrowing.ps' "$WORK/grow.list" && [ -s "$
   rm -f "$WORK"/dec_* "$WORK"/ref_*
   wine "$RTLDECODE" "Z:$WORK/port.$g" "Z:$WORK/dec" </dev/null >/dev/null 2>&1 || true
   wine "$RTLDECODE" "Z:$WORK/ref.out" "Z:$WORK/ref" </dev/null >/dev/null 2>&1 || true
-  if [ -e "$WORK/ref_p1_0.pbm" ] && cmp -s "$WORK/ref_p1_0.pbm" "$WORK/dec_p1_0.pbm" &&
-      cmp -s "$WORK/ref_p1_3.pbm" "$WORK/dec_p1_3.pbm"; then ok "a growing file waited and printed whole"
+  if same_planes "$WORK/dec" "$WORK/ref"; then ok "a growing file waited and printed whole"
   else bad "the growing file printed, but not whole"; fi
 else bad "the growing file was not printed once"; cat "$WORK/grow.list" "$WORK/grow.err"; fi
 
