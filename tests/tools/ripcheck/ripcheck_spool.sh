@@ -168,4 +168,72 @@ if grep -q $'^Done list\tQJB_....\.tmp\tgrowing.ps' "$WORK/grow.list" && [ -s "$
   else bad "the growing file printed, but not whole"; fi
 else bad "the growing file was not printed once"; cat "$WORK/grow.list" "$WORK/grow.err"; fi
 
+# ---- hostile input: nothing outside the queue's folders is touched ----
+# A planted job pair whose descriptor names outside files (incoming path and
+# a title flagged temporary), a layout file whose item does the same, and
+# PostScript jobs with a generic name titled ..\..\outside.ps and C:\x.ps.
+printf 'outside, keep me\n' >"$WORK/outside.ps"
+printf 'outside too\n' >"$WORK/outside2.ps"
+CX="$WINEPREFIX/drive_c/x.ps"
+[ -e "$CX" ] && { bad "the prefix already has C:\\x.ps"; exit 1; }
+printf 'drive root file\n' >"$CX"
+trap 'kill $READER 2>/dev/null; exec 5<>"$WORK/lpt2.fifo"; exec 5>&-; rm -f "$LINK" "$CX"; rm -rf "$WORK"' EXIT
+sed -i 's/^\[Spooler\]\r$/[Misc]\r\nMacPrintName1=untitled\r\n[Spooler]\r/' "$PROG/qmmarlo.ini"
+for t in 'a ..\..\outside.ps' 'b C:\x.ps'; do
+  set -- $t
+  printf '%%!PS-Adobe-3.0\n%%%%Title: %s\n%%%%BoundingBox: 0 0 72 72\n%%%%EndComments\n0 0 1 0 setcmykcolor 0 0 72 72 rectfill showpage\n' "$2" \
+    >"$HOT/untitled-$1.ps"
+done
+cp "$WORK/jobs/poster.ps" "$HOT/QJB_0042.tmp"
+python3 - "$HOT/QJB_0042.tmp" "$HOT/QJB_0042.hsf" "Z:${WORK//\//\\}\\outside.ps" "Z:${WORK//\//\\}\\outside2.ps" <<'PY'
+import os, struct, sys
+data, descriptor, incoming, title = sys.argv[1:5]
+st = os.stat(data)
+ft = int(st.st_mtime) * 10000000 + 116444736000000000
+d = bytearray(1024)
+d[0:24] = b'KVL job queue descriptor'
+struct.pack_into('<I', d, 32, 1)
+struct.pack_into('<IQIIiIHHI', d, 36, 2, ft, 0, st.st_size, 0, 4, 1, 1, 7200)
+item = 72
+path = incoming.encode()
+d[item:item + len(path)] = path
+d[item + len(path) + 1:item + len(path) + 1 + len(title)] = title.encode()
+struct.pack_into('<I', d, item + 256, 1)
+d[item + 260] = len(path) - len('outside.ps')
+d[item + 261] = 0x04 | 0x80  # the temporary-file and title flags
+for i in range(2):
+    struct.pack_into('<II', d, item + 304 + 8 * i, 7200, 7200)
+open(descriptor, 'wb').write(d)
+os.utime(data, (st.st_mtime, int(st.st_mtime)))
+PY
+wine cmd /c attrib +h "Z:${HOT//\//\\}\\QJB_0042.hsf" </dev/null >/dev/null 2>&1 || true
+: >"$WORK/ref.out"; rm -f "$LINK"; ln -s "$WORK/ref.out" "$LINK"
+wine "$RIPCHECK" print --folder "$WORK/refprog" --layout --save-layout "Z:$WORK/hostile.qlf" "Z:$WORK/jobs/poster.ps" \
+  </dev/null >/dev/null 2>&1 || bad "the layout file could not be made"
+rm -f "$LINK"; ln -s "$WORK/lpt2.fifo" "$LINK"
+python3 - "$WORK/hostile.qlf" "Z:${WORK//\//\\}\\outside2.ps" <<'PY'
+import struct, sys
+path, title = sys.argv[1:3]
+d = bytearray(open(path, 'rb').read())
+item = 48
+end = d.index(0, item)
+d[end + 1:end + 2 + len(title)] = title.encode() + b'\0'
+struct.pack_into('<I', d, item + 256, 1)
+d[item + 261] |= 0x04 | 0x80
+open(path, 'wb').write(d)
+PY
+cp "$WORK/hostile.qlf" "$HOT/hostile.qlf"
+spool hostile --rip on --until-idle 15 || true
+if cmp -s <(printf 'outside, keep me\n') "$WORK/outside.ps" && cmp -s <(printf 'outside too\n') "$WORK/outside2.ps" &&
+    cmp -s <(printf 'drive root file\n') "$CX"; then ok "hostile input: the outside files are untouched"
+else bad "hostile input: an outside file changed or went"; fi
+if grep -q $'^Done list\tQJB_....\.tmp\t.._.._outside.ps\tDone' "$WORK/hostile.list" &&
+    grep -q $'^Done list\tQJB_....\.tmp\tC__x.ps\tDone' "$WORK/hostile.list" &&
+    grep -q $'^Done list\tQJB_....\.tmp\toutside.ps\tDone' "$WORK/hostile.list"; then
+  ok "hostile input: the titled and the planted jobs printed and ended in Done under plain names"
+else bad "hostile input: the jobs did not end in Done"; cat "$WORK/hostile.list" "$WORK/hostile.err"; fi
+if cmp -s "$WORK/hostile.qlf" "$HOT/Error/hostile.qlf"; then ok "hostile input: the layout file waits whole in Error"
+else bad "hostile input: the layout file is not in Error"; find "$HOT"; fi
+[ -z "$(ls "$HOT" | grep -i '\.ps$')" ] || bad "hostile input: a renamed job stayed in the hot folder"
+
 exit $fail
