@@ -93,7 +93,7 @@ void GetQueueFolder(int slot, char* folder, int size) {
   lstrcpynA(folder, text, size);
 }
 
-static CRITICAL_SECTION* CreatedFilesLock() {
+CRITICAL_SECTION* QueueStateLock() {
   static CRITICAL_SECTION lock;
   static LONG ready = 0;
   if (InterlockedCompareExchange(&ready, 1, 0) == 0) {
@@ -117,16 +117,16 @@ static std::string FoldedFullPath(const char* path) {
 }
 
 void NoteCreatedFile(const char* path) {
-  EnterCriticalSection(CreatedFilesLock());
+  EnterCriticalSection(QueueStateLock());
   CreatedFiles().insert(FoldedFullPath(path));
-  LeaveCriticalSection(CreatedFilesLock());
+  LeaveCriticalSection(QueueStateLock());
 }
 
 int IsOwnedQueueFile(const char* path) {
   if (!path || !path[0]) return 0;
-  EnterCriticalSection(CreatedFilesLock());
+  EnterCriticalSection(QueueStateLock());
   bool created = CreatedFiles().count(FoldedFullPath(path)) != 0;
-  LeaveCriticalSection(CreatedFilesLock());
+  LeaveCriticalSection(QueueStateLock());
   if (created) return 1;
   if (ParseJobNumber(path) < 0) return 0;
   char full[MAX_PATH];
@@ -275,12 +275,23 @@ static int MoveOrCopy(const char* source, char* destination, int tryMove, int qu
     remove.list = toDoneList ? REQUEST_JOB_LIST : REQUEST_DONE_LIST;
     remove.data = name;
     SendQueueRequest(CMD_QUEUE_REMOVE_JOB, &remove);
-    QueueRequest add = {};
-    add.list = (uint8_t)((toDoneList ? REQUEST_DONE_LIST : REQUEST_JOB_LIST) | (priority ? REQUEST_PRIORITY : 0));
-    add.options = toDoneList ? 0 : REQUEST_USE_HOLD_BOX;
-    add.data = descriptor;
-    add.jobNumber = ParseJobNumber(destination);
-    SendQueueRequest(CMD_QUEUE_ADD_JOB, &add);
+    // Only a file in the list's own folder joins the list: an entry whose
+    // file lies elsewhere (the error folder) would not survive a restart, and
+    // deleting it would remove another job's file of the same name.
+    char listFolder[MAX_PATH], destinationFolder[MAX_PATH];
+    GetListFolder(to, listFolder, sizeof listFolder);
+    FolderOf(destination, destinationFolder);
+    char fullList[MAX_PATH], fullDestination[MAX_PATH];
+    FullPath(listFolder, fullList);
+    FullPath(destinationFolder, fullDestination);
+    if (listFolder[0] && lstrcmpiA(fullList, fullDestination) == 0) {
+      QueueRequest add = {};
+      add.list = (uint8_t)((toDoneList ? REQUEST_DONE_LIST : REQUEST_JOB_LIST) | (priority ? REQUEST_PRIORITY : 0));
+      add.options = toDoneList ? 0 : REQUEST_USE_HOLD_BOX;
+      add.data = descriptor;
+      add.jobNumber = ParseJobNumber(destination);
+      SendQueueRequest(CMD_QUEUE_ADD_JOB, &add);
+    }
   }
   return result;
 }

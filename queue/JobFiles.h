@@ -30,6 +30,8 @@ int StampJobFileArrival(const char* path, FILETIME* now, const FILETIME* creatio
 // True for a file this run may delete or move on its own: a queue file in
 // one of the current queue's folders, or one this run created.
 int IsOwnedQueueFile(const char* path);
+// Remembers a file this run created (it may be deleted later).
+void NoteCreatedFile(const char* path);
 
 // Test seam: when set, GetFileTimes and SetFileTimes go through it (set 0
 // reads, 1 writes; null fields are left alone); 1 on success. Wine keeps no

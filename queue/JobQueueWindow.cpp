@@ -26,7 +26,6 @@
 #include "shell/PendingServices.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
-#include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"
 
 HWND gEnvironmentCombo;
@@ -545,36 +544,6 @@ void ToggleMessagesWindow() {
   int width, top;
   GetJobQueuePaneSize(gJobQueueWindow, &width, &top, 1);
   ArrangeMainPanes(0);
-}
-
-void QueueFilesFromOpenDialog(char* names) {
-  if (!names || !names[0]) return;
-  const char* first = names;
-  const char* next = first + strlen(first) + 1;
-  char last[MAX_PATH] = "";
-  auto take = [&](const char* path) {
-    lstrcpynA(gJobFilePath, path, sizeof gJobFilePath);
-    lstrcpynA(gJobFileTitle, GetFileNamePart(path), sizeof gJobFileTitle);
-    char file[256];
-    lstrcpynA(file, path, sizeof file);
-    gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
-    uint32_t kind = IdentifyJobFile(file, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0);
-    if (kind && !(kind & JOB_LAYOUT_PAGE) && CopyFileToQueue(path, 0)) lstrcpynA(last, path, sizeof last);
-  };
-  if (!*next) {
-    take(first);
-  } else {
-    for (; *next; next += strlen(next) + 1) {
-      char path[MAX_PATH];
-      snprintf(path, sizeof path, "%s%s%s", first, first[strlen(first) - 1] == '\\' ? "" : "\\", next);
-      take(path);
-    }
-  }
-  if (last[0]) {
-    size_t n = strlen(last);
-    memcpy(names, last, n + 1);
-    names[n + 1] = 0;
-  }
 }
 
 // ---- Layout ----

@@ -26,6 +26,3 @@ void ToggleMessagesWindow();
 void FillPrinterCombo(int* widest);
 void SelectPrinterFromCombo(HWND combo);
 void SelectEnvironmentFromCombo(HWND combo);
-// Copies each job file of an Open dialog result (a path, or a folder and
-// names, NUL-separated, ending with an empty string) into the queue.
-void QueueFilesFromOpenDialog(char* names);

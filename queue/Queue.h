@@ -64,6 +64,9 @@ void ApplyAutoDelete();
 int CopyFileToQueue(const char* path, int calibration);
 // Re-evaluates the too-wide state of every Job list entry (printer changed).
 void RecheckTooWideJobs();
+// The print command refused a job, or the operator stopped it, while a
+// spooler pass waits for it (before the pass is woken).
+void NoteJobEnd(int refused, int stopped);
 // The spooler's pass state.
 extern int gSpoolerConvertOnly;
 extern int gSpoolerLayoutMode;

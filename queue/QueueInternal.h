@@ -5,6 +5,8 @@
 #include "queue/JobLists.h"
 
 std::string QueueText(UINT id);
+// The one lock of the queue's small shared tables (files seen, files made).
+CRITICAL_SECTION* QueueStateLock();
 void CurrentQueueTime(FILETIME* now);
 void SanitiseItemImage(uint8_t* item);
 void MakePlainFileName(char* name);

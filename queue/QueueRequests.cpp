@@ -6,6 +6,7 @@
 #include "queue/JobLists.h"
 #include "queue/Queue.h"
 #include "queue/QueueInternal.h"
+#include "queue/Spooler.h"
 #include <commctrl.h>
 #include <cstring>
 #include <new>
@@ -21,6 +22,8 @@ struct QueueRequestEnvelope {
   QueueRequest request;
   uint8_t descriptor[JOB_DESCRIPTOR_BYTES]; // the sender's data, copied
   char name[MAX_PATH];
+  SpoolerTimerRequest timers; // with hasTimers: timer changes of a pass
+  int hasTimers;
   volatile LONG state;
 };
 
@@ -100,6 +103,7 @@ LRESULT HandleQueueRequest(WORD id, LPARAM lParam) {
     case CMD_QUEUE_SYNC_SELECTION: ApplySelectionRequest(&request); break;
     case CMD_QUEUE_SET_BUSY: ApplyReceiveHoldRequest(&request); break;
   }
+  if (envelope->hasTimers) ApplySpoolerTimerRequest(envelope->timers);
   envelope->request.result = request.result;
   if (InterlockedCompareExchange(&envelope->state, ENVELOPE_ANSWERED, ENVELOPE_WAITING) == ENVELOPE_ABANDONED)
     delete envelope;
@@ -139,4 +143,19 @@ int SendQueueRequest(WORD id, QueueRequest* request) {
   request->result = envelope->request.result;
   delete envelope;
   return 0;
+}
+
+// Timer changes of a pass ride on command 68 without a list bit, so that they
+// are made on the user-interface thread; a late handler still makes them.
+void SendSpoolerTimerRequest(const SpoolerTimerRequest& timers) {
+  QueueRequestEnvelope* envelope = new (std::nothrow) QueueRequestEnvelope();
+  if (!envelope) return;
+  envelope->timers = timers;
+  envelope->hasTimers = 1;
+  DWORD_PTR answer = 0;
+  int answered = SendMainWindowRequest(CMD_QUEUE_SYNC_SELECTION, (LPARAM)envelope, &answer);
+  if (!answered &&
+      InterlockedCompareExchange(&envelope->state, ENVELOPE_ABANDONED, ENVELOPE_WAITING) == ENVELOPE_WAITING)
+    return;
+  delete envelope;
 }

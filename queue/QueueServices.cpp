@@ -9,6 +9,7 @@
 #include "queue/JobLists.h"
 #include "queue/QueueInternal.h"
 #include "resources/plovadlg.h"
+#include "shell/Commands.h"
 #include <cstring>
 
 HWND gJobQueueWindow;
@@ -40,21 +41,6 @@ void ClearSpoolerQueue(int queueIndex, int keepOptions) {
   }
 }
 
-// Not built yet: there are no queues to take files from.
-DWORD WINAPI SpoolerThread(LPVOID) { return 0; }
-
-// Not built yet: no queue has a monitored folder, so nothing is armed.
-int StartSpooler() { return 0; }
-
-// Not built yet: the spooler start and poll timers are never armed.
-void CALLBACK SpoolerStartTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
-void CALLBACK QueuePollTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
-
-// Writes no "RIP off" line yet and leaves the layout alone.
-void SwitchRipOff() {
-  KillTimer(gMainWindow, 2); // the spooler start timer
-  StartSpooler();
-}
 
 int FileTimesNearlyEqual(const FILETIME* a, const FILETIME* b) {
   if (a->dwHighDateTime == b->dwHighDateTime && a->dwLowDateTime == b->dwLowDateTime) return 1;

@@ -1,7 +1,7 @@
 // Weak stand-ins for what the lists and the spooler use of neighbours not
-// built yet: the job-queue window's selection and commands, the spooler
-// pass's globals and the File Attributes dialog's size-to-scale rule. Each
-// goes when its owner lands.
+// built yet: the File Information window's entry opening, the requeueing of
+// dropped Done entries and the File Attributes dialog's size-to-scale rule.
+// Each goes when its owner lands.
 #include <windows.h>
 #include <math.h>
 #include <commctrl.h>
@@ -17,12 +17,6 @@
 
 QM_STAND_IN int OpenQueueEntry(HWND, const POINT*, int, int) { return 0; }
 QM_STAND_IN void RequeueSelectedDoneEntries() {}
-// The spooler copies nothing into its folder until it lands.
-QM_STAND_IN int CopyFileToQueue(const char*, int) { return 0; }
-
-// The spooler pass's globals, which the gathering reads.
-QM_STAND_IN DWORD gLayoutWaitStartTick = 0;
-QM_STAND_IN int gSpoolerSaveLayoutsOnly = 0;
 
 // The scale (1/100 %) that prints jobLength (1/100 pt, of crop 1/100 % of it
 // when crop is not 0) of a job at resolution dpi as length (1/100 pt) on the

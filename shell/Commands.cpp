@@ -161,7 +161,10 @@ static void UnregisterEscHotKey(HWND window) {
 // run does; a spooler waiting for this print goes on.
 static void RefusePrint(HWND window) {
   if (!gSpoolerEnabled) gJobRefused = 1;
-  else SignalPrintRequestDone();
+  else {
+    NoteJobEnd(1, 0);
+    SignalPrintRequestDone();
+  }
   PostMessageA(window, WM_COMMAND, CMD_JOB_FINISHED, 0);
 }
 
@@ -189,7 +192,14 @@ static LRESULT OnClearLayout(HWND, WORD, LPARAM lParam) {
 }
 
 static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
-  if (RefuseWhileJobRuns(window)) return 0;
+  if (RefuseWhileJobRuns(window)) {
+    // A spooler pass waiting for this print goes on; its job is held.
+    if (gSpoolerThreadRunning) {
+      NoteJobEnd(0, 1);
+      SignalPrintRequestDone();
+    }
+    return 0;
+  }
   if (id == CMD_DISPLAY) {
     // The display windows are not in this build: the run ends at once.
     gConvertRun = 0;
@@ -226,6 +236,7 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
 
 static LRESULT OnJobFinished(HWND window, WORD, LPARAM lParam) {
   bool refused = gJobRefused != 0;
+  NoteJobEnd(refused, gStopRequested != 0);
   gLastJobResult = refused ? 0 : (int)lParam;
   gJobsFinished++;
   gConvertRun = 0;

@@ -91,6 +91,10 @@
 #include "pipeline/PageOutput.h"
 #include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
+#include "queue/JobLists.h"
+#include "queue/Queue.h"
+#include "queue/Spooler.h"
+#include "shell/SpoolerFile.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
@@ -1281,6 +1285,140 @@ static int RunSetup(int argc, char** argv) {
     return 0;
 }
 
+// ripcheck spool: the program's main window runs hidden in program folder
+// DIR with its queue definitions; the real spooler timers run passes until,
+// for SECONDS, no pass has printed and no released entry waits.
+struct SpoolRequest {
+    bool ripOn = true;
+    int idleSeconds = 10;
+    bool list = false;
+    std::string rows;
+    int failures = 0;
+    int done = 0;
+};
+
+static bool ReleasedEntryWaits() {
+    for (int i = 0; gJobList && i < JOB_LIST_SLOTS; ++i) {
+        const JobListSlot& slot = gJobList->slots[i];
+        if ((slot.flags & SLOT_USED) && (slot.entry.flags & ENTRY_RELEASED)) return true;
+    }
+    return false;
+}
+
+static std::string ListRows(JobList* list, const char* queueName) {
+    std::string rows;
+    for (int position = 0; list && position < list->entryCount; ++position) {
+        int slot = FindSlotAtPosition(list, position);
+        if (slot < 0) continue;
+        const JobListSlot& s = list->slots[slot];
+        char name[MAX_PATH];
+        FormatJobFileName(name, s.jobNumber, list, 0);
+        rows += std::string(queueName) + "\t" + name + "\t" + EntryFileName(&s.entry);
+        bool onHold = list == gDoneList || !(s.entry.flags & (ENTRY_RELEASED | ENTRY_PRIORITY));
+        for (int column = 1; column <= 7; ++column) {
+            char text[128];
+            if (column == 1) {
+                int status = EntryStatus(&s, list == gDoneList);
+                if (status == STATUS_PRINTING) { rows += "\tPrinting"; continue; }
+            }
+            FormatQueueColumnText(text, column, &s.entry, onHold, list == gDoneList);
+            rows += std::string("\t") + text;
+        }
+        rows += "\n";
+    }
+    return rows;
+}
+
+static DWORD WINAPI SpoolDriverThread(LPVOID parameter) {
+    SpoolRequest* request = (SpoolRequest*)parameter;
+    if (!WaitForMessageLoop(60000)) {
+        gMessageLines.push_back("ripcheck: the main window did not start");
+        request->failures++;
+    } else {
+        if (QMPName[0]) SelectPrinterDefinition(QMPName, 1);
+        if (request->ripOn) PostMessageA(gMainWindow, WM_COMMAND, CMD_TOGGLE_SPOOLER, 0);
+        DWORD start = GetTickCount(), quiet = GetTickCount();
+        int finished = gJobsFinished, passes = gSpoolerPassesRun;
+        int counts[2] = {-1, -1};
+        while (GetTickCount() - start < 900000) {
+            Sleep(50);
+            int now[2] = {gJobList ? gJobList->entryCount : 0, gDoneList ? gDoneList->entryCount : 0};
+            bool busy = gJobsFinished != finished || gJobThreadRunning || now[0] != counts[0] || now[1] != counts[1] ||
+                        (request->ripOn && ReleasedEntryWaits());
+            if (gSpoolerPassesRun == passes && !busy) {
+                // A pass must have run since the last change for quiet to count.
+                if (GetTickCount() - quiet >= (DWORD)request->idleSeconds * 1000) break;
+                continue;
+            }
+            if (busy) quiet = GetTickCount();
+            finished = gJobsFinished;
+            passes = gSpoolerPassesRun;
+            counts[0] = now[0], counts[1] = now[1];
+        }
+        // Let a pass that is running end before the lists are read.
+        for (int i = 0; i < 600 && (gSpoolerThreadRunning || gJobThreadRunning); ++i) Sleep(50);
+        if (request->list) request->rows = ListRows(gJobList, "Job list") + ListRows(gDoneList, "Done list");
+        // A job that failed left its queue file in the error folder.
+        char error[MAX_PATH] = "";
+        if (gSpoolQueues && gSpoolQueues[gCurrentSpoolQueue].texts[QUEUE_ERROR_FOLDER])
+            GetAtomNameA(gSpoolQueues[gCurrentSpoolQueue].texts[QUEUE_ERROR_FOLDER], error, sizeof error);
+        WIN32_FIND_DATAA found;
+        HANDLE search = error[0] ? FindFirstFileA((std::string(error) + "\\QJB_*.tmp").c_str(), &found)
+                                 : INVALID_HANDLE_VALUE;
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                gMessageLines.push_back(std::string("ripcheck: a job failed: ") + found.cFileName);
+                request->failures++;
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+    }
+    request->done = 1;
+    if (gMainWindow) PostMessageA(gMainWindow, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+static int RunSpool(int argc, char** argv) {
+    const char* folder = nullptr;
+    bool verbose = false;
+    SpoolRequest request;
+    for (int i = 2; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
+        else if (arg == "--rip" && i + 1 < argc) request.ripOn = std::string(argv[++i]) != "off";
+        else if (arg == "--until-idle" && i + 1 < argc) request.idleSeconds = atoi(argv[++i]);
+        else if (arg == "--list") request.list = true;
+        else if (arg == "--verbose") verbose = true;
+        else folder = nullptr, i = argc;
+    }
+    if (!folder || request.idleSeconds < 1) {
+        fprintf(stderr, "usage: ripcheck spool --folder DIR [--rip on|off] [--until-idle SECONDS] [--list]\n");
+        return 2;
+    }
+    std::string programFolder = Win32Path(folder);
+    if (!SetCurrentDirectoryA(programFolder.c_str())) {
+        fprintf(stderr, "ripcheck spool: no program folder %s\n", folder);
+        return 2;
+    }
+    gMessageBoxRecorder = RecordBox;
+    gMessageLineRecorder = RecordLine;
+    HANDLE driver = CreateThread(nullptr, 0, SpoolDriverThread, &request, 0, nullptr);
+    int code = RunQuillmarch(GetModuleHandleA(nullptr), (LPSTR) "", SW_HIDE);
+    if (!request.done) request.failures++;
+    if (driver) {
+        WaitForSingleObject(driver, 5000);
+        CloseHandle(driver);
+    }
+    if (code != 0 || request.failures || verbose)
+        for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());
+    fputs(request.rows.c_str(), stdout);
+    if (code != 0 || request.failures) {
+        fprintf(stderr, "ripcheck spool: %d failure(s) (program exit code %d)\n", request.failures, code);
+        return 1;
+    }
+    return 0;
+}
+
 // The sub-commands by name; "render" when none other is named.
 static const struct {
     const char* name;
@@ -1289,7 +1427,7 @@ static const struct {
     {"render", RunRender},           {"convert", RunConvert},       {"setup", RunSetup},
     {"print", RunPrint},             {"template", RunTemplate},     {"wrapper", RunWrapper},
     {"encipher", RunEncipher},       {"decipher", RunDecipher},     {"curvegraph", RunCurveGraph},
-    {"namedcolour", RunNamedColour}, {"linfile", RunLinFile},
+    {"namedcolour", RunNamedColour}, {"linfile", RunLinFile},   {"spool", RunSpool},
 };
 
 int main(int argc, char** argv) {
