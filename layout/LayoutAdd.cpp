@@ -406,7 +406,6 @@ static void LoadCurrentJobFromItem(const LayoutItem* item) {
 
 int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutItem* readd, int rotation,
                     bool queueScaling, bool tiles, bool refresh, bool quiet, const JobPageInfo* pages) {
-  (void)queueScaling;
   bool spotScan = LAYOUT_RUN_VALUE(gSpotScanMode) != 0;
   if (gLayoutWindow && !IsWindowVisible(gLayoutWindow) && !gSpoolerEnabled && !spotScan)
     SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW);
@@ -519,6 +518,7 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
     if (!tiles && !(item->jobRecord.kind & (JOB_PAGE_DESCRIPTION | JOB_PRINTER_READY)) &&
         !(item->gridFlags & GRID_PLACEHOLDER))
       ScaleFromResolutions(item, readd);
+    if (queueScaling) ApplyQueueScaling(n);
     LoadCurrentJobFromItem(item);
     if (readd && (item->flags & ITEM_REMOVED)) return n;
     if (multipage) {

@@ -20,9 +20,6 @@
 
 void ResetLayoutAccount();
 
-// The spooler's error folder (the queue, when it is built in).
-int MoveJobToErrorQueue(const char* path) __attribute__((weak));
-
 // ---- Requests from any thread ----
 void RequestClearLayout(int mode, int keepFiles, int refresh) {
   if (!gMainWindow) return;
@@ -124,8 +121,7 @@ int ClearLayout(int mode, bool keepFiles, bool refresh) {
       FreeItemAttachments(n);
       ReleaseTileTable(n, gJobThreadRunning != 0);
       if (!keepFiles) DeleteItemFiles(n);
-      if (!keepFiles && gSpoolerEnabled && gStopRequested && MoveJobToErrorQueue)
-        MoveJobToErrorQueue(LayoutItemAt(n)->path);
+      if (!keepFiles && gSpoolerEnabled && gStopRequested) MoveJobToErrorQueue(n);
     }
   }
   if (!gJobThreadRunning) FreeSavedLayouts(nullptr);

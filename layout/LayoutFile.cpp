@@ -308,7 +308,7 @@ int WriteLayoutFile(bool ask, bool singleItem, const char* path, const char* nam
   (void)name;
   (void)secondItem;
   char target[MAX_PATH];
-  if ((singleItem || ask) && path && path[0]) {
+  if (path && path[0]) {
     lstrcpynA(target, path, sizeof target);
   } else {
     lstrcpynA(target, ask ? "layout" : "auto", sizeof target);

@@ -27,6 +27,8 @@ struct LayoutFileHeader {
   int16_t hasGridCells;    // 1 when the layout had grid cells
 };
 
+// Writes the current layout (with singleItem: item alone) to path, or, when
+// no path is given, to "layout" (ask) or "auto" in the program folder.
 // 1 written; 0 cancelled, failed, or the current layout is empty.
 int WriteLayoutFile(bool ask, bool singleItem, const char* path, const char* name, const LayoutItem* item,
                     const LayoutItem* secondItem);

@@ -12,8 +12,10 @@ extern int gSuppressPaneLayout;  // set while the queue code resizes the main wi
 extern int gSpoolerEnabled;      // the RIP takes jobs from the spooler queues
 extern int gCurrentSpoolQueue;   // index of the current spooler queue
 extern int gPollInterval;        // seconds between queue polls
-extern unsigned char* gJobList;  // 144384 bytes: head and 256 slots of 564 bytes
-extern unsigned char* gDoneList; // the same for the done list
+struct JobList;
+extern JobList* gJobList;        // the Job list, in the spooler block after the queue records
+extern JobList* gDoneList;       // the Done list, right behind it
+enum { JOB_LIST_BYTES = 144384 }; // each list's share of the spooler block
 
 LRESULT CALLBACK JobQueueWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -45,3 +47,33 @@ void SwitchRipOff();
 // True when two file times are equal or differ by less than 23 units of
 // 2^20 x 100 ns (about 2.4 s) with the same top 12 bits of the high word.
 int FileTimesNearlyEqual(const FILETIME* a, const FILETIME* b);
+// Applies the current spooler queue's scaling to layout item n, just added.
+void ApplyQueueScaling(int n);
+// After a failed layout job: layout item n's job file, when the spooler
+// placed it, goes to the queue's error folder (after its message line).
+int MoveJobToErrorQueue(int n);
+
+// Commands 65-69 (CMD_QUEUE_*): applies a request another thread sent with
+// SendQueueRequest; always 0.
+LRESULT HandleQueueRequest(WORD id, LPARAM lParam);
+// Rebuilds both lists from their folders (start-up, by the pane's creation),
+// then auto delete and the orphan descriptors.
+void RebuildJobLists();
+// Moves a processed file into a folder (or deletes it when folder is empty);
+// auto delete of done jobs; a file into the current queue's folder.
+int MoveFileToFolder(char* path, const char* fileName, const char* folder);
+void ApplyAutoDelete();
+int CopyFileToQueue(const char* path, int calibration);
+// Re-evaluates the too-wide state of every Job list entry (printer changed).
+void RecheckTooWideJobs();
+// The print command refused a job, or the operator stopped it, while a
+// spooler pass waits for it (before the pass is woken).
+void NoteJobEnd(int refused, int stopped);
+// The spooler's pass state.
+extern int gSpoolerConvertOnly;
+extern int gSpoolerLayoutMode;
+extern int gSpoolerSaveLayoutsOnly;
+extern int gSpoolerLayoutPass;
+extern char gSpoolerTempFolder[256];
+extern unsigned char gPrintingEntryDescriptor[1024];
+extern DWORD gLayoutWaitStartTick;

@@ -6,6 +6,10 @@
 #include "shell/PendingServices.h"
 #include "display/Display.h"
 #include "shell/SpoolerFile.h"
+#include "queue/JobLists.h"
+#include "queue/QueueInternal.h"
+#include "resources/plovadlg.h"
+#include "shell/Commands.h"
 #include <cstring>
 
 HWND gJobQueueWindow;
@@ -16,45 +20,6 @@ int gSuppressPaneLayout;
 int gSpoolerEnabled;
 int gCurrentSpoolQueue;
 int gPollInterval;
-unsigned char* gJobList;
-unsigned char* gDoneList;
-
-LRESULT CALLBACK JobQueueWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-int CreateJobQueueWindow() {
-  int width = 0, top = 0;
-  gJobQueueWindow = CreateWindowExA(0, "QMARCH:JOBQ", "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, 0, 0,
-                                    0, 0, gMainWindow, nullptr, gInstance, nullptr);
-  if (!gJobQueueWindow) return 0;
-  GetJobQueuePaneSize(gJobQueueWindow, &width, &top, 1);
-  return 1;
-}
-
-void GetJobQueuePaneSize(HWND window, int* width, int* top, int move) {
-  RECT client;
-  GetClientRect(gMainWindow, &client);
-  if (gStatusBar) {
-    RECT bar;
-    GetWindowRect(gStatusBar, &bar);
-    client.bottom -= bar.bottom - bar.top;
-  }
-  int height = client.bottom;
-  if (SpoolerMessageWindow) height -= MessageSize[3];
-  if (height < 0) height = 0;
-  *width = client.right;
-  *top = height;
-  if (move && window) MoveWindow(window, 0, 0, client.right, height, TRUE);
-}
-
-// Not built yet: the pane has no environment selector.
-void FillEnvironmentCombo(int* widest) {
-  if (widest) *widest = 0;
-}
-
-// Not built yet: no job list entries have descriptor files.
-void SaveQueueDescriptors() {}
 
 void ClearSpoolerQueue(int queueIndex, int keepOptions) {
   if (!gSpoolQueues || queueIndex < 0 || queueIndex >= gSpoolQueueCount) return;
@@ -76,29 +41,22 @@ void ClearSpoolerQueue(int queueIndex, int keepOptions) {
   }
 }
 
-// Not built yet: there are no queues to take files from.
-DWORD WINAPI SpoolerThread(LPVOID) { return 0; }
-
-// Not built yet: no queue has a monitored folder, so nothing is armed.
-int StartSpooler() { return 0; }
-
-// Not built yet: the spooler start and poll timers are never armed.
-void CALLBACK SpoolerStartTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
-void CALLBACK QueuePollTimerProc(HWND, UINT, UINT_PTR, DWORD) {}
-
-// Not built yet: the pane has no drop-down menus to move between.
-void SetMenuFilterHook(int) {}
-
-// Writes no "RIP off" line yet and leaves the layout alone.
-void SwitchRipOff() {
-  KillTimer(gMainWindow, 2); // the spooler start timer
-  StartSpooler();
-}
 
 int FileTimesNearlyEqual(const FILETIME* a, const FILETIME* b) {
+  if (a->dwHighDateTime == b->dwHighDateTime && a->dwLowDateTime == b->dwLowDateTime) return 1;
   if ((a->dwHighDateTime >> 20) != (b->dwHighDateTime >> 20)) return 0;
-  ULONGLONG first = ((ULONGLONG)a->dwHighDateTime << 32) | a->dwLowDateTime;
-  ULONGLONG second = ((ULONGLONG)b->dwHighDateTime << 32) | b->dwLowDateTime;
-  ULONGLONG difference = first > second ? first - second : second - first;
-  return difference < (23ull << 20);
+  // Units of 2^20 x 100 ns (about 0.1 s) from the low 20 bits of the high
+  // word and the top 12 bits of the low word.
+  uint32_t ta = (a->dwHighDateTime << 12) | (a->dwLowDateTime >> 20);
+  uint32_t tb = (b->dwHighDateTime << 12) | (b->dwLowDateTime >> 20);
+  uint32_t difference = ta > tb ? ta - tb : tb - ta;
+  return difference < 23;
+}
+
+void TurnRipOffAfterFatalError() {
+  if (gJobQueueWindow) PostMessageA(gJobQueueWindow, WM_COMMAND, 4904, 0);
+  HWND off = gJobQueueWindow ? GetDlgItem(gJobQueueWindow, 4904) : nullptr;
+  if (off) SendMessageA(off, BM_SETCHECK, BST_CHECKED, 0);
+  ShowMessageBox(gResourceInstance, gMainWindow, IDS_RIP_OFF_FATAL, IDS_CAPTION_INFORMATION, nullptr,
+                 MB_ICONINFORMATION);
 }

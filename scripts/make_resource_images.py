@@ -2,7 +2,8 @@
 """Writes the program's icon, its two cursors and the splash bitmap into
 resources/ (run from the source tree: python3 scripts/make_resource_images.py).
 The images are plain 32 x 32 monochrome drawings (cursors and icon) and two 16-colour
-bitmaps (the splash and the technical support picture); they are committed, so the build does not need this."""
+bitmaps (the splash and the technical support picture), and the job-queue pane's 24-bit tool-bar pictures
+5030-5045; they are committed, so the build does not need this."""
 import struct, os
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
@@ -131,14 +132,80 @@ def support_colour(x, y):
         return 10
     return 6 if (x // 20 + y // 20) % 2 else 14
 
+def bitmap24(width, height, colour):
+    # A 24-bit bottom-up BMP file; colour(x, y) -> (r, g, b).
+    row_bytes = (width * 3 + 3) & ~3
+    pixels = b""
+    for y in reversed(range(height)):
+        row = b"".join(bytes(reversed(colour(x, y))) for x in range(width))
+        pixels += row + b"\0" * (row_bytes - width * 3)
+    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, 24, 0, len(pixels), 2835, 2835, 0, 0)
+    return struct.pack("<2sIHHI", b"BM", 14 + 40 + len(pixels), 0, 0, 54) + info + pixels
+
+# The job-queue pane's tool-bar pictures, 16 x 16 on a background that the
+# loader replaces by the menu colour (the top-left pixel's). Each is drawn
+# from a few shapes in one colour; a disabled picture is the same in grey.
+BACKGROUND = (192, 192, 192)
+GREY = (128, 128, 128)
+
+def glyph(kind, x, y):
+    cx, cy = x - 7.5, y - 7.5
+    if kind == "play":      # Activate: a triangle pointing right
+        return 4 <= x <= 12 and abs(cy) <= (x - 3) * 0.6
+    if kind == "cross":     # Cancel: a diagonal cross
+        return 2 <= x <= 13 and 2 <= y <= 13 and (abs(x - y) <= 1 or abs(x + y - 15) <= 1)
+    if kind == "wheel":     # Color Adjustments: a ring of three sectors
+        return 16 <= cx * cx + cy * cy <= 49
+    if kind == "bin":       # Delete: a waste bin
+        return (3 <= x <= 12 and y == 3) or (4 <= x <= 11 and 5 <= y <= 13 and (x in (4, 11) or y == 13 or x in (6, 9)))
+    if kind == "pause":     # Hold: two bars
+        return 3 <= y <= 12 and (4 <= x <= 6 or 9 <= x <= 11)
+    if kind == "target":    # ICC Profile Options: a target
+        d = cx * cx + cy * cy
+        return d <= 4 or 16 <= d <= 25 or 42 <= d <= 56
+    if kind == "ramp":      # Linearization Options: a curve over an axis
+        return (x == 2 and 2 <= y <= 13) or (y == 13 and 2 <= x <= 13) or (3 <= x <= 13 and abs(y - (13 - (x - 2) ** 2 / 11)) < 1)
+    if kind == "lines":     # Display messages: lines of text in a frame
+        return (x in (1, 14) and 2 <= y <= 13) or (y in (2, 13) and 1 <= x <= 14) or (y in (5, 8, 11) and 3 <= x <= 12)
+    if kind == "folder":    # Open: a folder
+        return (2 <= x <= 13 and 5 <= y <= 12 and (x in (2, 13) or y in (5, 12))) or (2 <= x <= 6 and y == 4)
+    if kind == "printer":   # Printer Settings: a printer
+        return (2 <= x <= 13 and 6 <= y <= 10) or (4 <= x <= 11 and (2 <= y <= 5 or 11 <= y <= 13) and (x in (4, 11) or y in (2, 13)))
+    if kind == "now":       # Print Now: a printer with a flash
+        return (2 <= x <= 13 and 8 <= y <= 11) or (5 <= x <= 10 and 12 <= y <= 13) or (6 <= x <= 9 and 2 <= y <= 6 and abs(x - 7.5 - (y - 4) * 0.5) < 1.2)
+    return False
+
+def toolbar_picture(kind, colour):
+    return bitmap24(16, 16, lambda x, y: colour if glyph(kind, x, y) else BACKGROUND)
+
+TOOLBAR_PICTURES = [  # id, file, glyph, colour; a grey copy for the disabled pictures
+    (5030, "tb_activate.bmp", "play", (0, 128, 0)),
+    (5031, "tb_activate_off.bmp", "play", GREY),
+    (5032, "tb_cancel.bmp", "cross", (192, 0, 0)),
+    (5033, "tb_cancel_off.bmp", "cross", GREY),
+    (5034, "tb_colour.bmp", "wheel", (200, 0, 200)),
+    (5035, "tb_delete.bmp", "bin", (0, 0, 0)),
+    (5036, "tb_delete_off.bmp", "bin", GREY),
+    (5037, "tb_hold.bmp", "pause", (200, 120, 0)),
+    (5038, "tb_hold_off.bmp", "pause", GREY),
+    (5039, "tb_icc.bmp", "target", (0, 0, 192)),
+    (5040, "tb_linear.bmp", "ramp", (0, 96, 160)),
+    (5041, "tb_messages.bmp", "lines", (0, 0, 0)),
+    (5042, "tb_open.bmp", "folder", (160, 120, 0)),
+    (5043, "tb_printer.bmp", "printer", (0, 0, 0)),
+    (5044, "tb_print_now.bmp", "now", (0, 96, 192)),
+    (5045, "tb_print_now_off.bmp", "now", GREY),
+]
+
 def main():
-    files = {
+    files = {name: toolbar_picture(kind, colour) for _, name, kind, colour in TOOLBAR_PICTURES}
+    files.update({
         "quillmarch.ico": icon_file(1, shape(program_icon)),
         "preview.cur": icon_file(2, shape(preview_cursor), (12, 12)),
         "queue.cur": icon_file(2, shape(queue_cursor), (0, 0)),
         "splash.bmp": bitmap4(320, 120, splash_colour),
         "support.bmp": bitmap4(360, 240, support_colour),
-    }
+    })
     for name, data in files.items():
         with open(os.path.join(HERE, name), "wb") as f:
             f.write(data)

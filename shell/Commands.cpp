@@ -21,6 +21,7 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/RipPass.h"
 #include "resources/plovadlg.h"
+#include "queue/Queue.h"
 #include <stdio.h>
 #include <string.h>
 #include <string>
@@ -178,7 +179,10 @@ static void UnregisterEscHotKey(HWND window) {
 // run does; a spooler waiting for this print goes on.
 static void RefusePrint(HWND window) {
   if (!gSpoolerEnabled) gJobRefused = 1;
-  else SignalPrintRequestDone();
+  else {
+    NoteJobEnd(1, 0);
+    SignalPrintRequestDone();
+  }
   PostMessageA(window, WM_COMMAND, CMD_JOB_FINISHED, 0);
 }
 
@@ -235,7 +239,14 @@ static LRESULT OnClearLayout(HWND, WORD, LPARAM lParam) {
 }
 
 static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
-  if (RefuseWhileJobRuns(window)) return 0;
+  if (RefuseWhileJobRuns(window)) {
+    // A spooler pass waiting for this print goes on; its job is held.
+    if (gSpoolerThreadRunning) {
+      NoteJobEnd(0, 1);
+      SignalPrintRequestDone();
+    }
+    return 0;
+  }
   if (id == CMD_DISPLAY) {
     // The display windows are not in this build: the run ends at once.
     gConvertRun = 0;
@@ -272,6 +283,7 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
 
 static LRESULT OnJobFinished(HWND window, WORD, LPARAM lParam) {
   bool refused = gJobRefused != 0;
+  NoteJobEnd(refused, gStopRequested != 0);
   gLastJobResult = refused ? 0 : (int)lParam;
   gJobsFinished++;
   gConvertRun = 0;
@@ -485,6 +497,10 @@ static LRESULT OnPrinterOptions(HWND, WORD, LPARAM lParam) {
   return 0;
 }
 
+// Commands 65-69: the list changes other threads ask for (the handler works
+// on its own copy of the request block).
+static LRESULT OnQueueRequest(HWND, WORD id, LPARAM lParam) { return HandleQueueRequest(id, lParam), 0; }
+
 // ---- The table -------------------------------------------------------------
 
 #define NOT_YET(id, send, flags, ms) {id, #id, CMDKIND_NOT_YET, send, flags, ms, OnNotYetAvailable}
@@ -558,11 +574,11 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_TOGGLE_STATUS_BAR, CMDSEND_USER, 0, 0, OnToggleStatusBar),
     OWN(CMD_TOGGLE_AUTO_POSITIONS, CMDSEND_USER, 0, 0, OnToggleAutoPositions),
     OWN(CMD_SET_DEFAULT_POSITIONS, CMDSEND_USER, 0, 0, OnSetDefaultPositions),
-    NOT_YET(CMD_QUEUE_REMOVE_JOB, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000), // job queue 65-69
-    NOT_YET(CMD_QUEUE_ADD_JOB, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
-    NOT_YET(CMD_QUEUE_SET_STATUS, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
-    NOT_YET(CMD_QUEUE_SYNC_SELECTION, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
-    NOT_YET(CMD_QUEUE_SET_BUSY, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000),
+    OWN(CMD_QUEUE_REMOVE_JOB, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnQueueRequest), // job queue 65-69
+    OWN(CMD_QUEUE_ADD_JOB, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnQueueRequest),
+    OWN(CMD_QUEUE_SET_STATUS, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnQueueRequest),
+    OWN(CMD_QUEUE_SYNC_SELECTION, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnQueueRequest),
+    OWN(CMD_QUEUE_SET_BUSY, CMDSEND_TIMEOUT, SMTO_NORMAL, 2000, OnQueueRequest),
     OWN(CMD_HELP_CONTENTS, CMDSEND_USER, 0, 0, OnHelp),
     OWN(CMD_HELP_PRINTER_OPTIONS, CMDSEND_USER, 0, 0, OnHelp),
     OWN(CMD_HELP_OUTPUT_OPTIONS, CMDSEND_USER, 0, 0, OnHelp),

@@ -296,8 +296,8 @@ static void PrepareInkSets() {
 // the default folders below the program folder.
 static void LoadSpoolerQueues() {
   int read = SpoolerFile[0] != '\0' && LoadOrSaveSpoolerFile(SpoolerFile, SPOOLER_FILE_READ);
-  gJobList = (unsigned char*)(gSpoolQueues + gSpoolQueueCount);
-  gDoneList = gJobList + kJobListBytes;
+  gJobList = (JobList*)(void*)(gSpoolQueues + gSpoolQueueCount);
+  gDoneList = (JobList*)(void*)((unsigned char*)gJobList + kJobListBytes);
   // A fresh start has no scan, flush or failure pending; the switches read
   // from the file stay.
   gSpoolQueues[0].options &= ~0x7000u;

@@ -61,8 +61,8 @@ TEST_CASE("a first start completes the settings, and shut-down destroys the pane
   CHECK(LayoutResolution[1] == 300);
   CHECK(gPollInterval == 5);
   CHECK(gSpoolerEnabled == 0);
-  CHECK(gJobList == (unsigned char*)gSpoolQueues + 5 * 248);
-  CHECK(gDoneList == gJobList + 144384);
+  CHECK((unsigned char*)gJobList == (unsigned char*)gSpoolQueues + 5 * 248);
+  CHECK((unsigned char*)gDoneList == (unsigned char*)gJobList + 144384);
   CHECK(std::string(gDisplayFitLabels[1]) == "Best Fit Horiz.");
   CHECK(gComctl32Module != nullptr);
   CHECK(gScreenDpiX > 0);

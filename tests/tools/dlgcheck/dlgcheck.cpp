@@ -31,6 +31,7 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
+#include "queue/Queue.h"
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -343,6 +344,35 @@ static std::string ControlState(HWND control) {
   return line;
 }
 
+// PANE: the job-queue pane in the main window: every child inside the pane,
+// no two overlapping, the main window's picture.
+static std::vector<std::string> CheckPane(const std::string& picture) {
+  std::vector<std::string> faults;
+  HWND pane = gJobQueueWindow;
+  if (!pane || !IsWindowVisible(pane)) return {"no job-queue pane"};
+  RECT client;
+  GetClientRect(pane, &client);
+  std::vector<std::pair<int, RECT>> boxes;
+  for (HWND child = GetWindow(pane, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    if (!IsWindowVisible(child)) continue;
+    RECT box;
+    GetWindowRect(child, &box);
+    MapWindowPoints(HWND_DESKTOP, pane, (POINT*)&box, 2);
+    int id = GetDlgCtrlID(child);
+    if (box.left < 0 || box.top < 0 || box.right > client.right || box.bottom > client.bottom)
+      faults.push_back("control " + std::to_string(id) + " lies outside the pane");
+    for (const auto& other : boxes) {
+      RECT both;
+      if (IntersectRect(&both, &box, &other.second))
+        faults.push_back("controls " + std::to_string(other.first) + " and " + std::to_string(id) + " overlap");
+    }
+    boxes.push_back({id, box});
+  }
+  if (boxes.size() < 12) faults.push_back("the pane shows " + std::to_string(boxes.size()) + " controls");
+  CaptureDialog(gMainWindow, picture, &faults);
+  return faults;
+}
+
 static int Shot(int argc, char** argv) {
   const char* folder = nullptr;
   const char* out = nullptr;
@@ -365,6 +395,16 @@ static int Shot(int argc, char** argv) {
   Run run;
   run.script = [&] {
     for (const std::string& name : names) {
+      if (name == "PANE") {
+        RedrawWindow(gMainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+        Sleep(500); // the pane paints
+        std::vector<std::string> faults = CheckPane(shots + "\\PANE.bmp");
+        if (faults.empty()) printf("PANE ok\n");
+        for (const std::string& fault : faults) printf("PANE: %s\n", fault.c_str());
+        failed += !faults.empty();
+        fflush(stdout);
+        continue;
+      }
       const DialogOpening* opening = FindOpening(name);
       if (!opening) {
         printf("%s: no such dialog\n", name.c_str());

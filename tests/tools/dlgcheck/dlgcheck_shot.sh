@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Opens every option dialog template (a sheet: each of its pages) by its command in the real program,
+# Opens every option dialog template (a sheet: each of its pages) by its command in the real program
+# (and PANE: the job-queue pane of the main window),
 # inside a wine desktop (which draws the captions), and checks its layout with
 # dlgcheck shot; the pictures are kept as PNG in build/shots. Argument: the
 # dlgcheck program.
@@ -14,7 +15,7 @@ cp -r "$QM_BUILD_DIR/System" "$WORK/prog/"
 # A defined printer: the start-up opens no add sheet, the edit sheet has one to show.
 printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=Marlo\r\nModel=Marlo SPL40\r\nPort=none\r\n' >"$WORK/prog/qmmarlo.qmp"
 
-TEMPLATES=(OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS RGBOPTS MARLOSUPPORT DIROPEN SPOOLER SPOOLSPECIAL
+TEMPLATES=(PANE OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS RGBOPTS MARLOSUPPORT DIROPEN SPOOLER SPOOLSPECIAL
   ADDPRINTER EDITPRINTER PRINTER_GENERAL PRINTER_FILE_DELETION)
 timeout 200 wine explorer /desktop=qm,1280x1024 "$DLGCHECK" shot --folder "$WORK/prog" --out "$SHOTS" \
   "${TEMPLATES[@]}" >"$WORK/shot.out" 2>&1 || true

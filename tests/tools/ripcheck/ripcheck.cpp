@@ -77,6 +77,9 @@
 #include "layout/LayoutModel.h"
 #include "layout/LayoutFile.h"
 #include "layout/Tiling.h"
+#include "queue/SpoolLayout.h"
+#include "shell/SpoolerFile.h"
+#include "shell/TimeTexts.h"
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/InterpreterHost.h"
@@ -88,6 +91,10 @@
 #include "pipeline/PageOutput.h"
 #include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
+#include "queue/JobLists.h"
+#include "queue/Queue.h"
+#include "queue/Spooler.h"
+#include "shell/SpoolerFile.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
@@ -855,6 +862,7 @@ struct PrintRequest {
     bool tile = false;             // with layout: each job tiled, one item per selected tile
     std::vector<int32_t> grid;     // with layout: GridOn with columns, rows, cell width, height, left
                                    // margin, column gap, top margin, row gap, GridPosition, GridTooBig
+    bool gather = false;           // with layout: the jobs gathered and flushed as a layout queue does
     std::string saveLayout;        // with layout: the layout file written before the print
     std::string layoutFile;        // a layout file whose items are added and printed
     std::string tiles;             // with tile: one line per tile
@@ -902,6 +910,52 @@ static bool AddTiledJob(const std::string& job, std::string* lines) {
     }
     AddFileToLayout(path, false, false, nullptr, 0, false, true, true, true, nullptr);
     return RepositionLayouts(false, false) != 0;
+}
+
+// --gather: the jobs are gathered on the layout as a spooler pass of a layout
+// queue adds them (identified, then FlushSpoolerLayout with the rule
+// "time-out only" of 10 minutes), then the rule becomes "flush immediately"
+// and the flush check prints the layout. Lists the flush's message line.
+static bool GatherAndFlushJobs(const std::vector<std::string>& jobs, std::string* lines) {
+    if (!gSpoolQueues || gSpoolQueueCount < 1 || jobs.empty()) return false;
+    gCurrentSpoolQueue = 0;
+    SpoolQueue* queue = &gSpoolQueues[0];
+    char folder[MAX_PATH];
+    lstrcpynA(folder, jobs[0].c_str(), (int)(GetFileNamePart(jobs[0].c_str()) - jobs[0].c_str()) + 1);
+    queue->texts[QUEUE_MONITORED_FOLDER] = AddAtomA(folder);
+    queue->options = QUEUE_LAYOUT_FILES;
+    queue->onEmptyQueue = FLUSH_ON_TIMEOUT;
+    queue->timeOut = 10;
+    queue->startTick = (int32_t)ReadTickCount();
+    std::string layoutFile = std::string(folder) + "SPOOLER.qlf";
+    size_t firstLine = gMessageLines.size();
+    bool ok = true;
+    gSpoolerThreadRunning = 1;
+    for (const std::string& job : jobs) {
+        char path[256];
+        lstrcpynA(path, job.c_str(), sizeof path);
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        int n = IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)
+                    ? FlushSpoolerLayout(path, GetFileNamePart(path), layoutFile.c_str(), 0, nullptr, nullptr)
+                    : -1;
+        if (n < 0) {
+            gMessageLines.push_back("ripcheck: the job was not gathered: " + job);
+            ok = false;
+            break;
+        }
+        LayoutItemAt(n)->flags |= ITEM_SPOOLED;
+    }
+    if (ok && !WriteLayoutFile(false, false, layoutFile.c_str(), nullptr, nullptr, nullptr)) ok = false;
+    if (ok) {
+        queue->onEmptyQueue = FLUSH_IMMEDIATELY;
+        FlushSpoolerLayout(nullptr, nullptr, layoutFile.c_str(), 0, nullptr, nullptr);
+        WaitForRunEnd(600000);
+        ok = gLastJobResult == 1 && GetFileAttributesA(layoutFile.c_str()) == INVALID_FILE_ATTRIBUTES;
+    }
+    gSpoolerThreadRunning = 0;
+    for (size_t i = firstLine; i < gMessageLines.size(); i++)
+        if (gMessageLines[i].rfind("Flush ", 0) == 0) *lines += "flush " + gMessageLines[i] + "\n";
+    return ok;
 }
 
 // --layout-file: every item of every layout of the file added again.
@@ -975,6 +1029,11 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
                 request->jobs.assign(1, request->layoutFile);
                 request->stopAfter.assign(1, -1);
             }
+        }
+        if (request->gather) {
+            if (!GatherAndFlushJobs(request->jobs, &request->tiles)) request->failures++;
+            request->items = gLayoutItemLines;
+            request->jobs.clear();
         }
         for (size_t j = 0; j < request->jobs.size(); j++) {
             const std::string& job = request->jobs[j];
@@ -1051,6 +1110,7 @@ static int RunPrint(int argc, char** argv) {
                 else break;
             }
         }
+        else if (arg == "--gather") request.gather = request.layout = gLayoutPrint = true;
         else if (arg == "--save-layout" && i + 1 < argc) request.saveLayout = Win32Path(argv[++i]);
         else if (arg == "--layout-file" && i + 1 < argc) request.layoutFile = Win32Path(argv[++i]), request.layout = gLayoutPrint = true;
         else if (arg == "--stop-after" && i + 1 < argc) stopAfter = atoi(argv[++i]);
@@ -1062,7 +1122,7 @@ static int RunPrint(int argc, char** argv) {
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
         fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile] "
-                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--save-layout F.qlf]] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
+                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
         return 2;
     }
     std::string programFolder = Win32Path(folder);
@@ -1249,6 +1309,140 @@ static int RunSetup(int argc, char** argv) {
     return 0;
 }
 
+// ripcheck spool: the program's main window runs hidden in program folder
+// DIR with its queue definitions; the real spooler timers run passes until,
+// for SECONDS, no pass has printed and no released entry waits.
+struct SpoolRequest {
+    bool ripOn = true;
+    int idleSeconds = 10;
+    bool list = false;
+    std::string rows;
+    int failures = 0;
+    int done = 0;
+};
+
+static bool ReleasedEntryWaits() {
+    for (int i = 0; gJobList && i < JOB_LIST_SLOTS; ++i) {
+        const JobListSlot& slot = gJobList->slots[i];
+        if ((slot.flags & SLOT_USED) && (slot.entry.flags & ENTRY_RELEASED)) return true;
+    }
+    return false;
+}
+
+static std::string ListRows(JobList* list, const char* queueName) {
+    std::string rows;
+    for (int position = 0; list && position < list->entryCount; ++position) {
+        int slot = FindSlotAtPosition(list, position);
+        if (slot < 0) continue;
+        const JobListSlot& s = list->slots[slot];
+        char name[MAX_PATH];
+        FormatJobFileName(name, s.jobNumber, list, 0);
+        rows += std::string(queueName) + "\t" + name + "\t" + EntryFileName(&s.entry);
+        bool onHold = list == gDoneList || !(s.entry.flags & (ENTRY_RELEASED | ENTRY_PRIORITY));
+        for (int column = 1; column <= 7; ++column) {
+            char text[128];
+            if (column == 1) {
+                int status = EntryStatus(&s, list == gDoneList);
+                if (status == STATUS_PRINTING) { rows += "\tPrinting"; continue; }
+            }
+            FormatQueueColumnText(text, column, &s.entry, onHold, list == gDoneList);
+            rows += std::string("\t") + text;
+        }
+        rows += "\n";
+    }
+    return rows;
+}
+
+static DWORD WINAPI SpoolDriverThread(LPVOID parameter) {
+    SpoolRequest* request = (SpoolRequest*)parameter;
+    if (!WaitForMessageLoop(60000)) {
+        gMessageLines.push_back("ripcheck: the main window did not start");
+        request->failures++;
+    } else {
+        if (QMPName[0]) SelectPrinterDefinition(QMPName, 1);
+        if (request->ripOn) PostMessageA(gMainWindow, WM_COMMAND, CMD_TOGGLE_SPOOLER, 0);
+        DWORD start = GetTickCount(), quiet = GetTickCount();
+        int finished = gJobsFinished, passes = gSpoolerPassesRun;
+        int counts[2] = {-1, -1};
+        while (GetTickCount() - start < 900000) {
+            Sleep(50);
+            int now[2] = {gJobList ? gJobList->entryCount : 0, gDoneList ? gDoneList->entryCount : 0};
+            bool busy = gJobsFinished != finished || gJobThreadRunning || now[0] != counts[0] || now[1] != counts[1] ||
+                        (request->ripOn && ReleasedEntryWaits());
+            if (gSpoolerPassesRun == passes && !busy) {
+                // A pass must have run since the last change for quiet to count.
+                if (GetTickCount() - quiet >= (DWORD)request->idleSeconds * 1000) break;
+                continue;
+            }
+            if (busy) quiet = GetTickCount();
+            finished = gJobsFinished;
+            passes = gSpoolerPassesRun;
+            counts[0] = now[0], counts[1] = now[1];
+        }
+        // Let a pass that is running end before the lists are read.
+        for (int i = 0; i < 600 && (gSpoolerThreadRunning || gJobThreadRunning); ++i) Sleep(50);
+        if (request->list) request->rows = ListRows(gJobList, "Job list") + ListRows(gDoneList, "Done list");
+        // A job that failed left its queue file in the error folder.
+        char error[MAX_PATH] = "";
+        if (gSpoolQueues && gSpoolQueues[gCurrentSpoolQueue].texts[QUEUE_ERROR_FOLDER])
+            GetAtomNameA(gSpoolQueues[gCurrentSpoolQueue].texts[QUEUE_ERROR_FOLDER], error, sizeof error);
+        WIN32_FIND_DATAA found;
+        HANDLE search = error[0] ? FindFirstFileA((std::string(error) + "\\QJB_*.tmp").c_str(), &found)
+                                 : INVALID_HANDLE_VALUE;
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                gMessageLines.push_back(std::string("ripcheck: a job failed: ") + found.cFileName);
+                request->failures++;
+            } while (FindNextFileA(search, &found));
+            FindClose(search);
+        }
+    }
+    request->done = 1;
+    if (gMainWindow) PostMessageA(gMainWindow, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+static int RunSpool(int argc, char** argv) {
+    const char* folder = nullptr;
+    bool verbose = false;
+    SpoolRequest request;
+    for (int i = 2; i < argc; i++) {
+        std::string arg = argv[i];
+        if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
+        else if (arg == "--rip" && i + 1 < argc) request.ripOn = std::string(argv[++i]) != "off";
+        else if (arg == "--until-idle" && i + 1 < argc) request.idleSeconds = atoi(argv[++i]);
+        else if (arg == "--list") request.list = true;
+        else if (arg == "--verbose") verbose = true;
+        else folder = nullptr, i = argc;
+    }
+    if (!folder || request.idleSeconds < 1) {
+        fprintf(stderr, "usage: ripcheck spool --folder DIR [--rip on|off] [--until-idle SECONDS] [--list]\n");
+        return 2;
+    }
+    std::string programFolder = Win32Path(folder);
+    if (!SetCurrentDirectoryA(programFolder.c_str())) {
+        fprintf(stderr, "ripcheck spool: no program folder %s\n", folder);
+        return 2;
+    }
+    gMessageBoxRecorder = RecordBox;
+    gMessageLineRecorder = RecordLine;
+    HANDLE driver = CreateThread(nullptr, 0, SpoolDriverThread, &request, 0, nullptr);
+    int code = RunQuillmarch(GetModuleHandleA(nullptr), (LPSTR) "", SW_HIDE);
+    if (!request.done) request.failures++;
+    if (driver) {
+        WaitForSingleObject(driver, 5000);
+        CloseHandle(driver);
+    }
+    if (code != 0 || request.failures || verbose)
+        for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());
+    fputs(request.rows.c_str(), stdout);
+    if (code != 0 || request.failures) {
+        fprintf(stderr, "ripcheck spool: %d failure(s) (program exit code %d)\n", request.failures, code);
+        return 1;
+    }
+    return 0;
+}
+
 // The sub-commands by name; "render" when none other is named.
 static const struct {
     const char* name;
@@ -1257,7 +1451,7 @@ static const struct {
     {"render", RunRender},           {"convert", RunConvert},       {"setup", RunSetup},
     {"print", RunPrint},             {"template", RunTemplate},     {"wrapper", RunWrapper},
     {"encipher", RunEncipher},       {"decipher", RunDecipher},     {"curvegraph", RunCurveGraph},
-    {"namedcolour", RunNamedColour}, {"linfile", RunLinFile},
+    {"namedcolour", RunNamedColour}, {"linfile", RunLinFile},   {"spool", RunSpool},
 };
 
 int main(int argc, char** argv) {
