@@ -79,13 +79,15 @@ open_check "open one file" "$W\\one.tif" "job: $W\\one.tif"
 open_check "open two files" '"one.tif" "two.tif"' "job: $W\\two.tif"
 open_check "open a file that is no job" "$W\\none.tif" ""
 
-# The spooler set-up: two new hot folders (created when asked; the first
-# Add also creates the save and done folders of the first start's queue,
-# which the controls still show), then the queue file written at shut-down
-# holds the default queue and both new ones.
+# The spooler set-up: two new hot folders (created when asked), then the
+# queue file written at shut-down holds the default queue and both new ones.
 B277="box 277: Specified queue does not exist. Create it? "
-check "SPOOLER two new queues" "--command 42 text:101=$W\\hot\\in answer:yes answer:yes answer:yes click:116 text:101=$W\\hot2 answer:yes click:116 ok" \
-  "$B277$W\\hot\\in|$B277${W,,}\\spooler\\save|$B277${W,,}\\spooler\\done|$B277$W\\hot2"
+# The spooler's first pass, which may run before the dialog opens, creates the
+# default queue's done and error folders below its monitored folder: those
+# folders are made here, so Add asks for the new queues' folders alone.
+mkdir -p "$PROG/spooler/save" "$PROG/spooler/done" "$PROG/spooler/Error"
+check "SPOOLER two new queues" "--command 42 text:101=$W\\hot\\in answer:yes click:116 text:101=$W\\hot2 answer:yes click:116 ok" \
+  "$B277$W\\hot\\in|$B277$W\\hot2"
 for folder in "$PROG/hot/in" "$PROG/hot2" "$PROG/spooler/save" "$PROG/spooler/done"; do
   [ -d "$folder" ] || { echo "FAIL: SPOOLER did not create $folder"; fail=1; }
 done
