@@ -1038,3 +1038,38 @@
 #define IDS_APR_SEARCH 334
 #define IDS_APR_NOT_FOUND 335
 #define IDS_APR_BAD_CALL 336
+/* Spot colour sheet: templates (pages) 2456-2459 */
+#define IDD_SPOT_DEFINITIONS 2456
+#define IDD_SPOT_INK_SETS 2457
+#define IDD_SPOT_SEPARATIONS 2458
+#define IDD_SPOT_PATHS 2459
+/* Spot colour sheet controls named in its binding table (791-878 keep their numbers) */
+#define IDC_SPOT_SUFFIXES_ALIKE 808
+#define IDC_SPOT_NAMED_USE_LAB 809
+#define IDC_SPOT_NAME_COMBO 810
+#define IDC_SPOT_ADD 811
+#define IDC_SPOT_EDIT 812
+#define IDC_SPOT_DELETE 813
+#define IDC_SPOT_OVERWRITE 818
+#define IDC_SPOT_SEARCH 820
+#define IDC_INK_SET_COMBO 821
+#define IDC_SPOT_SWATCH_CMYK 857
+#define IDC_SPOT_SWATCH_RGB 858
+#define IDC_SPOT_IMPORT 859
+#define IDC_SPOT_IMPORT_PS 860
+#define IDC_SPOT_SELECT_FILE 861
+#define IDC_SPOT_SAVE_FILE 862
+#define IDC_SPOT_LAST_FILE 876
+#define IDC_SPOT_CLEAR_LAST_FILE 877
+#define IDC_SPOT_CLEAR_ALL 878
+/* Strings: spot colour import and the spot colour sheet, 9700-9799 */
+#define IDS_INVALID_SPOT_FILE 9700
+#define IDS_SPOT_IN_ERROR 9701
+#define IDS_SPOTS_IMPORT_ADDED 9702
+#define IDS_SPOTS_IMPORT_CHANGED 9703
+#define IDS_TITLE_SPOT_SHEET 9704
+#define IDS_PAGE_SPOT_DEFINITIONS 9705
+#define IDS_PAGE_INK_SETS 9706
+#define IDS_PAGE_SEPARATIONS 9707
+#define IDS_PAGE_SPOT_PATHS 9708
+#define IDS_SPOT_LABEL_FIRST 9710 /* 9710-9769, in the order of kSpotSheetLabels */

@@ -17,6 +17,7 @@
 #include "shell/Files.h"
 #include "shell/OwnersDeclarations.h"
 #include "shell/TimeTexts.h"
+#include "colour/SpotColours.h"
 #include "layout/LayoutModel.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/RipPass.h"
@@ -210,6 +211,12 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
     gDisplayWindow = nullptr;
   }
   if (!gJobFilePath[0] || CountLayoutItems(nullptr) == 0) {
+    // A collection of named colours whose print cannot start ends here.
+    if (gSpotScanMode) {
+      FinishSpotColorScan();
+      SignalPrintRequestDone();
+      return 0;
+    }
     PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
     SignalPrintRequestDone();
     return 0;
@@ -219,7 +226,10 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
     return 0;
   }
   RegisterEscHotKey(window);
-  if (!StartJobThread(nullptr)) UnregisterEscHotKey(window); // reported; the hand-shake is signalled
+  if (!StartJobThread(nullptr)) { // reported; the hand-shake is signalled
+    UnregisterEscHotKey(window);
+    if (gSpotScanMode) FinishSpotColorScan();
+  }
   return 0;
 }
 
@@ -238,6 +248,7 @@ static LRESULT OnJobFinished(HWND window, WORD, LPARAM lParam) {
   if (gSavedOutputType) OutputType = gSavedOutputType;
   gSavedOutputType = 0;
   UnregisterEscHotKey(window);
+  if (gSpotScanMode) FinishSpotColorScan();
   ShowMessageLine(0, Text(IDS_JOB_SEPARATOR).c_str());
   return 0;
 }
@@ -425,6 +436,7 @@ static LRESULT OnInkBalance(HWND, WORD, LPARAM) { return ShowRgbOptsDialog(), 0;
 static LRESULT OnMiscellaneous(HWND, WORD, LPARAM) { return ShowMiscOptsDialog(), 0; }
 static LRESULT OnWindowOptions(HWND, WORD, LPARAM) { return ShowWinOptsDialog(), 0; }
 static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(), 0; }
+static LRESULT OnSpotColorDefinitions(HWND, WORD, LPARAM) { return ShowSpotColorSheet(), 0; }
 
 // ---- The table -------------------------------------------------------------
 
@@ -465,7 +477,7 @@ static const MainCommandRow kMainCommands[] = {
     NOT_YET(CMD_COLOR_ADJUSTMENTS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_LINEARIZATION_OPTIONS, CMDSEND_USER, 0, 0),
     OWN(CMD_INK_BALANCE, CMDSEND_USER, 0, 0, OnInkBalance),
-    NOT_YET(CMD_SPOT_COLOR_DEFINITIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_SPOT_COLOR_DEFINITIONS, CMDSEND_USER, 0, 0, OnSpotColorDefinitions),
     NAMED_NOT_IMPLEMENTED(CMD_FONT_MAINTENANCE),
     NOT_YET(CMD_TILING_OPTIONS, CMDSEND_USER, 0, 0),
     OWN(CMD_MISCELLANEOUS, CMDSEND_USER, 0, 0, OnMiscellaneous),

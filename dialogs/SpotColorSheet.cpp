@@ -1,0 +1,529 @@
+// The "Spot Color Definitions, Ink Sets, and Separations" sheet: the spot
+// colour list edited by name (add, edit, delete, clear, import, spot files),
+// the separation options and the two spot folders, over one binding table
+// that serves all four pages. Spot colour edits act on the list at once; the
+// other settings go through working copies applied when the sheet closes
+// with OK (or at the end of the running job).
+#include "dialogs/Dialogs.h"
+#include "dialogs/DialogsInternal.h"
+#include "dialogs/SpotColorsInternal.h"
+#include "colour/InkChannels.h"
+#include "colour/NamedColours.h"
+#include "shell/SpotColourFile.h"
+#include "colour/SpotColours.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/WorkerThreads.h"
+#include "resources/plovadlg.h"
+#include "shell/Files.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsVariables.h"
+#include "shell/Units.h"
+#include <commctrl.h>
+#include <prsht.h>
+#include <stdio.h>
+#include <string.h>
+
+enum { kSpotHelpTopic = 110 };
+
+// ---- Working copies ----
+
+struct SpotSheetWork {
+  int32_t suffixesAlike;   // gSameSpotForAllSuffixes
+  int32_t namedUseLab;     // gUseLabForNamedColors
+  int16_t showNames;       // SpotShowNames
+  int16_t separations;     // SpotSeparations
+  int16_t separationLayouts; // SpotSeparationLayouts
+  int16_t lowRes;          // LowResSeparations
+  int32_t separationPct;   // SeparationPct, 1/100 %
+  int16_t fastSeparations; // FastSeparations
+  int16_t ignoreFastSpots; // IgnoreFastSpots
+  char spotPath[256];      // SpotPath
+  char spotDirectory[256]; // SpotDirectory
+};
+static SpotSheetWork sWork;
+static bool sWorkLoaded = false;
+int32_t gGroupInkSets[3] = {822, 831, 825}; // ink set ids in effect for the 6-, 7- and 8-colour groups
+int16_t gLowResSeparationsInEffect = 0;     // LowResSeparations as the job uses it (0 with fast separations)
+
+template <typename T> static void Swap(int load, T& active, T& working) {
+  if (load) working = active;
+  else active = working;
+}
+
+void ExchangeSpotColorSettings(int load) {
+  if (!load && !sWorkLoaded) return; // never loaded: nothing to apply
+  if (load) sWorkLoaded = true;
+  Swap(load, gSameSpotForAllSuffixes, sWork.suffixesAlike);
+  Swap(load, gUseLabForNamedColors, sWork.namedUseLab);
+  Swap(load, SpotShowNames, sWork.showNames);
+  Swap(load, SpotSeparations, sWork.separations);
+  Swap(load, SpotSeparationLayouts, sWork.separationLayouts);
+  Swap(load, LowResSeparations, sWork.lowRes);
+  Swap(load, SeparationPct, sWork.separationPct);
+  Swap(load, FastSeparations, sWork.fastSeparations);
+  Swap(load, IgnoreFastSpots, sWork.ignoreFastSpots);
+  if (load) {
+    lstrcpynA(sWork.spotPath, SpotPath, sizeof sWork.spotPath);
+    lstrcpynA(sWork.spotDirectory, SpotDirectory, sizeof sWork.spotDirectory);
+  } else {
+    lstrcpynA(SpotPath, sWork.spotPath, sizeof SpotPath);
+    lstrcpynA(SpotDirectory, sWork.spotDirectory, sizeof SpotDirectory);
+  }
+  gLowResSeparationsInEffect = FastSeparations ? 0 : LowResSeparations;
+  gGroupInkSets[0] = SpotColorSet;
+  gGroupInkSets[1] = SpotColor7Set;
+  gGroupInkSets[2] = SpotColor8Set;
+  for (int32_t set : gGroupInkSets) SetInkSetChannelNames(set);
+}
+
+static const struct SpotExchangeRegistrar {
+  SpotExchangeRegistrar() { gDeferredExchanges[EXCHANGE_SPOT_COLOR] = ExchangeSpotColorSettings; }
+} kSpotExchangeRegistrar;
+
+void RefreshSpotTableForInkSet() {
+  if (!ColorBlind || !UseAutoSpot) return;
+  RestartColorMatching();
+}
+
+// ---- The page's own values ----
+
+// What the Spot Color Definitions page keeps between messages; the first row
+// of the table points at it.
+struct SpotPageContext {
+  SpotColor* selected; // the colour shown in the edits and swatches, or null
+  HFONT lastFileFont;  // bold copy of the "Last spot file:" font, or null
+};
+static SpotPageContext sPageContext;
+static bool sSheetApplied; // the sheet closed with OK
+static int32_t sSpotValues[14]; // 794-807: 8 inks (1/100 %), R, G, B, L*, a*, b* (hundredths)
+static int32_t sChecks[2];      // 808, 809 as shown
+
+#define EDIT_ROW(id, v, min, max, scale)                                                                   \
+  { id, BIND_KIND_EDIT, &v, nullptr, 0, 4, scale, min, max, nullptr, 0, nullptr, 0 }
+#define CHECK16(id, v, w) { id, BIND_KIND_CHECK, &v, &w, 0, 2, 1, 0, 1, nullptr, 0, nullptr, 0 }
+#define CHECK32(id, v, w) { id, BIND_KIND_CHECK, &v, &w, 0, 4, 1, 0, 1, nullptr, 0, nullptr, 0 }
+#define TEXT_ROW(id, v, w) { id, BIND_KIND_EDIT, v, w, BIND_TEXT, 0, 1, -1, 256, nullptr, 0, nullptr, 0 }
+
+static int16_t sShowNames, sSeparations, sSeparationLayouts, sFast, sIgnoreFast, sLowRes, sSearch, sOverwrite;
+static int32_t sPct;
+static char sSpotPathShown[256], sSpotDirectoryShown[256];
+
+// Columns: control, kind, value, working copy, flags, width, scale, minimum, maximum, handler, -, section, key.
+static ControlBinding sSpotTable[] = {
+    {0, BIND_KIND_TEXT, &sPageContext, nullptr, 0, 0, 0, -1, 0, nullptr, 0, nullptr, 0}, // page context
+    EDIT_ROW(794, sSpotValues[0], 0, 10000, 100),
+    EDIT_ROW(795, sSpotValues[1], 0, 10000, 100),
+    EDIT_ROW(796, sSpotValues[2], 0, 10000, 100),
+    EDIT_ROW(797, sSpotValues[3], 0, 10000, 100),
+    EDIT_ROW(798, sSpotValues[4], 0, 10000, 100),
+    EDIT_ROW(799, sSpotValues[5], 0, 10000, 100),
+    EDIT_ROW(800, sSpotValues[6], 0, 10000, 100),
+    EDIT_ROW(801, sSpotValues[7], 0, 10000, 100),
+    EDIT_ROW(802, sSpotValues[8], 0, 255, 1),
+    EDIT_ROW(803, sSpotValues[9], 0, 255, 1),
+    EDIT_ROW(804, sSpotValues[10], 0, 255, 1),
+    EDIT_ROW(805, sSpotValues[11], 0, 10000, 100),
+    EDIT_ROW(806, sSpotValues[12], -12800, 12700, 100),
+    EDIT_ROW(807, sSpotValues[13], -12800, 12700, 100),
+    CHECK32(808, sChecks[0], sWork.suffixesAlike),
+    CHECK32(809, sChecks[1], sWork.namedUseLab),
+    CHECK16(818, sOverwrite, SpotOverwrite),
+    CHECK16(819, sShowNames, sWork.showNames),
+    CHECK16(865, sFast, sWork.fastSeparations),
+    CHECK16(863, sSeparations, sWork.separations),
+    CHECK16(864, sSeparationLayouts, sWork.separationLayouts),
+    CHECK16(866, sIgnoreFast, sWork.ignoreFastSpots),
+    CHECK16(867, sLowRes, sWork.lowRes),
+    {868, BIND_KIND_EDIT, &sPct, &sWork.separationPct, 0, 4, 100, 500, 10000, nullptr, 0, nullptr, 0},
+    CHECK16(820, sSearch, SpotSearch),
+    TEXT_ROW(871, sSpotPathShown, sWork.spotPath),
+    TEXT_ROW(873, sSpotDirectoryShown, sWork.spotDirectory),
+};
+static const int kSpotRows = sizeof sSpotTable / sizeof sSpotTable[0];
+
+// ---- Labels ----
+
+static const DialogLabel kSpotSheetLabels[] = {
+    {LABEL_CONTROL, 0, 7700, IDS_SPOT_LABEL_FIRST + 0},  // Spot Color Name
+    {LABEL_CONTROL, 0, 7701, IDS_SPOT_LABEL_FIRST + 1},  // CMYK (0.00% - 100.00%)
+    {LABEL_CONTROL, 0, 7702, IDS_SPOT_LABEL_FIRST + 2},  // Extra installed inks
+    {LABEL_CONTROL, 0, 7703, IDS_SPOT_LABEL_FIRST + 3},  // RGB spot color values
+    {LABEL_CONTROL, 0, 7704, IDS_SPOT_LABEL_FIRST + 4},  // L*a*b* values
+    {LABEL_CONTROL, 0, 7705, IDS_SPOT_LABEL_FIRST + 5},  // Last spot file:
+    {LABEL_CONTROL, 0, 808, IDS_SPOT_LABEL_FIRST + 6},
+    {LABEL_CONTROL, 0, 809, IDS_SPOT_LABEL_FIRST + 7},
+    {LABEL_CONTROL, 0, 818, IDS_SPOT_LABEL_FIRST + 8},
+    {LABEL_CONTROL, 0, 819, IDS_SPOT_LABEL_FIRST + 9},
+    {LABEL_CONTROL, 0, 811, IDS_SPOT_LABEL_FIRST + 10}, // Add
+    {LABEL_CONTROL, 0, 812, IDS_SPOT_LABEL_FIRST + 11}, // Edit
+    {LABEL_CONTROL, 0, 813, IDS_SPOT_LABEL_FIRST + 12}, // Del
+    {LABEL_CONTROL, 0, 878, IDS_SPOT_LABEL_FIRST + 13}, // Clear all spot colors
+    {LABEL_CONTROL, 0, 859, IDS_SPOT_LABEL_FIRST + 14}, // Import
+    {LABEL_CONTROL, 0, 860, IDS_SPOT_LABEL_FIRST + 15}, // Import from PS
+    {LABEL_CONTROL, 0, 861, IDS_SPOT_LABEL_FIRST + 16}, // Select Spot File
+    {LABEL_CONTROL, 0, 862, IDS_SPOT_LABEL_FIRST + 17}, // Save Spot File
+    {LABEL_CONTROL, 0, 877, IDS_SPOT_LABEL_FIRST + 18}, // Clear Last Spot File
+    {LABEL_CONTROL, 0, 857, IDS_SPOT_LABEL_FIRST + 19}, // CMYK
+    {LABEL_CONTROL, 0, 858, IDS_SPOT_LABEL_FIRST + 20}, // RGB
+    {LABEL_CONTROL, 0, 7710, IDS_SPOT_LABEL_FIRST + 21}, // Cyan
+    {LABEL_CONTROL, 0, 7711, IDS_SPOT_LABEL_FIRST + 22},
+    {LABEL_CONTROL, 0, 7712, IDS_SPOT_LABEL_FIRST + 23},
+    {LABEL_CONTROL, 0, 7713, IDS_SPOT_LABEL_FIRST + 24},
+    {LABEL_CONTROL, 0, 7714, IDS_SPOT_LABEL_FIRST + 25}, // Ink 5
+    {LABEL_CONTROL, 0, 7715, IDS_SPOT_LABEL_FIRST + 26},
+    {LABEL_CONTROL, 0, 7716, IDS_SPOT_LABEL_FIRST + 27},
+    {LABEL_CONTROL, 0, 7717, IDS_SPOT_LABEL_FIRST + 28},
+    {LABEL_CONTROL, 0, 7718, IDS_SPOT_LABEL_FIRST + 29}, // Red
+    {LABEL_CONTROL, 0, 7719, IDS_SPOT_LABEL_FIRST + 30},
+    {LABEL_CONTROL, 0, 7720, IDS_SPOT_LABEL_FIRST + 31},
+    {LABEL_CONTROL, 0, 7721, IDS_SPOT_LABEL_FIRST + 32}, // L*
+    {LABEL_CONTROL, 0, 7722, IDS_SPOT_LABEL_FIRST + 33},
+    {LABEL_CONTROL, 0, 7723, IDS_SPOT_LABEL_FIRST + 34},
+    {LABEL_CONTROL, 0, 7730, IDS_SPOT_LABEL_FIRST + 35}, // Specify current ink set and installed inks
+    {LABEL_CONTROL, 0, 7731, IDS_SPOT_LABEL_FIRST + 36}, // Defined Spot Colors
+    {LABEL_CONTROL, 0, 7732, IDS_SPOT_LABEL_FIRST + 37}, // Installed Inks
+    {LABEL_CONTROL, 0, 7733, IDS_SPOT_LABEL_FIRST + 38}, // Reorder inks for output to printer
+    {LABEL_CONTROL, 0, 7734, IDS_SPOT_LABEL_FIRST + 39}, // Light Ink Conversions
+    {LABEL_CONTROL, 0, 7735, IDS_SPOT_LABEL_FIRST + 40}, // Light Ink Name:
+    {LABEL_CONTROL, 0, 7736, IDS_SPOT_LABEL_FIRST + 41}, // Converted From:
+    {LABEL_CONTROL, 0, 863, IDS_SPOT_LABEL_FIRST + 42},  // Print separations
+    {LABEL_CONTROL, 0, 864, IDS_SPOT_LABEL_FIRST + 43},
+    {LABEL_CONTROL, 0, 865, IDS_SPOT_LABEL_FIRST + 44},
+    {LABEL_CONTROL, 0, 7751, IDS_SPOT_LABEL_FIRST + 45},
+    {LABEL_CONTROL, 0, 7752, IDS_SPOT_LABEL_FIRST + 46},
+    {LABEL_CONTROL, 0, 867, IDS_SPOT_LABEL_FIRST + 47},
+    {LABEL_CONTROL, 0, 820, IDS_SPOT_LABEL_FIRST + 48},
+    {LABEL_CONTROL, 0, 7760, IDS_SPOT_LABEL_FIRST + 49},
+    {LABEL_CONTROL, 0, 7761, IDS_SPOT_LABEL_FIRST + 50},
+    {LABEL_CONTROL, 0, 7762, IDS_SPOT_LABEL_FIRST + 51},
+    {LABEL_CONTROL, 0, 872, IDS_LABEL_FIND},
+    {LABEL_CONTROL, 0, 874, IDS_LABEL_FIND},
+    {LABEL_CONTROL, 0, 814, IDS_SPOT_LABEL_FIRST + 52}, // ->
+    {LABEL_CONTROL, 0, 817, IDS_SPOT_LABEL_FIRST + 53}, // Delete
+    {LABEL_CONTROL, 0, 838, IDS_SPOT_LABEL_FIRST + 54}, // Reset
+    {LABEL_CONTROL, 0, 840, IDS_SPOT_LABEL_FIRST + 55}, // Enable reordering of inks
+    {LABEL_CONTROL, 0, 866, IDS_SPOT_LABEL_FIRST + 56}, // Ignore spot colors with fast separations
+};
+static const int kSpotLabelCount = sizeof kSpotSheetLabels / sizeof kSpotSheetLabels[0];
+
+// ---- The spot name combo ----
+
+static SpotPageContext* PageContext() { return (SpotPageContext*)sSpotTable[0].value; }
+
+void RefreshSpotNameCombo(HWND page, const char* name, bool refill) {
+  HWND combo = GetDlgItem(page, IDC_SPOT_NAME_COMBO);
+  if (!combo) return;
+  if (refill) {
+    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+    int listed = 0;
+    char text[256];
+    for (SpotColor* c = FirstListedSpotColor(); c && listed < gSpotColorCount; c = NextSpotColor(c)) {
+      if (!c->nameAtom || (c->flags & SPOT_PINNED) || !GetSpotColorName(c, text, sizeof text)) continue;
+      SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)text);
+      ++listed;
+    }
+  }
+  int index = name && name[0] ? (int)SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)name) : 0;
+  if (index < 0 || index >= gSpotColorCount) index = 0;
+  SendMessageA(combo, CB_SETCURSEL, (WPARAM)index, 0);
+  char selected[256] = "";
+  GetWindowTextA(combo, selected, sizeof selected);
+  SpotPageContext* context = PageContext();
+  context->selected = GetSpotColorAt(FindSpotColor(selected, 0));
+  for (int32_t& v : sSpotValues) v = 0;
+  if (SpotColor* c = context->selected) {
+    for (int i = 0; i < 8; ++i) sSpotValues[i] = c->inks[i];
+    for (int i = 0; i < 3; ++i) sSpotValues[8 + i] = c->display[i], sSpotValues[11 + i] = c->lab[i];
+  }
+  for (int i = 0; i < 14; ++i) ShowEditControlById(page, 794 + i, sSpotTable, kSpotRows, 0);
+  InvalidateRect(GetDlgItem(page, IDC_SPOT_SWATCH_CMYK), nullptr, TRUE);
+  InvalidateRect(GetDlgItem(page, IDC_SPOT_SWATCH_RGB), nullptr, TRUE);
+}
+
+static void ReadTypedName(HWND page, char* name, int size) {
+  GetDlgItemTextA(page, IDC_SPOT_NAME_COMBO, name, size);
+  TrimSpaces(name);
+}
+
+// ---- Add, Edit, Del ----
+
+static void ReadSpotEdits(HWND page) {
+  for (int i = 0; i < 14; ++i)
+    if (ControlBinding* row = FindBindingRow(sSpotTable, kSpotRows, 794 + i)) ReadEditControl(page, row);
+}
+
+static void StoreInk(SpotColor* c, int i, int32_t amount) {
+  c->inks[i] = (int16_t)amount;
+  c->device[i] = (uint8_t)DivideRounded(amount * 255 / 100, 100);
+}
+
+// 1 when the list changed; a refused operation beeps.
+static int EditSpotColorDefinition(HWND page, int command) {
+  ReadSpotEdits(page);
+  char typed[256];
+  ReadTypedName(page, typed, sizeof typed);
+  HWND combo = GetDlgItem(page, IDC_SPOT_NAME_COMBO);
+  int selectedItem = (int)SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  char selectedName[256] = "";
+  if (selectedItem >= 0) SendMessageA(combo, CB_GETLBTEXT, (WPARAM)selectedItem, (LPARAM)selectedName);
+  int selectedPosition = selectedName[0] ? FindSpotColor(selectedName, 0) : -1;
+  int typedPosition = typed[0] ? FindSpotColor(typed, 0) : -1;
+  SpotColor* typedColour = GetSpotColorAt(typedPosition);
+  if (typedColour && (typedColour->flags & SPOT_PINNED)) {
+    ReleaseAtom(typedColour->nameAtom, 0); // the pinned definition is dropped
+    typedColour->nameAtom = 0;
+    typedPosition = -1;
+  }
+  bool isNew = typedPosition < 0;
+  bool refused = !typed[0] || (command == IDC_SPOT_DELETE && isNew) || (command == IDC_SPOT_ADD && !isNew) ||
+                 (command == IDC_SPOT_EDIT && selectedItem < 0) ||
+                 (command != IDC_SPOT_ADD && !isNew && typedPosition != selectedPosition);
+  if (refused) {
+    MessageBeep((UINT)-1);
+    return 0;
+  }
+  SpotColorSpec spec = {};
+  for (int i = 0; i < 8; ++i) spec.inks[i] = sSpotValues[i];
+  for (int i = 0; i < 3; ++i) spec.display[i] = sSpotValues[8 + i], spec.lab[i] = sSpotValues[11 + i];
+  const char* select = typed;
+  if (command == IDC_SPOT_ADD) {
+    if (!AddSpotColor(&spec, typed)) return 0;
+    ++gSpotColorCount;
+  } else if (command == IDC_SPOT_EDIT) {
+    SpotColor* c = GetSpotColorAt(selectedPosition);
+    if (!c) return 0;
+    if (isNew) {
+      ATOM atom = AddAtomA(typed);
+      if (!atom) return 0;
+      ReleaseAtom(c->nameAtom, 0);
+      c->nameAtom = atom;
+    }
+    bool changed = false;
+    for (int i = 0; i < 8; ++i)
+      if (c->inks[i] != spec.inks[i]) StoreInk(c, i, spec.inks[i]), changed = true;
+    if (changed && (c->flags & SPOT_CURVES_BUILT)) BuildSpotTintCurves(c);
+    for (int i = 0; i < 3; ++i) c->display[i] = (int16_t)spec.display[i], c->lab[i] = spec.lab[i];
+  } else {
+    SpotColor* c = GetSpotColorAt(typedPosition);
+    ReleaseAtom(c->nameAtom, 0);
+    c->nameAtom = 0;
+    --gSpotColorCount;
+    select = nullptr;
+  }
+  RefreshSpotNameCombo(page, select, true);
+  return 1;
+}
+
+// The typed name and values are kept when the sheet closes without Add or Edit.
+void AddOrEditTypedSpotColor(HWND page) {
+  char typed[256];
+  ReadTypedName(page, typed, sizeof typed);
+  if (!typed[0]) return;
+  SpotColor* known = GetSpotColorAt(FindSpotColor(typed, 0));
+  EditSpotColorDefinition(page, known && !(known->flags & SPOT_PINNED) ? IDC_SPOT_EDIT : IDC_SPOT_ADD);
+}
+
+static void ClearAllSpotColors(HWND page) {
+  SendDlgItemMessageA(page, IDC_SPOT_NAME_COMBO, CB_RESETCONTENT, 0, 0);
+  for (int32_t& v : sSpotValues) v = 0;
+  for (int i = 0; i < 14; ++i) ShowEditControlById(page, 794 + i, sSpotTable, kSpotRows, 0);
+  PageContext()->selected = nullptr;
+  FreeSpotColors(1);
+}
+
+static void ShowLastSpotFile(HWND page) {
+  char text[260];
+  snprintf(text, sizeof text, "\"%s\"", LastSpotColorFile);
+  SetDlgItemTextA(page, IDC_SPOT_LAST_FILE, text);
+}
+
+static void SelectOrSaveSpotFile(HWND page, int command) {
+  static char folder[256] = "";
+  if (!folder[0] || !FolderExists(folder)) {
+    lstrcpynA(folder, SpotPath[0] ? SpotPath : gProgramDir, sizeof folder);
+    if (!FolderExists(folder)) ReduceToFolder(folder);
+  }
+  char path[2048] = "", name[256] = "Spots";
+  bool select = command == IDC_SPOT_SELECT_FILE;
+  int flags = select ? FILEDLG_OPEN | FILEDLG_KEEP_FOLDER | FILEDLG_SPT : FILEDLG_CONVERT_AS_2 | FILEDLG_KEEP_FOLDER | FILEDLG_SPT;
+  if (!ShowFileDialog(page, path, name, folder, nullptr, flags)) return;
+  if (select) {
+    if (!LoadSpotColorFile(path, 0)) return;
+    EnsureInstalledInkSpotColors(4);
+    RefreshSpotNameCombo(page, nullptr, true);
+    CheckDlgButton(page, IDC_SPOT_NAMED_USE_LAB, gUseLabForNamedColors ? BST_CHECKED : BST_UNCHECKED);
+  } else {
+    int32_t saved = gUseLabForNamedColors;
+    gUseLabForNamedColors = IsDlgButtonChecked(page, IDC_SPOT_NAMED_USE_LAB) == BST_CHECKED;
+    LoadOrSaveSpotColorFile(path, 1);
+    gUseLabForNamedColors = saved;
+  }
+  lstrcpynA(LastSpotColorFile, GetFileNamePart(path), sizeof LastSpotColorFile);
+  ShowLastSpotFile(page);
+}
+
+// ---- Pages ----
+
+// The list changers that the job and spooler threads would see half done.
+static const int kRunLockedControls[] = {IDC_SPOT_ADD,         IDC_SPOT_EDIT,       IDC_SPOT_DELETE,
+                                         IDC_SPOT_OVERWRITE,   IDC_SPOT_CLEAR_ALL,  IDC_SPOT_IMPORT,
+                                         IDC_SPOT_IMPORT_PS,   IDC_SPOT_SELECT_FILE};
+
+static void DisableWhileRunning(HWND page, const int* ids, int count) {
+  if (!ProcessingRuns()) return;
+  for (int i = 0; i < count; ++i) EnableWindow(GetDlgItem(page, ids[i]), FALSE);
+}
+
+static void InitSpotDefinitionsPage(HWND page) {
+  BeginTableDialog(page, kSpotHelpTopic, kSpotSheetLabels, kSpotLabelCount, sSpotTable, kSpotRows, 1);
+  sSpotTable[0].value = &sPageContext;
+  sPageContext = SpotPageContext{};
+  HFONT font = (HFONT)SendDlgItemMessageA(page, 7705, WM_GETFONT, 0, 0);
+  LOGFONTA face = {};
+  if (font && GetObjectA(font, sizeof face, &face)) {
+    face.lfWeight = 900;
+    sPageContext.lastFileFont = CreateFontIndirectA(&face);
+    SendDlgItemMessageA(page, 7705, WM_SETFONT, (WPARAM)sPageContext.lastFileFont, FALSE);
+  }
+  ShowTableDialog(page, sSpotTable, kSpotRows);
+  RefreshSpotNameCombo(page, nullptr, true);
+  ShowLastSpotFile(page);
+  SetFocus(GetDlgItem(page, IDC_SPOT_NAME_COMBO));
+  DisableWhileRunning(page, kRunLockedControls, sizeof kRunLockedControls / sizeof kRunLockedControls[0]);
+  EnableWindow(GetDlgItem(page, IDC_INK_SET_COMBO), !ProcessingRuns());
+}
+
+static void DrawSpotSwatch(const DRAWITEMSTRUCT* item) {
+  SpotColor* c = PageContext()->selected;
+  if (!c) return;
+  const RECT& r = item->rcItem;
+  if (item->CtlID == IDC_SPOT_SWATCH_RGB)
+    DrawColorSwatch(item->hwndItem, item->hDC, r.left, r.top, r.right, r.bottom, c->display[0], c->display[1],
+                    c->display[2], 0, 0);
+  else
+    DrawColorSwatch(item->hwndItem, item->hDC, r.left, r.top, r.right, r.bottom, c->device[0], c->device[1],
+                    c->device[2], c->device[3], 1);
+}
+
+static INT_PTR OnSpotCommand(HWND page, WPARAM wParam, LPARAM lParam) {
+  int id = LOWORD(wParam), code = HIWORD(wParam);
+  if (code == BN_CLICKED) {
+    switch (id) {
+    case IDC_SPOT_ADD:
+    case IDC_SPOT_EDIT:
+    case IDC_SPOT_DELETE: return EditSpotColorDefinition(page, id), TRUE;
+    case IDC_SPOT_CLEAR_ALL: return ClearAllSpotColors(page), TRUE;
+    case IDC_SPOT_IMPORT:
+    case IDC_SPOT_IMPORT_PS: return ImportSpotColorFile(page, id), TRUE;
+    case IDC_SPOT_SELECT_FILE:
+    case IDC_SPOT_SAVE_FILE: return SelectOrSaveSpotFile(page, id), TRUE;
+    case IDC_SPOT_CLEAR_LAST_FILE: return LastSpotColorFile[0] = 0, ShowLastSpotFile(page), TRUE;
+    default: break;
+    }
+  }
+  if (id == IDC_SPOT_NAME_COMBO && code == CBN_SELCHANGE) {
+    int index = (int)SendDlgItemMessageA(page, id, CB_GETCURSEL, 0, 0);
+    char name[256] = "";
+    if (index >= 0) SendDlgItemMessageA(page, id, CB_GETLBTEXT, (WPARAM)index, (LPARAM)name);
+    RefreshSpotNameCombo(page, name, false);
+    return TRUE;
+  }
+  if (LOWORD(wParam) == IDOK && HIWORD(wParam) == PAGE_COMMAND_MARK && !ProcessingRuns())
+    AddOrEditTypedSpotColor(page);
+  return HandleDialogCommand(page, wParam, lParam, sSpotTable, kSpotRows);
+}
+
+// Only the first page maps PSN_APPLY to OK, so the shared table is applied once.
+static INT_PTR OnPageNotify(HWND page, const NMHDR* header, bool firstPage) {
+  switch (header->code) {
+  case PSN_APPLY:
+    if (firstPage) {
+      OnSpotCommand(page, MAKEWPARAM(IDOK, PAGE_COMMAND_MARK), 0);
+      sSheetApplied = true;
+    }
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+    return TRUE;
+  case PSN_SETACTIVE:
+    if (firstPage) {
+      RefreshSpotTableForInkSet();
+      gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    }
+    return FALSE;
+  case PSN_KILLACTIVE:
+    SetFocus(GetParent(page)); // an edit being typed is read back
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
+    return TRUE;
+  case PSN_HELP: HandleDialogCommand(page, 4, 0, sSpotTable, kSpotRows); return TRUE;
+  default: return FALSE;
+  }
+}
+
+static INT_PTR CALLBACK SpotColorDefinitionsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+  case WM_INITDIALOG: InitSpotDefinitionsPage(page); return FALSE;
+  case WM_COMMAND: return OnSpotCommand(page, wParam, lParam);
+  case WM_NOTIFY: return OnPageNotify(page, (const NMHDR*)lParam, true);
+  case WM_DRAWITEM: DrawSpotSwatch((const DRAWITEMSTRUCT*)lParam); return TRUE;
+  case WM_DESTROY:
+    if (sPageContext.lastFileFont) DeleteObject(sPageContext.lastFileFont);
+    sPageContext = SpotPageContext{};
+    return FALSE;
+  default: return FALSE;
+  }
+}
+
+// The other three pages share the table and labels; their own controls.
+static INT_PTR CALLBACK SpotOtherPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam, int focusId,
+                                          const int* locked, int lockedCount) {
+  switch (message) {
+  case WM_INITDIALOG:
+    BeginTableDialog(page, kSpotHelpTopic, kSpotSheetLabels, kSpotLabelCount, sSpotTable, kSpotRows, 1);
+    ShowTableDialog(page, sSpotTable, kSpotRows);
+    SetFocus(GetDlgItem(page, focusId));
+    DisableWhileRunning(page, locked, lockedCount);
+    return FALSE;
+  case WM_COMMAND:
+    if (LOWORD(wParam) == 872 || LOWORD(wParam) == 874) {
+      BrowseEditFolderHandler(page, FindBindingRow(sSpotTable, kSpotRows, LOWORD(wParam) - 1), 0);
+      return TRUE;
+    }
+    return HandleDialogCommand(page, wParam, lParam, sSpotTable, kSpotRows);
+  case WM_NOTIFY: return OnPageNotify(page, (const NMHDR*)lParam, false);
+  default: return FALSE;
+  }
+}
+
+static const int kInkSetLocked[] = {814, 817, 838};
+static const int kSeparationsLocked[] = {IDC_SPOT_SEARCH};
+static INT_PTR CALLBACK InkSetsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return SpotOtherPageProc(page, message, wParam, lParam, IDC_INK_SET_COMBO, kInkSetLocked, 3);
+}
+static INT_PTR CALLBACK SeparationsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return SpotOtherPageProc(page, message, wParam, lParam, 865, kSeparationsLocked, 1);
+}
+static INT_PTR CALLBACK SpotDefaultPathsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  return SpotOtherPageProc(page, message, wParam, lParam, 871, nullptr, 0);
+}
+
+int ShowSpotColorSheet() {
+  int16_t searchBefore = SpotSearch;
+  char lastFileBefore[256];
+  lstrcpynA(lastFileBefore, LastSpotColorFile, sizeof lastFileBefore);
+  static const SheetPage kPages[] = {
+      {IDD_SPOT_DEFINITIONS, IDS_PAGE_SPOT_DEFINITIONS, SpotColorDefinitionsPageProc},
+      {IDD_SPOT_INK_SETS, IDS_PAGE_INK_SETS, InkSetsPageProc},
+      {IDD_SPOT_SEPARATIONS, IDS_PAGE_SEPARATIONS, SeparationsPageProc},
+      {IDD_SPOT_PATHS, IDS_PAGE_SPOT_PATHS, SpotDefaultPathsPageProc},
+  };
+  if (!sWorkLoaded) ExchangeSpotColorSettings(1);
+  sSheetApplied = false;
+  int shown = ShowOptionSheet(kPages, 4, IDS_TITLE_SPOT_SHEET, nullptr);
+  if (shown && !gEnvironmentChanged && lstrcmpA(lastFileBefore, LastSpotColorFile) != 0) {
+    gEnvironmentChanged = 1;
+    EnableSaveEnvironmentMenuItem(1);
+  }
+  // While a job runs the working copies wait for the end of the job.
+  if (shown && !ProcessingRuns()) ExchangeSpotColorSettings(sSheetApplied ? 0 : 1);
+  (void)searchBefore;
+  return shown;
+}
