@@ -318,14 +318,11 @@ int ScanJobForSpotColors(HWND page, const char* path) {
   gUseLabForNamedColors = PageChecked(page, IDC_SPOT_NAMED_USE_LAB, gUseLabForNamedColors);
   SpotOverwrite = (int16_t)PageChecked(page, IDC_SPOT_OVERWRITE, SpotOverwrite);
 
+  // The job is identified as the open command does: it becomes the current job.
   char identified[256];
   lstrcpynA(identified, path, sizeof identified);
-  JobHeader header = {};
-  JobRecord record = {};
-  JobPageInfo pages = {};
-  JobPageExtent extent = {};
-  uint32_t kind = IdentifyJobFile(identified, &header, &record, &pages, &extent, 0);
-  FreeJobHeader(&header);
+  gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+  uint32_t kind = IdentifyJobFile(identified, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0);
   if (!(kind & kJobKindsCollected)) {
     gSpotScanMode = 0;
     gSameSpotForAllSuffixes = (gSpotScanState.flags & JOB_SPOT_SAVED_SUFFIXES) != 0;
@@ -342,7 +339,9 @@ int ScanJobForSpotColors(HWND page, const char* path) {
   gSavedLayouts = nullptr;
   gShownSavedLayout = nullptr;
   ClearLayout(1, true, false);
-  if (AddFileToLayout(path, false, false, nullptr, 0, false, false, true, false, nullptr) < 0) {
+  JobPageInfo pages = gJobPageInfo;
+  if (AddFileToLayout(path, false, false, nullptr, 0, false, false, true, false,
+                      pages.pageCount > 1 ? &pages : nullptr) < 0) {
     // The print would never start, and with it the end of the collection.
     FinishSpotColorScan();
     return 0;
@@ -365,13 +364,14 @@ void FinishSpotColorScan() {
   gSameSpotForAllSuffixes = (flags & JOB_SPOT_SAVED_SUFFIXES) != 0;
   SpotOverwrite = (int16_t)((flags & JOB_SPOT_SAVED_OVERWRITE) != 0);
   gUseLabForNamedColors = (flags & JOB_SPOT_SAVED_LAB) != 0;
+  gSpotScanMode = 0;
+
+  // The collected job leaves the layout (clearing it frees the saved-layout
+  // list, so the kept list comes back after); the layout before it returns.
+  ClearLayout(2, true, false);
   gSavedLayouts = gSpotScanState.savedLayouts;
   gShownSavedLayout = gSpotScanState.savedShown;
   gSpotScanState.savedLayouts = gSpotScanState.savedShown = nullptr;
-  gSpotScanMode = 0;
-
-  // The collected job leaves the layout; the layout before it comes back.
-  ClearLayout(2, true, false);
   if (gSavedLayouts) {
     LoadSavedLayout(gShownSavedLayout ? gShownSavedLayout : gSavedLayouts);
     if (!gShownSavedLayout) {
