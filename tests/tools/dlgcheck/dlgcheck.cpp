@@ -19,6 +19,8 @@
 // was opened, writes TEXT to the messages window
 // when given, and closes the program, which writes qmmarlo.ini.
 #include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,7 +205,8 @@ static bool CaptureDialog(HWND dialog, const std::string& path, std::vector<std:
   return varied;
 }
 
-static std::vector<std::string> CheckLayout(HWND dialog, const std::string& picture) {
+// frame: the window photographed (a property sheet around the page), or null for dialog itself.
+static std::vector<std::string> CheckLayout(HWND dialog, const std::string& picture, HWND frame = nullptr) {
   std::vector<std::string> faults;
   RECT client;
   GetClientRect(dialog, &client);
@@ -222,8 +225,9 @@ static std::vector<std::string> CheckLayout(HWND dialog, const std::string& pict
     }
   }
   // Let the dialog finish painting before it is photographed.
-  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-  CaptureDialog(dialog, picture, &faults);
+  HWND shown = frame ? frame : dialog;
+  RedrawWindow(shown, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  CaptureDialog(shown, picture, &faults);
   return faults;
 }
 
@@ -235,6 +239,8 @@ struct DialogOpening {
   std::vector<int> clicks;   // buttons clicked on the way (nested dialogs)
   UINT titleId;              // string id of its title, 0: the template's own
   const char* title;         // the template's own title
+  int page = -1;             // property sheets: the page (0 the first) whose template this is
+  int pageCount = 0;         // property sheets: the pages the sheet must have
 };
 static const DialogOpening kDialogs[] = {
     {"OUTOPTS", CMD_OUTPUT_OPTIONS, {}, IDS_TITLE_OUTOPTS, nullptr},
@@ -245,7 +251,26 @@ static const DialogOpening kDialogs[] = {
     {"RGBOPTS", CMD_INK_BALANCE, {}, IDS_TITLE_RGBOPTS, nullptr},
     {"MARLOSUPPORT", CMD_PRINTER_SUPPORT, {}, 0, "Marlo Technical Support"},
     {"DIROPEN", CMD_OUTPUT_OPTIONS, {346}, 0, "Select a Directory"},
+    {"2456", CMD_SPOT_COLOR_DEFINITIONS, {}, IDS_TITLE_SPOT_SHEET, nullptr, 0, 4},
+    {"2457", CMD_SPOT_COLOR_DEFINITIONS, {}, IDS_TITLE_SPOT_SHEET, nullptr, 1, 4},
+    {"2458", CMD_SPOT_COLOR_DEFINITIONS, {}, IDS_TITLE_SPOT_SHEET, nullptr, 2, 4},
+    {"2459", CMD_SPOT_COLOR_DEFINITIONS, {}, IDS_TITLE_SPOT_SHEET, nullptr, 3, 4},
 };
+
+// The page of a property sheet, selected; null (and a fault) when the sheet
+// has not the pages it should.
+static HWND SelectSheetPage(HWND sheet, const DialogOpening& d, std::vector<std::string>* faults) {
+  HWND tabs = (HWND)SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0);
+  int pages = tabs ? (int)SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0) : 0;
+  if (pages != d.pageCount) {
+    faults->push_back("the sheet has " + std::to_string(pages) + " pages, not " + std::to_string(d.pageCount));
+    return nullptr;
+  }
+  SendMessageA(sheet, PSM_SETCURSEL, (WPARAM)d.page, 0);
+  HWND page = (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+  if (!page) faults->push_back("page " + std::to_string(d.page) + " did not open");
+  return page;
+}
 
 static std::string ExpectedTitle(const DialogOpening& d) {
   char text[256] = "";
@@ -348,7 +373,13 @@ static int Shot(int argc, char** argv) {
         char title[256] = "";
         GetWindowTextA(dialog, title, sizeof title);
         looked = ExpectedTitle(*opening) == title;
-        if (looked) faults = CheckLayout(dialog, shots + "\\" + name + ".bmp");
+        if (looked && opening->page >= 0) {
+          if (HWND page = SelectSheetPage(dialog, *opening, &faults))
+            for (const std::string& fault : CheckLayout(page, shots + "\\" + name + ".bmp", dialog))
+              faults.push_back(fault);
+        } else if (looked) {
+          faults = CheckLayout(dialog, shots + "\\" + name + ".bmp");
+        }
         else faults.push_back(std::string("the dialog in front is \"") + title + "\"");
       }));
       for (size_t i = 0; i <= opening->clicks.size(); i++) steps.push_back(Command(IDCANCEL));
