@@ -42,7 +42,6 @@ struct SpotSheetWork {
 };
 static SpotSheetWork sWork;
 static bool sWorkLoaded = false;
-int32_t gGroupInkSets[3] = {822, 831, 825}; // ink set ids in effect for the 6-, 7- and 8-colour groups
 int16_t gLowResSeparationsInEffect = 0;     // LowResSeparations as the job uses it (0 with fast separations)
 
 template <typename T> static void Swap(int load, T& active, T& working) {
@@ -70,10 +69,10 @@ void ExchangeSpotColorSettings(int load) {
     lstrcpynA(SpotDirectory, sWork.spotDirectory, sizeof SpotDirectory);
   }
   gLowResSeparationsInEffect = FastSeparations ? 0 : LowResSeparations;
-  gGroupInkSets[0] = SpotColorSet;
-  gGroupInkSets[1] = SpotColor7Set;
-  gGroupInkSets[2] = SpotColor8Set;
-  for (int32_t set : gGroupInkSets) SetInkSetChannelNames(set);
+  gActiveInkSets[0] = SpotColorSet;
+  gActiveInkSets[1] = SpotColor7Set;
+  gActiveInkSets[2] = SpotColor8Set;
+  for (int g = 0; g < 3; ++g) SetInkSetChannelNames(gActiveInkSets[g]);
 }
 
 static const struct SpotExchangeRegistrar {
@@ -262,11 +261,12 @@ static int EditSpotColorDefinition(HWND page, int command) {
   ReadSpotEdits(page);
   char typed[256];
   ReadTypedName(page, typed, sizeof typed);
-  HWND combo = GetDlgItem(page, IDC_SPOT_NAME_COMBO);
-  int selectedItem = (int)SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  // The selected item is the colour last chosen in the list (typing a name
+  // leaves it selected).
   char selectedName[256] = "";
-  if (selectedItem >= 0) SendMessageA(combo, CB_GETLBTEXT, (WPARAM)selectedItem, (LPARAM)selectedName);
+  GetSpotColorName(PageContext()->selected, selectedName, sizeof selectedName);
   int selectedPosition = selectedName[0] ? FindSpotColor(selectedName, 0) : -1;
+  int selectedItem = selectedPosition;
   int typedPosition = typed[0] ? FindSpotColor(typed, 0) : -1;
   SpotColor* typedColour = GetSpotColorAt(typedPosition);
   if (typedColour && (typedColour->flags & SPOT_PINNED)) {

@@ -1,5 +1,7 @@
 // Test support: the thread-timer dialog driver (see DialogDriver.h).
 #include "support/DialogDriver.h"
+#include <commctrl.h>
+#include <prsht.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -140,19 +142,30 @@ void DialogDriver::Step() {
   while (next_ < steps_.size() && steps_[next_].kind == DialogStep::ANSWER) answers_.push_back(steps_[next_++].index);
   if (next_ >= steps_.size()) return;
   DialogStep& step = steps_[next_++];
+  // In a property sheet the controls are those of the page shown, and the
+  // sheet's own OK button is IDOK.
+  HWND page = (HWND)SendMessageA(front, PSM_GETCURRENTPAGEHWND, 0, 0);
+  HWND owner = front;
   HWND control = GetDlgItem(front, step.id);
+  if (!control && page && IsChild(front, page)) control = GetDlgItem(page, step.id), owner = page;
   switch (step.kind) {
   case DialogStep::TEXT:
     SetFocus(control);
     SetWindowTextA(control, step.text.c_str());
-    SendMessageA(front, WM_NEXTDLGCTL, 0, FALSE);
+    SendMessageA(owner, WM_NEXTDLGCTL, 0, FALSE);
     break;
   case DialogStep::CLICK: SendMessageA(control, BM_CLICK, 0, 0); break;
   case DialogStep::SELECT:
     SendMessageA(control, CB_SETCURSEL, step.index, 0);
-    SendMessageA(front, WM_COMMAND, MAKEWPARAM(step.id, CBN_SELCHANGE), (LPARAM)control);
+    SendMessageA(owner, WM_COMMAND, MAKEWPARAM(step.id, CBN_SELCHANGE), (LPARAM)control);
     break;
-  case DialogStep::COMMAND: PostMessageA(front, WM_COMMAND, step.id, 0); break;
+  case DialogStep::COMMAND:
+    if (page && IsChild(front, page) && step.id == 3) {
+      SendMessageA(GetDlgItem(front, IDOK), BM_CLICK, 0, 0);
+      break;
+    }
+    PostMessageA(front, WM_COMMAND, step.id, 0);
+    break;
   case DialogStep::FOCUS: SetFocus(control); break;
   case DialogStep::CALL: step.call(front); break;
   default: break;
