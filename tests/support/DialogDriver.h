@@ -11,9 +11,9 @@
 #include <vector>
 
 struct DialogStep {
-  enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL } kind;
+  enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL, FILE } kind;
   int id = 0;            // control id (COMMAND: the command id, 3 OK or 2 Cancel)
-  std::string text;      // TEXT: the text typed
+  std::string text;      // TEXT: the text typed; FILE: the path the next file dialog returns
   int index = 0;         // SELECT: the item; ANSWER: the button (IDOK, IDYES, IDNO)
   std::function<void(HWND dialog)> call; // CALL: runs on the dialog in front
 };
@@ -31,6 +31,7 @@ DialogStep Command(int id);
 DialogStep Answer(int button);
 DialogStep Focus(int id);
 DialogStep Call(std::function<void(HWND dialog)> call);
+DialogStep ChooseFile(const std::string& path);
 
 class DialogDriver {
 public:

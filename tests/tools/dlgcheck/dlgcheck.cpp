@@ -17,7 +17,9 @@
 // "control ID: text [checked] [disabled]", ends the dialog with the last step
 // (Cancel when that is not ok or cancel), prints "job: PATH" when a job file
 // was opened, writes TEXT to the messages window
-// when given, and closes the program, which writes qmmarlo.ini.
+// when given, and closes the program, which writes qmmarlo.ini. With
+// --print JOB the job is opened and printed first, and the dialog opens while
+// its run goes on (the run is then stopped as the stop command does).
 #include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
@@ -27,6 +29,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "shell/Commands.h"
 #include "shell/EnvironmentFiles.h"
 #include "resources/plovadlg.h"
 #include "pipeline/WorkerThreads.h"
@@ -401,9 +404,24 @@ static int Shot(int argc, char** argv) {
   return code != 0 || failed ? 1 : 0;
 }
 
+// Dispatches the thread's messages until done() or ms have passed; done()'s result.
+static bool PumpUntil(const std::function<bool()>& done, DWORD ms) {
+  DWORD end = GetTickCount() + ms;
+  while (!done() && (LONG)(GetTickCount() - end) < 0) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    Sleep(10);
+  }
+  return done();
+}
+
 static int Set(int argc, char** argv) {
   const char* folder = nullptr;
   const char* line = nullptr;
+  const char* print = nullptr;
   int command = 0;
   std::vector<DialogStep> steps;
   for (int i = 2; i < argc; i++) {
@@ -414,6 +432,8 @@ static int Set(int argc, char** argv) {
       command = atoi(argv[++i]);
     } else if (arg == "--line" && i + 1 < argc) {
       line = argv[++i];
+    } else if (arg == "--print" && i + 1 < argc) {
+      print = argv[++i];
     } else {
       DialogStep step;
       if (!ParseDialogStep(arg, &step)) {
@@ -432,17 +452,30 @@ static int Set(int argc, char** argv) {
   bool ends = !steps.empty() && steps.back().kind == DialogStep::COMMAND;
   if (!ends) steps.push_back(Command(IDCANCEL));
   std::vector<std::string> states;
+  // A property sheet's controls are those of its current page, then its own.
   steps.insert(steps.end() - 1, Call([&](HWND dialog) {
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-      if (GetDlgCtrlID(child) > 0) states.push_back(ControlState(child));
+    HWND page = (HWND)SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0);
+    for (HWND window : {page && IsChild(dialog, page) ? page : nullptr, dialog})
+      for (HWND child = window ? GetWindow(window, GW_CHILD) : nullptr; child; child = GetWindow(child, GW_HWNDNEXT))
+        if (GetDlgCtrlID(child) > 0 && child != page) states.push_back(ControlState(child));
   }));
   bool finished = false;
   bool timedOut = false;
   Run run;
+  bool printRan = true;
   run.script = [&] {
+    if (print) {
+      OpenJobFiles(gMainWindow, Win32Path(print).c_str());
+      PostMessageA(gMainWindow, WM_COMMAND, CMD_PRINT, 0);
+      printRan = PumpUntil([] { return gJobThreadRunning != 0; }, 20000);
+    }
     DialogDriver driver(steps, 30000);
     finished = driver.Run([&] { SendMessageA(gMainWindow, WM_COMMAND, command, 0); });
     timedOut = driver.timedOut;
+    if (print) {
+      gStopRequested = 1; // as the stop command does
+      PumpUntil([] { return gJobThreadRunning == 0; }, 60000);
+    }
     if (gJobFilePath[0]) states.push_back(std::string("job: ") + gJobFilePath); // what an Open opened
     if (line) ShowMessageLine(0, line); // a line for the messages window (and its log file)
   };
@@ -451,6 +484,10 @@ static int Set(int argc, char** argv) {
   for (const std::string& state : states) printf("%s\n", state.c_str());
   if (!finished || timedOut) {
     fprintf(stderr, "dlgcheck set: the steps did not finish in time\n");
+    return 1;
+  }
+  if (!printRan) {
+    fprintf(stderr, "dlgcheck set: the print of %s did not start\n", print);
     return 1;
   }
   return code;
