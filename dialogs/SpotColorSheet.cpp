@@ -8,6 +8,8 @@
 #include "dialogs/DialogsInternal.h"
 #include "dialogs/SpotColorsInternal.h"
 #include "colour/InkChannels.h"
+#include "output/Output.h"
+#include "shell/EnvironmentFiles.h"
 #include "colour/NamedColours.h"
 #include "shell/SpotColourFile.h"
 #include "colour/SpotColours.h"
@@ -39,8 +41,11 @@ struct SpotSheetWork {
   int16_t ignoreFastSpots; // IgnoreFastSpots
   char spotPath[256];      // SpotPath
   char spotDirectory[256]; // SpotDirectory
+  int32_t inkOrders[12][9];     // the Installed...Order settings of ink sets 822..833
+  int32_t lightConvert[16][4];  // LightInkConvert
 };
 static SpotSheetWork sWork;
+extern int16_t gInkSetChoice[4], gInkSetChoiceSaved[4];
 static bool sWorkLoaded = false;
 int16_t gLowResSeparationsInEffect = 0;     // LowResSeparations as the job uses it (0 with fast separations)
 
@@ -68,7 +73,20 @@ void ExchangeSpotColorSettings(int load) {
     lstrcpynA(SpotPath, sWork.spotPath, sizeof SpotPath);
     lstrcpynA(SpotDirectory, sWork.spotDirectory, sizeof SpotDirectory);
   }
+  for (int i = 0; i < 12; ++i)
+    if (load) memcpy(sWork.inkOrders[i], kInkOrders[i], sizeof sWork.inkOrders[i]);
+    else memcpy(kInkOrders[i], sWork.inkOrders[i], sizeof sWork.inkOrders[i]);
+  if (load) memcpy(sWork.lightConvert, LightInkConvert, sizeof sWork.lightConvert);
+  else memcpy(LightInkConvert, sWork.lightConvert, sizeof sWork.lightConvert);
   gLowResSeparationsInEffect = FastSeparations ? 0 : LowResSeparations;
+  if (!load) {
+    SpotColorSet = gInkSetChoiceSaved[1];
+    SpotColor7Set = gInkSetChoiceSaved[2];
+    SpotColor8Set = gInkSetChoiceSaved[3];
+  } else {
+    gInkSetChoiceSaved[1] = SpotColorSet, gInkSetChoiceSaved[2] = SpotColor7Set, gInkSetChoiceSaved[3] = SpotColor8Set;
+    memcpy(gInkSetChoice, gInkSetChoiceSaved, sizeof gInkSetChoice);
+  }
   gActiveInkSets[0] = SpotColorSet;
   gActiveInkSets[1] = SpotColor7Set;
   gActiveInkSets[2] = SpotColor8Set;
@@ -97,8 +115,11 @@ static bool sSheetApplied; // the sheet closed with OK
 static int32_t sSpotValues[14]; // 794-807: 8 inks (1/100 %), R, G, B, L*, a*, b* (hundredths)
 static int32_t sChecks[2];      // 808, 809 as shown
 
+static int ComputeSpotFieldsFromLab(HWND page, ControlBinding* row, int phase);
 #define EDIT_ROW(id, v, min, max, scale)                                                                   \
   { id, BIND_KIND_EDIT, &v, nullptr, 0, 4, scale, min, max, nullptr, 0, nullptr, 0 }
+#define LAB_ROW(id, v, min, max)                                                                           \
+  { id, BIND_KIND_EDIT, &v, nullptr, 0, 4, 100, min, max, ComputeSpotFieldsFromLab, 0, nullptr, 0 }
 #define CHECK16(id, v, w) { id, BIND_KIND_CHECK, &v, &w, 0, 2, 1, 0, 1, nullptr, 0, nullptr, 0 }
 #define CHECK32(id, v, w) { id, BIND_KIND_CHECK, &v, &w, 0, 4, 1, 0, 1, nullptr, 0, nullptr, 0 }
 #define TEXT_ROW(id, v, w) { id, BIND_KIND_EDIT, v, w, BIND_TEXT, 0, 1, -1, 256, nullptr, 0, nullptr, 0 }
@@ -121,18 +142,18 @@ static ControlBinding sSpotTable[] = {
     EDIT_ROW(802, sSpotValues[8], 0, 255, 1),
     EDIT_ROW(803, sSpotValues[9], 0, 255, 1),
     EDIT_ROW(804, sSpotValues[10], 0, 255, 1),
-    EDIT_ROW(805, sSpotValues[11], 0, 10000, 100),
-    EDIT_ROW(806, sSpotValues[12], -12800, 12700, 100),
-    EDIT_ROW(807, sSpotValues[13], -12800, 12700, 100),
+    LAB_ROW(805, sSpotValues[11], 0, 10000),
+    LAB_ROW(806, sSpotValues[12], -12800, 12700),
+    LAB_ROW(807, sSpotValues[13], -12800, 12700),
     CHECK32(808, sChecks[0], sWork.suffixesAlike),
     CHECK32(809, sChecks[1], sWork.namedUseLab),
     CHECK16(818, sOverwrite, SpotOverwrite),
     CHECK16(819, sShowNames, sWork.showNames),
-    CHECK16(865, sFast, sWork.fastSeparations),
-    CHECK16(863, sSeparations, sWork.separations),
+    {865, BIND_KIND_CHECK, &sFast, &sWork.fastSeparations, 0, 2, 1, 0, 1, SeparationOptionsHandler, 0, nullptr, 0},
+    {863, BIND_KIND_CHECK, &sSeparations, &sWork.separations, 0, 2, 1, 0, 1, SpotSeparationsHandler, 0, nullptr, 0},
     CHECK16(864, sSeparationLayouts, sWork.separationLayouts),
     CHECK16(866, sIgnoreFast, sWork.ignoreFastSpots),
-    CHECK16(867, sLowRes, sWork.lowRes),
+    {867, BIND_KIND_CHECK, &sLowRes, &sWork.lowRes, 0, 2, 1, 0, 1, SeparationOptionsHandler, 0, nullptr, 0},
     {868, BIND_KIND_EDIT, &sPct, &sWork.separationPct, 0, 4, 100, 500, 10000, nullptr, 0, nullptr, 0},
     CHECK16(820, sSearch, SpotSearch),
     TEXT_ROW(871, sSpotPathShown, sWork.spotPath),
@@ -202,6 +223,17 @@ static const DialogLabel kSpotSheetLabels[] = {
     {LABEL_CONTROL, 0, 838, IDS_SPOT_LABEL_FIRST + 54}, // Reset
     {LABEL_CONTROL, 0, 840, IDS_SPOT_LABEL_FIRST + 55}, // Enable reordering of inks
     {LABEL_CONTROL, 0, 866, IDS_SPOT_LABEL_FIRST + 56}, // Ignore spot colors with fast separations
+    {LABEL_CONTROL, 0, 791, IDS_SPOT_LABEL_FIRST + 58},  // 6 Color
+    {LABEL_CONTROL, 0, 792, IDS_SPOT_LABEL_FIRST + 59},
+    {LABEL_CONTROL, 0, 793, IDS_SPOT_LABEL_FIRST + 60},
+    {LABEL_CONTROL, 0, 7740, IDS_SPOT_LABEL_FIRST + 61}, // 1st:
+    {LABEL_CONTROL, 0, 7741, IDS_SPOT_LABEL_FIRST + 62},
+    {LABEL_CONTROL, 0, 7742, IDS_SPOT_LABEL_FIRST + 63},
+    {LABEL_CONTROL, 0, 7743, IDS_SPOT_LABEL_FIRST + 64},
+    {LABEL_CONTROL, 0, 7744, IDS_SPOT_LABEL_FIRST + 65},
+    {LABEL_CONTROL, 0, 7745, IDS_SPOT_LABEL_FIRST + 66},
+    {LABEL_CONTROL, 0, 7746, IDS_SPOT_LABEL_FIRST + 67},
+    {LABEL_CONTROL, 0, 7747, IDS_SPOT_LABEL_FIRST + 68},
 };
 static const int kSpotLabelCount = sizeof kSpotSheetLabels / sizeof kSpotSheetLabels[0];
 
@@ -237,6 +269,21 @@ void RefreshSpotNameCombo(HWND page, const char* name, bool refill) {
   for (int i = 0; i < 14; ++i) ShowEditControlById(page, 794 + i, sSpotTable, kSpotRows, 0);
   InvalidateRect(GetDlgItem(page, IDC_SPOT_SWATCH_CMYK), nullptr, TRUE);
   InvalidateRect(GetDlgItem(page, IDC_SPOT_SWATCH_RGB), nullptr, TRUE);
+}
+
+// After an L*a*b* edit was read back: the inks and the display colour that
+// the current output gives those values.
+static int ComputeSpotFieldsFromLab(HWND page, ControlBinding*, int phase) {
+  if (phase != 1) return 1;
+  if (!IsColorMatchingActive()) RefreshSpotTableForInkSet();
+  if (!CheckSpotColorConversion(1)) return 1;
+  SpotColor scratch = {};
+  for (int i = 0; i < 3; ++i) scratch.lab[i] = sSpotValues[11 + i];
+  if (!ComputeSpotColorValues(&scratch)) return 1;
+  for (int i = 0; i < 8; ++i) sSpotValues[i] = scratch.inks[i];
+  for (int i = 0; i < 3; ++i) sSpotValues[8 + i] = scratch.display[i];
+  for (int i = 0; i < 11; ++i) ShowEditControlById(page, 794 + i, sSpotTable, kSpotRows, 0);
+  return 1;
 }
 
 static void ReadTypedName(HWND page, char* name, int size) {
@@ -360,6 +407,235 @@ static void SelectOrSaveSpotFile(HWND page, int command) {
   }
   lstrcpynA(LastSpotColorFile, GetFileNamePart(path), sizeof LastSpotColorFile);
   ShowLastSpotFile(page);
+}
+
+
+// ---- Ink Sets page ----
+
+int16_t gInkSetChoice[4] = {791, 822, 831, 825}; // radio of the group shown, then the set chosen per group
+int16_t gInkSetChoiceSaved[4] = {791, 822, 831, 825};
+
+// The groups the page shows: radio, first ink set id, sets, installed-ink limit.
+struct InkSetGroupRow {
+  int radio;
+  int group; // ink channel group (colour/InkChannels.h)
+  int firstSet, setCount, inkLimit;
+};
+static const InkSetGroupRow kInkGroups[3] = {
+    {791, 0, 822, 3, 6}, // 6-colour
+    {792, 1, 831, 3, 7}, // 7-colour
+    {793, 2, 825, 6, 8}, // 8-colour
+};
+// Channels of a set that Delete keeps (the process inks, the Hexachrome inks).
+static int ProtectedChannels(int set) {
+  switch (set) {
+  case 823: return 8;
+  case 825: return 6;
+  case 824:
+  case 830:
+  case 833: return 0;
+  default: return 4;
+  }
+}
+
+static const InkSetGroupRow& ShownGroup() {
+  for (const InkSetGroupRow& g : kInkGroups)
+    if (g.radio == gInkSetChoice[0]) return g;
+  return kInkGroups[0];
+}
+static int ChosenSet(const InkSetGroupRow& g) { return gInkSetChoice[1 + (&g - kInkGroups)]; }
+static int32_t* WorkOrder(int set) { return sWork.inkOrders[set - 822]; }
+static int32_t* WorkLight(int set) { return sWork.lightConvert[set - 822]; }
+
+static void FillCombo(HWND page, int id, const char* const* names, int count, int selected) {
+  HWND combo = GetDlgItem(page, id);
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  for (int i = 0; i < count; ++i) SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)(names[i] ? names[i] : ""));
+  SendMessageA(combo, CB_SETCURSEL, (WPARAM)(selected >= 0 && selected < count ? selected : -1), 0);
+}
+
+static void ShowInkSetControls(HWND page, int set) {
+  const InkSetGroupRow& g = ShownGroup();
+  SetInkSetChannelNames(set);
+  EnsureInstalledInkSpotColors(g.group);
+  int count = gInstalledInkCounts[g.group];
+  const char* const* names = gInkChannelNames[g.group];
+  FillCombo(page, 815, names, count, 0);
+  const int32_t* order = WorkOrder(set);
+  CheckDlgButton(page, 840, order[8] ? BST_CHECKED : BST_UNCHECKED);
+  for (int c = 0; c < 8; ++c) {
+    if (c < count) FillCombo(page, 841 + c, names, count, order[c] < count ? order[c] : c);
+    else FillCombo(page, 841 + c, nullptr, 0, -1);
+    EnableWindow(GetDlgItem(page, 841 + c), order[8] != 0 && c < count);
+  }
+  char process[4][32];
+  const char* processNames[4];
+  for (int i = 0; i < 4; ++i) {
+    LoadStringA(gResourceInstance, IDS_SPOT_LABEL_FIRST + 21 + i, process[i], sizeof process[i]);
+    processNames[i] = process[i];
+  }
+  const int32_t* light = WorkLight(set);
+  int row = 0;
+  for (int k = 0; k < 4; ++k) {
+    if (light[k] == -1) continue;
+    const char* name = gInkChannelNames[g.group][4 + k];
+    char none[32];
+    LoadStringA(gResourceInstance, IDS_SPOT_LABEL_FIRST + 57, none, sizeof none);
+    SetDlgItemTextA(page, 849 + row, name ? name : none);
+    FillCombo(page, 853 + row, processNames, 4, light[k]);
+    EnableWindow(GetDlgItem(page, 853 + row), TRUE);
+    ++row;
+  }
+  for (; row < 4; ++row) {
+    SetDlgItemTextA(page, 849 + row, "");
+    FillCombo(page, 853 + row, nullptr, 0, -1);
+    EnableWindow(GetDlgItem(page, 853 + row), FALSE);
+  }
+}
+
+// Two channels in the same output position: the set's order is reloaded.
+static void CheckInkOrder(HWND page, int set) {
+  int count = gInstalledInkCounts[InkSetGroup(set)];
+  int32_t* order = WorkOrder(set);
+  for (int a = 0; a < count; ++a)
+    for (int b = a + 1; b < count; ++b)
+      if (order[a] == order[b]) {
+        memcpy(order, kInkOrders[set - 822], sizeof(int32_t) * 9);
+        ShowMessageBox(gResourceInstance, page, IDS_INVALID_INK_ORDER, IDS_CAPTION_ERROR, nullptr,
+                       MB_OK | MB_ICONWARNING);
+        return;
+      }
+}
+
+static void ShowInkGroup(HWND page) {
+  const InkSetGroupRow& g = ShownGroup();
+  CheckRadioButton(page, 791, 793, g.radio);
+  char names[6][128];
+  const char* items[6];
+  for (int i = 0; i < g.setCount; ++i) {
+    LoadStringA(gResourceInstance, (UINT)(g.firstSet + i), names[i], sizeof names[i]);
+    items[i] = names[i];
+  }
+  int chosen = ChosenSet(g) - g.firstSet;
+  FillCombo(page, IDC_INK_SET_COMBO, items, g.setCount, chosen >= 0 && chosen < g.setCount ? chosen : 0);
+  ShowInkSetControls(page, g.firstSet + (chosen >= 0 && chosen < g.setCount ? chosen : 0));
+}
+
+static int ShownSet(HWND page) {
+  const InkSetGroupRow& g = ShownGroup();
+  int index = (int)SendDlgItemMessageA(page, IDC_INK_SET_COMBO, CB_GETCURSEL, 0, 0);
+  return g.firstSet + (index >= 0 && index < g.setCount ? index : 0);
+}
+
+static void OnInkSetsActivate(HWND page) {
+  memcpy(gInkSetChoice, gInkSetChoiceSaved, sizeof gInkSetChoice);
+  int32_t extended = 0, seven = 0, eight = 0, alternative = 0;
+  QueryInkSetGroup(&extended, &seven, &eight, &alternative, 0);
+  gInkSetChoice[0] = (int16_t)(eight ? 793 : seven ? 792 : 791);
+  char name[256];
+  HWND defined = GetDlgItem(page, 875);
+  SendMessageA(defined, CB_RESETCONTENT, 0, 0);
+  int listed = 0;
+  for (SpotColor* c = FirstListedSpotColor(); c && listed < gSpotColorCount; c = NextSpotColor(c))
+    if (!(c->flags & SPOT_PINNED) && GetSpotColorName(c, name, sizeof name)) {
+      SendMessageA(defined, CB_ADDSTRING, 0, (LPARAM)name);
+      ++listed;
+    }
+  ShowInkGroup(page);
+}
+
+static void OnInkSetsLeave(HWND page) {
+  int set = ShownSet(page);
+  CheckInkOrder(page, set);
+  gInkSetChoice[1 + (&ShownGroup() - kInkGroups)] = (int16_t)set;
+  memcpy(gInkSetChoiceSaved, gInkSetChoice, sizeof gInkSetChoice);
+}
+
+// Add (816) or Delete (817) an installed ink of the shown set; a refusal beeps.
+static void EditInstalledInks(HWND page, int command) {
+  const InkSetGroupRow& g = ShownGroup();
+  int set = ShownSet(page);
+  char name[256];
+  GetDlgItemTextA(page, 815, name, sizeof name);
+  TrimSpaces(name);
+  int count = gInstalledInkCounts[g.group];
+  int channel = -1;
+  for (int c = 0; c < count; ++c)
+    if (gInkChannelNames[g.group][c] && lstrcmpiA(gInkChannelNames[g.group][c], name) == 0) channel = c;
+  char* texts[8];
+  int slots = InkSetSettingTexts(set, texts);
+  if (command == 816) {
+    if (!name[0] || channel >= 0 || set == 823 || FindSpotColor(name, 0) < 0) return (void)MessageBeep((UINT)-1);
+    if (count >= g.inkLimit || count >= slots) {
+      gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+      ReportJobError(IDS_TOO_MANY_INKS, IDS_CAPTION_SPOT_COLORS, 1, 0);
+      SendDlgItemMessageA(page, 815, CB_SETCURSEL, 0, 0);
+      return;
+    }
+    lstrcpynA(texts[count], name, 64);
+  } else {
+    if (channel < 0 || channel < ProtectedChannels(set)) return (void)MessageBeep((UINT)-1);
+    for (int c = channel; c + 1 < slots; ++c) lstrcpynA(texts[c], texts[c + 1], 64);
+    if (slots > 0) texts[slots - 1][0] = 0;
+  }
+  ShowInkSetControls(page, set);
+  gEnvironmentChanged = 1;
+  EnableSaveEnvironmentMenuItem(1);
+}
+
+static void ResetInkSet(HWND page) {
+  int set = ShownSet(page);
+  char* texts[8];
+  int slots = InkSetSettingTexts(set, texts);
+  const InkSetDefaults& row = gInkSetDefaults[InkSetDefaultsRow(set)];
+  for (int c = 0; c < slots; ++c) {
+    texts[c][0] = 0;
+    if (row.nameIds[c] && LoadStringA(gResourceInstance, (UINT)row.nameIds[c], texts[c], 64) > 0)
+      SetFirstLetterCase(texts[c], 1, 1);
+  }
+  memcpy(LightInkConvert[set - 822], LightInkConvertDefault[set - 822], sizeof LightInkConvert[0]);
+  memcpy(WorkLight(set), LightInkConvertDefault[set - 822], sizeof LightInkConvert[0]);
+  static const int32_t kDefaultOrder[8] = {3, 0, 1, 2, 4, 5, 6, 7};
+  static const int32_t k825Order[8] = {3, 0, 1, 2, 6, 7, 4, 5}, k832Order[8] = {3, 0, 1, 2, 5, 6, 4, 7};
+  memcpy(WorkOrder(set), set == 825 ? k825Order : set == 832 ? k832Order : kDefaultOrder, sizeof kDefaultOrder);
+  ShowInkSetControls(page, set);
+  gEnvironmentChanged = 1;
+  EnableSaveEnvironmentMenuItem(1);
+}
+
+static INT_PTR OnInkSetsCommand(HWND page, WPARAM wParam) {
+  int id = LOWORD(wParam), code = HIWORD(wParam);
+  int set = ShownSet(page);
+  if (code == BN_CLICKED && id >= 791 && id <= 793) {
+    gInkSetChoice[1 + (&ShownGroup() - kInkGroups)] = (int16_t)set;
+    gInkSetChoice[0] = (int16_t)id;
+    ShowInkGroup(page);
+  } else if (id == IDC_INK_SET_COMBO && code == CBN_SELCHANGE) {
+    CheckInkOrder(page, set);
+    gInkSetChoice[1 + (&ShownGroup() - kInkGroups)] = (int16_t)set;
+    ShowInkSetControls(page, set);
+  } else if (code == BN_CLICKED && id == 840) {
+    WorkOrder(set)[8] = IsDlgButtonChecked(page, 840) == BST_CHECKED;
+    ShowInkSetControls(page, set);
+  } else if (id >= 841 && id <= 848 && code == CBN_SELCHANGE) {
+    WorkOrder(set)[id - 841] = (int32_t)SendDlgItemMessageA(page, id, CB_GETCURSEL, 0, 0);
+  } else if (id >= 853 && id <= 856 && code == CBN_SELCHANGE) {
+    int32_t* light = WorkLight(set);
+    for (int k = 0, row = 0; k < 4; ++k) // the k-th enabled row is the k-th entry that is not -1
+      if (light[k] != -1 && row++ == id - 853) light[k] = (int32_t)SendDlgItemMessageA(page, id, CB_GETCURSEL, 0, 0);
+  } else if (code == BN_CLICKED && id == 814) {
+    char name[256] = "";
+    GetDlgItemTextA(page, 875, name, sizeof name);
+    SetDlgItemTextA(page, 815, name);
+    EditInstalledInks(page, 816);
+  } else if (code == BN_CLICKED && (id == 816 || id == 817)) {
+    EditInstalledInks(page, id);
+  } else if (code == BN_CLICKED && id == 838) {
+    ResetInkSet(page);
+  } else {
+    return FALSE;
+  }
+  return TRUE;
 }
 
 // ---- Pages ----
@@ -496,6 +772,12 @@ static INT_PTR CALLBACK SpotOtherPageProc(HWND page, UINT message, WPARAM wParam
 static const int kInkSetLocked[] = {814, 817, 838};
 static const int kSeparationsLocked[] = {IDC_SPOT_SEARCH};
 static INT_PTR CALLBACK InkSetsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && OnInkSetsCommand(page, wParam)) return TRUE;
+  if (message == WM_NOTIFY) {
+    const NMHDR* header = (const NMHDR*)lParam;
+    if (header->code == PSN_SETACTIVE) OnInkSetsActivate(page);
+    if (header->code == PSN_KILLACTIVE) OnInkSetsLeave(page);
+  }
   return SpotOtherPageProc(page, message, wParam, lParam, IDC_INK_SET_COMBO, kInkSetLocked, 3);
 }
 static INT_PTR CALLBACK SeparationsPageProc(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {

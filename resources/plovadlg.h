@@ -1072,4 +1072,7 @@
 #define IDS_PAGE_INK_SETS 9706
 #define IDS_PAGE_SEPARATIONS 9707
 #define IDS_PAGE_SPOT_PATHS 9708
-#define IDS_SPOT_LABEL_FIRST 9710 /* 9710-9769, in the order of kSpotSheetLabels */
+#define IDS_SPOT_LABEL_FIRST 9710 /* 9710-9789: the spot sheet's labels and item texts */
+#define IDS_TOO_MANY_INKS 9790
+#define IDS_INVALID_INK_ORDER 9791
+/* Strings 822-833: the names of the ink sets of the same ids */
