@@ -3,12 +3,14 @@
 // pinned definition replaced, deleting, and the list changers disabled while
 // a job runs.
 #include <catch2/catch.hpp>
+#include "colour/InkChannels.h"
 #include "colour/SpotColours.h"
 #include "dialogs/Dialogs.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
+#include <string.h>
 #include "support/DialogDriver.h"
 #include <commctrl.h>
 #include <prsht.h>
@@ -125,4 +127,71 @@ TEST_CASE("While a job runs the list changers of the spot page are disabled", "[
                    Command(IDCANCEL)}));
     CHECK(disabled.size() == (running ? sizeof locked / sizeof locked[0] : 0));
   }
+}
+
+namespace {
+
+std::vector<UINT> gInkBoxes;
+// The Ink Sets page's own messages (colour matching may add its own).
+int RecordInkBox(UINT text, UINT, const char*, UINT) {
+  if (text == IDS_TOO_MANY_INKS || text == IDS_INVALID_INK_ORDER) gInkBoxes.push_back(text);
+  return IDOK;
+}
+
+DialogStep ShowPage(int page) {
+  return Call([page](HWND sheet) { SendMessageA(sheet, PSM_SETCURSEL, (WPARAM)page, 0); });
+}
+
+std::vector<std::string> GroupInks(int group) {
+  std::vector<std::string> names;
+  for (int c = 0; c < gInstalledInkCounts[group]; ++c)
+    names.push_back(gInkChannelNames[group][c] ? gInkChannelNames[group][c] : "");
+  return names;
+}
+
+} // namespace
+
+TEST_CASE("Ink Sets page: protected inks, the installed-ink limit, a repeated ink position", "[spotsheet]") {
+  struct Case {
+    const char* what;
+    std::vector<DialogStep> steps;
+    int inkSet;            // the set whose inks are checked afterwards
+    int inks;              // installed inks of the 6-colour group afterwards
+    std::vector<UINT> boxes;
+    int32_t firstPosition; // ink set 822's order entry of the 1st channel afterwards
+  };
+  const std::vector<Case> cases = {
+      {"Delete on cyan of ink set 822 beeps",
+       {ShowPage(1), TypeText(815, "Cyan"), Click(817), Command(IDCANCEL)}, 822, 6, {}, 3},
+      {"Delete of any ink of ink set 824 removes it (four default inks, three left)",
+       {ShowPage(1), Select(IDC_INK_SET_COMBO, 2), TypeText(815, "Cyan"), Click(817), Command(IDCANCEL)}, 824, 3, {},
+       3},
+      {"a seventh installed ink of the 6-colour group is refused",
+       {ShowPage(1), Select(875, 0), Click(814), Command(IDCANCEL)}, 822, 6, {IDS_TOO_MANY_INKS}, 3},
+      {"one ink in two positions is reported and the order reloaded when the page is left",
+       {ShowPage(1), Click(840), Select(841, 1), Select(842, 1), ShowPage(0), Command(3)}, 822, 6,
+       {IDS_INVALID_INK_ORDER}, 3},
+  };
+  const int32_t kDefaultOrder[9] = {3, 0, 1, 2, 4, 5, 6, 7, 0};
+  for (const Case& c : cases) {
+    INFO(c.what);
+    SheetFixture f;
+    SetDefaultInkChannelNames();
+    memcpy(InstalledLightOrder, kDefaultOrder, sizeof kDefaultOrder);
+    SpotSearch = 0;
+    ExchangeSpotColorSettings(1);
+    f.Define("Extra Ink", 500);
+    gMessageBoxRecorder = RecordInkBox;
+    EnsureInstalledInkSpotColors(4);
+    gInkBoxes.clear();
+    REQUIRE(f.Run(c.steps));
+    SetInkSetChannelNames(c.inkSet);
+    EnsureInstalledInkSpotColors(0);
+    gMessageBoxRecorder = nullptr;
+    CHECK(gInstalledInkCounts[0] == c.inks);
+    CHECK(gInkBoxes == c.boxes);
+    if (c.inkSet == 824) CHECK(GroupInks(0) == std::vector<std::string>{"Magenta", "Yellow", "Black"});
+    CHECK(InstalledLightOrder[0] == c.firstPosition);
+  }
+  SetInkSetChannelNames(822);
 }
