@@ -303,6 +303,8 @@ static void StoreInk(SpotColor* c, int i, int32_t amount) {
   c->device[i] = (uint8_t)DivideRounded(amount * 255 / 100, 100);
 }
 
+static void DropInstalledInkNamed(HWND page, const char* name);
+
 // 1 when the list changed; a refused operation beeps.
 static int EditSpotColorDefinition(HWND page, int command) {
   ReadSpotEdits(page);
@@ -344,6 +346,7 @@ static int EditSpotColorDefinition(HWND page, int command) {
       if (!atom) return 0;
       ReleaseAtom(c->nameAtom, 0);
       c->nameAtom = atom;
+      DropInstalledInkNamed(page, selectedName);
     }
     bool changed = false;
     for (int i = 0; i < 8; ++i)
@@ -356,6 +359,7 @@ static int EditSpotColorDefinition(HWND page, int command) {
     c->nameAtom = 0;
     --gSpotColorCount;
     select = nullptr;
+    DropInstalledInkNamed(page, typed);
   }
   RefreshSpotNameCombo(page, select, true);
   return 1;
@@ -551,6 +555,34 @@ static void OnInkSetsLeave(HWND page) {
   memcpy(gInkSetChoiceSaved, gInkSetChoice, sizeof gInkSetChoice);
 }
 
+// The later names move up one slot, the last slot is emptied.
+static void RemoveSettingText(char* texts[8], int slots, int channel) {
+  for (int c = channel; c + 1 < slots; ++c) lstrcpynA(texts[c], texts[c + 1], 64);
+  if (slots > 0) texts[slots - 1][0] = 0;
+}
+
+// A spot colour deleted or renamed on the spot page that is an installed ink
+// of a group's chosen set stops being one there too.
+static void DropInstalledInkNamed(HWND page, const char* name) {
+  if (!name || !name[0]) return;
+  for (int g = 0; g < 3; ++g) {
+    int set = gInkSetChoiceSaved[1 + g];
+    char* texts[8];
+    int slots = InkSetSettingTexts(set, texts);
+    for (int c = ProtectedChannels(set); c < slots; ++c) {
+      if (lstrcmpiA(texts[c], name) != 0) continue;
+      RemoveSettingText(texts, slots, c);
+      SetInkSetChannelNames(set);
+      EnsureInstalledInkSpotColors(kInkGroups[g].group);
+      gEnvironmentChanged = 1;
+      EnableSaveEnvironmentMenuItem(1);
+      ShowMessageBox(gResourceInstance, page, IDS_DELETING_INSTALLED_INK, IDS_CAPTION_SPOT_COLORS, name,
+                     MB_OK | MB_ICONINFORMATION);
+      return;
+    }
+  }
+}
+
 // Add (816) or Delete (817) an installed ink of the shown set; a refusal beeps.
 static void EditInstalledInks(HWND page, int command) {
   const InkSetGroupRow& g = ShownGroup();
@@ -575,8 +607,7 @@ static void EditInstalledInks(HWND page, int command) {
     lstrcpynA(texts[count], name, 64);
   } else {
     if (channel < 0 || channel < ProtectedChannels(set)) return (void)MessageBeep((UINT)-1);
-    for (int c = channel; c + 1 < slots; ++c) lstrcpynA(texts[c], texts[c + 1], 64);
-    if (slots > 0) texts[slots - 1][0] = 0;
+    RemoveSettingText(texts, slots, channel);
   }
   ShowInkSetControls(page, set);
   gEnvironmentChanged = 1;

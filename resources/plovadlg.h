@@ -1075,4 +1075,5 @@
 #define IDS_SPOT_LABEL_FIRST 9710 /* 9710-9789: the spot sheet's labels and item texts */
 #define IDS_TOO_MANY_INKS 9790
 #define IDS_INVALID_INK_ORDER 9791
+#define IDS_DELETING_INSTALLED_INK 9792
 /* Strings 822-833: the names of the ink sets of the same ids */

@@ -195,3 +195,28 @@ TEST_CASE("Ink Sets page: protected inks, the installed-ink limit, a repeated in
   }
   SetInkSetChannelNames(822);
 }
+
+TEST_CASE("Deleting a spot colour that is an installed ink removes the ink and says so", "[spotsheet]") {
+  SheetFixture f;
+  SetDefaultInkChannelNames();
+  int16_t savedSet = SpotColorSet;
+  SpotColorSet = 824;
+  lstrcpynA(InstalledUser5, "Brand Orange", sizeof InstalledUser5);
+  ExchangeSpotColorSettings(1);
+  f.Define("Brand Orange", 0);
+  std::vector<std::string> boxes;
+  static std::vector<std::string>* seen;
+  seen = &boxes;
+  gMessageBoxRecorder = [](UINT text, UINT, const char* extra, UINT) {
+    if (text == IDS_DELETING_INSTALLED_INK) seen->push_back(extra ? extra : "");
+    return IDOK;
+  };
+  REQUIRE(f.Run({Select(IDC_SPOT_NAME_COMBO, 0), Click(IDC_SPOT_DELETE), Command(IDCANCEL)}));
+  gMessageBoxRecorder = nullptr;
+  CHECK(boxes == std::vector<std::string>{"Brand Orange"});
+  CHECK(InstalledUser5[0] == 0);
+  CHECK(Listed().empty());
+  SpotColorSet = savedSet;
+  ExchangeSpotColorSettings(1);
+  SetDefaultInkChannelNames();
+}
