@@ -114,6 +114,7 @@ static SpotPageContext sPageContext;
 static bool sSheetApplied; // the sheet closed with OK
 static int32_t sSpotValues[14]; // 794-807: 8 inks (1/100 %), R, G, B, L*, a*, b* (hundredths)
 static int32_t sChecks[2];      // 808, 809 as shown
+static int32_t sLabShown[3];    // the L*a*b* values last shown or computed from
 
 static int ComputeSpotFieldsFromLab(HWND page, ControlBinding* row, int phase);
 #define EDIT_ROW(id, v, min, max, scale)                                                                   \
@@ -241,19 +242,22 @@ static const int kSpotLabelCount = sizeof kSpotSheetLabels / sizeof kSpotSheetLa
 
 static SpotPageContext* PageContext() { return (SpotPageContext*)sSpotTable[0].value; }
 
+// The combo lists the spot colour list from its first listed node, gSpotColorCount names.
+static void FillSpotNameList(HWND combo) {
+  SendMessageA(combo, CB_RESETCONTENT, 0, 0);
+  int listed = 0;
+  char text[256];
+  for (SpotColor* c = FirstListedSpotColor(); c && listed < gSpotColorCount; c = NextSpotColor(c)) {
+    if (!c->nameAtom || (c->flags & SPOT_PINNED) || !GetSpotColorName(c, text, sizeof text)) continue;
+    SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)text);
+    ++listed;
+  }
+}
+
 void RefreshSpotNameCombo(HWND page, const char* name, bool refill) {
   HWND combo = GetDlgItem(page, IDC_SPOT_NAME_COMBO);
   if (!combo) return;
-  if (refill) {
-    SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    int listed = 0;
-    char text[256];
-    for (SpotColor* c = FirstListedSpotColor(); c && listed < gSpotColorCount; c = NextSpotColor(c)) {
-      if (!c->nameAtom || (c->flags & SPOT_PINNED) || !GetSpotColorName(c, text, sizeof text)) continue;
-      SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)text);
-      ++listed;
-    }
-  }
+  if (refill) FillSpotNameList(combo);
   int index = name && name[0] ? (int)SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)name) : 0;
   if (index < 0 || index >= gSpotColorCount) index = 0;
   SendMessageA(combo, CB_SETCURSEL, (WPARAM)index, 0);
@@ -266,6 +270,7 @@ void RefreshSpotNameCombo(HWND page, const char* name, bool refill) {
     for (int i = 0; i < 8; ++i) sSpotValues[i] = c->inks[i];
     for (int i = 0; i < 3; ++i) sSpotValues[8 + i] = c->display[i], sSpotValues[11 + i] = c->lab[i];
   }
+  memcpy(sLabShown, &sSpotValues[11], sizeof sLabShown);
   for (int i = 0; i < 14; ++i) ShowEditControlById(page, 794 + i, sSpotTable, kSpotRows, 0);
   InvalidateRect(GetDlgItem(page, IDC_SPOT_SWATCH_CMYK), nullptr, TRUE);
   InvalidateRect(GetDlgItem(page, IDC_SPOT_SWATCH_RGB), nullptr, TRUE);
@@ -274,7 +279,9 @@ void RefreshSpotNameCombo(HWND page, const char* name, bool refill) {
 // After an L*a*b* edit was read back: the inks and the display colour that
 // the current output gives those values.
 static int ComputeSpotFieldsFromLab(HWND page, ControlBinding*, int phase) {
-  if (phase != 1) return 1;
+  // Only a changed value computes: the rows are also read back on OK.
+  if (phase != 1 || !memcmp(sLabShown, &sSpotValues[11], sizeof sLabShown)) return 1;
+  memcpy(sLabShown, &sSpotValues[11], sizeof sLabShown);
   if (!IsColorMatchingActive()) RefreshSpotTableForInkSet();
   if (!CheckSpotColorConversion(1)) return 1;
   SpotColor scratch = {};
@@ -377,6 +384,7 @@ void AddOrEditTypedSpotColor(HWND page) {
 static void ClearAllSpotColors(HWND page) {
   SendDlgItemMessageA(page, IDC_SPOT_NAME_COMBO, CB_RESETCONTENT, 0, 0);
   for (int32_t& v : sSpotValues) v = 0;
+  memset(sLabShown, 0, sizeof sLabShown);
   for (int i = 0; i < 14; ++i) ShowEditControlById(page, 794 + i, sSpotTable, kSpotRows, 0);
   PageContext()->selected = nullptr;
   FreeSpotColors(1);
@@ -536,15 +544,7 @@ static void OnInkSetsActivate(HWND page) {
   int32_t extended = 0, seven = 0, eight = 0, alternative = 0;
   QueryInkSetGroup(&extended, &seven, &eight, &alternative, 0);
   gInkSetChoice[0] = (int16_t)(eight ? 793 : seven ? 792 : 791);
-  char name[256];
-  HWND defined = GetDlgItem(page, 875);
-  SendMessageA(defined, CB_RESETCONTENT, 0, 0);
-  int listed = 0;
-  for (SpotColor* c = FirstListedSpotColor(); c && listed < gSpotColorCount; c = NextSpotColor(c))
-    if (!(c->flags & SPOT_PINNED) && GetSpotColorName(c, name, sizeof name)) {
-      SendMessageA(defined, CB_ADDSTRING, 0, (LPARAM)name);
-      ++listed;
-    }
+  FillSpotNameList(GetDlgItem(page, 875));
   ShowInkGroup(page);
 }
 

@@ -210,13 +210,15 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
     DestroyWindow(gDisplayWindow);
     gDisplayWindow = nullptr;
   }
-  if (!gJobFilePath[0] || CountLayoutItems(nullptr) == 0) {
-    // A collection of named colours whose print cannot start ends here.
-    if (gSpotScanMode) {
-      FinishSpotColorScan();
-      SignalPrintRequestDone();
-      return 0;
-    }
+  // A collection of named colours whose print cannot start, or whose run
+  // could not record them (it would print the job), ends here.
+  bool noItems = !gJobFilePath[0] || CountLayoutItems(nullptr) == 0;
+  if (gSpotScanMode && (noItems || !CanCollectJobSpotColors())) {
+    FinishSpotColorScan();
+    SignalPrintRequestDone();
+    return 0;
+  }
+  if (noItems) {
     PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
     SignalPrintRequestDone();
     return 0;

@@ -43,5 +43,18 @@ done
 for id in 810 862; do
   if grep -q "^control $id: .*\[disabled\]" "$WORK/run.txt"; then echo "FAIL: control $id disabled"; fail=1; fi
 done
+# Import from PS: the collection's end is reported in the messages window
+# (logged), the layout comes back, and the job is not printed: no run ends.
+mkdir -p "$PROG/logs"
+timeout 60 wine "$DLGCHECK" set --folder "$PROG" --command 34 click:551 "text:552=$W\\logs" ok >/dev/null 2>&1 || true
+printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n%%%%EndComments\n[/Separation (PANTONE 185 C) /DeviceCMYK {dup 0 exch 0.91 mul exch 0.76 mul 0}] setcolorspace 1 setcolor 0 0 48 72 rectfill\n[/Separation (Brand Green) /DeviceCMYK {dup 0.8 mul exch 0 exch 0.9 mul 0}] setcolorspace 1 setcolor 48 0 48 72 rectfill\n[/Separation (Brand Grey) /DeviceCMYK {0 0 0 4 -1 roll 0.5 mul}] setcolorspace 1 setcolor 96 0 48 72 rectfill\nshowpage\n' >"$PROG/three.ps"
+timeout 90 wine "$DLGCHECK" set --folder "$PROG" --command 31 "file:$W\\three.ps" click:860 cancel >"$WORK/ps.txt" 2>&1 ||
+  { echo "FAIL: Import from PS run"; cat "$WORK/ps.txt"; fail=1; }
+if ! grep -qh "spot color(s) added to spot color list." "$PROG"/logs/qm*.log; then
+  echo "FAIL: no collection summary in the messages window"; cat "$PROG"/logs/qm*.log; fail=1
+fi
+if grep -qh -- "------------------------" "$PROG"/logs/qm*.log; then
+  echo "FAIL: a run ended: the collected job was printed"; fail=1
+fi
 [ $fail = 0 ] && echo "spot sheet checks passed"
 exit $fail
