@@ -1,9 +1,11 @@
 // The "Spot Color Definitions, Ink Sets, and Separations" sheet: the spot
 // colour list edited by name (add, edit, delete, clear, import, spot files),
-// the separation options and the two spot folders, over one binding table
-// that serves all four pages. Spot colour edits act on the list at once; the
-// other settings go through working copies applied when the sheet closes
-// with OK (or at the end of the running job).
+// the ink set of each ink group with its installed inks, ink order and light
+// ink conversions, the separation options and the two spot folders, over one
+// binding table and one label table that serve all four pages. Spot colour
+// edits and installed ink names act at once; the other settings go through
+// working copies applied when the sheet closes with OK (or at the end of the
+// running job).
 #include "dialogs/Dialogs.h"
 #include "dialogs/DialogsInternal.h"
 #include "dialogs/SpotColorsInternal.h"
@@ -819,7 +821,6 @@ static INT_PTR CALLBACK SpotDefaultPathsPageProc(HWND page, UINT message, WPARAM
 }
 
 int ShowSpotColorSheet() {
-  int16_t searchBefore = SpotSearch;
   char lastFileBefore[256];
   lstrcpynA(lastFileBefore, LastSpotColorFile, sizeof lastFileBefore);
   static const SheetPage kPages[] = {
@@ -837,6 +838,5 @@ int ShowSpotColorSheet() {
   }
   // While a job runs the working copies wait for the end of the job.
   if (shown && !ProcessingRuns()) ExchangeSpotColorSettings(sSheetApplied ? 0 : 1);
-  (void)searchBefore;
   return shown;
 }
