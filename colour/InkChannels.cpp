@@ -75,7 +75,7 @@ int InkSetGroup(int id) {
 
 // The installed-ink settings of an ink set, one text per channel (null past
 // the set's channel count); returns the count.
-static int SourceTexts(int id, char* texts[8]) {
+int InkSetSettingTexts(int id, char* texts[8]) {
   for (int c = 0; c < 8; ++c) texts[c] = nullptr;
   auto take = [&](std::initializer_list<char*> list) {
     int n = 0;
@@ -123,7 +123,7 @@ void SetInkSetChannelNames(int id) {
   int group = InkSetGroup(id);
   if (group < 0 || group > 2) return;
   char* sources[8];
-  SourceTexts(id, sources);
+  InkSetSettingTexts(id, sources);
   for (int c = 0; c < 8; ++c) {
     char* text = gInkChannelNameText[group][c];
     lstrcpynA(text, sources[c] ? sources[c] : "", 64);
@@ -167,7 +167,7 @@ void SetDefaultInkChannelNames() {
   static const int kRowSets[12] = {824, 822, 823, 825, 826, 827, 828, 829, 830, 831, 832, 833};
   for (int row = 0; row < 12; ++row) {
     char* targets[8];
-    SourceTexts(kRowSets[row], targets);
+    InkSetSettingTexts(kRowSets[row], targets);
     for (int c = 0; c < 8; ++c) {
       char name[64];
       LoadInkName(gInkSetDefaults[row].nameIds[c], name, 63);

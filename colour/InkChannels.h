@@ -37,6 +37,9 @@ extern uint16_t gInstalledInkCounts[4];      // named channels per group
 extern char gHexachromeInkNames[8][64];
 extern char gAlternativeInkNames[4][8][64];
 
+// The installed-ink settings of an ink set, one text (64 bytes) per channel,
+// null past the set's channel count; returns the count.
+int InkSetSettingTexts(int inkSetId, char* texts[8]);
 // Fills the channel names of the group of ink set inkSetId (822..833) from
 // its installed-ink settings.
 void SetInkSetChannelNames(int inkSetId);

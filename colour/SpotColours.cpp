@@ -29,9 +29,8 @@ int MatchLabToDevice(int L16, int a16, int b16, int channels, uint8_t* out1, uin
 SpotColor* gSpotColors = nullptr;
 int32_t gSpotColorCount = 0;
 char gJobSpotName[256] = "";
-uint32_t gJobSpotPromptFlags = 0;
-int32_t gJobSpotsAdded = 0;
-int32_t gJobSpotsDefined = 0;
+int32_t gSpotScanMode = 0;
+SpotScanState gSpotScanState = {};
 int32_t gSameSpotForAllSuffixes = 0;
 int32_t gUseLabForNamedColors = 0;
 
@@ -50,11 +49,20 @@ int GetSpotColorName(const SpotColor* colour, char* name, int size) {
   return (int)GetAtomNameA(colour->nameAtom, name, size);
 }
 
+// Only the user-interface and RIP threads append, never at once (the dialogs
+// that add are disabled while a job runs); the release store publishes the
+// finished node to the band thread.
 static void AppendSpotColor(SpotColor* colour) {
   SpotColor** link = &gSpotColors;
-  while (*link) link = &(*link)->next;
+  while (SpotColor* next = __atomic_load_n(link, __ATOMIC_ACQUIRE)) link = &next->next;
   colour->next = nullptr;
-  *link = colour;
+  __atomic_store_n(link, colour, __ATOMIC_RELEASE);
+}
+
+SpotColor* FirstListedSpotColor() {
+  for (SpotColor* colour = FirstSpotColor(); colour; colour = NextSpotColor(colour))
+    if (colour->nameAtom && !(colour->flags & SPOT_PINNED)) return colour;
+  return nullptr;
 }
 
 int AddSpotColor(const SpotColorSpec* spec, const char* name) {
@@ -130,7 +138,7 @@ int FindSpotColor(const char* name, int allowWildcards) {
   int best = -1;
   char bestName[256] = "", stored[256];
   int position = 0;
-  for (SpotColor* colour = gSpotColors; colour; colour = colour->next, ++position) {
+  for (SpotColor* colour = FirstSpotColor(); colour; colour = NextSpotColor(colour), ++position) {
     if (!colour->nameAtom || !GetSpotColorName(colour, stored, sizeof stored)) continue;
     int match = MatchSpotNamePattern(name, stored, allowWildcards, gSameSpotForAllSuffixes);
     if (match == 1) return position;
@@ -143,8 +151,8 @@ int FindSpotColor(const char* name, int allowWildcards) {
 
 SpotColor* GetSpotColorAt(int position) {
   if (position < 0) return nullptr;
-  SpotColor* colour = gSpotColors;
-  while (colour && position-- > 0) colour = colour->next;
+  SpotColor* colour = FirstSpotColor();
+  while (colour && position-- > 0) colour = NextSpotColor(colour);
   return colour && colour->nameAtom ? colour : nullptr;
 }
 
@@ -196,7 +204,8 @@ int LoadSpotColorFile(const char* path, int inSpotFolder) {
 // ---- Colours met in a scanned job ----
 
 int RecordJobSpotColor(const char* name, int isInk, const uint8_t* values) {
-  if (gJobSpotPromptFlags & JOB_SPOT_CANCELLED) return 0;
+  if (gSpotScanState.flags & JOB_SPOT_CANCELLED) return 0;
+  lstrcpynA(gSpotScanState.lastName, name ? name : "", sizeof gSpotScanState.lastName);
   uint8_t given[8] = {};
   if (values) memcpy(given, values, isInk ? 8 : 3);
   SpotColorSpec spec = {};
@@ -207,7 +216,7 @@ int RecordJobSpotColor(const char* name, int isInk, const uint8_t* values) {
 
   SpotColor* colour = GetSpotColorAt(FindSpotColor(name, 1));
   if (!colour) {
-    if (AddSpotColor(&spec, name)) ++gJobSpotsAdded;
+    if (AddSpotColor(&spec, name)) ++gSpotScanState.added;
     return 1;
   }
   int defined = 0, differing = 0;
@@ -218,25 +227,25 @@ int RecordJobSpotColor(const char* name, int isInk, const uint8_t* values) {
       defined |= colour->display[i] != 0, differing |= colour->display[i] != spec.display[i];
   }
   if (defined) {
-    if (!(gJobSpotPromptFlags & JOB_SPOT_DEFINED)) ++gJobSpotsDefined;
-    gJobSpotPromptFlags |= JOB_SPOT_DEFINED;
-    if (!differing || (gJobSpotPromptFlags & JOB_SPOT_NO)) return 1;
+    if (!(gSpotScanState.flags & JOB_SPOT_DEFINED)) ++gSpotScanState.duplicates;
+    gSpotScanState.flags |= JOB_SPOT_DEFINED;
+    if (!differing || (gSpotScanState.flags & JOB_SPOT_NO)) return 1;
   }
   int answer = 1;
-  if (defined && !SpotOverwrite && !(gJobSpotPromptFlags & JOB_SPOT_YES)) {
+  if (defined && !SpotOverwrite && !(gSpotScanState.flags & JOB_SPOT_YES)) {
     // A spooled run has nobody to answer: the definition stays.
     if (gSpoolerEnabled) return 1;
     answer = ShowMessageBox(gResourceInstance, gMainWindow, IDS_OVERWRITE_SPOT, IDS_CAPTION_INFORMATION, name,
                             MB_YESNOCANCEL | MB_ICONQUESTION);
     if (answer == IDNO) {
-      gJobSpotPromptFlags |= JOB_SPOT_NO;
+      gSpotScanState.flags |= JOB_SPOT_NO;
       return answer;
     }
     if (answer == IDCANCEL) {
-      gJobSpotPromptFlags |= JOB_SPOT_CANCELLED;
+      gSpotScanState.flags |= JOB_SPOT_CANCELLED;
       return 0;
     }
-    gJobSpotPromptFlags |= JOB_SPOT_YES;
+    gSpotScanState.flags |= JOB_SPOT_YES;
   }
   if (isInk) {
     for (int i = 0; i < 8; ++i) colour->inks[i] = (int16_t)spec.inks[i], colour->device[i] = given[i];

@@ -5,8 +5,12 @@
 // colours of jobs, from the default light and Hexachrome inks and from the
 // names of installed extra inks; looked up by name with "?" and "*" patterns.
 //
-// The list is used by the GUI thread and, while a job runs, by the RIP and
-// band threads; the dialogs that change it are closed while a job runs.
+// The list has no lock: it is changed on the user-interface thread and by the
+// RIP thread while a job records or resolves named colours, and read by the
+// band thread. A node is only ever appended at the tail, published with a
+// release store once it is complete, and walked with acquire loads, so a
+// reader never sees a half-built node; a deleted entry keeps its node with
+// name 0 until the whole list is freed.
 #pragma once
 #include <windows.h>
 #include <stdint.h>
@@ -40,9 +44,6 @@ struct SpotColorSpec {
 extern SpotColor* gSpotColors;      // the list head
 extern int32_t gSpotColorCount;     // definitions the spot pages show
 extern char gJobSpotName[256];      // the named colour being converted
-extern uint32_t gJobSpotPromptFlags; // JOB_SPOT_* of one spot-colour scan
-extern int32_t gJobSpotsAdded;      // job colours added to the list by the scan
-extern int32_t gJobSpotsDefined;    // job colours the list already defined
 extern int32_t gSameSpotForAllSuffixes; // a stored name matches any name it begins
 extern int32_t gUseLabForNamedColors;   // named colours go through their L*a*b* definition
 
@@ -56,7 +57,30 @@ enum : uint32_t {
   JOB_SPOT_SAVED_LAB = 0x40        // gUseLabForNamedColors before the scan
 };
 
+struct SavedLayout;
+// The state of one collection of a job's named colours ("Import from PS"),
+// cleared when the collection starts.
+struct SpotScanState {
+  uint32_t flags;            // JOB_SPOT_*
+  HWND page;                 // the Spot Color Definitions page to refresh afterwards, or null
+  int32_t savedItem;         // current layout item before the collection
+  int32_t added;             // colours the job added to the list
+  int32_t duplicates;        // colours the list already defined (counted until the first)
+  SavedLayout* savedLayouts; // gSavedLayouts before the collection
+  SavedLayout* savedShown;   // gShownSavedLayout before the collection
+  char lastName[64];         // the last named colour the job met
+};
+extern int32_t gSpotScanMode;        // 1 while a job runs only to collect its named colours
+extern SpotScanState gSpotScanState;
+
+// The list's chain, read with acquire loads (see above).
+inline SpotColor* FirstSpotColor() { return __atomic_load_n(&gSpotColors, __ATOMIC_ACQUIRE); }
+inline SpotColor* NextSpotColor(const SpotColor* colour) { return __atomic_load_n(&colour->next, __ATOMIC_ACQUIRE); }
+// The first colour offered in the spot name lists (not pinned, not deleted), or null.
+SpotColor* FirstListedSpotColor();
+
 // 1, or 0 (text 204 reported, list unchanged) when memory or the atom is short.
+// The node is complete before it is linked in at the tail.
 int AddSpotColor(const SpotColorSpec* spec, const char* name);
 // Position of the best match in the list, or -1: an exact match (ignoring
 // case) at once, else the most specific pattern.

@@ -74,6 +74,22 @@ void ApplyPostedPrinterSettings();
 // high-speed ports, the TCP/IP entries, every Windows printer's whole name and
 // "None"; the number of names.
 int BuildPortNameList(char (*names)[256]);
+// The "Spot Color Definitions, Ink Sets, and Separations" sheet; 1, or 0 when
+// the common controls cannot be loaded.
+int ShowSpotColorSheet();
+void ExchangeSpotColorSettings(int load);
+// Re-prepares colour matching for the ink set chosen on the Ink Sets page.
+void RefreshSpotTableForInkSet();
+
+// The spot colour list in bulk. ImportSpotColorFile: the page's "Import"
+// (859) and "Import from PS" (860); 1 when a file was read or a collection
+// started. ScanJobForSpotColors starts the collection of a job's named
+// colours (the job runs in collection mode, gSpotScanMode); the end-of-job
+// command calls FinishSpotColorScan while that mode is on, which reports and
+// undoes the collection's temporary state.
+int ImportSpotColorFile(HWND page, int command);
+int ScanJobForSpotColors(HWND page, const char* path);
+void FinishSpotColorScan();
 
 // ShowFileDialog flags.
 enum : uint16_t {

@@ -21,7 +21,7 @@
 #include <cstring>
 
 // Set while the spot-colour scan runs; absent until that scan is linked.
-extern int32_t gSpotScanRun __attribute__((weak));
+extern int32_t gSpotScanMode __attribute__((weak));
 
 char gSeparationFolder[256];
 StringListNode* gSeparationFileNames = nullptr;
@@ -343,7 +343,7 @@ void SeparationTitle(char* out, const char* base, int size) {
 // ---- the job thread's steps ----
 
 void ResetSeparationJobState() {
-  bool spotScan = &gSpotScanRun && gSpotScanRun;
+  bool spotScan = &gSpotScanMode && gSpotScanMode;
   bool halftoneLayers = Finish == FINISH_HALFTONE && HTLayers && !gDisplayMode && !gConvertRun && !spotScan;
   gSeparationOutputFlags = halftoneLayers ? gSeparationOutputFlags | SEPARATION_WRITE_FILES
                                           : gSeparationOutputFlags & ~SEPARATION_WRITE_FILES;

@@ -114,3 +114,9 @@ extern char gJobFilePath[256];
 extern char gJobFileTitle[256];
 extern char gOutputFilePath[256];
 extern char gOutputFileName[256];
+
+// 1 when a run in spot colour collection mode (gSpotScanMode) records the
+// job's named colours instead of printing; 0 while the interpreter's colour
+// hooks that record them are not built, and a collection then ends before
+// its print starts.
+int CanCollectJobSpotColors();

@@ -1256,3 +1256,42 @@
 #define IDS_PANE_ABOUT 9649
 #define IDS_PANE_PRINT_DEFINITIONS 9650
 #define IDS_PANE_CANCELLING_JOB 9652
+/* Spot colour sheet: templates (pages) 2456-2459 */
+#define IDD_SPOT_DEFINITIONS 2456
+#define IDD_SPOT_INK_SETS 2457
+#define IDD_SPOT_SEPARATIONS 2458
+#define IDD_SPOT_PATHS 2459
+/* Spot colour sheet controls named in its binding table (791-878 keep their numbers) */
+#define IDC_SPOT_SUFFIXES_ALIKE 808
+#define IDC_SPOT_NAMED_USE_LAB 809
+#define IDC_SPOT_NAME_COMBO 810
+#define IDC_SPOT_ADD 811
+#define IDC_SPOT_EDIT 812
+#define IDC_SPOT_DELETE 813
+#define IDC_SPOT_OVERWRITE 818
+#define IDC_SPOT_SEARCH 820
+#define IDC_INK_SET_COMBO 821
+#define IDC_SPOT_SWATCH_CMYK 857
+#define IDC_SPOT_SWATCH_RGB 858
+#define IDC_SPOT_IMPORT 859
+#define IDC_SPOT_IMPORT_PS 860
+#define IDC_SPOT_SELECT_FILE 861
+#define IDC_SPOT_SAVE_FILE 862
+#define IDC_SPOT_LAST_FILE 876
+#define IDC_SPOT_CLEAR_LAST_FILE 877
+#define IDC_SPOT_CLEAR_ALL 878
+/* Strings: spot colour import and the spot colour sheet, 9700-9799 */
+#define IDS_INVALID_SPOT_FILE 9700
+#define IDS_SPOT_IN_ERROR 9701
+#define IDS_SPOTS_IMPORT_ADDED 9702
+#define IDS_SPOTS_IMPORT_CHANGED 9703
+#define IDS_TITLE_SPOT_SHEET 9704
+#define IDS_PAGE_SPOT_DEFINITIONS 9705
+#define IDS_PAGE_INK_SETS 9706
+#define IDS_PAGE_SEPARATIONS 9707
+#define IDS_PAGE_SPOT_PATHS 9708
+#define IDS_SPOT_LABEL_FIRST 9710 /* 9710-9789: the spot sheet's labels and item texts */
+#define IDS_TOO_MANY_INKS 9790
+#define IDS_INVALID_INK_ORDER 9791
+#define IDS_DELETING_INSTALLED_INK 9792
+/* Strings 822-833: the names of the ink sets of the same ids */

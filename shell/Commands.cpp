@@ -17,6 +17,7 @@
 #include "shell/Files.h"
 #include "shell/OwnersDeclarations.h"
 #include "shell/TimeTexts.h"
+#include "colour/SpotColours.h"
 #include "layout/LayoutModel.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/RipPass.h"
@@ -267,7 +268,15 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
     DestroyWindow(gDisplayWindow);
     gDisplayWindow = nullptr;
   }
-  if (!gJobFilePath[0] || CountLayoutItems(nullptr) == 0) {
+  // A collection of named colours whose print cannot start, or whose run
+  // could not record them (it would print the job), ends here.
+  bool noItems = !gJobFilePath[0] || CountLayoutItems(nullptr) == 0;
+  if (gSpotScanMode && (noItems || !CanCollectJobSpotColors())) {
+    FinishSpotColorScan();
+    SignalPrintRequestDone();
+    return 0;
+  }
+  if (noItems) {
     PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
     SignalPrintRequestDone();
     return 0;
@@ -277,7 +286,10 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
     return 0;
   }
   RegisterEscHotKey(window);
-  if (!StartJobThread(nullptr)) UnregisterEscHotKey(window); // reported; the hand-shake is signalled
+  if (!StartJobThread(nullptr)) { // reported; the hand-shake is signalled
+    UnregisterEscHotKey(window);
+    if (gSpotScanMode) FinishSpotColorScan();
+  }
   return 0;
 }
 
@@ -297,6 +309,7 @@ static LRESULT OnJobFinished(HWND window, WORD, LPARAM lParam) {
   if (gSavedOutputType) OutputType = gSavedOutputType;
   gSavedOutputType = 0;
   UnregisterEscHotKey(window);
+  if (gSpotScanMode) FinishSpotColorScan();
   ShowMessageLine(0, Text(IDS_JOB_SEPARATOR).c_str());
   return 0;
 }
@@ -500,6 +513,7 @@ static LRESULT OnPrinterOptions(HWND, WORD, LPARAM lParam) {
 // Commands 65-69: the list changes other threads ask for (the handler works
 // on its own copy of the request block).
 static LRESULT OnQueueRequest(HWND, WORD id, LPARAM lParam) { return HandleQueueRequest(id, lParam), 0; }
+static LRESULT OnSpotColorDefinitions(HWND, WORD, LPARAM) { return ShowSpotColorSheet(), 0; }
 
 // ---- The table -------------------------------------------------------------
 
@@ -540,7 +554,7 @@ static const MainCommandRow kMainCommands[] = {
     NOT_YET(CMD_COLOR_ADJUSTMENTS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_LINEARIZATION_OPTIONS, CMDSEND_USER, 0, 0),
     OWN(CMD_INK_BALANCE, CMDSEND_USER, 0, 0, OnInkBalance),
-    NOT_YET(CMD_SPOT_COLOR_DEFINITIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_SPOT_COLOR_DEFINITIONS, CMDSEND_USER, 0, 0, OnSpotColorDefinitions),
     NAMED_NOT_IMPLEMENTED(CMD_FONT_MAINTENANCE),
     NOT_YET(CMD_TILING_OPTIONS, CMDSEND_USER, 0, 0),
     OWN(CMD_MISCELLANEOUS, CMDSEND_USER, 0, 0, OnMiscellaneous),

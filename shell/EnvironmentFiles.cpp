@@ -53,12 +53,16 @@ enum {
 const int kPromptButtons[][2] = {
     {IDOK, IDS_BUTTON_SAVE}, {3, IDS_BUTTON_SAVE_AS}, {5, IDS_BUTTON_NO}, {IDCANCEL, IDS_BUTTON_CANCEL}};
 
+} // namespace
+
 // The twelve ink order settings, and their values when the program started
 // (their built-in defaults; taken before any settings file is read).
 int32_t* const kInkOrders[12] = {InstalledLightOrder,  InstalledHexOrder,    InstalledOtherOrder,
                                  InstalledHexLightOrder, Installed8LightOrder, Installed1SpotOrder,
                                  Installed2SpotsOrder, Installed3SpotOrder,  Installed4SpotsOrder,
                                  Installed7LightOrder, Installed7SpotsOrder, Installed7OtherOrder};
+
+namespace {
 struct InkOrderDefaults {
   int32_t orders[12][9];
   InkOrderDefaults() {

@@ -46,3 +46,5 @@ void ResetJobSettings();
 // Dialog procedure of SAVEENVIRONMENT; lParam is the parameter list: a
 // count, then (control id, string id) pairs; bit 15 of a control id greys it.
 INT_PTR CALLBACK SaveEnvironmentDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+// The twelve ink order settings of ink sets 822..833, in that order.
+extern int32_t* const kInkOrders[12];

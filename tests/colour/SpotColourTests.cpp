@@ -28,7 +28,7 @@ struct SpotListState {
   static void Reset() {
     FreeSpotColors(0);
     gSameSpotForAllSuffixes = 0, gUseLabForNamedColors = 0;
-    gJobSpotPromptFlags = 0, gJobSpotsAdded = 0, gJobSpotsDefined = 0;
+    gSpotScanState = SpotScanState{};
   }
 };
 
@@ -151,7 +151,7 @@ TEST_CASE("Named colours of a scanned job are recorded once and overwritten only
   const uint8_t first[8] = {255, 128, 0, 0};
   const uint8_t other[8] = {0, 0, 255, 0};
   REQUIRE(RecordJobSpotColor("Job Blue", 1, first) == 1);
-  CHECK(gJobSpotsAdded == 1);
+  CHECK(gSpotScanState.added == 1);
   SpotColor* colour = GetSpotColorAt(FindSpotColor("Job Blue", 0));
   REQUIRE(colour);
   CHECK(colour->inks[0] == 10000);
@@ -159,14 +159,14 @@ TEST_CASE("Named colours of a scanned job are recorded once and overwritten only
   CHECK(colour->device[1] == 128);
 
   SECTION("the same values again are kept without a question") {
-    gJobSpotPromptFlags &= ~0xEu;
+    gSpotScanState.flags &= ~0xEu;
     RecordJobSpotColor("Job Blue", 1, first);
     CHECK(messages.boxes.boxes.empty());
-    CHECK(gJobSpotsDefined == 1);
+    CHECK(gSpotScanState.duplicates == 1);
   }
   SECTION("No keeps the definition; Cancel ends all questions and recordings of the job") {
     messages.boxes.answer = IDNO;
-    gJobSpotPromptFlags &= ~0xEu;
+    gSpotScanState.flags &= ~0xEu;
     CHECK(RecordJobSpotColor("Job Blue", 1, other) == IDNO);
     REQUIRE(messages.boxes.boxes.size() == 1);
     CHECK(messages.LastText() == IDS_OVERWRITE_SPOT);
@@ -174,7 +174,7 @@ TEST_CASE("Named colours of a scanned job are recorded once and overwritten only
     CHECK(messages.LastExtra() == "Job Blue");
     CHECK(colour->inks[0] == 10000);
     messages.boxes.answer = IDCANCEL;
-    gJobSpotPromptFlags &= ~0xEu;
+    gSpotScanState.flags &= ~0xEu;
     CHECK(RecordJobSpotColor("Job Blue", 1, other) == 0);
     CHECK(RecordJobSpotColor("Job Green", 1, other) == 0);
     CHECK(FindSpotColor("Job Green", 0) == -1);
@@ -182,7 +182,7 @@ TEST_CASE("Named colours of a scanned job are recorded once and overwritten only
   }
   SECTION("Yes overwrites the inks and their device values") {
     messages.boxes.answer = IDYES;
-    gJobSpotPromptFlags &= ~0xEu;
+    gSpotScanState.flags &= ~0xEu;
     RecordJobSpotColor("Job Blue", 1, other);
     CHECK(colour->inks[0] == 0);
     CHECK(colour->inks[2] == 10000);
@@ -190,7 +190,7 @@ TEST_CASE("Named colours of a scanned job are recorded once and overwritten only
   }
   SECTION("with SpotOverwrite on nothing is asked") {
     SpotOverwrite = 1;
-    gJobSpotPromptFlags &= ~0xEu;
+    gSpotScanState.flags &= ~0xEu;
     RecordJobSpotColor("Job Blue", 1, other);
     CHECK(messages.boxes.boxes.empty());
     CHECK(colour->inks[2] == 10000);

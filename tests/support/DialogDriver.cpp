@@ -1,5 +1,6 @@
 // Test support: the thread-timer dialog driver (see DialogDriver.h).
 #include "support/DialogDriver.h"
+#include "dialogs/FileDialogsInternal.h"
 #include <commctrl.h>
 #include <prsht.h>
 #include <stdio.h>
@@ -7,6 +8,23 @@
 #include <string.h>
 
 static DialogDriver* gDriver;
+// Paths the next common file dialogs return (file: steps), in order.
+static std::vector<std::string> gChosenFiles;
+
+// Stands in for the common dialog while a driver runs: the next chosen path,
+// or Cancel when none is left.
+static BOOL ChooseNextFile(OPENFILENAMEA* dialog, bool) {
+  if (gChosenFiles.empty()) return FALSE;
+  std::string path = gChosenFiles.front();
+  gChosenFiles.erase(gChosenFiles.begin());
+  lstrcpynA(dialog->lpstrFile, path.c_str(), (int)dialog->nMaxFile);
+  size_t slash = path.find_last_of("\\/");
+  size_t name = slash == std::string::npos ? 0 : slash + 1;
+  dialog->nFileOffset = (WORD)name;
+  if (dialog->lpstrFileTitle && dialog->nMaxFileTitle)
+    lstrcpynA(dialog->lpstrFileTitle, path.c_str() + name, (int)dialog->nMaxFileTitle);
+  return TRUE;
+}
 
 DialogStep TypeText(int id, const std::string& text) {
   DialogStep s{DialogStep::TEXT};
@@ -40,6 +58,11 @@ DialogStep Focus(int id) {
   s.id = id;
   return s;
 }
+DialogStep ChooseFile(const std::string& path) {
+  DialogStep s{DialogStep::FILE};
+  s.text = path;
+  return s;
+}
 DialogStep Call(std::function<void(HWND)> call) {
   DialogStep s{DialogStep::CALL};
   s.call = std::move(call);
@@ -70,6 +93,7 @@ bool ParseDialogStep(const std::string& text, DialogStep* step) {
   if (after("select:") && equals != std::string::npos)
     return *step = Select(id, atoi(text.c_str() + equals + 1)), true;
   if (after("click:")) return *step = Click(id), true;
+  if (after("file:") && !rest.empty()) return *step = ChooseFile(rest), true;
   if (after("focus:")) return *step = Focus(id), true;
   if (after("command:")) return *step = Command(id), true;
   if (after("page:")) return *step = Page(id), true;
@@ -116,10 +140,16 @@ DialogDriver::~DialogDriver() {
 
 bool DialogDriver::Run(const std::function<void()>& launch) {
   gDriver = this;
+  gChosenFiles.clear();
+  bool fileSteps = false;
+  for (const DialogStep& step : steps_) fileSteps |= step.kind == DialogStep::FILE;
+  FileDialogRunner runner = gFileDialogRunner;
+  if (fileSteps) gFileDialogRunner = ChooseNextFile;
   timer_ = SetTimer(nullptr, 0, 30, Tick);
   launch();
   KillTimer(nullptr, timer_);
   timer_ = 0;
+  if (fileSteps) gFileDialogRunner = runner;
   gDriver = nullptr;
   return !timedOut && next_ == steps_.size();
 }
@@ -152,12 +182,17 @@ void DialogDriver::Step() {
     return;
   }
   // A step at a time; answers take effect at once.
-  while (next_ < steps_.size() && steps_[next_].kind == DialogStep::ANSWER) answers_.push_back(steps_[next_++].index);
+  for (; next_ < steps_.size(); ++next_) {
+    if (steps_[next_].kind == DialogStep::ANSWER) answers_.push_back(steps_[next_].index);
+    else if (steps_[next_].kind == DialogStep::FILE) gChosenFiles.push_back(steps_[next_].text);
+    else break;
+  }
   if (next_ >= steps_.size()) return;
   DialogStep& step = steps_[next_++];
   HWND page = CurrentSheetPage(front);
   HWND owner = page ? page : front; // the controls' dialog
   HWND control = GetDlgItem(owner, step.id);
+  if (!control && page) control = GetDlgItem(front, step.id); // the sheet's own
   if (page && step.kind == DialogStep::COMMAND && (step.id == IDOK || step.id == 3 || step.id == IDCANCEL)) {
     PostMessageA(front, PSM_PRESSBUTTON, step.id == IDCANCEL ? PSBTN_CANCEL : PSBTN_OK, 0);
     return;
@@ -166,7 +201,7 @@ void DialogDriver::Step() {
   case DialogStep::TEXT:
     SetFocus(control);
     SetWindowTextA(control, step.text.c_str());
-    SendMessageA(front, WM_NEXTDLGCTL, 0, FALSE);
+    SendMessageA(owner, WM_NEXTDLGCTL, 0, FALSE);
     break;
   case DialogStep::CLICK: SendMessageA(control, BM_CLICK, 0, 0); break;
   case DialogStep::SELECT:

@@ -11,9 +11,9 @@
 #include <vector>
 
 struct DialogStep {
-  enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL, PAGE } kind;
+  enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL, PAGE, FILE } kind;
   int id = 0;            // control id (COMMAND: the command id, 3 OK or 2 Cancel)
-  std::string text;      // TEXT: the text typed
+  std::string text;      // TEXT: the text typed; FILE: the path the next file dialog returns
   int index = 0;         // SELECT: the item; ANSWER: the button (IDOK, IDYES, IDNO); PAGE: the page
   std::function<void(HWND dialog)> call; // CALL: runs on the dialog in front
 };
@@ -36,6 +36,7 @@ DialogStep Call(std::function<void(HWND dialog)> call);
 DialogStep Page(int index);
 // The current page of a property sheet, or null when sheet is none.
 HWND CurrentSheetPage(HWND sheet);
+DialogStep ChooseFile(const std::string& path);
 
 class DialogDriver {
 public:

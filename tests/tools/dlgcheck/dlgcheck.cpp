@@ -23,7 +23,9 @@
 // (the dialogs after it open during the run, whose end is awaited before the
 // program closes). Prints "job: PATH" when a job file was opened, writes TEXT
 // to the messages window when given, and closes the program, which writes
-// qmmarlo.ini.
+// qmmarlo.ini. With --print JOB the job is opened and printed first, and the
+// dialogs open while its run goes on (the run is then stopped as the stop
+// command does).
 //
 // The pages of a property sheet are dialogs of shot by their page names
 // (PRINTER_GENERAL, PRINTER_FILE_DELETION): the page's controls are
@@ -38,6 +40,7 @@
 #include <functional>
 #include <string>
 #include <vector>
+#include "shell/Commands.h"
 #include "shell/EnvironmentFiles.h"
 #include "resources/plovadlg.h"
 #include "pipeline/WorkerThreads.h"
@@ -254,6 +257,7 @@ struct DialogOpening {
   UINT titleId;              // string id of its title, 0: the template's own
   const char* title;         // the template's own title
   int page = -1;             // page of a property sheet (-2 its last), -1 none
+  int pageCount = 0;         // property sheets checked page by page: the pages the sheet must have
 };
 static const DialogOpening kDialogs[] = {
     {"OUTOPTS", CMD_OUTPUT_OPTIONS, {}, IDS_TITLE_OUTOPTS, nullptr},
@@ -270,6 +274,10 @@ static const DialogOpening kDialogs[] = {
     {"EDITPRINTER", CMD_EDIT_PRINTER, {}, 0, "Edit Printer"},
     {"PRINTER_GENERAL", CMD_PRINTER_OPTIONS, {}, IDS_TITLE_PRINTER_SETTINGS, nullptr, 0},
     {"PRINTER_FILE_DELETION", CMD_PRINTER_OPTIONS, {}, IDS_TITLE_PRINTER_SETTINGS, nullptr, -2},
+    {"2456", CMD_SPOT_COLOR_DEFINITIONS, {}, IDS_TITLE_SPOT_SHEET, nullptr, 0, 4},
+    {"2457", CMD_SPOT_COLOR_DEFINITIONS, {}, IDS_TITLE_SPOT_SHEET, nullptr, 1, 4},
+    {"2458", CMD_SPOT_COLOR_DEFINITIONS, {}, IDS_TITLE_SPOT_SHEET, nullptr, 2, 4},
+    {"2459", CMD_SPOT_COLOR_DEFINITIONS, {}, IDS_TITLE_SPOT_SHEET, nullptr, 3, 4},
 };
 
 // Makes page (-2: the last) of the sheet in front current.
@@ -277,6 +285,21 @@ static void ShowSheetPage(HWND window, int page) {
   HWND sheet = GetAncestor(window, GA_ROOT);
   int pages = (int)SendMessageA(FindWindowExA(sheet, nullptr, WC_TABCONTROLA, nullptr), TCM_GETITEMCOUNT, 0, 0);
   SendMessageA(sheet, PSM_SETCURSEL, page == -2 ? pages - 1 : page, 0);
+}
+
+// The page of a property sheet, selected; null (and a fault) when the sheet
+// has not the pages it should.
+static HWND SelectSheetPage(HWND sheet, const DialogOpening& d, std::vector<std::string>* faults) {
+  HWND tabs = (HWND)SendMessageA(sheet, PSM_GETTABCONTROL, 0, 0);
+  int pages = tabs ? (int)SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0) : 0;
+  if (pages != d.pageCount) {
+    faults->push_back("the sheet has " + std::to_string(pages) + " pages, not " + std::to_string(d.pageCount));
+    return nullptr;
+  }
+  SendMessageA(sheet, PSM_SETCURSEL, (WPARAM)d.page, 0);
+  HWND page = (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
+  if (!page) faults->push_back("page " + std::to_string(d.page) + " did not open");
+  return page;
 }
 
 static std::string ExpectedTitle(const DialogOpening& d) {
@@ -415,14 +438,21 @@ static int Shot(int argc, char** argv) {
       bool looked = false;
       std::vector<DialogStep> steps;
       for (int id : opening->clicks) steps.push_back(Click(id));
-      if (opening->page != -1) steps.push_back(Call([&](HWND sheet) { ShowSheetPage(sheet, opening->page); }));
+      if (opening->page != -1 && !opening->pageCount) steps.push_back(Call([&](HWND sheet) { ShowSheetPage(sheet, opening->page); }));
       steps.push_back(Call([&](HWND dialog) {
         char title[256] = "";
         HWND window = GetAncestor(dialog, GA_ROOT); // a sheet's page: the sheet
         GetWindowTextA(window, title, sizeof title);
         looked = ExpectedTitle(*opening) == title;
-        if (looked) faults = CheckLayout(dialog, window, shots + "\\" + name + ".bmp");
-        else faults.push_back(std::string("the dialog in front is \"") + title + "\"");
+        if (looked && opening->pageCount > 0) {
+          if (HWND page = SelectSheetPage(window, *opening, &faults))
+            for (const std::string& fault : CheckLayout(page, window, shots + "\\" + name + ".bmp"))
+              faults.push_back(fault);
+        } else if (looked) {
+          faults = CheckLayout(dialog, window, shots + "\\" + name + ".bmp");
+        } else {
+          faults.push_back(std::string("the dialog in front is \"") + title + "\"");
+        }
       }));
       for (size_t i = 0; i <= opening->clicks.size(); i++) steps.push_back(Command(IDCANCEL));
       DialogDriver driver(steps, 20000);
@@ -496,6 +526,7 @@ static int Set(int argc, char** argv) {
   const char* folder = nullptr;
   const char* line = nullptr;
   std::vector<SetAction> actions;
+  bool stopRun = false; // --print: the run is stopped after the dialogs
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
     bool opens = actions.empty() || actions.back().command == 0 || EndsDialog(actions.back());
@@ -543,6 +574,13 @@ static int Set(int argc, char** argv) {
     }));
   }
   bool finished = true;
+    } else if (arg == "--print" && i + 1 < argc) {
+      // Printed first; the dialogs open while its run goes on, then it is stopped.
+      SetAction print;
+      print.job = Win32Path(argv[++i]);
+      print.wait = false;
+      actions.insert(actions.begin(), print);
+      stopRun = true;
   Run run;
   run.script = [&] {
     for (const SetAction& action : actions) {

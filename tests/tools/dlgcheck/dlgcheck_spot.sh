@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The spot colour sheet in the running program (command 31): an import
+# through the real page and its file dialog, its summary and a second import
+# that adds and changes nothing; the list changers of the spot page disabled
+# while a real job runs. Argument: the dlgcheck program.
+set -euo pipefail
+DLGCHECK="$1"
+HERE="$(dirname "$0")"
+source "$HERE/../jobscripts.sh"
+qm_scratch
+PROG="$WORK/prog"
+mkdir -p "$PROG/temp" "$PROG/out"
+cp -r "$QM_BUILD_DIR/System" "$PROG/"
+W="Z:$(echo "$PROG" | tr / '\\')"
+fail=0
+timeout 60 wine "$DLGCHECK" set --folder "$PROG" --command 61 cancel >/dev/null
+
+printf '#ColorBlind Spot Color File\r\nBEGIN_DATA\r\nPANTONE_185_C 0 91 76 0\r\nSky_Blue 60 10 0 0\r\nEND_DATA\r\n' >"$PROG/spots.txt"
+: >"$PROG/empty.txt"
+boxes() { grep '^box ' "$WORK/out.txt" | paste -sd'|' || true; }
+expect() {
+  local name="$1" expected="$2" got
+  got="$(boxes)"
+  if [ "$got" != "$expected" ]; then echo "FAIL: $name: boxes '$got', expected '$expected'"; cat "$WORK/out.txt"; fail=1; fi
+}
+
+timeout 90 wine "$DLGCHECK" set --folder "$PROG" --command 31 "file:$W\\spots.txt" click:859 "file:$W\\spots.txt" click:859 \
+  ok >"$WORK/out.txt" 2>&1 || { echo "FAIL: import run"; cat "$WORK/out.txt"; fail=1; }
+expect "import twice" "box 0: 2 spot color(s) added 0 spot color(s) changed|box 0: 0 spot color(s) added 0 spot color(s) changed"
+timeout 90 wine "$DLGCHECK" set --folder "$PROG" --command 31 "file:$W\\empty.txt" click:859 cancel \
+  >"$WORK/out.txt" 2>&1 || { echo "FAIL: empty import run"; cat "$WORK/out.txt"; fail=1; }
+expect "empty file" "box 201: Read Error "
+
+# A job that never ends by itself keeps the job thread running while the sheet is open.
+printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 72 72\n%%%%EndComments\n{ 0 0 1 1 rectfill } loop\nshowpage\n' >"$PROG/loop.ps"
+timeout 150 wine "$DLGCHECK" set --folder "$PROG" --print "$PROG/loop.ps" --command 31 cancel >"$WORK/run.txt" 2>&1 ||
+  { echo "FAIL: the sheet during a job"; cat "$WORK/run.txt"; fail=1; }
+for id in 811 812 813 818 859 860 861 878; do
+  if ! grep -q "^control $id: .*\[disabled\]" "$WORK/run.txt"; then
+    echo "FAIL: control $id is not disabled while the job runs"; fail=1
+  fi
+done
+for id in 810 862; do
+  if grep -q "^control $id: .*\[disabled\]" "$WORK/run.txt"; then echo "FAIL: control $id disabled"; fail=1; fi
+done
+# Import from PS: the collection's end is reported in the messages window
+# (logged), the layout comes back, and the job is not printed: no run ends.
+mkdir -p "$PROG/logs"
+timeout 60 wine "$DLGCHECK" set --folder "$PROG" --command 34 click:551 "text:552=$W\\logs" ok >/dev/null 2>&1 || true
+printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n%%%%EndComments\n[/Separation (PANTONE 185 C) /DeviceCMYK {dup 0 exch 0.91 mul exch 0.76 mul 0}] setcolorspace 1 setcolor 0 0 48 72 rectfill\n[/Separation (Brand Green) /DeviceCMYK {dup 0.8 mul exch 0 exch 0.9 mul 0}] setcolorspace 1 setcolor 48 0 48 72 rectfill\n[/Separation (Brand Grey) /DeviceCMYK {0 0 0 4 -1 roll 0.5 mul}] setcolorspace 1 setcolor 96 0 48 72 rectfill\nshowpage\n' >"$PROG/three.ps"
+timeout 90 wine "$DLGCHECK" set --folder "$PROG" --command 31 "file:$W\\three.ps" click:860 cancel >"$WORK/ps.txt" 2>&1 ||
+  { echo "FAIL: Import from PS run"; cat "$WORK/ps.txt"; fail=1; }
+if ! grep -qh "spot color(s) added to spot color list." "$PROG"/logs/qm*.log; then
+  echo "FAIL: no collection summary in the messages window"; cat "$PROG"/logs/qm*.log; fail=1
+fi
+if grep -qh -- "------------------------" "$PROG"/logs/qm*.log; then
+  echo "FAIL: a run ended: the collected job was printed"; fail=1
+fi
+[ $fail = 0 ] && echo "spot sheet checks passed"
+exit $fail
