@@ -47,6 +47,12 @@ struct SheetPage {
 // Shows a modal sheet of the pages (comctl32 loaded by name; a missing
 // library beeps and returns 0), then applies exchange when nothing runs.
 int ShowOptionSheet(const SheetPage* pages, int pageCount, UINT captionId, void (*exchange)(int));
+// The notifications of a page whose sheet shares one binding table over its
+// pages: activation shows the rows (activate), help shows helpTopic, and only
+// the first page applies the table on OK (PSN_APPLY), so the table is applied
+// once whatever pages were visited. The page procedure's result.
+INT_PTR HandleSheetPageNotify(HWND page, const NMHDR* header, ControlBinding* table, int count, bool firstPage,
+                              uint16_t helpTopic, void (*activate)(HWND page));
 // The section row of a settings section (any section of the key table), by
 // its name's string id; null when absent.
 struct SettingsKey* SettingsSectionRow(uint16_t sectionId);

@@ -11,6 +11,8 @@
 #include "dialogs/SettingsWork.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
+#include "shell/Commands.h"
+#include "shell/Help.h"
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
 #include "shell/SettingsVariables.h"
@@ -100,6 +102,7 @@ void RegisterDialogExchanges() {
   gDeferredExchanges[EXCHANGE_RGB_OPTS] = ExchangeRgbOptsSettings;
   gDeferredExchanges[EXCHANGE_MISC_OPTS] = ExchangeMiscOptsSettings;
   gDeferredExchanges[EXCHANGE_FONT_CANCEL] = ExchangeFontCancelSetting;
+  gDeferredExchanges[EXCHANGE_ICC_PROFILE] = ExchangeIccProfileSettings;
 }
 
 // The routines are in their slots before the main window loads the working copies.
@@ -170,4 +173,31 @@ int ShowOptionSheet(const SheetPage* pages, int pageCount, UINT captionId, void 
   FreeLibrary(library);
   if (exchange && !ProcessingRuns()) exchange(0);
   return 1;
+}
+
+INT_PTR HandleSheetPageNotify(HWND page, const NMHDR* header, ControlBinding* table, int count, bool firstPage,
+                              uint16_t helpTopic, void (*activate)(HWND page)) {
+  switch (header->code) {
+  case PSN_SETACTIVE:
+    if (activate) activate(page);
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
+    return TRUE;
+  case PSN_KILLACTIVE: // an edit with the focus is read back before the page goes
+    SendMessageA(page, WM_NEXTDLGCTL, 0, FALSE);
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
+    return TRUE;
+  case PSN_APPLY:
+    if (firstPage) HandleDialogCommand(page, MAKEWPARAM(IDOK, PAGE_COMMAND_MARK), 0, table, count);
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+    return TRUE;
+  case PSN_RESET:
+    HandleDialogCommand(page, MAKEWPARAM(IDCANCEL, PAGE_COMMAND_MARK), 0, table, count);
+    return TRUE;
+  case PSN_HELP:
+    gHelpContext = helpTopic;
+    ShowHelpTopic(helpTopic);
+    gHelpUsed = 1;
+    return TRUE;
+  }
+  return FALSE;
 }

@@ -1038,3 +1038,15 @@
 #define IDS_APR_SEARCH 334
 #define IDS_APR_NOT_FOUND 335
 #define IDS_APR_BAD_CALL 336
+/* ICC Profile Options sheet: pages, texts (9700-9739) and unnamed statics
+ * (7200-7219); its controls keep the numbers of its binding table (661-769). */
+#define IDD_INPUT_PROFILES 2462
+#define IDD_SIMULATION_PROFILES 2464
+#define IDS_TITLE_ICC_SHEET 9700
+#define IDS_PAGE_INPUT_PROFILES 9701
+#define IDS_PAGE_SIMULATION_PROFILES 9702
+#define IDS_PROFILE_ON 9703
+#define IDS_PROFILE_OFF 9704
+#define IDS_DEVICE_LINK 9705
+#define IDS_INTENT_FIRST 9706 /* 9706-9709: Perceptual ... Absolute Colorimetric */
+#define IDS_ICC_LABEL_FIRST 9710 /* 9710-9722, in the order of the pages' label tables */

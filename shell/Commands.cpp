@@ -425,6 +425,7 @@ static LRESULT OnInkBalance(HWND, WORD, LPARAM) { return ShowRgbOptsDialog(), 0;
 static LRESULT OnMiscellaneous(HWND, WORD, LPARAM) { return ShowMiscOptsDialog(), 0; }
 static LRESULT OnWindowOptions(HWND, WORD, LPARAM) { return ShowWinOptsDialog(), 0; }
 static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(), 0; }
+static LRESULT OnIccProfileOptions(HWND, WORD, LPARAM lParam) { return OnIccProfileCommand(lParam), 0; }
 
 // ---- The table -------------------------------------------------------------
 
@@ -461,7 +462,7 @@ static const MainCommandRow kMainCommands[] = {
     NOT_YET(CMD_PRINTER_OPTIONS, CMDSEND_USER, 0, 0),
     OWN(CMD_POSTSCRIPT_OPTIONS, CMDSEND_USER, 0, 0, OnPostScriptOptions),
     NOT_IMPLEMENTED(26),
-    NOT_YET(CMD_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0, OnIccProfileOptions), // also the deferred apply
     NOT_YET(CMD_COLOR_ADJUSTMENTS, CMDSEND_USER, 0, 0),
     NOT_YET(CMD_LINEARIZATION_OPTIONS, CMDSEND_USER, 0, 0),
     OWN(CMD_INK_BALANCE, CMDSEND_USER, 0, 0, OnInkBalance),

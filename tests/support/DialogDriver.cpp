@@ -1,5 +1,7 @@
 // Test support: the thread-timer dialog driver (see DialogDriver.h).
 #include "support/DialogDriver.h"
+#include <commctrl.h>
+#include <prsht.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -44,6 +46,24 @@ DialogStep Call(std::function<void(HWND)> call) {
   return s;
 }
 
+DialogStep ChooseFile(const std::string& path) {
+  DialogStep s{DialogStep::FILE};
+  s.text = path;
+  return s;
+}
+DialogStep Drag(int id, POINT from, POINT to) {
+  DialogStep s{DialogStep::DRAG};
+  s.id = id;
+  s.from = from;
+  s.to = to;
+  return s;
+}
+DialogStep TurnPage(int page) {
+  DialogStep s{DialogStep::PAGE};
+  s.index = page;
+  return s;
+}
+
 bool ParseDialogStep(const std::string& text, DialogStep* step) {
   auto after = [&](const char* prefix) { return text.compare(0, strlen(prefix), prefix) == 0; };
   size_t colon = text.find(':'), equals = text.find('=');
@@ -58,6 +78,13 @@ bool ParseDialogStep(const std::string& text, DialogStep* step) {
   if (after("click:")) return *step = Click(id), true;
   if (after("focus:")) return *step = Focus(id), true;
   if (after("command:")) return *step = Command(id), true;
+  if (after("file:")) return *step = ChooseFile(rest), true;
+  if (after("page:")) return *step = TurnPage(id), true;
+  if (after("drag:") && equals != std::string::npos) {
+    POINT from, to;
+    if (sscanf(text.c_str() + equals + 1, "%ld,%ld>%ld,%ld", &from.x, &from.y, &to.x, &to.y) != 4) return false;
+    return *step = Drag(id, from, to), true;
+  }
   if (after("answer:")) {
     int button = rest == "yes" ? IDYES : rest == "no" ? IDNO : rest == "ok" ? IDOK : 0;
     if (!button) return false;
@@ -140,18 +167,45 @@ void DialogDriver::Step() {
   while (next_ < steps_.size() && steps_[next_].kind == DialogStep::ANSWER) answers_.push_back(steps_[next_++].index);
   if (next_ >= steps_.size()) return;
   DialogStep& step = steps_[next_++];
+  // A property sheet's controls are those of the page it shows.
+  HWND owner = front;
   HWND control = GetDlgItem(front, step.id);
+  HWND page = FindWindowExA(front, nullptr, "SysTabControl32", nullptr)
+                  ? (HWND)SendMessageA(front, PSM_GETCURRENTPAGEHWND, 0, 0)
+                  : nullptr;
+  if (page && (!control || step.id > IDHELP)) {
+    if (HWND inPage = GetDlgItem(page, step.id)) control = inPage, owner = page;
+  }
   switch (step.kind) {
   case DialogStep::TEXT:
     SetFocus(control);
     SetWindowTextA(control, step.text.c_str());
-    SendMessageA(front, WM_NEXTDLGCTL, 0, FALSE);
+    SendMessageA(owner, WM_NEXTDLGCTL, 0, FALSE);
     break;
   case DialogStep::CLICK: SendMessageA(control, BM_CLICK, 0, 0); break;
   case DialogStep::SELECT:
     SendMessageA(control, CB_SETCURSEL, step.index, 0);
-    SendMessageA(front, WM_COMMAND, MAKEWPARAM(step.id, CBN_SELCHANGE), (LPARAM)control);
+    SendMessageA(owner, WM_COMMAND, MAKEWPARAM(step.id, CBN_SELCHANGE), (LPARAM)control);
     break;
+  case DialogStep::FILE: {
+    // The name field of the explorer-style dialog, or of the old one.
+    HWND name = GetDlgItem(front, 1148);
+    if (!name) name = GetDlgItem(front, 1152);
+    if (HWND edit = name ? FindWindowExA(name, nullptr, "Edit", nullptr) : nullptr) name = edit;
+    SetWindowTextA(name, step.text.c_str());
+    PostMessageA(front, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), (LPARAM)GetDlgItem(front, IDOK));
+    break;
+  }
+  case DialogStep::DRAG: {
+    LPARAM at = MAKELPARAM(step.from.x, step.from.y), to = MAKELPARAM(step.to.x, step.to.y);
+    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    Sleep(350); // past a drag delay
+    SendMessageA(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((step.from.x + step.to.x) / 2, (step.from.y + step.to.y) / 2));
+    SendMessageA(control, WM_MOUSEMOVE, MK_LBUTTON, to);
+    SendMessageA(control, WM_LBUTTONUP, 0, to);
+    break;
+  }
+  case DialogStep::PAGE: SendMessageA(front, PSM_SETCURSEL, step.index, 0); break;
   case DialogStep::COMMAND: PostMessageA(front, WM_COMMAND, step.id, 0); break;
   case DialogStep::FOCUS: SetFocus(control); break;
   case DialogStep::CALL: step.call(front); break;

@@ -11,16 +11,21 @@
 #include <vector>
 
 struct DialogStep {
-  enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL } kind;
+  enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL, FILE, DRAG, PAGE } kind;
   int id = 0;            // control id (COMMAND: the command id, 3 OK or 2 Cancel)
   std::string text;      // TEXT: the text typed
-  int index = 0;         // SELECT: the item; ANSWER: the button (IDOK, IDYES, IDNO)
+  int index = 0;         // SELECT: the item; ANSWER: the button (IDOK, IDYES, IDNO); PAGE: the page
+  POINT from = {}, to = {}; // DRAG: client coordinates of the press and the release
   std::function<void(HWND dialog)> call; // CALL: runs on the dialog in front
 };
 
 // Steps as the dlgcheck tool writes them: "text:ID=VALUE", "click:ID",
 // "select:ID=INDEX", "answer:yes|no|ok", "focus:ID", "command:ID", "ok" (3),
-// "cancel" (2).
+// "cancel" (2), "file:PATH" (types PATH into the common file dialog in front
+// and confirms it), "drag:ID=X,Y>X,Y" (presses the left button at X,Y of the
+// control, moves to the second point and releases it there) and "page:N"
+// (turns a property sheet to its page N). In a property sheet a control id
+// names a control of the page shown.
 // False (and the step left out) when text is not one of them.
 bool ParseDialogStep(const std::string& text, DialogStep* step);
 
@@ -31,6 +36,9 @@ DialogStep Command(int id);
 DialogStep Answer(int button);
 DialogStep Focus(int id);
 DialogStep Call(std::function<void(HWND dialog)> call);
+DialogStep ChooseFile(const std::string& path);
+DialogStep Drag(int id, POINT from, POINT to);
+DialogStep TurnPage(int page);
 
 class DialogDriver {
 public:

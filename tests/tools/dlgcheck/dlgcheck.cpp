@@ -12,13 +12,16 @@
 //   dlgcheck set --folder DIR --command N [--line TEXT] STEP... [ok|cancel]
 // opens the dialog of command N and takes the steps ("text:ID=VALUE",
 // "click:ID", "select:ID=INDEX", "answer:yes|no|ok" for the next box,
-// "focus:ID", "ok" and "cancel" for the dialog in front), prints each message
+// "focus:ID", "file:PATH" for a file dialog, "drag:ID=X,Y>X,Y", "page:N" for
+// a property sheet, "ok" and "cancel" for the dialog in front), prints each message
 // box as "box ID: text" and the final state of every control as
 // "control ID: text [checked] [disabled]", ends the dialog with the last step
 // (Cancel when that is not ok or cancel), prints "job: PATH" when a job file
 // was opened, writes TEXT to the messages window
 // when given, and closes the program, which writes qmmarlo.ini.
 #include <windows.h>
+#include <commctrl.h>
+#include <prsht.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -203,7 +206,9 @@ static bool CaptureDialog(HWND dialog, const std::string& path, std::vector<std:
   return varied;
 }
 
-static std::vector<std::string> CheckLayout(HWND dialog, const std::string& picture) {
+// dialog: the dialog or page whose controls are checked; window: what is
+// photographed (the dialog, or the property sheet around the page).
+static std::vector<std::string> CheckLayout(HWND dialog, HWND window, const std::string& picture) {
   std::vector<std::string> faults;
   RECT client;
   GetClientRect(dialog, &client);
@@ -222,8 +227,8 @@ static std::vector<std::string> CheckLayout(HWND dialog, const std::string& pict
     }
   }
   // Let the dialog finish painting before it is photographed.
-  RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
-  CaptureDialog(dialog, picture, &faults);
+  RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
+  CaptureDialog(window, picture, &faults);
   return faults;
 }
 
@@ -235,6 +240,8 @@ struct DialogOpening {
   std::vector<int> clicks;   // buttons clicked on the way (nested dialogs)
   UINT titleId;              // string id of its title, 0: the template's own
   const char* title;         // the template's own title
+  int page = -1;             // a property sheet's page: its index
+  int pages = 0;             // ... and the sheet's page count
 };
 static const DialogOpening kDialogs[] = {
     {"OUTOPTS", CMD_OUTPUT_OPTIONS, {}, IDS_TITLE_OUTOPTS, nullptr},
@@ -245,6 +252,8 @@ static const DialogOpening kDialogs[] = {
     {"RGBOPTS", CMD_INK_BALANCE, {}, IDS_TITLE_RGBOPTS, nullptr},
     {"MARLOSUPPORT", CMD_PRINTER_SUPPORT, {}, 0, "Marlo Technical Support"},
     {"DIROPEN", CMD_OUTPUT_OPTIONS, {346}, 0, "Select a Directory"},
+    {"2462", CMD_ICC_PROFILE_OPTIONS, {}, IDS_TITLE_ICC_SHEET, nullptr, 0, 2},
+    {"2464", CMD_ICC_PROFILE_OPTIONS, {}, IDS_TITLE_ICC_SHEET, nullptr, 1, 2},
 };
 
 static std::string ExpectedTitle(const DialogOpening& d) {
@@ -344,12 +353,26 @@ static int Shot(int argc, char** argv) {
       bool looked = false;
       std::vector<DialogStep> steps;
       for (int id : opening->clicks) steps.push_back(Click(id));
+      if (opening->page >= 0) steps.push_back(TurnPage(opening->page));
       steps.push_back(Call([&](HWND dialog) {
         char title[256] = "";
         GetWindowTextA(dialog, title, sizeof title);
         looked = ExpectedTitle(*opening) == title;
-        if (looked) faults = CheckLayout(dialog, shots + "\\" + name + ".bmp");
-        else faults.push_back(std::string("the dialog in front is \"") + title + "\"");
+        HWND checked = dialog;
+        if (looked && opening->page >= 0) {
+          HWND tabs = FindWindowExA(dialog, nullptr, "SysTabControl32", nullptr);
+          int pages = tabs ? (int)SendMessageA(tabs, TCM_GETITEMCOUNT, 0, 0) : 0;
+          if (pages != opening->pages)
+            faults.push_back("the sheet has " + std::to_string(pages) + " pages, not " + std::to_string(opening->pages));
+          checked = (HWND)SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0);
+          if (!checked) faults.push_back("the sheet shows no page");
+        }
+        if (looked && checked) {
+          std::vector<std::string> layout = CheckLayout(checked, dialog, shots + "\\" + name + ".bmp");
+          faults.insert(faults.end(), layout.begin(), layout.end());
+        } else if (!looked) {
+          faults.push_back(std::string("the dialog in front is \"") + title + "\"");
+        }
       }));
       for (size_t i = 0; i <= opening->clicks.size(); i++) steps.push_back(Command(IDCANCEL));
       DialogDriver driver(steps, 20000);
@@ -402,7 +425,11 @@ static int Set(int argc, char** argv) {
   if (!ends) steps.push_back(Command(IDCANCEL));
   std::vector<std::string> states;
   steps.insert(steps.end() - 1, Call([&](HWND dialog) {
-    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    // A property sheet: the controls of the page it shows.
+    HWND page = FindWindowExA(dialog, nullptr, "SysTabControl32", nullptr)
+                    ? (HWND)SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0)
+                    : nullptr;
+    for (HWND child = GetWindow(page ? page : dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
       if (GetDlgCtrlID(child) > 0) states.push_back(ControlState(child));
   }));
   bool finished = false;
