@@ -206,7 +206,13 @@ void DialogDriver::Step() {
     break;
   }
   case DialogStep::PAGE: SendMessageA(front, PSM_SETCURSEL, step.index, 0); break;
-  case DialogStep::COMMAND: PostMessageA(front, WM_COMMAND, step.id, 0); break;
+  case DialogStep::COMMAND:
+    // A property sheet's own buttons: OK (1, or the dialogs' Save 3) and Cancel.
+    if (page && (step.id == IDOK || step.id == 3 || step.id == IDCANCEL))
+      PostMessageA(front, PSM_PRESSBUTTON, step.id == IDCANCEL ? PSBTN_CANCEL : PSBTN_OK, 0);
+    else
+      PostMessageA(front, WM_COMMAND, step.id, 0);
+    break;
   case DialogStep::FOCUS: SetFocus(control); break;
   case DialogStep::CALL: step.call(front); break;
   default: break;
