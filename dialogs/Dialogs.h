@@ -37,6 +37,10 @@ void ExchangeIccProfileSettings(int load);
 int MarkChangedIccProfiles(int toActive);
 extern int32_t gIccOffForNextPrint;   // colour correction off for the next print only
 extern int32_t gMonitorProfileActive; // the monitor slot has a profile and is on
+// The Color Adjustments families: the adjustment block (ink limits, finish,
+// screening, InkDensity) and the 19 tone curves with their power forms.
+void ExchangeColorAdjustmentSettings(int load);
+void ExchangeColorCurves(int load);
 // Puts this module's routines into their slots of gDeferredExchanges.
 void RegisterDialogExchanges();
 
@@ -51,6 +55,7 @@ int ShowRgbOptsDialog();
 // The property sheets of the colour options (also opened from the job-queue
 // window); 0 when the common controls cannot be loaded.
 int ShowIccProfileSheet();
+int ShowColorAdjustmentsSheet();
 // Command 27: the sheet, or (lParam from ExchangeIccProfileSettings) the
 // deferred apply of its working copies.
 int OnIccProfileCommand(LPARAM parameter);

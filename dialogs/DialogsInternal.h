@@ -74,3 +74,16 @@ void DrawColorSwatch(HWND window, HDC dc, int left, int top, int right, int bott
 
 // ---- Colour management: the curve graphs ----
 // DrawCurveGraph: colour/Colour.h
+
+// ---- The curve editor ----
+// Point i (0..20) of the power form of a curve value (exponent in 1/100), in
+// 1/100 %: round(10000 x (i x 0.05)^(value / 100)).
+int32_t GeneratedCurvePoint(int i, int curveValue);
+// Moves the held point (index held) of points to the dragged position at
+// (pixels of the graph whose plot frame is frame): to the grid position under
+// it when that is free, else to the nearest free position back toward the
+// held point (or the held point's own). The point's new index.
+int DragCurvePoint(uint32_t* points, int held, POINT at, const RECT& frame);
+// The title of the Color Adjustments page's channel box k (0..3); 0 when the
+// printer's ink group names no ink there.
+int AdjustmentChannelTitle(int k, char* title, int size);

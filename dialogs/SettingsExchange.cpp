@@ -103,6 +103,8 @@ void RegisterDialogExchanges() {
   gDeferredExchanges[EXCHANGE_MISC_OPTS] = ExchangeMiscOptsSettings;
   gDeferredExchanges[EXCHANGE_FONT_CANCEL] = ExchangeFontCancelSetting;
   gDeferredExchanges[EXCHANGE_ICC_PROFILE] = ExchangeIccProfileSettings;
+  gDeferredExchanges[EXCHANGE_COLOR_ADJUSTMENT] = ExchangeColorAdjustmentSettings;
+  gDeferredExchanges[EXCHANGE_COLOR_CURVES] = ExchangeColorCurves;
 }
 
 // The routines are in their slots before the main window loads the working copies.

@@ -1050,3 +1050,16 @@
 #define IDS_DEVICE_LINK 9705
 #define IDS_INTENT_FIRST 9706 /* 9706-9709: Perceptual ... Absolute Colorimetric */
 #define IDS_ICC_LABEL_FIRST 9710 /* 9710-9722, in the order of the pages' label tables */
+/* Color Adjustments sheet and the curve editor: pages, texts (9740-9779) and
+ * unnamed statics (7230-7299); controls keep their binding tables' numbers
+ * (501-528, 602-626, 1751-1788, 3309, 4814-4817). */
+#define IDD_ADJUSTMENTS 2472
+#define IDS_TITLE_ADJUSTMENTS_SHEET 9740
+#define IDS_PAGE_ADJUSTMENTS 9741
+#define IDS_TITLE_EDIT_CURVE 9742
+#define IDS_WORD_CURVE 9743
+#define IDS_WORD_BRIGHTNESS 9744
+#define IDS_PROCESS_INK_FIRST 9745 /* 9745-9748: the process inks' default names */
+#define IDS_ADJUST_LABEL_FIRST 9750 /* 9750-9752, in the order of the page's label table */
+#define IDS_CURVE_LABEL_FIRST 9753 /* 9753-9758, in the order of the editor's label table */
+#define IDS_CURVE_POINT_LABEL_FIRST 9759 /* 9759-9779: "0% =" ... "100% =" */

@@ -426,6 +426,7 @@ static LRESULT OnMiscellaneous(HWND, WORD, LPARAM) { return ShowMiscOptsDialog()
 static LRESULT OnWindowOptions(HWND, WORD, LPARAM) { return ShowWinOptsDialog(), 0; }
 static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(), 0; }
 static LRESULT OnIccProfileOptions(HWND, WORD, LPARAM lParam) { return OnIccProfileCommand(lParam), 0; }
+static LRESULT OnColorAdjustments(HWND, WORD, LPARAM) { return ShowColorAdjustmentsSheet(), 0; }
 
 // ---- The table -------------------------------------------------------------
 
@@ -463,7 +464,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_POSTSCRIPT_OPTIONS, CMDSEND_USER, 0, 0, OnPostScriptOptions),
     NOT_IMPLEMENTED(26),
     OWN(CMD_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0, OnIccProfileOptions), // also the deferred apply
-    NOT_YET(CMD_COLOR_ADJUSTMENTS, CMDSEND_USER, 0, 0),
+    OWN(CMD_COLOR_ADJUSTMENTS, CMDSEND_USER, 0, 0, OnColorAdjustments),
     NOT_YET(CMD_LINEARIZATION_OPTIONS, CMDSEND_USER, 0, 0),
     OWN(CMD_INK_BALANCE, CMDSEND_USER, 0, 0, OnInkBalance),
     NOT_YET(CMD_SPOT_COLOR_DEFINITIONS, CMDSEND_USER, 0, 0),

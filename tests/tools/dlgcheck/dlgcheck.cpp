@@ -13,7 +13,8 @@
 // opens the dialog of command N and takes the steps ("text:ID=VALUE",
 // "click:ID", "select:ID=INDEX", "answer:yes|no|ok" for the next box,
 // "focus:ID", "file:PATH" for a file dialog, "drag:ID=X,Y>X,Y", "page:N" for
-// a property sheet, "ok" and "cancel" for the dialog in front), prints each message
+// a property sheet, "ok" and "cancel" for the dialog in front, "states" to
+// read the controls there rather than before the last step), prints each message
 // box as "box ID: text" and the final state of every control as
 // "control ID: text [checked] [disabled]", ends the dialog with the last step
 // (Cancel when that is not ok or cancel), prints "job: PATH" when a job file
@@ -254,6 +255,8 @@ static const DialogOpening kDialogs[] = {
     {"DIROPEN", CMD_OUTPUT_OPTIONS, {346}, 0, "Select a Directory"},
     {"2462", CMD_ICC_PROFILE_OPTIONS, {}, IDS_TITLE_ICC_SHEET, nullptr, 0, 2},
     {"2464", CMD_ICC_PROFILE_OPTIONS, {}, IDS_TITLE_ICC_SHEET, nullptr, 1, 2},
+    {"2472", CMD_COLOR_ADJUSTMENTS, {}, IDS_TITLE_ADJUSTMENTS_SHEET, nullptr, 0, 1},
+    {"EDITCURVE", CMD_COLOR_ADJUSTMENTS, {612}, IDS_TITLE_EDIT_CURVE, nullptr},
 };
 
 static std::string ExpectedTitle(const DialogOpening& d) {
@@ -398,6 +401,17 @@ static int Set(int argc, char** argv) {
   const char* line = nullptr;
   int command = 0;
   std::vector<DialogStep> steps;
+  std::vector<std::string> states;
+  bool recorded = false; // a "states" step was given
+  // The controls of the dialog in front; of a property sheet, those of the
+  // page it shows.
+  auto recordStates = [&states](HWND dialog) {
+    HWND page = FindWindowExA(dialog, nullptr, "SysTabControl32", nullptr)
+                    ? (HWND)SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0)
+                    : nullptr;
+    for (HWND child = GetWindow(page ? page : dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+      if (GetDlgCtrlID(child) > 0) states.push_back(ControlState(child));
+  };
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
     if (arg == "--folder" && i + 1 < argc) {
@@ -406,6 +420,9 @@ static int Set(int argc, char** argv) {
       command = atoi(argv[++i]);
     } else if (arg == "--line" && i + 1 < argc) {
       line = argv[++i];
+    } else if (arg == "states") {
+      steps.push_back(Call(recordStates));
+      recorded = true;
     } else {
       DialogStep step;
       if (!ParseDialogStep(arg, &step)) {
@@ -423,15 +440,7 @@ static int Set(int argc, char** argv) {
   // controls are read just before it.
   bool ends = !steps.empty() && steps.back().kind == DialogStep::COMMAND;
   if (!ends) steps.push_back(Command(IDCANCEL));
-  std::vector<std::string> states;
-  steps.insert(steps.end() - 1, Call([&](HWND dialog) {
-    // A property sheet: the controls of the page it shows.
-    HWND page = FindWindowExA(dialog, nullptr, "SysTabControl32", nullptr)
-                    ? (HWND)SendMessageA(dialog, PSM_GETCURRENTPAGEHWND, 0, 0)
-                    : nullptr;
-    for (HWND child = GetWindow(page ? page : dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-      if (GetDlgCtrlID(child) > 0) states.push_back(ControlState(child));
-  }));
+  if (!recorded) steps.insert(steps.end() - 1, Call(recordStates));
   bool finished = false;
   bool timedOut = false;
   Run run;

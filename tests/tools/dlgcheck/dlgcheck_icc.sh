@@ -66,6 +66,7 @@ set_sheet() {
   if ! timeout 90 wine "$DLGCHECK" set --folder "$F" --command 27 "$@" >"$WORK/out.txt" 2>&1; then
     bad "$name: dlgcheck set failed"; cat "$WORK/out.txt"; return 1
   fi
+  sed -i 's/\r$//' "$WORK/out.txt"
 }
 has() { grep -qxF -- "$2" "$WORK/out.txt" || { bad "$1: no line '$2'"; grep -E "^(box|control 7[0-6][0-9]:)" "$WORK/out.txt"; }; }
 ini_has() { grep -qF -- "$2" "$F/qmmarlo.ini" || { bad "$1: the settings lack '$2'"; grep ICCProfileIn_RGBImage "$F/qmmarlo.ini"; }; }
