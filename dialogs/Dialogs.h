@@ -41,6 +41,9 @@ extern int32_t gMonitorProfileActive; // the monitor slot has a profile and is o
 // screening, InkDensity) and the 19 tone curves with their power forms.
 void ExchangeColorAdjustmentSettings(int load);
 void ExchangeColorCurves(int load);
+// The Linearization Options family: the "Linearize" settings, their value
+// blocks and the per-channel tables.
+void ExchangeLinearizationSettings(int load);
 // Puts this module's routines into their slots of gDeferredExchanges.
 void RegisterDialogExchanges();
 
@@ -56,6 +59,7 @@ int ShowRgbOptsDialog();
 // window); 0 when the common controls cannot be loaded.
 int ShowIccProfileSheet();
 int ShowColorAdjustmentsSheet();
+int ShowLinearizationSheet();
 // Command 27: the sheet, or (lParam from ExchangeIccProfileSettings) the
 // deferred apply of its working copies.
 int OnIccProfileCommand(LPARAM parameter);

@@ -31,6 +31,9 @@ extern uint16_t gPendingFileInfoAction;  // FILEINFO button waiting for the wind
 extern HWND gFileInfoWindow;             // the modeless FILEINFO window, or null
 
 // ---- Spooler queues: SpoolQueueFolderAtom (shell/SpoolerFile.h) ----
+// Copies a file into the current spool queue's monitored folder, as a
+// calibration job when calibration is set. 1 copied, 0 not.
+int CopyFileToQueue(const char* path, int calibration);
 
 // ---- Launching ----
 // Neither the job thread nor a spooler scan runs: edits take effect at once.

@@ -105,6 +105,7 @@ void RegisterDialogExchanges() {
   gDeferredExchanges[EXCHANGE_ICC_PROFILE] = ExchangeIccProfileSettings;
   gDeferredExchanges[EXCHANGE_COLOR_ADJUSTMENT] = ExchangeColorAdjustmentSettings;
   gDeferredExchanges[EXCHANGE_COLOR_CURVES] = ExchangeColorCurves;
+  gDeferredExchanges[EXCHANGE_LINEARIZATION] = ExchangeLinearizationSettings;
 }
 
 // The routines are in their slots before the main window loads the working copies.

@@ -1063,3 +1063,16 @@
 #define IDS_ADJUST_LABEL_FIRST 9750 /* 9750-9752, in the order of the page's label table */
 #define IDS_CURVE_LABEL_FIRST 9753 /* 9753-9758, in the order of the editor's label table */
 #define IDS_CURVE_POINT_LABEL_FIRST 9759 /* 9759-9779: "0% =" ... "100% =" */
+/* Linearization Options sheet: pages, texts (9780-9819) and unnamed statics
+ * (7300-7319); controls keep their binding table's numbers (1411-1714). */
+#define IDD_LIN_GENERAL 2486
+#define IDD_LIN_HUEGAUGE 2488
+#define IDS_TITLE_LIN_SHEET 9780
+#define IDS_PAGE_LIN_GENERAL 9781
+#define IDS_PAGE_LIN_HUEGAUGE 9782
+#define IDS_LIN_TARGET_SENT 9783
+#define IDS_HUEGAUGE_NOT_FOUND 9784
+#define IDS_HUEGAUGE_NOT_STARTED 9785
+#define IDS_LIN_DMAX_QUESTION 9786
+#define IDS_LIN_METHOD_FIRST 9787 /* 9787-9788: the chroma methods */
+#define IDS_LIN_LABEL_FIRST 9790 /* 9790-9808, in the order of the pages' label tables */

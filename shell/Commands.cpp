@@ -427,6 +427,7 @@ static LRESULT OnWindowOptions(HWND, WORD, LPARAM) { return ShowWinOptsDialog(),
 static LRESULT OnPrinterSupport(HWND, WORD, LPARAM) { return ShowMarloSupportDialog(), 0; }
 static LRESULT OnIccProfileOptions(HWND, WORD, LPARAM lParam) { return OnIccProfileCommand(lParam), 0; }
 static LRESULT OnColorAdjustments(HWND, WORD, LPARAM) { return ShowColorAdjustmentsSheet(), 0; }
+static LRESULT OnLinearizationOptions(HWND, WORD, LPARAM) { return ShowLinearizationSheet(), 0; }
 
 // ---- The table -------------------------------------------------------------
 
@@ -465,7 +466,7 @@ static const MainCommandRow kMainCommands[] = {
     NOT_IMPLEMENTED(26),
     OWN(CMD_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0, OnIccProfileOptions), // also the deferred apply
     OWN(CMD_COLOR_ADJUSTMENTS, CMDSEND_USER, 0, 0, OnColorAdjustments),
-    NOT_YET(CMD_LINEARIZATION_OPTIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_LINEARIZATION_OPTIONS, CMDSEND_USER, 0, 0, OnLinearizationOptions),
     OWN(CMD_INK_BALANCE, CMDSEND_USER, 0, 0, OnInkBalance),
     NOT_YET(CMD_SPOT_COLOR_DEFINITIONS, CMDSEND_USER, 0, 0),
     NAMED_NOT_IMPLEMENTED(CMD_FONT_MAINTENANCE),

@@ -14,7 +14,8 @@
 // "click:ID", "select:ID=INDEX", "answer:yes|no|ok" for the next box,
 // "focus:ID", "file:PATH" for a file dialog, "drag:ID=X,Y>X,Y", "page:N" for
 // a property sheet, "ok" and "cancel" for the dialog in front, "states" to
-// read the controls there rather than before the last step), prints each message
+// read the controls there rather than before the last step, "closes" after a
+// step that closes the dialog itself), prints each message
 // box as "box ID: text" and the final state of every control as
 // "control ID: text [checked] [disabled]", ends the dialog with the last step
 // (Cancel when that is not ok or cancel), prints "job: PATH" when a job file
@@ -257,6 +258,8 @@ static const DialogOpening kDialogs[] = {
     {"2464", CMD_ICC_PROFILE_OPTIONS, {}, IDS_TITLE_ICC_SHEET, nullptr, 1, 2},
     {"2472", CMD_COLOR_ADJUSTMENTS, {}, IDS_TITLE_ADJUSTMENTS_SHEET, nullptr, 0, 1},
     {"EDITCURVE", CMD_COLOR_ADJUSTMENTS, {612}, IDS_TITLE_EDIT_CURVE, nullptr},
+    {"2486", CMD_LINEARIZATION_OPTIONS, {}, IDS_TITLE_LIN_SHEET, nullptr, 0, 2},
+    {"2488", CMD_LINEARIZATION_OPTIONS, {}, IDS_TITLE_LIN_SHEET, nullptr, 1, 2},
 };
 
 static std::string ExpectedTitle(const DialogOpening& d) {
@@ -403,6 +406,7 @@ static int Set(int argc, char** argv) {
   std::vector<DialogStep> steps;
   std::vector<std::string> states;
   bool recorded = false; // a "states" step was given
+  bool closes = false;   // the last step closes the dialog: no Cancel after it
   // The controls of the dialog in front; of a property sheet, those of the
   // page it shows.
   auto recordStates = [&states](HWND dialog) {
@@ -420,6 +424,8 @@ static int Set(int argc, char** argv) {
       command = atoi(argv[++i]);
     } else if (arg == "--line" && i + 1 < argc) {
       line = argv[++i];
+    } else if (arg == "closes") { // the step before closes the dialog itself
+      closes = true;
     } else if (arg == "states") {
       steps.push_back(Call(recordStates));
       recorded = true;
@@ -438,9 +444,9 @@ static int Set(int argc, char** argv) {
   }
   // The last step ends the dialog (Cancel when it is not ok or cancel); the
   // controls are read just before it.
-  bool ends = !steps.empty() && steps.back().kind == DialogStep::COMMAND;
+  bool ends = closes || (!steps.empty() && steps.back().kind == DialogStep::COMMAND);
   if (!ends) steps.push_back(Command(IDCANCEL));
-  if (!recorded) steps.insert(steps.end() - 1, Call(recordStates));
+  if (!recorded && !steps.empty()) steps.insert(steps.end() - 1, Call(recordStates));
   bool finished = false;
   bool timedOut = false;
   Run run;
