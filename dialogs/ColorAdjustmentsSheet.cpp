@@ -46,13 +46,6 @@ static bool sAdjustmentLoaded, sCurvesLoaded;
 static int32_t* const kAngles[8] = {&HTCyanAngle,  &HTMagentaAngle, &HTYellowAngle, &HTBlackAngle,
                                     &HTSpot1Angle, &HTSpot2Angle,   &HTSpot3Angle,  &HTSpot4Angle};
 
-template <typename A, typename W> static void Copy(int load, A& active, W& working) {
-  if (load)
-    working = (W)active;
-  else
-    active = (A)working;
-}
-
 static void ClearSeparationModes() {
   HTLayers = HTPrintComposite = HTLayoutSeparations = HTSeparationInColor = 0;
   gAdjustmentWork.HTLayers = gAdjustmentWork.HTPrintComposite = gAdjustmentWork.HTLayoutSeparations = 0;
@@ -71,17 +64,17 @@ void ExchangeColorAdjustmentSettings(int load) {
     InkLimit[0] = w.InkLimit[0];
     InkLimitBlack[0] = w.InkLimitBlack[0];
   }
-  Copy(load, InkLimit[1], w.InkLimit[1]);
-  Copy(load, InkLimitBlack[1], w.InkLimitBlack[1]);
-  Copy(load, Finish, w.Finish);
-  Copy(load, Sharpness, w.Sharpness);
-  Copy(load, ExtraChannelPolarity, w.ExtraChannelPolarity);
-  Copy(load, AccurateScreens, w.AccurateScreens);
-  Copy(load, HTAdjustRuling, w.HTAdjustRuling);
-  Copy(load, HTRuling, w.HTRuling);
-  Copy(load, HTDotName, w.HTDotName);
-  for (int i = 0; i < 8; i++) Copy(load, *kAngles[i], w.Angles[i]);
-  for (int i = 0; i < 10; i++) Copy(load, InkDensity[i], w.InkDensity[i]);
+  ExchangeSetting(load, InkLimit[1], w.InkLimit[1]);
+  ExchangeSetting(load, InkLimitBlack[1], w.InkLimitBlack[1]);
+  ExchangeSetting(load, Finish, w.Finish);
+  ExchangeSetting(load, Sharpness, w.Sharpness);
+  ExchangeSetting(load, ExtraChannelPolarity, w.ExtraChannelPolarity);
+  ExchangeSetting(load, AccurateScreens, w.AccurateScreens);
+  ExchangeSetting(load, HTAdjustRuling, w.HTAdjustRuling);
+  ExchangeSetting(load, HTRuling, w.HTRuling);
+  ExchangeSetting(load, HTDotName, w.HTDotName);
+  for (int i = 0; i < 8; i++) ExchangeSetting(load, *kAngles[i], w.Angles[i]);
+  for (int i = 0; i < 10; i++) ExchangeSetting(load, InkDensity[i], w.InkDensity[i]);
   // A settings file without InkDensity leaves 0, which the colour code takes
   // as full ink: the page shows it as 100 %, not as a value below its minimum
   // that OK would clamp to 10 %.
@@ -90,9 +83,11 @@ void ExchangeColorAdjustmentSettings(int load) {
       if (w.InkDensity[i] == 0) w.InkDensity[i] = 10000;
   w.InkDensity[kScratchInk] = 10000;
   if (load) {
-    HTLayers = HTPrintComposite = HTLayoutSeparations = 0;
+    // The separation modes start off in the working copies; the active ones
+    // stay as the settings file or the separation dialog left them until an
+    // apply (or the sheet) ends them.
     w.HTLayers = w.HTPrintComposite = w.HTLayoutSeparations = 0;
-    HTSeparationInColor = w.HTSeparationInColor = 1787;
+    w.HTSeparationInColor = 1787;
   } else {
     ClearSeparationModes();
   }
@@ -121,8 +116,8 @@ void ExchangeColorCurves(int load) {
     memcpy(gColorCurves, gColorCurvesWork, sizeof gColorCurves);
   }
   for (int c = 0; c < CURVE_CHANNELS; c++) {
-    if (kUseCurve[c]) Copy(load, *kUseCurve[c], gUseCurveWork[c]);
-    if (kCurveValue[c]) Copy(load, *kCurveValue[c], gCurveValueWork[c]);
+    if (kUseCurve[c]) ExchangeSetting(load, *kUseCurve[c], gUseCurveWork[c]);
+    if (kCurveValue[c]) ExchangeSetting(load, *kCurveValue[c], gCurveValueWork[c]);
   }
 }
 

@@ -9,6 +9,23 @@
 #include <stdint.h>
 #include "dialogs/DialogFramework.h"
 
+// Copies one setting either way: load (1) active -> working, apply (0)
+// working -> active, converting between their widths.
+template <typename A, typename W> inline void ExchangeSetting(int load, A& active, W& working) {
+  if (load)
+    working = (W)active;
+  else
+    active = (A)working;
+}
+
+// The same for a text setting.
+template <size_t N> inline void ExchangeText(int load, char (&active)[N], char (&working)[N]) {
+  if (load)
+    lstrcpynA(working, active, N);
+  else
+    lstrcpynA(active, working, N);
+}
+
 // The File Attributes dialog's size texts, redrawn after a unit change (set
 // by that dialog while it is open; null otherwise).
 extern void (*gRefreshFileAttributeSizes)(HWND dialog);

@@ -49,35 +49,23 @@ static bool sIccLoaded; // the working copies were loaded at least once
 static int32_t* const kTrackPure[6] = {&TrackPureCyan, &TrackPureMagenta, &TrackPureYellow,
                                        &TrackPureRed,  &TrackPureGreen,   &TrackPureBlue};
 
-template <typename A, typename W> static void Copy(int load, A& active, W& working) {
-  if (load)
-    working = (W)active;
-  else
-    active = (A)working;
-}
-
 static void ExchangeSwitches(int load) {
   IccProfileWork& w = gIccWork;
-  Copy(load, ColorBlind, w.ColorBlind);
-  Copy(load, gIccOffForNextPrint, w.IccOffForNextPrint);
-  Copy(load, StopPrintOnError, w.StopPrintOnError);
-  Copy(load, TIFFCorrection, w.TIFFCorrection);
-  Copy(load, UseEmbeddedProfile, w.UseEmbeddedProfile);
-  Copy(load, UseAutoSpot, w.UseAutoSpot);
-  Copy(load, MediaTint, w.MediaTint);
-  Copy(load, LeaveSolid, w.LeaveSolid);
-  Copy(load, GreyDataConversion, w.GreyDataConversion);
-  Copy(load, HueLock, w.HueLock);
-  for (int i = 0; i < 4; i++) Copy(load, HueLockThreshold[i], w.HueLockThreshold[i]);
-  Copy(load, PureHueLock, w.PureHueLock);
-  for (int i = 0; i < 6; i++) Copy(load, *kTrackPure[i], w.TrackPure[i]);
-  if (load) {
-    lstrcpynA(w.DefaultCMSInputPath, DefaultCMSInputPath, 256);
-    lstrcpynA(w.DefaultCMSOutputPath, DefaultCMSOutputPath, 256);
-  } else {
-    lstrcpynA(DefaultCMSInputPath, w.DefaultCMSInputPath, 256);
-    lstrcpynA(DefaultCMSOutputPath, w.DefaultCMSOutputPath, 256);
-  }
+  ExchangeSetting(load, ColorBlind, w.ColorBlind);
+  ExchangeSetting(load, gIccOffForNextPrint, w.IccOffForNextPrint);
+  ExchangeSetting(load, StopPrintOnError, w.StopPrintOnError);
+  ExchangeSetting(load, TIFFCorrection, w.TIFFCorrection);
+  ExchangeSetting(load, UseEmbeddedProfile, w.UseEmbeddedProfile);
+  ExchangeSetting(load, UseAutoSpot, w.UseAutoSpot);
+  ExchangeSetting(load, MediaTint, w.MediaTint);
+  ExchangeSetting(load, LeaveSolid, w.LeaveSolid);
+  ExchangeSetting(load, GreyDataConversion, w.GreyDataConversion);
+  ExchangeSetting(load, HueLock, w.HueLock);
+  for (int i = 0; i < 4; i++) ExchangeSetting(load, HueLockThreshold[i], w.HueLockThreshold[i]);
+  ExchangeSetting(load, PureHueLock, w.PureHueLock);
+  for (int i = 0; i < 6; i++) ExchangeSetting(load, *kTrackPure[i], w.TrackPure[i]);
+  ExchangeText(load, DefaultCMSInputPath, w.DefaultCMSInputPath);
+  ExchangeText(load, DefaultCMSOutputPath, w.DefaultCMSOutputPath);
 }
 
 static void ComputeMonitorProfileActive() {

@@ -52,20 +52,6 @@ struct LinearizationWork {
 static LinearizationWork gLinWork;
 static bool sLinLoaded;
 
-template <typename A, typename W> static void Copy(int load, A& active, W& working) {
-  if (load)
-    working = (W)active;
-  else
-    active = (A)working;
-}
-
-static void CopyText(int load, char* active, char* working) {
-  if (load)
-    lstrcpynA(working, active, 256);
-  else
-    lstrcpynA(active, working, 256);
-}
-
 static void CopyTables(int load, int32_t (*working)[8][kLinTableInts]) {
   for (int set = 0; set < 3; set++)
     for (int c = 0; c < 8; c++) {
@@ -89,22 +75,22 @@ void ExchangeLinearizationSettings(int load) {
           if (channel[k] == 30001) channel[k] = 3000001; // an old file's unset value
     sLinLoaded = true;
   }
-  Copy(load, Linearize, w.Linearize);
-  Copy(load, LinChromaBased, w.LinChromaBased);
-  Copy(load, LinChromaMethod, w.LinChromaMethod[0]);
+  ExchangeSetting(load, Linearize, w.Linearize);
+  ExchangeSetting(load, LinChromaBased, w.LinChromaBased);
+  ExchangeSetting(load, LinChromaMethod, w.LinChromaMethod[0]);
   if (load) w.LinChromaMethod[1] = LinChromaMethod;
-  Copy(load, gIccOffForNextPrint, w.IccOffForNextPrint);
-  Copy(load, LinCancelOnError, w.LinCancelOnError);
-  Copy(load, LinChromaAvailable, w.LinChromaAvailable);
-  Copy(load, LinTarget, w.LinTarget);
+  ExchangeSetting(load, gIccOffForNextPrint, w.IccOffForNextPrint);
+  ExchangeSetting(load, LinCancelOnError, w.LinCancelOnError);
+  ExchangeSetting(load, LinChromaAvailable, w.LinChromaAvailable);
+  ExchangeSetting(load, LinTarget, w.LinTarget);
   for (int set = 0; set < 3; set++)
     for (int c = 0; c < 8; c++)
-      for (int k = 0; k < 5; k++) Copy(load, kLinValues[set][c][k], w.values[set][c][k]);
-  Copy(load, LinUseDmaxSetting, w.LinUseDmaxSetting);
-  Copy(load, LinDmaxMinus, w.LinDmaxMinus);
-  Copy(load, LinDmaxThreshold, w.LinDmaxThreshold);
-  CopyText(load, LinDefaultPath, w.LinDefaultPath);
-  CopyText(load, LinFile, w.LinFile);
+      for (int k = 0; k < 5; k++) ExchangeSetting(load, kLinValues[set][c][k], w.values[set][c][k]);
+  ExchangeSetting(load, LinUseDmaxSetting, w.LinUseDmaxSetting);
+  ExchangeSetting(load, LinDmaxMinus, w.LinDmaxMinus);
+  ExchangeSetting(load, LinDmaxThreshold, w.LinDmaxThreshold);
+  ExchangeText(load, LinDefaultPath, w.LinDefaultPath);
+  ExchangeText(load, LinFile, w.LinFile);
   CopyTables(load, w.tables);
 }
 

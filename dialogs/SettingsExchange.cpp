@@ -34,29 +34,15 @@ struct LoadNote {
 };
 static LoadNote sOutOptsLoaded, sJawsOptsLoaded, sMiscOptsLoaded, sFontCancelLoaded;
 
-// Copies one setting either way: load (1) active -> working, apply (0) working -> active.
-template <typename T> static void Exchange(int load, T& active, T& working) {
-  if (load)
-    working = active;
-  else
-    active = working;
-}
-template <size_t N> static void ExchangeText(int load, char (&active)[N], char (&working)[N]) {
-  if (load)
-    lstrcpynA(working, active, N);
-  else
-    lstrcpynA(active, working, N);
-}
-
 void ExchangeOutOptsSettings(int load) {
   if (!sOutOptsLoaded.Allows(load)) return;
   OutOptsWork& w = gOutOptsWork;
-  Exchange(load, OutputType, w.OutputType);
-  Exchange(load, SaveAndPrint, w.SaveAndPrint);
-  Exchange(load, TiffByteOrder, w.TiffByteOrder);
-  Exchange(load, UsePSResolution, w.UsePSResolution);
-  Exchange(load, OneStripOnly, w.OneStripOnly);
-  Exchange(load, PromptForName, w.PromptForName);
+  ExchangeSetting(load, OutputType, w.OutputType);
+  ExchangeSetting(load, SaveAndPrint, w.SaveAndPrint);
+  ExchangeSetting(load, TiffByteOrder, w.TiffByteOrder);
+  ExchangeSetting(load, UsePSResolution, w.UsePSResolution);
+  ExchangeSetting(load, OneStripOnly, w.OneStripOnly);
+  ExchangeSetting(load, PromptForName, w.PromptForName);
   ExchangeText(load, OutputDirectory, w.OutputDirectory);
   ExchangeText(load, TemporaryDirectory, w.TemporaryDirectory);
   ExchangeText(load, Template, w.Template);
@@ -73,27 +59,27 @@ static void ExchangeSixteen(int load, int32_t& active, int16_t& working) {
 void ExchangeJawsOptsSettings(int load) {
   if (!sJawsOptsLoaded.Allows(load)) return;
   JawsOptsWork& w = gJawsOptsWork;
-  Exchange(load, Rotation, w.Rotation);
+  ExchangeSetting(load, Rotation, w.Rotation);
   ExchangeSixteen(load, CMYK, w.CMYK);
-  Exchange(load, Antialias, w.Antialias);
-  Exchange(load, AntialiasSamples, w.AntialiasSamples);
-  Exchange(load, AntialiasFilter, w.AntialiasFilter);
+  ExchangeSetting(load, Antialias, w.Antialias);
+  ExchangeSetting(load, AntialiasSamples, w.AntialiasSamples);
+  ExchangeSetting(load, AntialiasFilter, w.AntialiasFilter);
   ExchangeSixteen(load, TotalMemory, w.TotalMemory);
   ExchangeSixteen(load, VMMemory, w.VMMemory);
   ExchangeSixteen(load, InitialBuffer, w.InitialBuffer);
-  Exchange(load, CMYKOverprint, w.CMYKOverprint);
-  Exchange(load, BlackOverprint, w.BlackOverprint);
-  Exchange(load, TextOverprint, w.TextOverprint);
+  ExchangeSetting(load, CMYKOverprint, w.CMYKOverprint);
+  ExchangeSetting(load, BlackOverprint, w.BlackOverprint);
+  ExchangeSetting(load, TextOverprint, w.TextOverprint);
 }
 
 void ExchangeMiscOptsSettings(int load) {
   if (!sMiscOptsLoaded.Allows(load)) return;
-  Exchange(load, APRSearch, gMiscOptsWork.APRSearch);
-  Exchange(load, HighResError, gMiscOptsWork.HighResError);
+  ExchangeSetting(load, APRSearch, gMiscOptsWork.APRSearch);
+  ExchangeSetting(load, HighResError, gMiscOptsWork.HighResError);
 }
 
 void ExchangeFontCancelSetting(int load) {
-  if (sFontCancelLoaded.Allows(load)) Exchange(load, FontCancel, gFontCancelWork);
+  if (sFontCancelLoaded.Allows(load)) ExchangeSetting(load, FontCancel, gFontCancelWork);
 }
 
 void RegisterDialogExchanges() {

@@ -12,6 +12,7 @@
 #include "colour/ColourServices.h"
 #include "dialogs/Dialogs.h"
 #include "resources/plovadlg.h"
+#include "shell/MainWindow.h"
 
 namespace {
 
@@ -110,4 +111,50 @@ TEST_CASE("an ICC apply keeps the slots' profiles and switches off those that do
   CHECK(gProfileSlotsEdit[SLOT_CMYK_IMAGE].inUse == 0);
   CHECK(messages.LastText() == IDS_PROFILE_WRONG_SPACE);
   CHECK(messages.LastExtra() == SystemProfile("srgb.icc"));
+}
+
+namespace {
+DWORD gBoxThread; // the thread that raised the last box
+int RecordBoxThread(UINT, UINT, const char*, UINT) {
+  gBoxThread = GetCurrentThreadId();
+  return IDOK;
+}
+LRESULT CALLBACK MainWindowStandIn(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == CMD_ICC_PROFILE_OPTIONS) return OnIccProfileCommand(lParam), 0;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+DWORD WINAPI ApplyFromWorker(LPVOID) {
+  ExchangeIccProfileSettings(0); // as a job's end applies the deferred copies
+  return 0;
+}
+}  // namespace
+
+TEST_CASE("an ICC apply from the job thread runs its profile checks on the main window's thread") {
+  START_COLOUR_TEST();
+  ExchangeIccProfileSettings(1);
+  lstrcpyA(gProfileSlotsEdit[SLOT_CMYK_IMAGE].path, SystemProfile("srgb.icc").c_str()); // does not fit: a box
+  gProfileSlotsEdit[SLOT_CMYK_IMAGE].inUse = 1;
+  WNDCLASSA windowClass = {};
+  windowClass.lpfnWndProc = MainWindowStandIn;
+  windowClass.hInstance = GetModuleHandleA(nullptr);
+  windowClass.lpszClassName = "QmIccApplyTest";
+  RegisterClassA(&windowClass);
+  HWND window = CreateWindowA("QmIccApplyTest", "", 0, 0, 0, 0, 0, nullptr, nullptr, windowClass.hInstance, nullptr);
+  REQUIRE(window);
+  HWND savedMain = gMainWindow;
+  auto savedRecorder = gMessageBoxRecorder;
+  gMainWindow = window;
+  gMessageBoxRecorder = RecordBoxThread;
+  gBoxThread = 0;
+  HANDLE worker = CreateThread(nullptr, 0, ApplyFromWorker, nullptr, 0, nullptr);
+  while (MsgWaitForMultipleObjects(1, &worker, FALSE, 10000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1) {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  }
+  CloseHandle(worker);
+  gMainWindow = savedMain;
+  gMessageBoxRecorder = savedRecorder;
+  DestroyWindow(window);
+  CHECK(gBoxThread == GetCurrentThreadId());
+  CHECK(gProfileSlots[SLOT_CMYK_IMAGE].inUse == 0);
 }

@@ -197,10 +197,24 @@ void DialogDriver::Step() {
     break;
   }
   case DialogStep::DRAG: {
+    // Over two ticks at least: the press (after the pointer came over the
+    // point), then, once the drag delay has passed and its timer was
+    // dispatched, the moves and the release.
     LPARAM at = MAKELPARAM(step.from.x, step.from.y), to = MAKELPARAM(step.to.x, step.to.y);
-    SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
-    Sleep(350); // past a drag delay
-    SendMessageA(control, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM((step.from.x + step.to.x) / 2, (step.from.y + step.to.y) / 2));
+    if (!dragStarted_) {
+      SendMessageA(control, WM_MOUSEMOVE, 0, at);
+      SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      dragStarted_ = GetTickCount();
+      next_--;
+      break;
+    }
+    if (GetTickCount() - dragStarted_ < GetDoubleClickTime()) {
+      next_--;
+      break;
+    }
+    dragStarted_ = 0;
+    SendMessageA(control, WM_MOUSEMOVE, MK_LBUTTON,
+                 MAKELPARAM((step.from.x + step.to.x) / 2, (step.from.y + step.to.y) / 2));
     SendMessageA(control, WM_MOUSEMOVE, MK_LBUTTON, to);
     SendMessageA(control, WM_LBUTTONUP, 0, to);
     break;

@@ -64,4 +64,5 @@ private:
   std::vector<int> answers_;
   DWORD deadline_ = 0;
   UINT_PTR timer_ = 0;
+  DWORD dragStarted_ = 0; // a DRAG step pressed the button at this tick count, 0 none
 };

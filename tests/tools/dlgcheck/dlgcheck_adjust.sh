@@ -12,8 +12,6 @@ RIPCHECK="$2"
 source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch
 fail=0
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
 
 F="$WORK/prog"
 mkdir -p "$F/temp"
@@ -22,14 +20,7 @@ settings() {
   printf '%s\r\n' '[Color Controls]' 'ColorBlind=0' 'Finish=smooth' 'HTLayers=1' '[RGB]' 'CMYKEnableBlack=0' \
     'EnableBlack=0' >"$F/qmmarlo.ini"
 }
-sheet() { # NAME STEPS...: dlgcheck set on command 28
-  local name="$1"
-  shift
-  if ! timeout 90 wine "$DLGCHECK" set --folder "$F" --command 28 "$@" >"$WORK/out.txt" 2>&1; then
-    bad "$name: dlgcheck set failed"; cat "$WORK/out.txt"; return 1
-  fi
-  sed -i 's/\r$//' "$WORK/out.txt"
-}
+sheet() { qm_dialog_set 28 "$@"; }
 # points NAME EXPECTED...: the 21 point edits 504-524 as "value[ disabled]".
 points() {
   local name="$1"

@@ -18,8 +18,6 @@ ICC=/usr/share/color/icc/ghostscript
 source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch
 fail=0
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
 
 F="$WORK/prog"
 mkdir -p "$F/temp" "$F/profile/input" "$F/profile/output" "$F/profile/sub"
@@ -59,15 +57,7 @@ sys.exit(worst > 1)
 PY
 }
 
-# set NAME STEPS...: dlgcheck set on the sheet (command 27), output in $WORK/out.txt.
-set_sheet() {
-  local name="$1"
-  shift
-  if ! timeout 90 wine "$DLGCHECK" set --folder "$F" --command 27 "$@" >"$WORK/out.txt" 2>&1; then
-    bad "$name: dlgcheck set failed"; cat "$WORK/out.txt"; return 1
-  fi
-  sed -i 's/\r$//' "$WORK/out.txt"
-}
+set_sheet() { qm_dialog_set 27 "$@"; }
 has() { grep -qxF -- "$2" "$WORK/out.txt" || { bad "$1: no line '$2'"; grep -E "^(box|control 7[0-6][0-9]:)" "$WORK/out.txt"; }; }
 ini_has() { grep -qF -- "$2" "$F/qmmarlo.ini" || { bad "$1: the settings lack '$2'"; grep ICCProfileIn_RGBImage "$F/qmmarlo.ini"; }; }
 

@@ -14,22 +14,13 @@ STANDIN_DIR="$2"
 source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch
 fail=0
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
 
 F="$WORK/prog"
 mkdir -p "$F/temp" "$F/lin/sub" "$F/lin/other"
 W="Z:$(echo "$F" | tr / '\\')"
 HG="$F/Profiling Tools & Docs/Huegauge"
 settings() { printf '%s\r\n' '[Linearize]' 'Linearize=1' "LinDefaultPath=$W\\lin" "$@" >"$F/qmmarlo.ini"; }
-sheet() { # NAME STEPS...: dlgcheck set on command 29, output in $WORK/out.txt
-  local name="$1"
-  shift
-  if ! timeout 90 wine "$DLGCHECK" set --folder "$F" --command 29 "$@" >"$WORK/out.txt" 2>&1; then
-    bad "$name: dlgcheck set failed"; cat "$WORK/out.txt"; return 1
-  fi
-  sed -i 's/\r$//' "$WORK/out.txt"
-}
+sheet() { qm_dialog_set 29 "$@"; }
 has() {
   if grep -qxF -- "$2" "$WORK/out.txt"; then ok "$1"; else bad "$1: no line '$2'"; grep '^box' "$WORK/out.txt" || true; fi
 }
