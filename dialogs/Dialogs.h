@@ -49,6 +49,24 @@ void ExchangeJawsOptsSettings(int load);
 void ExchangeMiscOptsSettings(int load);
 void ExchangeFontCancelSetting(int load);
 void ExchangeRgbOptsSettings(int load);
+// The ICC Profile Options family: the colour-management switches and the 13
+// profile slots. Applying from another thread (a job's end) hands the apply
+// to the main window's thread, where the slot checks may show their boxes.
+void ExchangeIccProfileSettings(int load);
+// Marks the slots whose transforms must be rebuilt: toActive 0 the working
+// slots (before an apply), 1 the active ones (after an environment restore).
+// 1 when a profile, switch or intent or the Lab-to-Lab set-up changed (a
+// change of the stand-alone output intent alone marks its slots but gives 0).
+int MarkChangedIccProfiles(int toActive);
+extern int32_t gIccOffForNextPrint;   // colour correction off for the next print only
+extern int32_t gMonitorProfileActive; // the monitor slot has a profile and is on
+// The Color Adjustments families: the adjustment block (ink limits, finish,
+// screening, InkDensity) and the 19 tone curves with their power forms.
+void ExchangeColorAdjustmentSettings(int load);
+void ExchangeColorCurves(int load);
+// The Linearization Options family: the "Linearize" settings, their value
+// blocks and the per-channel tables.
+void ExchangeLinearizationSettings(int load);
 // Puts this module's routines into their slots of gDeferredExchanges.
 void RegisterDialogExchanges();
 
@@ -90,6 +108,14 @@ void RefreshSpotTableForInkSet();
 int ImportSpotColorFile(HWND page, int command);
 int ScanJobForSpotColors(HWND page, const char* path);
 void FinishSpotColorScan();
+// The property sheets of the colour options (also opened from the job-queue
+// window); 0 when the common controls cannot be loaded.
+int ShowIccProfileSheet();
+int ShowColorAdjustmentsSheet();
+int ShowLinearizationSheet();
+// Command 27: the sheet, or (lParam from ExchangeIccProfileSettings) the
+// deferred apply of its working copies.
+int OnIccProfileCommand(LPARAM parameter);
 
 // ShowFileDialog flags.
 enum : uint16_t {

@@ -8,6 +8,18 @@
 #include <windows.h>
 #include <stdint.h>
 #include "dialogs/DialogFramework.h"
+#include "dialogs/SettingsWork.h"
+
+// Copies one setting either way: load (1) active -> working, apply (0)
+// working -> active, converting between their widths.
+template <typename A, typename W> inline void ExchangeSetting(int load, A& active, W& working) {
+  if (load)
+    working = (W)active;
+  else
+    active = (A)working;
+}
+
+// Texts: ExchangeText (dialogs/SettingsWork.h).
 
 // The File Attributes dialog's size texts, redrawn after a unit change (set
 // by that dialog while it is open; null otherwise).
@@ -70,6 +82,12 @@ PropertySheetFunction LoadPropertySheet(HMODULE* library);
 // Shows a modal sheet of the pages (comctl32 loaded by name; a missing
 // library beeps and returns 0), then applies exchange when nothing runs.
 int ShowOptionSheet(const SheetPage* pages, int pageCount, UINT captionId, void (*exchange)(int));
+// The notifications of a page whose sheet shares one binding table over its
+// pages: activation shows the rows (activate), help shows helpTopic, and only
+// the first page applies the table on OK (PSN_APPLY), so the table is applied
+// once whatever pages were visited. The page procedure's result.
+INT_PTR HandleSheetPageNotify(HWND page, const NMHDR* header, ControlBinding* table, int count, bool firstPage,
+                              uint16_t helpTopic, void (*activate)(HWND page));
 // The section row of a settings section (any section of the key table), by
 // its name's string id; null when absent.
 struct SettingsKey* SettingsSectionRow(uint16_t sectionId);
@@ -143,3 +161,16 @@ int FormatDisplayTitle(char* title, int size);
 // Families' copy routines into their slots of gDeferredExchanges.
 void RegisterFamilyExchanges();
 void RegisterPrinterSettingsExchange();
+
+// ---- The curve editor ----
+// Point i (0..20) of the power form of a curve value (exponent in 1/100), in
+// 1/100 %: round(10000 x (i x 0.05)^(value / 100)).
+int32_t GeneratedCurvePoint(int i, int curveValue);
+// Moves the held point (index held) of points to the dragged position at
+// (pixels of the graph whose plot frame is frame): to the grid position under
+// it when that is free, else to the nearest free position back toward the
+// held point (or the held point's own). The point's new index.
+int DragCurvePoint(uint32_t* points, int held, POINT at, const RECT& frame);
+// The title of the Color Adjustments page's channel box k (0..3); 0 when the
+// printer's ink group names no ink there.
+int AdjustmentChannelTitle(int k, char* title, int size);

@@ -11,6 +11,8 @@
 #include "dialogs/SettingsWork.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
+#include "shell/Commands.h"
+#include "shell/Help.h"
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
 #include "shell/SettingsVariables.h"
@@ -25,16 +27,15 @@ int16_t gFontCancelWork;
 
 static LoadNote sOutOptsLoaded, sJawsOptsLoaded, sMiscOptsLoaded, sFontCancelLoaded;
 
-
 void ExchangeOutOptsSettings(int load) {
   if (!sOutOptsLoaded.Allows(load)) return;
   OutOptsWork& w = gOutOptsWork;
-  Exchange(load, OutputType, w.OutputType);
-  Exchange(load, SaveAndPrint, w.SaveAndPrint);
-  Exchange(load, TiffByteOrder, w.TiffByteOrder);
-  Exchange(load, UsePSResolution, w.UsePSResolution);
-  Exchange(load, OneStripOnly, w.OneStripOnly);
-  Exchange(load, PromptForName, w.PromptForName);
+  ExchangeSetting(load, OutputType, w.OutputType);
+  ExchangeSetting(load, SaveAndPrint, w.SaveAndPrint);
+  ExchangeSetting(load, TiffByteOrder, w.TiffByteOrder);
+  ExchangeSetting(load, UsePSResolution, w.UsePSResolution);
+  ExchangeSetting(load, OneStripOnly, w.OneStripOnly);
+  ExchangeSetting(load, PromptForName, w.PromptForName);
   ExchangeText(load, OutputDirectory, w.OutputDirectory);
   ExchangeText(load, TemporaryDirectory, w.TemporaryDirectory);
   ExchangeText(load, Template, w.Template);
@@ -51,27 +52,27 @@ static void ExchangeSixteen(int load, int32_t& active, int16_t& working) {
 void ExchangeJawsOptsSettings(int load) {
   if (!sJawsOptsLoaded.Allows(load)) return;
   JawsOptsWork& w = gJawsOptsWork;
-  Exchange(load, Rotation, w.Rotation);
+  ExchangeSetting(load, Rotation, w.Rotation);
   ExchangeSixteen(load, CMYK, w.CMYK);
-  Exchange(load, Antialias, w.Antialias);
-  Exchange(load, AntialiasSamples, w.AntialiasSamples);
-  Exchange(load, AntialiasFilter, w.AntialiasFilter);
+  ExchangeSetting(load, Antialias, w.Antialias);
+  ExchangeSetting(load, AntialiasSamples, w.AntialiasSamples);
+  ExchangeSetting(load, AntialiasFilter, w.AntialiasFilter);
   ExchangeSixteen(load, TotalMemory, w.TotalMemory);
   ExchangeSixteen(load, VMMemory, w.VMMemory);
   ExchangeSixteen(load, InitialBuffer, w.InitialBuffer);
-  Exchange(load, CMYKOverprint, w.CMYKOverprint);
-  Exchange(load, BlackOverprint, w.BlackOverprint);
-  Exchange(load, TextOverprint, w.TextOverprint);
+  ExchangeSetting(load, CMYKOverprint, w.CMYKOverprint);
+  ExchangeSetting(load, BlackOverprint, w.BlackOverprint);
+  ExchangeSetting(load, TextOverprint, w.TextOverprint);
 }
 
 void ExchangeMiscOptsSettings(int load) {
   if (!sMiscOptsLoaded.Allows(load)) return;
-  Exchange(load, APRSearch, gMiscOptsWork.APRSearch);
-  Exchange(load, HighResError, gMiscOptsWork.HighResError);
+  ExchangeSetting(load, APRSearch, gMiscOptsWork.APRSearch);
+  ExchangeSetting(load, HighResError, gMiscOptsWork.HighResError);
 }
 
 void ExchangeFontCancelSetting(int load) {
-  if (sFontCancelLoaded.Allows(load)) Exchange(load, FontCancel, gFontCancelWork);
+  if (sFontCancelLoaded.Allows(load)) ExchangeSetting(load, FontCancel, gFontCancelWork);
 }
 
 void RegisterDialogExchanges() {
@@ -82,6 +83,10 @@ void RegisterDialogExchanges() {
   gDeferredExchanges[EXCHANGE_FONT_CANCEL] = ExchangeFontCancelSetting;
   RegisterPrinterSettingsExchange();
   RegisterFamilyExchanges();
+  gDeferredExchanges[EXCHANGE_ICC_PROFILE] = ExchangeIccProfileSettings;
+  gDeferredExchanges[EXCHANGE_COLOR_ADJUSTMENT] = ExchangeColorAdjustmentSettings;
+  gDeferredExchanges[EXCHANGE_COLOR_CURVES] = ExchangeColorCurves;
+  gDeferredExchanges[EXCHANGE_LINEARIZATION] = ExchangeLinearizationSettings;
 }
 
 // The routines are in their slots before the main window loads the working copies.
@@ -159,4 +164,31 @@ int ShowOptionSheet(const SheetPage* pages, int pageCount, UINT captionId, void 
   FreeLibrary(library);
   if (exchange && !ProcessingRuns()) exchange(0);
   return 1;
+}
+
+INT_PTR HandleSheetPageNotify(HWND page, const NMHDR* header, ControlBinding* table, int count, bool firstPage,
+                              uint16_t helpTopic, void (*activate)(HWND page)) {
+  switch (header->code) {
+  case PSN_SETACTIVE:
+    if (activate) activate(page);
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, 0);
+    return TRUE;
+  case PSN_KILLACTIVE: // an edit with the focus is read back before the page goes
+    SendMessageA(page, WM_NEXTDLGCTL, 0, FALSE);
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, FALSE);
+    return TRUE;
+  case PSN_APPLY:
+    if (firstPage) HandleDialogCommand(page, MAKEWPARAM(IDOK, PAGE_COMMAND_MARK), 0, table, count);
+    SetWindowLongPtrA(page, DWLP_MSGRESULT, PSNRET_NOERROR);
+    return TRUE;
+  case PSN_RESET:
+    HandleDialogCommand(page, MAKEWPARAM(IDCANCEL, PAGE_COMMAND_MARK), 0, table, count);
+    return TRUE;
+  case PSN_HELP:
+    gHelpContext = helpTopic;
+    ShowHelpTopic(helpTopic);
+    gHelpUsed = 1;
+    return TRUE;
+  }
+  return FALSE;
 }

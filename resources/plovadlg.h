@@ -1295,3 +1295,41 @@
 #define IDS_INVALID_INK_ORDER 9791
 #define IDS_DELETING_INSTALLED_INK 9792
 /* Strings 822-833: the names of the ink sets of the same ids */
+/* ICC Profile Options sheet: pages, texts (10100-10139) and unnamed statics
+ * (7200-7219); its controls keep the numbers of its binding table (661-769). */
+#define IDD_INPUT_PROFILES 2462
+#define IDD_SIMULATION_PROFILES 2464
+#define IDS_TITLE_ICC_SHEET 10100
+#define IDS_PAGE_INPUT_PROFILES 10101
+#define IDS_PAGE_SIMULATION_PROFILES 10102
+#define IDS_PROFILE_ON 10103
+#define IDS_PROFILE_OFF 10104
+#define IDS_DEVICE_LINK 10105
+#define IDS_INTENT_FIRST 10106 /* 10106-10109: Perceptual ... Absolute Colorimetric */
+#define IDS_ICC_LABEL_FIRST 10110 /* 10110-10122, in the order of the pages' label tables */
+/* Color Adjustments sheet and the curve editor: pages, texts (10140-10179) and
+ * unnamed statics (7230-7299); controls keep their binding tables' numbers
+ * (501-528, 602-626, 1751-1788, 3309, 4814-4817). */
+#define IDD_ADJUSTMENTS 2472
+#define IDS_TITLE_ADJUSTMENTS_SHEET 10140
+#define IDS_PAGE_ADJUSTMENTS 10141
+#define IDS_TITLE_EDIT_CURVE 10142
+#define IDS_WORD_CURVE 10143
+#define IDS_WORD_BRIGHTNESS 10144
+#define IDS_PROCESS_INK_FIRST 10145 /* 10145-10148: the process inks' default names */
+#define IDS_ADJUST_LABEL_FIRST 10150 /* 10150-10152, in the order of the page's label table */
+#define IDS_CURVE_LABEL_FIRST 10153 /* 10153-10158, in the order of the editor's label table */
+#define IDS_CURVE_POINT_LABEL_FIRST 10159 /* 10159-10179: "0% =" ... "100% =" */
+/* Linearization Options sheet: pages, texts (10180-10219) and unnamed statics
+ * (7300-7319); controls keep their binding table's numbers (1411-1714). */
+#define IDD_LIN_GENERAL 2486
+#define IDD_LIN_HUEGAUGE 2488
+#define IDS_TITLE_LIN_SHEET 10180
+#define IDS_PAGE_LIN_GENERAL 10181
+#define IDS_PAGE_LIN_HUEGAUGE 10182
+#define IDS_LIN_TARGET_SENT 10183
+#define IDS_HUEGAUGE_NOT_FOUND 10184
+#define IDS_HUEGAUGE_NOT_STARTED 10185
+#define IDS_LIN_DMAX_QUESTION 10186
+#define IDS_LIN_METHOD_FIRST 10187 /* 10187-10188: the chroma methods */
+#define IDS_LIN_LABEL_FIRST 10190 /* 10190-10208, in the order of the pages' label tables */

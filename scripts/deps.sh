@@ -7,6 +7,8 @@ packages=(
   wine64-tools libwine-dev wine64 wine xvfb xauth catch2 cmake make g++
   libgs-dev liblcms2-dev libjpeg62-turbo-dev
   ghostscript libgs-common imagemagick netpbm libtiff-tools x11-utils
+  # linkicc makes the device link of the ICC sheet tests
+  liblcms2-utils
   qpdf libimage-exiftool-perl libjpeg-turbo-progs clang libclang-rt-14-dev fonts-wine
   # groff sets the real-job sweep's pages; bash-doc ships PostScript and PDF for it
   groff bash-doc

@@ -514,6 +514,9 @@ static LRESULT OnPrinterOptions(HWND, WORD, LPARAM lParam) {
 // on its own copy of the request block).
 static LRESULT OnQueueRequest(HWND, WORD id, LPARAM lParam) { return HandleQueueRequest(id, lParam), 0; }
 static LRESULT OnSpotColorDefinitions(HWND, WORD, LPARAM) { return ShowSpotColorSheet(), 0; }
+static LRESULT OnIccProfileOptions(HWND, WORD, LPARAM lParam) { return OnIccProfileCommand(lParam), 0; }
+static LRESULT OnColorAdjustments(HWND, WORD, LPARAM) { return ShowColorAdjustmentsSheet(), 0; }
+static LRESULT OnLinearizationOptions(HWND, WORD, LPARAM) { return ShowLinearizationSheet(), 0; }
 
 // ---- The table -------------------------------------------------------------
 
@@ -550,9 +553,9 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_PRINTER_OPTIONS, CMDSEND_USER, 0, 0, OnPrinterOptions),
     OWN(CMD_POSTSCRIPT_OPTIONS, CMDSEND_USER, 0, 0, OnPostScriptOptions),
     NOT_IMPLEMENTED(26),
-    NOT_YET(CMD_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_COLOR_ADJUSTMENTS, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_LINEARIZATION_OPTIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_ICC_PROFILE_OPTIONS, CMDSEND_USER, 0, 0, OnIccProfileOptions), // also the deferred apply
+    OWN(CMD_COLOR_ADJUSTMENTS, CMDSEND_USER, 0, 0, OnColorAdjustments),
+    OWN(CMD_LINEARIZATION_OPTIONS, CMDSEND_USER, 0, 0, OnLinearizationOptions),
     OWN(CMD_INK_BALANCE, CMDSEND_USER, 0, 0, OnInkBalance),
     OWN(CMD_SPOT_COLOR_DEFINITIONS, CMDSEND_USER, 0, 0, OnSpotColorDefinitions),
     NAMED_NOT_IMPLEMENTED(CMD_FONT_MAINTENANCE),

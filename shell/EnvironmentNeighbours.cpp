@@ -6,8 +6,5 @@
 
 #define QM_STAND_IN __attribute__((weak))
 
-// No working copies of the profile slots yet: nothing can differ.
-QM_STAND_IN int MarkChangedIccProfiles(int) { return 0; }
-
 // No slug page yet: slugs take no rows.
 QM_STAND_IN int32_t ComputeSlugHeight() { return 0; }

@@ -81,6 +81,14 @@ HWND CurrentSheetPage(HWND window) {
   return (HWND)SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0);
 }
 
+DialogStep Drag(int id, POINT from, POINT to) {
+  DialogStep s{DialogStep::DRAG};
+  s.id = id;
+  s.from = from;
+  s.to = to;
+  return s;
+}
+
 bool ParseDialogStep(const std::string& text, DialogStep* step) {
   auto after = [&](const char* prefix) { return text.compare(0, strlen(prefix), prefix) == 0; };
   size_t colon = text.find(':'), equals = text.find('=');
@@ -97,6 +105,11 @@ bool ParseDialogStep(const std::string& text, DialogStep* step) {
   if (after("focus:")) return *step = Focus(id), true;
   if (after("command:")) return *step = Command(id), true;
   if (after("page:")) return *step = Page(id), true;
+  if (after("drag:") && equals != std::string::npos) {
+    POINT from, to;
+    if (sscanf(text.c_str() + equals + 1, "%ld,%ld>%ld,%ld", &from.x, &from.y, &to.x, &to.y) != 4) return false;
+    return *step = Drag(id, from, to), true;
+  }
   if (after("answer:")) {
     int button = rest == "yes" ? IDYES : rest == "no" ? IDNO : rest == "ok" ? IDOK : 0;
     if (!button) return false;
@@ -210,6 +223,29 @@ void DialogDriver::Step() {
     break;
   case DialogStep::COMMAND: PostMessageA(owner, WM_COMMAND, step.id, 0); break;
   case DialogStep::PAGE: SendMessageA(front, PSM_SETCURSEL, step.index, 0); break;
+  case DialogStep::DRAG: {
+    // Over two ticks at least: the press (after the pointer came over the
+    // point), then, once the drag delay has passed and its timer was
+    // dispatched, the moves and the release.
+    LPARAM at = MAKELPARAM(step.from.x, step.from.y), to = MAKELPARAM(step.to.x, step.to.y);
+    if (!dragStarted_) {
+      SendMessageA(control, WM_MOUSEMOVE, 0, at);
+      SendMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      dragStarted_ = GetTickCount();
+      next_--;
+      break;
+    }
+    if (GetTickCount() - dragStarted_ < GetDoubleClickTime()) {
+      next_--;
+      break;
+    }
+    dragStarted_ = 0;
+    SendMessageA(control, WM_MOUSEMOVE, MK_LBUTTON,
+                 MAKELPARAM((step.from.x + step.to.x) / 2, (step.from.y + step.to.y) / 2));
+    SendMessageA(control, WM_MOUSEMOVE, MK_LBUTTON, to);
+    SendMessageA(control, WM_LBUTTONUP, 0, to);
+    break;
+  }
   case DialogStep::FOCUS: SetFocus(control); break;
   case DialogStep::CALL: step.call(owner); break;
   default: break;

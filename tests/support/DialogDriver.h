@@ -11,10 +11,11 @@
 #include <vector>
 
 struct DialogStep {
-  enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL, PAGE, FILE } kind;
+  enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL, PAGE, FILE, DRAG } kind;
   int id = 0;            // control id (COMMAND: the command id, 3 OK or 2 Cancel)
   std::string text;      // TEXT: the text typed; FILE: the path the next file dialog returns
   int index = 0;         // SELECT: the item; ANSWER: the button (IDOK, IDYES, IDNO); PAGE: the page
+  POINT from = {}, to = {}; // DRAG: client coordinates of the press and the release
   std::function<void(HWND dialog)> call; // CALL: runs on the dialog in front
 };
 
@@ -22,7 +23,10 @@ struct DialogStep {
 // "select:ID=INDEX", "answer:yes|no|ok", "focus:ID", "command:ID", "page:N",
 // "ok" (3), "cancel" (2). In a property sheet the control steps address the
 // current page, "page:N" makes page N (from 0) current (PSM_SETCURSEL) and
-// ok and cancel press the sheet's buttons (PSM_PRESSBUTTON).
+// ok and cancel press the sheet's buttons (PSM_PRESSBUTTON). "file:PATH" makes
+// the next common file dialog return PATH (put before the step that opens it),
+// "drag:ID=X,Y>X,Y" presses the left button at X,Y of the control, moves to
+// the second point and releases it there.
 // False (and the step left out) when text is not one of them.
 bool ParseDialogStep(const std::string& text, DialogStep* step);
 
@@ -37,6 +41,7 @@ DialogStep Page(int index);
 // The current page of a property sheet, or null when sheet is none.
 HWND CurrentSheetPage(HWND sheet);
 DialogStep ChooseFile(const std::string& path);
+DialogStep Drag(int id, POINT from, POINT to);
 
 class DialogDriver {
 public:
@@ -64,4 +69,5 @@ private:
   std::vector<int> answers_;
   DWORD deadline_ = 0;
   UINT_PTR timer_ = 0;
+  DWORD dragStarted_ = 0; // a DRAG step pressed the button at this tick count, 0 none
 };

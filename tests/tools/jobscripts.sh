@@ -170,3 +170,18 @@ while True:
   rm -f "$LINK"
   return $status
 }
+
+# Result lines of a check, and the script's failure mark.
+ok() { echo "ok   $1"; }
+bad() { echo "FAIL $1"; fail=1; }
+
+# qm_dialog_set COMMAND NAME STEPS...: dlgcheck set ($DLGCHECK) on the dialog of
+# COMMAND in program folder $F; its output, without CRs, in $WORK/out.txt.
+qm_dialog_set() {
+  local command="$1" name="$2"
+  shift 2
+  if ! timeout 90 wine "$DLGCHECK" set --folder "$F" --command "$command" "$@" >"$WORK/out.txt" 2>&1; then
+    bad "$name: dlgcheck set failed"; cat "$WORK/out.txt"; return 1
+  fi
+  sed -i 's/\r$//' "$WORK/out.txt"
+}

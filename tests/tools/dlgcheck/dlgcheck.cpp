@@ -12,8 +12,11 @@
 //   dlgcheck set --folder DIR [--command N|--startup] [--line TEXT] STEP... [ok|cancel] [command:N STEP...] [print:JOB]
 // opens the dialog of command N (or takes the one the start-up opens) and takes the steps ("text:ID=VALUE",
 // "click:ID", "select:ID=INDEX", "answer:yes|no|ok" for the next box,
-// "focus:ID", "page:N" for page N of a property sheet, "ok" and "cancel" for
-// the dialog or sheet in front), prints each message box as "box ID: text"
+// "focus:ID", "page:N" for page N of a property sheet, "file:PATH" (put before
+// the step that opens the file dialog), "drag:ID=X,Y>X,Y", "ok" and "cancel" for
+// the dialog or sheet in front, "states" to read the controls there rather than
+// before the last step, "closes" after a step that closes the dialog itself),
+// prints each message box as "box ID: text"
 // and the final state of every control (of a sheet: of its current page) as
 // "control ID: text [checked] [disabled]", ends the dialog with the last step
 // (Cancel when that is not ok or cancel). A "command:N" first or after the
@@ -223,7 +226,8 @@ static bool CaptureDialog(HWND dialog, const std::string& path, std::vector<std:
   return varied;
 }
 
-// dialog is the dialog or a sheet's current page; window the window in front.
+// dialog: the dialog or page whose controls are checked; window: what is
+// photographed (the dialog, or the property sheet around the page).
 static std::vector<std::string> CheckLayout(HWND dialog, HWND window, const std::string& picture) {
   std::vector<std::string> faults;
   RECT client;
@@ -278,6 +282,12 @@ static const DialogOpening kDialogs[] = {
     {"2457", CMD_SPOT_COLOR_DEFINITIONS, {}, IDS_TITLE_SPOT_SHEET, nullptr, 1, 4},
     {"2458", CMD_SPOT_COLOR_DEFINITIONS, {}, IDS_TITLE_SPOT_SHEET, nullptr, 2, 4},
     {"2459", CMD_SPOT_COLOR_DEFINITIONS, {}, IDS_TITLE_SPOT_SHEET, nullptr, 3, 4},
+    {"2462", CMD_ICC_PROFILE_OPTIONS, {}, IDS_TITLE_ICC_SHEET, nullptr, 0, 2},
+    {"2464", CMD_ICC_PROFILE_OPTIONS, {}, IDS_TITLE_ICC_SHEET, nullptr, 1, 2},
+    {"2472", CMD_COLOR_ADJUSTMENTS, {}, IDS_TITLE_ADJUSTMENTS_SHEET, nullptr, 0, 1},
+    {"EDITCURVE", CMD_COLOR_ADJUSTMENTS, {612}, IDS_TITLE_EDIT_CURVE, nullptr},
+    {"2486", CMD_LINEARIZATION_OPTIONS, {}, IDS_TITLE_LIN_SHEET, nullptr, 0, 2},
+    {"2488", CMD_LINEARIZATION_OPTIONS, {}, IDS_TITLE_LIN_SHEET, nullptr, 1, 2},
 };
 
 // Makes page (-2: the last) of the sheet in front current.
@@ -482,11 +492,22 @@ struct SetAction {
   std::vector<DialogStep> steps; // the dialog's steps
   std::string job;               // the job a print opens
   bool wait = true;              // the print waits for its run's end
+  bool recorded = false;         // a "states" step reads the controls
+  bool closes = false;           // the last step closes the dialog: no Cancel after it
 };
 
+// The controls of the dialog in front (of a property sheet: of the page it
+// shows) as state lines.
+static void RecordStates(HWND dialog, std::vector<std::string>* states) {
+  HWND page = CurrentSheetPage(dialog);
+  HWND controls = page ? page : dialog;
+  for (HWND child = GetWindow(controls, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
+    if (GetDlgCtrlID(child) > 0) states->push_back(ControlState(child));
+}
+
 static bool EndsDialog(const SetAction& action) {
-  return !action.steps.empty() && action.steps.back().kind == DialogStep::COMMAND &&
-         (action.steps.back().id == IDOK || action.steps.back().id == 3 || action.steps.back().id == IDCANCEL);
+  return action.closes || (!action.steps.empty() && action.steps.back().kind == DialogStep::COMMAND &&
+         (action.steps.back().id == IDOK || action.steps.back().id == 3 || action.steps.back().id == IDCANCEL));
 }
 
 // Lets the main window work until done() holds or limitMs passed; false on the limit.
@@ -526,6 +547,7 @@ static int Set(int argc, char** argv) {
   const char* folder = nullptr;
   const char* line = nullptr;
   std::vector<SetAction> actions;
+  std::vector<std::string> states;
   bool stopRun = false; // --print: the run is stopped after the dialogs
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
@@ -546,6 +568,11 @@ static int Set(int argc, char** argv) {
       actions.push_back(print);
     } else if (arg.rfind("command:", 0) == 0 && opens) {
       actions.push_back(SetAction{atoi(arg.c_str() + 8)});
+    } else if (arg == "closes" && !actions.empty() && actions.back().command) {
+      actions.back().closes = true; // the step before closes the dialog itself
+    } else if (arg == "states" && !actions.empty() && actions.back().command) {
+      actions.back().steps.push_back(Call([&states](HWND dialog) { RecordStates(dialog, &states); }));
+      actions.back().recorded = true;
     } else {
       DialogStep step;
       if (!ParseDialogStep(arg, &step) || actions.empty() || actions.back().command == 0) {
@@ -560,27 +587,15 @@ static int Set(int argc, char** argv) {
                     "[command:N STEP...] [print:JOB] [start:JOB]\n");
     return 2;
   }
-  std::vector<std::string> states;
   for (SetAction& action : actions) {
     if (!action.command) continue;
     // The last step ends the dialog (Cancel when it is not ok or cancel);
     // the controls are read just before it.
-    if (!EndsDialog(action)) action.steps.push_back(Command(IDCANCEL));
-    action.steps.insert(action.steps.end() - 1, Call([&states](HWND dialog) {
-      HWND page = CurrentSheetPage(dialog);
-      HWND controls = page ? page : dialog;
-      for (HWND child = GetWindow(controls, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
-        if (GetDlgCtrlID(child) > 0) states.push_back(ControlState(child));
-    }));
+    if (!EndsDialog(action) && !action.closes) action.steps.push_back(Command(IDCANCEL));
+    if (!action.recorded && !action.steps.empty())
+      action.steps.insert(action.steps.end() - 1, Call([&states](HWND dialog) { RecordStates(dialog, &states); }));
   }
   bool finished = true;
-    } else if (arg == "--print" && i + 1 < argc) {
-      // Printed first; the dialogs open while its run goes on, then it is stopped.
-      SetAction print;
-      print.job = Win32Path(argv[++i]);
-      print.wait = false;
-      actions.insert(actions.begin(), print);
-      stopRun = true;
   Run run;
   run.script = [&] {
     for (const SetAction& action : actions) {

@@ -16,7 +16,8 @@ cp -r "$QM_BUILD_DIR/System" "$WORK/prog/"
 printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=Marlo\r\nModel=Marlo SPL40\r\nPort=none\r\n' >"$WORK/prog/qmmarlo.qmp"
 
 TEMPLATES=(PANE OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS RGBOPTS MARLOSUPPORT DIROPEN SPOOLER SPOOLSPECIAL
-  ADDPRINTER EDITPRINTER PRINTER_GENERAL PRINTER_FILE_DELETION 2456 2457 2458 2459)
+  ADDPRINTER EDITPRINTER PRINTER_GENERAL PRINTER_FILE_DELETION 2456 2457 2458 2459
+  2462 2464 2472 EDITCURVE 2486 2488)
 timeout 200 wine explorer /desktop=qm,1280x1024 "$DLGCHECK" shot --folder "$WORK/prog" --out "$SHOTS" \
   "${TEMPLATES[@]}" >"$WORK/shot.out" 2>&1 || true
 cat "$WORK/shot.out"

@@ -1,0 +1,73 @@
+#!/usr/bin/env bash
+# The Color Adjustments sheet and its curve editor in the running program,
+# driven by dlgcheck set: the power form's points for 1.00 and 2.00, Reset
+# Curve, and the inks of a cyan ramp (a CMYK TIFF) rendered without colour
+# management after "Use Curve" 2.00 within one code value of ImageMagick's
+# -channel C -gamma 0.5, and halved again by "Max. Ink" 50; HTLayers is 0
+# after the sheet closed whatever the settings file held.
+# Arguments: the dlgcheck and ripcheck programs.
+set -euo pipefail
+DLGCHECK="$1"
+RIPCHECK="$2"
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch
+fail=0
+
+F="$WORK/prog"
+mkdir -p "$F/temp"
+cp -r "$QM_BUILD_DIR/System" "$F/"
+settings() {
+  printf '%s\r\n' '[Color Controls]' 'ColorBlind=0' 'Finish=smooth' 'HTLayers=1' '[RGB]' 'CMYKEnableBlack=0' \
+    'EnableBlack=0' >"$F/qmmarlo.ini"
+}
+sheet() { qm_dialog_set 28 "$@"; }
+# points NAME EXPECTED...: the 21 point edits 504-524 as "value[ disabled]".
+points() {
+  local name="$1"
+  shift
+  local got
+  got="$(grep -E '^control (50[4-9]|51[0-9]|52[0-4]):' "$WORK/out.txt" | sed 's/^control [0-9]*: //' | paste -sd'|')"
+  local want
+  want="$(printf '%s\n' "$@" | paste -sd'|')"
+  if [ "$got" = "$want" ]; then ok "$name"; else bad "$name: '$got', expected '$want'"; fi
+}
+
+settings
+sheet "Use Curve 1.00" click:612 click:502 text:503=1 states cancel cancel
+D=" [disabled]"
+points "Use Curve 1.00" "0$D" "5$D" "10$D" "15$D" "20$D" "25$D" "30$D" "35$D" "40$D" "45$D" "50$D" "55$D" "60$D" \
+  "65$D" "70$D" "75$D" "80$D" "85$D" "90$D" "95$D" "100$D"
+sheet "Use Curve 2.00" click:612 click:502 text:503=2 states cancel cancel
+grep -qxF "control 514: 25 [disabled]" "$WORK/out.txt" && ok "2.00 gives 25 at 50 %" || bad "2.00 at 50 %: $(grep '^control 514' "$WORK/out.txt")"
+sheet "Reset Curve" click:612 text:514=40 click:527 states cancel cancel
+points "Reset Curve" 0 "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" 100
+grep -q '^HTLayers=0' "$F/qmmarlo.ini" && ok "HTLayers 0 after the sheet" || bad "HTLayers: $(grep HTLayers "$F/qmmarlo.ini")"
+
+# A cyan ramp through the curves.
+python3 -c "open('$WORK/ramp.raw','wb').write(b''.join(bytes([x,0,0,0]) for x in range(256))*4)"
+convert -size 256x4 -depth 8 cmyk:"$WORK/ramp.raw" "$WORK/ramp.tif"
+# render NAME SCALE: the inks against ImageMagick's gamma 0.5 of cyan, times SCALE.
+render() {
+  if ! wine "$RIPCHECK" render --stage inks --folder "$F" "$WORK/ramp.tif" "$WORK/got.pam" 2>"$WORK/err.txt"; then
+    bad "$1: ripcheck failed"; cat "$WORK/err.txt"; return
+  fi
+  convert "$WORK/ramp.tif" -channel C -gamma 0.5 -depth 8 cmyk:"$WORK/ref.raw"
+  if python3 - "$WORK/got.pam" "$WORK/ref.raw" "$2" <<'PY'; then ok "$1"; else bad "$1"; fi
+import sys
+data = open(sys.argv[1], 'rb').read()
+got = data[data.index(b'ENDHDR\n') + 7:]
+ref = open(sys.argv[2], 'rb').read()
+scale = float(sys.argv[3])
+if len(got) != len(ref): print('%d samples, expected %d' % (len(got), len(ref))); sys.exit(1)
+worst = max(abs(got[i] - (ref[i] * scale if i % 4 == 0 else ref[i])) for i in range(len(ref)))
+print('largest difference %.1f' % worst)
+sys.exit(worst > 1)
+PY
+}
+settings
+sheet "Use Curve 2.00 applied" click:612 click:502 text:503=2 ok ok
+grep -q '^CyanUseCurve=1.$' "$F/qmmarlo.ini" || bad "CyanUseCurve: $(grep CyanUseCurve "$F/qmmarlo.ini")"
+render "cyan with Use Curve 2.00 as ImageMagick's gamma 0.5" 1
+sheet "Max. Ink 50" text:4814=50 ok
+render "Max. Ink 50 halves it" 0.5
+exit $fail

@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# The Linearization Options sheet in the running program, driven by dlgcheck
+# set: "Launch Huegauge" without the program (its message, the sheet stays),
+# with a stand-in built by the tests (started in its folder and not waited
+# for, the sheet closes) and with a file that cannot be started; "Print
+# target" without a spool queue to take the target (its message, the sheet
+# closes); a linearisation file chosen in a sub-folder of the default folder
+# is kept by its bare name only when that name finds it; a file the reader
+# rejects shows the reader's errors and keeps the previous name.
+# Arguments: the dlgcheck program and the folder of huegauge.exe.so.
+set -euo pipefail
+DLGCHECK="$1"
+STANDIN_DIR="$2"
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch
+fail=0
+
+F="$WORK/prog"
+mkdir -p "$F/temp" "$F/lin/sub" "$F/lin/other"
+W="Z:$(echo "$F" | tr / '\\')"
+HG="$F/Profiling Tools & Docs/Huegauge"
+settings() { printf '%s\r\n' '[Linearize]' 'Linearize=1' "LinDefaultPath=$W\\lin" "$@" >"$F/qmmarlo.ini"; }
+sheet() { qm_dialog_set 29 "$@"; }
+has() {
+  if grep -qxF -- "$2" "$WORK/out.txt"; then ok "$1"; else bad "$1: no line '$2'"; grep '^box' "$WORK/out.txt" || true; fi
+}
+ini() { grep -a "^$1=" "$F/qmmarlo.ini" | tr -d '\r'; }
+
+# ---- Huegauge ----
+settings
+sheet "no Huegauge" page:1 click:1714 cancel
+has "no Huegauge: its message with the full path" "box 9784: Huegauge program not found! - $W\\Profiling Tools & Docs\\Huegauge\\Huegauge.exe"
+
+mkdir -p "$HG"
+echo "not a program" >"$HG/Huegauge.exe"
+sheet "unstartable Huegauge" page:1 click:1714 cancel
+has "unstartable Huegauge" "box 9785: Huegauge program cannot be started! - $W\\Profiling Tools & Docs\\Huegauge\\Huegauge.exe"
+
+# The stand-in: a builtin-program stub whose code (huegauge.exe.so) wine
+# finds through WINEDLLPATH.
+rm "$HG/Huegauge.exe"
+winebuild --exe --fake-module -m64 -E /dev/null -o "$HG/Huegauge.exe"
+# (the build folder's huegauge.exe is a launcher script wine would take first)
+mkdir -p "$WORK/standin"
+cp "$STANDIN_DIR/huegauge.exe.so" "$WORK/standin/"
+DLLPATH="$WINEDLLPATH"
+export WINEDLLPATH="$WINEDLLPATH:$WORK/standin"
+sheet "the stand-in Huegauge" page:1 click:1714 closes
+export WINEDLLPATH="$DLLPATH"
+if [ -f "$HG/started.txt" ] && [ "$(cat "$HG/started.txt")" = "$W\\Profiling Tools & Docs\\Huegauge" ]; then
+  ok "Huegauge starts in its own folder"
+else
+  bad "Huegauge did not start in its folder: $(cat "$HG/started.txt" 2>/dev/null || echo none)"
+fi
+if [ -f "$HG/done.txt" ]; then bad "the sheet waited for Huegauge"; else ok "the sheet closes without waiting"; fi
+if grep -q '^box' "$WORK/out.txt"; then bad "the stand-in gave a box: $(grep '^box' "$WORK/out.txt")"; fi
+rm -rf "$F/Profiling Tools & Docs"
+
+# ---- Print target: no queue takes it (or no image) ----
+settings
+sheet "print target" click:1712 closes
+has "print target without a queue" "box 350: Linearization target missing or in error! - $W\\System\\Quillmarch Strip Lin.tif"
+
+# ---- the linearisation file ----
+plain() { printf '%s\r\n' 'Measured by hand' 'BEGIN_DATA' '"Cyan 0%" 0.05 0.05 0.05 0.05' '"Cyan 50%" 0.6 0.1 0.1 0.1' \
+  '"cyan 100%" 1.4 0.2 0.1 0.1' >"$1"; }
+plain "$F/lin/sub/measured.txt"
+settings
+sheet "a file in a sub-folder" "file:$W\\lin\\sub\\measured.txt" click:1418 ok
+[ "$(ini LinFile)" = "LinFile=measured.txt" ] && ok "a file in a sub-folder by its bare name" ||
+  bad "a file in a sub-folder: $(ini LinFile)"
+if grep -q '^box' "$WORK/out.txt"; then bad "the file gave boxes: $(grep '^box' "$WORK/out.txt")"; fi
+# Another measured.txt that the tree search meets first: the path is kept.
+plain "$F/lin/measured.txt"
+settings
+sheet "a file found elsewhere first" "file:$W\\lin\\sub\\measured.txt" click:1418 ok
+[ "$(ini LinFile)" = "LinFile=$W\\lin\\sub\\measured.txt" ] && ok "the full path when the bare name finds another file" ||
+  bad "a file found elsewhere first: $(ini LinFile)"
+rm "$F/lin/measured.txt"
+
+printf '%s\r\n' 'Quillmarch chart' 'no data here' >"$F/lin/other/nodata.txt"
+settings 'LinFile=measured.txt'
+sheet "a rejected file" "file:$W\\lin\\other\\nodata.txt" click:1418 ok
+if grep -q '^box 0: .*NODATA.TXT' "$WORK/out.txt"; then ok "a rejected file shows the reader's errors"; else
+  bad "a rejected file: no error box"; cat "$WORK/out.txt"; fi
+[ "$(ini LinFile)" = "LinFile=measured.txt" ] && ok "a rejected file keeps the previous name" ||
+  bad "a rejected file: $(ini LinFile)"
+exit $fail
