@@ -402,8 +402,10 @@ TEST_CASE("a print whose output profile does not serve the ink set is reported, 
   lstrcpynA(gJobFilePath, job.c_str(), sizeof gJobFilePath);
   REQUIRE(CountLayoutItems(nullptr) == 1);
   int32_t savedColorBlind = ColorBlind, savedStop = StopPrintOnError, savedContone = gContonePrinter;
+  int32_t savedTiffCorrection = TIFFCorrection;
   ColorBlind = 1;
-  gContonePrinter = 1; // a run that needs an output profile, and none is selected
+  gContonePrinter = 1; // an RGB run with corrections needs an output profile, and none is selected
+  TIFFCorrection = 1;
   gJobThreadRunning = 0;
   for (int stop : {1, 0}) {
     INFO("StopPrintOnError " << stop);
@@ -415,6 +417,7 @@ TEST_CASE("a print whose output profile does not serve the ink set is reported, 
     gWorkerFaultInjection = 0;
     CHECK(CountBoxes(recording, IDS_OUTPUT_PROFILE_MISSING) == (stop ? 2 : 1));
     if (stop) {
+      REQUIRE(!recording.boxes.empty());
       CHECK(recording.boxes.back().extraText == "\nCancelling print");
       PumpMessages(); // the refusal ends through job finished
       CHECK(gJobsFinished == finished + 1);
@@ -432,6 +435,7 @@ TEST_CASE("a print whose output profile does not serve the ink set is reported, 
   ColorBlind = savedColorBlind;
   StopPrintOnError = savedStop;
   gContonePrinter = savedContone;
+  TIFFCorrection = savedTiffCorrection;
   gStopRequested = 0;
   ResetLayout();
   free(gLayoutBuffer);

@@ -559,6 +559,13 @@ static int Set(int argc, char** argv) {
     } else if (arg == "--startup") {
       // The dialog the start-up opens (the add sheet of a folder without printers).
       actions.push_back(SetAction{kStartupDialog});
+    } else if (arg == "--print" && i + 1 < argc) {
+      // Printed first; the dialogs open while its run goes on, then it is stopped.
+      SetAction print;
+      print.job = Win32Path(argv[++i]);
+      print.wait = false;
+      actions.insert(actions.begin(), print);
+      stopRun = true;
     } else if (arg == "--line" && i + 1 < argc) {
       line = argv[++i];
     } else if (arg.rfind("print:", 0) == 0 || arg.rfind("start:", 0) == 0) {
@@ -635,6 +642,7 @@ static int Set(int argc, char** argv) {
       finished = ran && !driver.timedOut && finished;
       if (!RunEnded()) states.push_back("run: still running after the dialog of command " + std::to_string(action.command));
     }
+    if (stopRun) gStopRequested = 1; // as the stop command does
     // A print that runs on ends first, and what its end posted is done.
     finished = PumpUntil(RunEnded, 600000) && finished;
     MSG message;
