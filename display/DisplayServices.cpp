@@ -14,10 +14,6 @@ int gLayoutHoverIndex = -1;
 const char* gDisplayFitLabels[3];
 unsigned char* gBitmapHeaderBuffers;
 
-LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 LRESULT CALLBACK RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return DefWindowProcA(window, message, wParam, lParam);
 }
@@ -73,6 +69,7 @@ void ResetLayoutHover() { gLayoutHoverIndex = -1; }
 
 int CreateDisplaySlotBitmap(int slot, int width, int height, int bitCount, const uint8_t* palette) {
   if (width <= 0 || height <= 0) return 0;
+  if (gDisplayBitmapPixelLimit > 0 && (int64_t)width * height > gDisplayBitmapPixelLimit) return 0;
   struct {
     BITMAPINFOHEADER header;
     RGBQUAD colours[256];

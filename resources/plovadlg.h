@@ -775,6 +775,7 @@
 
 /* ---- display cache ---- */
 #define IDS_DISPLAY_BITMAP_ERROR 245
+#define IDS_DISPLAY_BITMAP_LOWER 642
 
 /* ---- preview mouse editing ---- */
 #define IDS_DRAG_TIMER_ERROR 253
