@@ -691,6 +691,14 @@ LRESULT OpenJobDisplay(void) { return CreateDisplayWindow(1); }
 LRESULT ShowDisplayPage(void) {
   DisplaySlot& slot = gDisplaySlots[0];
   if (!slot.described && !gDisplayFilePath[0]) return 0;
+  // A page found in the cache without rendering is a new job display: the
+  // window and bitmap of an earlier job go.
+  if ((gDisplayRecord.flags & DISPLAY_RECORD_FOUND) && gDisplayWindow) {
+    HWND old = gDisplayWindow;
+    gDisplayWindow = nullptr;
+    DestroyWindow(old);
+    FreeDisplaySlotBitmap(0);
+  }
   LRESULT shown = 1;
   if (gDisplayFilePath[0] && FileExists(gDisplayFilePath, nullptr, nullptr)) {
     shown = LoadDisplayFile(gDisplayFilePath, gJobFilePath, 0, -1, 1);
@@ -703,8 +711,14 @@ LRESULT ShowDisplayPage(void) {
       if (!SetSlotRow(0, n, gHeldDisplayRows.data() + (size_t)n * rowBytes, width)) break;
     std::vector<uint8_t>().swap(gHeldDisplayRows);
   }
-  if (!slot.bitmap) return shown;
+  if (!slot.bitmap) { // the preview could not be made: no display
+    if (gDisplayWindow) DestroyWindow(gDisplayWindow);
+    return shown;
+  }
   if (!gDisplayWindow && !CreateDisplayWindow(1)) return shown;
+  char title[300];
+  FormatDisplayTitle(title, 1, 0);
+  SetWindowTextA(gDisplayWindow, title);
   gDisplayView.flags |= VIEW_RECOMPUTE;
   ShowWindow(gDisplayWindow, SW_SHOWNA);
   SendMessageA(gDisplayWindow, WM_SIZE, SIZE_RESTORED, 0);

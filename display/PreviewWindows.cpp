@@ -240,7 +240,9 @@ static LRESULT OnDisplayPaint(HWND window) {
   HDC dc = BeginPaint(window, &paint);
   PreviewView& v = gDisplayView;
   v.imageRect = DisplayImageRect(window);
-  FillRect(dc, &v.imageRect, GetSysColorBrush(COLOR_WINDOW));
+  RECT client;
+  GetClientRect(window, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
   gPreviewPaintDC = dc;
   PaintPreview(1, nullptr);
   gPreviewPaintDC = nullptr;

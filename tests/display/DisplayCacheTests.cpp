@@ -28,6 +28,7 @@
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
+#include "display/DisplayTestSupport.h"
 
 namespace {
 
@@ -93,6 +94,8 @@ LRESULT CALLBACK TestMainProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+} // namespace
+
 // Displays the job in display mode with a main window that answers the
 // display commands (the cache files in bitmapsFolder when given); true when
 // the RIP pass succeeded.
@@ -138,6 +141,8 @@ bool RunDisplayJob(const std::string& path, const char* bitmapsFolder) {
   REQUIRE(gWorkerThreadsAlive == 0);
   return started && gRipPassFailed == 0;
 }
+
+namespace {
 
 // The rows handed to the display: channels 0..3 of each pixel.
 struct HandedRow {

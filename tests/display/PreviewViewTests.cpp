@@ -1,0 +1,321 @@
+// The job display window and its view: the zoom and scroll arithmetic's
+// worked examples, and the window itself under Xvfb - found by its class,
+// its pixels read back from the screen and compared with the bitmap the
+// cache file gave, point-sampled to the drawn size, at fit, 100 %, 400 % and
+// a scrolled 400 %.
+#include <catch2/catch.hpp>
+#include <windows.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+#include "display/Display.h"
+#include "display/DisplayTestSupport.h"
+#include "pipeline/BandRender.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/WorkerThreads.h"
+#include "resources/plovadlg.h"
+#include "shell/Files.h"
+#include "shell/MainWindow.h"
+#include "shell/Screen.h"
+#include "shell/SettingsVariables.h"
+#include "support/JobRuns.h"
+#include "support/LineRecorder.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+void PutLe32(uint8_t* at, uint32_t v) {
+  for (int i = 0; i < 4; i++) at[i] = (uint8_t)(v >> (8 * i));
+}
+
+// Slot 0's header says pixelsPerMetre (the field the zooms read).
+void SetSlotResolution(int32_t pixelsPerMetre) {
+  if (!gBitmapHeaderBuffers) gBitmapHeaderBuffers = (unsigned char*)calloc(2, DISPLAY_HEADER_BUFFER);
+  if (!gDisplaySlots[0].header) gDisplaySlots[0].header = gBitmapHeaderBuffers;
+  PutLe32(gDisplaySlots[0].header + 38, (uint32_t)pixelsPerMetre);
+}
+
+// The screen step the zoom arithmetic uses, for the duration.
+struct ScreenStep {
+  int saved = gScreenDpiStep;
+  explicit ScreenStep(int step) { gScreenDpiStep = step; }
+  ~ScreenStep() { gScreenDpiStep = saved; }
+};
+
+struct Rgb {
+  uint8_t r, g, b;
+};
+
+Rgb SlotPixel(int x, int y) {
+  const DisplaySlot& s = gDisplaySlots[0];
+  const uint8_t* p = s.bits + (size_t)(s.height - 1 - y) * DisplayRowBytes(24, s.width) + 3 * x;
+  return {p[2], p[1], p[0]};
+}
+
+// The screen's pixels in a rectangle of screen coordinates, top row first.
+std::vector<Rgb> ScreenPixels(const RECT& r) {
+  int w = r.right - r.left, h = r.bottom - r.top;
+  HDC screen = GetDC(nullptr);
+  HDC memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  void* bits = nullptr;
+  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, bitmap);
+  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  std::vector<Rgb> out((size_t)w * h);
+  const uint8_t* p = (const uint8_t*)bits;
+  for (size_t i = 0; i < out.size(); i++) out[i] = {p[4 * i + 2], p[4 * i + 1], p[4 * i]};
+  SelectObject(memory, old);
+  DeleteObject(bitmap);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return out;
+}
+
+// RMSE (0..1) of the drawn image against the view's source part of slot 0
+// point-sampled to the drawn size.
+double DrawnImageError(int drawnW, int drawnH) {
+  const PreviewView& v = gDisplayView;
+  int sx = v.flags & VIEW_ZOOMED ? v.sourceX : 0, sy = v.flags & VIEW_ZOOMED ? v.sourceY : 0;
+  int sw = v.flags & VIEW_ZOOMED ? v.sourceWidth : v.imageWidth;
+  int sh = v.flags & VIEW_ZOOMED ? v.sourceHeight : v.imageHeight;
+  if (sx + sw > v.imageWidth) sw = v.imageWidth - sx;
+  if (sy + sh > v.imageHeight) sh = v.imageHeight - sy;
+  // The scroll bars lie over the image's right and bottom edges.
+  int seenW = drawnW, seenH = drawnH;
+  int areaW = v.imageRect.right - v.imageRect.left, areaH = v.imageRect.bottom - v.imageRect.top;
+  if (gDisplayScrollBars[1]) seenW = std::min(seenW, areaW - GetSystemMetrics(SM_CYVTHUMB));
+  if (gDisplayScrollBars[0]) seenH = std::min(seenH, areaH - GetSystemMetrics(SM_CXHTHUMB));
+  POINT origin{v.imageRect.left, v.imageRect.top};
+  ClientToScreen(gDisplayWindow, &origin);
+  RECT onScreen{origin.x, origin.y, origin.x + seenW, origin.y + seenH};
+  std::vector<Rgb> shot = ScreenPixels(onScreen);
+  double sum = 0;
+  for (int y = 0; y < seenH; y++)
+    for (int x = 0; x < seenW; x++) {
+      Rgb want = SlotPixel(sx + (int)((int64_t)x * sw / drawnW), sy + (int)((int64_t)y * sh / drawnH));
+      Rgb got = shot[(size_t)y * seenW + x];
+      double d[3] = {want.r - got.r + 0.0, want.g - got.g + 0.0, want.b - got.b + 0.0};
+      sum += d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+    }
+  return std::sqrt(sum / (3.0 * seenW * seenH)) / 255.0;
+}
+
+// The drawn size: the view's when the image ends inside the area, else the area's.
+SIZE DrawnSize() {
+  const PreviewView& v = gDisplayView;
+  return {v.drawnWidth ? v.drawnWidth : v.imageRect.right - v.imageRect.left,
+          v.drawnHeight ? v.drawnHeight : v.imageRect.bottom - v.imageRect.top};
+}
+
+void Repaint() {
+  InvalidateRect(gDisplayWindow, nullptr, TRUE);
+  UpdateWindow(gDisplayWindow);
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+}
+
+struct WindowSearch {
+  const char* name;
+  HWND found;
+};
+
+BOOL CALLBACK MatchVisibleClass(HWND window, LPARAM data) {
+  WindowSearch* s = (WindowSearch*)data;
+  char name[64];
+  GetClassNameA(window, name, sizeof name);
+  if (lstrcmpiA(name, s->name) == 0 && IsWindowVisible(window)) {
+    s->found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// The first visible window of a class on the screen.
+HWND FindVisibleWindow(const char* className) {
+  WindowSearch search{className, nullptr};
+  EnumWindows(MatchVisibleClass, (LPARAM)&search);
+  return search.found;
+}
+
+} // namespace
+
+TEST_CASE("zoom and scroll arithmetic: the worked examples", "[previewview]") {
+  ScreenStep step(96);
+  SECTION("a 3000-pixel bitmap of 150 dpi fills 960 screen pixels at 50 %") {
+    CHECK(DisplayPixelsPerMetre(150) == 5906);
+    CHECK(DisplayZoomForSize(3000, 960, 5906) == 5000);
+    CHECK(DisplayZoomForSize(960, 960, 3780) == 10000); // 96 dpi at its own size
+    // No size or no resolution: no zoom, never a division by zero.
+    CHECK(DisplayZoomForSize(0, 960, 5906) == 0);
+    CHECK(DisplayZoomForSize(3000, 960, 0) == 0);
+  }
+  SECTION("scroll ranges halve to the 16-bit range") {
+    struct Case {
+      int32_t full, margin, visible, maximum, shift;
+    } cases[] = {
+        {300000, 0, 0, 37500, 3},   // 150000, 75000, 37500
+        {65535, 0, 0, 65535, 0},    // fits as it is
+        {65536, 0, 0, 32768, 1},    // one halving
+        {131071, 0, 0, 32768, 2},   // halves round up: 65536, then 32768
+        {3000, 20, 1000, 2020, 0},  // full + margin - visible
+        {500, 0, 1000, 0, 0},       // a visible part wider than the image
+    };
+    for (const Case& c : cases) {
+      CAPTURE(c.full, c.margin, c.visible);
+      int32_t shift = -1;
+      CHECK(ComputeScrollMaximum(c.full, c.margin, c.visible, &shift) == c.maximum);
+      CHECK(shift == c.shift);
+    }
+    // Page steps: less 2, 1.5 or 1.25 thicknesses from 16, 8 and 4 thicknesses.
+    CHECK(ComputeScrollPage(160, 10) == 140);
+    CHECK(ComputeScrollPage(80, 10) == 65);
+    CHECK(ComputeScrollPage(40, 10) == 28);
+    CHECK(ComputeScrollPage(39, 10) == 39);
+  }
+  SECTION("fit zooms: width, height, and page with room for a scroll bar") {
+    SetSlotResolution(5906);
+    PreviewView saved = gDisplayView;
+    gDisplayView = PreviewView{};
+    gDisplayView.imageWidth = 3000, gDisplayView.imageHeight = 1000;
+    gDisplayView.clientWidth = 960, gDisplayView.clientHeight = 960;
+    int bar = GetSystemMetrics(SM_CXHTHUMB);
+    CHECK(ComputeFitZoom(0, 1) == 5000);
+    // A wide image in a square window: page fit fills the height (and
+    // leaves a horizontal scroll bar, whose height it spares).
+    int32_t heightFit = DisplayZoomForSize(1000, 960 - bar, 5906) / 10 * 10;
+    CHECK(ComputeFitZoom(0, 0) == heightFit);
+    CHECK(ComputeFitZoom(0, 2) == heightFit);
+    // Zooms stay within 5 % and 1600 %.
+    gDisplayView.imageWidth = 3, gDisplayView.imageHeight = 1;
+    CHECK(ComputeFitZoom(0, 1) == ZOOM_MAXIMUM);
+    gDisplayView.imageWidth = 3000000, gDisplayView.imageHeight = 1000000;
+    CHECK(ComputeFitZoom(0, 1) == ZOOM_MINIMUM);
+    // An empty client area has no fit: the view is kept.
+    gDisplayView.clientWidth = 0;
+    CHECK(ComputeFitZoom(0, 0) == 0);
+    gDisplayView = saved;
+  }
+}
+
+TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled", "[previewview][window]") {
+  ScreenStep step(96);
+  LineRecorder lines;
+  MessageBoxRecorder boxes;
+  std::string folder = HostScratchFolder("preview_view_jobs");
+  RunHost("rm -f '" + folder + "'*");
+  // A 150 dpi RGB TIFF of waves 200, 150 and 300 pixels long: sampling a
+  // neighbouring pixel moves a sample by at most 4 levels, while a shifted
+  // or mis-scaled image shows as a large error.
+  auto makeTiff = [&](const char* name, int w, int h) {
+    std::string path = folder + name;
+    REQUIRE(RunHost("convert -size " + std::to_string(w) + "x" + std::to_string(h) +
+                    " xc: -channel R -fx '0.5+0.5*sin(2*pi*i/200)' -channel G -fx "
+                    "'0.5+0.5*sin(2*pi*j/150)' -channel B -fx '0.5+0.5*cos(2*pi*(i+j)/300)' +channel -density 150 -units PixelsPerInch -depth 8 -compress none '" + path + "'") == 0);
+    return path;
+  };
+  std::string tif = makeTiff("view.tif", 600, 400);
+  if (!gBitmapHeaderBuffers) gBitmapHeaderBuffers = (unsigned char*)calloc(2, DISPLAY_HEADER_BUFFER);
+  SetPlainRunSettings(150);
+  gBandRenderer = RenderBand;
+  REQUIRE(RunDisplayJob(WinPath(tif), WinPath(folder).c_str()));
+  HWND window = FindVisibleWindow("QMARCH:DISPLAY");
+  REQUIRE(window);
+  REQUIRE(window == gDisplayWindow);
+  char title[256];
+  GetWindowTextA(window, title, sizeof title);
+  CHECK(std::string(title).find("VIEW.TIF") != std::string::npos);
+  REQUIRE(gDisplaySlots[0].bitCount == 24);
+  REQUIRE(gDisplaySlots[0].width == 600);
+  SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+  Repaint();
+  const PreviewView& v = gDisplayView;
+  int areaW = v.imageRect.right - v.imageRect.left, areaH = v.imageRect.bottom - v.imageRect.top;
+  REQUIRE(areaW > 100);
+  REQUIRE(areaH > 100);
+
+  SECTION("fit page fills the area in one direction") {
+    CHECK((v.flags & VIEW_FIT_PAGE));
+    SIZE drawn = DrawnSize();
+    CHECK((drawn.cx == areaW || drawn.cy == areaH));
+    CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+  }
+  SECTION("100 %: the bitmap's 150 dpi at the screen's 96") {
+    gDisplayView.flags &= ~VIEW_FIT_BITS;
+    SetDisplayZoom(10000);
+    Repaint();
+    CHECK(v.zoomPercent == 100);
+    // The source width that fills the area: area x 150 / 96.
+    CHECK(std::abs(v.sourceWidth - areaW * 150 / 96) <= 1);
+    SIZE drawn = DrawnSize();
+    CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+  }
+  SECTION("400 %, and scrolled by a page and a line") {
+    gDisplayView.flags &= ~VIEW_FIT_BITS;
+    SetDisplayZoom(40000);
+    Repaint();
+    CHECK(v.zoomPercent == 400);
+    CHECK((v.flags & VIEW_SCROLL_BARS));
+    REQUIRE(gDisplayScrollBars[0]);
+    REQUIRE(gDisplayScrollBars[1]);
+    SIZE drawn = DrawnSize();
+    CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+    int32_t x = v.sourceX, y = v.sourceY;
+    SendMessageA(window, WM_HSCROLL, SB_PAGEDOWN, (LPARAM)gDisplayScrollBars[0]);
+    SendMessageA(window, WM_VSCROLL, SB_LINEDOWN, (LPARAM)gDisplayScrollBars[1]);
+    Repaint();
+    // A page and a line on, or the end of the range.
+    CHECK(v.sourceX == std::min<int64_t>(x + v.hPageStep, (int64_t)v.hMaximum << v.hShift));
+    CHECK(v.sourceY == std::min<int64_t>(y + v.vLineStep, (int64_t)v.vMaximum << v.vShift));
+    CHECK(v.sourceX > x);
+    CHECK(v.sourceY > y);
+    CHECK(GetScrollPos(gDisplayScrollBars[0], SB_CTL) == v.sourceX >> v.hShift);
+    drawn = DrawnSize();
+    CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+    // Thumb tracking moves the pixels on the screen.
+    SendMessageA(window, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 5), (LPARAM)gDisplayScrollBars[0]);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    CHECK(v.sourceX == 5 << v.hShift);
+    drawn = DrawnSize();
+    CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+    // Scrolling back past the start stops at 0.
+    for (int i = 0; i < 20; i++) SendMessageA(window, WM_HSCROLL, SB_PAGEUP, (LPARAM)gDisplayScrollBars[0]);
+    CHECK(v.sourceX == 0);
+  }
+  SECTION("a minimized window keeps its view") {
+    PreviewView before = gDisplayView;
+    ShowWindow(window, SW_SHOWMINNOACTIVE);
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    CHECK(gDisplayView.zoom == before.zoom);
+    CHECK(gDisplayView.clientWidth == before.clientWidth);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+  }
+  SECTION("a bitmap that cannot be made at full size is made at half, or not at all below half the screen") {
+    // 1400 x 1200 halves to 700 x 600, above half of the 1280 x 1024 screen;
+    // the cache file is loaded with every second pixel of every second row.
+    std::string big = makeTiff("big.tif", 1400, 1200);
+    gDisplayBitmapPixelLimit = 1400 * 1200 - 1;
+    bool ran = RunDisplayJob(WinPath(big), WinPath(folder).c_str());
+    gDisplayBitmapPixelLimit = 0;
+    REQUIRE(ran);
+    REQUIRE(gDisplayWindow);
+    CHECK(gDisplaySlots[0].width == 700);
+    CHECK(gDisplaySlots[0].height == 600);
+    Repaint();
+    SIZE drawn = DrawnSize();
+    CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+    // Nothing can be made: message 245 and no display.
+    gDisplayBitmapPixelLimit = 1;
+    RunDisplayJob(WinPath(tif), WinPath(folder).c_str());
+    gDisplayBitmapPixelLimit = 0;
+    CHECK(boxes.Saw(IDS_DISPLAY_BITMAP_ERROR));
+    CHECK(!FindVisibleWindow("QMARCH:DISPLAY"));
+  }
+}
