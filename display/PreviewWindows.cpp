@@ -298,6 +298,9 @@ LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
     ScrollDisplayView(window, message == WM_HSCROLL, LOWORD(wParam), HIWORD(wParam));
     return 0;
   case WM_TIMER: return OnDisplayTimer(window, wParam);
+  case WM_COMMAND:
+    if (HandleDisplayCommand(window, LOWORD(wParam))) return 0;
+    break;
   case WM_MOUSEMOVE:
   case WM_LBUTTONDOWN:
   case WM_RBUTTONDOWN:

@@ -777,6 +777,14 @@
 #define IDS_DISPLAY_BITMAP_ERROR 245
 #define IDS_DISPLAY_BITMAP_LOWER 642
 
+/* ---- preview window commands ---- */
+#define IDC_DISPLAY_ZOOM_BOX 109
+#define IDC_LAYOUT_ZOOM_BOX 110
+#define CMD_PREVIEW_ZOOM_TO_MARQUEE 1321
+#define CMD_PREVIEW_ZOOM_UP 1322
+#define CMD_PREVIEW_ZOOM_DOWN 1323
+#define CMD_PREVIEW_BEST_FIT 1324
+
 /* ---- preview mouse editing ---- */
 #define IDS_DRAG_TIMER_ERROR 253
 

@@ -203,6 +203,27 @@ TEST_CASE("zoom and scroll arithmetic: the worked examples", "[previewview]") {
   }
 }
 
+TEST_CASE("the zoom table's steps", "[previewcommands]") {
+  struct Case {
+    int32_t from;
+    int up;
+    int32_t to;
+  } cases[] = {
+      {10000, 1, 20000},   // 100 % up
+      {10000, 0, 5000},    // 100 % down
+      {3000, 1, 5000},     // 30 % up to the next entry
+      {3000, 0, 2500},     // and down to the one below
+      {160000, 1, 160000}, // 1600 % stays
+      {500, 0, 500},       // 5 % stays
+      {200, 1, 1000},      // below the table: held at 5 %, then up
+      {900000, 0, 80000},  // above it: held at 1600 %, then down
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.from, c.up);
+    CHECK(StepZoom(c.from, c.up) == c.to);
+  }
+}
+
 TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled", "[previewview][window]") {
   ScreenStep step(96);
   LineRecorder lines;
@@ -287,6 +308,33 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     // Scrolling back past the start stops at 0.
     for (int i = 0; i < 20; i++) SendMessageA(window, WM_HSCROLL, SB_PAGEUP, (LPARAM)gDisplayScrollBars[0]);
     CHECK(v.sourceX == 0);
+  }
+  SECTION("zoom commands and typed zooms") {
+    int32_t start = v.requestedZoom ? v.requestedZoom : v.zoom;
+    SendMessageA(window, WM_COMMAND, CMD_PREVIEW_ZOOM_UP, 0);
+    Repaint();
+    CHECK(v.requestedZoom == StepZoom(start, 1));
+    CHECK((v.flags & VIEW_FIT_BITS) == 0);
+    CHECK(ApplyTypedDisplayZoom("100"));
+    Repaint();
+    CHECK(v.zoomPercent == 100);
+    CHECK(ApplyTypedDisplayZoom("400%"));
+    Repaint();
+    CHECK(v.requestedZoom == 40000);
+    CHECK(v.zoomPercent == 400);
+    CHECK(!ApplyTypedDisplayZoom("400%")); // the zoom shown
+    CHECK(!ApplyTypedDisplayZoom("2000"));
+    CHECK(!ApplyTypedDisplayZoom("0"));
+    CHECK(!ApplyTypedDisplayZoom("abc"));
+    CHECK(v.requestedZoom == 40000);
+    SendMessageA(window, WM_COMMAND, CMD_PREVIEW_ZOOM_DOWN, 0);
+    Repaint();
+    CHECK(v.zoomPercent == 200);
+    SendMessageA(window, WM_COMMAND, CMD_PREVIEW_BEST_FIT, 0);
+    Repaint();
+    CHECK((v.flags & VIEW_FIT_PAGE));
+    SIZE drawn = DrawnSize();
+    CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
   }
   SECTION("a minimized window keeps its view") {
     PreviewView before = gDisplayView;
