@@ -14,10 +14,6 @@ int gLayoutHoverIndex = -1;
 const char* gDisplayFitLabels[3];
 unsigned char* gBitmapHeaderBuffers;
 
-LRESULT CALLBACK RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
 HWND CreateStatusBar(HWND mainWindow) {
   return CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
                          mainWindow, (HMENU)(INT_PTR)300, gInstance, nullptr);

@@ -79,3 +79,25 @@ void ScrollDisplayView(HWND window, int horizontal, int code, int thumb);
 int PaintPreview(int jobDisplay, const RECT* rect);
 // The job display's paint context while PaintPreview runs (set by the window).
 extern HDC gPreviewPaintDC;
+
+// ---- rulers ----
+// gRulerWindows: the job display's horizontal and vertical rulers, the
+// layout window's horizontal and vertical rulers.
+enum { RULER_DISPLAY_HORIZONTAL = 0, RULER_LAYOUT_HORIZONTAL = 1, RULER_DISPLAY_VERTICAL = 2, RULER_LAYOUT_VERTICAL = 3 };
+
+struct RulerScale {
+  double pixelsPerUnit; // screen pixels per unit, 0 for a ruler without ticks
+  int step;             // units from label to label
+  int subdivisions;     // of one label step
+  int minorTicks;       // between two labels; -1: no ticks at all
+};
+// The labels and ticks of a ruler pixels long that counts units.
+RulerScale ComputeRulerScale(int32_t pixels, double units, int minimumSpacing, int subdivisions);
+// The length of tick (0 the label tick, else 1..minorTicks) across a ruler thickness thick.
+int RulerTickLength(int tick, int minorTicks, int thickness);
+// The job display's visible length on an axis in 1/100 pt (and in *length
+// the whole image's, in *offset the visible part's start); 0 without a
+// resolution.
+int32_t ComputeDisplayAxisScale(int vertical, int32_t* length, int32_t* offset);
+// Makes (or repaints) a preview window's two rulers when they are switched on.
+void CreateRulers(HWND window, int layoutWindow);

@@ -239,6 +239,7 @@ static LRESULT OnDisplayPaint(HWND window) {
   PAINTSTRUCT paint;
   HDC dc = BeginPaint(window, &paint);
   PreviewView& v = gDisplayView;
+  CreateRulers(window, 0);
   v.imageRect = DisplayImageRect(window);
   RECT client;
   GetClientRect(window, &client);
@@ -254,7 +255,7 @@ static LRESULT OnDisplayDestroy(HWND window) {
   if (window != gDisplayWindow) return 0;
   FreeDisplaySlotBitmap(0);
   gDisplaySlots[0].described = false;
-  for (int i : {0, 2}) gRulerWindows[i] = nullptr;
+  for (int i : {RULER_DISPLAY_HORIZONTAL, RULER_DISPLAY_VERTICAL}) gRulerWindows[i] = nullptr;
   for (HWND& bar : gDisplayScrollBars) bar = nullptr;
   memset(&gDisplayView, 0, sizeof gDisplayView);
   gDisplayedItem = -1;

@@ -20,6 +20,7 @@
 #include "shell/MainWindow.h"
 #include "shell/Screen.h"
 #include "shell/SettingsVariables.h"
+#include "shell/Units.h"
 #include "support/JobRuns.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
@@ -224,6 +225,52 @@ TEST_CASE("the zoom table's steps", "[previewcommands]") {
   }
 }
 
+TEST_CASE("ruler labels and ticks", "[previewview]") {
+  struct Case {
+    const char* name;
+    int32_t pixels;
+    double units;
+    int spacing, subdivisions;
+    int step, divisions, minorTicks;
+  } cases[] = {
+      // 10 inches over 960 pixels: a label every inch, 8 subdivisions of 12 pixels.
+      {"inches at 96 pixels each", 960, 10, 25, 8, 1, 8, 7},
+      // 1000 points over 500 pixels: half a pixel a point; n = 100 reaches
+      // 50 pixels: labels every 100 points, 50 pixels apart, too close for 10
+      // subdivisions of 5 pixels: 5 of 10 (4 minor ticks).
+      {"points far apart", 500, 1000, 25, 10, 100, 10, 4},
+      // 2 pixels a millimetre: n = 25 reaches 50 pixels; 25 is odd: 5 subdivisions of 10 pixels.
+      {"millimetres", 400, 200, 25, 10, 25, 5, 4},
+      // 20 pixels a unit: a label each, too short for 10 or 5 subdivisions: one middle tick.
+      {"one middle tick", 200, 10, 10, 10, 1, 10, 1},
+      // 12 pixels a unit: under 16 pixels, no minor ticks; under 9, no ticks at all.
+      {"labels only", 120, 10, 10, 10, 1, 10, 0},
+      {"no ticks", 80, 10, 5, 10, 1, 10, -1},
+      // A ruler that counts nothing has no ticks.
+      {"zero length", 500, 0, 25, 10, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.name);
+    RulerScale r = ComputeRulerScale(c.pixels, c.units, c.spacing, c.subdivisions);
+    CHECK(r.step == c.step);
+    CHECK(r.subdivisions == c.divisions);
+    CHECK(r.minorTicks == c.minorTicks);
+  }
+  // Tick lengths on a ruler 32 pixels thick: labels half, the middle of an
+  // odd count three eighths, the quarters of 7 ticks five sixteenths.
+  CHECK(RulerTickLength(0, 7, 32) == 16);
+  CHECK(RulerTickLength(4, 7, 32) == 12);
+  CHECK(RulerTickLength(2, 7, 32) == 10);
+  CHECK(RulerTickLength(6, 7, 32) == 10);
+  CHECK(RulerTickLength(1, 7, 32) == 8);
+  CHECK(RulerTickLength(5, 9, 32) == 12);
+  CHECK(RulerTickLength(2, 9, 32) == 8); // 9 / 2 is even: no quarter ticks
+  // No resolution: no length, a ruler without ticks.
+  SetSlotResolution(0);
+  int32_t length = 1, offset = 1;
+  CHECK(ComputeDisplayAxisScale(0, &length, &offset) == 0);
+}
+
 TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled", "[previewview][window]") {
   ScreenStep step(96);
   LineRecorder lines;
@@ -335,6 +382,32 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     CHECK((v.flags & VIEW_FIT_PAGE));
     SIZE drawn = DrawnSize();
     CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+  }
+  SECTION("rulers in points, inches and millimetres") {
+    int32_t savedRulers = WinDispRulers;
+    int16_t savedUnits = Units;
+    WinDispRulers = 1827;
+    std::string shots = HostScratchFolder("preview_view_shots");
+    for (int16_t units : {(int16_t)UNITS_POINTS, (int16_t)UNITS_INCHES, (int16_t)UNITS_MILLIMETRES}) {
+      Units = units;
+      SendMessageA(window, WM_SIZE, SIZE_RESTORED, 0);
+      Repaint();
+      REQUIRE(gRulerWindows[RULER_DISPLAY_HORIZONTAL]);
+      REQUIRE(gRulerWindows[RULER_DISPLAY_VERTICAL]);
+      CHECK(v.imageRect.left == gRulerSpace[0].cx);
+      CHECK(v.imageRect.top == gRulerSpace[0].cy);
+      CHECK(gRulerSpace[0].cx > 0);
+      SIZE drawn = DrawnSize();
+      CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+      // The visible width: 600 pixels at 150 dpi are 4 inches, 28800/100 pt.
+      int32_t length = 0, offset = 0;
+      ComputeDisplayAxisScale(0, &length, &offset);
+      CHECK(std::abs(length - 28800) <= 2);
+      RunHost("import -window root '" + shots + "rulers_" + std::to_string(units) + ".png'");
+    }
+    WinDispRulers = savedRulers;
+    Units = savedUnits;
+    SendMessageA(window, WM_SIZE, SIZE_RESTORED, 0);
   }
   SECTION("a minimized window keeps its view") {
     PreviewView before = gDisplayView;
