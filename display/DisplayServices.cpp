@@ -1,6 +1,6 @@
 // Least form of the display services that start-up needs: the status bar is
 // a plain common-controls status bar; the display, ruler and splash windows
-// arrive with the display code. Until the preview windows land, the display
+// arrive with the display code (display/PreviewWindows.cpp). Until the preview windows land, the display
 // slots' bitmaps are made here too (see "the slot bitmaps").
 #include "display/Display.h"
 #include "shell/MainWindow.h"
@@ -52,9 +52,6 @@ HWND RestoreStatusBar(HWND) {
 
 // Not built yet: the panes have no texts.
 void UpdateStatusPane(HWND, int, const char*) {}
-
-// Not built yet: no splash window is shown.
-void ShowSplashWindow(int, int) {}
 
 void ResetLayoutHover() { gLayoutHoverIndex = -1; }
 

@@ -96,8 +96,8 @@ void FitImageToWorkArea(int width, int height, SIZE* fitted) {
 
 int gDisplayedItem = -1;
 
-enum { CREATING_NONE, CREATING_JOB_DISPLAY, CREATING_LAYOUT };
-enum { TIMER_DRAG_DELAY = 3 };
+enum { CREATING_NONE, CREATING_JOB_DISPLAY, CREATING_LAYOUT, CREATING_SPLASH };
+enum { TIMER_DRAG_DELAY = 3, TIMER_SPLASH = 4, SPLASH_MILLISECONDS = 6000 };
 static int sCreatingKind;
 
 int CreateHalvedSlotBitmap(int slot, int width, int height, int bitCount, const uint8_t* palette) {
@@ -223,6 +223,70 @@ int CreateDisplayWindow(int jobDisplay) {
   return 1;
 }
 
+// ---- the splash ----
+
+HWND gSplashWindow;
+static HBITMAP sSplashBitmap;
+
+int ShowSplashWindow(int screenWidth, int screenHeight) {
+  sSplashBitmap = (HBITMAP)LoadImageA(gResourceInstance, MAKEINTRESOURCEA(IDB_SPLASH), IMAGE_BITMAP, 0, 0, 0);
+  if (!sSplashBitmap) return 0;
+  BITMAP info;
+  GetObjectA(sSplashBitmap, sizeof info, &info);
+  RECT size;
+  ComputePreviewRect(&size, info.bmWidth, info.bmHeight, screenWidth, screenHeight, 0, 1, PreviewFrame{},
+                     RECT{0, 0, 0, 0});
+  int w = size.left + 2 * GetSystemMetrics(SM_CXBORDER), h = size.top + 2 * GetSystemMetrics(SM_CYBORDER);
+  sCreatingKind = CREATING_SPLASH;
+  gSplashWindow = CreateWindowExA(WS_EX_TOPMOST, "QMARCH:DISPLAY", "", WS_POPUP | WS_BORDER | WS_VISIBLE,
+                                  (screenWidth - w) / 2, (screenHeight - h) / 2, w, h, gMainWindow, nullptr,
+                                  gInstance, nullptr);
+  sCreatingKind = CREATING_NONE;
+  if (gSplashWindow && SetTimer(gSplashWindow, TIMER_SPLASH, SPLASH_MILLISECONDS, nullptr)) return 1;
+  if (gSplashWindow) {
+    ShowMessageBox(gResourceInstance, gMainWindow, IDS_DRAG_TIMER_ERROR, IDS_CAPTION_ERROR, nullptr, MB_ICONSTOP);
+    DestroyWindow(gSplashWindow);
+  }
+  if (sSplashBitmap) DeleteObject(sSplashBitmap);
+  sSplashBitmap = nullptr;
+  gSplashWindow = nullptr;
+  return 0;
+}
+
+void PaintSplashWindow(void) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(gSplashWindow, &paint);
+  HDC memory = CreateCompatibleDC(dc);
+  if (memory && sSplashBitmap) {
+    BITMAP info;
+    GetObjectA(sSplashBitmap, sizeof info, &info);
+    HGDIOBJ old = SelectObject(memory, sSplashBitmap);
+    RECT client;
+    GetClientRect(gSplashWindow, &client);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    SelectObject(memory, old);
+  }
+  if (memory) DeleteDC(memory);
+  EndPaint(gSplashWindow, &paint);
+}
+
+static LRESULT SplashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+  case WM_PAINT: PaintSplashWindow(); return 0;
+  case WM_TIMER:
+    KillTimer(window, wParam);
+    if (wParam == TIMER_SPLASH) DestroyWindow(window);
+    return 0;
+  case WM_DESTROY:
+    if (sSplashBitmap) DeleteObject(sSplashBitmap);
+    sSplashBitmap = nullptr;
+    gSplashWindow = nullptr;
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
 // ---- the window procedure ----
 
 static int OnDisplayCreate(HWND window) {
@@ -285,6 +349,8 @@ static LRESULT OnDisplayMouse(HWND window, UINT message, WPARAM keys, LPARAM pos
 }
 
 LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window == gSplashWindow || (sCreatingKind == CREATING_SPLASH && !gSplashWindow))
+    return SplashMessage(window, message, wParam, lParam);
   bool jobDisplay = window == gDisplayWindow || (sCreatingKind == CREATING_JOB_DISPLAY && !gDisplayWindow);
   if (!jobDisplay) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {

@@ -440,3 +440,41 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     CHECK(!FindVisibleWindow("QMARCH:DISPLAY"));
   }
 }
+
+TEST_CASE("the splash shows bitmap 5005 centred for six seconds", "[previewview][window]") {
+  REQUIRE(ShowSplashWindow(1280, 1024));
+  REQUIRE(gSplashWindow);
+  MSG msg;
+  UpdateWindow(gSplashWindow);
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+  CHECK(IsWindowVisible(gSplashWindow));
+  RECT client;
+  GetClientRect(gSplashWindow, &client);
+  CHECK(client.right == 320);
+  CHECK(client.bottom == 120);
+  RECT box;
+  GetWindowRect(gSplashWindow, &box);
+  CHECK(std::abs((box.left + box.right) / 2 - 640) <= 1);
+  CHECK(std::abs((box.top + box.bottom) / 2 - 512) <= 1);
+  // Its pixels are the picture's.
+  HBITMAP picture = (HBITMAP)LoadImageA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(IDB_SPLASH), IMAGE_BITMAP, 0,
+                                        0, LR_CREATEDIBSECTION);
+  REQUIRE(picture);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), 320, -120, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> want((size_t)320 * 120 * 4);
+  HDC screen = GetDC(nullptr);
+  REQUIRE(GetDIBits(screen, picture, 0, 120, want.data(), &info, DIB_RGB_COLORS) == 120);
+  ReleaseDC(nullptr, screen);
+  DeleteObject(picture);
+  POINT origin{0, 0};
+  ClientToScreen(gSplashWindow, &origin);
+  std::vector<Rgb> got = ScreenPixels(RECT{origin.x, origin.y, origin.x + 320, origin.y + 120});
+  size_t same = 0;
+  for (size_t i = 0; i < got.size(); i++)
+    same += got[i].r == want[4 * i + 2] && got[i].g == want[4 * i + 1] && got[i].b == want[4 * i];
+  CHECK(same == got.size());
+  // The six-second timer takes it down.
+  SendMessageA(gSplashWindow, WM_TIMER, 4, 0);
+  CHECK(!gSplashWindow);
+}
