@@ -114,6 +114,12 @@ SIZE DrawnSize() {
           v.drawnHeight ? v.drawnHeight : v.imageRect.bottom - v.imageRect.top};
 }
 
+// The error of what the window shows now.
+double ShownImageError() {
+  SIZE drawn = DrawnSize();
+  return DrawnImageError(drawn.cx, drawn.cy);
+}
+
 void Repaint() {
   InvalidateRect(gDisplayWindow, nullptr, TRUE);
   UpdateWindow(gDisplayWindow);
@@ -320,8 +326,7 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     CHECK(v.zoomPercent == 100);
     // The source width that fills the area: area x 150 / 96.
     CHECK(std::abs(v.sourceWidth - areaW * 150 / 96) <= 1);
-    SIZE drawn = DrawnSize();
-    CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+    CHECK(ShownImageError() < 0.02);
   }
   SECTION("400 %, and scrolled by a page and a line") {
     gDisplayView.flags &= ~VIEW_FIT_BITS;
@@ -331,8 +336,7 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     CHECK((v.flags & VIEW_SCROLL_BARS));
     REQUIRE(gDisplayScrollBars[0]);
     REQUIRE(gDisplayScrollBars[1]);
-    SIZE drawn = DrawnSize();
-    CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+    CHECK(ShownImageError() < 0.02);
     int32_t x = v.sourceX, y = v.sourceY;
     SendMessageA(window, WM_HSCROLL, SB_PAGEDOWN, (LPARAM)gDisplayScrollBars[0]);
     SendMessageA(window, WM_VSCROLL, SB_LINEDOWN, (LPARAM)gDisplayScrollBars[1]);
@@ -343,15 +347,13 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     CHECK(v.sourceX > x);
     CHECK(v.sourceY > y);
     CHECK(GetScrollPos(gDisplayScrollBars[0], SB_CTL) == v.sourceX >> v.hShift);
-    drawn = DrawnSize();
-    CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+    CHECK(ShownImageError() < 0.02);
     // Thumb tracking moves the pixels on the screen.
     SendMessageA(window, WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, 5), (LPARAM)gDisplayScrollBars[0]);
     MSG msg;
     while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
     CHECK(v.sourceX == 5 << v.hShift);
-    drawn = DrawnSize();
-    CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+    CHECK(ShownImageError() < 0.02);
     // Scrolling back past the start stops at 0.
     for (int i = 0; i < 20; i++) SendMessageA(window, WM_HSCROLL, SB_PAGEUP, (LPARAM)gDisplayScrollBars[0]);
     CHECK(v.sourceX == 0);
@@ -380,8 +382,7 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     SendMessageA(window, WM_COMMAND, CMD_PREVIEW_BEST_FIT, 0);
     Repaint();
     CHECK((v.flags & VIEW_FIT_PAGE));
-    SIZE drawn = DrawnSize();
-    CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+    CHECK(ShownImageError() < 0.02);
   }
   SECTION("rulers in points, inches and millimetres") {
     int32_t savedRulers = WinDispRulers;
@@ -397,8 +398,7 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
       CHECK(v.imageRect.left == gRulerSpace[0].cx);
       CHECK(v.imageRect.top == gRulerSpace[0].cy);
       CHECK(gRulerSpace[0].cx > 0);
-      SIZE drawn = DrawnSize();
-      CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+      CHECK(ShownImageError() < 0.02);
       // The visible width: 600 pixels at 150 dpi are 4 inches, 28800/100 pt.
       int32_t length = 0, offset = 0;
       ComputeDisplayAxisScale(0, &length, &offset);
@@ -430,8 +430,7 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     CHECK(gDisplaySlots[0].width == 700);
     CHECK(gDisplaySlots[0].height == 600);
     Repaint();
-    SIZE drawn = DrawnSize();
-    CHECK(DrawnImageError(drawn.cx, drawn.cy) < 0.02);
+    CHECK(ShownImageError() < 0.02);
     // Nothing can be made: message 245 and no display.
     gDisplayBitmapPixelLimit = 1;
     RunDisplayJob(WinPath(tif), WinPath(folder).c_str());
