@@ -409,6 +409,27 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     Units = savedUnits;
     SendMessageA(window, WM_SIZE, SIZE_RESTORED, 0);
   }
+  SECTION("zoom to a marquee, composed with a zoomed view; above 1600 % held with message 216") {
+    // The middle quarter of the area of a fitted view: twice the zoom.
+    RECT middle{v.imageRect.left + areaW / 4, v.imageRect.top + areaH / 4, v.imageRect.left + 3 * areaW / 4,
+                v.imageRect.top + 3 * areaH / 4};
+    PreviewView before = gDisplayView;
+    ZoomDisplayToSelection(&middle);
+    Repaint();
+    CHECK((v.flags & VIEW_ZOOMED));
+    // Within the rounding of the marquee to whole pixels (1/10000 of the image).
+    CHECK(std::abs(v.visibleX - (before.visibleX + before.visibleWidth / 4)) <= 5);
+    CHECK(std::abs(v.visibleY - (before.visibleY + before.visibleHeight / 4)) <= 5);
+    CHECK(std::abs(v.zoom - 2 * before.zoom) <= before.zoom / 50);
+    CHECK(ShownImageError() < 0.02);
+    CHECK(!boxes.Saw(IDS_VALUE_ABOVE_MAXIMUM));
+    RECT tiny{v.imageRect.left + 10, v.imageRect.top + 10, v.imageRect.left + 11, v.imageRect.top + 11};
+    ZoomDisplayToSelection(&tiny);
+    Repaint();
+    CHECK(boxes.Saw(IDS_VALUE_ABOVE_MAXIMUM));
+    CHECK(v.requestedZoom == ZOOM_MAXIMUM);
+    CHECK(v.zoomPercent == 1600);
+  }
   SECTION("a minimized window keeps its view") {
     PreviewView before = gDisplayView;
     ShowWindow(window, SW_SHOWMINNOACTIVE);
