@@ -156,9 +156,23 @@ static void RefitDisplayView(HWND window) {
   v.flags |= VIEW_RECOMPUTE;
   if (!(v.flags & VIEW_ZOOMED) && !(v.flags & VIEW_FIT_BITS)) v.flags |= VIEW_FIT_PAGE;
   if ((v.flags & VIEW_ZOOMED) && oldW > 0 && oldH > 0) {
-    // The visible part keeps its scale on the screen.
-    if (w != oldW) v.visibleWidth = (int32_t)((int64_t)v.visibleWidth * w / oldW);
-    if (h != oldH) v.visibleHeight = (int32_t)((int64_t)v.visibleHeight * h / oldH);
+    // The visible part keeps its scale on the screen; an edge that moved on
+    // the left (or top) keeps the part's right (or bottom) end in place.
+    RECT box;
+    GetWindowRect(window, &box);
+    bool painted = v.windowRect.right > v.windowRect.left;
+    if (w != oldW) {
+      int32_t width = (int32_t)((int64_t)v.visibleWidth * w / oldW);
+      if (painted && box.left != v.windowRect.left)
+        v.visibleX = v.visibleX - (width - v.visibleWidth) > 0 ? v.visibleX - (width - v.visibleWidth) : 0;
+      v.visibleWidth = width;
+    }
+    if (h != oldH) {
+      int32_t height = (int32_t)((int64_t)v.visibleHeight * h / oldH);
+      if (painted && box.top != v.windowRect.top)
+        v.visibleY = v.visibleY - (height - v.visibleHeight) > 0 ? v.visibleY - (height - v.visibleHeight) : 0;
+      v.visibleHeight = height;
+    }
   }
   if (gDisplaySlots[0].bitmap) v.imageWidth = gDisplaySlots[0].width, v.imageHeight = gDisplaySlots[0].height;
   int mode = PreviewFitMode(0);

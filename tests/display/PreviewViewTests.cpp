@@ -430,6 +430,24 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     CHECK(v.requestedZoom == ZOOM_MAXIMUM);
     CHECK(v.zoomPercent == 1600);
   }
+  SECTION("a zoomed view keeps its scale when the window grows, and its right end when the left edge moves") {
+    gDisplayView.flags &= ~VIEW_FIT_BITS;
+    SetDisplayZoom(40000);
+    Repaint();
+    SendMessageA(window, WM_HSCROLL, SB_PAGEDOWN, (LPARAM)gDisplayScrollBars[0]);
+    Repaint();
+    PreviewView before = gDisplayView;
+    RECT box;
+    GetWindowRect(window, &box);
+    // 100 pixels narrower from the left.
+    MoveWindow(window, box.left + 100, box.top, box.right - box.left - 100, box.bottom - box.top, TRUE);
+    Repaint();
+    CHECK(v.zoomPercent == 400);
+    CHECK(v.visibleX + v.visibleWidth == Approx(before.visibleX + before.visibleWidth).margin(20));
+    CHECK(v.visibleWidth < before.visibleWidth);
+    CHECK(ShownImageError() < 0.02);
+    MoveWindow(window, box.left, box.top, box.right - box.left, box.bottom - box.top, TRUE);
+  }
   SECTION("a minimized window keeps its view") {
     PreviewView before = gDisplayView;
     ShowWindow(window, SW_SHOWMINNOACTIVE);
