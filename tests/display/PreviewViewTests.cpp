@@ -516,3 +516,26 @@ TEST_CASE("the splash shows bitmap 5005 centred for six seconds", "[previewview]
   SendMessageA(gSplashWindow, WM_TIMER, 4, 0);
   CHECK(!gSplashWindow);
 }
+
+TEST_CASE("the job display's title names the page of a multipage job", "[previewview]") {
+  char savedTitle[256];
+  lstrcpynA(savedTitle, gJobFileTitle, sizeof savedTitle);
+  JobPageInfo savedInfo = gJobPageInfo;
+  lstrcpynA(gJobFileTitle, "POSTER.PS", sizeof gJobFileTitle);
+  struct Case {
+    uint32_t pages, page;
+    const char* title;
+  } cases[] = {
+      {0, 0, "POSTER.PS"},              // a single page
+      {3, 1, "POSTER.PS (Page 2 of 3)"},
+      {2, 0, "POSTER.PS (Page 1 of 2)"},
+  };
+  for (const Case& c : cases) {
+    gJobPageInfo.pageCount = c.pages, gJobPageInfo.currentPage = c.page;
+    char title[300];
+    FormatDisplayTitle(title, 1, 0);
+    CHECK(std::string(title) == c.title);
+  }
+  lstrcpynA(gJobFileTitle, savedTitle, sizeof gJobFileTitle);
+  gJobPageInfo = savedInfo;
+}
