@@ -303,13 +303,48 @@ static LRESULT SplashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 // ---- the window procedure ----
 
+// The job display's entries in its system menu, before Close: id, and
+// MF_* state (separators as 0).
+static const struct {
+  UINT id;
+  UINT state;
+} kDisplaySystemMenu[] = {
+    {SYSCMD_ZOOM_TO_MARQUEE, 0}, {SYSCMD_ZOOM_UP, 0}, {SYSCMD_ZOOM_DOWN, 0}, {SYSCMD_BEST_FIT, 0},
+    {0, 0}, {SYSCMD_CROP, MF_CHECKED}, {0, 0}, {SYSCMD_TILE, MF_UNCHECKED}, {SYSCMD_SAVE, MF_GRAYED},
+    {SYSCMD_CHANGE, MF_GRAYED}, {0, 0}, {SYSCMD_RESTORE, 0}, {0, 0},
+};
+
+static void AddDisplaySystemMenu(HWND window) {
+  HMENU menu = GetSystemMenu(window, FALSE);
+  if (!menu) return;
+  int close = GetMenuItemCount(menu);
+  for (int i = 0; i < close; i++)
+    if (GetMenuItemID(menu, i) == SC_CLOSE) close = i;
+  for (const auto& item : kDisplaySystemMenu) {
+    char text[64] = "";
+    if (item.id) LoadStringA(gResourceInstance, item.id, text, sizeof text);
+    InsertMenuA(menu, (UINT)close++, MF_BYPOSITION | (item.id ? MF_STRING | item.state : MF_SEPARATOR), item.id,
+                item.id ? text : nullptr);
+  }
+}
+
+// The system menu's zoom entries; the others wait for crop and tile editing.
+static int OnDisplaySystemCommand(HWND window, WPARAM id) {
+  switch (id) {
+  case SYSCMD_ZOOM_UP: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_UP);
+  case SYSCMD_ZOOM_DOWN: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_DOWN);
+  case SYSCMD_BEST_FIT: return HandleDisplayCommand(window, CMD_PREVIEW_BEST_FIT);
+  }
+  return 0;
+}
+
 static int OnDisplayCreate(HWND window) {
+  AddDisplaySystemMenu(window);
   memset(&gDisplayView, 0, sizeof gDisplayView);
   for (HWND& bar : gDisplayScrollBars) bar = nullptr;
   gDisplayedItem = gCurrentLayoutItem;
   if (gCurrentLayout && gDisplayedItem >= 0 && gDisplayedItem < CountLayoutItems(nullptr))
     LoadItemCropState(LayoutItemAt(gDisplayedItem));
-  (void)window;
   return 0;
 }
 
@@ -381,6 +416,9 @@ LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
   case WM_TIMER: return OnDisplayTimer(window, wParam);
   case WM_COMMAND:
     if (HandleDisplayCommand(window, LOWORD(wParam))) return 0;
+    break;
+  case WM_SYSCOMMAND:
+    if (wParam < 0xF000 && OnDisplaySystemCommand(window, wParam)) return 0;
     break;
   case WM_MOUSEMOVE:
   case WM_LBUTTONDOWN:

@@ -784,6 +784,16 @@
 #define CMD_PREVIEW_ZOOM_UP 1322
 #define CMD_PREVIEW_ZOOM_DOWN 1323
 #define CMD_PREVIEW_BEST_FIT 1324
+/* The job display's system menu: command and string ids alike. */
+#define SYSCMD_ZOOM_TO_MARQUEE 83
+#define SYSCMD_ZOOM_UP 84
+#define SYSCMD_ZOOM_DOWN 85
+#define SYSCMD_BEST_FIT 86
+#define SYSCMD_CROP 87
+#define SYSCMD_TILE 88
+#define SYSCMD_SAVE 89
+#define SYSCMD_RESTORE 90
+#define SYSCMD_CHANGE 91
 
 /* ---- preview mouse editing ---- */
 #define IDS_DRAG_TIMER_ERROR 253

@@ -358,6 +358,27 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     for (int i = 0; i < 20; i++) SendMessageA(window, WM_HSCROLL, SB_PAGEUP, (LPARAM)gDisplayScrollBars[0]);
     CHECK(v.sourceX == 0);
   }
+  SECTION("the system menu's entries before Close, and its zoom entries") {
+    HMENU menu = GetSystemMenu(window, FALSE);
+    REQUIRE(menu);
+    char text[64] = "";
+    GetMenuStringA(menu, SYSCMD_ZOOM_UP, text, sizeof text, MF_BYCOMMAND);
+    CHECK(std::string(text) == "Zoom Up");
+    CHECK((GetMenuState(menu, SYSCMD_CROP, MF_BYCOMMAND) & MF_CHECKED));
+    CHECK((GetMenuState(menu, SYSCMD_SAVE, MF_BYCOMMAND) & MF_GRAYED));
+    CHECK((GetMenuState(menu, SYSCMD_CHANGE, MF_BYCOMMAND) & MF_GRAYED));
+    int close = 0;
+    while (close < GetMenuItemCount(menu) && GetMenuItemID(menu, close) != SC_CLOSE) close++;
+    REQUIRE(close >= 13);
+    CHECK(GetMenuItemID(menu, close - 2) == SYSCMD_RESTORE);
+    CHECK(GetMenuItemID(menu, close - 13) == SYSCMD_ZOOM_TO_MARQUEE);
+    SendMessageA(window, WM_SYSCOMMAND, SYSCMD_BEST_FIT, 0);
+    Repaint();
+    int32_t fit = v.zoom;
+    SendMessageA(window, WM_SYSCOMMAND, SYSCMD_ZOOM_UP, 0);
+    Repaint();
+    CHECK(v.requestedZoom == StepZoom(fit, 1));
+  }
   SECTION("zoom commands and typed zooms") {
     int32_t start = v.requestedZoom ? v.requestedZoom : v.zoom;
     SendMessageA(window, WM_COMMAND, CMD_PREVIEW_ZOOM_UP, 0);
