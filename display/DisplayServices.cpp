@@ -1,7 +1,8 @@
 // Least form of the display services that start-up needs: the status bar is
-// a plain common-controls status bar; the display, ruler and splash windows
-// arrive with the display code (display/PreviewWindows.cpp). Until the preview windows land, the display
-// slots' bitmaps are made here too (see "the slot bitmaps").
+// a plain common-controls status bar (the display, ruler and splash windows
+// are in display/PreviewWindows.cpp and display/PreviewRulers.cpp). The
+// display slots' bitmaps are DIB sections in memory DCs of their own (see
+// "the slot bitmaps").
 #include "display/Display.h"
 #include "shell/MainWindow.h"
 #include <string.h>
@@ -56,9 +57,10 @@ void UpdateStatusPane(HWND, int, const char*) {}
 void ResetLayoutHover() { gLayoutHoverIndex = -1; }
 
 // ---- the slot bitmaps ----
-// Least form until the preview windows land: each slot's bitmap is a DIB
-// section selected into a memory DC of its own. The windows will own the
-// job display's DC and bitmap and may make the bitmap smaller.
+// Each slot's bitmap is a DIB section selected into a memory DC of its own,
+// so that the loader and the turning reach its pixels; the job display
+// stretches it onto its window. gDisplayBitmapPixelLimit makes larger ones
+// fail, as they hardly ever do under wine.
 
 int CreateDisplaySlotBitmap(int slot, int width, int height, int bitCount, const uint8_t* palette) {
   if (width <= 0 || height <= 0) return 0;
