@@ -1,6 +1,6 @@
 // The job display window and its view: the zoom and scroll arithmetic's
 // worked examples, and the window itself under Xvfb - found by its class,
-// its pixels read back from the screen and compared with the bitmap the
+// its painted pixels read back and compared with the bitmap the
 // cache file gave, point-sampled to the drawn size, at fit, 100 %, 400 % and
 // a scrolled 400 %.
 #include <catch2/catch.hpp>
@@ -56,17 +56,19 @@ Rgb SlotPixel(int x, int y) {
   return {p[2], p[1], p[0]};
 }
 
-// The screen's pixels in a rectangle of screen coordinates, top row first.
-std::vector<Rgb> ScreenPixels(const RECT& r) {
+// A window's painted pixels in a rectangle of client coordinates, top row
+// first. They are read from the window's own surface, not from the screen,
+// where windows of other tests running at the same time may lie over it.
+std::vector<Rgb> WindowPixels(HWND window, const RECT& r) {
   int w = r.right - r.left, h = r.bottom - r.top;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
+  HDC dc = GetDC(window);
+  HDC memory = CreateCompatibleDC(dc);
   BITMAPINFO info{};
   info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
   void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HBITMAP bitmap = CreateDIBSection(dc, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  BitBlt(memory, 0, 0, w, h, dc, r.left, r.top, SRCCOPY);
   GdiFlush();
   std::vector<Rgb> out((size_t)w * h);
   const uint8_t* p = (const uint8_t*)bits;
@@ -74,7 +76,7 @@ std::vector<Rgb> ScreenPixels(const RECT& r) {
   SelectObject(memory, old);
   DeleteObject(bitmap);
   DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
+  ReleaseDC(window, dc);
   return out;
 }
 
@@ -92,10 +94,8 @@ double DrawnImageError(int drawnW, int drawnH) {
   int areaW = v.imageRect.right - v.imageRect.left, areaH = v.imageRect.bottom - v.imageRect.top;
   if (gDisplayScrollBars[1]) seenW = std::min(seenW, areaW - GetSystemMetrics(SM_CYVTHUMB));
   if (gDisplayScrollBars[0]) seenH = std::min(seenH, areaH - GetSystemMetrics(SM_CXHTHUMB));
-  POINT origin{v.imageRect.left, v.imageRect.top};
-  ClientToScreen(gDisplayWindow, &origin);
-  RECT onScreen{origin.x, origin.y, origin.x + seenW, origin.y + seenH};
-  std::vector<Rgb> shot = ScreenPixels(onScreen);
+  RECT seen{v.imageRect.left, v.imageRect.top, v.imageRect.left + seenW, v.imageRect.top + seenH};
+  std::vector<Rgb> shot = WindowPixels(gDisplayWindow, seen);
   double sum = 0;
   for (int y = 0; y < seenH; y++)
     for (int x = 0; x < seenW; x++) {
@@ -136,14 +136,17 @@ BOOL CALLBACK MatchVisibleClass(HWND window, LPARAM data) {
   WindowSearch* s = (WindowSearch*)data;
   char name[64];
   GetClassNameA(window, name, sizeof name);
-  if (lstrcmpiA(name, s->name) == 0 && IsWindowVisible(window)) {
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == GetCurrentProcessId() && lstrcmpiA(name, s->name) == 0 && IsWindowVisible(window)) {
     s->found = window;
     return FALSE;
   }
   return TRUE;
 }
 
-// The first visible window of a class on the screen.
+// The first visible window of a class of this process (other tests may
+// show theirs on the same screen).
 HWND FindVisibleWindow(const char* className) {
   WindowSearch search{className, nullptr};
   EnumWindows(MatchVisibleClass, (LPARAM)&search);
@@ -526,9 +529,7 @@ TEST_CASE("the splash shows bitmap 5005 centred for six seconds", "[previewview]
   REQUIRE(GetDIBits(screen, picture, 0, 120, want.data(), &info, DIB_RGB_COLORS) == 120);
   ReleaseDC(nullptr, screen);
   DeleteObject(picture);
-  POINT origin{0, 0};
-  ClientToScreen(gSplashWindow, &origin);
-  std::vector<Rgb> got = ScreenPixels(RECT{origin.x, origin.y, origin.x + 320, origin.y + 120});
+  std::vector<Rgb> got = WindowPixels(gSplashWindow, RECT{0, 0, 320, 120});
   size_t same = 0;
   for (size_t i = 0; i < got.size(); i++)
     same += got[i].r == want[4 * i + 2] && got[i].g == want[4 * i + 1] && got[i].b == want[4 * i];
