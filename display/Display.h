@@ -22,7 +22,11 @@ void UpdateStatusPane(HWND statusBar, int pane, const char* text);
 // the bar now shown.
 HWND ShowProcessingStatusBar(HWND mainWindow, LPARAM title);
 HWND RestoreStatusBar(HWND mainWindow);
-void ShowSplashWindow(int screenWidth, int screenHeight);
+// The start-up picture (bitmap 5005) centred on a screen of the given size
+// for six seconds; nonzero when shown.
+int ShowSplashWindow(int screenWidth, int screenHeight);
+void PaintSplashWindow(void);
+extern HWND gSplashWindow; // the splash window, or null
 // Width, height, x and y (in the fields left, top, right, bottom) of the
 // display window for the job's display raster (see display/PreviewWindows.h).
 void ComputeDisplayWindowRect(RECT* rect, int availableWidth, int availableHeight, int useWorkArea, int frameless);
@@ -30,6 +34,8 @@ void ResetLayoutHover();
 
 #include "display/DisplayCache.h"
 #include "display/PreviewWindows.h"
+#include "display/PreviewView.h"
+#include "display/PreviewCommands.h"
 
 // ---- Mouse editing in the preview windows ----
 // Sources: 1 the layout window, 4 a curve graph control, 8 the job display.

@@ -460,7 +460,7 @@ int LoadDisplayFile(const char* path, const char*, int, int item, int toDisplay)
       slot.described = true;
       // A bitmap of the other orientation is made anew for this file.
       if (!slot.bitmap || slot.bitCount != bits)
-        ok = CreateDisplaySlotBitmap(slotIndex, fileWidth, fileHeight, bits, h + DISPLAY_PALETTE_OFFSET) != 0;
+        ok = CreateHalvedSlotBitmap(slotIndex, fileWidth, fileHeight, bits, h + DISPLAY_PALETTE_OFFSET) != 0;
       else if (((fileRotation - slot.rotation) & 1) != 0) {
         ok = RotatePreviewBitmap(fileRotation - slot.rotation, 0, toDisplay) != 0;
         exchanged = true;
@@ -684,27 +684,45 @@ void ComputeDisplayRaster(int32_t* resolution) {
 
 // ---- the main window's display commands ----
 
-LRESULT OpenJobDisplay(void) {
-  int width = (int)gJobRecord.outputWidth, height = (int)gJobRecord.outputLines;
-  int bits = 0;
-  for (int i = 0; i < 4; i++) bits += gJobHeader.bitsPerPlane[i] > 0 ? gJobHeader.bitsPerPlane[i] : 0;
-  WriteDisplayFileHeader();
-  if (!CreateDisplaySlotBitmap(0, width, height, bits > 24 ? 24 : bits, gDisplaySlots[0].header + DISPLAY_PALETTE_OFFSET))
-    ReportDisplayError(IDS_DISPLAY_BITMAP_ERROR, IDS_CAPTION_ERROR);
-  return 1;
-}
+LRESULT OpenJobDisplay(void) { return CreateDisplayWindow(1); }
 
+// Puts the page into slot 0's bitmap and shows it in the job display (made
+// here when the page came from a cache file without rendering).
 LRESULT ShowDisplayPage(void) {
   DisplaySlot& slot = gDisplaySlots[0];
-  if (!slot.described) return 0;
-  if (gDisplayFilePath[0] && FileExists(gDisplayFilePath, nullptr, nullptr))
-    return LoadDisplayFile(gDisplayFilePath, gJobFilePath, 0, -1, 1);
-  // Rows held while no cache file was written.
-  int bits = (int)DisplayHeaderField(0, BI_BIT_COUNT, 2), width = (int)DisplayHeaderField(0, BI_WIDTH, 4);
-  uint32_t rowBytes = DisplayRowBytes(bits, width);
-  int rows = rowBytes ? (int)(gHeldDisplayRows.size() / rowBytes) : 0;
-  for (int n = 0; n < rows && n < gDisplayRowIndex; n++)
-    if (!SetSlotRow(0, n, gHeldDisplayRows.data() + (size_t)n * rowBytes, width)) break;
-  std::vector<uint8_t>().swap(gHeldDisplayRows);
-  return 1;
+  if (!slot.described && !gDisplayFilePath[0]) return 0;
+  // A page found in the cache without rendering is a new job display: the
+  // window and bitmap of an earlier job go.
+  if ((gDisplayRecord.flags & DISPLAY_RECORD_FOUND) && gDisplayWindow) {
+    HWND old = gDisplayWindow;
+    gDisplayWindow = nullptr;
+    DestroyWindow(old);
+    FreeDisplaySlotBitmap(0);
+  }
+  LRESULT shown = 1;
+  if (gDisplayFilePath[0] && FileExists(gDisplayFilePath, nullptr, nullptr)) {
+    shown = LoadDisplayFile(gDisplayFilePath, gJobFilePath, 0, -1, 1);
+  } else if (slot.described) {
+    // Rows held while no cache file was written.
+    int bits = (int)DisplayHeaderField(0, BI_BIT_COUNT, 2), width = (int)DisplayHeaderField(0, BI_WIDTH, 4);
+    uint32_t rowBytes = DisplayRowBytes(bits, width);
+    int rows = rowBytes ? (int)(gHeldDisplayRows.size() / rowBytes) : 0;
+    for (int n = 0; n < rows && n < gDisplayRowIndex; n++)
+      if (!SetSlotRow(0, n, gHeldDisplayRows.data() + (size_t)n * rowBytes, width)) break;
+    std::vector<uint8_t>().swap(gHeldDisplayRows);
+  }
+  if (!slot.bitmap) { // the preview could not be made: no display
+    if (gDisplayWindow) DestroyWindow(gDisplayWindow);
+    return shown;
+  }
+  if (!gDisplayWindow && !CreateDisplayWindow(1)) return shown;
+  char title[300];
+  FormatDisplayTitle(title, 1, 0);
+  SetWindowTextA(gDisplayWindow, title);
+  gDisplayView.flags |= VIEW_RECOMPUTE;
+  ShowWindow(gDisplayWindow, SW_SHOWNA);
+  SendMessageA(gDisplayWindow, WM_SIZE, SIZE_RESTORED, 0);
+  InvalidateRect(gDisplayWindow, nullptr, TRUE);
+  UpdateWindow(gDisplayWindow);
+  return shown;
 }

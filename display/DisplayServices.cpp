@@ -1,7 +1,8 @@
 // Least form of the display services that start-up needs: the status bar is
-// a plain common-controls status bar; the display, ruler and splash windows
-// arrive with the display code. Until the preview windows land, the display
-// slots' bitmaps are made here too (see "the slot bitmaps").
+// a plain common-controls status bar (the display, ruler and splash windows
+// are in display/PreviewWindows.cpp and display/PreviewRulers.cpp). The
+// display slots' bitmaps are DIB sections in memory DCs of their own (see
+// "the slot bitmaps").
 #include "display/Display.h"
 #include "shell/MainWindow.h"
 #include <string.h>
@@ -13,14 +14,6 @@ HWND gStatusBar;
 int gLayoutHoverIndex = -1;
 const char* gDisplayFitLabels[3];
 unsigned char* gBitmapHeaderBuffers;
-
-LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
-
-LRESULT CALLBACK RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return DefWindowProcA(window, message, wParam, lParam);
-}
 
 HWND CreateStatusBar(HWND mainWindow) {
   return CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
@@ -61,18 +54,17 @@ HWND RestoreStatusBar(HWND) {
 // Not built yet: the panes have no texts.
 void UpdateStatusPane(HWND, int, const char*) {}
 
-// Not built yet: no splash window is shown.
-void ShowSplashWindow(int, int) {}
-
 void ResetLayoutHover() { gLayoutHoverIndex = -1; }
 
 // ---- the slot bitmaps ----
-// Least form until the preview windows land: each slot's bitmap is a DIB
-// section selected into a memory DC of its own. The windows will own the
-// job display's DC and bitmap and may make the bitmap smaller.
+// Each slot's bitmap is a DIB section selected into a memory DC of its own,
+// so that the loader and the turning reach its pixels; the job display
+// stretches it onto its window. gDisplayBitmapPixelLimit makes larger ones
+// fail, as they hardly ever do under wine.
 
 int CreateDisplaySlotBitmap(int slot, int width, int height, int bitCount, const uint8_t* palette) {
   if (width <= 0 || height <= 0) return 0;
+  if (gDisplayBitmapPixelLimit > 0 && (int64_t)width * height > gDisplayBitmapPixelLimit) return 0;
   struct {
     BITMAPINFOHEADER header;
     RGBQUAD colours[256];

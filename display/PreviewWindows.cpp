@@ -80,3 +80,352 @@ void FitImageToWorkArea(int width, int height, SIZE* fitted) {
   fitted->cx = rect.left;
   fitted->cy = rect.top;
 }
+
+// ---- the job display window ----
+// One class, "QMARCH:DISPLAY", serves the job display and the layout window;
+// the handle tells the procedure which one a message is for, and the kind
+// below tells it during creation.
+
+#include "layout/Layout.h"
+#include "layout/LayoutModel.h"
+#include "pipeline/WorkerThreads.h"
+#include "resources/plovadlg.h"
+#include "shell/Screen.h"
+#include <stdio.h>
+#include <initializer_list>
+
+int gDisplayedItem = -1;
+
+enum { CREATING_NONE, CREATING_JOB_DISPLAY, CREATING_LAYOUT, CREATING_SPLASH };
+enum { TIMER_DRAG_DELAY = 3, TIMER_SPLASH = 4, SPLASH_MILLISECONDS = 6000 };
+static int sCreatingKind;
+
+int CreateHalvedSlotBitmap(int slot, int width, int height, int bitCount, const uint8_t* palette) {
+  int w = width, h = height;
+  int leastW = GetSystemMetrics(SM_CXSCREEN) / 2, leastH = GetSystemMetrics(SM_CYSCREEN) / 2;
+  while (!CreateDisplaySlotBitmap(slot, w, h, bitCount, palette)) {
+    w /= 2, h /= 2;
+    if (w < 1 || h < 1 || (w < leastW && w < width) || (h < leastH && h < height)) return 0;
+  }
+  return 1;
+}
+
+void FormatDisplayTitle(char* text, int jobDisplay, int) {
+  text[0] = 0;
+  if (!jobDisplay) return;
+  lstrcpynA(text, gJobFileTitle, 200);
+  if (gJobPageInfo.pageCount >= 2) {
+    char page[32] = "", of[32] = "";
+    LoadStringA(gResourceInstance, IDS_WORD_PAGE, page, sizeof page);
+    LoadStringA(gResourceInstance, IDS_WORD_OF, of, sizeof of);
+    CharUpperBuffA(page, 1);
+    char pages[96];
+    snprintf(pages, sizeof pages, " (%s %u %s %u)", page, gJobPageInfo.currentPage + 1, of, gJobPageInfo.pageCount);
+    lstrcatA(text, pages);
+  }
+}
+
+// The image area: the client area less the rulers (left and top) and the
+// tool bar (bottom).
+static RECT DisplayImageRect(HWND window) {
+  RECT client;
+  GetClientRect(window, &client);
+  PreviewFrame frame = GetDisplayFrame();
+  RECT area{gRulerSpace[0].cx, gRulerSpace[0].cy, client.right, client.bottom - frame.toolBarHeight};
+  if (area.right < area.left) area.right = area.left;
+  if (area.bottom < area.top) area.bottom = area.top;
+  return area;
+}
+
+// Sizes the view to the window's image area; with a fit mode the fit zoom
+// is worked out again. A minimized window or an empty area keeps its view.
+static void RefitDisplayView(HWND window) {
+  PreviewView& v = gDisplayView;
+  RECT area = DisplayImageRect(window);
+  int32_t w = area.right - area.left, h = area.bottom - area.top;
+  if (IsIconic(window) || w <= 0 || h <= 0) return;
+  int32_t oldW = v.clientWidth, oldH = v.clientHeight;
+  v.imageRect = area;
+  v.clientWidth = w, v.clientHeight = h;
+  v.toolBarHeight = GetDisplayFrame().toolBarHeight;
+  for (int i : {0, 2}) {
+    if (gRulerWindows[i]) DestroyWindow(gRulerWindows[i]);
+    gRulerWindows[i] = nullptr;
+  }
+  ResetPreviewView(0, 1);
+  v.flags |= VIEW_RECOMPUTE;
+  if (!(v.flags & VIEW_ZOOMED) && !(v.flags & VIEW_FIT_BITS)) v.flags |= VIEW_FIT_PAGE;
+  if ((v.flags & VIEW_ZOOMED) && oldW > 0 && oldH > 0) {
+    // The visible part keeps its scale on the screen; an edge that moved on
+    // the left (or top) keeps the part's right (or bottom) end in place.
+    RECT box;
+    GetWindowRect(window, &box);
+    bool painted = v.windowRect.right > v.windowRect.left;
+    if (w != oldW) {
+      int32_t width = (int32_t)((int64_t)v.visibleWidth * w / oldW);
+      if (painted && box.left != v.windowRect.left)
+        v.visibleX = v.visibleX - (width - v.visibleWidth) > 0 ? v.visibleX - (width - v.visibleWidth) : 0;
+      v.visibleWidth = width;
+    }
+    if (h != oldH) {
+      int32_t height = (int32_t)((int64_t)v.visibleHeight * h / oldH);
+      if (painted && box.top != v.windowRect.top)
+        v.visibleY = v.visibleY - (height - v.visibleHeight) > 0 ? v.visibleY - (height - v.visibleHeight) : 0;
+      v.visibleHeight = height;
+    }
+  }
+  if (gDisplaySlots[0].bitmap) v.imageWidth = gDisplaySlots[0].width, v.imageHeight = gDisplaySlots[0].height;
+  int mode = PreviewFitMode(0);
+  if (mode >= 0) {
+    int zoom = ComputeFitZoom(0, mode);
+    if (zoom > 0) {
+      v.visibleX = v.visibleY = 0;
+      SetDisplayZoom(zoom);
+    }
+  }
+  InvalidateRect(window, nullptr, TRUE);
+}
+
+int CreateDisplayWindow(int jobDisplay) {
+  if (!jobDisplay) return 0; // the layout window is made by the layout code
+  DisplaySlot& slot = gDisplaySlots[0];
+  bool fromCache = (gDisplayRecord.flags & DISPLAY_RECORD_FOUND) != 0;
+  // A further page of a multipage job only starts its cache file.
+  if (gDisplayWindow && !fromCache && gJobPageInfo.currentPage > 0 && slot.described)
+    return WriteDisplayFileHeader(), 1;
+  // The header and the bitmap come first: the band thread waits only a
+  // second for this command before it hands in rows, and taking down an old
+  // window can take longer (wine waits for the window manager).
+  HWND old = gDisplayWindow;
+  gDisplayWindow = nullptr; // its destruction leaves the slot to the new display
+  if (!fromCache) {
+    FreeDisplaySlotBitmap(0);
+    slot.described = false;
+    gDisplayRowIndex = 0;
+    gDisplayFilePath[0] = 0;
+  }
+  int width = fromCache ? slot.width : (int)gJobRecord.outputWidth;
+  int height = fromCache ? slot.height : (int)gJobRecord.outputLines;
+  if (!fromCache) {
+    int bits = 0;
+    for (int i = 0; i < 4; i++) bits += gJobHeader.bitsPerPlane[i] > 0 ? gJobHeader.bitsPerPlane[i] : 0;
+    WriteDisplayFileHeader();
+    if (!CreateHalvedSlotBitmap(0, width, height, bits > 24 ? 24 : bits, slot.header + DISPLAY_PALETTE_OFFSET)) {
+      ShowMessageBox(gResourceInstance, gMainWindow, IDS_DISPLAY_BITMAP_ERROR, IDS_CAPTION_ERROR, nullptr,
+                     MB_ICONSTOP);
+      if (old) DestroyWindow(old);
+      return 0;
+    }
+  }
+  if (old) DestroyWindow(old);
+  PreviewFrame frame = GetDisplayFrame();
+  gRulerSpace[0] = SIZE{frame.rulerWidth, frame.rulerHeight};
+  RECT area{0, 0, 0, 0};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  RECT place;
+  ComputePreviewRect(&place, width, height, 0, 0, 1, 0, frame, area);
+  char title[300];
+  FormatDisplayTitle(title, 1, 0);
+  sCreatingKind = CREATING_JOB_DISPLAY;
+  HWND window = CreateWindowExA(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE, "QMARCH:DISPLAY", title,
+                                WS_POPUP | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW, place.right, place.bottom,
+                                place.left, place.top, gMainWindow, nullptr, gInstance, nullptr);
+  sCreatingKind = CREATING_NONE;
+  if (!window) return 0;
+  gDisplayWindow = window;
+  RefitDisplayView(window);
+  return 1;
+}
+
+// ---- the splash ----
+
+HWND gSplashWindow;
+static HBITMAP sSplashBitmap;
+
+int ShowSplashWindow(int screenWidth, int screenHeight) {
+  sSplashBitmap = (HBITMAP)LoadImageA(gResourceInstance, MAKEINTRESOURCEA(IDB_SPLASH), IMAGE_BITMAP, 0, 0, 0);
+  if (!sSplashBitmap) return 0;
+  BITMAP info;
+  GetObjectA(sSplashBitmap, sizeof info, &info);
+  RECT size;
+  ComputePreviewRect(&size, info.bmWidth, info.bmHeight, screenWidth, screenHeight, 0, 1, PreviewFrame{},
+                     RECT{0, 0, 0, 0});
+  int w = size.left + 2 * GetSystemMetrics(SM_CXBORDER), h = size.top + 2 * GetSystemMetrics(SM_CYBORDER);
+  sCreatingKind = CREATING_SPLASH;
+  gSplashWindow = CreateWindowExA(WS_EX_TOPMOST, "QMARCH:DISPLAY", "", WS_POPUP | WS_BORDER | WS_VISIBLE,
+                                  (screenWidth - w) / 2, (screenHeight - h) / 2, w, h, gMainWindow, nullptr,
+                                  gInstance, nullptr);
+  sCreatingKind = CREATING_NONE;
+  if (gSplashWindow && SetTimer(gSplashWindow, TIMER_SPLASH, SPLASH_MILLISECONDS, nullptr)) return 1;
+  if (gSplashWindow) {
+    ShowMessageBox(gResourceInstance, gMainWindow, IDS_DRAG_TIMER_ERROR, IDS_CAPTION_ERROR, nullptr, MB_ICONSTOP);
+    DestroyWindow(gSplashWindow);
+  }
+  if (sSplashBitmap) DeleteObject(sSplashBitmap);
+  sSplashBitmap = nullptr;
+  gSplashWindow = nullptr;
+  return 0;
+}
+
+void PaintSplashWindow(void) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(gSplashWindow, &paint);
+  HDC memory = CreateCompatibleDC(dc);
+  if (memory && sSplashBitmap) {
+    BITMAP info;
+    GetObjectA(sSplashBitmap, sizeof info, &info);
+    HGDIOBJ old = SelectObject(memory, sSplashBitmap);
+    RECT client;
+    GetClientRect(gSplashWindow, &client);
+    SetStretchBltMode(dc, COLORONCOLOR);
+    StretchBlt(dc, 0, 0, client.right, client.bottom, memory, 0, 0, info.bmWidth, info.bmHeight, SRCCOPY);
+    SelectObject(memory, old);
+  }
+  if (memory) DeleteDC(memory);
+  EndPaint(gSplashWindow, &paint);
+}
+
+static LRESULT SplashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+  case WM_PAINT: PaintSplashWindow(); return 0;
+  case WM_TIMER:
+    KillTimer(window, wParam);
+    if (wParam == TIMER_SPLASH) DestroyWindow(window);
+    return 0;
+  case WM_DESTROY:
+    if (sSplashBitmap) DeleteObject(sSplashBitmap);
+    sSplashBitmap = nullptr;
+    gSplashWindow = nullptr;
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// ---- the window procedure ----
+
+// The job display's entries in its system menu, before Close: id, and
+// MF_* state (separators as 0).
+static const struct {
+  UINT id;
+  UINT state;
+} kDisplaySystemMenu[] = {
+    {SYSCMD_ZOOM_TO_MARQUEE, 0}, {SYSCMD_ZOOM_UP, 0}, {SYSCMD_ZOOM_DOWN, 0}, {SYSCMD_BEST_FIT, 0},
+    {0, 0}, {SYSCMD_CROP, MF_CHECKED}, {0, 0}, {SYSCMD_TILE, MF_UNCHECKED}, {SYSCMD_SAVE, MF_GRAYED},
+    {SYSCMD_CHANGE, MF_GRAYED}, {0, 0}, {SYSCMD_RESTORE, 0}, {0, 0},
+};
+
+static void AddDisplaySystemMenu(HWND window) {
+  HMENU menu = GetSystemMenu(window, FALSE);
+  if (!menu) return;
+  int close = GetMenuItemCount(menu);
+  for (int i = 0; i < close; i++)
+    if (GetMenuItemID(menu, i) == SC_CLOSE) close = i;
+  for (const auto& item : kDisplaySystemMenu) {
+    char text[64] = "";
+    if (item.id) LoadStringA(gResourceInstance, item.id, text, sizeof text);
+    InsertMenuA(menu, (UINT)close++, MF_BYPOSITION | (item.id ? MF_STRING | item.state : MF_SEPARATOR), item.id,
+                item.id ? text : nullptr);
+  }
+}
+
+// The system menu's zoom entries; the others wait for crop and tile editing.
+static int OnDisplaySystemCommand(HWND window, WPARAM id) {
+  switch (id) {
+  case SYSCMD_ZOOM_UP: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_UP);
+  case SYSCMD_ZOOM_DOWN: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_DOWN);
+  case SYSCMD_BEST_FIT: return HandleDisplayCommand(window, CMD_PREVIEW_BEST_FIT);
+  }
+  return 0;
+}
+
+static int OnDisplayCreate(HWND window) {
+  AddDisplaySystemMenu(window);
+  memset(&gDisplayView, 0, sizeof gDisplayView);
+  for (HWND& bar : gDisplayScrollBars) bar = nullptr;
+  gDisplayedItem = gCurrentLayoutItem;
+  if (gCurrentLayout && gDisplayedItem >= 0 && gDisplayedItem < CountLayoutItems(nullptr))
+    LoadItemCropState(LayoutItemAt(gDisplayedItem));
+  return 0;
+}
+
+static LRESULT OnDisplayPaint(HWND window) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  PreviewView& v = gDisplayView;
+  CreateRulers(window, 0);
+  v.imageRect = DisplayImageRect(window);
+  RECT client;
+  GetClientRect(window, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+  gPreviewPaintDC = dc;
+  PaintPreview(1, nullptr);
+  gPreviewPaintDC = nullptr;
+  EndPaint(window, &paint);
+  return 0;
+}
+
+static LRESULT OnDisplayDestroy(HWND window) {
+  if (window != gDisplayWindow) return 0;
+  FreeDisplaySlotBitmap(0);
+  gDisplaySlots[0].described = false;
+  for (int i : {RULER_DISPLAY_HORIZONTAL, RULER_DISPLAY_VERTICAL}) gRulerWindows[i] = nullptr;
+  for (HWND& bar : gDisplayScrollBars) bar = nullptr;
+  memset(&gDisplayView, 0, sizeof gDisplayView);
+  gDisplayedItem = -1;
+  gDisplayWindow = nullptr;
+  return 0;
+}
+
+static LRESULT OnDisplayTimer(HWND window, WPARAM id) {
+  KillTimer(window, id);
+  if (id == TIMER_DRAG_DELAY) gDragDelayPassed = 1;
+  return 0;
+}
+
+// Presses, moves and releases go to the mouse editing, source 8.
+static LRESULT OnDisplayMouse(HWND window, UINT message, WPARAM keys, LPARAM position) {
+  enum { SOURCE_JOB_DISPLAY = 8 };
+  switch (message) {
+  case WM_MOUSEMOVE: TrackPreviewDrag(window, keys, position, SOURCE_JOB_DISPLAY); break;
+  case WM_LBUTTONDOWN:
+  case WM_RBUTTONDOWN:
+    if ((keys & MK_CONTROL) && !gDragDelayPassed) KillTimer(window, TIMER_DRAG_DELAY);
+    BeginPreviewDrag(window, keys, position, SOURCE_JOB_DISPLAY);
+    break;
+  default: EndPreviewDrag(window, keys, position, SOURCE_JOB_DISPLAY); break;
+  }
+  return 0;
+}
+
+LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window == gSplashWindow || (sCreatingKind == CREATING_SPLASH && !gSplashWindow))
+    return SplashMessage(window, message, wParam, lParam);
+  bool jobDisplay = window == gDisplayWindow || (sCreatingKind == CREATING_JOB_DISPLAY && !gDisplayWindow);
+  if (!jobDisplay) return DefWindowProcA(window, message, wParam, lParam);
+  switch (message) {
+  case WM_CREATE: return OnDisplayCreate(window);
+  case WM_PAINT: return OnDisplayPaint(window);
+  case WM_ERASEBKGND: return 1;
+  case WM_SIZE:
+    if (window == gDisplayWindow && wParam != SIZE_MINIMIZED) RefitDisplayView(window);
+    return 0;
+  case WM_HSCROLL:
+  case WM_VSCROLL:
+    ScrollDisplayView(window, message == WM_HSCROLL, LOWORD(wParam), HIWORD(wParam));
+    return 0;
+  case WM_TIMER: return OnDisplayTimer(window, wParam);
+  case WM_COMMAND:
+    if (HandleDisplayCommand(window, LOWORD(wParam))) return 0;
+    break;
+  case WM_SYSCOMMAND:
+    if (wParam < 0xF000 && OnDisplaySystemCommand(window, wParam)) return 0;
+    break;
+  case WM_MOUSEMOVE:
+  case WM_LBUTTONDOWN:
+  case WM_RBUTTONDOWN:
+  case WM_LBUTTONUP:
+  case WM_RBUTTONUP: return OnDisplayMouse(window, message, wParam, lParam);
+  case WM_DESTROY: return OnDisplayDestroy(window);
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}

@@ -1,6 +1,7 @@
 // The preview windows' placement (part of the display door, display/Display.h).
 #pragma once
 #include <windows.h>
+#include <stdint.h>
 
 // The frames, rulers and tool bar around a preview window's image (pixels).
 struct PreviewFrame {
@@ -21,3 +22,15 @@ PreviewFrame GetDisplayFrame(void);
 // frameless give the size only (x and y 0).
 void ComputePreviewRect(RECT* rect, int imageWidth, int imageHeight, int availableWidth, int availableHeight,
                         int useWorkArea, int frameless, const PreviewFrame& frame, const RECT& area);
+
+extern int gDisplayedItem; // the layout item the job display shows, -1 none
+
+// Creates (or re-creates) the job display window (jobDisplay 1) for the
+// current job: its cache file header and slot 0's bitmap, unless the display
+// comes from a cache file whose bitmap is already loaded. 0 on failure.
+int CreateDisplayWindow(int jobDisplay);
+// The window title: the job's title and, for a multipage job, its page.
+void FormatDisplayTitle(char* text, int jobDisplay, int withTiles);
+// Makes slot's bitmap, halving both sides while it cannot be made; 0 when a
+// half falls below half the screen's width or height.
+int CreateHalvedSlotBitmap(int slot, int width, int height, int bitCount, const uint8_t* palette);

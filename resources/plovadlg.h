@@ -775,6 +775,25 @@
 
 /* ---- display cache ---- */
 #define IDS_DISPLAY_BITMAP_ERROR 245
+#define IDS_DISPLAY_BITMAP_LOWER 642
+
+/* ---- preview window commands ---- */
+#define IDC_DISPLAY_ZOOM_BOX 109
+#define IDC_LAYOUT_ZOOM_BOX 110
+#define CMD_PREVIEW_ZOOM_TO_MARQUEE 1321
+#define CMD_PREVIEW_ZOOM_UP 1322
+#define CMD_PREVIEW_ZOOM_DOWN 1323
+#define CMD_PREVIEW_BEST_FIT 1324
+/* The job display's system menu: command and string ids alike. */
+#define SYSCMD_ZOOM_TO_MARQUEE 83
+#define SYSCMD_ZOOM_UP 84
+#define SYSCMD_ZOOM_DOWN 85
+#define SYSCMD_BEST_FIT 86
+#define SYSCMD_CROP 87
+#define SYSCMD_TILE 88
+#define SYSCMD_SAVE 89
+#define SYSCMD_RESTORE 90
+#define SYSCMD_CHANGE 91
 
 /* ---- preview mouse editing ---- */
 #define IDS_DRAG_TIMER_ERROR 253

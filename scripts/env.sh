@@ -58,6 +58,9 @@ qm_start_wine() {
   # Start wine's own services now, with no standard streams: a service
   # started by the first test would inherit ctest's pipe and hold it open.
   wine cmd /c exit </dev/null >/dev/null 2>&1 || true
+  # Windows outside a window manager's care: without one (plain Xvfb) wine
+  # waits a second for every hidden or destroyed top-level window.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
 }
 
 qm_stop_wine() {

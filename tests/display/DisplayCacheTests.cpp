@@ -21,12 +21,14 @@
 #include "shell/Memory.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Screen.h"
+#include "shell/Startup.h"
 #include "shell/Units.h"
 #include "support/Interim_bandrest.h"
 #include "support/JobRuns.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
+#include "display/DisplayTestSupport.h"
 
 namespace {
 
@@ -92,19 +94,25 @@ LRESULT CALLBACK TestMainProc(HWND window, UINT message, WPARAM wParam, LPARAM l
   return DefWindowProcA(window, message, wParam, lParam);
 }
 
+} // namespace
+
 // Displays the job in display mode with a main window that answers the
 // display commands (the cache files in bitmapsFolder when given); true when
 // the RIP pass succeeded.
 bool RunDisplayJob(const std::string& path, const char* bitmapsFolder) {
-  static ATOM atom = [] {
+  // The program's classes (the job display among them) and one stand-in
+  // main window that owns the job display for the whole run: destroying it
+  // would close the display and free slot 0's bitmap.
+  static HWND window = [] {
+    RegisterWindowClasses(GetModuleHandleA(nullptr));
     WNDCLASSA c{};
     c.lpfnWndProc = TestMainProc;
     c.hInstance = GetModuleHandleA(nullptr);
     c.lpszClassName = "QmDisplayTestMain";
-    return RegisterClassA(&c);
+    RegisterClassA(&c);
+    return CreateWindowA("QmDisplayTestMain", "", 0, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr),
+                         nullptr);
   }();
-  REQUIRE(atom);
-  HWND window = CreateWindowA("QmDisplayTestMain", "", 0, 0, 0, 10, 10, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
   REQUIRE(window);
   HWND savedMain = gMainWindow;
   gMainWindow = window;
@@ -130,10 +138,11 @@ bool RunDisplayJob(const std::string& path, const char* bitmapsFolder) {
   gDisplayMode = 0;
   lstrcpynA(gBitmapsFolder, savedFolder, sizeof gBitmapsFolder);
   gMainWindow = savedMain;
-  DestroyWindow(window);
   REQUIRE(gWorkerThreadsAlive == 0);
   return started && gRipPassFailed == 0;
 }
+
+namespace {
 
 // The rows handed to the display: channels 0..3 of each pixel.
 struct HandedRow {

@@ -1,0 +1,18 @@
+// The preview windows' commands (part of the display door, display/Display.h).
+#pragma once
+#include <windows.h>
+#include <stdint.h>
+
+// The zoom table's next entry up or down from a zoom (1/100 %), held within
+// the table: 500, 1000, 2500, 5000, 10000, 20000, 40000, 80000, 160000.
+int32_t StepZoom(int32_t zoom, int up);
+// The job display's Zoom Up (up) or Zoom Down from the requested zoom, else
+// the shown one; the fit bits are cleared.
+void StepDisplayZoom(int up);
+// Best Fit: the fit-page zoom with the fit-page bit set.
+void FitDisplayPage(void);
+// The zoom box's typed text: a percentage of 1 to 1600 other than the shown
+// one becomes the requested zoom; 0 when the text was ignored.
+int ApplyTypedDisplayZoom(const char* text);
+// WM_COMMAND of the job display; 1 when handled.
+int HandleDisplayCommand(HWND window, WORD id);

@@ -1,0 +1,215 @@
+// The job display's rulers (class "QMARCH:RULER"): the visible part's length
+// in the Units setting, labels spaced at least 25 screen pixels apart (more
+// on finer screens), minor ticks between them, and in the horizontal ruler's
+// corner the unit's abbreviation.
+#include "display/Display.h"
+#include "shell/MainWindow.h"
+#include "shell/Screen.h"
+#include "shell/SettingsVariables.h"
+#include "shell/Units.h"
+#include <math.h>
+#include <stdlib.h>
+#include <string.h>
+#include <initializer_list>
+
+// The rulers' units: the Units code, FormatLength's flags and divisor, the
+// subdivisions of one unit, the corner's abbreviation, and the next smaller
+// unit for a ruler too short to count one (0: none).
+static const struct RulerUnit {
+  int16_t units;
+  uint32_t flags;
+  uint16_t divisor;
+  int subdivisions;
+  const char* abbreviation;
+  int16_t smaller;
+} kRulerUnits[] = {
+    {UNITS_POINTS, LENGTH_POINTS, 100, 10, "PP", 0},
+    {UNITS_PICAS, LENGTH_PICAS | LENGTH_DECIMAL_PICAS, 100, 12, "PI", UNITS_POINTS},
+    {UNITS_INCHES, LENGTH_INCHES, 1000, 8, "IN", 0},
+    {UNITS_FEET, LENGTH_FEET, 1000, 12, "FT", UNITS_INCHES},
+    {UNITS_MILLIMETRES, LENGTH_MILLIMETRES, 100, 10, "MM", 0},
+    {UNITS_CENTIMETRES, LENGTH_CENTIMETRES, 1000, 10, "CM", UNITS_MILLIMETRES},
+    {UNITS_METRES, LENGTH_METRES, 1000, 10, "M", UNITS_CENTIMETRES},
+    {UNITS_PIXELS, LENGTH_PIXELS, 100, 10, "X", 0},
+};
+
+static const RulerUnit& FindRulerUnit(int units) {
+  for (const RulerUnit& u : kRulerUnits)
+    if (u.units == units) return u;
+  return kRulerUnits[2]; // inches
+}
+
+// A length of 1/100 pt in a unit, as FormatLength writes it.
+static double LengthInUnit(int32_t length, const RulerUnit& unit) {
+  char text[80] = "";
+  FormatLength(length, unit.divisor, text, unit.flags | LENGTH_NO_SUFFIX);
+  return atof(text);
+}
+
+RulerScale ComputeRulerScale(int32_t pixels, double units, int minimumSpacing, int subdivisions) {
+  RulerScale r{};
+  if (pixels <= 0 || units <= 0) return r;
+  r.pixelsPerUnit = pixels / units;
+  r.step = 1;
+  r.subdivisions = subdivisions;
+  if (lround(r.pixelsPerUnit) < minimumSpacing) {
+    int n = 2;
+    while (lround(n * r.pixelsPerUnit) < 2 * minimumSpacing && n < 1000000) n++;
+    r.step = n <= 6 ? 5 : n <= 10 ? 10 : n <= 25 ? 25 : n <= 50 ? 50 : n <= 100 ? 100 : (n + 99) / 100 * 100;
+    r.subdivisions = r.step % 2 ? 5 : 10;
+  }
+  double interval = r.step * r.pixelsPerUnit;
+  if (interval < 9) r.minorTicks = -1;
+  else if (interval / r.subdivisions >= 8) r.minorTicks = r.subdivisions - 1;
+  else if (r.subdivisions / 2 > 0 && interval / (r.subdivisions / 2) >= 8) r.minorTicks = r.subdivisions / 2 - 1;
+  else if (interval >= 16) r.minorTicks = 1;
+  else r.minorTicks = 0;
+  return r;
+}
+
+int RulerTickLength(int tick, int minorTicks, int thickness) {
+  if (tick == 0) return thickness / 2; // a label tick
+  int t = minorTicks;
+  if (t % 2 == 1 && tick == (t + 1) / 2) return thickness * 3 / 8;
+  if (t >= 7 && (t / 2) % 2 == 1 && (tick == (t + 1) / 4 || tick == 3 * (t + 1) / 4)) return thickness * 5 / 16;
+  return thickness / 4;
+}
+
+// The minimum label spacing for the screen's resolution.
+static int MinimumLabelSpacing(void) {
+  int spacing = gScreenDpiX >= 101 ? 50 : 25;
+  if (gScreenDpiX >= 201) spacing *= 2;
+  if (gScreenDpiX >= 401) spacing *= 2;
+  return spacing;
+}
+
+int32_t ComputeDisplayAxisScale(int vertical, int32_t* length, int32_t* offset) {
+  const PreviewView& v = gDisplayView;
+  const DisplaySlot& s = gDisplaySlots[0];
+  *length = *offset = 0;
+  int32_t ppm = s.header ? (int32_t)DisplayHeaderField(0, vertical ? 42 : 38, 4) : 0;
+  int32_t pixels = vertical ? s.height : s.width;
+  if (ppm <= 0 || pixels <= 0) return 0; // no resolution: a ruler without ticks
+  // pixels / (ppm x 0.0254) inches, in 1/100 pt.
+  *length = (int32_t)llround((double)pixels * 7200.0 * 10000.0 / ((double)ppm * 254.0));
+  if (!(v.flags & VIEW_ZOOMED)) return *length;
+  int32_t fraction = vertical ? v.visibleHeight : v.visibleWidth, position = vertical ? v.visibleY : v.visibleX;
+  if (fraction > 10000) fraction = 10000;
+  *offset = (int32_t)(((int64_t)*length * position + 5000) / 10000);
+  return (int32_t)(((int64_t)*length * fraction + 5000) / 10000);
+}
+
+void CreateRulers(HWND window, int layoutWindow) {
+  if (layoutWindow) return; // the layout window's rulers come with its drawing
+  PreviewFrame frame = GetDisplayFrame();
+  if (!frame.rulerWidth || !frame.rulerHeight) {
+    gRulerSpace[0] = SIZE{0, 0};
+    return;
+  }
+  gRulerSpace[0] = SIZE{frame.rulerWidth, frame.rulerHeight};
+  RECT client;
+  GetClientRect(window, &client);
+  int bottom = client.bottom - frame.toolBarHeight;
+  for (int i : {RULER_DISPLAY_HORIZONTAL, RULER_DISPLAY_VERTICAL}) {
+    if (gRulerWindows[i]) {
+      InvalidateRect(gRulerWindows[i], nullptr, TRUE);
+      continue;
+    }
+    bool horizontal = i == RULER_DISPLAY_HORIZONTAL;
+    gRulerWindows[i] = CreateWindowExA(
+        0, "QMARCH:RULER", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, horizontal ? 0 : frame.rulerHeight,
+        horizontal ? client.right : frame.rulerWidth, horizontal ? frame.rulerHeight : bottom - frame.rulerHeight,
+        window, nullptr, gInstance, nullptr);
+  }
+}
+
+// Ticks and labels along one ruler: pixels long from start (pixels on the
+// ruler's own axis), thickness across.
+static void DrawRulerScale(HDC dc, bool horizontal, int start, int pixels, int thickness) {
+  const RulerUnit* unit = &FindRulerUnit(Units);
+  int32_t length = 0, offset = 0;
+  int32_t visible = ComputeDisplayAxisScale(!horizontal, &length, &offset);
+  double units = visible > 0 ? LengthInUnit(visible, *unit) : 0;
+  while (units <= 0 && visible > 0 && unit->smaller) {
+    unit = &FindRulerUnit(unit->smaller);
+    units = LengthInUnit(visible, *unit);
+  }
+  const PreviewView& v = gDisplayView;
+  int drawn = horizontal ? (v.drawnWidth ? v.drawnWidth : v.imageRect.right - v.imageRect.left)
+                         : (v.drawnHeight ? v.drawnHeight : v.imageRect.bottom - v.imageRect.top);
+  RulerScale scale = ComputeRulerScale(drawn, units, MinimumLabelSpacing(), unit->subdivisions);
+  if (scale.pixelsPerUnit <= 0 || scale.minorTicks < 0) return;
+  double first = offset > 0 ? LengthInUnit(offset, *unit) : 0;
+  int divisions = scale.minorTicks + 1;
+  double tickUnits = (double)scale.step / divisions;
+  // From the label at or before the start, in the labels' phase.
+  long label = (long)floor(first / scale.step) * scale.step;
+  SetBkMode(dc, TRANSPARENT);
+  for (long k = 0;; k++) {
+    double value = label + k * tickUnits;
+    double at = (value - first) * scale.pixelsPerUnit;
+    if (at > pixels) break;
+    if (at < 0) continue;
+    int tick = (int)(k % divisions);
+    int tickLength = RulerTickLength(tick, scale.minorTicks, thickness);
+    int p = start + (int)lround(at);
+    if (horizontal) {
+      MoveToEx(dc, p, thickness, nullptr);
+      LineTo(dc, p, thickness - tickLength);
+    } else {
+      MoveToEx(dc, thickness, p, nullptr);
+      LineTo(dc, thickness - tickLength, p);
+    }
+    if (tick != 0 || value <= first) continue;
+    char text[24];
+    wsprintfA(text, "%ld", (long)lround(value));
+    SIZE size;
+    GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
+    if (horizontal && p + size.cx / 2 <= start + pixels) TextOutA(dc, p - size.cx / 2, 1, text, lstrlenA(text));
+    if (!horizontal && p + size.cy / 2 <= start + pixels) TextOutA(dc, 1, p - size.cy / 2, text, lstrlenA(text));
+  }
+}
+
+static LRESULT PaintRuler(HWND window) {
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(window, &paint);
+  RECT client;
+  GetClientRect(window, &client);
+  FillRect(dc, &client, GetSysColorBrush(COLOR_MENU));
+  // The variable-pitch system font at its smallest readable size (wine
+  // scales its fonts down to a pixel, so the size follows the ruler).
+  int thickness = client.bottom < client.right ? client.bottom : client.right;
+  HFONT font = CreateFontA(-(thickness / 2 > 8 ? thickness / 2 : 8), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                           DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, nullptr);
+  HGDIOBJ oldFont = SelectObject(dc, font ? (HGDIOBJ)font : GetStockObject(ANSI_VAR_FONT));
+  bool horizontal = window == gRulerWindows[RULER_DISPLAY_HORIZONTAL];
+  if (horizontal) {
+    // The corner above the vertical ruler: a two-line divider and the unit.
+    int corner = gRulerSpace[0].cx;
+    MoveToEx(dc, corner - 3, 0, nullptr);
+    LineTo(dc, corner - 3, client.bottom);
+    MoveToEx(dc, corner - 1, 0, nullptr);
+    LineTo(dc, corner - 1, client.bottom);
+    const char* abbreviation = FindRulerUnit(Units).abbreviation;
+    SetBkMode(dc, TRANSPARENT);
+    TextOutA(dc, 2, 1, abbreviation, lstrlenA(abbreviation));
+    DrawRulerScale(dc, true, corner, client.right - corner, client.bottom);
+  } else {
+    DrawRulerScale(dc, false, 0, client.bottom, client.right);
+  }
+  SelectObject(dc, oldFont);
+  if (font) DeleteObject(font);
+  EndPaint(window, &paint);
+  return 0;
+}
+
+LRESULT CALLBACK RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+  case WM_PAINT: return PaintRuler(window);
+  case WM_DESTROY:
+    for (HWND& ruler : gRulerWindows)
+      if (ruler == window) ruler = nullptr;
+    return 0;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
