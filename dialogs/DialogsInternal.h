@@ -9,6 +9,8 @@
 #include <stdint.h>
 #include "dialogs/DialogFramework.h"
 #include "dialogs/SettingsWork.h"
+#include "display/PreviewView.h"
+#include "display/PreviewWindows.h"
 
 // Copies one setting either way: load (1) active -> working, apply (0)
 // working -> active, converting between their widths.
@@ -44,7 +46,6 @@ extern HWND gFileInfoWindow;             // the modeless FILEINFO window, or nul
 
 // ---- Spooler queues: SpoolQueueFolderAtom (shell/SpoolerFile.h) ----
 extern uint16_t gMaxSpoolQueues;          // queue records to allocate at the next start
-extern int gSpoolerLayoutMode;            // the running spooler pass gathers a layout
 extern SpoolQueue gSpecialQueueSettings;  // scaling, copies, rotation and scale value being edited
 // The used queue whose monitored folder is name (first match), or -1.
 int FindSpoolQueueByName(const char* name);
@@ -107,16 +108,7 @@ InkTestResult RunInkTest(const InkBalanceSet& set, int fromCmyk, const int16_t t
 void DrawColorSwatch(HWND window, HDC dc, int left, int top, int right, int bottom, int a, int b, int c, int d,
                      int fromCmyk);
 
-// ---- Display preview: the views of the job display and the layout window ----
-// (layoutWindow 0 the job display, 1 the layout window; fit modes 0 page,
-// 1 width, 2 height; zooms in 1/100 %)
-void ResetPreviewView(int clear, int jobDisplay);
-int ComputeFitZoom(int layoutWindow, int mode);
-void SetDisplayZoom(int zoom);
-void SetLayoutZoom(int zoom);
-// The view's fit mode (-1 none) and its zoom.
-int PreviewFitMode(int layoutWindow);
-int PreviewZoom(int layoutWindow);
+// ---- Display preview: the views (display/PreviewView.h) ----
 
 // ---- Colour management: the curve graphs ----
 // DrawCurveGraph: colour/Colour.h
@@ -147,17 +139,7 @@ void StorePageTcpIpFields(PrinterDefinition* definition);
 // The page's "Borderless printing" (931) for the current Marlo model.
 int MarloPageBorderless();
 
-// ---- Layout grid, job queue and preview services the printer settings call ----
-// Fits the placed images to the grid of the active settings; 0 when it refuses.
-int RefitImagesToGrid();
-// Puts items fitted to grid cells back after a change of resolution, marks or slugs.
-void RestoreGridFittedItems();
-// Tests the queued jobs against the page width again.
-void RecheckTooWideJobs();
-// Deletes done jobs as the auto-delete settings now ask.
-void ApplyAutoDelete();
-// The layout window's title into title (size characters); its length.
-int FormatDisplayTitle(char* title, int size);
+// ---- Layout grid and job queue services the printer settings call: layout/LayoutModel.h, queue/Queue.h ----
 // Families' copy routines into their slots of gDeferredExchanges.
 void RegisterFamilyExchanges();
 void RegisterPrinterSettingsExchange();

@@ -13,6 +13,7 @@
 #include "layout/CutMarks.h"
 #include "layout/Layout.h"
 #include "layout/LayoutModel.h"
+#include "queue/Queue.h"
 #include "output/Output.h"
 #include "pipeline/BandServices.h"
 #include "pipeline/JobFile.h"
@@ -400,15 +401,15 @@ static void ApplyPrinterSettings() {
       gSlugHeightPx = height;
       if (LayoutHasItems()) reposition = true, repositionText = IDS_LAYOUT_REPOSITIONED_SLUGS;
     }
-    if (!gridChanged) RestoreGridFittedItems();
+    if (!gridChanged) RestoreGridFittedItems(false);
   }
   if (c.cutMarks) {
     ComputeCutMarkExtents();
     if (LayoutHasItems()) reposition = true, repositionText = IDS_LAYOUT_REPOSITIONED_CUT_MARKS;
-    if (!gridChanged) RestoreGridFittedItems();
+    if (!gridChanged) RestoreGridFittedItems(false);
   }
   if (c.resolution) {
-    if (!gridChanged) RestoreGridFittedItems();
+    if (!gridChanged) RestoreGridFittedItems(false);
     gOutputResolution[0] = (uint32_t)LayoutResolution[0];
     gOutputResolution[1] = (uint32_t)LayoutResolution[1];
     gMeasureSystem = INCHES;
@@ -426,7 +427,8 @@ static void ApplyPrinterSettings() {
   }
   if ((c.units || reposition) && gLayoutWindow) {
     char title[256];
-    if (FormatDisplayTitle(title, sizeof title) > 0) SetWindowTextA(gLayoutWindow, title);
+    FormatDisplayTitle(title, 0, 1);
+    if (title[0]) SetWindowTextA(gLayoutWindow, title);
   }
 }
 

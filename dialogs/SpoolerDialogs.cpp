@@ -608,3 +608,8 @@ int ShowSpoolSpecialDialog(HWND dialog, ControlBinding*, int) {
   SetActiveWindow(dialog);
   return 1;
 }
+
+int ShowSpoolerDialog() {
+  DialogBoxParamA(gResourceInstance, "SPOOLER", gMainWindow, SpoolerDlgProc, 0);
+  return 1;
+}

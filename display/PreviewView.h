@@ -14,6 +14,7 @@ enum {
   VIEW_FIT_WIDTH = 0x20,    // "Best Fit Horiz."
   VIEW_FIT_HEIGHT = 0x40,   // "Best Fit Vert."
   VIEW_FIT_BITS = 0x70,
+  // 0x80: the layout is re-placing its images (layout/LayoutModel.h)
 };
 
 enum { ZOOM_MINIMUM = 500, ZOOM_MAXIMUM = 160000 }; // 5 % and 1600 %, in 1/100 %

@@ -18,7 +18,6 @@
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
 
-LayoutView gLayoutView;
 
 // The preview draws an item's thumbnail into its frame; 0 when it has none
 // (the label is then drawn).
@@ -57,8 +56,8 @@ void DrawDashedFrame(HDC dc, const RECT* rect, bool page, bool thick, bool short
   RECT r = rect ? *rect : RECT{};
   if (page && gCurrentLayout) {
     const int32_t* v = gCurrentLayout->sheetView;
-    int32_t sx = (gLayoutView.flags & LAYOUTVIEW_ZOOMED) ? gLayoutView.scroll[0] : 0;
-    int32_t sy = (gLayoutView.flags & LAYOUTVIEW_ZOOMED) ? gLayoutView.scroll[1] : 0;
+    int32_t sx = (gLayoutView.flags & LAYOUTVIEW_ZOOMED) ? gLayoutView.offsetX : 0;
+    int32_t sy = (gLayoutView.flags & LAYOUTVIEW_ZOOMED) ? gLayoutView.offsetY : 0;
     r = {v[0] - sx, v[1] - sy, v[0] + v[2] - sx, v[1] + v[3] - sy};
   }
   // The corners are the outermost pixels, as Rectangle draws them.
@@ -265,7 +264,7 @@ int DrawLayout(HDC dc, RECT* sheet, bool measureOnly, bool turned, bool miniatur
   ComputeLayoutViewScale(sheet, turned, view);
   if (gCurrentLayout) memcpy(gCurrentLayout->sheetView, view, sizeof view);
   int32_t scroll[2] = {0, 0};
-  if (gLayoutView.flags & LAYOUTVIEW_ZOOMED) scroll[0] = gLayoutView.scroll[0], scroll[1] = gLayoutView.scroll[1];
+  if (gLayoutView.flags & LAYOUTVIEW_ZOOMED) scroll[0] = gLayoutView.offsetX, scroll[1] = gLayoutView.offsetY;
 
   LabelFonts fonts(dc);
   HPEN blue = CreatePen(PS_SOLID, 1, kBlue), green = CreatePen(PS_SOLID, 1, kGreen);

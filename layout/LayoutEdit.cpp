@@ -291,7 +291,7 @@ int MoveLayoutItemTo(int n, int32_t x, int32_t y) {
   const int32_t* view = gCurrentLayout->sheetView;
   if (view[2] <= 0 || view[3] <= 0) return 0;
   int32_t left = item->windowRect[0], top = item->windowRect[1];
-  if (gLayoutView.flags & LAYOUTVIEW_ZOOMED) left += gLayoutView.scroll[0], top += gLayoutView.scroll[1];
+  if (gLayoutView.flags & LAYOUTVIEW_ZOOMED) left += gLayoutView.offsetX, top += gLayoutView.offsetY;
   int32_t offset[2] = {HundredthPointsToPixels(PermanentOffset[0], (int32_t)gOutputResolution[0]),
                        HundredthPointsToPixels(PermanentOffset[1], (int32_t)gOutputResolution[1])};
   int32_t oldX = item->x, oldY = item->y;

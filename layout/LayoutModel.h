@@ -11,6 +11,7 @@
 // The records live in memory only; the layout file serialises them field by
 // field.
 #pragma once
+#include "display/PreviewView.h"
 #include <stdint.h>
 #include "layout/Layout.h"
 #include "pipeline/JobFile.h"
@@ -388,15 +389,10 @@ void RescaleItemsForResolution(int32_t oldX, int32_t oldY, int32_t newX, int32_t
                                bool includePageDescriptions);
 
 // ---- The layout window ----
-// What the layout reads of the layout window's view (the preview owns the
-// window, its zoom and scrolling).
-enum : uint32_t { LAYOUTVIEW_ZOOMED = 0x1, LAYOUTVIEW_BUSY = 0x2, LAYOUTVIEW_RELAYOUT = 0x80 };
-struct LayoutView {
-  uint32_t flags;     // LAYOUTVIEW_*
-  int32_t zoom;       // 1/100 %
-  int32_t scroll[2];  // scroll position x, y, window pixels
-};
-extern LayoutView gLayoutView;
+// What the layout reads of the layout window's view, gLayoutView
+// (display/PreviewView.h: the preview owns the window, its zoom and
+// scrolling): the zoomed flag, the zoom and the scroll position.
+enum : uint32_t { LAYOUTVIEW_ZOOMED = VIEW_ZOOMED, LAYOUTVIEW_RELAYOUT = 0x80 };
 // Draws a dashed rectangle (the page: the sheet of the layout header, in red;
 // thick: a red pen 2 pixels wide; otherwise the selected pen).
 void DrawDashedFrame(HDC dc, const RECT* rect, bool page, bool thick, bool shortDashes);
