@@ -8,6 +8,3 @@
 
 // No working copies of the profile slots yet: nothing can differ.
 QM_STAND_IN int MarkChangedIccProfiles(int) { return 0; }
-
-// No slug page yet: slugs take no rows.
-QM_STAND_IN int32_t ComputeSlugHeight() { return 0; }

@@ -1,6 +1,6 @@
 // What an environment restore calls of neighbours whose modules have not
-// landed: the ICC change marks of the option dialogs and the slug height of
-// the slug page. Each is declared as its owner will declare it; the weak
+// landed: the ICC change marks of the option dialogs. Each is declared as its
+// owner will declare it; the weak
 // definitions of shell/EnvironmentNeighbours.cpp stand in until the owner's
 // own definition replaces them at link time.
 #pragma once
@@ -11,5 +11,5 @@
 // Marks the profile slots whose settings changed; 1 when any was marked.
 int MarkChangedIccProfiles(int toActive);
 
-// ---- slug page ----
+// ---- slug page (pipeline/SlugPage.cpp) ----
 int32_t ComputeSlugHeight();
