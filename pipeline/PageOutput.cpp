@@ -36,7 +36,8 @@ static const uint32_t kCompressionFlags =
     JOBHDR_BAD_COMPRESSION | JOBHDR_PACKBITS | JOBHDR_LZW | JOBHDR_PALETTE_RUNS | JOBHDR_JPEG;
 
 void HostBeginPage(int width, int height, int bits, int planes) {
-    if (gPageOutputBegun) {
+    // A slug capture's page is no page of the job.
+    if (gPageOutputBegun && !(gSlugFlags & SLUG_CAPTURING)) {
         gLaterPageBegun = 1;
         gPagesBegun++;
     }

@@ -612,3 +612,107 @@ TEST_CASE("slugs rendered by the interpreter equal Ghostscript's rendering of th
     RemoveFolderTree(folder);
     TotalMemory = savedMemory[0], VMMemory = savedMemory[1], InitialBuffer = savedBuffer, Printer = savedPrinter;
 }
+
+TEST_CASE("slug pages that cannot be made are reported and give no file", "[slug]") {
+    SlugSettings settings;
+    MessageBoxRecorder boxes;
+    LineRecorder lines;
+    int32_t savedBuffer = InitialBuffer;
+    std::string folder = MakeScratchFolder("slugfail");
+    std::string lib = MakeScratchFolder("sluglib");
+    snprintf(LibPath, sizeof LibPath, "%s", lib.substr(0, lib.size() - 1).c_str());
+    snprintf(TemporaryDirectory, sizeof TemporaryDirectory, "%s", folder.c_str());
+    SlugLayout layout(1);
+    layout.Set(0, "C:\\Jobs\\p.tif");
+    struct Case {
+        const char* name;
+        const char* template_; // null: no template file
+        size_t size;           // bytes of filler when template_ is ""
+        int32_t initialBuffer; // KB
+        UINT text, caption;
+    } cases[] = {
+        {"no template", nullptr, 0, 1024, IDS_JOB_TITLE_ERROR, IDS_CAPTION_OPENING_FILE},
+        {"an empty template", "", 0, 1024, IDS_JOB_TITLE_ERROR, IDS_CAPTION_OPENING_FILE},
+        // 1000 + 19 + 512 bytes round up to 2 KB
+        {"a template larger than the buffer", "", 1000, 1, IDS_JOB_TITLE_ERROR, IDS_CAPTION_MEMORY},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        gJobRecord.state = 0;
+        boxes.boxes.clear();
+        std::string path = lib + "kvlslug.ps";
+        DeleteFileA(path.c_str());
+        if (c.template_) WriteFileContents(path, std::string(c.template_) + std::string(c.size, ' '));
+        InitialBuffer = c.initialBuffer;
+        CHECK(RenderSlugPage(1) == nullptr);
+        bool said = false;
+        for (const RecordedBox& box : boxes.boxes) said = said || (box.textId == c.text && box.captionId == c.caption);
+        CHECK(said);
+        CHECK(gSlugCaptureFile == INVALID_HANDLE_VALUE);
+        CHECK((gSlugFlags & SLUG_CAPTURING) == 0);
+    }
+    SECTION("no temporary folder to write in") {
+        gJobRecord.state = 0;
+        boxes.boxes.clear();
+        snprintf(TemporaryDirectory, sizeof TemporaryDirectory, "%s", (folder + "missing\\").c_str());
+        CHECK(RenderSlugPage(1) == nullptr);
+        CHECK(boxes.Saw(IDS_JOB_TITLE_ERROR));
+    }
+    InitialBuffer = savedBuffer;
+    RemoveFolderTree(folder);
+    RemoveFolderTree(lib);
+}
+
+TEST_CASE("a layout's slugs: the layout's own first, then one per image", "[slug][interpreter]") {
+    SlugSettings settings;
+    MessageBoxRecorder boxes;
+    LineRecorder lines;
+    int32_t savedMemory[2] = {TotalMemory, VMMemory}, savedBuffer = InitialBuffer, savedPrinter = Printer;
+    int32_t savedArea = CurrImageArea[0];
+    TotalMemory = 64;
+    VMMemory = 16;
+    InitialBuffer = 1024;
+    Printer = PRINTER_HP;
+    gStopRequested = 0;
+    std::string folder = MakeScratchFolder("sluglayout");
+    snprintf(LibPath, sizeof LibPath, "%s", BuildPath("Lib").c_str());
+    snprintf(TemporaryDirectory, sizeof TemporaryDirectory, "%s", folder.c_str());
+    gOutputResolution[0] = gOutputResolution[1] = 72;
+    ComputeSlugHeight();
+    CurrImageArea[0] = 72000; // 10 inches
+    SlugLayout layout(4);
+    for (int i = 0; i < 4; i++) layout.Set(i, ("C:\\Jobs\\p" + std::to_string(i) + ".tif").c_str());
+    layout.items[1].pageExtent.width = 86400; // 12 inches
+    layout.items[3].flags = ITEM_REMOVED;
+    struct Case {
+        int16_t layouts;
+        std::vector<std::pair<int, int>> slugs; // item, width in pixels at 72 dpi
+    } cases[] = {
+        {261, {{-1, 720}, {0, 612}, {1, 864}, {2, 612}}},
+        {259, {{-1, 720}}},
+        {260, {{0, 612}, {1, 864}, {2, 612}}},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.layouts);
+        SlugLayouts = c.layouts;
+        gJobRecord.state = 0;
+        const char* path = RenderSlugPage(3);
+        REQUIRE(path);
+        std::vector<uint8_t> bytes = ReadFileBytes(path);
+        size_t at = 48;
+        for (auto slug : c.slugs) {
+            REQUIRE(at + 36 <= bytes.size());
+            CHECK(Get32(bytes, at) == slug.first);
+            int32_t width = Get32(bytes, at + 32), rows = Get32(bytes, at + 28) - Get32(bytes, at + 24) + 1;
+            CHECK(width == (slug.second + 1) / 2 * 2); // rows padded to 64 bits
+            CHECK(rows == 6);
+            at += 36 + (size_t)width * 4 * rows;
+        }
+        CHECK(at == bytes.size());
+        DeleteFileA(path);
+    }
+    CHECK(boxes.boxes.empty());
+    RemoveFolderTree(folder);
+    CurrImageArea[0] = savedArea;
+    TotalMemory = savedMemory[0], VMMemory = savedMemory[1], InitialBuffer = savedBuffer, Printer = savedPrinter;
+}
