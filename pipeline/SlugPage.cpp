@@ -433,7 +433,10 @@ const char* RenderSlugPage(int itemCount) {
     }
 
     // 9. how many slugs
-    int16_t savedFinish = (int16_t)Finish;
+    int32_t savedFinish = Finish;
+    // The slug is rendered at the output resolution, never at a job's scale.
+    int32_t savedScale[2] = {gJobScaleX, gJobScaleY};
+    gJobScaleX = gJobScaleY = 0;
     uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
     bool layoutOnly = itemCount > 1 && SlugLayouts == SLUG_LAYOUTS_LAYOUT;
     bool both = itemCount > 1 && SlugLayouts == SLUG_LAYOUTS_BOTH;
@@ -508,6 +511,8 @@ const char* RenderSlugPage(int itemCount) {
         }
     }
     gSlugCaptureStarting = 0;
+    gJobScaleX = savedScale[0];
+    gJobScaleY = savedScale[1];
     gJobRecord = savedRecord;
     gJobHeader = savedHeader;
     gPassColorLayout = savedLayout;
