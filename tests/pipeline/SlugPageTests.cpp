@@ -542,21 +542,34 @@ std::vector<uint8_t> RenderSlugWithGs(const std::string& text, int dpi, int* wid
     return pixels;
 }
 
+// The interpreter's run settings of a slug test, and a scratch temporary
+// folder; all put back afterwards.
+struct InterpreterSlugRun {
+    int32_t memory[2] = {TotalMemory, VMMemory}, buffer = InitialBuffer, printer = Printer;
+    std::string folder;
+    explicit InterpreterSlugRun(const char* name) {
+        TotalMemory = 64;
+        VMMemory = 16;
+        InitialBuffer = 1024;
+        Printer = PRINTER_HP;
+        gStopRequested = 0;
+        folder = MakeScratchFolder(name);
+        snprintf(LibPath, sizeof LibPath, "%s", BuildPath("Lib").c_str());
+        snprintf(TemporaryDirectory, sizeof TemporaryDirectory, "%s", folder.c_str());
+    }
+    ~InterpreterSlugRun() {
+        RemoveFolderTree(folder);
+        TotalMemory = memory[0], VMMemory = memory[1], InitialBuffer = buffer, Printer = printer;
+    }
+};
+
 } // namespace
 
 TEST_CASE("slugs rendered by the interpreter equal Ghostscript's rendering of the same text", "[slug][interpreter]") {
     SlugSettings settings;
     MessageBoxRecorder boxes;
     LineRecorder lines;
-    int32_t savedMemory[2] = {TotalMemory, VMMemory}, savedBuffer = InitialBuffer, savedPrinter = Printer;
-    TotalMemory = 64;
-    VMMemory = 16;
-    InitialBuffer = 1024;
-    Printer = PRINTER_HP;
-    gStopRequested = 0;
-    std::string folder = MakeScratchFolder("slugrender");
-    snprintf(LibPath, sizeof LibPath, "%s", BuildPath("Lib").c_str());
-    snprintf(TemporaryDirectory, sizeof TemporaryDirectory, "%s", folder.c_str());
+    InterpreterSlugRun run("slugrender");
     SlugComment = 1;
     snprintf(SlugCommentLine, sizeof SlugCommentLine, "%s", "C:\\proofs");
     SlugLayouts = 260;
@@ -608,9 +621,6 @@ TEST_CASE("slugs rendered by the interpreter equal Ghostscript's rendering of th
     CHECK(LoadSlugCapture(0) == 3);
     CHECK(RecordOf(layout.items[0]).item == 0);
     CHECK(RecordOf(layout.items[1]).size == 25 * 2550 * 4);
-
-    RemoveFolderTree(folder);
-    TotalMemory = savedMemory[0], VMMemory = savedMemory[1], InitialBuffer = savedBuffer, Printer = savedPrinter;
 }
 
 TEST_CASE("slug pages that cannot be made are reported and give no file", "[slug]") {
@@ -667,16 +677,8 @@ TEST_CASE("a layout's slugs: the layout's own first, then one per image", "[slug
     SlugSettings settings;
     MessageBoxRecorder boxes;
     LineRecorder lines;
-    int32_t savedMemory[2] = {TotalMemory, VMMemory}, savedBuffer = InitialBuffer, savedPrinter = Printer;
+    InterpreterSlugRun run("sluglayout");
     int32_t savedArea = CurrImageArea[0];
-    TotalMemory = 64;
-    VMMemory = 16;
-    InitialBuffer = 1024;
-    Printer = PRINTER_HP;
-    gStopRequested = 0;
-    std::string folder = MakeScratchFolder("sluglayout");
-    snprintf(LibPath, sizeof LibPath, "%s", BuildPath("Lib").c_str());
-    snprintf(TemporaryDirectory, sizeof TemporaryDirectory, "%s", folder.c_str());
     gOutputResolution[0] = gOutputResolution[1] = 72;
     ComputeSlugHeight();
     CurrImageArea[0] = 72000; // 10 inches
@@ -712,7 +714,5 @@ TEST_CASE("a layout's slugs: the layout's own first, then one per image", "[slug
         DeleteFileA(path);
     }
     CHECK(boxes.boxes.empty());
-    RemoveFolderTree(folder);
     CurrImageArea[0] = savedArea;
-    TotalMemory = savedMemory[0], VMMemory = savedMemory[1], InitialBuffer = savedBuffer, Printer = savedPrinter;
 }
