@@ -21,7 +21,7 @@
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "shell/EnvironmentFiles.h"
-#include "shell/EnvironmentNeighbours.h"
+#include "pipeline/SlugPage.h"
 #include "shell/Files.h"
 #include "shell/MainWindow.h"
 #include "shell/MediaLimits.h"

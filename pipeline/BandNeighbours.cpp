@@ -8,8 +8,6 @@
 
 #define QM_STAND_IN __attribute__((weak))
 
-int32_t gSlugFlags QM_STAND_IN = 0;
-int32_t gSlugHeightPx QM_STAND_IN = 0;
 int32_t gColorManagedOnPage QM_STAND_IN = 0;
 int32_t gFastSeparationsOn QM_STAND_IN = 0;
 QM_STAND_IN int CanCollectJobSpotColors() { return 0; }

@@ -1,8 +1,8 @@
 // What the page start and band rendering call of their neighbours whose
-// modules have not landed: the raster file writer, the
-// tile rectangles, the slug page and the progress window (the spot channels
-// of the colour stage, the printer drivers and the layout's crop box and cut
-// marks come from their own headers). Each is declared as its owner will
+// modules have not landed: the raster file writer and the tile rectangles
+// (the slug page, the progress window, the spot channels of the colour
+// stage, the printer drivers and the layout's crop box and cut marks come
+// from their own headers). Each is declared as its owner will
 // declare it and marked weak, so that the program links while the owner's
 // module is missing: the band path tests the address before a call and takes
 // its own least form (or reports that the destination is missing) when there
@@ -44,11 +44,7 @@ int GetTileCropRect(TileTable* table, int32_t tile, void* destination, int rotat
                     int unrotated) QM_NEIGHBOUR;
 
 // ---- slug page ----
-extern int32_t gSlugFlags;    // bit 1 the page gets a slug, bit 2 no slugs for the run
-extern int32_t gSlugHeightPx; // rows of the slug
-// The slug rows of the current item (outputWidth pixels wide); null when they cannot be made.
-uint8_t* AllocSlugItemBuffer(int item, int32_t width) QM_NEIGHBOUR;
-void FreeSlugItemBuffer(uint8_t* buffer) QM_NEIGHBOUR;
+#include "pipeline/SlugPage.h" // gSlugFlags, gSlugHeightPx, AllocSlugItemBuffer
 
 // ---- progress window ----
 #include "pipeline/Progress.h" // RequestProgressPercent

@@ -10,6 +10,7 @@
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/ReaderServices.h"
+#include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
 #include "layout/CutMarks.h"
 #include "resources/plovadlg.h"
@@ -35,7 +36,8 @@ static const uint32_t kCompressionFlags =
     JOBHDR_BAD_COMPRESSION | JOBHDR_PACKBITS | JOBHDR_LZW | JOBHDR_PALETTE_RUNS | JOBHDR_JPEG;
 
 void HostBeginPage(int width, int height, int bits, int planes) {
-    if (gPageOutputBegun) {
+    // A slug capture's page is no page of the job.
+    if (gPageOutputBegun && !(gSlugFlags & SLUG_CAPTURING)) {
         gLaterPageBegun = 1;
         gPagesBegun++;
     }
@@ -129,6 +131,12 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
     // The cut-mark page is captured as mark bitmaps, never output.
     if (gJobRecord.kind == JOB_CROP_MARK_PAGE) {
         StoreCutMarkRows(endLine, startLine, data, bytes, gPassColorLayout == INTERP_LAYOUT_CMYK);
+        return;
+    }
+    // A slug page is captured into the slug file, never output.
+    if (gSlugFlags & SLUG_CAPTURING) {
+        // (a failed write is marked in the record and reported after the slug)
+        WriteSlugBandLines(endLine, startLine, data);
         return;
     }
 

@@ -1352,3 +1352,10 @@
 #define IDS_LIN_DMAX_QUESTION 10186
 #define IDS_LIN_METHOD_FIRST 10187 /* 10187-10188: the chroma methods */
 #define IDS_LIN_LABEL_FIRST 10190 /* 10190-10208, in the order of the pages' label tables */
+/* Strings: slug pages */
+#define IDS_CT_NAME_ERROR 267
+#define IDS_BUILDING_TITLE_FILE 2037
+#define IDS_WORD_NONE 2526
+#define IDS_WORD_ROW 2531
+#define IDS_WORD_COLUMN 2533
+#define IDS_PRINTER_SETUP_FILE 3032

@@ -16,11 +16,12 @@ trap qm_stop_wine EXIT
 qm_start_wine
 # The program folder holds what an installation brings beside the program:
 # the colour-management library and the linearisation target images in
-# System, and the temp folder that the output and temporary folders name by
+# System, the slug line's prologue in Lib, and the temp folder that the output and temporary folders name by
 # default. The program finds the library there without the build's
 # WINEDLLPATH, as an installed program does.
 folder="${folder:-$QM_BUILD/run}"
-mkdir -p "$folder/System" "$folder/temp"
+mkdir -p "$folder/System" "$folder/Lib" "$folder/temp"
 cp -u "$QM_BUILD/System/"*.tif "$QM_BUILD/System/qmcms.dll" "$folder/System/"
+cp -u "$QM_BUILD/Lib/kvlslug.ps" "$folder/Lib/"
 cd "$folder"
 env -u WINEDLLPATH wine "$QM_BUILD/quillmarch.exe.so" "$@"

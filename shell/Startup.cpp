@@ -16,6 +16,7 @@
 #include "colour/EncipheredProfiles.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/InterpreterHost.h"
+#include "pipeline/SlugPage.h"
 #include "output/Output.h"
 #include "layout/Layout.h"
 #include "queue/Queue.h"
@@ -347,6 +348,8 @@ LRESULT StartApplication(HWND window) {
   gCommonDialogHelpMessage = RegisterWindowMessageA("commdlg_help");
   gPrinterErrorDialog = nullptr;
   ApplyDeferredSettings(1);
+  gSlugHeightPx = ComputeSlugHeight();
+  gSlugFlags &= ~(SLUG_PENDING | SLUG_NONE_FOR_JOB);
   gStartupFailed = 0;
   return 0;
 }

@@ -326,6 +326,9 @@ TEST_CASE("plate rows are interleaved into the page's inks", "[bandrender]") {
 }
 
 TEST_CASE("a page whose slug rows cannot be made fails before its first row", "[bandrender]") {
+    // No layout holds a slug capture: the slug page cannot give rows.
+    LayoutState* savedLayout = gCurrentLayout;
+    gCurrentLayout = nullptr;
     SourcePage page(JOB_RASTER, 16, 4, 32, 4, 0);
     gConvertRun = 0;
     OutputType = 334;
@@ -343,7 +346,6 @@ TEST_CASE("a page whose slug rows cannot be made fails before its first row", "[
     BandBuffer band = MemoryBand(bytes);
     BandBuffer* pointer = &band;
     CHECK(RenderBand(&band, &pointer) == 0);
-    CHECK(gBandrestInterim.slugAllocations == 1);
     CHECK((gSlugFlags & 2) == 0);
     CHECK(band.firstLine == 0); // no row was read
     char text[256];
@@ -355,6 +357,7 @@ TEST_CASE("a page whose slug rows cannot be made fails before its first row", "[
     gPrinterBandWriter = nullptr;
     Slugs = 0;
     gSlugHeightPx = 0;
+    gCurrentLayout = savedLayout;
 }
 
 TEST_CASE("progress is reported as the page's rows are rendered", "[bandrender]") {

@@ -1,6 +1,5 @@
 // Stand-ins for the neighbours of the page start and band rendering whose
-// own modules have not landed (the slug rows), a window that records the
-// progress steps, and the
+// own modules have not landed, a window that records the progress steps, and the
 // recorders of the output job's open and close that the tests install in
 // the band path's hooks. They record what the band path asked of them; each
 // stand-in goes when the real one lands.
@@ -61,9 +60,4 @@ HWND ProgressRecorderWindow() {
                                  windowClass.hInstance, nullptr);
     }
     return window;
-}
-
-uint8_t* AllocSlugItemBuffer(int, int32_t) {
-    gBandrestInterim.slugAllocations++;
-    return nullptr;
 }

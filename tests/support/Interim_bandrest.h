@@ -9,7 +9,6 @@ struct BandrestInterim {
     int openResult = 1;                          // what OpenOutputJob answers
     int progressCalls = 0;
     uint32_t progressDone = 0, progressTotal = 0; // the last progress request
-    int slugAllocations = 0;
 };
 extern BandrestInterim gBandrestInterim;
 

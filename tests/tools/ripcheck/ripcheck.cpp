@@ -57,6 +57,11 @@
 // writes the PostScript image wrapper of an 8-bit raster job (a fed-back
 // raster, or with --replacement a picture for a W x H placeholder in 1/100
 // pt), its rows as they would be fed, and the trailer.
+//   ripcheck slug --folder DIR OUT.cap JOB...
+// opens the jobs onto one layout in the program, renders their slugs and
+// keeps the slug capture file as OUT.cap; lists the resolution ("dpi X Y"),
+// the type size and the strip's height in points ("size S H") and "slug ITEM FIRST LAST WIDTH" for
+// each record.
 // --stop-after MS before a job presses Esc (answering Yes to "Abort
 // Process?") MS milliseconds after that job's pass started; such a job
 // counts as done when its run ends stopped, and prints a "stopped" line.
@@ -90,6 +95,7 @@
 #include "pipeline/RowReader.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/RipPass.h"
+#include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
 #include "queue/JobLists.h"
 #include "queue/Queue.h"
@@ -867,6 +873,7 @@ struct PrintRequest {
     std::string layoutFile;        // a layout file whose items are added and printed
     std::string tiles;             // with tile: one line per tile
     std::string items;             // with layout: one line per placed item
+    std::string slugFile;          // ripcheck slug: the capture file kept here instead of a print
     int failures = 0;              // runs that failed, were refused or did not end
     int done = 0;                  // the driver thread has finished
 };
@@ -993,6 +1000,46 @@ static bool UseTcpIpPrinter(const std::string& target) {
     return true;
 }
 
+// ripcheck slug: the slugs of the layout rendered into a capture file, kept
+// as the request's slug file; one line per record "slug ITEM FIRST LAST WIDTH".
+static bool KeepSlugCapture(PrintRequest* request) {
+    // The slugs are made at the layout's resolution, as a print's run sets it.
+    int dpi = LayoutResolution[0] > 0 ? LayoutResolution[0] : 300;
+    gOutputResolution[0] = gOutputResolution[1] = (uint32_t)dpi;
+    gSlugHeightPx = ComputeSlugHeight();
+    char dpiLine[80];
+    snprintf(dpiLine, sizeof dpiLine, "dpi %d %d\nsize %.2f %.2f\n", dpi, dpi, SlugHeight * 0.01,
+             gSlugHeightInForce * 0.01);
+    request->items += dpiLine;
+    for (int n = 0; n < gCurrentLayout->itemCount; n++) {
+        char text[1024];
+        SlugText(n, text, sizeof text, 0, 1, 0, 0, 0, 0);
+        request->items += "text " + std::to_string(n) + " " + text + "\n";
+    }
+    const char* path = RenderSlugPage(CountLayoutItems(nullptr));
+    if (!path) {
+        gMessageLines.push_back("ripcheck: no slug capture file was made");
+        return false;
+    }
+    std::string capture = path;
+    bool kept = CopyFileA(capture.c_str(), request->slugFile.c_str(), FALSE) != 0;
+    DeleteFileA(capture.c_str());
+    HANDLE file = CreateFileA(request->slugFile.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    uint8_t record[SLUG_RECORD_BYTES];
+    DWORD read = 0;
+    auto get32 = [&](int at) { return (int32_t)(record[at] | record[at + 1] << 8 | record[at + 2] << 16 | (uint32_t)record[at + 3] << 24); };
+    SetFilePointer(file, SLUG_HEADER_BYTES, nullptr, FILE_BEGIN);
+    while (kept && ReadFile(file, record, sizeof record, &read, nullptr) && read == sizeof record) {
+        char line[120];
+        int32_t first = get32(24), last = get32(28), width = get32(32);
+        snprintf(line, sizeof line, "slug %d %d %d %d\n", get32(0), first, last, width);
+        request->items += line;
+        SetFilePointer(file, (LONG)((int64_t)(last - first + 1) * width * 4), nullptr, FILE_CURRENT);
+    }
+    CloseHandle(file);
+    return kept;
+}
+
 static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
     PrintRequest* request = (PrintRequest*)parameter;
     if (!WaitForMessageLoop(60000)) {
@@ -1050,6 +1097,10 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
                 continue;
             }
             if (request->layout && j + 1 < request->jobs.size()) continue; // the print comes with the last job
+            if (!request->slugFile.empty()) {
+                if (!KeepSlugCapture(request)) request->failures++;
+                break;
+            }
             int finished = gJobsFinished;
             PostMessageA(gMainWindow, WM_COMMAND, CMD_PRINT, 0);
             DWORD start = GetTickCount();
@@ -1088,6 +1139,8 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
     if (gMainWindow) PostMessageA(gMainWindow, WM_CLOSE, 0, 0);
     return 0;
 }
+
+static std::string gSlugCaptureOut; // set by ripcheck slug
 
 static int RunPrint(int argc, char** argv) {
     const char* folder = nullptr;
@@ -1132,6 +1185,7 @@ static int RunPrint(int argc, char** argv) {
     }
     gMessageBoxRecorder = RecordBox;
     gMessageLineRecorder = RecordLine;
+    request.slugFile = gSlugCaptureOut;
     if (planes || request.layout) gPrinterBandWriter = RecordScreenedRow;
     HANDLE driver = CreateThread(nullptr, 0, PrintDriverThread, &request, 0, nullptr);
     int code = RunQuillmarch(GetModuleHandleA(nullptr), (LPSTR) "", SW_HIDE);
@@ -1157,6 +1211,29 @@ static int RunPrint(int argc, char** argv) {
         return 1;
     }
     return 0;
+}
+
+// ripcheck slug --folder DIR OUT.cap JOB...: the jobs opened onto one layout
+// by the program, their slugs rendered (RenderSlugPage) and the capture file
+// kept as OUT.cap; lists its records.
+static int RunSlug(int argc, char** argv) {
+    const char* folder = nullptr;
+    std::vector<std::string> files;
+    for (int i = 2; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
+        else files.push_back(arg);
+    }
+    if (!folder || files.size() < 2) {
+        fprintf(stderr, "usage: ripcheck slug --folder DIR OUT.cap JOB...\n");
+        return 2;
+    }
+    gSlugCaptureOut = Win32Path(files[0].c_str());
+    std::vector<std::string> args = {argv[0], "print", "--layout", "--folder", folder};
+    args.insert(args.end(), files.begin() + 1, files.end());
+    std::vector<char*> pointers;
+    for (std::string& a : args) pointers.push_back(&a[0]);
+    return RunPrint((int)pointers.size(), pointers.data());
 }
 
 // ripcheck template: the name a template of the program folder's settings
@@ -1452,6 +1529,7 @@ static const struct {
     {"print", RunPrint},             {"template", RunTemplate},     {"wrapper", RunWrapper},
     {"encipher", RunEncipher},       {"decipher", RunDecipher},     {"curvegraph", RunCurveGraph},
     {"namedcolour", RunNamedColour}, {"linfile", RunLinFile},   {"spool", RunSpool},
+    {"slug", RunSlug},
 };
 
 int main(int argc, char** argv) {
