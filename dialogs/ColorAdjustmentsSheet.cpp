@@ -42,6 +42,10 @@ struct ColorAdjustmentWork {
 };
 static ColorAdjustmentWork gAdjustmentWork;
 static bool sAdjustmentLoaded, sCurvesLoaded;
+// The sheet was opened since the last apply: the apply ends the separation
+// modes. Other applies (the end of a job or of an idle spooler pass) leave
+// them as the settings file or the separation dialog set them.
+static bool sSheetOpened;
 
 static int32_t* const kAngles[8] = {&HTCyanAngle,  &HTMagentaAngle, &HTYellowAngle, &HTBlackAngle,
                                     &HTSpot1Angle, &HTSpot2Angle,   &HTSpot3Angle,  &HTSpot4Angle};
@@ -88,7 +92,8 @@ void ExchangeColorAdjustmentSettings(int load) {
     // apply (or the sheet) ends them.
     w.HTLayers = w.HTPrintComposite = w.HTLayoutSeparations = 0;
     w.HTSeparationInColor = 1787;
-  } else {
+  } else if (sSheetOpened) {
+    sSheetOpened = false;
     ClearSeparationModes();
   }
 }
@@ -528,6 +533,7 @@ INT_PTR CALLBACK AdjustmentsPageProc(HWND page, UINT message, WPARAM wParam, LPA
 
 int ShowColorAdjustmentsSheet() {
   static const SheetPage pages[] = {{IDD_ADJUSTMENTS, IDS_PAGE_ADJUSTMENTS, AdjustmentsPageProc}};
+  sSheetOpened = true;
   int shown = ShowOptionSheet(pages, 1, IDS_TITLE_ADJUSTMENTS_SHEET, ExchangeColorAdjustmentSettings);
   // The separation layers are never left on by the sheet, whatever the
   // settings file held.

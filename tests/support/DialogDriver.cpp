@@ -173,7 +173,12 @@ void CALLBACK DialogDriver::Tick(HWND, UINT, UINT_PTR, DWORD) {
 
 void DialogDriver::Step() {
   HWND front = FrontDialog();
-  if (getenv("QM_DRIVER_TRACE")) fprintf(stderr, "tick front=%p next=%d\n", (void*)front, (int)next_);
+  if (getenv("QM_DRIVER_TRACE")) {
+    char title[128] = "";
+    if (front) GetWindowTextA(front, title, sizeof title);
+    fprintf(stderr, "tick front=%p \"%s\" owner=%p next=%d\n", (void*)front, title,
+            front ? (void*)GetWindow(front, GW_OWNER) : nullptr, (int)next_);
+  }
   if (!front) return;
   if ((LONG)(GetTickCount() - deadline_) > 0) {
     // Out of time: close whatever is open, boxes first.

@@ -16,6 +16,8 @@ fail=0
 F="$WORK/prog"
 mkdir -p "$F/temp"
 cp -r "$QM_BUILD_DIR/System" "$F/"
+# A defined printer: the start-up opens no add sheet.
+qm_write_hp_printer_list "$F"
 settings() {
   printf '%s\r\n' '[Color Controls]' 'ColorBlind=0' 'Finish=smooth' 'HTLayers=1' '[RGB]' 'CMYKEnableBlack=0' \
     'EnableBlack=0' >"$F/qmmarlo.ini"

@@ -22,6 +22,8 @@ fail=0
 F="$WORK/prog"
 mkdir -p "$F/temp" "$F/profile/input" "$F/profile/output" "$F/profile/sub"
 cp -r "$QM_BUILD_DIR/System" "$F/"
+# A defined printer: the start-up opens no add sheet.
+qm_write_hp_printer_list "$F"
 cp "$ICC/srgb.icc" "$F/profile/input/"
 cp "$ICC/default_cmyk.icc" "$F/profile/output/"
 cp "$ICC/a98.icc" "$F/profile/sub/"

@@ -17,6 +17,8 @@ fail=0
 
 F="$WORK/prog"
 mkdir -p "$F/temp" "$F/lin/sub" "$F/lin/other"
+# A defined printer: the start-up opens no add sheet.
+qm_write_hp_printer_list "$F"
 W="Z:$(echo "$F" | tr / '\\')"
 HG="$F/Profiling Tools & Docs/Huegauge"
 settings() { printf '%s\r\n' '[Linearize]' 'Linearize=1' "LinDefaultPath=$W\\lin" "$@" >"$F/qmmarlo.ini"; }
@@ -29,12 +31,12 @@ ini() { grep -a "^$1=" "$F/qmmarlo.ini" | tr -d '\r'; }
 # ---- Huegauge ----
 settings
 sheet "no Huegauge" page:1 click:1714 cancel
-has "no Huegauge: its message with the full path" "box 9784: Huegauge program not found! - $W\\Profiling Tools & Docs\\Huegauge\\Huegauge.exe"
+has "no Huegauge: its message with the full path" "box 10184: Huegauge program not found! - $W\\Profiling Tools & Docs\\Huegauge\\Huegauge.exe"
 
 mkdir -p "$HG"
 echo "not a program" >"$HG/Huegauge.exe"
 sheet "unstartable Huegauge" page:1 click:1714 cancel
-has "unstartable Huegauge" "box 9785: Huegauge program cannot be started! - $W\\Profiling Tools & Docs\\Huegauge\\Huegauge.exe"
+has "unstartable Huegauge" "box 10185: Huegauge program cannot be started! - $W\\Profiling Tools & Docs\\Huegauge\\Huegauge.exe"
 
 # The stand-in: a builtin-program stub whose code (huegauge.exe.so) wine
 # finds through WINEDLLPATH.

@@ -7,10 +7,15 @@ set -euo pipefail
 DLGCHECK="$1"
 HERE="$(dirname "$0")"
 source "$HERE/../jobscripts.sh"
-qm_scratch
+qm_scratch lpt2
 PROG="$WORK/prog"
 mkdir -p "$PROG/temp" "$PROG/out"
 cp -r "$QM_BUILD_DIR/System" "$PROG/"
+# A defined printer (an HP plotter on LPT2, a file here): the start-up opens
+# no add sheet, and a print has its port.
+qm_write_hp_printer_list "$PROG"
+: >"$WORK/lpt2.out"
+ln -s "$WORK/lpt2.out" "$LINK"
 W="Z:$(echo "$PROG" | tr / '\\')"
 fail=0
 timeout 60 wine "$DLGCHECK" set --folder "$PROG" --command 61 cancel >/dev/null

@@ -237,7 +237,9 @@ static int DrawCommand(int argc, char** argv) {
         if (!window) return Fail("the layout window was not created");
         gLayoutWindow = window;
         UpdateWindow(window);
-        HWND found = FindWindowA("QMARCH:DISPLAY", nullptr);
+        // By class and title: other programs of the same wine server (a
+        // running program's splash) have windows of this class too.
+        HWND found = FindWindowA("QMARCH:DISPLAY", "Layout");
         if (found != window) return Fail("the layout window is not found by its class");
         DWORD start = GetTickCount();
         bool named = false;
