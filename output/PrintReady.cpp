@@ -201,7 +201,7 @@ struct ScanWindow {
   ByteSource* file;
   uint64_t start;      // file offset of bytes[0]
   uint32_t length;     // bytes held
-  uint8_t bytes[8192];
+  uint8_t bytes[65536];
 };
 
 // Makes at least want bytes from offset available (fewer at the file end);
@@ -310,6 +310,10 @@ int ScanPjlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint
     if (have < 3) break;
     int raw = mode == 4;
     int32_t length = MeasureCommand(p, have, raw);
+    if (length < 0 && (uint32_t)have < sizeof window.bytes && offset + (uint64_t)have < size) {
+      p = WindowAt(&window, offset, sizeof window.bytes, &have);
+      length = MeasureCommand(p, have, raw);
+    }
     if (length < 0) {
       // A row longer than the window: its length alone is needed.
       int start = GroupsStart(p, have);
@@ -318,7 +322,9 @@ int ScanPjlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint
       int letter = 0;
       if (p[1] == '*' && p[2] == 'b' && ParseRtlNumber(&q, 'V', &number, &left, 1, 1, &letter) && number > 0) {
         offset += (uint64_t)(q - p) + (uint64_t)number;
-        if (letter == 'W') rows++;
+        // A row cut off by the end of the file still counts: reading it
+        // then meets the early end of the data.
+        if (letter == 'W' || offset > size) rows++;
         continue;
       }
       break; // truncated at the end of the file
@@ -359,7 +365,9 @@ int ScanPjlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint
             offset += (uint64_t)(q - p) + (uint64_t)number;
             continue;
           }
-          if (letter == 'W') rows++;
+          // The planes of a row can share one command ("...v...v...w").
+          q = groups, l = left;
+          if (letter == 'W' || ParseRtlNumber(&q, 'W', &number, &l, 1, 0, nullptr)) rows++;
         }
       }
     }
@@ -421,6 +429,15 @@ static int ReadChunkFrom(BandBuffer* band, const uint8_t* restart, uint8_t** buf
   return band->available > 0 && (uint32_t)band->available > kept;
 }
 
+// Rows in modes 0, 1, 2 and the mode-4 raw block are read; delta rows (3),
+// mode 9 and the others would print as garbage, so the job stops.
+static bool IsReadMode(int mode) { return (mode >= 0 && mode <= 2) || mode == 4; }
+
+static int RefuseMode() {
+  ReportJobError(IDS_READY_COMPRESSION, READER_CAPTION_OPENING_FILE, 0, 0);
+  return 0;
+}
+
 int ReadRtlFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int planes, uint8_t** buffers) {
   JobHeader* h = &gJobHeader;
   int w = (h->flags & JOBHDR_FOUR_BIT_DOTS) ? 4
@@ -458,6 +475,12 @@ int ReadRtlFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int
     const uint8_t* e = rawPending ? nullptr : FindNextEscape(p, &left);
     int32_t length = e ? MeasureCommand(e, left, mode == 4) : -1;
     if (!e && !rawPending && plane == 0) restart = from + before; // text between rows is done with
+    if (length < 0 && e && left >= 3 && e[1] == '*' && e[2] == 'b') {
+      // A compression this reader does not take is told before its rows.
+      const uint8_t* q = e + 3;
+      int32_t l = left - 3, number = 0;
+      if (ParseRtlNumber(&q, 'M', &number, &l, 1, 1, nullptr) && !IsReadMode(number)) return RefuseMode();
+    }
     if (length < 0) {
       // The chunk ends first: the row is read again after the next chunk.
       if (!ReadChunkFrom(band, restart, buffers)) {
@@ -482,21 +505,21 @@ int ReadRtlFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int
       if (ParseRtlNumber(&q, 'M', &number, &l, 1, 0, nullptr)) mode = number;
       q = e + 3, l = length - 3;
       int letter = 0;
-      int wanted = plane + 1 == filePlanes ? 'W' : 'V';
-      if (ParseRtlNumber(&q, wanted, &number, &l, 1, 1, &letter)) {
+      // One plane per data group; lower-case groups carry on in the command.
+      while (!complete && ParseRtlNumber(&q, plane + 1 == filePlanes ? 'W' : 'V', &number, &l, 1, mode == 4, &letter)) {
+        bool more = q[-1] >= 'a';
         if (mode == 4 && letter == 'W' && number > 0) {
           band->stripLeft = number > 4 ? (uint32_t)number - 4 : 0;
-        } else if (mode != 0 && mode != 1 && mode != 2) {
-          // Delta rows (3), mode 9 and the others are not read: the job stops.
-          ReportJobError(IDS_READY_COMPRESSION, READER_CAPTION_OPENING_FILE, 0, 0);
-          return 0;
-        } else {
-          if (plane < 8 && DecodeRasterRow(e, area + (size_t)plane * rowBytes, mode, number, (int32_t)rowBytes,
-                                           nullptr, 0) < 0)
-            return 0;
-          plane++;
-          if (letter == 'W' || plane >= filePlanes) complete = true;
+          break;
         }
+        if (!IsReadMode(mode)) return RefuseMode();
+        int32_t data = number > 0 ? (number < l ? number : l) : 0;
+        if (DecodeRasterRow(q - 1, area + (size_t)plane * rowBytes, mode, data, (int32_t)rowBytes, nullptr, 0) < 0)
+          return 0;
+        q += data, l -= data;
+        plane++;
+        if (letter == 'W' || plane >= filePlanes) complete = true;
+        if (!more) break;
       }
     } else if (e[1] == '*' && e[2] == 'r' && Printer != PRINTER_ROLAND) {
       // The raster height of a later page is not taken for a row command.

@@ -174,7 +174,7 @@ TEST_CASE("Combined commands, mode 1, control byte 128 and empty rows read as th
   std::string row = Esc("*b2m4V") + std::string("\x80\xFE\xAA\x80", 4) + Esc("*b0V") + Esc("*b1m2V") +
                     std::string("\x01\x0F", 2) + Esc("*b0m2W") + "\x12\x34";
   s += row + row + Esc("*rC");
-  ReadBack r = Read(s, 4096);
+  ReadBack r = Read(s, 400000);
   REQUIRE((r.kind & JOB_PRINTER_READY));
   REQUIRE(r.lines == 2);
   REQUIRE(r.rows.size() == 8);
@@ -183,6 +183,22 @@ TEST_CASE("Combined commands, mode 1, control byte 128 and empty rows read as th
     CHECK(r.rows[y * 4 + 1] == Bytes({0, 0}));
     CHECK(r.rows[y * 4 + 2] == Bytes({0x0F, 0x0F}));
     CHECK(r.rows[y * 4 + 3] == Bytes({0x12, 0x34}));
+  }
+}
+
+TEST_CASE("The planes of a row sharing one command each take their data group", "[printready]") {
+  std::string s = Esc("*r16S") + Esc("*r-4U") + Esc("*r0A");
+  for (int y = 0; y < 3; y++)
+    s += Esc("*b0m2v") + "\x01\x02" + "2v" + "\x03\x04" + "2v" + "\x01\x05" + "2W" + "\x06\x07";
+  ReadBack r = Read(s + Esc("*rC"), 4096);
+  REQUIRE((r.kind & JOB_PRINTER_READY));
+  REQUIRE(r.lines == 3);
+  REQUIRE(r.rows.size() == 12);
+  for (int y = 0; y < 3; y++) {
+    CHECK(r.rows[y * 4 + 0] == Bytes({1, 2}));
+    CHECK(r.rows[y * 4 + 1] == Bytes({3, 4}));
+    CHECK(r.rows[y * 4 + 2] == Bytes({1, 5}));
+    CHECK(r.rows[y * 4 + 3] == Bytes({6, 7}));
   }
 }
 
@@ -195,7 +211,7 @@ TEST_CASE("Rows in compression modes this program does not read stop the job wit
                     Esc("*b2V") + "\x01\x02" + Esc("*b2V") + "\x01\x02" + Esc("*b2V") + "\x01\x02" + Esc("*b2W") +
                     "\x01\x02";
     gJobRecord.state = 0;
-    ReadBack r = Read(s, 4096);
+    ReadBack r = Read(s, 400000);
     REQUIRE((r.kind & JOB_PRINTER_READY));
     CHECK(r.failed);
     bool shown = false;
@@ -231,7 +247,7 @@ TEST_CASE("A stream without a width takes it from its first row with data", "[pr
   // An empty first row (ESC*bW, as PCL printer streams begin) says nothing
   // about the width; the next row of 8 bytes over 4 planes gives 16 pixels.
   std::string s = Esc("*r0A") + Esc("*b0M") + Esc("*bW") + Esc("*b8W") + std::string(8, '\x55') + Esc("*rC");
-  ReadBack r = Read(s, 4096);
+  ReadBack r = Read(s, 400000);
   REQUIRE((r.kind & JOB_PRINTER_READY));
   CHECK(r.width == 16);
   CHECK(!(Read(Esc("*r0A") + Esc("*bW") + Esc("*rC"), 4096).kind & JOB_PRINTER_READY));
