@@ -17,7 +17,7 @@
 #include <string.h>
 #include <vector>
 
-enum { ESC = 0x1B };
+enum { ESC = 0x1B, kMostPixels = 1 << 20 };
 
 const uint8_t* FindNextEscape(const uint8_t* buffer, int32_t* remaining) {
   if (*remaining <= 0) return nullptr;
@@ -386,7 +386,8 @@ int ScanPjlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint
     if (rawBytes) t = (int32_t)(rawBytes / ((uint64_t)s * (uint64_t)n / 8 ? (uint64_t)s * (uint64_t)n / 8 : 1));
     else t = rows > 0x7FFFFFFF ? 0x7FFFFFFF : (int32_t)rows;
   }
-  if (t <= 0) return 0;
+  // No printer prints rows of a million pixels: such a width is damage.
+  if (t <= 0 || s > kMostPixels) return 0;
   header->readyFormat = f.family; // the reader starts at the file start, in mode 0
   if (f.paperWidth > 0 && f.paperLength > 0 && f.xDpi > 0 && f.yDpi > 0 && f.xDpi / f.yDpi > 1) {
     header->flags |= JOBHDR_PRINTER_FORMAT_27;

@@ -238,6 +238,8 @@ TEST_CASE("Truncated and damaged streams end without a crash, a hang or reading 
   std::string huge = Esc("*r16S") + Esc("*r3T") + Esc("*r-4U") + Esc("*r0A") + Esc("*b0M") + Esc("*b99999999W") + "xy";
   ReadBack r = Read(huge, 256);
   if (r.kind & JOB_PRINTER_READY) CHECK((r.ended || r.failed));
+  // A width no printer has.
+  CHECK(!(Read(Esc("*r1073741824S") + Esc("*r1T") + Esc("*r0A") + Esc("*b1W") + "x", 256).kind & JOB_PRINTER_READY));
   // Not a printer stream at all: no raster command.
   CHECK(!(Read(Esc("E") + "hello" + Esc("&l0O"), 256).kind & JOB_PRINTER_READY));
   CHECK(!(Read("@PJL JOB\r\n", 256).kind & JOB_PRINTER_READY));
@@ -306,4 +308,36 @@ TEST_CASE("Numbers of a command and the next escape", "[printready]") {
   remaining = 2;
   CHECK(FindNextEscape((const uint8_t*)"ab\x1b", &remaining) == nullptr);
   CHECK(remaining == 0);
+}
+
+TEST_CASE("Damaged HP streams never crash, hang or read past their end", "[printready]") {
+  // Bytes changed, dropped or repeated at random places of a real stream:
+  // every file is either refused or read to its last row.
+  const int width = 90, height = 12;
+  std::vector<Bytes> rows = Pattern(4, width, height);
+  std::string whole = HpStream(rows, 4, width, 2, false);
+  uint32_t seed = 12345;
+  auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+  MessageBoxRecorder boxes;
+  int recognised = 0;
+  for (int round = 0; round < 300; round++) {
+    std::string s = whole;
+    int edits = 1 + (int)(next() % 6);
+    for (int e = 0; e < edits; e++) {
+      size_t at = next() % s.size();
+      switch (next() % 3) {
+      case 0: s[at] = (char)next(); break;
+      case 1: s.erase(at, 1 + next() % 40); break;
+      default: s.insert(at, s.substr(at, 1 + next() % 40)); break;
+      }
+      if (s.empty()) s = "x";
+    }
+    gJobRecord.state = 0;
+    ReadBack r = Read(s, 300 + next() % 5000);
+    if (r.kind & JOB_PRINTER_READY) {
+      recognised++;
+      CHECK(r.lines < 100000);
+    }
+  }
+  CHECK(recognised > 100);
 }
