@@ -41,6 +41,26 @@ static int GroupsStart(const uint8_t* command, int32_t bytes) {
   return command[2] >= 0x60 && command[2] <= 0x7E ? 3 : 2;
 }
 
+// The sign and digits of one group (a fraction passed over), at most
+// 0x7FFFFFFF; the position and the bytes left move past them.
+static int64_t ReadGroupNumber(const uint8_t** position, int32_t* left, int* negative) {
+  const uint8_t* p = *position;
+  int32_t n = *left;
+  *negative = 0;
+  if (n > 0 && (*p == '-' || *p == '+')) {
+    *negative = *p == '-';
+    p++, n--;
+  }
+  int64_t value = 0;
+  for (; n > 0 && IsDigit(*p); p++, n--)
+    if (value < 0x7FFFFFFF) value = value * 10 + (*p - '0');
+  if (n > 0 && *p == '.')
+    for (p++, n--; n > 0 && IsDigit(*p); p++, n--) {}
+  *position = p;
+  *left = n;
+  return value > 0x7FFFFFFF ? 0x7FFFFFFF : value;
+}
+
 int ParseRtlNumber(const uint8_t** position, int wanted, int32_t* number, int32_t* left, int dataCommand, int raw,
                    int* letterFound) {
   const uint8_t* p = *position;
@@ -48,21 +68,11 @@ int ParseRtlNumber(const uint8_t** position, int wanted, int32_t* number, int32_
   int result = 0;
   while (n > 0) {
     int negative = 0;
-    if (*p == '-' || *p == '+') {
-      negative = *p == '-';
-      p++, n--;
-    }
-    int64_t value = 0;
-    while (n > 0 && IsDigit(*p)) {
-      if (value < 0x7FFFFFFF) value = value * 10 + (*p - '0');
-      p++, n--;
-    }
-    if (n > 0 && *p == '.')
-      for (p++, n--; n > 0 && IsDigit(*p); p++, n--) {}
+    int64_t value = ReadGroupNumber(&p, &n, &negative);
     if (n <= 0 || !IsLetter(*p)) break; // not a group: the command ends before it
     uint8_t letter = *p++;
     n--;
-    int32_t v = (int32_t)(value > 0x7FFFFFFF ? 0x7FFFFFFF : value) * (negative ? -1 : 1);
+    int32_t v = (int32_t)value * (negative ? -1 : 1);
     int up = Upper(letter);
     if (up == wanted || (dataCommand && wanted == 'V' && up == 'W')) {
       *number = v;
@@ -95,14 +105,8 @@ static int32_t MeasureCommand(const uint8_t* command, int32_t bytes, int rawMode
   const uint8_t* p = command + start;
   int32_t n = bytes - start;
   while (n > 0) {
-    if (*p == '-' || *p == '+') p++, n--;
-    int64_t value = 0;
-    while (n > 0 && IsDigit(*p)) {
-      if (value < 0x7FFFFFFF) value = value * 10 + (*p - '0');
-      p++, n--;
-    }
-    if (n > 0 && *p == '.')
-      for (p++, n--; n > 0 && IsDigit(*p); p++, n--) {}
+    int negative = 0;
+    int64_t value = ReadGroupNumber(&p, &n, &negative);
     if (n <= 0) return -1;
     if (!IsLetter(*p)) break;
     uint8_t letter = *p++;
