@@ -17,7 +17,7 @@
 #include <string.h>
 #include <vector>
 
-enum { ESC = 0x1B, kMostPixels = 1 << 20 };
+enum { ESC = 0x1B, kMostPixels = 1 << 20, kLongestHeader = 64 << 20 };
 
 const uint8_t* FindNextEscape(const uint8_t* buffer, int32_t* remaining) {
   if (*remaining <= 0) return nullptr;
@@ -287,6 +287,10 @@ int ScanPjlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint
   uint64_t rows = 0, rawBytes = 0;
   uint64_t offset = 0, size = file->size;
   while (offset < size) {
+    // A file behind PJL lines that shows no raster command in its first
+    // 64 MB (the HP special-print header's masks come before the raster)
+    // is not read to its end.
+    if (!rasterCommands && offset > kLongestHeader) return 0;
     int32_t have;
     const uint8_t* p = WindowAt(&window, offset, 512, &have);
     if (have <= 0) break;
@@ -300,6 +304,10 @@ int ScanPjlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint
       while (n < have && n < 259 && p[n] != '\n' && p[n] != ESC) line[n] = (char)p[n], n++;
       line[n] = 0;
       if (n && line[n - 1] == '\r') line[n - 1] = 0;
+      // PostScript and PDF behind PJL lines are jobs of their own.
+      char upper[260];
+      for (int i = 0; i <= n; i++) upper[i] = (char)Upper((uint8_t)line[i]);
+      if (strstr(upper, "ENTER LANGUAGE") && (strstr(upper, "POSTSCRIPT") || strstr(upper, "PDF"))) return 0;
       ReadPjlLine(line, &f);
       offset += (uint64_t)n;
       continue;

@@ -243,6 +243,12 @@ TEST_CASE("Truncated and damaged streams end without a crash, a hang or reading 
   // Not a printer stream at all: no raster command.
   CHECK(!(Read(Esc("E") + "hello" + Esc("&l0O"), 256).kind & JOB_PRINTER_READY));
   CHECK(!(Read("@PJL JOB\r\n", 256).kind & JOB_PRINTER_READY));
+  // PostScript behind PJL lines, with an escape deep inside its data.
+  std::string ps = Esc("%-12345X@PJL ENTER LANGUAGE=POSTSCRIPT\r\n%!PS-Adobe-3.0\n") + std::string(100000, ' ') +
+                   Esc("*r16S") + Esc("*b2W") + "ab" + "\nshowpage\n";
+  CHECK(!(Read(ps, 4096).kind & JOB_PRINTER_READY));
+  ps = Esc("%-12345X@PJL enter language = postscript\r\n%!PS\n") + Esc("*r16S") + Esc("*b2W") + "ab";
+  CHECK(!(Read(ps, 4096).kind & JOB_PRINTER_READY));
 }
 
 TEST_CASE("A stream without a width takes it from its first row with data", "[printready]") {
