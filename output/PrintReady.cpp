@@ -553,8 +553,8 @@ int ReadRtlFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int
   uint8_t* planeRow[8];
   for (int i = 0; i < 8; i++) planeRow[i] = area + (size_t)(i < n ? i : 0) * rowBytes;
   if (gDisplayMode) {
-    size_t pixels = (size_t)rowBytes * 8 / (size_t)w;
-    gReadyDisplayRow.assign(pixels * (size_t)n + 8, 0);
+    // At most eight display bytes for each packed byte, whatever the depth.
+    gReadyDisplayRow.assign((size_t)rowBytes * 8 * (size_t)n + 64, 0);
     for (int i = 0; i < n; i++)
       ExpandPackedPixels(planeRow[i], gReadyDisplayRow.data() + i, (int32_t)rowBytes, n,
                          (h->readyFormat & JOBREADY_ROLAND_FILE) && (h->flags & JOBHDR_PRINTER_FORMAT_27), 0,

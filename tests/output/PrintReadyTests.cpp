@@ -21,6 +21,7 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/RtlDecoder.h"
 #include "support/TestFiles.h"
+#include "pipeline/WorkerThreads.h"
 
 namespace {
 
@@ -346,4 +347,40 @@ TEST_CASE("Damaged HP streams never crash, hang or read past their end", "[print
     }
   }
   CHECK(recognised > 100);
+}
+
+TEST_CASE("In a display run each plane row is widened to one byte per pixel, planes interleaved", "[printready]") {
+  const int width = 77, height = 9;
+  std::vector<Bytes> rows = Pattern(4, width, height);
+  std::string path = WriteTempFile("display.rtl", HpStream(rows, 4, width, 2, true));
+  char name[MAX_PATH];
+  lstrcpynA(name, path.c_str(), MAX_PATH);
+  memset(&gJobHeader, 0, sizeof gJobHeader);
+  memset(&gJobRecord, 0, sizeof gJobRecord);
+  REQUIRE((IdentifyJobFile(name, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) & JOB_PRINTER_READY));
+  FileByteSource* file = OpenJobFileSource(name);
+  REQUIRE(file);
+  std::vector<uint8_t> first(70000), second(70000);
+  uint8_t* buffers[2] = {first.data(), second.data()};
+  BandBuffer band;
+  gPlaneCount = 4;
+  REQUIRE(StartRasterRead(&band, &file->base, &gJobHeader, &gJobRecord, buffers, 2, 65536));
+  PlaneRow row;
+  memset(&row, 0, sizeof row);
+  int32_t saved = gDisplayMode;
+  gDisplayMode = 1;
+  int wrong = 0;
+  static const int kFileOrder[4] = {3, 0, 1, 2};
+  for (int y = 0; y < height; y++) {
+    REQUIRE(ReadRasterRows(&band, &row, buffers, nullptr, nullptr));
+    REQUIRE(row.step == 4);
+    for (int p = 0; p < 4; p++)
+      for (int x = 0; x < width; x++) {
+        bool ink = (rows[y * 4 + p][x / 8] >> (7 - x % 8)) & 1;
+        wrong += ink != (row.channel[kFileOrder[p]][x * 4] != 0);
+      }
+  }
+  gDisplayMode = saved;
+  CloseJobFileSource(file);
+  CHECK(wrong == 0);
 }
