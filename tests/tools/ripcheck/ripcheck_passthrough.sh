@@ -114,8 +114,19 @@ for device in pjxl300 cdj550; do
 done
 
 # Truncated streams: the rows up to the cut, then the early end of the file.
+# Each cut lies inside the data of a row near a third, a half and nine tenths
+# of the stream (a cut between two rows would leave a shorter whole stream).
 size=$(stat -c %s "$WORK/large.rtl")
-for cut in $((size / 3)) $((size / 2 + 1)) $((size * 9 / 10)); do
+cuts=$(python3 - "$WORK/large.rtl" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read()
+rows = [(m.end(), int(m.group(1))) for m in re.finditer(rb'\x1b\*b([0-9]+)[VW]', data) if int(m.group(1)) > 2]
+for share in (1 / 3, 1 / 2, 9 / 10):
+    start, count = next(r for r in rows if r[0] >= len(data) * share)
+    print(start + count // 2)
+PY
+)
+for cut in $cuts; do
   head -c "$cut" "$WORK/large.rtl" >"$WORK/cut.rtl"
   status=0
   print "cut" "Z:$WORK/cut.rtl" "$WORK/cut.out" || status=$?
