@@ -79,6 +79,25 @@ int ScanMarloFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, ui
 // Read the next band of a printer-ready file; 0 on failure.
 int ReadRtlFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int planes, uint8_t** buffers);
 int ReadMarloFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int planes, uint8_t** buffers);
+// The next ESC from buffer (remaining reduced by the bytes passed), or null.
+const uint8_t* FindNextEscape(const uint8_t* buffer, int32_t* remaining);
+// Walks the groups of a command (after ESC, its character and group letter)
+// for the wanted letter (V also takes W in a data command): 1 when found,
+// with the number and the letter; the position and the bytes left advance
+// past it (past the whole command when not found; the data of V and W
+// groups passed over unless raw).
+int ParseRtlNumber(const uint8_t** position, int wanted, int32_t* number, int32_t* left, int dataCommand, int raw,
+                   int* letterFound);
+// Decodes one raster row in mode 0, 1 or PackBits (2 and up) into size bytes:
+// the RTL form from the escape on with count source bytes, or the counted
+// form with count output bytes from *remaining source bytes. 1, 0 when the
+// counted source ran out, -1 when an RTL row has no data letter.
+int DecodeRasterRow(const uint8_t* source, uint8_t* output, int mode, int32_t count, int32_t size,
+                    int32_t* remaining, int counted);
+// The plane of a Marlo colour code (density 1 adds 0x10).
+int MarloColourToPlane(int code);
+// Puts the channels of a read row back from the file's ink order.
+void RestoreReadPlaneOrder(PlaneRow* row, int planes);
 
 // Copies the TCP/IP settings into the TCP/IP port record; 0 when the address
 // is not a valid host address.

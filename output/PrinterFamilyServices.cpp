@@ -1,8 +1,6 @@
 // Printer family state that the colour stage and the drivers read
 // (resolutions and dot modes of the Marlo, Roland and Mimaki printers, the
-// Zelko settings and the option bits recomputed at every output open) and
-// the least form of the printer-ready file readers: until they
-// are built no file is recognised as printer-ready.
+// Zelko settings and the option bits recomputed at every output open).
 #include "output/Output.h"
 
 int gMarloDpiX, gMarloDpiY;
@@ -64,10 +62,3 @@ void ComputeZelkoFlags(int oddEvenMode) {
   }
   gZelkoFlags = flags;
 }
-
-// Not built yet: no file is recognised as printer-ready, none is read.
-int ScanPjlFileHeader(ByteSource*, JobHeader*, uint8_t*, uint32_t, int*, uint32_t*, uint32_t*) { return 0; }
-int ScanRtlFileHeader(ByteSource*, JobHeader*, uint8_t*, uint32_t, int*, uint32_t*, uint32_t*) { return 0; }
-int ScanMarloFileHeader(ByteSource*, JobHeader*, uint8_t*, uint32_t, int*, uint32_t*, uint32_t*) { return 0; }
-int ReadRtlFileBand(BandBuffer*, PlaneRow*, int32_t, int, uint8_t**) { return 0; }
-int ReadMarloFileBand(BandBuffer*, PlaneRow*, int32_t, int, uint8_t**) { return 0; }

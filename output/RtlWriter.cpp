@@ -732,12 +732,18 @@ int SendRtlRasterStart(int32_t widthPx, int32_t heightRows, int dpi, int32_t yOf
     widthFlags |= OUTPUT_NO_RTL_COPY;
   }
   if (!failed) failed = SendFamilyText(widthFlags, "%c*r%ldS", ESC, (long)width);
+  // The separation files are read back as printer-ready jobs: like the copy
+  // they carry the raster size (the double width sent them its own above).
+  if (!failed && extra && !(hp5000 && gHpDoubleWidthActive))
+    failed = SendFamilyText(extra, "%c*r%ldS", ESC, (long)width);
   if (!failed) {
     if (Printer == PRINTER_ROLAND || (Printer == PRINTER_ZELKO && !zelkoPadded))
       failed = SendFamilyText(flags, "%c*r%ldT", ESC, (long)heightRows);
     else if (copyAllowed)
       failed = SendFamilyText(OUTPUT_TO_RTL_COPY, "%c*r%ldT", ESC, (long)heightRows);
   }
+  if (!failed && extra && heightRows > 0)
+    failed = SendFamilyText(extra, "%c*r%ldT", ESC, (long)heightRows);
   if (!failed && Printer == PRINTER_ROLAND && yOffset > 0)
     failed = SendFamilyText(flags | OUTPUT_NO_RTL_COPY, "%c*p%ldY", ESC, (long)yOffset);
   if (failed) return 1;

@@ -90,6 +90,20 @@ enum : uint32_t {
     JOBHDR2_LANDSCAPE = 1u << 11,        // "%%Orientation: Landscape" turned the box: the content takes a quarter turn
 };
 
+// ---- JobHeader.readyFormat: what the printer-ready scanners found ----
+// (the two-pixels-per-dot flag is JOBHDR_PRINTER_FORMAT_27, the dot depths
+// JOBHDR_TWO_BIT_DOTS and JOBHDR_FOUR_BIT_DOTS)
+enum : uint32_t {
+    JOBREADY_HP_FILE = 0x1,        // written for an HP printer
+    JOBREADY_ROLAND_FILE = 0x2,    // written for a Roland printer
+    JOBREADY_ZELKO_FILE = 0x4,     // written for a Zelko printer
+    JOBREADY_MARLO_DOTS = 0x8,     // Marlo dot codes
+    JOBREADY_MIMAKI_DATA = 0x10,   // Mimaki raster commands
+    JOBREADY_UNIT_5 = 0x20,        // Marlo vertical unit 5
+    JOBREADY_MODE_SHIFT = 8,       // raster compression mode carried from row to row
+    JOBREADY_MODE_MASK = 0x700,
+};
+
 // Length units of JobRecord.widthUnit / heightUnit
 enum : uint8_t { JOBUNIT_INCH = 0, JOBUNIT_MM = 1, JOBUNIT_POINT = 2 };
 
@@ -166,6 +180,7 @@ struct JobHeader {
     uint16_t copies;          // copies asked for by the job (0 when fewer than 2)
     int32_t negativeOriginX;  // box left edge x 100 when negative
     int32_t negativeOriginY;  // box bottom edge x 100 when negative
+    uint32_t readyFormat;     // JOBREADY_* bits of a printer-ready file
     // Fields that other parts of the pipeline keep here.
     uint32_t pageNumbers[2];  // page numbers of multipage jobs
     uint32_t pageColourState; // output colour state of the page

@@ -235,7 +235,7 @@ int RipJobFile(char* path, char* title) {
     if (gDisplayMode && !(gJobRecord.kind & JOB_LAYOUT_PAGE) && PrepareDisplayPass(path)) return 1;
     bool interpreted = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0;
     if (gJobRecord.kind & JOB_LAYOUT_PAGE) return RenderLayoutPage();
-    if (path[0] && !interpreted && (gJobRecord.kind & (JOB_RASTER | JOB_PLANAR_ROWS))) {
+    if (path[0] && !interpreted && (gJobRecord.kind & (JOB_RASTER | JOB_PLANAR_ROWS | JOB_PRINTER_READY))) {
         ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
         ShowLinearizationStatus();
         if (IsRasterJobScaled()) {

@@ -250,9 +250,22 @@ int ReloadSeparationFiles() {
       snprintf(path, sizeof path, "%s%s", gSeparationFolder, node->text);
       for (int attempt = 0; attempt < 2; attempt++) {
         int before = gCurrentLayout ? gCurrentLayout->itemCount : 0;
-        int added = AddFileToLayout(path, false, false, nullptr, 0, false, false, false, true, nullptr) > 0 &&
+        // The layout takes the job records of the file it adds (the first
+        // item added has index 0).
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        if (!IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) {
+          ok = false;
+          break;
+        }
+        int added = AddFileToLayout(path, false, false, nullptr, 0, false, false, false, true, nullptr) >= 0 &&
                     gCurrentLayout && gCurrentLayout->itemCount > before;
-        if (added) LayoutItemAt(gCurrentLayout->itemCount - 1)->separationOptions |= 1;
+        if (added) {
+          // A separation item prints its file, which is temporary: clearing
+          // the layout without keeping files deletes it.
+          LayoutItem* item = LayoutItemAt(gCurrentLayout->itemCount - 1);
+          item->separationOptions |= 1;
+          item->sourceFlags |= 1;
+        }
         if (!HTLayoutSeparations || !added) {
           // One separation per layout, or a full layout: a fresh one begins.
           if (gCurrentLayout && CountLayoutItems(nullptr) > 0 && !SaveLayoutToList(false, nullptr)) ok = false;
@@ -390,7 +403,8 @@ int PrintSeparationLayouts() {
   int ok = 1;
   while (!gStopRequested && LayoutJobPending() && LayoutWantsSeparationFiles()) {
     BeginSeparationLayout();
-    if (!ProcessLayoutJob()) {
+    // The layout's pass prints the separation as the job thread prints a layout.
+    if (!ProcessLayoutJob() || (!gStopRequested && !RunRipPasses(gConvertRequest))) {
       ok = 0;
       gStopRequested = 1;
     }

@@ -12,6 +12,7 @@
 
 #include "FamilyTestSupport.h"
 #include "pipeline/BandRender.h"
+#include "pipeline/JobFile.h"
 #include "pipeline/SeparationFiles.h"
 #include "shell/Files.h"
 #include "support/LineRecorder.h"
@@ -834,6 +835,18 @@ TEST_CASE("A page writes one separation file per ink, each decoding to its plane
       }
     CHECK(wrong == 0);
     CHECK(dots > 0);
+    // Each file is a printer-ready job of the page's size.
+    std::string path = folder + names[p];
+    char name[MAX_PATH];
+    lstrcpynA(name, path.c_str(), MAX_PATH);
+    JobHeader header = {};
+    JobRecord record = {};
+    JobPageInfo pages = {};
+    JobPageExtent extent = {};
+    CHECK((IdentifyJobFile(name, &header, &record, &pages, &extent, 0) & JOB_PRINTER_READY));
+    CHECK(record.pixelWidth == (uint32_t)width);
+    CHECK(record.lines == (uint32_t)rows);
+    FreeJobHeader(&header);
   }
   DeleteSeparationTempFiles();
   CHECK(ListFolder(folder).empty());

@@ -1,0 +1,140 @@
+#!/usr/bin/env bash
+# Printer-ready files printed again: HP RTL streams that the program's own
+# print command wrote to LPT2 are opened as jobs and printed to the same HP
+# printer, and must come out byte for byte as they went in; a Ghostscript
+# HP stream behind a PJL JOB line prints to the same planes; streams whose
+# rows use a compression the reader does not take (delta rows of pjxl300,
+# mode 9 of cdj550) and truncated streams fail the print with their
+# message, within the test's time, without a crash. Arguments: the ripcheck
+# and rtldecode programs.
+set -euo pipefail
+RIPCHECK="$1"
+RTLDECODE="$2"
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch lpt2
+fail=0
+
+qm_write_hp_printer_list "$WORK/prog"
+printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n' >"$WORK/prog/qmmarlo.ini"
+
+cat >"$WORK/small.ps" <<'PS'
+%!PS-Adobe-3.0
+%%BoundingBox: 0 0 144 72
+%%EndComments
+<< /PageSize [144 72] >> setpagedevice
+0.2 0.7 0.1 0.05 setcmykcolor 10 10 100 50 rectfill
+0 0 1 setrgbcolor 70 5 moveto 140 70 lineto 6 setlinewidth stroke
+0 setgray 20 20 moveto 130 60 lineto 4 setlinewidth stroke
+showpage
+PS
+# A page whose stream spans many read chunks: ramps in every ink.
+cat >"$WORK/large.ps" <<'PS'
+%!PS-Adobe-3.0
+%%BoundingBox: 0 0 360 288
+%%EndComments
+<< /PageSize [360 288] >> setpagedevice
+0 1 359 { /x exch def x 360 div 0 0 0 setcmykcolor x 0 1 72 rectfill
+  0 x 360 div 0 0 setcmykcolor x 72 1 72 rectfill
+  0 0 x 360 div 0 setcmykcolor x 144 1 72 rectfill
+  0 0 0 x 360 div setcmykcolor x 216 1 72 rectfill } for
+0.9 0.2 0.5 0 setcmykcolor 180 144 100 0 360 arc fill
+showpage
+PS
+
+# print NAME JOB STREAM: prints JOB to LPT2 into STREAM; the status is the
+# print's, its messages in $WORK/err.txt.
+print() {
+  local name="$1" job="$2" stream="$3" status=0
+  rm -f "$LINK"
+  : >"$stream"
+  ln -s "$stream" "$LINK"
+  timeout 120 wine "$RIPCHECK" print --folder "$WORK/prog" "$job" </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" ||
+    status=$?
+  rm -f "$LINK"
+  return $status
+}
+
+# Our own streams, printed again, are the same bytes.
+for job in small large; do
+  if ! print "$job" "$WORK/$job.ps" "$WORK/$job.rtl"; then
+    echo "FAIL $job: the PostScript job did not print"; cat "$WORK/err.txt"; fail=1; continue
+  fi
+  if ! print "$job again" "Z:$WORK/$job.rtl" "$WORK/$job.again.rtl"; then
+    echo "FAIL $job: its HP stream did not print as a job"; cat "$WORK/err.txt"; fail=1; continue
+  fi
+  if cmp -s "$WORK/$job.rtl" "$WORK/$job.again.rtl" && [ -s "$WORK/$job.rtl" ]; then
+    echo "ok   the HP stream of the $job job printed again is byte-identical ($(stat -c %s "$WORK/$job.rtl") bytes)"
+  else
+    echo "FAIL $job: the stream printed again differs"; cmp "$WORK/$job.rtl" "$WORK/$job.again.rtl" || true; fail=1
+  fi
+done
+
+# Ghostscript's HP stream (three planes in mode 1, no PJL) behind a PJL JOB
+# line: the planes printed are the planes of the stream.
+gs -q -dSAFER -sDEVICE=dnj650c -r300 -o "$WORK/gs.prn" "$WORK/small.ps"
+{ printf '\033%%-12345X@PJL JOB NAME="Ghostscript"\r\n'; cat "$WORK/gs.prn"; } >"$WORK/gs.rtl"
+if print "dnj650c" "Z:$WORK/gs.rtl" "$WORK/gs.again.rtl" &&
+    wine "$RTLDECODE" "Z:$WORK/gs.prn" "Z:$WORK/orig" </dev/null >/dev/null 2>&1 &&
+    wine "$RTLDECODE" "Z:$WORK/gs.again.rtl" "Z:$WORK/again" </dev/null >/dev/null 2>&1 &&
+    python3 - "$WORK/orig" "$WORK/again" <<'PY'
+import glob, sys
+def pbm(path):
+    magic, size, rest = open(path, 'rb').read().split(b'\n', 2)
+    w, h = map(int, size.split())
+    return w, h, rest
+bad = 0
+planes = sorted(glob.glob(sys.argv[1] + '_p1_*.pbm'))
+# The stream has three planes (C, M, Y); they print as the first three.
+if len(planes) != 3: bad = 1
+for path in planes:
+    w, h, a = pbm(path)
+    w2, h2, b = pbm(path.replace(sys.argv[1], sys.argv[2]))
+    # The stream's rows run past its declared width (ESC*r499S), where the
+    # printer cuts them: the whole bytes of the printed width are compared.
+    rb, rb2, n = (w + 7) // 8, (w2 + 7) // 8, min(w, w2) // 8
+    a = b''.join(a[r * rb:r * rb + n] for r in range(h))
+    b = b''.join(b[r * rb2:r * rb2 + n] for r in range(h2))
+    if h != h2 or w2 < 496 or a != b or not a.strip(b'\0'):
+        print('plane %s differs (%dx%d, printed %dx%d)' % (path, w, h, w2, h2)); bad = 1
+sys.exit(bad)
+PY
+then echo "ok   a dnj650c stream behind a PJL JOB line prints its own planes"
+else echo "FAIL dnj650c stream"; cat "$WORK/err.txt"; fail=1; fi
+
+# Rows the reader does not decode stop the job with the message.
+for device in pjxl300 cdj550; do
+  gs -q -dSAFER -sDEVICE=$device -r300 -o "$WORK/$device.prn" "$WORK/small.ps"
+  if print "$device" "Z:$WORK/$device.prn" "$WORK/$device.out"; then
+    echo "FAIL $device: a stream with delta rows printed"; fail=1
+  elif grep -qF "The printer-ready file uses a raster compression this program does not read" "$WORK/err.txt"; then
+    echo "ok   a $device stream (compression $([ $device = cdj550 ] && echo 9 || echo 3)) stops with its message"
+  else
+    echo "FAIL $device: no message"; cat "$WORK/err.txt"; fail=1
+  fi
+done
+
+# Truncated streams: the rows up to the cut, then the early end of the file.
+# Each cut lies inside the data of a row near a third, a half and nine tenths
+# of the stream (a cut between two rows would leave a shorter whole stream).
+size=$(stat -c %s "$WORK/large.rtl")
+cuts=$(python3 - "$WORK/large.rtl" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read()
+rows = [(m.end(), int(m.group(1))) for m in re.finditer(rb'\x1b\*b([0-9]+)[VW]', data) if int(m.group(1)) > 2]
+for share in (1 / 3, 1 / 2, 9 / 10):
+    start, count = next(r for r in rows if r[0] >= len(data) * share)
+    print(start + count // 2)
+PY
+)
+for cut in $cuts; do
+  head -c "$cut" "$WORK/large.rtl" >"$WORK/cut.rtl"
+  status=0
+  print "cut" "Z:$WORK/cut.rtl" "$WORK/cut.out" || status=$?
+  if [ "$status" = 124 ]; then echo "FAIL a stream cut at $cut bytes hangs"; fail=1
+  elif [ "$status" -gt 128 ]; then echo "FAIL a stream cut at $cut bytes crashed ($status)"; fail=1
+  elif [ "$status" = 0 ]; then echo "FAIL a stream cut at $cut bytes printed as a success"; fail=1
+  elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then
+    echo "ok   a stream cut at $cut of $size bytes fails with the early end of the file"
+  else echo "FAIL a stream cut at $cut bytes: no message"; cat "$WORK/err.txt"; fail=1; fi
+done
+exit $fail
