@@ -782,19 +782,24 @@ int RequestReinsertQueueEntry(int slot, JobList* list, int useHoldBox) {
 
 // ---- rebuild and save ----
 
+// The first "QJB_*" file with the extension in the list's folder (folder
+// receives it, MAX_PATH), or INVALID_HANDLE_VALUE.
+static HANDLE FindListFiles(const JobList* list, const char* extension, char* folder, WIN32_FIND_DATAA* found) {
+  GetListFolder(list, folder, MAX_PATH);
+  if (!folder[0]) return INVALID_HANDLE_VALUE;
+  char mask[MAX_PATH];
+  snprintf(mask, sizeof mask, "%s\\QJB_*%s", folder, extension);
+  return FindFirstFileA(mask, found);
+}
+
 void RescanQueueFolder(JobList* list) {
   list->entryCount = 0;
   list->selectedCount = 0;
   memset(list->slots, 0, sizeof list->slots);
   if (list->view) SendMessageA(list->view, LVM_DELETEALLITEMS, 0, 0);
   char folder[MAX_PATH];
-  GetListFolder(list, folder, sizeof folder);
-  if (!folder[0]) return;
-  char mask[MAX_PATH];
-  snprintf(mask, sizeof mask, "%s\\QJB_*.tmp", folder);
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(mask, &found);
-  int order[JOB_LIST_SLOTS];
+  HANDLE search = FindListFiles(list, ".tmp", folder, &found);
   int accepted = 0;
   if (search != INVALID_HANDLE_VALUE) {
     do {
@@ -829,7 +834,6 @@ void RescanQueueFolder(JobList* list) {
         else
           slot.entry.flags &= ~ENTRY_TOO_WIDE;
       }
-      order[accepted] = accepted;
       ++accepted;
       list->entryCount = accepted; // FindQueueSlot sees the slots filled so far
     } while (FindNextFileA(search, &found));
@@ -871,19 +875,14 @@ void RescanQueueFolder(JobList* list) {
     slot.entry.position = index;
     list->entryCount = count + 1;
   }
-  (void)order;
   RepaintCaption(gJobList);
   RepaintCaption(gDoneList);
 }
 
 void DeleteOrphanDescriptors(JobList* list) {
   char folder[MAX_PATH];
-  GetListFolder(list, folder, sizeof folder);
-  if (!folder[0]) return;
-  char mask[MAX_PATH];
-  snprintf(mask, sizeof mask, "%s\\QJB_*.hsf", folder);
   WIN32_FIND_DATAA found;
-  HANDLE search = FindFirstFileA(mask, &found);
+  HANDLE search = FindListFiles(list, ".hsf", folder, &found);
   if (search == INVALID_HANDLE_VALUE) return;
   do {
     if (ParseJobNumber(found.cFileName) < 0) continue;
