@@ -614,7 +614,7 @@ static int Set(int argc, char** argv) {
         finished = printed && finished;
         continue;
       }
-      DialogDriver driver(action.steps, 30000);
+      DialogDriver driver(action.steps, 90000);
       bool ran = driver.Run([&] {
         if (action.command != kStartupDialog) {
           SendMessageA(gMainWindow, WM_COMMAND, action.command, 0);

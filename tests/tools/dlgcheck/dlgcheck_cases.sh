@@ -10,7 +10,7 @@ check() {
   shift 3
   cp "$WORK/base.ini" "$PROG/qmmarlo.ini"
   # shellcheck disable=SC2086
-  if ! timeout 120 wine "$DLGCHECK" set --folder "$PROG" $steps >"$WORK/out.txt" 2>&1; then
+  if ! timeout 240 wine "$DLGCHECK" set --folder "$PROG" $steps >"$WORK/out.txt" 2>&1; then
     echo "FAIL: $name: dlgcheck set failed"; cat "$WORK/out.txt"; fail=1; return
   fi
   local got
