@@ -319,11 +319,21 @@ static bool EscHotKeyIsFree(HWND window) {
   return true;
 }
 
+// The hot key is one for the whole window station: a program another test
+// runs at the same time may hold it for its own run. Waits until it is free.
+static bool EscHotKeyFreeSoon(HWND window) {
+  for (int i = 0; i < 600; ++i) {
+    if (EscHotKeyIsFree(window)) return true;
+    Sleep(50);
+  }
+  return false;
+}
+
 TEST_CASE("a run registers the Esc hot key, refuses a second run and ends through job finished") {
   TestMainWindow main;
   MessageBoxRecorder recording;
   gJobThreadRunning = 0;
-  REQUIRE(EscHotKeyIsFree(main.window));
+  REQUIRE(EscHotKeyFreeSoon(main.window));
   DispatchMainCommand(main.window, CMD_DISPLAY, 0);
   CHECK(gEscHotKeyRegistered == 1);
   CHECK_FALSE(EscHotKeyIsFree(main.window));
@@ -337,7 +347,7 @@ TEST_CASE("a run registers the Esc hot key, refuses a second run and ends throug
 
   PumpMessages(); // the posted job finished
   CHECK(gEscHotKeyRegistered == 0);
-  CHECK(EscHotKeyIsFree(main.window));
+  CHECK(EscHotKeyFreeSoon(main.window));
   CHECK(gJobRefused == 0);
 
   // While a job thread runs (a spooled job), print is refused as well.
