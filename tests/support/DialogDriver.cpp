@@ -106,9 +106,9 @@ bool ParseDialogStep(const std::string& text, DialogStep* step) {
   if (after("command:")) return *step = Command(id), true;
   if (after("page:")) return *step = Page(id), true;
   if (after("drag:") && equals != std::string::npos) {
-    POINT from, to;
-    if (sscanf(text.c_str() + equals + 1, "%ld,%ld>%ld,%ld", &from.x, &from.y, &to.x, &to.y) != 4) return false;
-    return *step = Drag(id, from, to), true;
+    int x0, y0, x1, y1;
+    if (sscanf(text.c_str() + equals + 1, "%d,%d>%d,%d", &x0, &y0, &x1, &y1) != 4) return false;
+    return *step = Drag(id, POINT{x0, y0}, POINT{x1, y1}), true;
   }
   if (after("answer:")) {
     int button = rest == "yes" ? IDYES : rest == "no" ? IDNO : rest == "ok" ? IDOK : 0;
@@ -179,14 +179,20 @@ void DialogDriver::Step() {
     fprintf(stderr, "tick front=%p \"%s\" owner=%p next=%d\n", (void*)front, title,
             front ? (void*)GetWindow(front, GW_OWNER) : nullptr, (int)next_);
   }
-  if (!front) return;
   if ((LONG)(GetTickCount() - deadline_) > 0) {
     // Out of time: close whatever is open, boxes first.
+    if (!timedOut) {
+      fprintf(stderr, "dialog driver: out of time at step %d of %d, %s in front\n", (int)next_, (int)steps_.size(),
+              front ? "a dialog" : "no dialog");
+    }
     timedOut = true;
-    PostMessageA(front, WM_COMMAND, GetDlgItem(front, 0xFFFF) ? IDOK : IDCANCEL, 0);
-    PostMessageA(front, WM_COMMAND, IDCANCEL, 0);
+    if (front) {
+      PostMessageA(front, WM_COMMAND, GetDlgItem(front, 0xFFFF) ? IDOK : IDCANCEL, 0);
+      PostMessageA(front, WM_COMMAND, IDCANCEL, 0);
+    }
     return;
   }
+  if (!front) return;
   if (GetDlgItem(front, 0xFFFF)) { // a message box
     boxes.push_back(MessageBoxText(front));
     int button = IDOK;

@@ -143,28 +143,34 @@ PY
 # qm_print_to_port STREAM COMMAND...: runs COMMAND with the port LINK a FIFO
 # drained into the file STREAM, so that every page's stream is kept as a
 # printer would receive them (each page the program prints opens the port
-# again; a plain file would be written over from its start). The status is
-# the command's.
+# again; a plain file would be written over from its start). Once COMMAND
+# has ended, a done mark and an empty write of our own let the reader end at
+# its next end of data, after every byte the program wrote (however late its
+# last close reaches the FIFO). The status is COMMAND's.
 qm_print_to_port() {
   local stream="$1"; shift
   : >"$stream"
-  rm -f "$WORK/port.fifo"
+  rm -f "$WORK/port.fifo" "$WORK/port.done"
   mkfifo "$WORK/port.fifo"
   ln -s "$WORK/port.fifo" "$LINK"
   python3 -c '
-import sys
-while True:
-    with open(sys.argv[1], "rb") as f:
-        data = f.read()
-    with open(sys.argv[2], "ab") as out:
-        out.write(data)
-' "$WORK/port.fifo" "$stream" &
-  local reader=$! status=0 size=-1 tries=0
+import os, sys
+fifo, stream, done = sys.argv[1:4]
+while not os.path.exists(done):
+    with open(fifo, "rb", buffering=0) as f, open(stream, "ab") as out:
+        while True:
+            data = f.read(1 << 16)
+            if not data:
+                break
+            out.write(data)
+            out.flush()
+' "$WORK/port.fifo" "$stream" "$WORK/port.done" &
+  local reader=$! status=0 tries=0
   "$@" || status=$?
-  # The reader has drained the last page once the file stops growing.
-  while [ "$tries" -lt 60 ] && [ "$(stat -c %s "$stream")" != "$size" ]; do
-    size="$(stat -c %s "$stream")"; tries=$((tries + 1)); sleep 1
-  done
+  : >"$WORK/port.done"
+  # Wakes a reader waiting for a writer (none waits when it has ended).
+  timeout 10 sh -c ': >"$1"' sh "$WORK/port.fifo" 2>/dev/null || true
+  while kill -0 "$reader" 2>/dev/null && [ "$tries" -lt 240 ]; do tries=$((tries + 1)); sleep 0.5; done
   kill "$reader" 2>/dev/null || true
   wait "$reader" 2>/dev/null || true
   rm -f "$LINK"

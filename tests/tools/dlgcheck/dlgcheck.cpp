@@ -37,6 +37,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 #include "queue/Queue.h"
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,6 +50,7 @@
 #include "pipeline/WorkerThreads.h"
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
+#include "shell/PrinterList.h"
 #include "shell/Startup.h"
 #include "shell/Commands.h"
 #include "support/DialogDriver.h"
@@ -332,13 +334,29 @@ struct Run {
 };
 static Run* gRun;
 
+// A line on standard error as the run goes on, with the seconds since the
+// start: a run stopped from outside shows how far it came.
+static void Progress(const char* format, ...) {
+  static DWORD start = GetTickCount();
+  char line[512];
+  va_list args;
+  va_start(args, format);
+  vsnprintf(line, sizeof line, format, args);
+  va_end(args);
+  fprintf(stderr, "dlgcheck %.1fs: %s\n", (GetTickCount() - start) / 1000.0, line);
+}
+
 static void CALLBACK StartScript(HWND, UINT, UINT_PTR timer, DWORD) {
   if (!gRun || gRun->done || !gMainWindow || !IsWindowVisible(gMainWindow)) return;
   KillTimer(nullptr, timer);
   gRun->done = true;
   gDialogsOpen = true;
+  Progress("the main window is up");
+  if (!gPrinterDefinitions)
+    Progress("the folder has no printer definitions: the start-up's Add Printer sheet opens beside the steps");
   gRun->script();
   gDialogsOpen = false;
+  Progress("the steps are done; the program closes");
   // The changed environment is not offered for saving: the run checks what
   // the settings file keeps, and closing would wait for the prompt.
   gEnvironmentChanged = 0;
@@ -354,7 +372,9 @@ static int RunProgram(const char* folder, Run* run) {
   gMessageBoxRecorder = RecordBox;
   gRun = run;
   SetTimer(nullptr, 0, 100, StartScript);
+  Progress("the program starts in %s", programFolder.c_str());
   int code = RunQuillmarch(GetModuleHandleA(nullptr), (LPSTR) "", SW_SHOWNORMAL);
+  Progress("the program ended with %d", code);
   gRun = nullptr;
   if (!run->done) {
     fprintf(stderr, "dlgcheck: the program ended before the dialogs opened (exit code %d)\n", code);
@@ -607,6 +627,7 @@ static int Set(int argc, char** argv) {
   run.script = [&] {
     for (const SetAction& action : actions) {
       if (!action.command) {
+        Progress("print %s", action.job.c_str());
         // A driver without steps answers the boxes of the run.
         DialogDriver boxes({}, 600000);
         bool printed = false;
@@ -614,6 +635,7 @@ static int Set(int argc, char** argv) {
         finished = printed && finished;
         continue;
       }
+      Progress("command %d with %d steps", action.command, (int)action.steps.size());
       DialogDriver driver(action.steps, 90000);
       bool ran = driver.Run([&] {
         if (action.command != kStartupDialog) {
@@ -639,6 +661,7 @@ static int Set(int argc, char** argv) {
           MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
         }
       });
+      Progress("command %d: %s", action.command, ran && !driver.timedOut ? "done" : "not finished");
       finished = ran && !driver.timedOut && finished;
       if (!RunEnded()) states.push_back("run: still running after the dialog of command " + std::to_string(action.command));
     }

@@ -15,6 +15,9 @@ qm_scratch lpt2
 PROG="$WORK/prog"
 mkdir -p "$PROG/temp"
 cp -r "$QM_BUILD_DIR/System" "$PROG/"
+# With a printer definition: a folder without one opens the start-up's Add
+# Printer sheet, which would stand beside the sheet under test.
+qm_write_hp_printer_list "$PROG"
 ln -s "$WORK/port.out" "$LINK"
 : >"$WORK/port.out"
 fail=0

@@ -36,5 +36,5 @@ for name in "${TEMPLATES[@]}"; do
     echo "FAIL: no picture of $name"; fail=1
   fi
 done
-if grep -v -e ' ok$' "$WORK/shot.out" | grep -q .; then echo "FAIL: faults reported"; fail=1; fi
+if grep -v -e ' ok$' -e '^dlgcheck [0-9.]*s: ' "$WORK/shot.out" | grep -q .; then echo "FAIL: faults reported"; fail=1; fi
 exit $fail
