@@ -9,6 +9,9 @@
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include "colour/BandExternals.h"
 #include "colour/RowLayout.h"
 #include "resources/plovadlg.h"
@@ -169,7 +172,7 @@ ErrorDiffusionScreen *NewErrorDiffusionScreen(const ErrorDiffusionParams *params
     if (tableOf[p] < 0) tableOf[p] = distinct++;
     if (!params->transfer[p]) return nullptr;
   }
-  size_t bytes = sizeof(ErrorDiffusionScreen) + 64 + sizeof(SampleEntry) * 4096 * distinct +
+  size_t bytes = sizeof(ErrorDiffusionScreen) + 64 + sizeof(SampleEntry) * (4096 * distinct + 1) +
                  groups * ((size_t)lineLength * 4 * (sizeof(float) + 3 * sizeof(int32_t)) + (size_t)padded * 16 + blocks + 96) +
                  (size_t)padded * 2 + (size_t)padded + (size_t)params->planes * padded * 2 + 256;
   uint8_t *block = (uint8_t *)calloc(1, bytes);
@@ -197,7 +200,8 @@ ErrorDiffusionScreen *NewErrorDiffusionScreen(const ErrorDiffusionParams *params
   FillNoiseMatrix(gDiffusionNoiseMatrix);
   s->noise = gDiffusionNoiseMatrix;
   s->noiseWidth = s->noiseHeight = 256;
-  s->tables = (SampleEntry *)take(sizeof(SampleEntry) * 4096 * distinct);
+  // One entry more: the two-level road reads four floats from the last.
+  s->tables = (SampleEntry *)take(sizeof(SampleEntry) * (4096 * distinct + 1));
   double aspect = params->aspect != 0.0 ? params->aspect : DefaultAspect(s->ratio);
   for (int d = 0; d < distinct; d++) {
     int p = 0;
@@ -280,6 +284,101 @@ static inline I4 LoadI(const int32_t *p) { I4 v; memcpy(&v, p, sizeof v); return
 static inline void StoreF(float *p, F4 v) { memcpy(p, &v, sizeof v); }
 static inline void StoreI(int32_t *p, I4 v) { memcpy(p, &v, sizeof v); }
 
+#if defined(__SSE2__)
+// The forward pass over one 16-pixel block of a two-level screen, the same
+// arithmetic as the portable loop below, laid out for a short chain from
+// one pixel to the next: whether the pixel before got a dot is the one thing
+// that waits, so both of its outcomes are worked out ahead (the distance
+// step, the error it leaves) and the dot only chooses between them. The
+// level is w >= 1 for w = clamp(v, low, high) + t, which is what the clamp
+// to 0 .. 1 and the truncation give.
+static inline __m128 Choose(__m128 mask, __m128 a, __m128 b) {
+  return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
+}
+static inline __m128i Choose(__m128i mask, __m128i a, __m128i b) {
+  return _mm_or_si128(_mm_and_si128(mask, a), _mm_andnot_si128(mask, b));
+}
+
+struct TwoLevelState {
+  __m128 E, P;
+  __m128i A, I, B;
+};
+
+static void ForwardTwoLevelBlock(const ErrorDiffusionScreen *s, const SampleEntry *const *tables,
+                                 const uint16_t *const *samples, int x0, float *err, int32_t *la, int32_t *li,
+                                 int32_t *lb, int32_t *lv, const float *noise, TwoLevelState &st) {
+  const __m128 e = _mm_set1_ps(1.0f / (64.0f * s->ratio));
+  const __m128 zero = _mm_setzero_ps(), oneF = _mm_set1_ps(1.0f);
+  const __m128 low = _mm_set1_ps(-0.1f), high = _mm_set1_ps(1.1f);
+  const __m128 wLeft = _mm_set1_ps(0.4375f), wUpLeft = _mm_set1_ps(0.0625f), wUp = _mm_set1_ps(0.3125f),
+               wUpRight = _mm_set1_ps(0.1875f);
+  const __m128 tiny = _mm_set1_ps(1e-20f);
+  const __m128 magnitude = _mm_castsi128_ps(_mm_set1_epi32(0x7FFFFFFF));
+  const __m128i cap = _mm_set1_epi32(kDistanceCap), two = _mm_set1_epi32(2), one = _mm_set1_epi32(1);
+  const __m128i three = _mm_set1_epi32(3), r2 = _mm_set1_epi32(s->ratio * s->ratio);
+  // The error and distance state after the pixel before, for its two
+  // outcomes: E0/A,I,B without a dot, E1 and (0, 1, r2) with one.
+  __m128 E0 = st.E, E1 = st.E, P = st.P;
+  __m128i A = st.A, I = st.I, B = st.B;
+  __m128 dotBefore = zero;
+  for (int x = x0; x < x0 + 16; x++) {
+    // The four entries (t, o, k and the next entry's t) turned into lanes.
+    __m128 t = _mm_loadu_ps(&tables[0][samples[0][x]].t), o = _mm_loadu_ps(&tables[1][samples[1][x]].t);
+    __m128 k = _mm_loadu_ps(&tables[2][samples[2][x]].t), unused = _mm_loadu_ps(&tables[3][samples[3][x]].t);
+    _MM_TRANSPOSE4_PS(t, o, k, unused);
+    const __m128i dotMask = _mm_castps_si128(dotBefore);
+    __m128i lineA = _mm_loadu_si128((const __m128i *)(la + 4 * x));
+    __m128i lineI = _mm_loadu_si128((const __m128i *)(li + 4 * x));
+    __m128i lineB = _mm_loadu_si128((const __m128i *)(lb + 4 * x));
+    // Without a dot before: one step further, or the line's when nearer.
+    __m128i step = _mm_add_epi32(A, I);
+    __m128i grow = _mm_cmpgt_epi32(lineA, step);
+    __m128i aN = Choose(grow, Choose(_mm_cmplt_epi32(step, cap), step, cap), lineA);
+    __m128i iN = Choose(grow, _mm_add_epi32(I, two), lineI);
+    __m128i bN = Choose(grow, B, lineB);
+    // With a dot before, the step from it is 1.
+    __m128i growD = _mm_cmpgt_epi32(lineA, one);
+    __m128i aD = Choose(growD, one, lineA);
+    __m128i iD = Choose(growD, three, lineI);
+    __m128i bD = Choose(growD, r2, lineB);
+    A = Choose(dotMask, aD, aN);
+    I = Choose(dotMask, iD, iN);
+    B = Choose(dotMask, bD, bN);
+    __m128 above = _mm_loadu_ps(err + 4 * x), aboveRight = _mm_loadu_ps(err + 4 * x + 4);
+    __m128 fromAbove =
+        _mm_add_ps(_mm_add_ps(_mm_mul_ps(wUpLeft, P), _mm_mul_ps(wUp, above)), _mm_mul_ps(wUpRight, aboveRight));
+    __m128 offset = _mm_add_ps(o, _mm_mul_ps(_mm_set1_ps(noise[x & 255]), k));
+    P = above;
+    __m128 lift = Choose(dotBefore, _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(aD), e), offset),
+                         _mm_add_ps(_mm_mul_ps(_mm_cvtepi32_ps(aN), e), offset));
+    __m128 d = Choose(dotBefore, _mm_add_ps(_mm_mul_ps(wLeft, E1), fromAbove),
+                      _mm_add_ps(_mm_mul_ps(wLeft, E0), fromAbove));
+    __m128 v = _mm_add_ps(d, lift);
+    __m128 w = Choose(_mm_cmplt_ps(v, low), _mm_add_ps(low, t),
+                      Choose(_mm_cmpgt_ps(v, high), _mm_add_ps(high, t), _mm_add_ps(v, t)));
+    __m128 dot = _mm_andnot_ps(_mm_cmpeq_ps(t, zero), _mm_cmpge_ps(w, oneF));
+    // The error left for the dot and for none; an error that has decayed
+    // over white pixels goes to 0 before it turns denormal.
+    __m128 dt = _mm_add_ps(d, t), dtDot = _mm_sub_ps(dt, oneF);
+    E0 = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(dt, magnitude), tiny), dt);
+    E1 = _mm_andnot_ps(_mm_cmplt_ps(_mm_and_ps(dtDot, magnitude), tiny), dtDot);
+    _mm_storeu_ps(err + 4 * x, Choose(dot, E1, E0));
+    __m128i dots = _mm_castps_si128(dot);
+    _mm_storeu_si128((__m128i *)(la + 4 * x), _mm_andnot_si128(dots, A));
+    _mm_storeu_si128((__m128i *)(li + 4 * x), _mm_or_si128(_mm_andnot_si128(dots, I), _mm_and_si128(dots, one)));
+    _mm_storeu_si128((__m128i *)(lb + 4 * x), _mm_or_si128(_mm_andnot_si128(dots, B), _mm_and_si128(dots, r2)));
+    _mm_storeu_si128((__m128i *)(lv + 4 * x), _mm_and_si128(dots, one));
+    dotBefore = dot;
+  }
+  __m128i dots = _mm_castps_si128(dotBefore);
+  st.E = Choose(dotBefore, E1, E0);
+  st.P = P;
+  st.A = _mm_andnot_si128(dots, A);
+  st.I = _mm_or_si128(_mm_andnot_si128(dots, I), _mm_and_si128(dots, one));
+  st.B = _mm_or_si128(_mm_andnot_si128(dots, B), _mm_and_si128(dots, r2));
+}
+#endif
+
 // One row of one group; the levels stay in the group's lane line (level of
 // lane q at pixel x at 4 x + q).
 static void DiffuseGroupRow(ErrorDiffusionScreen *s, PlaneGroup &g, const uint16_t *const *sampleRows,
@@ -315,6 +414,19 @@ static void DiffuseGroupRow(ErrorDiffusionScreen *s, PlaneGroup &g, const uint16
       memset(lv + 4 * x0, 0, 16 * 4 * sizeof *lv);
       continue;
     }
+#if defined(__SSE2__)
+    if (s->levels == 2) {
+      TwoLevelState st = {_mm_loadu_ps(E.v), _mm_loadu_ps(P.v), _mm_loadu_si128((const __m128i *)A.v),
+                          _mm_loadu_si128((const __m128i *)I.v), _mm_loadu_si128((const __m128i *)B.v)};
+      ForwardTwoLevelBlock(s, g.table, samples, x0, err, la, li, lb, lv, noise, st);
+      _mm_storeu_ps(E.v, st.E);
+      _mm_storeu_ps(P.v, st.P);
+      _mm_storeu_si128((__m128i *)A.v, st.A);
+      _mm_storeu_si128((__m128i *)I.v, st.I);
+      _mm_storeu_si128((__m128i *)B.v, st.B);
+      continue;
+    }
+#endif
     for (int x = x0; x < x0 + 16; x++) {
       const SampleEntry &s0 = t0[samples[0][x]], &s1 = t1[samples[1][x]];
       const SampleEntry &s2 = t2[samples[2][x]], &s3 = t3[samples[3][x]];

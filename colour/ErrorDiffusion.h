@@ -2,7 +2,8 @@
 // per pixel, a coverage gamma, dots of one ink kept apart by tracking the
 // squared distance to the nearest dot, a noise matrix that perturbs the
 // decision, and white 16-pixel blocks skipped. Planes run in groups of four in
-// portable single-precision code. The noise matrix comes from a generator
+// portable single-precision code; two-level screens take an SSE2 forward pass
+// with the same arithmetic (the same dots) and a shorter chain per pixel. The noise matrix comes from a generator
 // seeded when the page's screen is made, so the same job gives the same dots.
 #pragma once
 #include <stdint.h>

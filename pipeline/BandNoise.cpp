@@ -19,6 +19,11 @@ void AddRowNoiseOfSense(uint8_t** rows, uint32_t count, int components, int step
     if (amplitude <= 0 || components <= 0 || components > 8) return;
     int negative = sign & 1;
     uint8_t white = additive ? 255 : 0;
+    // A draw (below 2^15) modulo a level (1 .. 50) by a multiply with the
+    // level's rounded-up reciprocal, exact in that range (checked for every
+    // pair), instead of a division per pixel.
+    uint64_t reciprocal[51];
+    for (int level = 1; level <= amplitude; level++) reciprocal[level] = 0xFFFFFFFFull / (uint32_t)level + 1;
     for (uint32_t i = 0; i < count; i++) {
         size_t at = (size_t)i * (size_t)step;
         int level = 0;
@@ -29,7 +34,8 @@ void AddRowNoiseOfSense(uint8_t** rows, uint32_t count, int components, int step
         }
         if (level == 0) continue;
         level = level + 1 < amplitude ? level + 1 : amplitude;
-        int d = NextBandNoise() % level;
+        uint32_t draw = (uint32_t)NextBandNoise();
+        int d = (int)(draw - (uint32_t)((draw * reciprocal[level]) >> 32) * (uint32_t)level);
         if (negative) d = -d;
         for (int c = 0; c < components; c++) {
             int v = rows[c][at];

@@ -22,7 +22,11 @@ int ScanDcsPlateComments(ByteSource* file, JobHeader*, JobRecord*, uint64_t limi
         if (got <= 0) break;
         scanned += (uint64_t)got;
         uint32_t total = kept + (uint32_t)got;
+        // Only a '%' can start the key: the block is searched for those.
         for (uint32_t i = 0; i + keyLength <= total; i++) {
+            const char* percent = (const char*)memchr(buffer + i, '%', total - keyLength + 1 - i);
+            if (!percent) break;
+            i = (uint32_t)(percent - buffer);
             int atLineStart = i == 0 ? lineStart : (buffer[i - 1] == '\r' || buffer[i - 1] == '\n');
             if (atLineStart && memcmp(buffer + i, kPlateFile, keyLength) == 0) {
                 found = 1;

@@ -348,21 +348,38 @@ int ReadJobLineCounted(BandBuffer* readState, JobHeader* header, JobRecord* reco
                 return length ? 0 : 1;
             }
         }
-        uint8_t c = *readState->cursor++;
-        readState->available--;
+        // The line's bytes up to its end, the chunk's end or the limit at
+        // once (binary data between the comments makes long stretches).
+        const uint8_t* from = readState->cursor;
+        uint32_t room = (uint32_t)readState->available;
+        if (room > (uint32_t)(limit - length))
+            room = (uint32_t)(limit - length);
+        const uint8_t* end = (const uint8_t*)memchr(from, '\n', room);
+        uint32_t run = end ? (uint32_t)(end - from) : room;
+        end = (const uint8_t*)memchr(from, '\r', run);
+        if (end)
+            run = (uint32_t)(end - from);
+        memcpy(line + length, from, run);
+        length += (int)run;
+        readState->cursor += run;
+        readState->available -= (int32_t)run;
         if (consumed)
-            ++*consumed;
-        if (c == '\r' || c == '\n') {
-            if (length == 0)
-                continue;
-            line[length] = 0;
-            return 0;
-        }
-        line[length++] = (char)c;
+            *consumed += run;
         if (length == limit) {
             line[length] = 0;
             return 0;
         }
+        if (readState->available <= 0)
+            continue;
+        // A line end: taken, and the line returned unless it is empty.
+        readState->cursor++;
+        readState->available--;
+        if (consumed)
+            ++*consumed;
+        if (length == 0)
+            continue;
+        line[length] = 0;
+        return 0;
     }
 }
 

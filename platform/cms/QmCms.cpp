@@ -491,20 +491,23 @@ int32_t WINAPI SpCombineXforms(int32_t count, const uint32_t* parts, uint32_t* r
     return SP_ERROR_ARGUMENT;
   }
   ChainSpaces(combined);
-  // Build the common 8-bit form now, so that a chain that cannot work fails
-  // here and not at the first pixel.
+  // Build the common 8-bit interleaved form now, so that a chain that cannot
+  // work fails here and not at the first pixel; it is the first one kept.
   cmsHTRANSFORM probe = nullptr;
-  if (combined->inSpace && combined->outSpace)
-    probe = BuildChain(combined,
-                       COLORSPACE_SH(_cmsLCMScolorSpace(combined->inSpace)) |
-                           CHANNELS_SH(cmsChannelsOfColorSpace(combined->inSpace)) | BYTES_SH(2),
-                       COLORSPACE_SH(_cmsLCMScolorSpace(combined->outSpace)) |
-                           CHANNELS_SH(cmsChannelsOfColorSpace(combined->outSpace)) | BYTES_SH(2));
-  if (probe) cmsDeleteTransform(probe);
-  if (!probe || !combined->inSpace || !combined->outSpace) {
+  cmsUInt32Number inFormat = 0, outFormat = 0;
+  if (combined->inSpace && combined->outSpace) {
+    inFormat = COLORSPACE_SH(_cmsLCMScolorSpace(combined->inSpace)) |
+               CHANNELS_SH(cmsChannelsOfColorSpace(combined->inSpace)) | BYTES_SH(1);
+    outFormat = COLORSPACE_SH(_cmsLCMScolorSpace(combined->outSpace)) |
+                CHANNELS_SH(cmsChannelsOfColorSpace(combined->outSpace)) | BYTES_SH(1);
+    probe = BuildChain(combined, inFormat, outFormat);
+  }
+  if (!probe) {
     delete combined;
     return SP_ERROR_BUILD;
   }
+  combined->built[0] = BuiltTransform{inFormat, outFormat, probe};
+  combined->builtCount = 1;
   *result = AddToTable(gTransforms, combined);
   return SP_OK;
 }
