@@ -909,6 +909,7 @@ int ReadMarloFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, i
   bool complete = false;
   while (!complete) {
     uint32_t needed = 0;
+    bool betweenCommands = false; // the bytes at hand end before the next command
     MarloCommand c = {};
     if (remote) {
       int ended;
@@ -924,6 +925,7 @@ int ReadMarloFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, i
         p += before; // text between the commands is done with
         if (lastPlane < 0) restart = p;
         needed = 1;
+        betweenCommands = true;
       } else {
         p = e;
         needed = ReadMarloCommand(e, (uint32_t)left, doubleDots, &c);
@@ -950,10 +952,13 @@ int ReadMarloFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, i
     if (needed > (uint32_t)left) {
       // The chunk ends first: the row is read again after the next chunk.
       if (!ReadChunkFrom(band, restart, buffers)) {
+        // The last row of the file may lack its last planes; a row cut
+        // inside a command reads blank.
+        left = 0;
+        if (betweenCommands && lastPlane >= 0) break;
         band->flags |= BAND_END_OF_DATA;
         band->available = 0;
         memset(area, 0, gReadyRowArea.size());
-        left = 0;
         break;
       }
       restart = p = band->cursor;
