@@ -850,7 +850,6 @@
 #define IDS_PROFILE_KIND_RGB 2043
 #define IDS_PROFILE_KIND_SPOT 2047
 #define IDS_SPOTS 2056
-#define IDS_FAMILY_NOT_AVAILABLE 31400
 
 /* ---- spots ---- */
 /* Strings: spot colours and ink sets */
