@@ -222,6 +222,22 @@ static const uint8_t* WindowAt(ScanWindow* w, uint64_t offset, uint32_t want, in
   return w->bytes + (offset - w->start);
 }
 
+// Starts a scan of the whole file through the window.
+static ScanWindow* OpenScanWindow(ByteSource* file) {
+  static ScanWindow window; // the scans run on the job thread only
+  window.file = file;
+  window.start = 0;
+  window.length = 0;
+  return &window;
+}
+
+// The bytes of text before the next escape (all of them when there is none).
+static uint64_t BytesBeforeEscape(const uint8_t* p, int32_t have) {
+  int32_t left = have;
+  const uint8_t* e = FindNextEscape(p, &left);
+  return e ? (uint64_t)(e - p) : (uint64_t)have;
+}
+
 // The number after a PJL keyword: blanks and separators skipped.
 static double PjlNumber(const char* text) {
   while (*text == ' ' || *text == '=' || *text == ':' || *text == '\t') text++;
@@ -276,10 +292,7 @@ int ScanPjlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint
                       uint32_t* width, uint32_t* height) {
   // A printer stream starts with an escape sequence or a PJL line.
   if (bytes < 4 || (buffer[0] != ESC && memcmp(buffer, "@PJL", 4) != 0)) return 0;
-  static ScanWindow window; // the scan runs on the job thread only
-  window.file = file;
-  window.start = 0;
-  window.length = 0;
+  ScanWindow& window = *OpenScanWindow(file);
   PjlFacts f = {};
   f.method = -1;
   int32_t s = -1, t = -1, u = 0, configPlanes = 0, firstRow = -1, mode = -1, firstMode = 0;
@@ -314,9 +327,7 @@ int ScanPjlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint
     }
     if (*p != ESC) {
       // Text between the commands (HP-GL/2 set-up): on to the next escape.
-      int32_t left = have;
-      const uint8_t* e = FindNextEscape(p, &left);
-      offset += e ? (uint64_t)(e - p) : (uint64_t)have;
+      offset += BytesBeforeEscape(p, have);
       continue;
     }
     if (have < 3) break;
@@ -445,6 +456,21 @@ static int ReadChunkFrom(BandBuffer* band, const uint8_t* restart, uint8_t** buf
   return band->available > 0 && (uint32_t)band->available > kept;
 }
 
+// The chunk ended inside a row: the next chunk from the row's restart
+// point. True when it brought new bytes (the row is read again, its area
+// cleared); at the end of the data false, the end marked and the row blank
+// unless keepRow (a row complete as far as the file goes).
+static bool ReadRowAgain(BandBuffer* band, const uint8_t* restart, uint8_t** buffers, bool keepRow) {
+  bool more = ReadChunkFrom(band, restart, buffers) != 0;
+  if (!more && keepRow) return false;
+  if (!more) {
+    band->flags |= BAND_END_OF_DATA;
+    band->available = 0;
+  }
+  memset(gReadyRowArea.data(), 0, gReadyRowArea.size());
+  return more;
+}
+
 // Rows in modes 0, 1, 2 and the mode-4 raw block are read; delta rows (3),
 // mode 9 and the others would print as garbage, so the job stops.
 static bool IsReadMode(int mode) { return (mode >= 0 && mode <= 2) || mode == 4; }
@@ -533,17 +559,11 @@ int ReadRtlFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int
     }
     if (length < 0) {
       // The chunk ends first: the row is read again after the next chunk.
-      if (!ReadChunkFrom(band, restart, buffers)) {
-        band->flags |= BAND_END_OF_DATA;
-        band->available = 0;
-        memset(area, 0, gReadyRowArea.size());
-        break;
-      }
+      if (!ReadRowAgain(band, restart, buffers, false)) break;
       restart = p = band->cursor;
       left = band->available;
       mode = startMode;
       plane = 0;
-      memset(area, 0, gReadyRowArea.size());
       continue;
     }
     p = e;
@@ -748,10 +768,7 @@ static int UnitResolution(uint32_t base, uint32_t unit, int mimaki) {
 // vertical move or when a plane comes again).
 static int ScanEscapeRaster(ByteSource* file, JobHeader* header, uint64_t from, int mimaki, int* planes,
                             uint32_t* width, uint32_t* height) {
-  static ScanWindow window; // the scan runs on the job thread only
-  window.file = file;
-  window.start = 0;
-  window.length = 0;
+  ScanWindow& window = *OpenScanWindow(file);
   // Mimaki streams enter graphics mode with their head block.
   int graphics = mimaki, remote = 0, twoBit = 0, unit5 = 0, selected = 0, lastPlane = -1, highest = -1;
   int xDpi = 0, yDpi = 0;
@@ -777,9 +794,7 @@ static int ScanEscapeRaster(ByteSource* file, JobHeader* header, uint64_t from, 
       continue;
     }
     if (*p != ESC) {
-      int32_t left = have;
-      const uint8_t* e = FindNextEscape(p, &left);
-      offset += e ? (uint64_t)(e - p) : (uint64_t)have;
+      offset += BytesBeforeEscape(p, have);
       continue;
     }
     MarloCommand c;
@@ -951,20 +966,15 @@ int ReadMarloFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, i
     }
     if (needed > (uint32_t)left) {
       // The chunk ends first: the row is read again after the next chunk.
-      if (!ReadChunkFrom(band, restart, buffers)) {
-        // The last row of the file may lack its last planes; a row cut
-        // inside a command reads blank.
+      // The last row of the file may lack its last planes; a row cut inside
+      // a command reads blank.
+      if (!ReadRowAgain(band, restart, buffers, betweenCommands && lastPlane >= 0)) {
         left = 0;
-        if (betweenCommands && lastPlane >= 0) break;
-        band->flags |= BAND_END_OF_DATA;
-        band->available = 0;
-        memset(area, 0, gReadyRowArea.size());
         break;
       }
       restart = p = band->cursor;
       left = band->available;
       selected = 0, lastPlane = -1, remote = 0;
-      memset(area, 0, gReadyRowArea.size());
       continue;
     }
     switch (c.kind) {

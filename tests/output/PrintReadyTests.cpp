@@ -137,6 +137,35 @@ ReadBack Read(const std::string& stream, uint32_t chunkSize) {
   return r;
 }
 
+// Reads `rounds` copies of a stream with bytes changed, dropped or repeated
+// at random places (seeded), each through chunks of a random size from
+// minChunk on: how many were recognised. Each one is refused or read to its
+// last row, without a crash or a hang.
+int ReadDamagedCopies(const std::string& whole, uint32_t seed, int rounds, uint32_t minChunk) {
+  auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+  int recognised = 0;
+  for (int round = 0; round < rounds; round++) {
+    std::string s = whole;
+    int edits = 1 + (int)(next() % 6);
+    for (int e = 0; e < edits; e++) {
+      size_t at = next() % s.size();
+      switch (next() % 3) {
+      case 0: s[at] = (char)next(); break;
+      case 1: s.erase(at, 1 + next() % 40); break;
+      default: s.insert(at, s.substr(at, 1 + next() % 40)); break;
+      }
+      if (s.empty()) s = "x";
+    }
+    gJobRecord.state = 0;
+    ReadBack r = Read(s, minChunk + next() % 5000);
+    if (r.kind & JOB_PRINTER_READY) {
+      recognised++;
+      CHECK(r.lines < 100000);
+    }
+  }
+  return recognised;
+}
+
 }  // namespace
 
 TEST_CASE("HP streams are recognised and read back row by row in every chunk size", "[printready]") {
@@ -324,30 +353,8 @@ TEST_CASE("Damaged HP streams never crash, hang or read past their end", "[print
   const int width = 90, height = 12;
   std::vector<Bytes> rows = Pattern(4, width, height);
   std::string whole = HpStream(rows, 4, width, 2, false);
-  uint32_t seed = 12345;
-  auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
   MessageBoxRecorder boxes;
-  int recognised = 0;
-  for (int round = 0; round < 300; round++) {
-    std::string s = whole;
-    int edits = 1 + (int)(next() % 6);
-    for (int e = 0; e < edits; e++) {
-      size_t at = next() % s.size();
-      switch (next() % 3) {
-      case 0: s[at] = (char)next(); break;
-      case 1: s.erase(at, 1 + next() % 40); break;
-      default: s.insert(at, s.substr(at, 1 + next() % 40)); break;
-      }
-      if (s.empty()) s = "x";
-    }
-    gJobRecord.state = 0;
-    ReadBack r = Read(s, 300 + next() % 5000);
-    if (r.kind & JOB_PRINTER_READY) {
-      recognised++;
-      CHECK(r.lines < 100000);
-    }
-  }
-  CHECK(recognised > 100);
+  CHECK(ReadDamagedCopies(whole, 12345, 300, 300) > 100);
 }
 
 TEST_CASE("In a display run each plane row is widened to one byte per pixel, planes interleaved", "[printready]") {
@@ -588,29 +595,7 @@ TEST_CASE("Truncated and damaged Marlo and Mimaki streams never crash, hang or r
       for (size_t i = 0; i + 4 < r.rows.size(); i++) CHECK(r.rows[i] == rows[i]);
     }
     // Bytes changed, dropped or repeated at random places.
-    uint32_t seed = 4242 + form;
-    auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
-    int recognised = 0;
-    for (int round = 0; round < 200; round++) {
-      std::string s = whole;
-      int edits = 1 + (int)(next() % 6);
-      for (int e = 0; e < edits; e++) {
-        size_t at = next() % s.size();
-        switch (next() % 3) {
-        case 0: s[at] = (char)next(); break;
-        case 1: s.erase(at, 1 + next() % 40); break;
-        default: s.insert(at, s.substr(at, 1 + next() % 40)); break;
-        }
-        if (s.empty()) s = "x";
-      }
-      gJobRecord.state = 0;
-      ReadBack r = Read(s, 200 + next() % 5000);
-      if (r.kind & JOB_PRINTER_READY) {
-        recognised++;
-        CHECK(r.lines < 100000);
-      }
-    }
-    CHECK(recognised > 60);
+    CHECK(ReadDamagedCopies(whole, 4242 + form, 200, 200) > 60);
   }
   // A row count and row length far beyond the file.
   std::string huge = MarloStream(rows, 4, width, NEWER, true);
