@@ -837,6 +837,53 @@ TEST_CASE("Rows through the Marlo software interleave print every dot once, in i
   }
 }
 
+TEST_CASE("With the software interleave the RTL copy gets every row once, by itself", "[output][marlo]") {
+  SavedMarloSettings saved;
+  const int width = 40, rows = 150, bytes = (width + 7) / 8;
+  std::vector<Bytes> plane(rows * 4, Bytes(bytes));
+  uint32_t state = 99;
+  for (Bytes& row : plane)
+    for (uint8_t& b : row) b = (uint8_t)(NextRandom(state) >> 3);
+  SavedOutputSettings settings;
+  PortCapture port;
+  std::string copyPath = TempFilePath("qmc");
+  gRtlCopyFile = CreateFileA(copyPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  REQUIRE(gRtlCopyFile != INVALID_HANDLE_VALUE);
+  Printer = PRINTER_MARLO;
+  gRtlFileOnly = 0, WriteRTL = 1, gRtlCopyWritten = 0, gSeparationOutputFlags = 0;
+  gPlaneCount = 4, gOutputLeftOffsetPx = 0, gOutputTopOffsetPx = 0;
+  MarloModel = 908;
+  bUseStandardSize = 0;
+  memset(&gMarloSelections, 0, sizeof gMarloSelections);
+  int32_t widths[2] = {width, width}, heights[2] = {rows, rows};
+  uint32_t dpi[2] = {720, 360}; // n 124, k 2
+  REQUIRE(StartMarloJob(widths, heights, 0, dpi) == 0);
+  for (int i = 0; i < rows * 4; ++i)
+    REQUIRE(QueueMarloRow(plane[i].data(), bytes, bytes, 0, 1, OUTPUT_TO_PORT, i % 4, 0) == 1);
+  EndMarloJob(0, 0);
+  CloseHandle(gRtlCopyFile);
+  gRtlCopyFile = INVALID_HANDLE_VALUE;
+  Bytes portStream = port.Finish(), copy = ReadFileBytes(copyPath);
+  DeleteFileA(copyPath.c_str());
+  MarloDecodeResult decoded = DecodeMarloStream(copy.data(), copy.size());
+  INFO(decoded.error);
+  REQUIRE(decoded.ok);
+  // One line per command, row after row, planes in ink order; the port got the passes.
+  REQUIRE(decoded.rows.size() == plane.size());
+  int wrong = 0;
+  for (size_t i = 0; i < decoded.rows.size(); ++i) {
+    const MarloRowCommand& command = decoded.rows[i];
+    wrong += command.plane != (int)(i % 4) || command.y != (int)(i / 4) + 1 || command.lines.size() != 1 ||
+             command.lines[0] != plane[i];
+  }
+  CHECK(wrong == 0);
+  MarloDecodeResult passes = DecodeMarloStream(portStream.data(), portStream.size());
+  REQUIRE(passes.ok);
+  size_t longest = 0;
+  for (const MarloRowCommand& command : passes.rows) longest = std::max(longest, command.lines.size());
+  CHECK(longest == 62);
+}
+
 TEST_CASE("A band through the Marlo driver decodes back to its planes, each row once", "[output][marlo]") {
   SavedMarloSettings saved;
   struct Variant {
