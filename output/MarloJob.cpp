@@ -536,7 +536,10 @@ static int ApplyMarloPassMask(HANDLE handle, const uint8_t* stored, uint32_t sto
     for (int tries = 0; tries < k && (ring->sentMask[index] >> t & 1); tries++) t = (t + 1) % k;
     ring->sentMask[index] |= 1u << t;
   }
-  std::vector<uint8_t> selected(ring->rowBytes / 2 + 8), packed(ring->rowBytes + 16);
+  // The pass's work rows, kept from pass to pass (the writer runs on one thread).
+  static std::vector<uint8_t> selected, packed;
+  if (selected.size() < ring->rowBytes / 2 + 8) selected.resize(ring->rowBytes / 2 + 8);
+  if (packed.size() < ring->rowBytes + 272) packed.resize(ring->rowBytes + 272);
   int32_t n = SelectMarloSubPosition(plain, ring->rowBytes, k, t, ring->variableDots, selected.data());
   PackBitsOutput out = {packed.data(), packed.data(), n, (int32_t)packed.size(), 0};
   if (PackBitsEncodeRow(selected.data(), &out, 1) && out.used < n)
@@ -638,21 +641,22 @@ static int QueueRingRow(int plane, const uint8_t* data, int32_t length, int32_t 
   if (flush) return SendRingPass(plane, lead, flags);
   uint8_t* slot = Entry(ring, ring.writeIndex);
   uint32_t capacity = sRingEntryBytes;
-  if (compressed && (uint32_t)length <= capacity) {
+  if (compressed && (uint32_t)length <= capacity && plainLength == (int32_t)ring.rowBytes) {
     memcpy(slot, data, (size_t)length);
     ring.length[ring.writeIndex] = (uint32_t)length;
   } else {
-    // A packed row longer than its literal runs is stored as those.
-    std::vector<uint8_t> plain;
-    const uint8_t* source = data;
+    // Every stored row is b bytes: a shorter one gains blank bytes, a packed
+    // one longer than its literal runs is stored as those.
+    uint8_t* plain = Entry(ring, n); // the scratch row
+    memset(plain, 0, ring.rowBytes);
     int32_t count = plainLength < (int32_t)ring.rowBytes ? plainLength : (int32_t)ring.rowBytes;
     if (compressed) {
-      plain.assign(ring.rowBytes + 1, 0);
       int32_t remaining = length;
-      DecodeRasterRow(data, plain.data(), 2, (int32_t)ring.rowBytes, (int32_t)ring.rowBytes, &remaining, 1);
-      source = plain.data(), stride = 1, count = (int32_t)ring.rowBytes;
+      DecodeRasterRow(data, plain, 2, count, (int32_t)ring.rowBytes, &remaining, 1);
+    } else {
+      for (int32_t i = 0; i < count; i++) plain[(size_t)i] = data[(size_t)i * stride];
     }
-    ring.length[ring.writeIndex] = (uint32_t)PackLiteralRuns(source, slot, count, stride, 1);
+    ring.length[ring.writeIndex] = (uint32_t)PackLiteralRuns(plain, slot, (int32_t)ring.rowBytes, 1, 1);
   }
   ring.passCount[ring.writeIndex] = 0;
   ring.sentMask[ring.writeIndex] = 0;
