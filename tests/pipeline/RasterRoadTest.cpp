@@ -117,6 +117,7 @@ TEST_CASE("A printer-ready job is refused for a conversion with its message, not
     std::string stream = "\x1b%-12345X@PJL JOB NAME=\"ready\"\r\n\x1b*r16S\x1b*r1T\x1b*r-4U\x1b*r0A\x1b*b0M"
                          "\x1b*b2V\x01\x02\x1b*b2V\x01\x02\x1b*b2V\x01\x02\x1b*b2W\x01\x02\x1b*rC";
     std::string path = WriteTempFile("qm_ready_convert.rtl", stream);
+    uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
     PrintingRun();
     char file[MAX_PATH];
     lstrcpynA(file, path.c_str(), sizeof file);
@@ -146,4 +147,6 @@ TEST_CASE("A printer-ready job is refused for a conversion with its message, not
     }
     FreeJobHeader(&gJobHeader);
     DeleteFileA(file);
+    gOutputResolution[0] = savedResolution[0];
+    gOutputResolution[1] = savedResolution[1];
 }
