@@ -2,31 +2,30 @@
 // a remote mode of two-letter packets for the job and media settings, then
 // the graphics set-up, the page size and one raster command per colour row.
 // Numbers are little-endian. The models that interleave in the printer get
-// every row once; the software interleave of the older models (rings of
-// rows per colour plane) is not built in this version, so a job that needs
-// it is refused at the output open with a message.
+// every row once; the older models and model 907 get their passes
+// interleaved here: a ring of rows per colour plane, each pass printing
+// every f-th row of it (f = y dpi / 180, the nozzle pitch), and at high x
+// resolutions only every k-th pixel of a row (its sub-position), so that a
+// row is printed by k passes.
 #include "output/Output.h"
 #include "output/FamilyInternal.h"
 #include "pipeline/BandRender.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
+#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <vector>
 
 enum { ESC = 0x1B, MEDIA_NONE = 4760, MAX_PLAIN_PIECE = 512 };
 enum : uint32_t { MARLO_VARIABLE_DOTS = 0x200, MARLO_7_OR_8_COLOURS = 0x60, MARLO_BORDERLESS_INHIBITED = 0x800 };
 
 uint32_t MarloModeFlags() { return gMarloModeFlags | (gMarloVariableDots ? MARLO_VARIABLE_DOTS : 0u); }
 uint32_t MarloDotCodes() { return 0; }
-
-// Shared by the families whose command stream this version cannot write.
-int RefuseFamilyWithoutDriver() {
-  ShowMessageBox(gResourceInstance, gMainWindow, IDS_FAMILY_NOT_AVAILABLE, IDS_CAPTION_PRINTER_ERROR, nullptr,
-                 MB_ICONWARNING);
-  return 1;
-}
 
 // The media settings each media code sends: code, then the values of the
 // packets SN 0xB0, SN 1, SN 2, SN 4, SN 5 and PH. Codes up to 4730 are
@@ -80,8 +79,31 @@ static struct {
   int model;        // MarloModel
   int current;      // new command forms
   int passUnit;     // 20, 10 or 5 by the x resolution
-  int firstPass;    // no vertical move before the first pass
-} sJob = {908, 0, 5, 1};
+  int firstPass;    // no vertical move before the first ring pass
+  int ringSize;     // n: rows of each plane's ring, 1 without the software interleave
+  int ringUnit;     // vertical unit of a ring pass (1/3600 in): the nozzle pitch
+} sJob = {908, 0, 5, 1, 1, 5};
+
+// One colour plane's interleave ring.
+struct MarloRing {
+  uint32_t rowBytes;    // b: bytes of a plain row
+  int k, f;             // horizontal subdivision, vertical factor
+  int32_t r;            // rows per pass (n / f)
+  int phase[16];        // per vertical phase: the sub-position it prints next
+  int64_t advanced;     // rows the paper has moved past
+  int64_t queued;       // rows queued in all
+  int64_t filled;       // rows in the ring not yet released
+  int32_t readIndex, writeIndex;
+  int64_t pendingMove;  // rows the paper moves before the next pass (plane 0)
+  int variableDots;     // 2-bit pixels
+  uint8_t* rows;        // n + 1 entries of sRingEntryBytes; entry n is the scratch row
+  uint32_t* passCount;  // per entry: sub-positions printed
+  uint32_t* sentMask;   // per entry: sub-positions printed, a bit each (random dot pattern)
+  uint32_t* length;     // per entry: bytes stored (PackBits)
+};
+static std::vector<MarloRing> sRings;
+static uint8_t* sRingBlock;       // every plane's entries and counters in one block
+static uint32_t sRingEntryBytes;  // bytes of one ring entry
 
 // A command buffer filled byte by byte.
 struct Command {
@@ -197,7 +219,9 @@ static int WeaveCode() {
   return code;
 }
 
-static int SendGraphicsSetUp(uint32_t x, uint32_t y) {
+// f, k: the ring's vertical factor and subdivision (model 907 tells the
+// printer the pitch of its passes).
+static int SendGraphicsSetUp(uint32_t x, uint32_t y, int f, int k) {
   int model = sJob.model;
   uint32_t base = IsFineBase(model) ? 2880 : 1440;
   Command c;
@@ -221,7 +245,8 @@ static int SendGraphicsSetUp(uint32_t x, uint32_t y) {
   if (sJob.current) {
     c.Bytes({ESC, '(', 'D', 4, 0});
     c.U16(base);
-    c.Bytes({(int)(base / y), (int)(base / x)});
+    uint32_t passY = sJob.model == 907 ? y / (uint32_t)f : y, passX = sJob.model == 907 ? x / (uint32_t)k : x;
+    c.Bytes({(int)(base / (passY ? passY : y)), (int)(base / (passX ? passX : x))});
   }
   return SendFamilyBytes(OUTPUT_TO_PORT, c.bytes, c.length);
 }
@@ -259,15 +284,90 @@ static int SendVerticalMove(char letter, uint32_t rows, uint32_t flags) {
   return SendFamilyBytes(flags, c.bytes, c.length);
 }
 
-// The rows of a job on the older models and on model 907 go through a ring
-// of rows per plane that prints each pass's rows interleaved: 1 when this
-// job needs it.
-static int NeedsSoftwareInterleave(int model, uint32_t x, uint32_t y) {
-  int limit = model == 907 ? 96 : 64;
-  int n = gRtlFileOnly || (IsCurrent(model) && model != 907) ? 1 : limit;
-  if (!IsCurrent(model) && y < x) n = limit;
-  if ((IsCurrent(model) && model != 907) || (model == 908 && y >= x)) n = 1;
-  return n > 1;
+// The interleave of a job: ring size n (1 without the software interleave),
+// horizontal subdivision k and the blank rows that fill the ring first.
+struct Interleave {
+  int n, k, f, prefill;
+};
+static Interleave PlanInterleave(int model, uint32_t x, uint32_t y) {
+  Interleave plan = {1, 1, (int)(y / 180), 0};
+  int current = IsCurrent(model), limit = model == 907 ? 96 : 64;
+  int n = gRtlFileOnly || (current && model != 907) ? 1 : limit;
+  if (!current && y < x) n = limit;
+  if ((current && model != 907) || (model == 908 && y >= x)) n = 1;
+  if (n > limit) n = limit;
+  if (y == 180 && n > 24) n = 24;
+  uint32_t widest = model == 907 && x > 1440 ? 720 : 360;
+  plan.k = current && model != 907 ? 1 : (int)(x / (x < widest ? x : widest));
+  if (plan.k > 1 && n > 1) {
+    n = (n + 15) / 16 * 16 / plan.k;
+    if (n % 2 == 0) n--;
+    n *= plan.k;
+    plan.prefill = (plan.k * plan.f - 1) * (n >> (plan.k / 2)) - (plan.f - 1);
+  }
+  if (n < 1) n = 1;
+  if (n > 1) n *= plan.f;
+  plan.n = n;
+  if (n == 1) plan.k = 1;
+  return plan;
+}
+
+static void FreeRings() {
+  free(sRingBlock);
+  sRingBlock = nullptr;
+  sRings.clear();
+  sJob.ringSize = 1;
+}
+
+static uint8_t* Entry(MarloRing& ring, int index) { return ring.rows + (size_t)index * sRingEntryBytes; }
+
+static int QueueRingRow(int plane, const uint8_t* data, int32_t length, int32_t plainLength, int32_t lead,
+                        int32_t stride, uint32_t flags, int compressed, int flush);
+
+// The rings of every plane in one block; the ring shrinks by 16 rows while
+// the block does not fit, and without memory the rows go uninterleaved.
+// Each ring starts with its blank pre-fill rows.
+static void CreateRings(Interleave plan, int32_t width, int32_t firstWidth) {
+  int planes = gPlaneCount > 0 && gPlaneCount <= 8 ? gPlaneCount : 4;
+  uint32_t b = (uint32_t)(width + 7) / 8, first = (uint32_t)(firstWidth + 7) / 8;
+  uint32_t bytes = (b > first ? b : first);
+  sRingEntryBytes = bytes + (bytes + 127) / 128 + 8;
+  int n = plan.n;
+  while (n > 1) {
+    size_t perPlane = (size_t)(n + 1) * (sRingEntryBytes + 3 * sizeof(uint32_t));
+    sRingBlock = (uint8_t*)calloc((size_t)planes, perPlane);
+    if (sRingBlock) break;
+    n -= 16;
+  }
+  if (n <= 1) {
+    FreeRings();
+    return;
+  }
+  sJob.ringSize = n;
+  sRings.assign((size_t)planes, MarloRing{});
+  uint8_t* at = sRingBlock;
+  for (MarloRing& ring : sRings) {
+    ring.rowBytes = b;
+    ring.k = plan.k;
+    ring.f = plan.f > 0 ? plan.f : 1;
+    ring.r = n / ring.f;
+    // Each vertical phase starts at its own sub-position.
+    for (int i = 0; i < 16; i++) ring.phase[i] = i % ring.k;
+    ring.variableDots = (MarloModeFlags() & MARLO_VARIABLE_DOTS) != 0;
+    ring.rows = at;
+    at += (size_t)(n + 1) * sRingEntryBytes;
+    ring.passCount = (uint32_t*)at;
+    at += (size_t)(n + 1) * sizeof(uint32_t);
+    ring.sentMask = (uint32_t*)at;
+    at += (size_t)(n + 1) * sizeof(uint32_t);
+    ring.length = (uint32_t*)at;
+    at += (size_t)(n + 1) * sizeof(uint32_t);
+  }
+  std::vector<uint8_t> blank(b / 64 + 8 + 2 * b / 128 + 4);
+  int32_t blankLength = PackZeroRuns(blank.data(), (int32_t)b);
+  for (int plane = 0; plane < planes; plane++)
+    for (int i = 0; i < plan.prefill; i++)
+      QueueRingRow(plane, blank.data(), blankLength, (int32_t)b, 0, 1, 0x202, 1, 0);
 }
 
 int StartMarloJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, const uint32_t* resolution) {
@@ -298,7 +398,18 @@ int StartMarloJob(const int32_t* widths, const int32_t* heights, int32_t topOffs
   }
   uint32_t x = SnapResolution(resolution[0]), y = SnapResolution(resolution[1]);
   sJob.passUnit = x == 180 ? 20 : x == 360 ? 10 : 5;
-  if (NeedsSoftwareInterleave(model, x, y)) return RefuseFamilyWithoutDriver();
+  FreeRings();
+  Interleave plan = PlanInterleave(model, x, y);
+  int32_t ringWidth = widths[1], ringFirstWidth = width;
+  if (plan.n > 1) {
+    if (RandomDotPattern) srand((unsigned)GetTickCount());
+    if (Finish == 602 && !(gJobRecord.kind & JOB_LAYOUT_PAGE) && (MarloModeFlags() & MARLO_VARIABLE_DOTS))
+      ringWidth *= 2, ringFirstWidth *= 2;
+    CreateRings(plan, ringWidth, ringFirstWidth);
+  }
+  int ring = sJob.ringSize > 1;
+  if (!ring) plan.prefill = 0;
+  sJob.ringUnit = ring ? 20 : sJob.passUnit;
 
   if (model == 907) {
     static const uint8_t kExitPreamble[27] = {0, 0, 0, ESC, 1, '@', 'E', 'J', 'L', ' ', '1', '2', '8', '4',
@@ -306,14 +417,14 @@ int StartMarloJob(const int32_t* widths, const int32_t* heights, int32_t topOffs
     WriteOutputBytes(gOutputHandle, kExitPreamble, sizeof kExitPreamble, OUTPUT_TO_PORT | OUTPUT_NO_RTL_COPY);
   }
   SendRemoteBlock(borderless);
-  int failed = SendGraphicsSetUp(x, y);
+  int failed = SendGraphicsSetUp(x, y, ring ? plan.f : 1, ring ? plan.k : 1);
   int copy = RtlCopyWanted();
   if (!failed) {
-    int32_t portHeight = height + topOffset;
+    int32_t portHeight = height + topOffset + plan.prefill;
     if (model == 908) portHeight += x == 720 ? 482 : 241;
     int32_t portWidth = width;
     if (sJob.current && !IsJobPacket(model)) {
-      portHeight = 0; // the pre-fill rows alone: none without the ring
+      portHeight = plan.prefill; // the pre-fill rows alone
       portWidth += x < 720 ? 84 : x < 1440 ? 168 : x == 1440 ? 336 : 672;
     }
     failed = SendPageSize(portWidth, portHeight, x, y, OUTPUT_TO_PORT | (copy ? OUTPUT_NO_RTL_COPY : 0));
@@ -389,22 +500,215 @@ static int SendMarloRow(const uint8_t* data, int32_t length, int32_t plainLength
   return 1;
 }
 
-int QueueMarloRow(const uint8_t* data, int32_t length, int32_t plainLength, int32_t lead, int32_t stride,
-                  uint32_t flags, int plane, int compressed) {
-  // Without a ring every row goes at once; with a copy as a row of its own.
-  int copy = RtlCopyWanted() && (flags & (OUTPUT_TO_PORT | OUTPUT_TO_RTL_COPY)) && !(flags & OUTPUT_NO_RTL_COPY);
-  return SendMarloRow(data, length, plainLength, lead, stride, plane, flags, compressed, copy);
+// ---- the software interleave ----
+
+// The pixels of sub-position t of every group of k of a plain row of b
+// bytes (2-bit pixels with variable dots), first pixel in the highest bits:
+// each output byte is taken from a word of k source bytes (four for k above
+// 2), most significant byte first, bytes past the row counting as 0. Its
+// length.
+int32_t SelectMarloSubPosition(const uint8_t* row, uint32_t b, int k, int t, int variableDots, uint8_t* out) {
+  int wordBytes = k == 2 ? 2 : 4, bits = variableDots ? 2 : 1;
+  int pixels = wordBytes * 8 / bits, mask = (1 << bits) - 1;
+  int32_t n = 0;
+  for (uint32_t at = 0; at < b; at += (uint32_t)wordBytes) {
+    uint32_t word = 0;
+    for (int i = 0; i < wordBytes; i++) word = word << 8 | (at + (uint32_t)i < b ? row[at + (uint32_t)i] : 0u);
+    uint32_t byte = 0;
+    int taken = 0;
+    for (int p = t; p < pixels; p += k, taken++) byte = byte << bits | ((word >> ((pixels - 1 - p) * bits)) & (uint32_t)mask);
+    out[n++] = (uint8_t)(byte << (8 - taken * bits));
+  }
+  return n;
 }
 
-int EndMarloJob(int, int stop) {
+// Writes the pixels of this pass's sub-position of the stored row at index:
+// packed when that is shorter, else as literal runs in pieces of 256 bytes.
+static int ApplyMarloPassMask(HANDLE handle, const uint8_t* stored, uint32_t storedLength, int index, uint32_t flags,
+                       MarloRing* ring) {
+  int k = ring->k, phase = (int)(ring->advanced % ring->f);
+  uint8_t* plain = Entry(*ring, sJob.ringSize);
+  int32_t remaining = (int32_t)storedLength;
+  DecodeRasterRow(stored, plain, 2, (int32_t)ring->rowBytes, (int32_t)ring->rowBytes, &remaining, 1);
+  int t = ring->phase[phase < 16 ? phase : 15];
+  if (RandomDotPattern) {
+    t = rand() % k;
+    for (int tries = 0; tries < k && (ring->sentMask[index] >> t & 1); tries++) t = (t + 1) % k;
+    ring->sentMask[index] |= 1u << t;
+  }
+  // The pass's work rows, kept from pass to pass (the writer runs on one thread).
+  static std::vector<uint8_t> selected, packed;
+  if (selected.size() < ring->rowBytes / 2 + 8) selected.resize(ring->rowBytes / 2 + 8);
+  if (packed.size() < ring->rowBytes + 272) packed.resize(ring->rowBytes + 272);
+  int32_t n = SelectMarloSubPosition(plain, ring->rowBytes, k, t, ring->variableDots, selected.data());
+  PackBitsOutput out = {packed.data(), packed.data(), n, (int32_t)packed.size(), 0};
+  if (PackBitsEncodeRow(selected.data(), &out, 1) && out.used < n)
+    return !WriteOutputBytes(handle, packed.data(), (uint32_t)out.used, flags);
+  for (int32_t done = 0; done < n;) {
+    int32_t piece = n - done < 256 ? n - done : 256;
+    int32_t length = PackLiteralRuns(selected.data() + done, packed.data(), piece, 1, 1);
+    if (WriteOutputBytes(handle, packed.data(), (uint32_t)length, flags)) return 0;
+    done += piece;
+  }
+  return 1;
+}
+
+// One pass of a plane's ring: every f-th row from the read index (fewer at
+// the end of the job), then the paper moves on by the pass's advance.
+static int SendRingPass(int plane, int32_t lead, uint32_t flags) {
+  MarloRing& ring = sRings[(size_t)plane];
+  int n = sJob.ringSize, f = ring.f, k = ring.k, model = sJob.model;
+  int subdivided = k > 1;
+  int32_t m = ring.r;
+  int64_t g = subdivided ? ring.r >> (k / 2) : ring.advanced < f ? 1 : ring.r - f + 1;
+  if (ring.filled < (int64_t)f * (m - 1)) m = ring.filled > 0 ? (int32_t)((ring.filled + f - 1) / f) : 0;
+  int phase = (int)(ring.advanced % f);
+  HANDLE handle = (flags & OUTPUT_TO_PORT) ? gOutputHandle : 0;
+  int ok = 1;
+  Command c;
+  // The paper moves by the advance of the pass before (none before the first).
+  if (plane == 0 && !sJob.firstPass && ring.pendingMove > 0) {
+    c.Bytes({ESC, '(', 'v'});
+    if (sJob.current) c.Bytes({4, 0}), c.U32((uint32_t)ring.pendingMove);
+    else c.Bytes({2, 0}), c.U16((uint32_t)ring.pendingMove);
+    ring.pendingMove = 0;
+  }
+  if (m > 0) {
+    if (plane == 0) sJob.firstPass = 0;
+    const uint8_t* colour = kPlaneColours[plane < 8 ? plane : 0];
+    int density = colour[0], code = colour[1];
+    if (!sJob.current && subdivided) c.Bytes({ESC, '(', 'e', 2, 0, ring.phase[phase] == 0 ? 1 : 0, 1});
+    if (!sJob.current) {
+      if (density || model == 911) c.Bytes({ESC, '(', 'r', 2, 0, density, code});
+      else c.Bytes({ESC, 'r', code});
+    }
+    uint32_t dots = (uint32_t)(lead > 0 ? lead : 0) * 8;
+    if (model != 911) {
+      if (sJob.current) c.Bytes({ESC, '(', '$', 4, 0}), c.U32(dots);
+      else c.Bytes({ESC, '$'}), c.U16(dots);
+    }
+    // The bytes of each row in the pass: a sub-position's share when subdivided.
+    uint32_t rowBytes = subdivided ? (ring.rowBytes + (uint32_t)k - 1) / (uint32_t)k : ring.rowBytes;
+    int32_t blankLead = model == 911 && lead > 0 ? (subdivided ? (lead + k - 1) / k : lead) : 0;
+    if (sJob.current) {
+      c.Bytes({ESC, 'i', code + (density ? 0x10 : 0), 1, ring.variableDots ? 2 : 1});
+      c.U16(rowBytes);
+      c.U16((uint32_t)m);
+    } else {
+      c.Bytes({ESC, '.', 1, sJob.ringUnit, sJob.passUnit, m});
+      c.U16((rowBytes + (uint32_t)blankLead) * 8);
+    }
+  }
+  if (c.length && WriteOutputBytes(handle, c.bytes, c.length, flags)) ok = 0;
+  uint8_t blank[2];
+  int32_t index = ring.readIndex;
+  for (int32_t j = 0; j < m && ok; j++) {
+    uint8_t* stored = Entry(ring, index);
+    if (model == 911 && lead > 0) {
+      int32_t count = subdivided ? (lead + k - 1) / k : lead;
+      for (int32_t done = 0; done < count && ok; done += 128) {
+        int32_t bytes = PackZeroRuns(blank, count - done < 128 ? count - done : 128);
+        if (WriteOutputBytes(handle, blank, (uint32_t)bytes, flags)) ok = 0;
+      }
+    }
+    if (subdivided) {
+      // A row printed in every sub-position prints blank from now on.
+      if (ring.passCount[index] >= (uint32_t)k) ring.length[index] = (uint32_t)PackZeroRuns(stored, (int32_t)ring.rowBytes);
+      if (ok && !ApplyMarloPassMask(handle, stored, ring.length[index], index, flags, &ring)) ok = 0;
+      ring.passCount[index]++;
+    } else {
+      if (ok && WriteOutputBytes(handle, stored, ring.length[index], flags)) ok = 0;
+      // Rows past the advance come under this pass's nozzles again: printed once.
+      if (j >= g) ring.length[index] = (uint32_t)PackZeroRuns(stored, (int32_t)ring.rowBytes);
+    }
+    index += f;
+    if (index >= n) index -= n;
+  }
+  ring.filled -= g;
+  ring.advanced += g;
+  ring.readIndex = (int32_t)((ring.readIndex + g) % n);
+  if (subdivided) ring.phase[phase < 16 ? phase : 15] = (ring.phase[phase < 16 ? phase : 15] + 1) % k;
+  if (plane == 0) ring.pendingMove += g;
+  return ok;
+}
+
+// Stores a row in the plane's ring (packed as literal runs unless it comes
+// packed) and sends the passes it completes; flush sends one pass only.
+static int QueueRingRow(int plane, const uint8_t* data, int32_t length, int32_t plainLength, int32_t lead,
+                        int32_t stride, uint32_t flags, int compressed, int flush) {
+  MarloRing& ring = sRings[(size_t)plane];
+  int n = sJob.ringSize;
+  if (flush) return SendRingPass(plane, lead, flags);
+  uint8_t* slot = Entry(ring, ring.writeIndex);
+  uint32_t capacity = sRingEntryBytes;
+  if (compressed && (uint32_t)length <= capacity && plainLength == (int32_t)ring.rowBytes) {
+    memcpy(slot, data, (size_t)length);
+    ring.length[ring.writeIndex] = (uint32_t)length;
+  } else {
+    // Every stored row is b bytes: a shorter one gains blank bytes, a packed
+    // one longer than its literal runs is stored as those.
+    uint8_t* plain = Entry(ring, n); // the scratch row
+    memset(plain, 0, ring.rowBytes);
+    int32_t count = plainLength < (int32_t)ring.rowBytes ? plainLength : (int32_t)ring.rowBytes;
+    if (compressed) {
+      int32_t remaining = length;
+      DecodeRasterRow(data, plain, 2, count, (int32_t)ring.rowBytes, &remaining, 1);
+    } else {
+      for (int32_t i = 0; i < count; i++) plain[(size_t)i] = data[(size_t)i * stride];
+    }
+    ring.length[ring.writeIndex] = (uint32_t)PackLiteralRuns(plain, slot, (int32_t)ring.rowBytes, 1, 1);
+  }
+  ring.passCount[ring.writeIndex] = 0;
+  ring.sentMask[ring.writeIndex] = 0;
+  ring.writeIndex = (ring.writeIndex + 1) % n;
+  ring.queued++;
+  ring.filled++;
+  int ok = 1;
+  while (ring.filled >= n && ok) ok = SendRingPass(plane, lead, flags | OUTPUT_NO_RTL_COPY);
+  return ok;
+}
+
+int QueueMarloRow(const uint8_t* data, int32_t length, int32_t plainLength, int32_t lead, int32_t stride,
+                  uint32_t flags, int plane, int compressed) {
+  int copy = RtlCopyWanted() && (flags & (OUTPUT_TO_PORT | OUTPUT_TO_RTL_COPY)) && !(flags & OUTPUT_NO_RTL_COPY);
+  int ring = sJob.ringSize > 1 && plane >= 0 && plane < (int)sRings.size();
+  // Without a ring every row goes at once; with a copy as a row of its own.
+  // Rows for the separation files alone go by themselves too.
+  if (!ring || !(flags & OUTPUT_TO_PORT))
+    return SendMarloRow(data, length, plainLength, lead, stride, plane, flags, compressed, copy);
+  if (copy && !SendMarloRow(data, length, plainLength, lead, stride, plane, OUTPUT_TO_RTL_COPY, compressed, 1))
+    return 0;
+  return QueueRingRow(plane, data, length, plainLength, lead, stride, flags | (copy ? OUTPUT_NO_RTL_COPY : 0),
+                      compressed, 0);
+}
+
+// The end of an interleaved job: every plane filled with blank rows to
+// plane 0's count, then passes until the paper has moved past every row.
+static void PadRings() {
+  if (sJob.ringSize <= 1 || sRings.empty()) return;
+  uint32_t b = sRings[0].rowBytes;
+  std::vector<uint8_t> blank(2 * (b / 128 + 2));
+  int32_t blankLength = PackZeroRuns(blank.data(), (int32_t)b);
+  int32_t lead = gOutputLeftOffsetPx > 0 ? (gOutputLeftOffsetPx + 7) / 8 : 0;
+  int ok = 1;
+  for (size_t plane = 1; plane < sRings.size() && ok; plane++)
+    while (sRings[plane].queued < sRings[0].queued && ok)
+      ok = QueueRingRow((int)plane, blank.data(), blankLength, (int32_t)b, lead, 1, 0x202, 1, 0);
+  while (ok && sRings[0].advanced < sRings[0].queued)
+    for (size_t plane = 0; plane < sRings.size() && ok; plane++)
+      ok = QueueRingRow((int)plane, nullptr, 0, 0, lead, 1, 0x202 | OUTPUT_NO_RTL_COPY, 1, 1);
+}
+
+int EndMarloJob(int status, int stop) {
   int model = sJob.model, jobPacket = IsJobPacket(model);
+  if (status == 0) PadRings();
   if (stop && jobPacket) {
     Command cancel;
     cancel.Bytes({ESC, '@', ESC, '(', 'R', 8, 0, 0});
     cancel.Text("REMOTE1");
     cancel.Packet("AC", {0, 0x41});
     cancel.Bytes({ESC, 0, 0, 0});
-    if (SendFamilyBytes(OUTPUT_TO_PORT, cancel.bytes, cancel.length)) return 1;
+    if (SendFamilyBytes(OUTPUT_TO_PORT, cancel.bytes, cancel.length)) return FreeRings(), 1;
   }
   Command c;
   if (IsIn(model, {912, 913, 917})) c.Bytes({ESC, '+', 'H', '\n', '\n', '\n', '\n', '\n'});
@@ -416,5 +720,7 @@ int EndMarloJob(int, int stop) {
     c.Packet("JE", {0});
     c.Bytes({ESC, 0, 0, 0});
   }
-  return SendFamilyBytes(OUTPUT_TO_PORT, c.bytes, c.length);
+  int failed = SendFamilyBytes(OUTPUT_TO_PORT, c.bytes, c.length);
+  FreeRings();
+  return failed;
 }

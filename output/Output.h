@@ -211,6 +211,10 @@ int WriteMimakiRow(const uint8_t* data, int32_t length, int32_t plainLength, int
 // the header m - 1 when headers are wanted. Both return the bytes written.
 int PackZeroRuns(uint8_t* out, int32_t count);
 int PackLiteralRuns(const uint8_t* source, uint8_t* destination, int32_t length, int32_t stride, int headers);
+// The pixels of sub-position t of every group of k of a plain row of b
+// bytes (2-bit pixels with variable dots) packed into bytes, as a pass of
+// the Marlo software interleave prints them: the bytes written.
+int32_t SelectMarloSubPosition(const uint8_t* row, uint32_t b, int k, int t, int variableDots, uint8_t* out);
 
 // One row of a band to the printer: reorders the planes into ink order,
 // packs and sends each plane row. 1 on success, 0 when a write failed.

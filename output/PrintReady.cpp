@@ -222,6 +222,22 @@ static const uint8_t* WindowAt(ScanWindow* w, uint64_t offset, uint32_t want, in
   return w->bytes + (offset - w->start);
 }
 
+// Starts a scan of the whole file through the window.
+static ScanWindow* OpenScanWindow(ByteSource* file) {
+  static ScanWindow window; // the scans run on the job thread only
+  window.file = file;
+  window.start = 0;
+  window.length = 0;
+  return &window;
+}
+
+// The bytes of text before the next escape (all of them when there is none).
+static uint64_t BytesBeforeEscape(const uint8_t* p, int32_t have) {
+  int32_t left = have;
+  const uint8_t* e = FindNextEscape(p, &left);
+  return e ? (uint64_t)(e - p) : (uint64_t)have;
+}
+
 // The number after a PJL keyword: blanks and separators skipped.
 static double PjlNumber(const char* text) {
   while (*text == ' ' || *text == '=' || *text == ':' || *text == '\t') text++;
@@ -276,10 +292,7 @@ int ScanPjlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint
                       uint32_t* width, uint32_t* height) {
   // A printer stream starts with an escape sequence or a PJL line.
   if (bytes < 4 || (buffer[0] != ESC && memcmp(buffer, "@PJL", 4) != 0)) return 0;
-  static ScanWindow window; // the scan runs on the job thread only
-  window.file = file;
-  window.start = 0;
-  window.length = 0;
+  ScanWindow& window = *OpenScanWindow(file);
   PjlFacts f = {};
   f.method = -1;
   int32_t s = -1, t = -1, u = 0, configPlanes = 0, firstRow = -1, mode = -1, firstMode = 0;
@@ -314,12 +327,13 @@ int ScanPjlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint
     }
     if (*p != ESC) {
       // Text between the commands (HP-GL/2 set-up): on to the next escape.
-      int32_t left = have;
-      const uint8_t* e = FindNextEscape(p, &left);
-      offset += e ? (uint64_t)(e - p) : (uint64_t)have;
+      offset += BytesBeforeEscape(p, have);
       continue;
     }
     if (have < 3) break;
+    // ESC "(" and a capital letter is a Marlo or Mimaki command (PCL's
+    // ESC "(" takes digits or a lower-case letter): not an RTL stream.
+    if (!rasterCommands && p[1] == '(' && p[2] >= 'A' && p[2] <= 'Z') return 0;
     int raw = mode == 4;
     int32_t length = MeasureCommand(p, have, raw);
     if (length < 0 && (uint32_t)have < sizeof window.bytes && offset + (uint64_t)have < size) {
@@ -442,6 +456,21 @@ static int ReadChunkFrom(BandBuffer* band, const uint8_t* restart, uint8_t** buf
   return band->available > 0 && (uint32_t)band->available > kept;
 }
 
+// The chunk ended inside a row: the next chunk from the row's restart
+// point. True when it brought new bytes (the row is read again, its area
+// cleared); at the end of the data false, the end marked and the row blank
+// unless keepRow (a row complete as far as the file goes).
+static bool ReadRowAgain(BandBuffer* band, const uint8_t* restart, uint8_t** buffers, bool keepRow) {
+  bool more = ReadChunkFrom(band, restart, buffers) != 0;
+  if (!more && keepRow) return false;
+  if (!more) {
+    band->flags |= BAND_END_OF_DATA;
+    band->available = 0;
+  }
+  memset(gReadyRowArea.data(), 0, gReadyRowArea.size());
+  return more;
+}
+
 // Rows in modes 0, 1, 2 and the mode-4 raw block are read; delta rows (3),
 // mode 9 and the others would print as garbage, so the job stops.
 static bool IsReadMode(int mode) { return (mode >= 0 && mode <= 2) || mode == 4; }
@@ -449,6 +478,40 @@ static bool IsReadMode(int mode) { return (mode >= 0 && mode <= 2) || mode == 4;
 static int RefuseMode() {
   ReportJobError(IDS_READY_COMPRESSION, READER_CAPTION_OPENING_FILE, 0, 0);
   return 0;
+}
+
+// How a display run widens the plane rows: the options of ExpandPackedPixels.
+struct DisplayWidening {
+  int smooth, remapDots, display, nibbles;
+};
+
+// Hands the row read on: the channels point at the plane rows after the
+// skip (in a display run at the rows widened to one byte per pixel, planes
+// interleaved, after skipPixels), the cursor and the row count move on and
+// the channels go back from the file's ink order into the plane order.
+static void HandOnReadRow(BandBuffer* band, PlaneRow* row, uint32_t rowBytes, int n, uint32_t skip,
+                          uint32_t skipPixels, const DisplayWidening* widening, const uint8_t* p, int32_t left) {
+  uint8_t* area = gReadyRowArea.data();
+  uint8_t* planeRow[8];
+  for (int i = 0; i < 8; i++) planeRow[i] = area + (size_t)(i < n ? i : 0) * rowBytes;
+  if (gDisplayMode) {
+    // At most eight display bytes for each packed byte, whatever the depth.
+    gReadyDisplayRow.assign((size_t)rowBytes * 8 * (size_t)n + 64, 0);
+    size_t offset = (size_t)skipPixels * (size_t)n;
+    if (offset > (size_t)rowBytes * 8 * (size_t)n) offset = (size_t)rowBytes * 8 * (size_t)n;
+    for (int i = 0; i < n; i++)
+      ExpandPackedPixels(planeRow[i], gReadyDisplayRow.data() + i, (int32_t)rowBytes, n, widening->smooth,
+                         widening->remapDots, widening->display, widening->nibbles);
+    for (int i = 0; i < 8; i++) row->channel[i] = i < n ? gReadyDisplayRow.data() + i + offset : nullptr;
+    row->step = (uint16_t)n;
+  } else {
+    for (int i = 0; i < 8; i++) row->channel[i] = i < 4 || i < n ? planeRow[i] + skip : nullptr;
+    row->step = 1;
+  }
+  band->cursor = (uint8_t*)p;
+  band->available = left;
+  band->firstLine++;
+  RestoreReadPlaneOrder(row, n);
 }
 
 int ReadRtlFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int planes, uint8_t** buffers) {
@@ -496,17 +559,11 @@ int ReadRtlFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int
     }
     if (length < 0) {
       // The chunk ends first: the row is read again after the next chunk.
-      if (!ReadChunkFrom(band, restart, buffers)) {
-        band->flags |= BAND_END_OF_DATA;
-        band->available = 0;
-        memset(area, 0, gReadyRowArea.size());
-        break;
-      }
+      if (!ReadRowAgain(band, restart, buffers, false)) break;
       restart = p = band->cursor;
       left = band->available;
       mode = startMode;
       plane = 0;
-      memset(area, 0, gReadyRowArea.size());
       continue;
     }
     p = e;
@@ -549,34 +606,399 @@ int ReadRtlFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int
       startMode = mode;
     }
   }
-  // Channel pointers: the plane rows (or their display rows) after the skip.
-  uint8_t* planeRow[8];
-  for (int i = 0; i < 8; i++) planeRow[i] = area + (size_t)(i < n ? i : 0) * rowBytes;
-  if (gDisplayMode) {
-    // At most eight display bytes for each packed byte, whatever the depth.
-    gReadyDisplayRow.assign((size_t)rowBytes * 8 * (size_t)n + 64, 0);
-    for (int i = 0; i < n; i++)
-      ExpandPackedPixels(planeRow[i], gReadyDisplayRow.data() + i, (int32_t)rowBytes, n,
-                         (h->readyFormat & JOBREADY_ROLAND_FILE) && (h->flags & JOBHDR_PRINTER_FORMAT_27), 0,
-                         w == 2 && GetDotSizeBits(0) == 1, w == 4);
-    for (int i = 0; i < 8; i++)
-      row->channel[i] = i < n ? gReadyDisplayRow.data() + i + (size_t)skip * 8 / (size_t)w * (size_t)n : nullptr;
-    row->step = (uint16_t)n;
-  } else {
-    for (int i = 0; i < 8; i++) row->channel[i] = i < 4 || i < n ? planeRow[i] + skip : nullptr;
-    row->step = 1;
-  }
-  band->cursor = (uint8_t*)p;
-  band->available = left;
-  band->firstLine++;
-  RestoreReadPlaneOrder(row, n);
+  int smooth = (h->readyFormat & JOBREADY_ROLAND_FILE) && (h->flags & JOBHDR_PRINTER_FORMAT_27);
+  DisplayWidening widening = {smooth, 0, w == 2 && GetDotSizeBits(0) == 1, w == 4};
+  HandOnReadRow(band, row, rowBytes, n, skip, (uint32_t)((uint64_t)skip * 8 / (uint32_t)w), &widening, p, left);
   h->readyFormat = (h->readyFormat & ~JOBREADY_MODE_MASK) | ((uint32_t)(mode & 7) << JOBREADY_MODE_SHIFT);
   return 1;
 }
 
 // ---- Marlo and Mimaki streams ----
 
-// Not read yet: no Marlo or Mimaki stream is recognised as printer-ready.
-int ScanRtlFileHeader(ByteSource*, JobHeader*, uint8_t*, uint32_t, int*, uint32_t*, uint32_t*) { return 0; }
-int ScanMarloFileHeader(ByteSource*, JobHeader*, uint8_t*, uint32_t, int*, uint32_t*, uint32_t*) { return 0; }
-int ReadMarloFileBand(BandBuffer*, PlaneRow*, int32_t, int, uint8_t**) { return 0; }
+// One binary command of the Marlo and Mimaki raster language, read from the
+// ESC on: what it is, its bytes before any row data, and for rows what the
+// data hold. All numbers are little-endian.
+enum MarloCommandKind {
+  MARLO_OTHER,    // passed over
+  MARLO_GRAPHICS, // ESC "(G": graphics mode
+  MARLO_UNITS,    // ESC "(U": units and base
+  MARLO_MOVE,     // ESC "(v": relative vertical move, a new row
+  MARLO_PAGE,     // ESC "(S": page width and length
+  MARLO_COLOUR,   // ESC "r" or ESC "(r": the plane of the next older-form rows
+  MARLO_REMOTE,   // ESC "(R": remote packets follow
+  MARLO_ROW,      // ESC "." (older form) or ESC "i" (newer form): raster rows
+};
+
+struct MarloCommand {
+  int kind;
+  uint32_t length;        // bytes of the command before its row data
+  const uint8_t* params;  // parameters of an ESC "(" command
+  uint32_t paramBytes;    // their count
+  int colour;             // colour code (+ 0x10 for density 1) of MARLO_COLOUR and a newer-form row; -1 older form
+  int packed;             // row data in PackBits runs
+  int twoBitDots;         // newer-form row of 2-bit dots
+  uint32_t bytesPerRow;   // newer form: its field; older form: (dots + 7) / 8
+  uint32_t rows;          // raster lines the command carries
+  uint32_t verticalUnit;  // older form: its vertical unit
+};
+
+static uint32_t Le16(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
+static uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
+
+// Reads the command at p (an ESC) from the bytes there; the bytes it needs
+// to be read whole (at least 2), more than have when it runs past them.
+// doubleDots: the job header's double-width flag with vertical unit 5
+// (older-form rows then count twice their dots).
+static uint32_t ReadMarloCommand(const uint8_t* p, uint32_t have, int doubleDots, MarloCommand* c) {
+  memset(c, 0, sizeof *c);
+  c->kind = MARLO_OTHER;
+  c->colour = -1;
+  c->length = 2;
+  if (have < 2) return 2;
+  switch (p[1]) {
+  case '(': {
+    if (have < 5) return 5;
+    c->paramBytes = Le16(p + 3);
+    c->length = 5 + c->paramBytes;
+    c->params = p + 5;
+    switch (p[2]) {
+    case 'G': c->kind = MARLO_GRAPHICS; break;
+    case 'U': c->kind = MARLO_UNITS; break;
+    case 'v': c->kind = MARLO_MOVE; break;
+    case 'S': c->kind = MARLO_PAGE; break;
+    case 'R': c->kind = MARLO_REMOTE; break;
+    case 'r':
+      if (c->paramBytes >= 2 && have >= 7) {
+        c->kind = MARLO_COLOUR;
+        c->colour = p[6] + (p[5] == 1 ? 0x10 : 0);
+      }
+      break;
+    }
+    // A command passed over needs its bytes only to be skipped.
+    return c->kind == MARLO_OTHER && c->paramBytes > 16 ? 5 : c->length;
+  }
+  case 'r':
+    c->length = 3;
+    if (have >= 3) c->kind = MARLO_COLOUR, c->colour = p[2];
+    return 3;
+  case 'U': c->length = 3; return 3;
+  case '$': c->length = 4; return 4;
+  case '.':
+    // ESC "." compressed, vertical unit, horizontal unit, rows, dots.
+    c->length = 8;
+    if (have < 8) return 8;
+    c->kind = MARLO_ROW;
+    c->packed = p[2] != 0;
+    c->verticalUnit = p[3];
+    c->rows = p[5];
+    c->bytesPerRow = (Le16(p + 6) * (doubleDots && p[3] == 5 ? 2 : 1) + 7) / 8;
+    return 8;
+  case 'i':
+    // ESC "i" colour, compressed, bits per dot, bytes per row, rows.
+    c->length = 9;
+    if (have < 9) return 9;
+    c->kind = MARLO_ROW;
+    c->colour = p[2];
+    c->packed = p[3] != 0;
+    c->twoBitDots = p[4] == 2;
+    c->bytesPerRow = Le16(p + 5);
+    c->rows = Le16(p + 7);
+    return 9;
+  default: return 2;
+  }
+}
+
+// The remote packets after ESC "(R" (two letters, a 16-bit parameter
+// length, the parameters) up to the next ESC: their bytes, or the bytes
+// needed (more than have) when a packet runs past them. A byte pair that is
+// no packet ends the remote mode: *ended is set.
+static uint32_t MeasureRemotePackets(const uint8_t* p, uint32_t have, uint32_t* needed, int* ended) {
+  uint32_t at = 0;
+  *needed = 0;
+  *ended = 0;
+  while (at < have && p[at] != ESC) {
+    if (have - at < 4) {
+      *needed = at + 4;
+      return at;
+    }
+    if (p[at] < 'A' || p[at] > 'Z' || p[at + 1] < 'A' || p[at + 1] > 'Z') {
+      *ended = 1;
+      return at;
+    }
+    uint32_t length = 4 + Le16(p + at + 2);
+    if (have - at < length) {
+      *needed = at + length;
+      return at;
+    }
+    at += length;
+  }
+  if (at >= have) *needed = at + 1; // the packets may go on
+  return at;
+}
+
+// The bytes of packed (PackBits) or plain row data giving count bytes, from
+// offset in the file; UINT64_MAX when the file ends first.
+static uint64_t SkipRowData(ScanWindow* w, uint64_t offset, uint64_t count, int packed) {
+  if (!packed) return offset + count <= w->file->size ? offset + count : UINT64_MAX;
+  uint64_t out = 0;
+  while (out < count) {
+    int32_t have;
+    const uint8_t* p = WindowAt(w, offset, 2, &have);
+    if (have < 1) return UINT64_MAX;
+    uint8_t c = *p;
+    if (c < 128) out += (uint64_t)c + 1, offset += (uint64_t)c + 2;
+    else if (c == 128) offset++;
+    else out += 257u - c, offset += 2;
+  }
+  return offset <= w->file->size ? offset : UINT64_MAX;
+}
+
+// The resolution of an ESC "(U" with five parameter bytes (page unit,
+// vertical unit, horizontal unit, base): 0 when the base or a unit is not
+// one the printers use.
+static int UnitResolution(uint32_t base, uint32_t unit, int mimaki) {
+  if (!unit || base % unit) return 0;
+  uint32_t dpi = base / unit;
+  if (dpi == 180 || dpi == 360 || dpi == 720 || dpi == 1440 || dpi == 2880) return (int)dpi;
+  return mimaki && dpi == 540 ? 540 : 0;
+}
+
+// The scan of the raster commands from offset `from`: graphics mode, units,
+// then the rows, each row of planes counted once (a new row starts at a
+// vertical move or when a plane comes again).
+static int ScanEscapeRaster(ByteSource* file, JobHeader* header, uint64_t from, int mimaki, int* planes,
+                            uint32_t* width, uint32_t* height) {
+  ScanWindow& window = *OpenScanWindow(file);
+  // Mimaki streams enter graphics mode with their head block.
+  int graphics = mimaki, remote = 0, twoBit = 0, unit5 = 0, selected = 0, lastPlane = -1, highest = -1;
+  int xDpi = 0, yDpi = 0;
+  int64_t pageWidth = -1, pageLength = -1; // of the last ESC "(S"
+  uint32_t rowBytes = 0;
+  uint64_t rows = 0, offset = from, size = file->size;
+  while (offset < size) {
+    int32_t have;
+    const uint8_t* p = WindowAt(&window, offset, 64, &have);
+    if (have <= 0) break;
+    if (remote) {
+      uint32_t needed;
+      int ended;
+      uint32_t skip = MeasureRemotePackets(p, (uint32_t)have, &needed, &ended);
+      if (!skip && needed > (uint32_t)have) {
+        p = WindowAt(&window, offset, needed, &have);
+        skip = MeasureRemotePackets(p, (uint32_t)have, &needed, &ended);
+        if (!skip && needed > (uint32_t)have) break; // cut inside the remote block
+      }
+      // The packets go on past the bytes at hand, or end at an ESC.
+      remote = !ended && needed;
+      offset += skip;
+      continue;
+    }
+    if (*p != ESC) {
+      offset += BytesBeforeEscape(p, have);
+      continue;
+    }
+    MarloCommand c;
+    uint32_t needed = ReadMarloCommand(p, (uint32_t)have, 0, &c);
+    if (needed > (uint32_t)have) {
+      p = WindowAt(&window, offset, needed, &have);
+      needed = ReadMarloCommand(p, (uint32_t)have, 0, &c);
+      if (needed > (uint32_t)have) break; // cut inside a command
+    }
+    switch (c.kind) {
+    case MARLO_GRAPHICS: graphics = 1; break;
+    case MARLO_REMOTE: remote = 1; break;
+    case MARLO_MOVE: lastPlane = -1; break;
+    case MARLO_PAGE:
+      if (c.paramBytes == 8) pageWidth = Le32(c.params), pageLength = Le32(c.params + 4);
+      break;
+    case MARLO_COLOUR: selected = MarloColourToPlane(c.colour); break;
+    case MARLO_UNITS:
+      if (c.paramBytes == 1 && !mimaki) {
+        uint32_t unit = c.params[0];
+        if (unit != 20 && unit != 10 && unit != 5) return 0;
+        xDpi = yDpi = (int)(3600 / unit);
+        unit5 = unit == 5;
+      } else if (c.paramBytes == 5) {
+        uint32_t base = Le16(c.params + 3);
+        if (mimaki ? base != 8640 : base != 1440 && base != 2880) return 0;
+        yDpi = UnitResolution(base, c.params[1], mimaki);
+        xDpi = UnitResolution(base, c.params[2], mimaki);
+        if (!xDpi || !yDpi) return 0;
+      } else {
+        return 0;
+      }
+      break;
+    case MARLO_ROW: {
+      // Rows before the set-up are not this language's.
+      if (!graphics || !xDpi) return 0;
+      int plane = c.colour >= 0 ? MarloColourToPlane(c.colour) : selected;
+      if (plane <= lastPlane || lastPlane < 0) rows++;
+      lastPlane = plane;
+      if (plane > highest) highest = plane;
+      if (!rowBytes) {
+        rowBytes = c.bytesPerRow;
+        twoBit = c.twoBitDots;
+      }
+      uint64_t end = SkipRowData(&window, offset + c.length, (uint64_t)c.bytesPerRow * c.rows, c.packed);
+      if (end == UINT64_MAX) {
+        offset = size; // a row cut off by the end of the file still counts
+        continue;
+      }
+      offset = end;
+      continue;
+    }
+    }
+    offset += c.length;
+  }
+  if (!graphics || !xDpi || !rowBytes || !rows) return 0;
+  uint64_t pixels = (uint64_t)rowBytes * 8 / (twoBit ? 2 : 1);
+  if (pixels > kMostPixels) return 0;
+  // The rows give the width in whole bytes; the page format command of the
+  // newer models gives it to the pixel: the image's own width in an RTL
+  // copy, or (with no page length) the port's page, which is wider by the
+  // head's travel.
+  if (pageWidth > 0 && yDpi >= xDpi) {
+    int64_t travel = xDpi < 720 ? 84 : xDpi < 1440 ? 168 : xDpi == 1440 ? 336 : 672;
+    int64_t w = pageLength == 0 ? pageWidth - travel : pageWidth;
+    if (w > 0 && ((uint64_t)w * (twoBit ? 2 : 1) + 7) / 8 == rowBytes) pixels = (uint64_t)w;
+  }
+  header->readyFormat = mimaki ? JOBREADY_MIMAKI_DATA : 0; // the reader starts at the file start
+  if (twoBit) {
+    header->flags |= JOBHDR_TWO_BIT_DOTS;
+    header->readyFormat |= JOBREADY_MARLO_DOTS;
+  }
+  if (unit5) header->readyFormat |= JOBREADY_UNIT_5;
+  header->xResolution = xDpi;
+  header->yResolution = yDpi;
+  header->flags |= JOBHDR_STATES_RESOLUTION;
+  *planes = highest + 1 < 4 ? 4 : highest + 1 > 8 ? 8 : highest + 1;
+  *width = (uint32_t)pixels;
+  *height = rows > 0x7FFFFFFF ? 0x7FFFFFFF : (uint32_t)rows;
+  return 1;
+}
+
+int ScanRtlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint32_t bytes, int* planes,
+                      uint32_t* width, uint32_t* height) {
+  // The stream starts with its reset (ESC "@") or another command.
+  if (bytes < 2 || buffer[0] != ESC) return 0;
+  return ScanEscapeRaster(file, header, 0, 0, planes, width, height);
+}
+
+int ScanMarloFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint32_t bytes, int* planes,
+                        uint32_t* width, uint32_t* height) {
+  if (bytes <= 30 || buffer[0] != ESC || buffer[1] != '@') return 0;
+  // The "MP" head block: the head byte, the direction switch, 0xFF, the
+  // second switch and five bytes 0xFF.
+  for (uint32_t at = 2; at < 22 && at + 11 <= bytes; at++) {
+    const uint8_t* b = buffer + at;
+    int head = b[2];
+    bool heads = head == 1 || head == 2 || head == 3 || head == 4 || head == 6 || head == 8 || head == 12 ||
+                 head == 16 || head == 32;
+    if (b[0] == 'M' && b[1] == 'P' && heads && b[3] <= 1 && b[5] <= 1)
+      return ScanEscapeRaster(file, header, at + 11, 1, planes, width, height);
+  }
+  return 0;
+}
+
+// The most bytes one raster command may give: more is damage.
+enum { kLongestMarloRow = 64 << 20 };
+
+int ReadMarloFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int planes, uint8_t** buffers) {
+  JobHeader* h = &gJobHeader;
+  int twoBit = (h->flags & JOBHDR_TWO_BIT_DOTS) != 0, doubleWidth = (h->flags & JOBHDR_PRINTER_FORMAT_27) != 0;
+  uint64_t pixels = gJobRecord.pixelWidth;
+  uint32_t rowBytes = (uint32_t)(((twoBit ? 2 * pixels : pixels) + 7) / 8);
+  // The crop in dots of the file, then in its bytes.
+  uint64_t cropDots = leftSkipPixels > 0 ? (uint64_t)leftSkipPixels << (doubleWidth + twoBit) : 0;
+  uint32_t skip = cropDots / 8 < rowBytes ? (uint32_t)(cropDots / 8) : rowBytes;
+  int filePlanes = planes < 1 ? 1 : planes > 8 ? 8 : planes;
+  int n = gPlaneCount > filePlanes ? gPlaneCount : filePlanes;
+  if (n > 8) n = 8;
+  gReadyRowArea.assign((size_t)rowBytes * 8 + 1, 0);
+  uint8_t* area = gReadyRowArea.data();
+  int doubleDots = doubleWidth && (h->readyFormat & JOBREADY_UNIT_5);
+  int selected = 0, lastPlane = -1, remote = 0;
+  const uint8_t* restart = band->cursor;
+  const uint8_t* p = band->cursor;
+  int32_t left = band->available > 0 ? band->available : 0;
+  bool complete = false;
+  while (!complete) {
+    uint32_t needed = 0;
+    bool betweenCommands = false; // the bytes at hand end before the next command
+    MarloCommand c = {};
+    if (remote) {
+      int ended;
+      uint32_t skipped = MeasureRemotePackets(p, (uint32_t)left, &needed, &ended);
+      p += skipped, left -= (int32_t)skipped;
+      remote = !ended && needed;
+      if (!remote) continue;
+      needed -= skipped; // the rest of a packet cut by the chunk's end
+    } else {
+      int32_t before = left;
+      const uint8_t* e = FindNextEscape(p, &left);
+      if (!e) {
+        p += before; // text between the commands is done with
+        if (lastPlane < 0) restart = p;
+        needed = 1;
+        betweenCommands = true;
+      } else {
+        p = e;
+        needed = ReadMarloCommand(e, (uint32_t)left, doubleDots, &c);
+        if (c.kind != MARLO_ROW && c.length > needed) needed = c.length;
+      }
+    }
+    uint64_t count = 0;
+    int32_t remaining = 0;
+    int plane = c.colour >= 0 ? MarloColourToPlane(c.colour) : selected;
+    if (needed <= (uint32_t)left && c.kind == MARLO_ROW) {
+      count = (uint64_t)c.bytesPerRow * c.rows;
+      if (count > kLongestMarloRow) return 0;
+      // A plane read already in this row starts the next row.
+      if (lastPlane >= 0 && plane <= lastPlane) break;
+      remaining = left - (int32_t)c.length;
+      int32_t before = remaining;
+      uint8_t* out = plane < filePlanes ? area + (size_t)plane * rowBytes : area;
+      int32_t size = plane < filePlanes ? (int32_t)rowBytes : 0;
+      if (!DecodeRasterRow(p + c.length, out, c.packed ? 2 : 0, (int32_t)count, size, &remaining, 1))
+        needed = (uint32_t)left + 1; // the row's data run past the chunk
+      else
+        needed = c.length + (uint32_t)(before - remaining);
+    }
+    if (needed > (uint32_t)left) {
+      // The chunk ends first: the row is read again after the next chunk.
+      // The last row of the file may lack its last planes; a row cut inside
+      // a command reads blank.
+      if (!ReadRowAgain(band, restart, buffers, betweenCommands && lastPlane >= 0)) {
+        left = 0;
+        break;
+      }
+      restart = p = band->cursor;
+      left = band->available;
+      selected = 0, lastPlane = -1, remote = 0;
+      continue;
+    }
+    switch (c.kind) {
+    case MARLO_REMOTE: remote = 1; break;
+    case MARLO_COLOUR: selected = plane; break;
+    case MARLO_MOVE:
+      // A move ends a row begun; before one it starts the row.
+      if (lastPlane >= 0) complete = true;
+      break;
+    case MARLO_ROW:
+      // A plane the file does not have is passed over.
+      if (plane < filePlanes) lastPlane = plane;
+      if (lastPlane + 1 >= filePlanes) complete = true;
+      break;
+    }
+    if (complete && c.kind == MARLO_MOVE) break; // the move starts the next row
+    p += needed;
+    left -= (int32_t)needed;
+    // Between rows the restart point follows the commands read.
+    if (lastPlane < 0 && !remote) restart = p;
+  }
+  DisplayWidening widening = {twoBit,
+                              twoBit && (Printer == PRINTER_MARLO || Printer == PRINTER_MIMAKI) && MarloDotCodes(),
+                              twoBit && GetDotSizeBits(0) == 1, 0};
+  HandOnReadRow(band, row, rowBytes, n, skip, (uint32_t)(cropDots >> twoBit), &widening, p, left);
+  return 1;
+}

@@ -235,6 +235,13 @@ int RipJobFile(char* path, char* title) {
     if (gDisplayMode && !(gJobRecord.kind & JOB_LAYOUT_PAGE) && PrepareDisplayPass(path)) return 1;
     bool interpreted = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0;
     if (gJobRecord.kind & JOB_LAYOUT_PAGE) return RenderLayoutPage();
+    // A printer stream is the printer's own data: there is nothing in it to
+    // convert into a raster file.
+    if (gConvertRun && (gJobRecord.kind & JOB_PRINTER_READY)) {
+        ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
+        ReportJobError(IDS_INTERP_CANNOT_CONVERT, CAPTION_ERROR, 0, 0);
+        return 0;
+    }
     if (path[0] && !interpreted && (gJobRecord.kind & (JOB_RASTER | JOB_PLANAR_ROWS | JOB_PRINTER_READY))) {
         ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
         ShowLinearizationStatus();

@@ -816,6 +816,7 @@
 /* ---- interp ---- */
 #define IDS_INTERP_NO_JOB 208
 #define IDS_INTERP_INIT_ERROR 224
+#define IDS_INTERP_CANNOT_CONVERT 243
 #define IDS_INTERP_TEMP_FILE 246
 #define IDS_INTERP_MEMORY_CHECK 263
 #define IDS_INTERP_FONT_CANCEL 299
@@ -849,7 +850,6 @@
 #define IDS_PROFILE_KIND_RGB 2043
 #define IDS_PROFILE_KIND_SPOT 2047
 #define IDS_SPOTS 2056
-#define IDS_FAMILY_NOT_AVAILABLE 31400
 
 /* ---- spots ---- */
 /* Strings: spot colours and ink sets */

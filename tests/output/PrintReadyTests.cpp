@@ -1,8 +1,9 @@
 // Printer-ready files read back: HP RTL streams (PJL header, raster start,
-// rows in modes 0, 1 and 2, the mode-4 raw block) are identified with their
-// size, planes and resolution and read row by row into the planes they
-// carry, through chunks of every size; damaged streams stop with a message
-// and never read past their end or loop.
+// rows in modes 0, 1 and 2, the mode-4 raw block) and Marlo and Mimaki
+// streams (remote block, units, ESC "." and ESC "i" rows) are identified
+// with their size, planes and resolution and read row by row into the planes
+// they carry, through chunks of every size; damaged streams stop with a
+// message and never read past their end or loop.
 #include <windows.h>
 
 #include <catch2/catch.hpp>
@@ -118,7 +119,7 @@ ReadBack Read(const std::string& stream, uint32_t chunkSize) {
   REQUIRE(StartRasterRead(&band, &file->base, &gJobHeader, &gJobRecord, buffers, 2, chunkSize + rowArea));
   PlaneRow row;
   memset(&row, 0, sizeof row);
-  uint32_t bytes = (r.width + 7) / 8;
+  uint32_t bytes = (gJobHeader.flags & JOBHDR_TWO_BIT_DOTS) ? (2 * r.width + 7) / 8 : (r.width + 7) / 8;
   for (uint32_t y = 0; y < r.lines && y < 100000; y++) {
     if (!ReadRasterRows(&band, &row, buffers, nullptr, nullptr) || band.available < 0) {
       r.failed = true;
@@ -134,6 +135,35 @@ ReadBack Read(const std::string& stream, uint32_t chunkSize) {
   }
   CloseJobFileSource(file);
   return r;
+}
+
+// Reads `rounds` copies of a stream with bytes changed, dropped or repeated
+// at random places (seeded), each through chunks of a random size from
+// minChunk on: how many were recognised. Each one is refused or read to its
+// last row, without a crash or a hang.
+int ReadDamagedCopies(const std::string& whole, uint32_t seed, int rounds, uint32_t minChunk) {
+  auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
+  int recognised = 0;
+  for (int round = 0; round < rounds; round++) {
+    std::string s = whole;
+    int edits = 1 + (int)(next() % 6);
+    for (int e = 0; e < edits; e++) {
+      size_t at = next() % s.size();
+      switch (next() % 3) {
+      case 0: s[at] = (char)next(); break;
+      case 1: s.erase(at, 1 + next() % 40); break;
+      default: s.insert(at, s.substr(at, 1 + next() % 40)); break;
+      }
+      if (s.empty()) s = "x";
+    }
+    gJobRecord.state = 0;
+    ReadBack r = Read(s, minChunk + next() % 5000);
+    if (r.kind & JOB_PRINTER_READY) {
+      recognised++;
+      CHECK(r.lines < 100000);
+    }
+  }
+  return recognised;
 }
 
 }  // namespace
@@ -323,30 +353,8 @@ TEST_CASE("Damaged HP streams never crash, hang or read past their end", "[print
   const int width = 90, height = 12;
   std::vector<Bytes> rows = Pattern(4, width, height);
   std::string whole = HpStream(rows, 4, width, 2, false);
-  uint32_t seed = 12345;
-  auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFFFF; };
   MessageBoxRecorder boxes;
-  int recognised = 0;
-  for (int round = 0; round < 300; round++) {
-    std::string s = whole;
-    int edits = 1 + (int)(next() % 6);
-    for (int e = 0; e < edits; e++) {
-      size_t at = next() % s.size();
-      switch (next() % 3) {
-      case 0: s[at] = (char)next(); break;
-      case 1: s.erase(at, 1 + next() % 40); break;
-      default: s.insert(at, s.substr(at, 1 + next() % 40)); break;
-      }
-      if (s.empty()) s = "x";
-    }
-    gJobRecord.state = 0;
-    ReadBack r = Read(s, 300 + next() % 5000);
-    if (r.kind & JOB_PRINTER_READY) {
-      recognised++;
-      CHECK(r.lines < 100000);
-    }
-  }
-  CHECK(recognised > 100);
+  CHECK(ReadDamagedCopies(whole, 12345, 300, 300) > 100);
 }
 
 TEST_CASE("In a display run each plane row is widened to one byte per pixel, planes interleaved", "[printready]") {
@@ -383,4 +391,216 @@ TEST_CASE("In a display run each plane row is widened to one byte per pixel, pla
   gDisplayMode = saved;
   CloseJobFileSource(file);
   CHECK(wrong == 0);
+}
+
+namespace {
+
+std::string Le16(uint32_t v) { return std::string{(char)(v & 0xFF), (char)((v >> 8) & 0xFF)}; }
+std::string Le32(uint32_t v) { return Le16(v & 0xFFFF) + Le16(v >> 16); }
+
+// The colour code (colour byte + 0x10 for density 1) of each plane in ink order.
+const int kMarloColours[8] = {0, 2, 1, 4, 0x12, 0x11, 0x10, 0x30};
+
+enum MarloForm { NEWER, OLDER, MIMAKI };
+
+// A stream as the Marlo and Mimaki drivers write it: set-up, then one raster
+// command per plane row (packed or plain), a vertical move before each row
+// but the first, and the end. Rows are planes x height, plane rows in ink order.
+std::string MarloStream(const std::vector<Bytes>& rows, int planes, int width, MarloForm form, bool packed) {
+  std::string s = Esc("@") + Esc("@");
+  int bytes = (width + 7) / 8, height = (int)rows.size() / planes;
+  if (form == MIMAKI) {
+    s += std::string("MP\x02\x01\xFF\x00\xFF\xFF\xFF\xFF\xFF", 11);
+    s += Esc("(U") + Le16(5) + "\x18\x18\x18" + Le16(8640) + Esc("(e") + Le16(2) + std::string("\0\1", 2);
+    s += Esc("(V") + Le16(4) + Le32(0);
+  } else {
+    // The remote block, with a packet whose parameters hold an ESC and a row letter.
+    s += Esc("(R") + Le16(8) + std::string("\0REMOTE1", 8) + "AC" + Le16(2) + std::string("\0\0", 2) + "XX" +
+         Le16(4) + "\x1bi\x01\x02" + Esc(std::string("\0\0\0", 3));
+    s += Esc("(G") + Le16(1) + "\x01";
+    if (form == NEWER)
+      s += Esc("(U") + Le16(5) + "\x08\x08\x08" + Le16(1440) + Esc("(S") + Le16(8) + Le32(width + 84) + Le32(0);
+    else
+      s += Esc("(U") + Le16(1) + "\x0A" + Esc("(C") + Le16(2) + Le16(height + 241);
+    s += Esc("(V") + Le16(form == NEWER ? 4 : 2) + (form == NEWER ? Le32(0) : Le16(0));
+  }
+  for (int y = 0; y < height; y++)
+    for (int p = 0; p < planes; p++) {
+      const Bytes& row = rows[y * planes + p];
+      int colour = kMarloColours[p];
+      if (p == 0 && (y > 0 || form == MIMAKI))
+        s += Esc("(v") + (form == NEWER ? Le16(4) + Le32(1) : Le16(2) + Le16(1));
+      if (form == OLDER) {
+        s += colour & 0x10 ? Esc("(r") + Le16(2) + (char)1 + (char)(colour & 0x0F) : Esc("r") + (char)colour;
+        s += Esc("$") + Le16(0) + Esc(".") + (char)packed + "\x0A\x0A\x01" + Le16(width);
+      } else {
+        s += Esc("($") + Le16(4) + Le32(0) + Esc("i") + (char)colour + (char)packed + "\x01" + Le16(bytes) + Le16(1);
+      }
+      s += packed ? PackBits(row) : std::string(row.begin(), row.end());
+    }
+  s += "\x0C" + Esc("@") + Esc("@");
+  return s;
+}
+
+}  // namespace
+
+TEST_CASE("Marlo and Mimaki streams are recognised and read back row by row in every chunk size", "[printready]") {
+  const int width = 200, height = 23;
+  std::vector<Bytes> rows = Pattern(4, width, height);
+  // Plain rows that hold the bytes of an RTL raster row: only the byte
+  // counts of the commands find the rows.
+  const char rtl[] = "\x1b*b5W\x1b*r2T";
+  std::copy(rtl, rtl + sizeof rtl - 1, rows[6].begin() + 3);
+  struct Case {
+    const char* name;
+    MarloForm form;
+    bool packed;
+    int dpi;
+    uint32_t readyFormat;  // JOBREADY_* bits the scan sets
+  } cases[] = {
+      {"newer form, packed", NEWER, true, 180, 0},
+      {"newer form, plain", NEWER, false, 180, 0},
+      {"older form, packed", OLDER, true, 360, 0},
+      {"older form, plain", OLDER, false, 360, 0},
+      {"Mimaki, packed", MIMAKI, true, 360, JOBREADY_MIMAKI_DATA},
+      {"Mimaki, plain", MIMAKI, false, 360, JOBREADY_MIMAKI_DATA},
+  };
+  for (const Case& c : cases)
+    for (uint32_t chunk : {200u, 333u, 4096u, 1u << 20}) {
+      INFO(c.name << ", chunks of " << chunk);
+      ReadBack r = Read(MarloStream(rows, 4, width, c.form, c.packed), chunk);
+      REQUIRE((r.kind & JOB_PRINTER_READY));
+      CHECK((r.kind & JOB_ESCAPE_PRINTER_READY));
+      CHECK(r.planes == 4);
+      // The newer form's page command gives the width to the pixel, the others whole bytes.
+      CHECK(r.width == (c.form == NEWER ? (uint32_t)width : (width + 7) / 8 * 8u));
+      CHECK(r.lines == (uint32_t)height);
+      CHECK(gJobRecord.xDpi == c.dpi);
+      CHECK(gJobRecord.yDpi == c.dpi);
+      CHECK((gJobHeader.readyFormat & (JOBREADY_MIMAKI_DATA | JOBREADY_MARLO_DOTS)) == c.readyFormat);
+      CHECK(!r.failed);
+      CHECK(!r.ended);
+      CHECK(r.rows == rows);
+    }
+}
+
+TEST_CASE("Marlo rows of 2-bit dots, several planes and rows cut short read as the stream says", "[printready]") {
+  // Three rows of six planes (planes 4 and 5 light cyan and light magenta by
+  // density), then a row whose vertical move comes after the cyan row: its
+  // planes after cyan are blank.
+  std::vector<Bytes> rows = Pattern(6, 32, 3);
+  std::string s = MarloStream(rows, 6, 32, OLDER, true);
+  std::string cut = Esc("(v") + Le16(2) + Le16(1) + Esc("r") + '\0' + Esc("$") + Le16(0) + Esc(".") + std::string("\0\x0A\x0A\x01", 4) +
+                    Le16(32) + "\x11\x22\x33\x44" + Esc("r") + '\x02' + Esc(".") + std::string("\0\x0A\x0A\x01", 4) + Le16(32) +
+                    "\x55\x66\x77\x88";
+  s.insert(s.size() - 5, cut);
+  ReadBack r = Read(s, 4096);
+  REQUIRE((r.kind & JOB_PRINTER_READY));
+  CHECK(r.planes == 6);
+  CHECK(r.lines == 4);
+  CHECK(!r.failed);
+  // The six-plane rows in file order are not compared (their order is the
+  // ink set's); the cut row's black and cyan go through like four planes.
+  memset(&gJobHeader, 0, sizeof gJobHeader);
+  std::vector<Bytes> four = Pattern(4, 32, 2);
+  std::string t = MarloStream(four, 4, 32, OLDER, false);
+  t.insert(t.size() - 5, cut);
+  r = Read(t, 300);
+  REQUIRE((r.kind & JOB_PRINTER_READY));
+  REQUIRE(r.lines == 3);
+  REQUIRE(r.rows.size() == 12);
+  CHECK(r.rows[8] == Bytes({0x11, 0x22, 0x33, 0x44}));
+  CHECK(r.rows[9] == Bytes({0x55, 0x66, 0x77, 0x88}));
+  CHECK(r.rows[10] == Bytes(4, 0));
+  CHECK(r.rows[11] == Bytes(4, 0));
+  // Rows of 2-bit dots: 40 bytes give 160 pixels, the dot flags are set.
+  std::vector<Bytes> dots = Pattern(4, 320, 2);
+  std::string v = MarloStream(dots, 4, 320, NEWER, true);
+  for (size_t at = v.find(Esc("i")); at != std::string::npos; at = v.find(Esc("i"), at + 1)) v[at + 4] = 2;
+  r = Read(v, 4096);
+  REQUIRE((r.kind & JOB_PRINTER_READY));
+  CHECK(r.width == 160);
+  CHECK((gJobHeader.flags & JOBHDR_TWO_BIT_DOTS));
+  CHECK((gJobHeader.readyFormat & JOBREADY_MARLO_DOTS));
+  CHECK(r.rows == dots);
+}
+
+TEST_CASE("The units of a Marlo or Mimaki stream give its resolution; an unknown unit fails the scan", "[printready]") {
+  struct Case {
+    std::string units;  // ESC "(U" parameters with their length
+    bool mimaki;
+    int x, y;           // 0: not recognised
+  } cases[] = {
+      {Le16(5) + "\x02\x02\x01" + Le16(2880), false, 2880, 1440},
+      {Le16(5) + "\x01\x01\x01" + Le16(2880), false, 2880, 2880},
+      {Le16(5) + "\x02\x02\x01" + Le16(1440), false, 1440, 720},
+      {Le16(5) + "\x02\x02\x02" + Le16(2000), false, 0, 0},
+      {Le16(5) + "\x03\x03\x03" + Le16(2880), false, 0, 0},
+      {Le16(5) + "\x00\x00\x00" + Le16(2880), false, 0, 0},
+      {Le16(1) + "\x05", false, 720, 720},
+      {Le16(1) + "\x14", false, 180, 180},
+      {Le16(1) + "\x07", false, 0, 0},
+      {Le16(3) + "\x05\x05\x05", false, 0, 0},
+      {Le16(5) + "\x10\x10\x10" + Le16(8640), true, 540, 540},
+      {Le16(5) + "\x0C\x0C\x06" + Le16(8640), true, 1440, 720},
+      {Le16(5) + "\x08\x08\x08" + Le16(1440), true, 0, 0},
+      {Le16(5) + "\x10\x10\x10" + Le16(8640), false, 0, 0},
+  };
+  std::vector<Bytes> rows = Pattern(4, 16, 2);
+  for (const Case& c : cases) {
+    INFO("units " << c.units.size() << " bytes, mimaki " << c.mimaki << ", " << c.x << " x " << c.y);
+    std::string s = MarloStream(rows, 4, 16, c.mimaki ? MIMAKI : NEWER, false);
+    size_t at = s.find(Esc("(U"));
+    s.replace(at + 3, c.mimaki ? 7 : 7, c.units);
+    ReadBack r = Read(s, 4096);
+    CHECK(!!(r.kind & JOB_PRINTER_READY) == (c.x != 0));
+    if (c.x) {
+      CHECK(gJobRecord.xDpi == c.x);
+      CHECK(gJobRecord.yDpi == c.y);
+      CHECK(r.rows == rows);
+    }
+  }
+  // The Mimaki head block counts only in the first 20 bytes after ESC "@".
+  std::string late = MarloStream(rows, 4, 16, MIMAKI, false);
+  late.insert(2, std::string(19, '\0'));
+  CHECK(!(Read(late, 4096).kind & JOB_PRINTER_READY));
+  std::string early = MarloStream(rows, 4, 16, MIMAKI, false);
+  early.insert(2, std::string(17, '\0'));
+  CHECK((Read(early, 4096).kind & JOB_PRINTER_READY));
+}
+
+TEST_CASE("Truncated and damaged Marlo and Mimaki streams never crash, hang or read past their end", "[printready]") {
+  const int width = 96, height = 12;
+  std::vector<Bytes> rows = Pattern(4, width, height);
+  MessageBoxRecorder boxes;
+  for (MarloForm form : {NEWER, OLDER, MIMAKI}) {
+    INFO("form " << form);
+    std::string whole = MarloStream(rows, 4, width, form, true);
+    // Cut inside a row's data (a cut between two commands leaves a shorter
+    // whole stream, with no height to tell): the rows before the cut are
+    // read, then the data end.
+    std::string rowCommand = Esc(form == OLDER ? "." : "i");
+    size_t header = form == OLDER ? 8 : 9;
+    std::vector<size_t> cuts;
+    for (size_t from : {whole.size() / 3, whole.size() / 2, whole.size() * 9 / 10})
+      cuts.push_back(whole.find(rowCommand, from) + header + 1);
+    for (size_t cut : cuts) {
+      INFO("cut at " << cut);
+      ReadBack r = Read(whole.substr(0, cut), 200);
+      REQUIRE((r.kind & JOB_PRINTER_READY));
+      // The rows up to the one cut count; that one reads blank.
+      CHECK(r.ended);
+      CHECK(r.lines <= (uint32_t)height);
+      CHECK(r.rows.size() == r.lines * 4u);
+      for (size_t i = 0; i + 4 < r.rows.size(); i++) CHECK(r.rows[i] == rows[i]);
+    }
+    // Bytes changed, dropped or repeated at random places.
+    CHECK(ReadDamagedCopies(whole, 4242 + form, 200, 200) > 60);
+  }
+  // A row count and row length far beyond the file.
+  std::string huge = MarloStream(rows, 4, width, NEWER, true);
+  size_t at = huge.find(Esc("i"));
+  huge.replace(at + 5, 4, Le16(0xFFFF) + Le16(0xFFFF));
+  ReadBack r = Read(huge, 4096);
+  if (r.kind & JOB_PRINTER_READY) CHECK((r.ended || r.failed));
 }

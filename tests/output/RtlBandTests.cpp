@@ -7,6 +7,8 @@
 // colour row) decode back to their planes, with each model's set-up and end.
 #include <catch2/catch.hpp>
 
+#include <map>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -705,16 +707,181 @@ TEST_CASE("The Marlo job set-up and end carry each model's commands", "[output][
   }
 }
 
-TEST_CASE("A Marlo job that needs the software interleave is refused with a message", "[output][marlo]") {
-  SavedMarloSettings saved;
-  for (int model : {908, 911}) {
-    bool opened = true;
-    std::vector<RecordedBox> boxes;
-    MarloJobStream(model, 1440, 720, [] { gRtlFileOnly = 0; }, &opened, &boxes);
-    CHECK_FALSE(opened);
-    REQUIRE(boxes.size() == 1);
-    CHECK(boxes[0].textId == IDS_FAMILY_NOT_AVAILABLE);
+TEST_CASE("A pass of the Marlo interleave takes the pixels of its sub-position of each group", "[output][marlo]") {
+  // 0xF0 0x0F 0xAA 0x55 as bits: 11110000 00001111 10101010 01010101.
+  const uint8_t row[5] = {0xF0, 0x0F, 0xAA, 0x55, 0xFF};
+  struct Case {
+    uint32_t bytes;
+    int k, t, variableDots;
+    Bytes out;
+  } cases[] = {
+      // k 2: every second pixel of each 16; the odd fifth byte pairs with a 0.
+      {4, 2, 0, 0, {0xC3, 0xF0}},
+      {4, 2, 1, 0, {0xC3, 0x0F}},
+      {5, 2, 0, 0, {0xC3, 0xF0, 0xF0}},
+      // k 4: every fourth pixel of each 32 (bits 0, 4, ..., 28 for t 0).
+      {4, 4, 0, 0, {0x9C}},
+      {4, 4, 1, 0, {0x93}},
+      {4, 4, 2, 0, {0x9C}},
+      {4, 4, 3, 0, {0x93}},
+      // The fifth byte alone: 0xFF 00 00 00, of which bits 3 and 7.
+      {5, 4, 3, 0, {0x93, 0xC0}},
+      // 2-bit pixels 3 3 0 0 0 0 3 3 for k 2: pixels 0, 2, 4, 6 (or 1, 3, 5, 7).
+      {2, 2, 0, 1, {0xC3}},
+      {2, 2, 1, 1, {0xC3}},
+      // 3 3 0 0 0 0 3 3 2 2 2 2 1 1 1 1 for k 4: pixels 0, 4, 8, 12.
+      {4, 4, 0, 1, {0xC9}},
+  };
+  for (const Case& c : cases) {
+    INFO(c.bytes << " bytes, k " << c.k << ", t " << c.t << ", 2-bit " << c.variableDots);
+    uint8_t out[8] = {};
+    int32_t n = SelectMarloSubPosition(row, c.bytes, c.k, c.t, c.variableDots, out);
+    CHECK(Bytes(out, out + n) == c.out);
   }
+}
+
+namespace {
+
+bool IsBlank(const Bytes& row) { return std::all_of(row.begin(), row.end(), [](uint8_t b) { return b == 0; }); }
+
+}  // namespace
+
+TEST_CASE("Rows through the Marlo software interleave print every dot once, in its row", "[output][marlo]") {
+  SavedMarloSettings saved;
+  int16_t savedRandom = RandomDotPattern;
+  struct Variant {
+    const char* name;
+    int model;
+    uint32_t x, y;
+    int k, prefill;    // the subdivision and blank rows the ring starts with
+    int random;        // RandomDotPattern
+  } variants[] = {
+      {"908 at 1440 x 720: n 240, k 4", 908, 1440, 720, 4, 222, 0},
+      {"908 at 1440 x 720, random dot pattern", 908, 1440, 720, 4, 222, 1},
+      {"908 at 720 x 360: n 124, k 2", 908, 720, 360, 2, 92, 0},
+      {"911 at 720 x 720: k 2, f 4", 911, 720, 720, 2, 214, 0},
+      {"911 at 360 x 360: n 128, not subdivided", 911, 360, 360, 1, 0, 0},
+      {"911 at 360 x 180: n 24, not subdivided", 911, 360, 180, 1, 0, 0},
+      {"907 at 1440 x 720: n 368, k 4", 907, 1440, 720, 4, 342, 0},
+      {"907 at 720 x 720, random dot pattern: k 2, f 4", 907, 720, 720, 2, 326, 1},
+  };
+  for (const Variant& v : variants) {
+    DYNAMIC_SECTION(v.name) {
+      const int width = 77, rows = 400, bytes = (width + 7) / 8;
+      // Plane rows of random dots, every fifth one blank.
+      std::vector<Bytes> plane(rows * 4, Bytes(bytes));
+      uint32_t state = 4711;
+      for (size_t i = 0; i < plane.size(); ++i)
+        if (i / 4 % 5 != 3)
+          for (uint8_t& b : plane[i]) b = (uint8_t)(NextRandom(state) >> 5);
+      SavedOutputSettings settings;
+      PortCapture port;
+      Printer = PRINTER_MARLO;
+      gRtlFileOnly = 0, WriteRTL = 0, gRtlCopyWritten = 0, gSeparationOutputFlags = 0;
+      gPlaneCount = 4, gOutputLeftOffsetPx = 0, gOutputTopOffsetPx = 0;
+      MarloModel = v.model;
+      RandomDotPattern = (int16_t)v.random;
+      bUseStandardSize = 0;
+      memset(&gMarloSelections, 0, sizeof gMarloSelections);
+      int32_t widths[2] = {width, width}, heights[2] = {rows, rows};
+      uint32_t dpi[2] = {v.x, v.y};
+      REQUIRE(StartMarloJob(widths, heights, 0, dpi) == 0);
+      for (int i = 0; i < rows * 4; ++i)
+        REQUIRE(QueueMarloRow(plane[i].data(), bytes, bytes, 0, 1, OUTPUT_TO_PORT, i % 4, 0) == 1);
+      EndMarloJob(0, 0);
+      RandomDotPattern = savedRandom;
+      Bytes stream = port.Finish();
+      MarloDecodeResult decoded = DecodeMarloStream(stream.data(), stream.size());
+      INFO(decoded.error);
+      REQUIRE(decoded.ok);
+      // The lines each plane got at each page row, blank ones left out.
+      std::map<std::pair<int, int>, std::vector<Bytes>> printed;
+      int lines = 0;
+      // The lines of a pass lie a nozzle pitch apart: f rows.
+      const int pitch = (int)(v.y / 180);
+      for (const MarloRowCommand& command : decoded.rows) {
+        for (size_t j = 0; j < command.lines.size(); ++j)
+          if (!IsBlank(command.lines[j])) printed[{command.plane, command.y + (int)j * pitch}].push_back(command.lines[j]);
+        lines += (int)command.lines.size();
+      }
+      CHECK(lines >= rows * 4 * v.k);
+      // Each row's dots in its k sub-positions, each once, on the row itself.
+      int wrong = 0, dots = 0;
+      size_t rowsSeen = 0;
+      for (int r = 0; r < rows; ++r)
+        for (int p = 0; p < 4; ++p) {
+          const Bytes& plain = plane[(size_t)r * 4 + p];
+          std::vector<Bytes> expected;
+          for (int t = 0; t < v.k; ++t) {
+            Bytes part = plain;
+            if (v.k > 1) {
+              part.assign(plain.size() + 8, 0);
+              part.resize((size_t)SelectMarloSubPosition(plain.data(), (uint32_t)plain.size(), v.k, t, 0, part.data()));
+            }
+            if (!IsBlank(part)) expected.push_back(part);
+          }
+          auto found = printed.find({p, v.prefill + r});
+          std::vector<Bytes> got = found == printed.end() ? std::vector<Bytes>() : found->second;
+          if (found != printed.end()) rowsSeen++;
+          std::sort(expected.begin(), expected.end());
+          std::sort(got.begin(), got.end());
+          if (got != expected) wrong++;
+          for (const Bytes& part : got)
+            for (uint8_t b : part) dots += __builtin_popcount(b);
+        }
+      CHECK(wrong == 0);
+      CHECK(dots > 0);
+      // Nothing but blank lines printed off the image's rows.
+      CHECK(rowsSeen == printed.size());
+    }
+  }
+}
+
+TEST_CASE("With the software interleave the RTL copy gets every row once, by itself", "[output][marlo]") {
+  SavedMarloSettings saved;
+  const int width = 40, rows = 150, bytes = (width + 7) / 8;
+  std::vector<Bytes> plane(rows * 4, Bytes(bytes));
+  uint32_t state = 99;
+  for (Bytes& row : plane)
+    for (uint8_t& b : row) b = (uint8_t)(NextRandom(state) >> 3);
+  SavedOutputSettings settings;
+  PortCapture port;
+  std::string copyPath = TempFilePath("qmc");
+  gRtlCopyFile = CreateFileA(copyPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  REQUIRE(gRtlCopyFile != INVALID_HANDLE_VALUE);
+  Printer = PRINTER_MARLO;
+  gRtlFileOnly = 0, WriteRTL = 1, gRtlCopyWritten = 0, gSeparationOutputFlags = 0;
+  gPlaneCount = 4, gOutputLeftOffsetPx = 0, gOutputTopOffsetPx = 0;
+  MarloModel = 908;
+  bUseStandardSize = 0;
+  memset(&gMarloSelections, 0, sizeof gMarloSelections);
+  int32_t widths[2] = {width, width}, heights[2] = {rows, rows};
+  uint32_t dpi[2] = {720, 360}; // n 124, k 2
+  REQUIRE(StartMarloJob(widths, heights, 0, dpi) == 0);
+  for (int i = 0; i < rows * 4; ++i)
+    REQUIRE(QueueMarloRow(plane[i].data(), bytes, bytes, 0, 1, OUTPUT_TO_PORT, i % 4, 0) == 1);
+  EndMarloJob(0, 0);
+  CloseHandle(gRtlCopyFile);
+  gRtlCopyFile = INVALID_HANDLE_VALUE;
+  Bytes portStream = port.Finish(), copy = ReadFileBytes(copyPath);
+  DeleteFileA(copyPath.c_str());
+  MarloDecodeResult decoded = DecodeMarloStream(copy.data(), copy.size());
+  INFO(decoded.error);
+  REQUIRE(decoded.ok);
+  // One line per command, row after row, planes in ink order; the port got the passes.
+  REQUIRE(decoded.rows.size() == plane.size());
+  int wrong = 0;
+  for (size_t i = 0; i < decoded.rows.size(); ++i) {
+    const MarloRowCommand& command = decoded.rows[i];
+    wrong += command.plane != (int)(i % 4) || command.y != (int)(i / 4) + 1 || command.lines.size() != 1 ||
+             command.lines[0] != plane[i];
+  }
+  CHECK(wrong == 0);
+  MarloDecodeResult passes = DecodeMarloStream(portStream.data(), portStream.size());
+  REQUIRE(passes.ok);
+  size_t longest = 0;
+  for (const MarloRowCommand& command : passes.rows) longest = std::max(longest, command.lines.size());
+  CHECK(longest == 62);
 }
 
 TEST_CASE("A band through the Marlo driver decodes back to its planes, each row once", "[output][marlo]") {

@@ -111,3 +111,42 @@ TEST_CASE("raster jobs take the raster road to the driver", "[bandrender]") {
     gOutputResolution[0] = savedResolution[0];
     gOutputResolution[1] = savedResolution[1];
 }
+
+TEST_CASE("A printer-ready job is refused for a conversion with its message, nothing opened", "[bandrender]") {
+    // A small RTL stream (PJL job, raster width, four empty planes of one row).
+    std::string stream = "\x1b%-12345X@PJL JOB NAME=\"ready\"\r\n\x1b*r16S\x1b*r1T\x1b*r-4U\x1b*r0A\x1b*b0M"
+                         "\x1b*b2V\x01\x02\x1b*b2V\x01\x02\x1b*b2V\x01\x02\x1b*b2W\x01\x02\x1b*rC";
+    std::string path = WriteTempFile("qm_ready_convert.rtl", stream);
+    uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
+    PrintingRun();
+    char file[MAX_PATH];
+    lstrcpynA(file, path.c_str(), sizeof file);
+    REQUIRE(IdentifyJobFile(file, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
+    REQUIRE((gJobRecord.kind & JOB_PRINTER_READY));
+    for (int convert : {1, 0}) {
+        CAPTURE(convert);
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        MessageBoxRecorder boxes;
+        LineRecorder lines;
+        gPrinterBandWriter = RecordRoadRow;
+        gRoadRows.clear();
+        ResetBandrestInterim();
+        gConvertRun = convert;
+        int result = RipJobFile(file, file);
+        gConvertRun = 0;
+        gPrinterBandWriter = nullptr;
+        char text[256];
+        LoadStringA(GetModuleHandleA(nullptr), IDS_INTERP_CANNOT_CONVERT, text, sizeof text);
+        bool said = boxes.Saw(IDS_INTERP_CANNOT_CONVERT);
+        for (const RecordedLine& line : lines.lines) said = said || line.text.find(text) != std::string::npos;
+        CHECK(said == (convert == 1));
+        CHECK(result == (convert ? 0 : 1));
+        CHECK(gBandrestInterim.opens == (convert ? 0 : 1));
+        CHECK(gRoadRows.size() == (convert ? 0u : 1u));
+        gStopRequested = 0;
+    }
+    FreeJobHeader(&gJobHeader);
+    DeleteFileA(file);
+    gOutputResolution[0] = savedResolution[0];
+    gOutputResolution[1] = savedResolution[1];
+}

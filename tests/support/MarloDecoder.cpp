@@ -96,7 +96,7 @@ MarloDecodeResult DecodeMarloStream(const uint8_t* data, size_t size, size_t max
     MarloDecodeResult result;
     result.planes.assign(8, std::vector<uint8_t>());
     Reader in{data, size};
-    int y = 0, xDots = 0, colour = 0, lastAdvance = -1;
+    int y = 0, xDots = 0, colour = 0, lastAdvance = -1, unit = 0;
     while (in.at < size) {
         uint8_t byte = data[in.at];
         if (byte != 0x1B) {
@@ -118,7 +118,7 @@ MarloDecodeResult DecodeMarloStream(const uint8_t* data, size_t size, size_t max
         uint8_t letter = data[in.at + 1];
         size_t start = in.at;
         in.at += 2;
-        if (letter == '@' || letter == 0) {
+        if (letter == '@' || letter == 0 || letter == 1) { // ESC 1: the exit packet's "@EJL" lines follow
             if (letter == 0) in.at += 2; // ESC 0 0 0 ends the remote block
             continue;
         }
@@ -139,7 +139,10 @@ MarloDecodeResult DecodeMarloStream(const uint8_t* data, size_t size, size_t max
             case 'r':
                 if (length >= 2) colour = data[p + 1] + (data[p] == 1 ? 0x10 : 0);
                 break;
-            case 'U': result.units.assign(data + p, data + p + length); break;
+            case 'U':
+                result.units.assign(data + p, data + p + length);
+                if (length == 1) unit = data[p];
+                break;
             case 'R': // remote mode: two-letter packets up to ESC 0 0 0
                 while (in.Has(4) && !(data[in.at] == 0x1B && data[in.at + 1] == 0)) {
                     unsigned packet = in.U16(in.at + 2);
@@ -172,7 +175,7 @@ MarloDecodeResult DecodeMarloStream(const uint8_t* data, size_t size, size_t max
             if (!in.Has(need)) return Fail(result, start, "short raster header"), result;
             const uint8_t* h = data + in.at;
             bool packed;
-            int bytes, count, dots;
+            int bytes, count, dots, pitch = 1;
             if (mimakiForm) {
                 colour = h[0];
                 packed = h[1] != 0;
@@ -184,6 +187,7 @@ MarloDecodeResult DecodeMarloStream(const uint8_t* data, size_t size, size_t max
                 packed = h[0] != 0;
                 count = h[3];
                 dots = (int)in.U16(in.at + 4);
+                if (unit > 0 && h[1] > unit) pitch = h[1] / unit;
                 bytes = (dots + 7) / 8;
             }
             in.at += need;
@@ -191,9 +195,10 @@ MarloDecodeResult DecodeMarloStream(const uint8_t* data, size_t size, size_t max
             if (plane < 0) return Fail(result, start, "unknown colour"), result;
             std::vector<std::vector<uint8_t>> rows;
             if (!TakeRows(in, packed, bytes, count, rows, result)) return result;
-            result.rows.push_back({plane, y, xDots, lastAdvance});
+            result.rows.push_back({plane, y, xDots, lastAdvance, pitch, rows});
             lastAdvance = -1;
-            for (int r = 0; r < count; ++r) PutRow(result, plane, y + r, xDots, rows[(size_t)r], dots, maxRowBytes);
+            for (int r = 0; r < count; ++r)
+                PutRow(result, plane, y + r * pitch, xDots, rows[(size_t)r], dots, maxRowBytes);
             continue;
         }
         return Fail(result, start, "unknown escape"), result;

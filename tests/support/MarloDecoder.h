@@ -2,7 +2,9 @@
 // language of the Marlo and Mimaki printers (ESC "." and ESC "i" rows,
 // vertical moves ESC "(v", horizontal positions ESC "$" and ESC "($",
 // colours ESC "r" and ESC "(r", the remote block, the Mimaki "MP" block) and
-// rebuilds one image per colour plane. Plain C++ without Win32.
+// rebuilds one image per colour plane. The lines of one command lie a
+// nozzle pitch apart: the vertical unit of ESC "." over that of ESC "(U".
+// Plain C++ without Win32.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +16,8 @@ struct MarloRowCommand {
     int y;          // page row of its first line
     int xDots;      // horizontal position in dots
     int advance;    // rows moved by the ESC "(v" just before it (-1 when none)
+    int pitch;      // rows between its lines (the nozzle pitch of an interleaved pass)
+    std::vector<std::vector<uint8_t>> lines; // its decoded lines, as sent
 };
 
 struct MarloDecodeResult {

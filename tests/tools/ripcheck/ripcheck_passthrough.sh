@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Printer-ready files printed again: HP RTL streams that the program's own
-# print command wrote to LPT2 are opened as jobs and printed to the same HP
-# printer, and must come out byte for byte as they went in; a Ghostscript
+# Printer-ready files printed again: HP, Marlo and Mimaki streams that the
+# program's own print command wrote to LPT2 are opened as jobs and printed to
+# the same printer, and must come out byte for byte as they went in; a Ghostscript
 # HP stream behind a PJL JOB line prints to the same planes; streams whose
 # rows use a compression the reader does not take (delta rows of pjxl300,
 # mode 9 of cdj550) and truncated streams fail the print with their
@@ -68,6 +68,56 @@ for job in small large; do
     echo "FAIL $job: the stream printed again differs"; cmp "$WORK/$job.rtl" "$WORK/$job.again.rtl" || true; fail=1
   fi
 done
+
+# The Marlo and Mimaki streams of the same jobs, printed again to the same
+# printer, are the same bytes too: a newer model sending its page width
+# (K75), a job-packet model (K60), an older model with the older row form
+# (K50), and the Mimaki driver.
+marlo_list() { # maker, model
+  printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=%s\r\nModel=%s\r\nPort=LPT2\r\n' \
+    "$1" "$2" >"$WORK/prog/qmmarlo.qmp"
+}
+for printer in "Marlo|Marlo K75" "Marlo|Marlo K60" "Marlo|Marlo K50" "Mimaki|none"; do
+  IFS='|' read -r maker model <<<"$printer"
+  marlo_list "$maker" "$model"
+  label="$model"
+  [ "$model" = none ] && label="$maker"
+  for job in small large; do
+    name="$label $job"
+    if ! print "$name" "$WORK/$job.ps" "$WORK/m.rtl"; then
+      echo "FAIL $name: the PostScript job did not print"; cat "$WORK/err.txt"; fail=1; continue
+    fi
+    if ! print "$name again" "Z:$WORK/m.rtl" "$WORK/m.again.rtl"; then
+      echo "FAIL $name: its stream did not print as a job"; cat "$WORK/err.txt"; fail=1; continue
+    fi
+    if cmp -s "$WORK/m.rtl" "$WORK/m.again.rtl" && [ -s "$WORK/m.rtl" ]; then
+      echo "ok   the $name stream printed again is byte-identical ($(stat -c %s "$WORK/m.rtl") bytes)"
+    else
+      echo "FAIL $name: the stream printed again differs"; cmp "$WORK/m.rtl" "$WORK/m.again.rtl" || true; fail=1
+    fi
+  done
+  # A stream cut inside a row's data: the rows up to the cut, then the early end.
+  cut=$(python3 - "$WORK/m.rtl" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read()
+# A row command with the horizontal position before it: newer form
+# ESC "($" and ESC "i" (9 bytes), older form ESC "$" and ESC "." (8 bytes).
+rows = re.compile(rb'\x1b\(\$\x04\x00....(\x1bi[\x00-\x30][\x00\x01][\x01\x02]..\x01\x00)|'
+                  rb'\x1b\$..(\x1b\.[\x00\x01][\x05\x0a\x14][\x05\x0a\x14]\x01..)', re.S)
+m = rows.search(data, len(data) // 2)
+print(m.end() + 1)
+PY
+)
+  head -c "$cut" "$WORK/m.rtl" >"$WORK/cut.rtl"
+  status=0
+  print "cut" "Z:$WORK/cut.rtl" "$WORK/cut.out" || status=$?
+  if [ "$status" = 124 ] || [ "$status" -gt 128 ]; then echo "FAIL a $label stream cut at $cut bytes hangs or crashed ($status)"; fail=1
+  elif [ "$status" = 0 ]; then echo "FAIL a $label stream cut at $cut bytes printed as a success"; fail=1
+  elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then
+    echo "ok   a $label stream cut at $cut bytes fails with the early end of the file"
+  else echo "FAIL a $label stream cut at $cut bytes: no message"; cat "$WORK/err.txt"; fail=1; fi
+done
+qm_write_hp_printer_list "$WORK/prog"
 
 # Ghostscript's HP stream (three planes in mode 1, no PJL) behind a PJL JOB
 # line: the planes printed are the planes of the stream.
