@@ -98,14 +98,14 @@ static const uint8_t* ReadSlugRow(int n, int32_t j, int32_t* width) {
     return gSlugRow.data();
 }
 
-// Draws row j of item n's slug strip at pixel x of the page row out: its
-// inks as they were rendered (no corrections), padded to the page's ink
-// bytes, or as RGB for continuous-tone output.
-static void DrawSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t pageWidth, int channels, bool rgb) {
+// Draws row j of item n's slug strip from pixel x of the page row out up to
+// pixel right: its inks as they were rendered (no corrections), padded to
+// the page's ink bytes, or as RGB for continuous-tone output.
+static void DrawSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t right, int channels, bool rgb) {
     int32_t width = 0;
     const uint8_t* inks = ReadSlugRow(n, j, &width);
-    if (!inks || x < 0 || x >= pageWidth) return;
-    int32_t count = width < pageWidth - x ? width : pageWidth - x;
+    if (!inks || x < 0 || x >= right) return;
+    int32_t count = width < right - x ? width : right - x;
     uint8_t* dst = out + (size_t)x * channels;
     if (rgb) {
         PlaneRow row{};
@@ -445,8 +445,10 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
         }
         int32_t slugSpace = ItemSlugSpace(item);
         if (r < top + slugSpace) {
-            if (!f.printerReady)
-                DrawSlugRow(n, r - top, out, item->x - gLayoutOriginPx[0], f.width, f.channels, f.contone);
+            // The strip spans the image (and its marks), cut at the page's edge.
+            int32_t x = item->x - gLayoutOriginPx[0];
+            int32_t right = x + ItemWidthWithMarks(item) < f.width ? x + ItemWidthWithMarks(item) : f.width;
+            if (!f.printerReady) DrawSlugRow(n, r - top, out, x, right, f.channels, f.contone);
             continue;
         }
         top += slugSpace;

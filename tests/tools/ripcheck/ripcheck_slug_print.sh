@@ -7,6 +7,10 @@
 # kvlslug.ps with the expected text as a hex string (at the strip's rows),
 # then the job's own pixels, all screened from the page origin. Without
 # slugs the page is the job's pixels alone.
+# Then two TIFF jobs side by side on one layout (`--layout`), with a slug
+# strip of 48 rows (type and gap) per image: each strip holds Ghostscript's
+# slug of its job, cut at the image's width, and the page below the strips
+# equals, bit for bit, the page printed without slugs.
 # Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
@@ -96,4 +100,82 @@ PY
   then echo "ok   Slugs=$slugs: the page is the slug Ghostscript renders, then the job's rows"
   else echo "FAIL Slugs=$slugs: the printed planes are not the slug and the job"; cat "$WORK/decode.txt"; fail=1; fi
 done
+
+# ---- two images on one layout ----
+python3 - "$WORK" <<'PY'
+import sys
+for name, w, h in (('a(b)', 300, 225), ('x)show(y', 450, 150)):
+    out = bytearray()
+    for y in range(h):
+        for x in range(w):
+            out += bytes((x * 255 // (w - 1), y * 255 // (h - 1), 200 if (x // 25) % 2 else 30, 60))
+    open('%s/%s.cmyk' % (sys.argv[1], name), 'wb').write(out)
+PY
+convert -size 300x225 -depth 8 "cmyk:$WORK/a(b).cmyk" -density 300 -units PixelsPerInch -compress none "$WORK/a(b).tif"
+convert -size 450x150 -depth 8 "cmyk:$WORK/x)show(y.cmyk" -density 300 -units PixelsPerInch -compress none "$WORK/x)show(y.tif"
+for slugs in 0 1; do
+  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n%%Lib%%=%s\r\nTemporaryDirectory=%s\r\n[Misc]\r\nInitialBuffer=1024k\r\n[Printer Options]\r\nQMPName=Proofer\r\nSlugs=%d\r\nSlugHeight=800\r\nSlugGap=360\r\nSlugMargin=-1\r\nSlugLayouts=job\r\n' \
+    "$lib" "$(winepath -w "$WORK/prog/temp")" "$slugs" >"$WORK/prog/qmmarlo.ini"
+  rm -rf "$WORK/layout$slugs"; mkdir "$WORK/layout$slugs"
+  : >"$WORK/port.out"
+  ln -s "$WORK/port.out" "$LINK"
+  status=0
+  wine "$RIPCHECK" print --layout --folder "$WORK/prog" "$WORK/a(b).tif" "$WORK/x)show(y.tif" </dev/null \
+    >"$WORK/layout$slugs/items.txt" 2>"$WORK/err.txt" || status=$?
+  rm -f "$LINK"
+  if [ $status != 0 ] || ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/layout$slugs/decoded" </dev/null \
+      >"$WORK/layout$slugs/decode.txt" 2>&1; then
+    echo "FAIL the layout print with Slugs=$slugs failed or does not decode"; cat "$WORK/err.txt"; exit 1
+  fi
+done
+if python3 - "$WORK" "$(dirname "$0")" "$QM_SOURCE_DIR/colour/Screening.cpp" "$QM_BUILD_DIR/Lib/kvlslug.ps" <<'PY'
+import subprocess, sys
+work, tools, screening, template = sys.argv[1:5]
+sys.path.insert(0, tools)
+from ordered_dither import load_matrix, pbm
+matrix = load_matrix(screening)
+strip = 33 + 15  # 8 pt of type and 3.6 pt of gap at 300 dpi
+plain = [pbm('%s/layout0/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
+slugged = [pbm('%s/layout1/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
+w, h = plain[0][0], plain[0][1]
+rb = (w + 7) // 8
+if (slugged[0][0], slugged[0][1]) != (w, h + strip):
+    print('the page with slugs is %d x %d, wanted %d x %d' % (slugged[0][0], slugged[0][1], w, h + strip)); sys.exit(1)
+items = [list(map(int, l.split()[1:])) for l in open(work + '/layout1/items.txt') if l.startswith('item ')]
+if len(items) != 2 or any(y != 0 for x, y, iw, ih in items):
+    print('the items are not side by side at the top: %s' % items); sys.exit(1)
+prologue = open(template, 'rb').read()
+for marker in (b'ptsize', b'setwid'):
+    prologue = prologue.replace(b'10 ' + marker, b'8.00 ' + marker, 1)
+order = {0: 3, 1: 0, 2: 1, 3: 2}
+expect = [bytearray(rb * strip) for _ in range(4)]
+for (x, y, iw, ih), name in zip(items, ('a(b).tif', 'x)show(y.tif')):
+    open(work + '/slug.ps', 'wb').write(prologue + b'<' + name.encode().hex().encode() + b'> show showpage end\n')
+    pam = subprocess.run(['gs', '-q', '-dSAFER', '-dNOPAUSE', '-sDEVICE=pamcmyk32', '-r300', '-dDEVICEWIDTHPOINTS=612',
+                          '-dDEVICEHEIGHTPOINTS=8', '-dFIXEDMEDIA', '-o', '-', work + '/slug.ps'],
+                         capture_output=True, check=True).stdout
+    head, body = pam.split(b'ENDHDR\n', 1)
+    gw = int(dict(l.split(b' ', 1) for l in head.split(b'\n')[1:] if b' ' in l)[b'WIDTH'])
+    for Y in range(33):
+        t = matrix[Y & 15]
+        for c in range(iw):
+            px = body[(Y * gw + c) * 4:(Y * gw + c) * 4 + 4]
+            X = x + c
+            for p in range(4):
+                if t[X & 15] < px[order[p]]:
+                    expect[p][Y * rb + X // 8] |= 0x80 >> (X % 8)
+bad = 0
+for p in range(4):
+    got = slugged[p][2]
+    if bytes(expect[p]) != got[:rb * strip]:
+        i = next(i for i in range(rb * strip) if got[i] != expect[p][i])
+        print('plane %d: the slug strips differ first at row %d byte %d' % (p, i // rb, i % rb)); bad = 1
+    elif got[rb * strip:rb * (strip + h)] != plain[p][2][:rb * h]:
+        print('plane %d: the images below the strips differ from the page without slugs' % p); bad = 1
+if not bad and not any(any(e) for e in expect):
+    print('the slugs hold no ink'); bad = 1
+sys.exit(bad)
+PY
+then echo "ok   two images on a layout: each strip is its job's slug, the images print as without slugs, ${strip:-48} rows down"
+else echo "FAIL two images on a layout: the slug strips or the images differ"; cat "$WORK/layout1/items.txt"; fail=1; fi
 exit $fail
