@@ -10,7 +10,8 @@
 # Then two TIFF jobs side by side on one layout (`--layout`), with a slug
 # strip of 48 rows (type and gap) per image: each strip holds Ghostscript's
 # slug of its job, cut at the image's width, and the page below the strips
-# equals, bit for bit, the page printed without slugs.
+# equals, bit for bit, the page printed without slugs; with one slug for the
+# whole layout, its strip spans the page above both images.
 # Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
@@ -113,9 +114,11 @@ for name, w, h in (('a(b)', 300, 225), ('x)show(y', 450, 150)):
 PY
 convert -size 300x225 -depth 8 "cmyk:$WORK/a(b).cmyk" -density 300 -units PixelsPerInch -compress none "$WORK/a(b).tif"
 convert -size 450x150 -depth 8 "cmyk:$WORK/x)show(y.cmyk" -density 300 -units PixelsPerInch -compress none "$WORK/x)show(y.tif"
-for slugs in 0 1; do
-  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n%%Lib%%=%s\r\nTemporaryDirectory=%s\r\n[Misc]\r\nInitialBuffer=1024k\r\n[Printer Options]\r\nQMPName=Proofer\r\nSlugs=%d\r\nSlugHeight=800\r\nSlugGap=360\r\nSlugMargin=-1\r\nSlugLayouts=job\r\n' \
-    "$lib" "$(winepath -w "$WORK/prog/temp")" "$slugs" >"$WORK/prog/qmmarlo.ini"
+# Runs: folder suffix, Slugs, SlugLayouts.
+for run in "0 0 job" "1 1 job" "2 1 layout"; do
+  read -r slugs on kind <<<"$run"
+  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n%%Lib%%=%s\r\nTemporaryDirectory=%s\r\n[Misc]\r\nInitialBuffer=1024k\r\n[Printer Options]\r\nQMPName=Proofer\r\nSlugs=%d\r\nSlugHeight=800\r\nSlugGap=360\r\nSlugMargin=-1\r\nSlugLayouts=%s\r\n' \
+    "$lib" "$(winepath -w "$WORK/prog/temp")" "$on" "$kind" >"$WORK/prog/qmmarlo.ini"
   rm -rf "$WORK/layout$slugs"; mkdir "$WORK/layout$slugs"
   : >"$WORK/port.out"
   ln -s "$WORK/port.out" "$LINK"
@@ -174,8 +177,22 @@ for p in range(4):
         print('plane %d: the images below the strips differ from the page without slugs' % p); bad = 1
 if not bad and not any(any(e) for e in expect):
     print('the slugs hold no ink'); bad = 1
+
+# One slug over the layout: a strip across the page above both images,
+# which move down by it; its rows below the type are blank.
+whole = [pbm('%s/layout2/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
+items = [list(map(int, l.split()[1:])) for l in open(work + '/layout2/items.txt') if l.startswith('item ')]
+if (whole[0][0], whole[0][1]) != (w, h + strip) or any(y != strip for x, y, iw, ih in items):
+    print('the layout slug page is %d x %d with items %s' % (whole[0][0], whole[0][1], items)); bad = 1
+else:
+    inked = [sum(bin(b).count('1') for p in range(4) for b in whole[p][2][Y * rb:(Y + 1) * rb]) for Y in range(strip)]
+    if not any(inked[:33]) or any(inked[33:]):
+        print('the layout slug strip is inked in rows %s' % [Y for Y in range(strip) if inked[Y]]); bad = 1
+    for p in range(4):
+        if whole[p][2][rb * strip:rb * (strip + h)] != plain[p][2][:rb * h]:
+            print('plane %d: the images below the layout slug differ from the page without slugs' % p); bad = 1
 sys.exit(bad)
 PY
-then echo "ok   two images on a layout: each strip is its job's slug, the images print as without slugs, ${strip:-48} rows down"
+then echo "ok   two images on a layout: each strip is its job's slug (or one slug spans the layout), the images print as without slugs, 48 rows down"
 else echo "FAIL two images on a layout: the slug strips or the images differ"; cat "$WORK/layout1/items.txt"; fail=1; fi
 exit $fail
