@@ -41,10 +41,11 @@ for slugs in 0 1; do
     echo "FAIL the stream with Slugs=$slugs does not decode"; cat "$WORK/decode.txt"; fail=1; continue
   fi
   if python3 - "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$(dirname "$0")" "$QM_BUILD_DIR/Lib/kvlslug.ps" "$slugs" <<'PY'
-import subprocess, sys
+import sys
 work, screening, tools, template, slugs = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5])
 sys.path.insert(0, tools)
 from ordered_dither import load_matrix, pbm
+from slugref import render_slug
 matrix = load_matrix(screening)
 dpi, width, lines = 300, 600, 120
 planes = [pbm('%s/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]  # K, C, M, Y
@@ -57,17 +58,7 @@ rb = (w + 7) // 8
 strip = h - lines if slugs else 0
 rows = []  # each page row: CMYK samples of its first `width` pixels
 if slugs:
-    prologue = open(template, 'rb').read()
-    for marker in (b'ptsize', b'setwid'):
-        prologue = prologue.replace(b'10 ' + marker, b'8.00 ' + marker, 1)
-    text = 'job(1).tif  C:\\proofs\\x'.encode()
-    open(work + '/slug.ps', 'wb').write(prologue + b'<' + text.hex().encode() + b'> show showpage end\n')
-    pam = subprocess.run(['gs', '-q', '-dSAFER', '-dNOPAUSE', '-sDEVICE=pamcmyk32', '-r%d' % dpi,
-                          '-dDEVICEWIDTHPOINTS=612', '-dDEVICEHEIGHTPOINTS=8', '-dFIXEDMEDIA',
-                          '-o', '-', work + '/slug.ps'], capture_output=True, check=True).stdout
-    head, body = pam.split(b'ENDHDR\n', 1)
-    fields = dict(l.split(b' ', 1) for l in head.split(b'\n')[1:] if b' ' in l)
-    gw, gh = int(fields[b'WIDTH']), int(fields[b'HEIGHT'])
+    gw, gh, body = render_slug(template, '8.00', 'job(1).tif  C:\\proofs\\x', dpi, 8, work + '/slug.ps')
     if strip != 33 or gh > strip:
         print('a slug strip of %d rows for a slug of %d, wanted 33' % (strip, gh)); sys.exit(1)
     first = max(0, (strip - gh) >> 1)
@@ -132,10 +123,11 @@ for run in "0 0 job" "1 1 job" "2 1 layout"; do
   fi
 done
 if python3 - "$WORK" "$(dirname "$0")" "$QM_SOURCE_DIR/colour/Screening.cpp" "$QM_BUILD_DIR/Lib/kvlslug.ps" <<'PY'
-import subprocess, sys
+import sys
 work, tools, screening, template = sys.argv[1:5]
 sys.path.insert(0, tools)
 from ordered_dither import load_matrix, pbm
+from slugref import render_slug
 matrix = load_matrix(screening)
 strip = 33 + 15  # 8 pt of type and 3.6 pt of gap at 300 dpi
 plain = [pbm('%s/layout0/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
@@ -147,18 +139,10 @@ if (slugged[0][0], slugged[0][1]) != (w, h + strip):
 items = [list(map(int, l.split()[1:])) for l in open(work + '/layout1/items.txt') if l.startswith('item ')]
 if len(items) != 2 or any(y != 0 for x, y, iw, ih in items):
     print('the items are not side by side at the top: %s' % items); sys.exit(1)
-prologue = open(template, 'rb').read()
-for marker in (b'ptsize', b'setwid'):
-    prologue = prologue.replace(b'10 ' + marker, b'8.00 ' + marker, 1)
 order = {0: 3, 1: 0, 2: 1, 3: 2}
 expect = [bytearray(rb * strip) for _ in range(4)]
 for (x, y, iw, ih), name in zip(items, ('a(b).tif', 'x)show(y.tif')):
-    open(work + '/slug.ps', 'wb').write(prologue + b'<' + name.encode().hex().encode() + b'> show showpage end\n')
-    pam = subprocess.run(['gs', '-q', '-dSAFER', '-dNOPAUSE', '-sDEVICE=pamcmyk32', '-r300', '-dDEVICEWIDTHPOINTS=612',
-                          '-dDEVICEHEIGHTPOINTS=8', '-dFIXEDMEDIA', '-o', '-', work + '/slug.ps'],
-                         capture_output=True, check=True).stdout
-    head, body = pam.split(b'ENDHDR\n', 1)
-    gw = int(dict(l.split(b' ', 1) for l in head.split(b'\n')[1:] if b' ' in l)[b'WIDTH'])
+    gw, gh, body = render_slug(template, '8.00', name, 300, 8, work + '/slug.ps')
     for Y in range(33):
         t = matrix[Y & 15]
         for c in range(iw):
