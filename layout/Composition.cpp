@@ -192,7 +192,7 @@ int PlanLayoutBandBuffers(uint8_t* buffer, uint32_t size) {
     ResetItemRenderState(0, 1);
     // The slug records, limited to the slots; without them the strips stay
     // blank (the failure is reported).
-    if (Slugs) LoadSlugCapture(1);
+    if (Slugs && FindSlugLayoutItem()) LoadSlugCapture(1);
     return 1;
 }
 

@@ -376,6 +376,8 @@ int ProcessLayoutJob(void) {
     if (Slugs && !SlugSuppressed(count) && !LAYOUT_RUN_VALUE(gSpotScanMode)) {
         AddLayoutSlug(count);
         layoutSlug = !(gSlugFlags & SLUG_NONE_FOR_JOB) && count > 1 && SlugLayouts != SLUG_LAYOUTS_JOB;
+    } else if (Slugs) {
+        gSlugFlags |= SLUG_NONE_FOR_JOB; // the page gets no strip of a slug not made
     }
 
     // The mark bitmaps, once per layout job.

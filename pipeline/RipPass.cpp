@@ -380,6 +380,9 @@ int RipJobFile(char* path, char* title) {
     if (gDisplayMode && !(gJobRecord.kind & JOB_LAYOUT_PAGE) && PrepareDisplayPass(path)) return 1;
     bool interpreted = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0;
     if (gJobRecord.kind & JOB_LAYOUT_PAGE) return RenderLayoutPage();
+    // Page descriptions get no slug of their own unless SlugsAboveRTL asks
+    // for it; a wrapped raster image keeps the slug of its image.
+    if (interpreted && !SlugsAboveRTL && !gPassEncapsulatedImage) gSlugFlags |= SLUG_NONE_FOR_JOB;
     if (path[0] && !interpreted && (gJobRecord.kind & (JOB_RASTER | JOB_PLANAR_ROWS | JOB_PRINTER_READY))) {
         ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
         ShowLinearizationStatus();

@@ -12,6 +12,7 @@
 # slug of its job, cut at the image's width, and the page below the strips
 # equals, bit for bit, the page printed without slugs; with one slug for the
 # whole layout, its strip spans the page above both images.
+# An EPS job printed by itself gets a strip only with SlugsAboveRTL.
 # Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
@@ -179,4 +180,25 @@ sys.exit(bad)
 PY
 then echo "ok   two images on a layout: each strip is its job's slug (or one slug spans the layout), the images print as without slugs, 48 rows down"
 else echo "FAIL two images on a layout: the slug strips or the images differ"; cat "$WORK/layout1/items.txt"; fail=1; fi
+
+# ---- a page description printed by itself ----
+printf '%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 144 29\n0.2 0.7 0.1 0 setcmykcolor 0 0 144 29 rectfill showpage\n' \
+  >"$WORK/page.eps"
+for above in 0 1; do
+  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n%%Lib%%=%s\r\nTemporaryDirectory=%s\r\n[Misc]\r\nInitialBuffer=1024k\r\n[Printer Options]\r\nQMPName=Proofer\r\nSlugs=1\r\nSlugsAboveRTL=%d\r\nSlugHeight=800\r\nSlugLayouts=job\r\n' \
+    "$lib" "$(winepath -w "$WORK/prog/temp")" "$above" >"$WORK/prog/qmmarlo.ini"
+  : >"$WORK/port.out"
+  ln -s "$WORK/port.out" "$LINK"
+  status=0
+  wine "$RIPCHECK" print --folder "$WORK/prog" "$WORK/page.eps" </dev/null >/dev/null 2>"$WORK/err.txt" || status=$?
+  rm -f "$LINK"
+  rows=$((121 + 33 * above))
+  if [ $status != 0 ] || ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
+    echo "FAIL the EPS job with SlugsAboveRTL=$above did not print or decode"; cat "$WORK/err.txt"; fail=1
+  elif grep -q "^page 1: 600 x $rows pixels" "$WORK/decode.txt"; then
+    echo "ok   an EPS job printed by itself with SlugsAboveRTL=$above has $rows rows"
+  else
+    echo "FAIL the EPS job with SlugsAboveRTL=$above does not have $rows rows"; cat "$WORK/decode.txt"; fail=1
+  fi
+done
 exit $fail
