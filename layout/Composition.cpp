@@ -7,6 +7,9 @@
 // row, placed at its x offset, given its cut marks, and closed after its last
 // row. Every item's read state lives in its layout item, so items of the page
 // interleave freely; the page's own records are put back after every row.
+// With slugs on, an item's first rows are its slug strip, read from the slug
+// capture file, and a slug over the whole layout is the slug item's strip at
+// the top of the page.
 #include "layout/Composition.h"
 #include "colour/BandConversion.h"
 #include "colour/RowLayout.h"
@@ -20,11 +23,14 @@
 #include "pipeline/PlaneRow.h"
 #include "pipeline/RowReader.h"
 #include "pipeline/HostServices.h"
+#include "pipeline/SlugPage.h"
 #include "resources/plovadlg.h"
+#include "shell/SettingsVariables.h"
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
-enum { CAPTION_OPENING_FILE = 101, CAPTION_MEMORY = 102, CAPTION_LAYOUT = 111 };
+enum { CAPTION_OPENING_FILE = 101, CAPTION_MEMORY = 102, CAPTION_LAYOUT = 111, SLUG_LAYOUTS_JOB = 260 };
 
 // ---- item sizes ----
 
@@ -49,6 +55,89 @@ static uint32_t ItemRowBytes(const LayoutItem* item) {
     return bytes;
 }
 
+int32_t ItemSlugSpace(const LayoutItem* item) {
+    if (!Slugs || (item->flags & ITEM_SLUG)) return 0;
+    if ((item->flags & ITEM_PRINTER_RTL) && !SlugsAboveRTL) return 0;
+    return GetSlugReservedHeight ? GetSlugReservedHeight() : 0;
+}
+
+// ---- slug rows ----
+
+// The slug capture file, open from the page's first slug row until the
+// items are reset, and the row read from it.
+static HANDLE gSlugRowsFile = INVALID_HANDLE_VALUE;
+static std::vector<uint8_t> gSlugRow;
+
+static void CloseSlugRows() {
+    if (gSlugRowsFile != INVALID_HANDLE_VALUE) CloseHandle(gSlugRowsFile);
+    gSlugRowsFile = INVALID_HANDLE_VALUE;
+}
+
+// Row j of item n's slug strip (width pixels of 4 ink bytes), or null where
+// the strip is blank: outside the captured rows or without a capture.
+static const uint8_t* ReadSlugRow(int n, int32_t j, int32_t* width) {
+    const SlugCaptureRecord* record = (const SlugCaptureRecord*)LayoutItemAt(n)->slugRecord;
+    if (record->item != n || record->width < 1 || record->rowBytes != record->width * 4) return nullptr;
+    if (j < record->firstLine || j > record->lastLine) return nullptr;
+    int64_t at = (int64_t)(j - record->firstLine) * record->rowBytes;
+    if (at + record->rowBytes > record->size) return nullptr; // the rows the buffers could not take
+    if (gSlugRowsFile == INVALID_HANDLE_VALUE) {
+        const LayoutItem* slug = FindSlugLayoutItem();
+        if (!slug) return nullptr;
+        gSlugRowsFile = CreateFileA(slug->path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (gSlugRowsFile == INVALID_HANDLE_VALUE) return nullptr;
+    }
+    gSlugRow.resize((size_t)record->rowBytes);
+    LARGE_INTEGER to;
+    to.QuadPart = (int64_t)record->offset + at;
+    DWORD read = 0;
+    if (!SetFilePointerEx(gSlugRowsFile, to, nullptr, FILE_BEGIN) ||
+        !ReadFile(gSlugRowsFile, gSlugRow.data(), (DWORD)record->rowBytes, &read, nullptr) || read != (DWORD)record->rowBytes)
+        return nullptr;
+    *width = record->width;
+    return gSlugRow.data();
+}
+
+// Draws row j of item n's slug strip from pixel x of the page row out up to
+// pixel right: its inks as they were rendered (no corrections), padded to
+// the page's ink bytes, or as RGB for continuous-tone output.
+static void DrawSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t right, int channels, bool rgb) {
+    int32_t width = 0;
+    const uint8_t* inks = ReadSlugRow(n, j, &width);
+    if (!inks || x < 0 || x >= right) return;
+    int32_t count = width < right - x ? width : right - x;
+    uint8_t* dst = out + (size_t)x * channels;
+    if (rgb) {
+        PlaneRow row{};
+        row.pixelCount = count;
+        row.step = 4;
+        for (int k = 0; k < 4; k++) row.channel[k] = (uint8_t*)inks + k;
+        ConvertCmykPlaneRowToRgb(&row, dst, 0, 0, 0);
+        return;
+    }
+    if (channels == 4) {
+        memcpy(dst, inks, (size_t)count * 4);
+        return;
+    }
+    for (int32_t p = 0; p < count; p++) {
+        memcpy(dst + (size_t)p * channels, inks + (size_t)p * 4, 4);
+        memset(dst + (size_t)p * channels + 4, 0, (size_t)channels - 4);
+    }
+}
+
+// The slug rows a single image's page begins with (the band renderer makes
+// the page a layout page while they are produced): row r of the current
+// item's strip at the page's left edge.
+static int ComposeSlugPageRow(uint8_t* out, int32_t r) {
+    int32_t width = (int32_t)gJobRecord.pixelWidth;
+    int channels = width > 0 ? (int)(gJobRecord.bytesPerRow / (uint32_t)width) : 4;
+    if (channels < 4) channels = 4;
+    memset(out, 0, (size_t)gJobRecord.bytesPerRow);
+    int n = gCurrentLayoutItem;
+    if (n >= 0 && n < gCurrentLayout->itemCount) DrawSlugRow(n, r, out, 0, width, channels, false);
+    return 1;
+}
+
 // ---- slots ----
 
 static uint8_t** SlotTable() { return (uint8_t**)gCurrentLayout->compositionBuffer; }
@@ -68,7 +157,7 @@ int PlanLayoutBandBuffers(uint8_t* buffer, uint32_t size) {
         for (int m = 0; m < l->itemCount; m++) {
             const LayoutItem* b = LayoutItemAt(m);
             if (m == n || (b->flags & ITEM_REMOVED)) continue;
-            if (b->y <= a->y && a->y <= b->y + ItemHeightWithMarks(b)) count++;
+            if (b->y <= a->y && a->y <= b->y + ItemSlugSpace(b) + ItemHeightWithMarks(b)) count++;
         }
         if (count > depth) depth = count;
     }
@@ -101,6 +190,9 @@ int PlanLayoutBandBuffers(uint8_t* buffer, uint32_t size) {
         else item->bandBytes = (int32_t)(slot / rowBytes * rowBytes);
     }
     ResetItemRenderState(0, 1);
+    // The slug records, limited to the slots; without them the strips stay
+    // blank (the failure is reported).
+    if (Slugs && FindSlugLayoutItem()) LoadSlugCapture(1);
     return 1;
 }
 
@@ -137,6 +229,7 @@ void ResetItemRenderState(int n, int all) {
     LayoutState* l = gCurrentLayout;
     if (!l) return;
     if (all) {
+        CloseSlugRows();
         for (int i = 0; i < l->itemCount; i++) ResetOne(LayoutItemAt(i));
         l->openItems = 0;
         if (l->compositionBuffer) memset(l->compositionBuffer, 0, (size_t)l->overlapDepth * sizeof(uint8_t*));
@@ -323,6 +416,7 @@ static bool ConvertItemRow(const LayoutItem* item, PlaneRow* row, uint8_t* dst, 
 
 int ComposeLayoutBand(uint8_t* out, int32_t r) {
     LayoutState* l = gCurrentLayout;
+    if (l && (gSlugFlags & SLUG_PENDING)) return ComposeSlugPageRow(out, r);
     if (!l || !l->compositionBuffer) return 0;
     JobRecord pageRecord = gJobRecord;
     JobHeader pageHeader = gJobHeader;
@@ -332,12 +426,32 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
                                      : (size_t)f.width * f.channels;
     memset(out, f.contone && !f.printerReady ? 0xFF : 0, rowBytes);
     int result = 1;
+    bool layoutSlug = Slugs && SlugLayouts != SLUG_LAYOUTS_JOB && CountLayoutItems(nullptr) > 1;
     for (int n = 0; n < l->itemCount && result; n++) {
         LayoutItem* item = LayoutItemAt(n);
         if (item->flags & ITEM_RASTER_DONE) continue;
         if ((item->flags & ITEM_REMOVED) && !(item->flags & ITEM_SLUG)) continue;
         int32_t top = item->y - gLayoutOriginPx[1];
         if (r < top) continue;
+        if (item->flags & ITEM_SLUG) {
+            // The slug over the whole layout.
+            if (!layoutSlug || r - top >= (int32_t)item->jobRecord.lines) {
+                item->flags |= ITEM_RASTER_DONE;
+                continue;
+            }
+            if (!f.printerReady)
+                DrawSlugRow(n, r - top, out, item->x - gLayoutOriginPx[0], f.width, f.channels, f.contone);
+            continue;
+        }
+        int32_t slugSpace = ItemSlugSpace(item);
+        if (r < top + slugSpace) {
+            // The strip spans the image (and its marks), cut at the page's edge.
+            int32_t x = item->x - gLayoutOriginPx[0];
+            int32_t right = x + ItemWidthWithMarks(item) < f.width ? x + ItemWidthWithMarks(item) : f.width;
+            if (!f.printerReady) DrawSlugRow(n, r - top, out, x, right, f.channels, f.contone);
+            continue;
+        }
+        top += slugSpace;
         int32_t height = ItemHeightWithMarks(item);
         if (!(item->flags & ITEM_RASTER_OPEN)) {
             if (!OpenItem(item)) {

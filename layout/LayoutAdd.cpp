@@ -407,9 +407,12 @@ static void LoadCurrentJobFromItem(const LayoutItem* item) {
 int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutItem* readd, int rotation,
                     bool queueScaling, bool tiles, bool refresh, bool quiet, const JobPageInfo* pages) {
   bool spotScan = LAYOUT_RUN_VALUE(gSpotScanMode) != 0;
-  if (gLayoutWindow && !IsWindowVisible(gLayoutWindow) && !gSpoolerEnabled && !spotScan)
+  // The slug joins the layout being run, on the job thread: it never starts
+  // a layout of its own nor touches the layout window.
+  if (slug && (!gCurrentLayout || gCurrentLayout->itemCount == 0 || !path)) return -1;
+  if (!slug && gLayoutWindow && !IsWindowVisible(gLayoutWindow) && !gSpoolerEnabled && !spotScan)
     SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW);
-  bool fresh = !gLayoutWindow && !gLoadingSavedLayout;
+  bool fresh = !gLayoutWindow && !gLoadingSavedLayout && !slug;
   if (fresh || !gCurrentLayout || gCurrentLayout->itemCount == 0) {
     ResetLayout();
     if (GridOn && gCurrentLayout && !slug) CreateGridPlaceholders();

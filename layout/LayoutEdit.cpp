@@ -100,6 +100,10 @@ static void ReleaseTileTable(int n, bool savedKept) {
 // folder.
 static void DeleteItemFiles(int n) {
   LayoutItem* item = LayoutItemAt(n);
+  if (item->flags & ITEM_SLUG) { // the slug capture file of the last run
+    if (IsInTemporaryFolder(item->path)) DeleteFileA(item->path);
+    return;
+  }
   if ((item->flags & (ITEM_TEMPORARY_FILE | ITEM_HAS_TITLE)) == (ITEM_TEMPORARY_FILE | ITEM_HAS_TITLE) && item->title &&
       !(item->flags & ITEM_SLUG) && IsInTemporaryFolder(item->title)) {
     bool sharedWithOwner = false;
@@ -147,6 +151,7 @@ int ClearLayout(int mode, bool keepFiles, bool refresh) {
     SendLayoutWindowCommand(CMD_DESTROY_LAYOUT_WINDOW);
   }
   gLayoutRunState = 0;
+  if (&gSlugFlags) gSlugFlags &= ~0x4; // the next run makes its slugs again
   return 1;
 }
 

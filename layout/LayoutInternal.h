@@ -13,6 +13,7 @@ extern int32_t gContoneRendering __attribute__((weak));   // the run renders 4-b
 extern int32_t gLayoutPrinterReady __attribute__((weak)); // every item is printer-ready data
 extern int32_t gSpotScanMode __attribute__((weak));       // a spot-colour collection runs
 extern int32_t gSlugHeightPx __attribute__((weak));       // device-pixel height of the slug line
+extern int32_t gSlugFlags __attribute__((weak));          // slug state bits of the slug pages
 int32_t GetSlugReservedHeight(void) __attribute__((weak)); // slug space per image, pixels
 
 extern int16_t gMeasureSystem __attribute__((weak));      // 359 inches, 360 metric
@@ -30,6 +31,12 @@ enum {
     ITEMWORK_LINES = 3,    // lines composed (cropped), marks not included
     ITEMWORK_SLOT = 4,     // composition slot + 1 while the raster is open, else 0
 };
+
+struct LayoutItem;
+// The slug strip above the item's image in the composed page, pixels: the
+// slug space per image unless slugs are off or the item is printer-ready
+// without SlugsAboveRTL.
+int32_t ItemSlugSpace(const LayoutItem* item);
 
 // Sends a layout window command to the main window (1 s time-out).
 void SendLayoutWindowCommand(WPARAM command);

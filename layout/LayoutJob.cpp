@@ -19,6 +19,7 @@
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
+#include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
 #include "shell/Files.h"
@@ -35,12 +36,15 @@ enum {
     OUTPUT_TIFF = 331,
     OUTPUT_RTL = 333,
     OUTPUT_PRINTER = 334,
+    SAVE_AND_PRINT_SAVE = 335,
     SAVE_AND_PRINT_PRINT = 337,
+    SLUG_LAYOUTS_JOB = 260,
     MODE_RGB = 355,
     MEASURE_METRIC = 360,
 };
 
 static uint8_t* gCompositionHeap = nullptr; // the composition buffer when it came from the heap
+static char gSlugCapturePath[MAX_PATH];     // the last slug capture file a layout run made
 
 static void SendText(UINT id, const char* prefix = nullptr) {
     char text[512], word[256];
@@ -264,6 +268,62 @@ static int32_t ExpectedWidth(const LayoutItem* item, int axis) {
     return v;
 }
 
+// The slug of a layout with one item is left out when that item is a
+// page-description job converted straight to a raster file, unless the file
+// is for a continuous-tone or TIFF printer and not one page of a multipage
+// file shown one image per layout.
+static bool SlugSuppressed(int count) {
+    if (count != 1) return false;
+    int n = FindFirstLayoutItem();
+    if (n < 0) return false;
+    const LayoutItem* item = LayoutItemAt(n);
+    if (!(item->jobRecord.kind & JOB_PAGE_DESCRIPTION)) return false;
+    if (OutputType == OUTPUT_PRINTER || OutputType == OUTPUT_RTL || SaveAndPrint != SAVE_AND_PRINT_SAVE) return false;
+    bool rasterPrinter = LAYOUT_RUN_VALUE(gContonePrinter) || gTiffPrinterJob;
+    bool pageOfList = (gCurrentLayout->flags & (LAYOUT_FROM_LIST | LAYOUT_ONE_IMAGE)) == (LAYOUT_FROM_LIST | LAYOUT_ONE_IMAGE) &&
+                      (item->flags & ITEM_MULTIPAGE);
+    return !rasterPrinter || pageOfList;
+}
+
+// The slug items of an earlier run of this layout go, with their capture
+// files: a run makes its own.
+static void DropSlugItems(void) {
+    LayoutState* l = gCurrentLayout;
+    for (int n = 0; n < l->itemCount; n++) {
+        LayoutItem* item = LayoutItemAt(n);
+        if (!(item->flags & ITEM_SLUG)) continue;
+        if (IsInTemporaryFolder(item->path) || lstrcmpiA(item->path, gSlugCapturePath) == 0) DeleteFileA(item->path);
+        item->flags &= ~(ITEM_SLUG | ITEM_TEMPORARY_FILE | ITEM_HAS_TITLE);
+        item->title = nullptr;
+        item->path[0] = 0;
+    }
+}
+
+// Renders the slugs of the layout's count items and adds their capture file
+// as the slug item; without it the run goes on without slugs.
+static void AddLayoutSlug(int count) {
+    DropSlugItems();
+    gSlugFlags &= ~SLUG_NONE_FOR_JOB;
+    const char* capture = RenderSlugPage(count);
+    if (!capture) {
+        gSlugFlags |= SLUG_NONE_FOR_JOB;
+        return;
+    }
+    char path[MAX_PATH];
+    lstrcpynA(path, capture, sizeof path);
+    lstrcpynA(gSlugCapturePath, capture, sizeof gSlugCapturePath);
+    int keep = gCurrentLayoutItem;
+    JobRecord record = gJobRecord;
+    JobHeader header = gJobHeader;
+    if (AddFileToLayout(path, false, true, nullptr, 0, false, false, false, true, nullptr) < 0) {
+        DeleteFileA(path);
+        gSlugFlags |= SLUG_NONE_FOR_JOB;
+    }
+    gCurrentLayoutItem = keep;
+    gJobRecord = record;
+    gJobHeader = header;
+}
+
 int LayoutJobPending(void) { return gCurrentLayout && CountLayoutItems(nullptr) > 0; }
 
 int ProcessLayoutJob(void) {
@@ -308,6 +368,16 @@ int ProcessLayoutJob(void) {
         OutputType = OUTPUT_TIFF;
         SaveAndPrint = SAVE_AND_PRINT_PRINT;
         PromptForName = 0;
+    }
+
+    // The slugs, before any item is rendered: the slug pass uses the
+    // interpreter the item passes use afterwards.
+    bool layoutSlug = false;
+    if (Slugs && !SlugSuppressed(count) && !LAYOUT_RUN_VALUE(gSpotScanMode)) {
+        AddLayoutSlug(count);
+        layoutSlug = !(gSlugFlags & SLUG_NONE_FOR_JOB) && count > 1 && SlugLayouts != SLUG_LAYOUTS_JOB;
+    } else if (Slugs) {
+        gSlugFlags |= SLUG_NONE_FOR_JOB; // the page gets no strip of a slug not made
     }
 
     // The mark bitmaps, once per layout job.
@@ -420,12 +490,13 @@ int ProcessLayoutJob(void) {
         if (item->x < minX) minX = item->x;
         if (item->y < minY) minY = item->y;
         if (item->x + w + markW > maxRight) maxRight = item->x + w + markW;
-        if (item->y + h + markH > maxBottom) maxBottom = item->y + h + markH;
+        int32_t bottom = item->y + ItemSlugSpace(item) + h + markH;
+        if (bottom > maxBottom) maxBottom = bottom;
         int32_t bytes = (w + markW) * rowPlanes;
         if (bytes > widest) widest = bytes;
     }
     if (ok) {
-        if (minX == INT32_MAX) minX = minY = 0;
+        if (minX == INT32_MAX || layoutSlug) minX = minY = 0; // the layout's slug starts the page
         gLayoutOriginPx[0] = minX;
         gLayoutOriginPx[1] = minY;
         int32_t extentW = maxRight - minX, extentH = maxBottom - minY;
@@ -474,6 +545,10 @@ int ProcessLayoutJob(void) {
         lstrcpynA(gJobFileTitle, item->path + item->nameOffset, sizeof gJobFileTitle);
         gJobRecord = item->jobRecord;
         gJobHeader = item->jobHeader;
+        // The placed size holds the slug strip, which the page start adds itself.
+        uint32_t slugSpace = (uint32_t)ItemSlugSpace(item);
+        uint32_t& placed = lightJet ? gJobRecord.outputWidth : gJobRecord.outputLines;
+        if (placed > slugSpace) placed -= slugSpace;
         gJobPageSize = item->pageExtent;
         gJobScaleX = item->scaleX;
         gJobScaleY = item->scaleY;

@@ -1014,7 +1014,7 @@ static void BeginSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
     band->size = gJobRecord.bytesPerRow;
     band->data = band->cursor = s->buffer;
     band->planeCount = 1;
-    band->flags = BAND_FROM_INTERPRETER;
+    band->flags = 0; // the rows are composed one at a time as the reader asks for them
     *skip -= gCropTopRows;
     gJobHeader.flags &= ~(JOBHDR_PACKBITS | JOBHDR_LZW | JOBHDR_PALETTE_RUNS | JOBHDR_JPEG);
     if (Finish == FINISH_MATTE || Finish == FINISH_HALFTONE) Finish = FINISH_DRAFT;
@@ -1403,7 +1403,9 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
             break;
         }
         int line = band->firstLine;
-        if (!ReadRasterRows(band, row, dataBuffers, &gCutMarkSettings, decoder)) {
+        // Slug rows are made in the slug buffer: the job's buffers keep its data.
+        uint8_t* slugBuffers[1] = {slug.buffer};
+        if (!ReadRasterRows(band, row, slug.active ? slugBuffers : dataBuffers, &gCutMarkSettings, decoder)) {
             if (!route.fromInterpreter) failed = !FailWith(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1);
             break;
         }

@@ -11,7 +11,12 @@
 #include "pipeline/HostServices.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/JobFileSource.h"
+#include "pipeline/JpegReader.h"
 #include "pipeline/PageOutput.h"
+#include "pipeline/PlaneRow.h"
+#include "pipeline/PsWrapper.h"
+#include "pipeline/RowReader.h"
 #include "pipeline/WorkerThreads.h"
 #include "colour/LinearisationFiles.h"
 #include "colour/Screening.h"
@@ -19,11 +24,15 @@
 #include "output/Output.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
+#include "shell/Units.h"
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 uint32_t gRipFeedChunkBytes = 65535;
+// The pass draws a raster image wrapped as PostScript: the page takes the
+// image's turn.
+static bool gPassEncapsulatedImage = false;
 int32_t gJobAntialias = 0;
 
 enum {
@@ -123,6 +132,9 @@ int FormatPageDeviceText(char* out, size_t size) {
     if (!gDisplayMode && (gJobRecord.kind & JOB_BMP)) flip = true;
     if (flip) turn += 2;
     if (tileTurned) turn += 2;
+    // The image's own turn: the interpreter turns the page of the image's
+    // size, and the device takes the turned sides.
+    int imageTurn = gPassEncapsulatedImage ? NormalizeQuarterTurns(gJobRotation, true) : 0;
     int n = 0;
     // A job whose size is unknown keeps the size it sets itself. The
     // interpreter turns the media with the orientation: an odd turn asks for
@@ -134,7 +146,7 @@ int FormatPageDeviceText(char* out, size_t size) {
     }
     if (width > 0 && height > 0) n += snprintf(out + n, size - n, "%s%.2f %.2f]\r", "<</PageSize [", width, height);
     else n += snprintf(out + n, size - n, "<<");
-    n += snprintf(out + n, size - n, "%s %d\r", "/Orientation", turn % 4);
+    n += snprintf(out + n, size - n, "%s %d\r", "/Orientation", (turn + imageTurn) % 4);
     if (flip) n += snprintf(out + n, size - n, "/MirrorPrint true\r");
     n += snprintf(out + n, size - n, "/BeginPage {pop ");
     if (translateX != 0 || translateY != 0) n += snprintf(out + n, size - n, "%.2f %.2f translate", translateX, translateY);
@@ -213,21 +225,154 @@ static void FeedPostScriptFile(const char* path) {
 extern int32_t gJobScaleX __attribute__((weak));
 extern int32_t gJobScaleY __attribute__((weak));
 
+// ---- the encapsulated-image road ----
+
 // A raster image the layout scaled (an image whose resolution is not the
-// output resolution): the raster road reads its rows one to one, so a scaled
-// page would get rows past the image's end or cut ones. Such images need the
-// interpreter's scaling, which the raster road does not offer; they are
-// refused rather than printed wrong.
-static bool IsRasterJobScaled(void) {
+// output resolution) or turned: the raster road reads its rows one to one,
+// so such an image is drawn by the interpreter instead.
+static bool RasterJobNeedsInterpreter(void) {
     int32_t scales[2] = {&gJobScaleX ? gJobScaleX : 0, &gJobScaleY ? gJobScaleY : 0};
     if (gDisplayMode || (gJobRecord.kind & (JOB_PRINTER_READY | JOB_FED_BACK))) return false;
     for (int32_t scale : scales)
         if (scale != 0 && scale != 10000) return true;
-    return false;
+    return NormalizeQuarterTurns(gJobRotation, true) != 0;
+}
+
+// Images whose rows the image wrapper can carry as they are read: 8-bit
+// grey, RGB (extra samples such as alpha are dropped) or CMYK samples
+// without a palette, plates or L*a*b*.
+static bool RasterJobCanBeWrapped(void) {
+    const JobHeader& h = gJobHeader;
+    int planes = h.planes > 0 ? h.planes : 1;
+    if (gJobRecord.kind & (JOB_PALETTE | JOB_PLATE_FILES)) return false;
+    if ((h.flags & JOBHDR_LAB) || (h.flags2 & JOBHDR_DEEP) || h.bitsPerPlane[0] != 8) return false;
+    if (h.flags & JOBHDR_RGB) return planes >= 3 && planes <= 8 && !(gJobRecord.kind & JOB_PLANAR_ROWS);
+    return planes == 1 || planes == 4;
+}
+
+static HANDLE gWrapFile = INVALID_HANDLE_VALUE; // the wrapped image being written
+
+static int WriteWrapText(const char* text, uint32_t length) {
+    DWORD written = 0;
+    return WriteFile(gWrapFile, text, length, &written, nullptr) && written == length;
+}
+
+static double ScaleFactor(int32_t scale) { return scale == 0 ? 1.0 : scale * 0.0001; }
+
+// Writes the image as a PostScript job into path: the image wrapper for a
+// page of the image's size at the output resolution (its scale applied),
+// the rows as the raster readers deliver them, and the trailer. 1, or 0
+// after the report.
+static int WriteWrappedImage(const char* source, const char* path) {
+    gWrapFile = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+    if (gWrapFile == INVALID_HANDLE_VALUE) {
+        ReportJobError(IDS_WRITE_ERROR, CAPTION_OPENING_FILE, 1, 0);
+        return 0;
+    }
+    int32_t width = (int32_t)gJobRecord.pixelWidth - gJobHeader.padX, height = (int32_t)gJobRecord.lines - gJobHeader.padY;
+    int32_t scaleX = &gJobScaleX ? gJobScaleX : 0, scaleY = &gJobScaleY ? gJobScaleY : 0;
+    // The wrapper draws the image over a page of its size in points.
+    double dpi[2] = {gOutputResolution[0] ? (double)gOutputResolution[0] : 72.0,
+                     gOutputResolution[1] ? (double)gOutputResolution[1] : 72.0};
+    double savedSize[2] = {gJobRecord.width, gJobRecord.height};
+    gJobRecord.width = width * ScaleFactor(scaleX) / dpi[0] * 72.0;
+    gJobRecord.height = height * ScaleFactor(scaleY ? scaleY : scaleX) / dpi[1] * 72.0;
+    int planes = gJobHeader.planes > 0 ? gJobHeader.planes : 1;
+    int channels = (gJobHeader.flags & JOBHDR_RGB) ? 3 : planes;
+    int (*savedFeed)(const char*, uint32_t) = gPsWrapperFeed;
+    gPsWrapperFeed = WriteWrapText;
+    int ok = WritePsWrapper(&width, &height, channels, 0);
+    gJobRecord.width = savedSize[0];
+    gJobRecord.height = savedSize[1];
+
+    FileByteSource* file = ok ? OpenJobFileSource(source) : nullptr;
+    if (ok && !file) ok = 0;
+    uint32_t size = gJobRecord.bytesPerRow * 4 + 65536;
+    std::vector<uint8_t> first(size + 16), second(size + 16);
+    uint8_t* buffers[2] = {first.data(), second.data()};
+    BandBuffer band;
+    if (ok && !StartRasterRead(&band, &file->base, &gJobHeader, &gJobRecord, buffers, 2, size)) ok = 0;
+    void* decoder = (gJobHeader.flags & JOBHDR_JPEG) ? gJobHeader.jpegDecoder : nullptr;
+    bool planar = (gJobRecord.kind & JOB_PLANAR_ROWS) != 0;
+    size_t rowBytes = (size_t)width * channels;
+    std::vector<uint8_t> packed(rowBytes);
+    for (int32_t y = 0; ok && y < height && !gStopRequested; y++) {
+        PlaneRow row{};
+        row.step = (uint16_t)(planar ? 1 : planes);
+        if (!ReadRasterRows(&band, &row, buffers, nullptr, decoder) || band.available < 0) {
+            ok = 0;
+            break;
+        }
+        const uint8_t* data = row.channel[0];
+        if (channels < planes) {
+            for (int32_t x = 0; x < width; x++) memcpy(&packed[(size_t)x * channels], data + (size_t)x * planes, 3);
+            data = packed.data();
+        }
+        if (gJobRecord.kind & JOB_INVERTED_INKS) {
+            for (size_t i = 0; i < rowBytes; i++) packed[i] = (uint8_t)~data[i];
+            data = packed.data();
+        }
+        ok = WriteWrapText((const char*)data, (uint32_t)rowBytes);
+    }
+    if (decoder) FinishJpegDecode((JpegDecodeRecord*)decoder, !ok);
+    if (file) CloseJobFileSource(file);
+    if (ok) ok = WritePsTrailer();
+    gPsWrapperFeed = savedFeed;
+    CloseHandle(gWrapFile);
+    gWrapFile = INVALID_HANDLE_VALUE;
+    if (!ok && !gStopRequested) ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
+    return ok;
+}
+
+// A scaled or turned raster image goes through the interpreter: it is
+// written as a PostScript job (the image wrapper and its rows) into the
+// temporary folder, and that job is ripped like any other, the scale
+// already in its page size, the turn still to come. The image's own
+// records are put back afterwards.
+static int RipEncapsulatedImage(const char* path, char* title) {
+    if (!RasterJobCanBeWrapped()) {
+        ReportJobError(IDS_RASTER_NOT_SCALED, CAPTION_ERROR, 1, 0);
+        return 0;
+    }
+    char folder[MAX_PATH], wrapped[MAX_PATH];
+    lstrcpynA(folder, TemporaryDirectory[0] ? TemporaryDirectory : ".", sizeof folder);
+    if (!TemporaryDirectory[0]) GetTempPathA(sizeof folder, folder);
+    if (!GetTempFileNameA(folder, "qme", 0, wrapped)) {
+        ReportJobError(IDS_WRITE_ERROR, CAPTION_OPENING_FILE, 1, 0);
+        return 0;
+    }
+    SendLine(IDS_INTERP_ENCAPSULATING, 0);
+    gPassStartTicks = ReadTickCount();
+    JobRecord record = gJobRecord;
+    JobHeader header = gJobHeader;
+    JobPageInfo pages = gJobPageInfo;
+    JobPageExtent extent = gJobPageSize;
+    int32_t scales[2] = {&gJobScaleX ? gJobScaleX : 0, &gJobScaleY ? gJobScaleY : 0};
+    int ok = WriteWrappedImage(path, wrapped);
+    if (ok && !IdentifyJobFile(wrapped, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) ok = 0;
+    if (ok && !(gJobRecord.kind & JOB_PAGE_DESCRIPTION)) {
+        ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
+        ok = 0;
+    }
+    if (ok) {
+        if (&gJobScaleX) gJobScaleX = 0;
+        if (&gJobScaleY) gJobScaleY = 0;
+        gPassEncapsulatedImage = true;
+        ok = RipJobFile(wrapped, title);
+        gPassEncapsulatedImage = false;
+    }
+    if (&gJobScaleX) gJobScaleX = scales[0];
+    if (&gJobScaleY) gJobScaleY = scales[1];
+    gJobRecord = record;
+    gJobHeader = header;
+    gJobPageInfo = pages;
+    gJobPageSize = extent;
+    DeleteFileA(wrapped);
+    if (!ok) gStopRequested = 1;
+    return ok && !gStopRequested;
 }
 
 int RipJobFile(char* path, char* title) {
-    (void)title;
     if (gAbortRequested) {
         gStopRequested = 1;
         gAbortRequested = 0;
@@ -242,13 +387,13 @@ int RipJobFile(char* path, char* title) {
         ReportJobError(IDS_INTERP_CANNOT_CONVERT, CAPTION_ERROR, 0, 0);
         return 0;
     }
+    // Page descriptions get no slug of their own unless SlugsAboveRTL asks
+    // for it; a wrapped raster image keeps the slug of its image.
+    if (interpreted && !SlugsAboveRTL && !gPassEncapsulatedImage) gSlugFlags |= SLUG_NONE_FOR_JOB;
     if (path[0] && !interpreted && (gJobRecord.kind & (JOB_RASTER | JOB_PLANAR_ROWS | JOB_PRINTER_READY))) {
         ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
         ShowLinearizationStatus();
-        if (IsRasterJobScaled()) {
-            ReportJobError(IDS_RASTER_NOT_SCALED, CAPTION_ERROR, 1, 0);
-            return 0;
-        }
+        if (RasterJobNeedsInterpreter()) return RipEncapsulatedImage(path, title);
         return RenderRasterJob(path);
     }
     if (!path[0] || !interpreted) {

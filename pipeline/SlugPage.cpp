@@ -7,6 +7,7 @@
 #include "layout/Tiling.h"
 #include "output/Output.h"
 #include "pipeline/BandServices.h"
+#include "pipeline/HostServices.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/JobFileSource.h"
@@ -280,9 +281,16 @@ int WriteSlugBandLines(int32_t startLine, int32_t endLine, const uint8_t* data) 
 
 // ---- rendering the slugs ----
 
+// Set by the spooler's pass (a weak reference reads as absent where no
+// spooler is linked).
+extern int32_t gSpoolerQueueOption2 __attribute__((weak));
+
+// Printer-ready items get slugs with SlugsAboveRTL, or in a spooler pass of
+// a queue that gathers layouts.
 static bool ItemQualifies(const LayoutItem* item) {
     if (item->flags & (ITEM_REMOVED | ITEM_SLUG)) return false;
-    if ((item->jobRecord.kind & JOB_PRINTER_READY) && !SlugsAboveRTL) return false;
+    bool queueSlugs = gSpoolerEnabled && &gSpoolerQueueOption2 && gSpoolerQueueOption2;
+    if ((item->jobRecord.kind & JOB_PRINTER_READY) && !SlugsAboveRTL && !queueSlugs) return false;
     if ((item->flags & ITEM_DUPLICATE) && !(item->flags & ITEM_MULTIPAGE)) return false;
     return true;
 }

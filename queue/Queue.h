@@ -3,6 +3,7 @@
 // descriptors and the menu filter hook.
 #pragma once
 #include <windows.h>
+#include <stdint.h>
 
 extern HWND gJobQueueWindow;     // the job-queue pane (class "QMARCH:JOBQ")
 extern HMENU gPrinterMenu;       // the pane's Printer pop-up menu, or null
@@ -10,6 +11,7 @@ extern HWND gJobQueueCombo;      // the pane's printer combo box, or null
 extern HMENU gEnvironmentMenu;   // the pane's Environment pop-up menu, or null
 extern int gSuppressPaneLayout;  // set while the queue code resizes the main window itself
 extern int gSpoolerEnabled;      // the RIP takes jobs from the spooler queues
+extern int32_t gSpoolerQueueOption2; // the running pass's queue gathers layouts (not convert only): printer-ready items get slugs
 extern int gCurrentSpoolQueue;   // index of the current spooler queue
 extern int gPollInterval;        // seconds between queue polls
 struct JobList;

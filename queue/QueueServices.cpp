@@ -18,6 +18,7 @@ HWND gJobQueueCombo;
 HMENU gEnvironmentMenu;
 int gSuppressPaneLayout;
 int gSpoolerEnabled;
+int32_t gSpoolerQueueOption2;
 int gCurrentSpoolQueue;
 int gPollInterval;
 

@@ -532,6 +532,7 @@ DWORD WINAPI SpoolerThread(LPVOID) {
   gSpoolerConvertOnly = (queue.options & OPTION_CONVERT) && !((queue.options & OPTION_LAYOUT) && layoutOpen);
   gSpoolerLayoutMode = gSpoolerLayoutPass = (queue.options & OPTION_LAYOUT) && !gSpoolerConvertOnly;
   gSpoolerSaveLayoutsOnly = (queue.options & OPTION_SAVE_LAYOUTS) && gSpoolerLayoutMode;
+  gSpoolerQueueOption2 = (queue.options & OPTION_LAYOUT) && !(queue.options & OPTION_CONVERT);
   PassState pass = {};
   pass.savedTooBigError = TooBigError;
   pass.savedPromptForName = PromptForName;
@@ -557,6 +558,7 @@ DWORD WINAPI SpoolerThread(LPVOID) {
     }
   }
   gSpoolerLayoutPass = 0;
+  gSpoolerQueueOption2 = 0;
   lstrcpynA(OutputDirectory, pass.savedOutputDirectory, sizeof OutputDirectory);
   TooBigError = pass.savedTooBigError;
   PromptForName = pass.savedPromptForName;

@@ -14,6 +14,7 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
+#include "queue/Queue.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
 #include "shell/PrinterList.h"
@@ -715,4 +716,52 @@ TEST_CASE("a layout's slugs: the layout's own first, then one per image", "[slug
     }
     CHECK(boxes.boxes.empty());
     CurrImageArea[0] = savedArea;
+}
+
+TEST_CASE("printer-ready items get slugs with SlugsAboveRTL or in a layout queue's spooler pass", "[slug][interpreter]") {
+    SlugSettings settings;
+    MessageBoxRecorder boxes;
+    LineRecorder lines;
+    InterpreterSlugRun run("slugrtl");
+    int savedSpooler = gSpoolerEnabled;
+    int32_t savedOption = gSpoolerQueueOption2;
+    gOutputResolution[0] = gOutputResolution[1] = 72;
+    SlugLayouts = 260;
+    ComputeSlugHeight();
+    SlugLayout layout(2);
+    layout.Set(0, "C:\\Jobs\\image.tif");
+    layout.Set(1, "C:\\Jobs\\ready.rtl").jobRecord.kind = JOB_PRINTER_READY;
+    struct Case {
+        int16_t aboveRtl;
+        int spooler;
+        int32_t option2;
+        std::vector<int> items; // the items that got a slug
+    } cases[] = {
+        {0, 0, 0, {0}},
+        {1, 0, 0, {0, 1}},
+        {0, 1, 1, {0, 1}},
+        {0, 1, 0, {0}},
+        {0, 0, 1, {0}}, // the option counts in spooler passes only
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.aboveRtl, c.spooler, c.option2);
+        SlugsAboveRTL = c.aboveRtl;
+        gSpoolerEnabled = c.spooler;
+        gSpoolerQueueOption2 = c.option2;
+        gJobRecord.state = 0;
+        const char* path = RenderSlugPage(2);
+        REQUIRE(path);
+        std::vector<uint8_t> bytes = ReadFileBytes(path);
+        std::vector<int> items;
+        for (size_t at = 48; at + 36 <= bytes.size();) {
+            items.push_back(Get32(bytes, at));
+            int32_t width = Get32(bytes, at + 32), rows = Get32(bytes, at + 28) - Get32(bytes, at + 24) + 1;
+            at += 36 + (size_t)width * 4 * rows;
+        }
+        CHECK(items == c.items);
+        DeleteFileA(path);
+    }
+    CHECK(boxes.boxes.empty());
+    gSpoolerEnabled = savedSpooler;
+    gSpoolerQueueOption2 = savedOption;
 }

@@ -5,11 +5,13 @@
 //   ripcheck render [--stage bands|inks|screened] [--folder DIR] [--dpi N]
 //                   [--colors cmyk|rgb|gray] [--band-height ROWS]
 //                   [--page N] [--chunk BYTES] [--stop-after MS] [--apr DIR [--high-res-error]]
-//                   JOB OUT.pam
+//                   [--scale PERCENTx100] [--rotation DEGREES] JOB OUT.pam
 // --stage bands (the default): the rows the band renderer receives: the
 //   interpreter's bands, or the rows the raster readers deliver (8-bit
 //   samples, 16-bit samples as MAXVAL 65535, packed pixels of 1, 2 or 4 bits
 //   one sample each).
+// --scale, --rotation: the job's scale and turn as a layout item gives them
+//   (a scaled or turned raster image is drawn by the interpreter).
 // --stage inks: the ink values after the colour stage and the ink
 //   corrections, one channel per ink (0 = no ink; MAXVAL 4095 when the rows
 //   took the 12-bit road into error diffusion).
@@ -659,6 +661,7 @@ static int RunRender(int argc, char** argv) {
     int stopAfter = -1; // ms after the pass start; -1: no stop request
     const char* apr = nullptr;
     int highResError = 0;
+    int scale = 0, rotation = 0; // the job's scale (1/100 %) and turn (degrees), as the layout gives them
     std::vector<const char*> files;
     for (int i = 2; i < argc; i++) {
         std::string arg = argv[i];
@@ -672,6 +675,8 @@ static int RunRender(int argc, char** argv) {
         else if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
         else if (arg == "--apr" && i + 1 < argc) apr = argv[++i];
         else if (arg == "--high-res-error") highResError = 1;
+        else if (arg == "--scale" && i + 1 < argc) scale = atoi(argv[++i]);
+        else if (arg == "--rotation" && i + 1 < argc) rotation = atoi(argv[++i]);
         else files.push_back(argv[i]);
     }
     gStage = !strcmp(stage, "inks") ? STAGE_INKS : !strcmp(stage, "screened") ? STAGE_SCREENED : STAGE_BANDS;
@@ -724,6 +729,8 @@ static int RunRender(int argc, char** argv) {
     }
     gJobPageInfo.currentPage = (uint32_t)(page - 1);
     gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    gJobScaleX = gJobScaleY = scale;
+    gJobRotation = (int16_t)rotation;
     if (gStage != STAGE_BANDS && !LoadRunColour()) return 1;
     gBandRenderer = gStage == STAGE_BANDS ? RecordBand : RenderBand;
     gPrinterBandWriter = RecordDriverRow;

@@ -10,8 +10,8 @@
 # - flat 25/50/75 % tints are diffused with the diffusion gamma of 1.8
 #   (EvenBetterGamma off), in the screened rows and in the printed stream;
 # - a TIFF with RowsPerStrip above ImageLength and an unassociated alpha
-#   sample (ImageMagick) prints at the output resolution; at 72 dpi, where the
-#   image would have to be scaled, it is refused with its reason;
+#   sample (ImageMagick) prints at the output resolution, and at 72 dpi
+#   scaled to its size there;
 # - tiny and small JPEG images without density fit the first-start media;
 # - `ripcheck render --stage inks|screened` without --folder is refused;
 # - a program folder that holds qmcms.dll in System finds it without the
@@ -178,13 +178,13 @@ if qm_print "$PROG" "$WORK/rgba300.tif" "TIFF at 300 dpi"; then
     ok "a TIFF with RowsPerStrip above ImageLength prints its 16 rows" ||
     { bad "the TIFF at 300 dpi did not print its rows"; cat "$WORK/decode.txt"; }
 fi
-rm -f "$LINK"; : >"$WORK/port.out"; ln -s "$WORK/port.out" "$LINK"
-if wine "$RIPCHECK" print --folder "$PROG" "$WORK/rgba72.tif" </dev/null 2>"$WORK/err.txt"; then
-  bad "a TIFF that would need scaling printed"
-elif grep -q "would have to be scaled" "$WORK/err.txt" && ! grep -q "Early end-of-file" "$WORK/err.txt"; then
-  ok "a 72 dpi TIFF that would need scaling is refused with its reason"
-else bad "the 72 dpi TIFF failed without its reason"; cat "$WORK/err.txt"; fi
-rm -f "$LINK"
+# At 72 dpi the layout scales it to keep its size: the interpreter draws it,
+# 16 pixels at 72 dpi becoming 67 at 300 dpi, its alpha sample dropped.
+if qm_print "$PROG" "$WORK/rgba72.tif" "TIFF at 72 dpi"; then
+  grep -q "page 1: [0-9]* x 67 pixels.*, width 67," "$WORK/decode.txt" && qm_compare_planes "$WORK/screened" "$WORK/decoded" k &&
+    ok "a 72 dpi TIFF prints scaled to its size at the output resolution" ||
+    { bad "the TIFF at 72 dpi did not print at its scaled size"; cat "$WORK/decode.txt"; }
+fi
 
 # ---- JPEG images without density fit the first-start media ----
 for size in 16 200; do

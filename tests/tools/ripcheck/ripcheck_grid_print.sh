@@ -15,8 +15,8 @@ source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch lpt2
 fail=0
 qm_write_hp_printer_list "$WORK/prog"
-# The scaled run prints EPS jobs of the same sizes (raster jobs are not scaled
-# yet); the interpreter renders them at their scale.
+# The scaled run prints EPS jobs of the same sizes, which the interpreter
+# renders at their scale.
 qm_write_two_eps "$WORK"
 # a: 300 x 225 pixels at 300 dpi (1 x 0.75 in, inside a cell); b: 450 x 150
 # (1.5 x 0.5 in, wider than a cell); ramps and stripes.
