@@ -480,8 +480,10 @@ int RunChangeTilesDialog() {
   INT_PTR result = DialogBoxParamA(gResourceInstance, "CHANGETILES", gMainWindow, ChangeTilesDlgProc, (LPARAM)copy);
   copy = EditCopy(); // the last refill's
   kChangeTilesTable[0].context = nullptr;
+  // A table the layout freed meanwhile (its items cleared while the dialog
+  // was up) is no longer current: then nothing is applied or given back.
   int applied = 0;
-  if (CountLayoutItems(nullptr) > 0 && copy) {
+  if (gCurrentTileTable && copy) {
     TileTable* saved = gSavedTileTable;
     gSavedTileTable = nullptr;
     if (result == 1) {
@@ -490,7 +492,7 @@ int RunChangeTilesDialog() {
       if (gDisplayedItem >= 0 && gDisplayedItem < gCurrentLayout->itemCount && first >= 0)
         LayoutItemAt(gDisplayedItem)->tileIndex = (uint16_t)first;
       gCurrentTileNumber = first;
-      applied = 1;
+      applied = CountLayoutItems(nullptr) > 0;
     } else {
       // The table of before comes back byte for byte, in its own place
       // when the dialog left it standing.

@@ -35,7 +35,7 @@
 // "--open TEMPLATE" in place of "--command N" (and prints "opened TEMPLATE:
 // ..." with what the call left). "--job FILE" (shot and set) first places FILE
 // as the open command places it and tiles it with the folder's tile settings
-// as the job display's Tile and Save commands do.
+// as the job display's Tile command does.
 //
 // The pages of a property sheet are dialogs of shot by their page names
 // (PRINTER_GENERAL, PRINTER_FILE_DELETION): the page's controls are
@@ -384,8 +384,9 @@ static const DialogOpener* FindOpener(const std::string& name) {
 }
 
 // --job: the file placed as the open command places it, then tiled from the
-// tile settings as the Tile and Save commands do (a single tile leaves it
-// untiled). False after its reason on stderr.
+// tile settings as the job display's Tile command tiles it (the item takes
+// the table; a single tile leaves it untiled). False after its reason on
+// stderr.
 static bool PlaceJob(const std::string& job) {
   if (!OpenJobFiles(gMainWindow, job.c_str()) || !gCurrentLayout || gCurrentLayout->itemCount < 1) {
     fprintf(stderr, "dlgcheck: the job could not be placed: %s\n", job.c_str());
@@ -405,9 +406,6 @@ static bool PlaceJob(const std::string& job) {
   item->flags |= ITEM_TILED;
   item->tileTable = gCurrentTileTable;
   item->tileIndex = (uint16_t)NextPrintableTile(-1);
-  PropagateItemAttributes(n);
-  AddFileToLayout(item->path, false, false, nullptr, 0, false, true, true, true, nullptr);
-  RepositionLayouts(false, false);
   return true;
 }
 
