@@ -23,28 +23,15 @@ namespace {
 // A raster job of 600 x 600 pt placed and tiled in 100-pt tiles: 6 x 6.
 struct TiledJob {
   ScratchLayout layout;
-  int32_t size[2], overlap[4], trim[4], area[2], minimum[2], resolution[2];
-  int16_t order, marks, restrict, units;
-  int displayed;
-  JobRecord record;
+  TilingJob job{600, 600};
+  int16_t restrict = RestrictTileSize, units = Units;
+  int displayed = gDisplayedItem;
   TiledJob() {
     gResourceInstance = GetModuleHandleA(nullptr);
-    memcpy(size, TileSize, sizeof size), memcpy(overlap, TileOverlap, sizeof overlap);
-    memcpy(trim, TileTrim, sizeof trim), memcpy(area, CurrImageArea, sizeof area);
-    memcpy(minimum, MinimumTileSize, sizeof minimum);
-    resolution[0] = (int32_t)gOutputResolution[0], resolution[1] = (int32_t)gOutputResolution[1];
-    order = TileOrder, marks = CropMarks, restrict = RestrictTileSize, units = Units, displayed = gDisplayedItem;
-    record = gJobRecord;
-    gOutputResolution[0] = gOutputResolution[1] = 72;
-    gJobRecord = JobRecord{};
-    gJobRecord.pixelWidth = gJobRecord.lines = 600;
-    gJobScaleX = gJobScaleY = 0, gJobRotation = 0, gJobCrop = ImageCropBox{};
+    const int32_t none[4] = {0, 0, 0, 0};
     TileSize[0] = TileSize[1] = 10000;
-    memset(TileOverlap, 0, sizeof TileOverlap), memset(TileTrim, 0, sizeof TileTrim);
-    CurrImageArea[0] = CurrImageArea[1] = 1000000;
-    MinimumTileSize[0] = MinimumTileSize[1] = 100;
-    TileOrder = 1001, CropMarks = 0, RestrictTileSize = 0, Units = 239; // points
-    gCurrentTileTable = nullptr;
+    memcpy(TileOverlap, none, sizeof TileOverlap), memcpy(TileTrim, none, sizeof TileTrim);
+    RestrictTileSize = 0, Units = 239; // points
     REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
     REQUIRE(gCurrentTileTable->columns == 6);
     REQUIRE(gCurrentTileTable->rows == 6);
@@ -54,17 +41,7 @@ struct TiledJob {
     LayoutItemAt(n)->tileTable = gCurrentTileTable;
     gDisplayedItem = n;
   }
-  ~TiledJob() {
-    FreeTileTable(gCurrentTileTable);
-    gCurrentTileTable = nullptr;
-    FreeTileTable(gSavedTileTable);
-    memcpy(TileSize, size, sizeof size), memcpy(TileOverlap, overlap, sizeof overlap);
-    memcpy(TileTrim, trim, sizeof trim), memcpy(CurrImageArea, area, sizeof area);
-    memcpy(MinimumTileSize, minimum, sizeof minimum);
-    gOutputResolution[0] = resolution[0], gOutputResolution[1] = resolution[1];
-    TileOrder = order, CropMarks = marks, RestrictTileSize = restrict, Units = units, gDisplayedItem = displayed;
-    gJobRecord = record;
-  }
+  ~TiledJob() { RestrictTileSize = restrict, Units = units, gDisplayedItem = displayed; }
   // The table's bytes: the header without its record pointer, then the records.
   static std::string Bytes(const TileTable* t) {
     std::string bytes((const char*)t, offsetof(TileTable, records));
