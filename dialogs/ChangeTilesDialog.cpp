@@ -300,8 +300,10 @@ static int RefillChangeTilesDialog(HWND dialog) {
   kChangeTilesTable[0].context = nullptr;
   TileEditCopy* copy = CopyTileTableForEdit(old);
   if (!copy) {
-    // The old copy (and the backup with it) stays with the dialog for Cancel.
+    // The old copy (and the backup with it) stays with the dialog for Cancel;
+    // the fields no longer name records of the rebuilt table.
     kChangeTilesTable[0].context = old;
+    for (int e = 0; e < FIELD_COUNT; e++) kChangeTilesTable[FIRST_FIELD_ROW + e].working = nullptr;
     return 0;
   }
   copy->state |= kept | TILEEDIT_REFILLING;
@@ -355,7 +357,7 @@ static int TileCountHandler(HWND dialog, ControlBinding* row, int phase) {
 static int TileSizeFieldHandler(HWND dialog, ControlBinding* row, int phase) {
   TileEditCopy* copy = EditCopy();
   int e = row->controlId - IDC_CT_FIELD_FIRST;
-  if (!copy || e < 0 || e >= FIELD_COUNT || sFieldTiles[e] < 0) return 1;
+  if (!copy || !gCurrentTileTable || e < 0 || e >= FIELD_COUNT || sFieldTiles[e] < 0) return 1;
   int32_t tile = sFieldTiles[e];
   int axis = e & 1;
   if (phase == 0) {
