@@ -78,6 +78,10 @@ int ShowMiscOptsDialog();
 int ShowWinOptsDialog();
 int ShowMarloSupportDialog();
 int ShowRgbOptsDialog();
+// The Change Tiles dialog of the job display's tile editing, on an edit copy
+// of the current job's tile table (built first when there is none): 1 when
+// the edits were applied (OK); on Cancel the table of before comes back.
+int RunChangeTilesDialog();
 // The printer set-up sheet of command 39 (add), 40 (edit) or 41 (remove).
 void ShowPrinterSetupSheet(int command);
 // Command 24: the Printer Settings sheet. 1 when the sheet ran, 0 when the

@@ -165,7 +165,11 @@ int ResizeTile(int32_t tile, int edge, const int32_t rect[4], TileEditCopy* copy
   int32_t usable = UsableTileLength(table, (uint32_t)tile, axis, rotation);
   int32_t newSize;
   if (copy) {
-    newSize = std::min(std::min(copy->typed[axis], usable), extent - own[axis]);
+    // A typed size reaches at most the image's far edge; a near edge (the
+    // last column or row) moves toward the image's start and keeps the end.
+    bool nearEdge = edge == 0 || edge == 3;
+    int32_t room = nearEdge ? own[axis] + own[2 + axis] : extent - own[axis];
+    newSize = std::min(std::min(copy->typed[axis], usable), room);
   } else {
     int32_t preview = PreviewExtent(table, axis, rotation);
     if (preview <= 0 || !rect) return 0;

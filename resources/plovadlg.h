@@ -1361,3 +1361,25 @@
 #define IDS_WORD_ROW 2531
 #define IDS_WORD_COLUMN 2533
 #define IDS_PRINTER_SETUP_FILE 3032
+/* Change Tiles dialog (CHANGETILES): title 170, labels 10470-10489; its
+ * controls keep the numbers of its binding table (1017-1086) and of its
+ * label rows (3431-3437). */
+#define IDS_TITLE_CHANGETILES 170
+#define IDS_CHANGETILES_LABEL_FIRST 10470 /* 10470-10485, in the order of the dialog's label table */
+#define IDC_CT_COLUMNS 1017
+#define IDC_CT_ROWS 1018
+#define IDC_CT_RESTRICT_ALL 1019
+#define IDC_CT_RESTRICT_ROW 1020
+#define IDC_CT_RESTRICT_COLUMN 1021
+#define IDC_CT_RESET 1024
+#define IDC_CT_UNDO_TILING 1025
+#define IDC_CT_SELECTION 1026
+#define IDC_CT_FIELD_FIRST 1033 /* 1033-1064: two per tile of the 4 x 4 window, row by row */
+#define IDC_CT_FIELD_LAST 1064
+#define IDC_CT_COUNT_HINT 1065
+#define IDC_CT_COLUMN_LABEL_FIRST 1069 /* 1069-1072 */
+#define IDC_CT_ROW_LABEL_FIRST 1073 /* 1073-1076 */
+#define IDC_CT_WIDTH_LABEL_FIRST 1077 /* 1077-1080 */
+#define IDC_CT_HEIGHT_LABEL_FIRST 1081 /* 1081-1084 */
+#define IDC_CT_HSCROLL 1085
+#define IDC_CT_VSCROLL 1086

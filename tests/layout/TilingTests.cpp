@@ -16,37 +16,6 @@
 #include "shell/SettingsVariables.h"
 
 namespace {
-// The tiling settings and the current job for one test; a job of w x h
-// pixels at 72 dpi, so that a pixel is 100 units (1 pt).
-struct TilingJob {
-  int32_t size[2], overlap[4], trim[4], area[2], minimum[2];
-  int16_t order, marks;
-  JobRecord record;
-  TilingJob(int32_t w, int32_t h) {
-    memcpy(size, TileSize, sizeof size), memcpy(overlap, TileOverlap, sizeof overlap);
-    memcpy(trim, TileTrim, sizeof trim), memcpy(area, CurrImageArea, sizeof area);
-    memcpy(minimum, MinimumTileSize, sizeof minimum);
-    order = TileOrder, marks = CropMarks, record = gJobRecord;
-    gOutputResolution[0] = gOutputResolution[1] = 72;
-    gJobRecord = JobRecord{};
-    gJobRecord.pixelWidth = (uint32_t)w, gJobRecord.lines = (uint32_t)h;
-    gJobScaleX = gJobScaleY = 0, gJobRotation = 0, gJobCrop = ImageCropBox{};
-    CropMarks = 0, TileOrder = 1001;
-    CurrImageArea[0] = CurrImageArea[1] = 1000000;
-    MinimumTileSize[0] = MinimumTileSize[1] = 100;
-    gCurrentTileTable = nullptr;
-  }
-  ~TilingJob() {
-    FreeTileTable(gCurrentTileTable);
-    gCurrentTileTable = nullptr;
-    FreeTileTable(gSavedTileTable);
-    memcpy(TileSize, size, sizeof size), memcpy(TileOverlap, overlap, sizeof overlap);
-    memcpy(TileTrim, trim, sizeof trim), memcpy(CurrImageArea, area, sizeof area);
-    memcpy(MinimumTileSize, minimum, sizeof minimum);
-    TileOrder = order, CropMarks = marks, gJobRecord = record;
-  }
-};
-
 void SetTiling(int32_t tileW, int32_t tileH, const int32_t overlap[4], const int32_t trim[4]) {
   TileSize[0] = tileW, TileSize[1] = tileH;
   memcpy(TileOverlap, overlap, sizeof TileOverlap);

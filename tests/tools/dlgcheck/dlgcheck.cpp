@@ -30,6 +30,13 @@
 // dialogs open while its run goes on (the run is then stopped as the stop
 // command does).
 //
+// Dialogs that no main-window command opens (CHANGETILES) are opened by a
+// call of their own: shot names them like any template, set takes
+// "--open TEMPLATE" in place of "--command N" (and prints "opened TEMPLATE:
+// ..." with what the call left). "--job FILE" (shot and set) first places FILE
+// as the open command places it and tiles it with the folder's tile settings
+// as the job display's Tile command does.
+//
 // The pages of a property sheet are dialogs of shot by their page names
 // (PRINTER_GENERAL, PRINTER_FILE_DELETION): the page's controls are
 // checked, the whole sheet is photographed.
@@ -55,6 +62,10 @@
 #include "shell/Commands.h"
 #include "support/DialogDriver.h"
 #include "support/TestFiles.h"
+#include "dialogs/Dialogs.h"
+#include "layout/Layout.h"
+#include "layout/LayoutModel.h"
+#include "layout/Tiling.h"
 
 // A Unix path as the program sees it; a Windows path stays.
 static std::string Win32Path(const char* path) { return path[0] == '/' ? WinPath(path) : path; }
@@ -326,6 +337,89 @@ static const DialogOpening* FindOpening(const std::string& name) {
   return nullptr;
 }
 
+// ---- Dialogs without a main-window command ---------------------------------------
+
+// The tiling the Change Tiles dialog left: its result and the current table.
+static std::string OpenChangeTiles() {
+  int applied = RunChangeTilesDialog();
+  const TileTable* t = gCurrentTileTable;
+  char line[160];
+  snprintf(line, sizeof line, "result %d, %d x %d, %u tiles", applied, t ? t->columns : 0, t ? t->rows : 0,
+           t ? t->count : 0u);
+  return line;
+}
+
+// CHANGETILES as shot shows it: the first tile widened by a quarter (the
+// fields of the tiles that changed with it in red).
+static std::vector<DialogStep> ChangeTilesShotSteps() {
+  return {Call([](HWND dialog) {
+            // The width in the dialog's unit: the tile's own plus a quarter.
+            char text[64] = "";
+            GetDlgItemTextA(dialog, IDC_CT_FIELD_FIRST, text, sizeof text);
+            double width = atof(text);
+            char unit[16] = "";
+            sscanf(text, "%*[-0-9.,]%15s", unit);
+            snprintf(text, sizeof text, "%.2f%s", width * 1.25, unit);
+            SetFocus(GetDlgItem(dialog, IDC_CT_FIELD_FIRST));
+            SetDlgItemTextA(dialog, IDC_CT_FIELD_FIRST, text);
+            SetFocus(GetDlgItem(dialog, IDC_CT_SELECTION));
+          })};
+}
+
+// A dialog opened by a call: its template name, the title it shows, the
+// call (which returns what it left, for set), and the steps that bring it to
+// the state its picture shows.
+struct DialogOpener {
+  const char* name;
+  UINT titleId;
+  std::string (*open)();
+  std::vector<DialogStep> (*shotSteps)();
+};
+static const DialogOpener kOpeners[] = {
+    {"CHANGETILES", IDS_TITLE_CHANGETILES, OpenChangeTiles, ChangeTilesShotSteps},
+};
+
+static const DialogOpener* FindOpener(const std::string& name) {
+  for (const auto& d : kOpeners)
+    if (name == d.name) return &d;
+  return nullptr;
+}
+
+// --job: the file placed as the open command places it, then tiled from the
+// tile settings as the job display's Tile command tiles it (the item takes
+// the table; a single tile leaves it untiled). False after its reason on
+// stderr.
+static bool PlaceJob(const std::string& job) {
+  if (!OpenJobFiles(gMainWindow, job.c_str()) || !gCurrentLayout || gCurrentLayout->itemCount < 1) {
+    fprintf(stderr, "dlgcheck: the job could not be placed: %s\n", job.c_str());
+    return false;
+  }
+  int n = gCurrentLayout->itemCount - 1;
+  LayoutItem* item = LayoutItemAt(n);
+  gJobScaleX = item->scaleX, gJobScaleY = item->scaleY, gJobRotation = item->rotation;
+  gJobCrop = (item->flags & ITEM_CROPPED) ? item->crop : ImageCropBox{};
+  gCurrentTileTable = nullptr;
+  if (!BuildTileTable(false, false, nullptr, nullptr)) return false;
+  if (gCurrentTileTable->count < 2) {
+    FreeTileTable(gCurrentTileTable);
+    gCurrentTileTable = nullptr;
+    return true;
+  }
+  item->flags |= ITEM_TILED;
+  item->tileTable = gCurrentTileTable;
+  item->tileIndex = (uint16_t)NextPrintableTile(-1);
+  return true;
+}
+
+// Places the job of --job (when given) with a driver that answers its boxes.
+static bool PlaceJobAnswered(const std::string& job) {
+  if (job.empty()) return true;
+  bool placed = false;
+  DialogDriver boxes({}, 60000);
+  boxes.Run([&] { placed = PlaceJob(job); });
+  return placed;
+}
+
 // ---- The run ------------------------------------------------------------------------
 
 struct Run {
@@ -430,10 +524,13 @@ static int Shot(int argc, char** argv) {
   const char* folder = nullptr;
   const char* out = nullptr;
   std::vector<std::string> names;
+  std::string job;
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
     if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
     else if (arg == "--out" && i + 1 < argc) out = argv[++i];
+    else if (arg == "--job" && i + 1 < argc) job = Win32Path(argv[++i]);
+    else if (arg == "--open" && i + 1 < argc) names.push_back(argv[++i]);
     else names.push_back(arg);
   }
   if (!folder || !out) {
@@ -447,6 +544,10 @@ static int Shot(int argc, char** argv) {
   int failed = 0;
   Run run;
   run.script = [&] {
+    if (!PlaceJobAnswered(job)) {
+      printf("job: not placed\n");
+      failed++;
+    }
     for (const std::string& name : names) {
       if (name == "PANE") {
         RedrawWindow(gMainWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
@@ -459,6 +560,9 @@ static int Shot(int argc, char** argv) {
         continue;
       }
       const DialogOpening* opening = FindOpening(name);
+      const DialogOpener* opener = opening ? nullptr : FindOpener(name);
+      DialogOpening called = {name.c_str(), 0, {}, opener ? opener->titleId : 0, nullptr};
+      if (opener) opening = &called;
       if (!opening) {
         printf("%s: no such dialog\n", name.c_str());
         failed++;
@@ -469,6 +573,8 @@ static int Shot(int argc, char** argv) {
       std::vector<DialogStep> steps;
       for (int id : opening->clicks) steps.push_back(Click(id));
       if (opening->page != -1 && !opening->pageCount) steps.push_back(Call([&](HWND sheet) { ShowSheetPage(sheet, opening->page); }));
+      if (opener)
+        for (DialogStep& step : opener->shotSteps()) steps.push_back(step);
       steps.push_back(Call([&](HWND dialog) {
         char title[256] = "";
         HWND window = GetAncestor(dialog, GA_ROOT); // a sheet's page: the sheet
@@ -486,7 +592,12 @@ static int Shot(int argc, char** argv) {
       }));
       for (size_t i = 0; i <= opening->clicks.size(); i++) steps.push_back(Command(IDCANCEL));
       DialogDriver driver(steps, 20000);
-      bool finished = driver.Run([&] { SendMessageA(gMainWindow, WM_COMMAND, opening->command, 0); });
+      bool finished = driver.Run([&] {
+        if (opener)
+          opener->open();
+        else
+          SendMessageA(gMainWindow, WM_COMMAND, opening->command, 0);
+      });
       if (!looked) faults.push_back("the dialog did not open");
       if (!finished || driver.timedOut) faults.push_back("the dialog did not close in time");
       for (const std::string& box : driver.boxes) faults.push_back("unexpected box: " + box);
@@ -506,6 +617,7 @@ static int Shot(int argc, char** argv) {
 // One action of a set run: a dialog opened by a main-window command and its
 // steps, or a print of a job file.
 enum { kStartupDialog = -1 }; // SetAction::command of the dialog the start-up opens
+enum { kOpenedDialog = -2 };  // SetAction::command of a dialog --open opens
 
 struct SetAction {
   int command = 0;               // the dialog's command; 0 for a print, kStartupDialog
@@ -514,6 +626,7 @@ struct SetAction {
   bool wait = true;              // the print waits for its run's end
   bool recorded = false;         // a "states" step reads the controls
   bool closes = false;           // the last step closes the dialog: no Cancel after it
+  const DialogOpener* opener = nullptr; // kOpenedDialog: what opens it
 };
 
 // The controls of the dialog in front (of a property sheet: of the page it
@@ -566,6 +679,7 @@ static bool PrintJob(const SetAction& action, std::vector<std::string>* states) 
 static int Set(int argc, char** argv) {
   const char* folder = nullptr;
   const char* line = nullptr;
+  std::string job; // --job: placed before the actions
   std::vector<SetAction> actions;
   std::vector<std::string> states;
   bool stopRun = false; // --print: the run is stopped after the dialogs
@@ -576,6 +690,16 @@ static int Set(int argc, char** argv) {
       folder = argv[++i];
     } else if (arg == "--command" && i + 1 < argc) {
       actions.push_back(SetAction{atoi(argv[++i])});
+    } else if (arg == "--open" && i + 1 < argc) {
+      SetAction open{kOpenedDialog};
+      open.opener = FindOpener(argv[++i]);
+      if (!open.opener) {
+        fprintf(stderr, "dlgcheck set: no dialog opened by a call of its own: %s\n", argv[i]);
+        return 2;
+      }
+      actions.push_back(open);
+    } else if (arg == "--job" && i + 1 < argc) {
+      job = Win32Path(argv[++i]);
     } else if (arg == "--startup") {
       // The dialog the start-up opens (the add sheet of a folder without printers).
       actions.push_back(SetAction{kStartupDialog});
@@ -625,6 +749,7 @@ static int Set(int argc, char** argv) {
   bool finished = true;
   Run run;
   run.script = [&] {
+    finished = PlaceJobAnswered(job);
     for (const SetAction& action : actions) {
       if (!action.command) {
         Progress("print %s", action.job.c_str());
@@ -638,6 +763,10 @@ static int Set(int argc, char** argv) {
       Progress("command %d with %d steps", action.command, (int)action.steps.size());
       DialogDriver driver(action.steps, 90000);
       bool ran = driver.Run([&] {
+        if (action.opener) {
+          states.push_back(std::string("opened ") + action.opener->name + ": " + action.opener->open());
+          return;
+        }
         if (action.command != kStartupDialog) {
           SendMessageA(gMainWindow, WM_COMMAND, action.command, 0);
           return;
@@ -691,6 +820,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && strcmp(argv[1], "shot") == 0) return Shot(argc, argv);
   if (argc >= 2 && strcmp(argv[1], "set") == 0) return Set(argc, argv);
   fprintf(stderr, "usage: dlgcheck shot --folder DIR --out SHOTDIR [TEMPLATE...]\n"
-                  "       dlgcheck set --folder DIR [--command N] STEP... [ok|cancel] [command:N STEP...] [print:JOB]\n");
+                  "       dlgcheck set --folder DIR [--job FILE] [--command N|--open TEMPLATE] STEP... [ok|cancel] "
+                  "[command:N STEP...] [print:JOB]\n");
   return 2;
 }

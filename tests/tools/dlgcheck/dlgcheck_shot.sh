@@ -2,8 +2,9 @@
 # Opens every option dialog template (a sheet: each of its pages) by its command in the real program
 # (and PANE: the job-queue pane of the main window),
 # inside a wine desktop (which draws the captions), and checks its layout with
-# dlgcheck shot; the pictures are kept as PNG in build/shots. Argument: the
-# dlgcheck program.
+# dlgcheck shot; the pictures are kept as PNG in build/shots. A job is placed
+# first (a 12 x 12 in TIFF made by ImageMagick, tiled 6 x 6), which the
+# layout dialogs show. Argument: the dlgcheck program.
 set -euo pipefail
 DLGCHECK="$1"
 source "$(dirname "$0")/../jobscripts.sh"
@@ -17,8 +18,12 @@ printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=Ma
 
 TEMPLATES=(PANE OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS RGBOPTS MARLOSUPPORT DIROPEN SPOOLER SPOOLSPECIAL
   ADDPRINTER EDITPRINTER PRINTER_GENERAL PRINTER_FILE_DELETION 2456 2457 2458 2459
-  2462 2464 2472 EDITCURVE 2486 2488)
+  2462 2464 2472 EDITCURVE 2486 2488 CHANGETILES)
+# The job: 12 x 12 in, tiled in 2-in tiles (6 x 6) by the folder's tile settings.
+convert -size 3600x3600 -density 300 -units PixelsPerInch gradient:white-navy "$WORK/job.tif"
+printf '[Misc]\r\nTileSize=14400 14400\r\nTileOverlap=0 0 0 0\r\nTileTrim=0 0 0 0\r\n' >"$WORK/prog/qmmarlo.ini"
 timeout 200 wine explorer /desktop=qm,1280x1024 "$DLGCHECK" shot --folder "$WORK/prog" --out "$SHOTS" \
+  --job "$WORK/job.tif" \
   "${TEMPLATES[@]}" >"$WORK/shot.out" 2>&1 || true
 cat "$WORK/shot.out"
 fail=0
