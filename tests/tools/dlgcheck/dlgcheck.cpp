@@ -2,14 +2,15 @@
 // the real program (start-up, main window, shut-down) running in a program
 // folder, and drives them from a thread timer in the dialogs' modal loop.
 //
-//   dlgcheck shot --folder DIR --out SHOTDIR [TEMPLATE...]
-// opens each dialog, checks its layout (every visible control inside the
+//   dlgcheck shot --folder DIR --out SHOTDIR [--job FILE] [TEMPLATE...]
+// (--job FILE: with either command the job is first placed in the layout as
+// the open command places it) opens each dialog, checks its layout (every visible control inside the
 // client area, no two overlapping but group boxes, every text fitting its
 // control in the dialog font, a caption strip of more than one colour),
 // writes SHOTDIR/TEMPLATE.bmp from the screen, prints "TEMPLATE ok" or each
 // fault, and cancels. Exit 0 only when every dialog opened without fault.
 //
-//   dlgcheck set --folder DIR [--command N|--startup] [--line TEXT] STEP... [ok|cancel] [command:N STEP...] [print:JOB]
+//   dlgcheck set --folder DIR [--job FILE] [--command N|--startup] [--line TEXT] STEP... [ok|cancel] [command:N STEP...] [print:JOB]
 // opens the dialog of command N (or takes the one the start-up opens) and takes the steps ("text:ID=VALUE",
 // "click:ID", "select:ID=INDEX", "answer:yes|no|ok" for the next box,
 // "focus:ID", "page:N" for page N of a property sheet, "file:PATH" (put before
@@ -288,6 +289,10 @@ static const DialogOpening kDialogs[] = {
     {"EDITCURVE", CMD_COLOR_ADJUSTMENTS, {612}, IDS_TITLE_EDIT_CURVE, nullptr},
     {"2486", CMD_LINEARIZATION_OPTIONS, {}, IDS_TITLE_LIN_SHEET, nullptr, 0, 2},
     {"2488", CMD_LINEARIZATION_OPTIONS, {}, IDS_TITLE_LIN_SHEET, nullptr, 1, 2},
+    {"MULTIPAGE", CMD_MULTIPAGE_OPTIONS, {}, IDS_TITLE_MULTIPAGE, nullptr},
+    {"LAYOUTOPTS", CMD_LAYOUT_OPTIONS, {}, IDS_TITLE_LAYOUTOPTS, nullptr},
+    {"TILEOPTS", CMD_TILING_OPTIONS, {}, IDS_TITLE_TILEOPTS, nullptr},
+    {"CHANGEPOSITION", CMD_SET_POSITION, {}, IDS_TITLE_CHANGEPOSITION, nullptr},
 };
 
 // Makes page (-2: the last) of the sheet in front current.
@@ -331,11 +336,14 @@ struct Run {
   bool done = false;
 };
 static Run* gRun;
+static std::string gJobToPlace; // --job: placed in the layout before the dialogs open
 
 static void CALLBACK StartScript(HWND, UINT, UINT_PTR timer, DWORD) {
   if (!gRun || gRun->done || !gMainWindow || !IsWindowVisible(gMainWindow)) return;
   KillTimer(nullptr, timer);
   gRun->done = true;
+  if (!gJobToPlace.empty() && !OpenJobFiles(gMainWindow, gJobToPlace.c_str()))
+    fprintf(stderr, "dlgcheck: the job could not be placed: %s\n", gJobToPlace.c_str());
   gDialogsOpen = true;
   gRun->script();
   gDialogsOpen = false;
@@ -414,6 +422,7 @@ static int Shot(int argc, char** argv) {
     std::string arg = argv[i];
     if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
     else if (arg == "--out" && i + 1 < argc) out = argv[++i];
+    else if (arg == "--job" && i + 1 < argc) gJobToPlace = Win32Path(argv[++i]);
     else names.push_back(arg);
   }
   if (!folder || !out) {
@@ -554,6 +563,8 @@ static int Set(int argc, char** argv) {
     bool opens = actions.empty() || actions.back().command == 0 || EndsDialog(actions.back());
     if (arg == "--folder" && i + 1 < argc) {
       folder = argv[++i];
+    } else if (arg == "--job" && i + 1 < argc) {
+      gJobToPlace = Win32Path(argv[++i]); // placed as the open command places it
     } else if (arg == "--command" && i + 1 < argc) {
       actions.push_back(SetAction{atoi(argv[++i])});
     } else if (arg == "--startup") {
