@@ -7,6 +7,7 @@
 // end of a running job; the tile order and sizes, the step-and-repeat limits,
 // the position and the crop box are bound to what they change and take
 // effect at OK.
+#include "dialogs/BindingRows.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/DialogsInternal.h"
 #include "dialogs/SettingsWork.h"
@@ -28,27 +29,11 @@ TileOptsWork gTileOptsWork;
 uint16_t gMultipageFlags;
 char gMultipageRanges[257];
 
-// A row: control id, kind, value, working copy, flags, width, scale, minimum,
-// maximum, handler, section, key.
-#define ROW(id, kind, value, working, flags, width, scale, minimum, maximum, handler, section, key) \
-  {id, kind, value, working, flags, width, scale, minimum, maximum, handler, 0, section, key}
-#define RADIO(id, value, working, first, last, handler, section, key) \
-  ROW(id, BIND_KIND_RADIO, value, working, 0, 2, 1, first, last, handler, section, key)
-#define CHECK(id, value, working, width, handler, section, key) \
-  ROW(id, BIND_KIND_CHECK, value, working, 0, width, 1, -1, 0, handler, section, key)
 #define LENGTH(id, value, working, minimum, section, key) \
   ROW(id, BIND_KIND_EDIT, value, working, BIND_LENGTH, 4, 100, minimum, 0, nullptr, section, key)
-#define TEXT_EDIT(id, value, working, maximum, handler, section, key) \
-  ROW(id, BIND_KIND_EDIT, value, working, BIND_TEXT, 2, 1, -1, maximum, handler, section, key)
-#define BUTTON(id, handler) ROW(id, BIND_KIND_BUTTON, nullptr, nullptr, 0, 2, 1, -1, 0, handler, nullptr, 0)
 #define HINT(id) ROW(id, BIND_KIND_TEXT, nullptr, nullptr, 0, 2, 1, -1, 0, nullptr, nullptr, 0)
-#define TITLE(text) {LABEL_TITLE, 0, 0, text}
-#define LABEL(id, text) {LABEL_CONTROL, 0, id, text}
 #define LABEL_AS(id, flags, text) {LABEL_CONTROL, flags, id, text}
 #define FIELD(id, n) {LABEL_CONTROL, LABEL_COLON, id, IDS_LAYOUTDLG_FIELD_FIRST + (n)}
-#define COUNT(table) ((int)(sizeof table / sizeof table[0]))
-#define OK_CANCEL LABEL(3, IDS_LABEL_OK), LABEL(IDCANCEL, IDS_LABEL_CANCEL)
-#define STANDARD_BUTTONS OK_CANCEL, LABEL(4, IDS_LABEL_HELP)
 // The field names of IDS_LAYOUTDLG_FIELD_FIRST.
 enum { F_WIDTH, F_HEIGHT, F_LEFT, F_RIGHT, F_TOP, F_BOTTOM, F_IN, F_DOWN };
 
@@ -62,17 +47,6 @@ static LayoutItem* CurrentMultipageItem() {
   if (!IsUsableItem(gCurrentLayoutItem)) return nullptr;
   LayoutItem* item = LayoutItemAt(gCurrentLayoutItem);
   return (item->flags & ITEM_MULTIPAGE) && item->pageCount > 1 ? item : nullptr;
-}
-
-// The procedure every dialog here shares after its WM_INITDIALOG.
-static INT_PTR CommonDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, ControlBinding* table,
-                                   int count) {
-  switch (message) {
-  case WM_COMMAND: return HandleDialogCommand(dialog, wParam, lParam, table, count);
-  case WM_WINDOWPOSCHANGING: KeepDialogAbovePreviews(dialog, (WINDOWPOS*)lParam); return FALSE;
-  case WM_CLOSE: return HandleDialogCommand(dialog, IDCANCEL, 0, table, count);
-  }
-  return FALSE;
 }
 
 // ---- Multipage Job Options -------------------------------------------------------
@@ -146,11 +120,12 @@ int DeleteAllPagesHandler(HWND dialog, ControlBinding*, int) {
 }
 
 static ControlBinding kMultipageTable[] = {
-    RADIO(1161, &sMulti.mode, &gMultipageWork.mode, 1161, 1162, nullptr, kMisc, IDS_KEY_LayoutMultipage),
-    RADIO(1162, &sMulti.mode, &gMultipageWork.mode, 1161, 1162, nullptr, kMisc, IDS_KEY_LayoutMultipage),
-    RADIO(1164, &sMulti.choice, &gMultipageWork.choice, 1164, 1165, PageChoiceHandler, nullptr, 0),
-    RADIO(1165, &sMulti.choice, &gMultipageWork.choice, 1164, 1165, PageChoiceHandler, nullptr, 0),
-    TEXT_EDIT(1166, sMulti.ranges, gMultipageWork.ranges, 256, RangeTextHandler, nullptr, 0),
+    RADIO(1161, &sMulti.mode, &gMultipageWork.mode, 2, 1161, 1162, nullptr, kMisc, IDS_KEY_LayoutMultipage),
+    RADIO(1162, &sMulti.mode, &gMultipageWork.mode, 2, 1161, 1162, nullptr, kMisc, IDS_KEY_LayoutMultipage),
+    RADIO(1164, &sMulti.choice, &gMultipageWork.choice, 2, 1164, 1165, PageChoiceHandler, nullptr, 0),
+    RADIO(1165, &sMulti.choice, &gMultipageWork.choice, 2, 1164, 1165, PageChoiceHandler, nullptr, 0),
+    ROW(1166, BIND_KIND_EDIT, sMulti.ranges, gMultipageWork.ranges, BIND_TEXT, 2, 1, -1, 256, RangeTextHandler,
+        nullptr, 0),
     BUTTON(1170, DeleteAllPagesHandler),
     HINT(1167),
     HINT(1168),
@@ -298,15 +273,14 @@ static ControlBinding kLayoutOptsTable[] = {
     CHECK(488, &sLayout.TooBigError, &gLayoutOptsWork.TooBigError, 4, nullptr, kMisc, IDS_KEY_TooBigError),
     CHECK(491, &sLayout.PreciseLayoutPlacement, &gLayoutOptsWork.PreciseLayoutPlacement, 4, nullptr, kMisc,
           IDS_KEY_PreciseLayoutPlacement),
-    TEXT_EDIT(489, sLayout.LayoutTemplate, gLayoutOptsWork.LayoutTemplate, 256, nullptr, kMisc,
-              IDS_KEY_LayoutTemplate),
+    TEXT_EDIT(489, sLayout.LayoutTemplate, gLayoutOptsWork.LayoutTemplate, 0, kMisc, IDS_KEY_LayoutTemplate),
     ROW(490, BIND_KIND_EDIT, &sLayout.LayoutAutoInc, &gLayoutOptsWork.LayoutAutoInc, 0, 2, 1, 0, 999, nullptr, kMisc,
         IDS_KEY_LayoutAutoInc),
-    RADIO(478, &sLayout.LayoutTop, &gLayoutOptsWork.LayoutTop, 478, 479, nullptr, kMisc, IDS_KEY_LayoutTop),
-    RADIO(479, &sLayout.LayoutTop, &gLayoutOptsWork.LayoutTop, 478, 479, nullptr, kMisc, IDS_KEY_LayoutTop),
-    RADIO(480, &sLayout.LayoutOrder, &gLayoutOptsWork.LayoutOrder, 480, 482, nullptr, kMisc, IDS_KEY_LayoutOrder),
-    RADIO(481, &sLayout.LayoutOrder, &gLayoutOptsWork.LayoutOrder, 480, 482, nullptr, kMisc, IDS_KEY_LayoutOrder),
-    RADIO(482, &sLayout.LayoutOrder, &gLayoutOptsWork.LayoutOrder, 480, 482, nullptr, kMisc, IDS_KEY_LayoutOrder),
+    RADIO(478, &sLayout.LayoutTop, &gLayoutOptsWork.LayoutTop, 2, 478, 479, nullptr, kMisc, IDS_KEY_LayoutTop),
+    RADIO(479, &sLayout.LayoutTop, &gLayoutOptsWork.LayoutTop, 2, 478, 479, nullptr, kMisc, IDS_KEY_LayoutTop),
+    RADIO(480, &sLayout.LayoutOrder, &gLayoutOptsWork.LayoutOrder, 2, 480, 482, nullptr, kMisc, IDS_KEY_LayoutOrder),
+    RADIO(481, &sLayout.LayoutOrder, &gLayoutOptsWork.LayoutOrder, 2, 480, 482, nullptr, kMisc, IDS_KEY_LayoutOrder),
+    RADIO(482, &sLayout.LayoutOrder, &gLayoutOptsWork.LayoutOrder, 2, 480, 482, nullptr, kMisc, IDS_KEY_LayoutOrder),
     BUTTON(483, HandleSharedActionButton),
     ROW(486, BIND_KIND_COMBO, kProcedureIds, sProcedureText, BIND_STRING_IDS, 0, 1, 0, 5, OptionComboHandler, kMisc,
         IDS_KEY_LayoutProcedure),
@@ -412,8 +386,8 @@ void ExchangeTileOptsSettings(int load) {
 }
 
 static ControlBinding kTileOptsTable[] = {
-    RADIO(1001, &sTileOrder, &TileOrder, 1001, 1002, nullptr, kMisc, IDS_KEY_TileOrder),
-    RADIO(1002, &sTileOrder, &TileOrder, 1001, 1002, nullptr, kMisc, IDS_KEY_TileOrder),
+    RADIO(1001, &sTileOrder, &TileOrder, 2, 1001, 1002, nullptr, kMisc, IDS_KEY_TileOrder),
+    RADIO(1002, &sTileOrder, &TileOrder, 2, 1001, 1002, nullptr, kMisc, IDS_KEY_TileOrder),
     CHECK(1004, &sTileWork.RotateTileColumns, &gTileOptsWork.RotateTileColumns, 2, nullptr, kMisc,
           IDS_KEY_RotateTileColumns),
     CHECK(1003, &sTileWork.TileToLayout, &gTileOptsWork.TileToLayout, 2, nullptr, kMisc, IDS_KEY_TileToLayout),
@@ -429,7 +403,8 @@ static ControlBinding kTileOptsTable[] = {
     LENGTH(1014, &sTileWork.TileTrim[3], &gTileOptsWork.TileTrim[3], 0, kMisc, IDS_KEY_TileTrim),
     LENGTH(1015, &sMinimumTileSize[0], &MinimumTileSize[0], 0, kMisc, IDS_KEY_MinimumTileSize),
     LENGTH(1016, &sMinimumTileSize[1], &MinimumTileSize[1], 0, kMisc, IDS_KEY_MinimumTileSize),
-    TEXT_EDIT(1029, sTileWork.TileTemplate, gTileOptsWork.TileTemplate, 64, nullptr, kMisc, IDS_KEY_TileTemplate),
+    ROW(1029, BIND_KIND_EDIT, sTileWork.TileTemplate, gTileOptsWork.TileTemplate, BIND_TEXT, 2, 1, -1, 64, nullptr,
+        kMisc, IDS_KEY_TileTemplate),
 };
 static_assert(COUNT(kTileOptsTable) == 17, "TILEOPTS binds 17 rows");
 
@@ -479,14 +454,14 @@ int StepRepeatRadioHandler(HWND dialog, ControlBinding* row, int) {
 }
 
 static ControlBinding kStepRepeatTable[] = {
-    RADIO(1181, &gStepRepeat[0], &gStepRepeat[0], 1181, 1182, StepRepeatRadioHandler, nullptr, 0),
-    RADIO(1182, &gStepRepeat[0], &gStepRepeat[0], 1181, 1182, StepRepeatRadioHandler, nullptr, 0),
+    RADIO(1181, &gStepRepeat[0], &gStepRepeat[0], 2, 1181, 1182, StepRepeatRadioHandler, nullptr, 0),
+    RADIO(1182, &gStepRepeat[0], &gStepRepeat[0], 2, 1181, 1182, StepRepeatRadioHandler, nullptr, 0),
     ROW(1183, BIND_KIND_EDIT, &gStepRepeat[1], &gStepRepeat[1], BIND_APPLY_DISABLED, 2, 1, 2, 0, nullptr, nullptr, 0),
-    RADIO(1184, &gStepRepeat[2], &gStepRepeat[2], 1184, 1185, StepRepeatRadioHandler, nullptr, 0),
-    RADIO(1185, &gStepRepeat[2], &gStepRepeat[2], 1184, 1185, StepRepeatRadioHandler, nullptr, 0),
+    RADIO(1184, &gStepRepeat[2], &gStepRepeat[2], 2, 1184, 1185, StepRepeatRadioHandler, nullptr, 0),
+    RADIO(1185, &gStepRepeat[2], &gStepRepeat[2], 2, 1184, 1185, StepRepeatRadioHandler, nullptr, 0),
     ROW(1186, BIND_KIND_EDIT, &gStepRepeat[3], &gStepRepeat[3], BIND_APPLY_DISABLED, 2, 1, 1, 0, nullptr, nullptr, 0),
-    RADIO(1187, &gStepRepeat[4], &gStepRepeat[4], 1187, 1188, StepRepeatRadioHandler, nullptr, 0),
-    RADIO(1188, &gStepRepeat[4], &gStepRepeat[4], 1187, 1188, StepRepeatRadioHandler, nullptr, 0),
+    RADIO(1187, &gStepRepeat[4], &gStepRepeat[4], 2, 1187, 1188, StepRepeatRadioHandler, nullptr, 0),
+    RADIO(1188, &gStepRepeat[4], &gStepRepeat[4], 2, 1187, 1188, StepRepeatRadioHandler, nullptr, 0),
     ROW(1189, BIND_KIND_EDIT, &gStepRepeat[5], &gStepRepeat[5], BIND_APPLY_DISABLED, 2, 1, 1, 0, nullptr, nullptr, 0),
     HINT(1190),
 };
@@ -517,13 +492,7 @@ static INT_PTR CALLBACK StepRepeatDlgProc(HWND dialog, UINT message, WPARAM wPar
     gStepRepeatItem = gCurrentLayoutItem;
     ShowTableDialog(dialog, kStepRepeatTable, COUNT(kStepRepeatTable));
     sStepRepeatShown = true;
-    LOGFONTA font;
-    HFONT dialogFont = (HFONT)SendMessageA(dialog, WM_GETFONT, 0, 0);
-    if (dialogFont && GetObjectA(dialogFont, sizeof font, &font)) {
-      font.lfWeight = 300;
-      sNoteFont = CreateFontIndirectA(&font);
-      if (sNoteFont) SendDlgItemMessageA(dialog, 1190, WM_SETFONT, (WPARAM)sNoteFont, FALSE);
-    }
+    sNoteFont = SetLightDialogFont(dialog, 1190);
     SetFocus(GetDlgItem(dialog, 1181));
     return FALSE;
   }
