@@ -186,6 +186,11 @@ enum : uint16_t { MULTIPAGE_ALL_PAGES = 0x1, MULTIPAGE_DELETED = 0x2 };
 extern uint16_t gMultipageFlags;
 extern char gMultipageRanges[257];
 // Launchers of commands 22, 23, 33 and 12; each returns 1.
+// Command 33 with lParam TILE_OPTIONS_RETILE re-tiles the layout's tile
+// tables (RetileLayoutTables) instead: a TileToLayout change applied at the
+// end of a run.
+enum { TILE_OPTIONS_RETILE = 0x71E5 };
+void RetileLayoutTables();
 int ShowMultipageDialog();
 int ShowLayoutOptsDialog();
 int ShowTileOptsDialog();

@@ -17,6 +17,7 @@
 #include "layout/Tiling.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
+#include "shell/Commands.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
@@ -379,7 +380,20 @@ void ExchangeTileOptsSettings(int load) {
     lstrcpynA(w.TileTemplate, TileTemplate, sizeof w.TileTemplate);
   else
     lstrcpynA(TileTemplate, w.TileTemplate, sizeof w.TileTemplate);
-  if (load || tileToLayout == TileToLayout || !gCurrentLayout || CountLayoutItems(nullptr) == 0) return;
+  if (load || tileToLayout == TileToLayout) return;
+  // The layout belongs to the user-interface thread: the end of a run hands
+  // the re-tiling over to it.
+  if (gMainWindow && GetWindowThreadProcessId(gMainWindow, nullptr) != GetCurrentThreadId()) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_TILING_OPTIONS, TILE_OPTIONS_RETILE, SMTO_BLOCK, 120000,
+                        &answer);
+    return;
+  }
+  RetileLayoutTables();
+}
+
+void RetileLayoutTables() {
+  if (!gCurrentLayout || CountLayoutItems(nullptr) == 0) return;
   int owners[64];
   int count = CollectRetileOwners(owners, 64);
   for (int k = 0; k < count; k++) RetileLayoutImage(owners[k], true, false);

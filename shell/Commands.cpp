@@ -521,7 +521,13 @@ static LRESULT OnLinearizationOptions(HWND, WORD, LPARAM) { return ShowLineariza
 static LRESULT OnSetPosition(HWND, WORD, LPARAM) { return ShowChangePositionDialog(), 0; }
 static LRESULT OnMultipageOptions(HWND, WORD, LPARAM) { return ShowMultipageDialog(), 0; }
 static LRESULT OnLayoutOptions(HWND, WORD, LPARAM) { return ShowLayoutOptsDialog(), 0; }
-static LRESULT OnTilingOptions(HWND, WORD, LPARAM) { return ShowTileOptsDialog(), 0; }
+static LRESULT OnTilingOptions(HWND, WORD, LPARAM lParam) {
+  if (lParam == TILE_OPTIONS_RETILE)
+    RetileLayoutTables();
+  else
+    ShowTileOptsDialog();
+  return 0;
+}
 
 // ---- The table -------------------------------------------------------------
 
