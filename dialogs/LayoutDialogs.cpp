@@ -246,10 +246,10 @@ int ShowMultipageDialog() {
 // ---- Layout Options --------------------------------------------------------------
 
 static LayoutOptsWork sLayout;
-static uint16_t kProcedureItems[] = {IDS_LAYOUT_PROCEDURE_FIRST,     IDS_LAYOUT_PROCEDURE_FIRST + 1,
-                                     IDS_LAYOUT_PROCEDURE_FIRST + 2, IDS_LAYOUT_PROCEDURE_FIRST + 3,
-                                     IDS_LAYOUT_PROCEDURE_FIRST + 4, 0};
-static int32_t kProcedureIds[6];
+// The LayoutProcedure choices 0-4 of combo 486.
+static int32_t kProcedureIds[] = {IDS_LAYOUT_PROCEDURE_FIRST,     IDS_LAYOUT_PROCEDURE_FIRST + 1,
+                                  IDS_LAYOUT_PROCEDURE_FIRST + 2, IDS_LAYOUT_PROCEDURE_FIRST + 3,
+                                  IDS_LAYOUT_PROCEDURE_FIRST + 4, 0};
 static char sProcedureText[256];
 static LoadNote sLayoutOptsLoaded;
 
@@ -310,7 +310,6 @@ static INT_PTR CALLBACK LayoutOptsDlgProc(HWND dialog, UINT message, WPARAM wPar
   if (message == WM_INITDIALOG) {
     BeginTableDialog(dialog, 18, kLayoutOptsLabels, COUNT(kLayoutOptsLabels), kLayoutOptsTable,
                      COUNT(kLayoutOptsTable), 0);
-    for (int i = 0; i < 6; i++) kProcedureIds[i] = kProcedureItems[i];
     int procedure = gLayoutOptsWork.LayoutProcedure;
     kLayoutOptsTable[ROW_PROCEDURE].width = (uint16_t)(procedure >= 0 && procedure <= 4 ? procedure : 0);
     ShowTableDialog(dialog, kLayoutOptsTable, COUNT(kLayoutOptsTable));

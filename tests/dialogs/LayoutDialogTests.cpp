@@ -208,3 +208,58 @@ TEST_CASE("the layout option exchanges fill their slots", "[layoutdlg]") {
   CHECK(gDeferredExchanges[EXCHANGE_LAYOUT_OPTS] == ExchangeLayoutOptsSettings);
   CHECK(gDeferredExchanges[EXCHANGE_TILE_OPTS] == ExchangeTileOptsSettings);
 }
+
+static INT_PTR CALLBACK QuietTemplateProc(HWND, UINT message, WPARAM, LPARAM) { return message == WM_INITDIALOG; }
+
+// The templates dlgcheck shot cannot open from a main-window command are
+// checked here too: each opens with its controls, every control inside the
+// client area and none overlapping another (group boxes aside).
+TEST_CASE("the layout dialog templates open with their controls laid apart", "[layoutdlg][templates]") {
+  struct {
+    const char* name;
+    std::vector<int> ids;
+  } templates[] = {
+      {"MULTIPAGE", {1161, 1162, 1163, 1164, 1165, 1166, 1167, 1168, 1169, 1170, 3, 2, 4}},
+      {"LAYOUTOPTS", {484, 485, 488, 491, 3076, 3077, 489, 3078, 490, 3079, 478, 479, 480, 481, 482, 483, 3080, 486,
+                      3, 2, 4}},
+      {"TILEOPTS", {1001, 1002, 1003, 1004, 3401, 1005, 1006, 3404, 1007, 1008, 1009, 1010, 3409, 1011, 1012, 1013,
+                    1014, 3414, 1015, 1016, 3417, 1029, 3, 2, 4}},
+      {"STEPREPEAT", {1181, 1182, 1183, 3501, 3502, 1184, 1185, 1186, 3503, 3504, 1187, 1188, 1189, 3505, 1190, 3, 2,
+                      4}},
+      {"CHANGEPOSITION", {3425, 3426, 651, 3427, 652, 3, 2}},
+      {"CHANGEGRIDPOSITION", {3428, 653, 654, 3425, 3426, 651, 3427, 652, 3, 2}},
+      {"CROPSIZE", {3561, 3562, 3563, 3564, 1333, 3565, 1334, 3566, 3567, 1331, 3568, 1332, 3, 2}},
+  };
+  auto groupBox = [](HWND control) {
+    char name[16] = "";
+    GetClassNameA(control, name, sizeof name);
+    return lstrcmpiA(name, "Button") == 0 && (GetWindowLongA(control, GWL_STYLE) & BS_TYPEMASK) == BS_GROUPBOX;
+  };
+  for (auto& t : templates) {
+    INFO(t.name);
+    HWND dialog = CreateDialogParamA(GetModuleHandleA(nullptr), t.name, nullptr, QuietTemplateProc, 0);
+    REQUIRE(dialog);
+    for (int id : t.ids) {
+      INFO(id);
+      CHECK(GetDlgItem(dialog, id) != nullptr);
+    }
+    RECT client;
+    GetClientRect(dialog, &client);
+    std::vector<std::pair<HWND, RECT>> boxes;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      RECT box;
+      GetWindowRect(child, &box);
+      MapWindowPoints(nullptr, dialog, (POINT*)&box, 2);
+      INFO("control " << GetDlgCtrlID(child));
+      CHECK((box.left >= 0 && box.top >= 0 && box.right <= client.right && box.bottom <= client.bottom));
+      if (groupBox(child)) continue;
+      for (const auto& other : boxes) {
+        RECT both;
+        INFO("and control " << GetDlgCtrlID(other.first));
+        CHECK_FALSE(IntersectRect(&both, &box, &other.second));
+      }
+      boxes.push_back({child, box});
+    }
+    DestroyWindow(dialog);
+  }
+}
