@@ -87,6 +87,11 @@ IFS=$'\n' check "pages 1-3 5 of six" \
   "$(steps --job "$WORK/six.pdf" --command 22 click:1165 "text:1166=1-3 5" ok command:22 states cancel)" ""
 has "control 1166: 1-3,5" 2
 has "control 1165: Pages [checked]"
+# A range of 300 characters: cut to the field's 256 and read as the pages it names.
+LONG="$(printf '2 %.0s' $(seq 150))"
+IFS=$'\n' check "a page range of 300 characters" \
+  "$(steps --job "$WORK/six.pdf" --command 22 click:1165 "text:1166=$LONG" ok command:22 states cancel)" ""
+has "control 1166: 2" 2
 # Delete All answered No leaves every page (the dialog again offers it),
 # Yes removes them (the dialog again has no multipage job to work on).
 W="Z:$(echo "$WORK" | tr / '\\')"
@@ -98,6 +103,13 @@ check "Delete All answered Yes" \
   "--job $WORK/six.pdf --command 22 answer:yes click:1170 closes command:22 cancel" \
   "box 10866: Remove all pages in job? - $W\\six.pdf"
 has "control 1170: Delete All [disabled]"
+
+# Set Current Position: OK with the values as shown leaves the item (and no setting) as it was.
+check "Set Current Position unchanged" "--job $WORK/a.eps --command 12 ok command:12 states cancel" ""
+if [ "$(grep -c '^control 651: ' "$WORK/out.txt")" != 2 ] ||
+   [ "$(grep '^control 651: ' "$WORK/out.txt" | sort -u | wc -l)" != 1 ]; then
+  echo "FAIL: the position moved"; grep '^control 65[12]: ' "$WORK/out.txt"; fail=1
+fi
 
 # A job that works for a while: the tiling change made during its run is
 # all in the settings file after it (the working copies at the run's end).
