@@ -615,6 +615,16 @@ void ShowTableDialog(HWND dialog, ControlBinding* table, int count) {
   SaveComboSelections(table, count);
 }
 
+HFONT SetLightDialogFont(HWND dialog, int id) {
+  LOGFONTA font;
+  HFONT dialogFont = (HFONT)SendMessageA(dialog, WM_GETFONT, 0, 0);
+  if (!dialogFont || !GetObjectA(dialogFont, sizeof font, &font)) return nullptr;
+  font.lfWeight = 300;
+  HFONT light = CreateFontIndirectA(&font);
+  if (light) SendDlgItemMessageA(dialog, id, WM_SETFONT, (WPARAM)light, FALSE);
+  return light;
+}
+
 void KeepDialogAbovePreviews(HWND dialog, WINDOWPOS* position) {
   if (!position || (position->flags & (SWP_NOZORDER | SWP_HIDEWINDOW))) return;
   HWND after = position->hwndInsertAfter;

@@ -156,6 +156,9 @@ int FindOrAddComboString(HWND dialog, int controlId, const char* text, int add);
 void BeginTableDialog(HWND dialog, uint16_t helpContext, const DialogLabel* labels, int labelCount,
                       const ControlBinding* table, int count, int nested);
 void ShowTableDialog(HWND dialog, ControlBinding* table, int count);
+// Gives control id a light (weight 300) copy of the dialog's font; the font
+// (the caller deletes it at WM_DESTROY), or null when none could be made.
+HFONT SetLightDialogFont(HWND dialog, int id);
 // WM_WINDOWPOSCHANGING: keeps the dialog above the preview windows.
 void KeepDialogAbovePreviews(HWND dialog, WINDOWPOS* position);
 

@@ -1,8 +1,9 @@
 // Weak stand-ins for what the option dialogs use of neighbours not built yet:
 // the shell's dialog state, the FILEINFO window and the spooler's queue
-// capacity. Each goes when its owner lands.
+// capacity and the layout's re-tiling. Each goes when its owner lands.
 #include "dialogs/DialogsInternal.h"
 #include "dialogs/Dialogs.h"
+#include "layout/LayoutModel.h"
 #include "queue/Queue.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
@@ -21,3 +22,13 @@ QM_STAND_IN HWND gFileInfoWindow = nullptr;
 // keeps it yet).
 QM_STAND_IN uint16_t gMaxSpoolQueues = kSpoolQueueCapacity;
 
+
+// The layout's re-tiling (its owner rebuilds the tile table and adds the
+// tiles again): until it lands the item becomes current and every layout
+// is placed again.
+QM_STAND_IN int RetileLayoutImage(int n, bool, bool) {
+  if (!gCurrentLayout || n < 0 || n >= gCurrentLayout->itemCount) return 0;
+  gCurrentLayoutItem = n;
+  RepositionLayouts(false, false);
+  return n;
+}

@@ -177,3 +177,43 @@ extern uint16_t gEditedQueueFlushMode; // its flush mode while edited
 extern uint16_t gInkBalanceSetShown;   // 0 the RGB-input set, 1 the CMYK-input set
 extern HWND gRotationButtonWindows[4]; // rotation buttons 589-592 of the open dialog
 extern HFONT gRotationButtonFont;      // font of the rotation letter, or null
+
+// ---- The layout option dialogs (LayoutDialogs.cpp) ----
+// Settings copy routines of Multipage Job Options, Layout Options and Tiling
+// Options (flag 1 loads, 0 applies; kept in gDeferredExchanges).
+void ExchangeMultipageSettings(int load);
+void ExchangeLayoutOptsSettings(int load);
+void ExchangeTileOptsSettings(int load);
+// The multipage state beside LayoutMultipage: MULTIPAGE_* bits and the page
+// ranges typed last.
+enum : uint16_t { MULTIPAGE_ALL_PAGES = 0x1, MULTIPAGE_DELETED = 0x2 };
+extern uint16_t gMultipageFlags;
+extern char gMultipageRanges[257];
+// Launchers of commands 22, 23, 33 and 12; each returns 1.
+// Command 33 with lParam TILE_OPTIONS_RETILE re-tiles the layout's tile
+// tables (RetileLayoutTables) instead: a TileToLayout change applied at the
+// end of a run.
+enum { TILE_OPTIONS_RETILE = 0x71E5 };
+void RetileLayoutTables();
+int ShowMultipageDialog();
+int ShowLayoutOptsDialog();
+int ShowTileOptsDialog();
+int ShowChangePositionDialog();
+// Step and Repeat Options for the current layout item (the File Information
+// window's action 403); 1 for OK.
+int ShowStepRepeatDialog();
+// Crop Box Size for the display window's item: OK makes the typed box the
+// job's crop box (gJobCrop); 1 for OK, 0 for Cancel (the box unchanged).
+int ShowCropSizeDialog(HWND display, int item);
+// 1 when page lies in a pair of the -1-terminated list (the walk stops at
+// the first pair that starts after the page).
+struct PageRange;
+int IsPageInRangeList(int page, const PageRange* ranges);
+// The crop box of typed lengths (width, height, in, down; 1/100 pt) on a
+// page of pageLength (across, down): each value in 1/100 % of its axis,
+// rounded, at most the whole page. 0 and the box unchanged when a length is 0.
+struct ImageCropBox;
+int StoreCropBoxSize(const int32_t values[4], const int32_t pageLength[2], ImageCropBox* box);
+// The items of the current layout that own a distinct tile table (not
+// removed, tiled, not sharing another's), at most most; their number.
+int CollectRetileOwners(int* owners, int most);

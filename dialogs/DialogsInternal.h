@@ -156,3 +156,16 @@ int DragCurvePoint(uint32_t* points, int held, POINT at, const RECT& frame);
 // The title of the Color Adjustments page's channel box k (0..3); 0 when the
 // printer's ink group names no ink there.
 int AdjustmentChannelTitle(int k, char* title, int size);
+
+// ---- Layout option dialogs ----
+// Refit of Layout Options (button 483): every layout placed again in the
+// dialog's direction and order, the settings left as they were.
+int RefitWithDialogOrder(HWND dialog);
+int PageChoiceHandler(HWND dialog, ControlBinding* row, int phase);
+int RangeTextHandler(HWND dialog, ControlBinding* row, int phase);
+int DeleteAllPagesHandler(HWND dialog, ControlBinding* row, int phase);
+int StepRepeatRadioHandler(HWND dialog, ControlBinding* row, int phase);
+int CenterInGridHandler(HWND dialog, ControlBinding* row, int phase);
+// The layout's re-tiling of item n's image (its tile table re-made and its
+// tiles added again); the index of the item showing the current tile.
+int RetileLayoutImage(int n, bool retile, bool noAdd);

@@ -3,6 +3,7 @@
 // the picture replacement folders (MISCOPTS), window options (WINOPTS) and the
 // technical support picture (MARLOSUPPORT). Each is a binding table, a label
 // table and the little its procedure adds to the framework.
+#include "dialogs/BindingRows.h"
 #include "dialogs/Dialogs.h"
 #include "dialogs/DialogsInternal.h"
 #include "dialogs/SettingsWork.h"
@@ -22,43 +23,11 @@
 
 int ShowJawsAdvOptsDialog(HWND owner);
 
-// A row: control id, kind, value, working copy, flags, width, scale, minimum,
-// maximum, handler, section, key.
-#define ROW(id, kind, value, working, flags, width, scale, minimum, maximum, handler, section, key) \
-  {id, kind, value, working, flags, width, scale, minimum, maximum, handler, 0, section, key}
-// One radio button of the group first..last.
-#define RADIO(id, value, working, width, first, last, handler, section, key) \
-  ROW(id, BIND_KIND_RADIO, value, working, 0, width, 1, first, last, handler, section, key)
-#define CHECK(id, value, working, width, handler, section, key) \
-  ROW(id, BIND_KIND_CHECK, value, working, 0, width, 1, -1, 0, handler, section, key)
-#define TEXT_EDIT(id, value, working, flags, section, key) \
-  ROW(id, BIND_KIND_EDIT, value, working, BIND_TEXT | (flags), 2, 1, -1, 256, nullptr, section, key)
-#define NUMBER_EDIT(id, value, working, flags, width, scale, minimum, maximum, section, key) \
-  ROW(id, BIND_KIND_EDIT, value, working, flags, width, scale, minimum, maximum, nullptr, section, key)
-#define BUTTON(id, handler) ROW(id, BIND_KIND_BUTTON, nullptr, nullptr, 0, 2, 1, -1, 0, handler, nullptr, 0)
-#define LABEL(id, text) {LABEL_CONTROL, 0, id, text}
-#define TITLE(text) {LABEL_TITLE, 0, 0, text}
-#define COUNT(table) ((int)(sizeof table / sizeof table[0]))
-
 static SettingsKey* const kJaws = SettingsSectionRow(IDS_SECTION_JAWS);
 static SettingsKey* const kMisc = SettingsSectionRow(IDS_SECTION_MISC);
 static SettingsKey* const kWindows = SettingsSectionRow(IDS_SECTION_WINDOWS);
 
-// The OK, Cancel and Help buttons every dialog has.
-#define STANDARD_BUTTONS LABEL(IDC_OPT_OK, IDS_LABEL_OK), LABEL(IDCANCEL, IDS_LABEL_CANCEL), LABEL(IDC_OPT_HELP, IDS_LABEL_HELP)
-
 static void FocusControl(HWND dialog, int id) { SetFocus(GetDlgItem(dialog, id)); }
-
-// The dialog procedure every table-driven dialog shares after its WM_INITDIALOG.
-static INT_PTR CommonDialogMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam, ControlBinding* table,
-                                   int count) {
-  switch (message) {
-  case WM_COMMAND: return HandleDialogCommand(dialog, wParam, lParam, table, count);
-  case WM_WINDOWPOSCHANGING: KeepDialogAbovePreviews(dialog, (WINDOWPOS*)lParam); return FALSE;
-  case WM_CLOSE: return HandleDialogCommand(dialog, IDCANCEL, 0, table, count);
-  }
-  return FALSE;
-}
 
 // ---- Output options ---------------------------------------------------------------
 

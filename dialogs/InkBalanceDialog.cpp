@@ -243,13 +243,7 @@ static INT_PTR CALLBACK RgbOptsDlgProc(HWND dialog, UINT message, WPARAM wParam,
     lstrcpynA(sExplanation, LoadText(IDS_RGBOPTS_LABEL_FIRST + 16).c_str(), sizeof sExplanation);
     gSwitchInkBalanceSet = ShowInkBalanceSet;
     ShowTableDialog(dialog, kRgbOptsTable, kRgbOptsRows);
-    LOGFONTA font;
-    HFONT dialogFont = (HFONT)SendMessageA(dialog, WM_GETFONT, 0, 0);
-    if (dialogFont && GetObjectA(dialogFont, sizeof font, &font)) {
-      font.lfWeight = 300;
-      sLightFont = CreateFontIndirectA(&font);
-      if (sLightFont) SendDlgItemMessageA(dialog, 456, WM_SETFONT, (WPARAM)sLightFont, FALSE);
-    }
+    sLightFont = SetLightDialogFont(dialog, 456);
     SetFocus(GetDlgItem(dialog, 428));
     return FALSE;
   }

@@ -168,3 +168,29 @@ struct FamilySettingsWork {
   CmykTiffWork cmykTiff;
 };
 extern FamilySettingsWork gFamilySettingsWork;
+
+// Working copies of the layout option dialogs' settings (LayoutDialogs.cpp).
+struct MultipageWork {
+  int16_t mode;        // 1161 one layout for the pages, 1162 a layout per page (LayoutMultipage)
+  int16_t choice;      // 1164 all pages, 1165 the typed pages
+  uint16_t flags;      // MULTIPAGE_* bits
+  char ranges[257];    // the typed page ranges
+};
+struct LayoutOptsWork {
+  int16_t LayoutDirect, LayoutDelete;
+  int32_t TooBigError, PreciseLayoutPlacement; // edited as 4-byte switches
+  int16_t LayoutTop;       // 478, 479
+  int16_t LayoutOrder;     // 480-482
+  int16_t LayoutProcedure; // 0-4
+  int16_t LayoutAutoInc;   // 0-999
+  char LayoutTemplate[256];
+};
+struct TileOptsWork {
+  int16_t TileToLayout, RotateTileColumns;
+  int32_t TileOverlap[4]; // left, top, right, bottom, 1/100 pt (as the settings)
+  int32_t TileTrim[4];    // left, top, right, bottom, 1/100 pt
+  char TileTemplate[64];
+};
+extern MultipageWork gMultipageWork;
+extern LayoutOptsWork gLayoutOptsWork;
+extern TileOptsWork gTileOptsWork;

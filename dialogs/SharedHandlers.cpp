@@ -350,6 +350,7 @@ int BrowseEditFolderHandler(HWND dialog, ControlBinding* row, int) {
 // interlocked step: the spooler thread changes the same word.
 // (The layout dialogs' action buttons come with those dialogs.)
 int HandleSharedActionButton(HWND dialog, ControlBinding* row, int) {
+  if (row->controlId == 483) return RefitWithDialogOrder(dialog);
   if (row->controlId != 114) return 0;
   if (!gSpoolerEnabled || !gSpoolerLayoutMode || !gSpoolQueues || gEditedSpoolQueue >= gSpoolQueueCount) return 1;
   InterlockedOr((LONG volatile*)&gSpoolQueues[gEditedSpoolQueue].options, 1 << 13);

@@ -1,6 +1,8 @@
 // The preview windows' commands: the zoom table's steps, Best Fit and the
-// zoom box's typed percentages.
+// zoom box's typed percentages, the typed crop box size.
+#include "dialogs/Dialogs.h"
 #include "display/Display.h"
+#include "display/PreviewWindows.h"
 #include "resources/plovadlg.h"
 #include <stdlib.h>
 
@@ -53,8 +55,9 @@ int ApplyTypedDisplayZoom(const char* text) {
   return 1;
 }
 
-int HandleDisplayCommand(HWND, WORD id) {
+int HandleDisplayCommand(HWND window, WORD id) {
   switch (id) {
+  case CMD_PREVIEW_CROP_TO_SIZE: ShowCropSizeDialog(window, gDisplayedItem); return 1;
   case CMD_PREVIEW_ZOOM_UP: StepDisplayZoom(1); return 1;
   case CMD_PREVIEW_ZOOM_DOWN: StepDisplayZoom(0); return 1;
   case CMD_PREVIEW_BEST_FIT: FitDisplayPage(); return 1;

@@ -1383,3 +1383,23 @@
 #define IDC_CT_HEIGHT_LABEL_FIRST 1081 /* 1081-1084 */
 #define IDC_CT_HSCROLL 1085
 #define IDC_CT_VSCROLL 1086
+/* ---- Layout option dialogs (MULTIPAGE, LAYOUTOPTS, TILEOPTS, STEPREPEAT,
+ * CHANGEPOSITION, CHANGEGRIDPOSITION, CROPSIZE): titles and texts
+ * 10860-10959; their controls and labels keep the numbers of their binding
+ * and label tables. ---- */
+#define IDS_TITLE_MULTIPAGE 10860
+#define IDS_TITLE_LAYOUTOPTS 10861
+#define IDS_TITLE_TILEOPTS 10862
+#define IDS_TITLE_STEPREPEAT 10863
+#define IDS_TITLE_CHANGEPOSITION 10864
+#define IDS_TITLE_CROPSIZE 10865
+#define IDS_REMOVE_ALL_PAGES 10866 /* "Remove all pages in job? - ", the path follows */
+#define IDS_LAYOUT_PROCEDURE_FIRST 10867 /* 10867-10871: the LayoutProcedure choices */
+#define IDS_LAYOUTDLG_FIELD_FIRST 10872 /* 10872-10879: Width Height Left Right Top Bottom In Down */
+#define IDS_MULTIPAGE_LABEL_FIRST 10880 /* 10880-10888, in the order of kMultipageLabels */
+#define IDS_LAYOUTOPTS_LABEL_FIRST 10890 /* 10890-10904 */
+#define IDS_TILEOPTS_LABEL_FIRST 10910 /* 10910-10918 */
+#define IDS_STEPREPEAT_LABEL_FIRST 10920 /* 10920-10931 */
+#define IDS_POSITION_LABEL_FIRST 10935 /* 10935-10937 */
+#define IDS_CROPSIZE_LABEL_FIRST 10940 /* 10940-10943 */
+#define CMD_PREVIEW_CROP_TO_SIZE 1326 /* the job display's Crop Box Size */

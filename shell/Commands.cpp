@@ -517,6 +517,17 @@ static LRESULT OnSpotColorDefinitions(HWND, WORD, LPARAM) { return ShowSpotColor
 static LRESULT OnIccProfileOptions(HWND, WORD, LPARAM lParam) { return OnIccProfileCommand(lParam), 0; }
 static LRESULT OnColorAdjustments(HWND, WORD, LPARAM) { return ShowColorAdjustmentsSheet(), 0; }
 static LRESULT OnLinearizationOptions(HWND, WORD, LPARAM) { return ShowLinearizationSheet(), 0; }
+// Commands 12, 22, 23 and 33: the layout option dialogs.
+static LRESULT OnSetPosition(HWND, WORD, LPARAM) { return ShowChangePositionDialog(), 0; }
+static LRESULT OnMultipageOptions(HWND, WORD, LPARAM) { return ShowMultipageDialog(), 0; }
+static LRESULT OnLayoutOptions(HWND, WORD, LPARAM) { return ShowLayoutOptsDialog(), 0; }
+static LRESULT OnTilingOptions(HWND, WORD, LPARAM lParam) {
+  if (lParam == TILE_OPTIONS_RETILE)
+    RetileLayoutTables();
+  else
+    ShowTileOptsDialog();
+  return 0;
+}
 
 // ---- The table -------------------------------------------------------------
 
@@ -538,7 +549,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_CONVERT_AS_CT, CMDSEND_USER, 0, 0, OnConvert),
     NOT_IMPLEMENTED(10),
     NOT_YET(CMD_ADD_TO_LAYOUT, CMDSEND_USER, 0, 0),                    // layout
-    NOT_YET(CMD_SET_POSITION, CMDSEND_USER, 0, 0),                     // position dialog
+    OWN(CMD_SET_POSITION, CMDSEND_USER, 0, 0, OnSetPosition),          // position dialog
     OWN(CMD_RELAYOUT, CMDSEND_BLOCKING, 0, 0, OnRelayout),             // RemoveImageFromLayout
     NOT_YET(CMD_RESTORE_LAST_JOB, CMDSEND_USER, 0, 0),                 // layout file
     OWN(CMD_REMOVE_FROM_LAYOUT, CMDSEND_USER, 0, 0, OnRemoveFromLayout),
@@ -548,8 +559,8 @@ static const MainCommandRow kMainCommands[] = {
     NOT_YET(CMD_SCALE_ROTATE, CMDSEND_POST, 0, 0),                     // SCALEROT dialog
     OWN(CMD_EXIT, CMDSEND_USER, 0, 0, OnExit),
     OWN(CMD_OUTPUT_OPTIONS, CMDSEND_USER, 0, 0, OnOutputOptions),       // option dialogs 21-34
-    NOT_YET(CMD_MULTIPAGE_OPTIONS, CMDSEND_USER, 0, 0),
-    NOT_YET(CMD_LAYOUT_OPTIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_MULTIPAGE_OPTIONS, CMDSEND_USER, 0, 0, OnMultipageOptions),
+    OWN(CMD_LAYOUT_OPTIONS, CMDSEND_USER, 0, 0, OnLayoutOptions),
     OWN(CMD_PRINTER_OPTIONS, CMDSEND_USER, 0, 0, OnPrinterOptions),
     OWN(CMD_POSTSCRIPT_OPTIONS, CMDSEND_USER, 0, 0, OnPostScriptOptions),
     NOT_IMPLEMENTED(26),
@@ -559,7 +570,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_INK_BALANCE, CMDSEND_USER, 0, 0, OnInkBalance),
     OWN(CMD_SPOT_COLOR_DEFINITIONS, CMDSEND_USER, 0, 0, OnSpotColorDefinitions),
     NAMED_NOT_IMPLEMENTED(CMD_FONT_MAINTENANCE),
-    NOT_YET(CMD_TILING_OPTIONS, CMDSEND_USER, 0, 0),
+    OWN(CMD_TILING_OPTIONS, CMDSEND_USER, 0, 0, OnTilingOptions),
     OWN(CMD_MISCELLANEOUS, CMDSEND_USER, 0, 0, OnMiscellaneous),
     OWN(CMD_SAVE_ENVIRONMENT, CMDSEND_USER, 0, 0, OnSaveEnvironment),
     OWN(CMD_SAVE_ENVIRONMENT_AS, CMDSEND_USER, 0, 0, OnSaveEnvironment),

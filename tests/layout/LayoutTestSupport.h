@@ -107,3 +107,28 @@ struct TilingJob {
     TileOrder = order, CropMarks = marks, gJobRecord = record;
   }
 };
+
+// GridPosition and GridTooBig values.
+enum { CENTER = 5077, ORIGIN = 5076, CROP = 5090, SCALE = 5091, REJECT = 5092 };
+
+// A 3 x 2 grid of 1-inch cells (300 px at 300 dpi), 30 px left margin, 15 px
+// between columns, 60 px top margin, 30 px between rows, on 1250 px media.
+struct GridSettings {
+  int32_t on, position, tooBig, num[2], size[2], cols[3], rows[3];
+  GridSettings(int32_t columns = 3, int32_t rowCount = 2) {
+    on = GridOn, position = GridPosition, tooBig = GridTooBig;
+    memcpy(num, GridNum, sizeof num), memcpy(size, GridSize, sizeof size);
+    memcpy(cols, GridColMargins, sizeof cols), memcpy(rows, GridRowMargins, sizeof rows);
+    GridOn = 1, GridPosition = ORIGIN, GridTooBig = CROP;
+    GridNum[0] = columns, GridNum[1] = rowCount;
+    GridSize[0] = GridSize[1] = 7200;
+    GridColMargins[0] = 720, GridColMargins[1] = 360;
+    GridRowMargins[0] = 1440, GridRowMargins[1] = 720;
+    CurrImageArea[0] = CurrImageArea[1] = 30000;
+  }
+  ~GridSettings() {
+    GridOn = on, GridPosition = position, GridTooBig = tooBig;
+    memcpy(GridNum, num, sizeof num), memcpy(GridSize, size, sizeof size);
+    memcpy(GridColMargins, cols, sizeof cols), memcpy(GridRowMargins, rows, sizeof rows);
+  }
+};

@@ -2,14 +2,15 @@
 // the real program (start-up, main window, shut-down) running in a program
 // folder, and drives them from a thread timer in the dialogs' modal loop.
 //
-//   dlgcheck shot --folder DIR --out SHOTDIR [TEMPLATE...]
-// opens each dialog, checks its layout (every visible control inside the
+//   dlgcheck shot --folder DIR --out SHOTDIR [--job FILE] [TEMPLATE...]
+// (--job FILE: with either command the job is first placed in the layout as
+// the open command places it) opens each dialog, checks its layout (every visible control inside the
 // client area, no two overlapping but group boxes, every text fitting its
 // control in the dialog font, a caption strip of more than one colour),
 // writes SHOTDIR/TEMPLATE.bmp from the screen, prints "TEMPLATE ok" or each
 // fault, and cancels. Exit 0 only when every dialog opened without fault.
 //
-//   dlgcheck set --folder DIR [--command N|--startup] [--line TEXT] STEP... [ok|cancel] [command:N STEP...] [print:JOB]
+//   dlgcheck set --folder DIR [--job FILE] [--command N|--startup] [--line TEXT] STEP... [ok|cancel] [command:N STEP...] [print:JOB]
 // opens the dialog of command N (or takes the one the start-up opens) and takes the steps ("text:ID=VALUE",
 // "click:ID", "select:ID=INDEX", "answer:yes|no|ok" for the next box,
 // "focus:ID", "page:N" for page N of a property sheet, "file:PATH" (put before
@@ -301,6 +302,10 @@ static const DialogOpening kDialogs[] = {
     {"EDITCURVE", CMD_COLOR_ADJUSTMENTS, {612}, IDS_TITLE_EDIT_CURVE, nullptr},
     {"2486", CMD_LINEARIZATION_OPTIONS, {}, IDS_TITLE_LIN_SHEET, nullptr, 0, 2},
     {"2488", CMD_LINEARIZATION_OPTIONS, {}, IDS_TITLE_LIN_SHEET, nullptr, 1, 2},
+    {"MULTIPAGE", CMD_MULTIPAGE_OPTIONS, {}, IDS_TITLE_MULTIPAGE, nullptr},
+    {"LAYOUTOPTS", CMD_LAYOUT_OPTIONS, {}, IDS_TITLE_LAYOUTOPTS, nullptr},
+    {"TILEOPTS", CMD_TILING_OPTIONS, {}, IDS_TITLE_TILEOPTS, nullptr},
+    {"CHANGEPOSITION", CMD_SET_POSITION, {}, IDS_TITLE_CHANGEPOSITION, nullptr},
 };
 
 // Makes page (-2: the last) of the sheet in front current.
