@@ -110,19 +110,14 @@ static int Ask(HWND page, UINT textId, UINT captionId, const char* extra, UINT t
 
 // ---- Port list -------------------------------------------------------------------
 
-// The port combo: the installed Windows printers (at most ten) and "None".
+// The port combo: the port names of the printer settings (the installed
+// Windows printers, listed afresh, at most ten) and "None".
 static void FillPortCombo(HWND page) {
     HWND combo = Item(page, IDC_PRINTER_PORT);
     SendMessageA(combo, CB_RESETCONTENT, 0, 0);
-    int count = gWindowsPrinterAtomCount < 10 ? gWindowsPrinterAtomCount : 10;
-    for (int n = 0; n < count; n++) {
-        char name[256] = "";
-        GetAtomNameA((ATOM)(gWindowsPrinterAtoms[n] & 0xFFFF), name, sizeof name);
-        SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)name);
-    }
-    char none[64];
-    LoadStringA(gResourceInstance, IDS_SETUP_PORT_NONE, none, sizeof none);
-    SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)none);
+    static char names[2 + 1 + kMaxWindowsPrinters + 1][256];
+    int count = BuildPortNameList(names);
+    for (int n = 0; n < count; n++) SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)names[n]);
 }
 
 // The port combo's position of a port index; -1 when the combo cannot show it.
@@ -435,7 +430,6 @@ static void OnSetupPageInit(HWND page, int command) {
     kSetupRows[0].kind = command == CMD_ADD_PRINTER ? BIND_KIND_EDIT : BIND_KIND_COMBO;
     BeginTableDialog(page, 142, labels, sizeof labels / sizeof labels[0], kSetupRows, kSetupRowCount, 1);
     PlaceDialog(GetParent(page));
-    ListWindowsPrinters();
     FillPortCombo(page);
     char maker[64];
     GetPrinterMakerName(PRINTER_MARLO, maker, sizeof maker);

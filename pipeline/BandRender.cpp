@@ -523,6 +523,9 @@ int StartOutputPage(void) {
     if (printing && !StartJobScreening((int)outputWidth)) return 0;
     gPageOffsetPx[0] = offX > 0 ? offX : 0;
     gPageOffsetPx[1] = offY > 0 ? offY : 0;
+    // The drivers place the page on the media by these.
+    gOutputLeftOffsetPx = gPageOffsetPx[0];
+    gOutputTopOffsetPx = gPageOffsetPx[1];
     if (gPageLeftSkipPixels < 0) gPageLeftSkipPixels = -gPageLeftSkipPixels;
     if (gPageTopSkipRows < 0) gPageTopSkipRows = -gPageTopSkipRows;
     gPagePrinting = printing;

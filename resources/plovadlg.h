@@ -1096,7 +1096,6 @@
 #define IDS_SETUP_LABEL_MAKER 33413
 #define IDS_SETUP_LABEL_MODEL 33414
 #define IDS_SETUP_LABEL_PORT 33415
-#define IDS_SETUP_PORT_NONE 33416
 /* Strings: Marlo Setup page, 33440-33599 */
 #define IDS_MARLO_PAGE_LABEL_FIRST 33440 /* 33440-33451, in the order of kMarloPageLabels */
 #define IDS_MARLO_RESOLUTION_FIRST 33460 /* 12 resolution names */

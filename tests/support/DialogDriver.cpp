@@ -100,6 +100,11 @@ bool ParseDialogStep(const std::string& text, DialogStep* step) {
   if (after("text:") && equals != std::string::npos) return *step = TypeText(id, text.substr(equals + 1)), true;
   if (after("select:") && equals != std::string::npos)
     return *step = Select(id, atoi(text.c_str() + equals + 1)), true;
+  if (after("pick:") && equals != std::string::npos) {
+    *step = Select(id, -1);
+    step->text = text.substr(equals + 1);
+    return true;
+  }
   if (after("click:")) return *step = Click(id), true;
   if (after("file:") && !rest.empty()) return *step = ChooseFile(rest), true;
   if (after("focus:")) return *step = Focus(id), true;
@@ -229,6 +234,7 @@ void DialogDriver::Step() {
     break;
   case DialogStep::CLICK: SendMessageA(control, BM_CLICK, 0, 0); break;
   case DialogStep::SELECT:
+    if (!step.text.empty()) step.index = (int)SendMessageA(control, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)step.text.c_str());
     SendMessageA(control, CB_SETCURSEL, step.index, 0);
     SendMessageA(owner, WM_COMMAND, MAKEWPARAM(step.id, CBN_SELCHANGE), (LPARAM)control);
     break;

@@ -13,14 +13,15 @@
 struct DialogStep {
   enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL, PAGE, FILE, DRAG } kind;
   int id = 0;            // control id (COMMAND: the command id, 3 OK or 2 Cancel)
-  std::string text;      // TEXT: the text typed; FILE: the path the next file dialog returns
+  std::string text;      // TEXT: the text typed; FILE: the path the next file dialog returns; SELECT: the
+                         // item's text when not empty (the index is then looked up)
   int index = 0;         // SELECT: the item; ANSWER: the button (IDOK, IDYES, IDNO); PAGE: the page
   POINT from = {}, to = {}; // DRAG: client coordinates of the press and the release
   std::function<void(HWND dialog)> call; // CALL: runs on the dialog in front
 };
 
 // Steps as the dlgcheck tool writes them: "text:ID=VALUE", "click:ID",
-// "select:ID=INDEX", "answer:yes|no|ok", "focus:ID", "command:ID", "page:N",
+// "select:ID=INDEX", "pick:ID=TEXT" (the combo item of that text), "answer:yes|no|ok", "focus:ID", "command:ID", "page:N",
 // "ok" (3), "cancel" (2). In a property sheet the control steps address the
 // current page, "page:N" makes page N (from 0) current (PSM_SETCURSEL) and
 // ok and cancel press the sheet's buttons (PSM_PRESSBUTTON). "file:PATH" makes

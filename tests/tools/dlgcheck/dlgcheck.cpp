@@ -25,7 +25,10 @@
 // the same run; "print:JOB" opens JOB as the open command does, prints it and
 // waits for the run to end; "start:JOB" starts that print without waiting
 // (the dialogs after it open during the run, whose end is awaited before the
-// program closes). Prints "job: PATH" when a job file was opened, writes TEXT
+// program closes); "render:JOB=OUT.pam" prints JOB with the settings the
+// dialogs left, but the printer driver keeps the inks after the colour stage
+// and the ink corrections (as ripcheck render --stage inks) and writes them
+// to OUT.pam, printing "render: W x H, N inks". Prints "job: PATH" when a job file was opened, writes TEXT
 // to the messages window when given, and closes the program, which writes
 // qmmarlo.ini. With --print JOB the job is opened and printed first, and the
 // dialogs open while its run goes on (the run is then stopped as the stop
@@ -37,6 +40,12 @@
 // ..." with what the call left). "--job FILE" (shot and set) first places FILE
 // as the open command places it and tiles it with the folder's tile settings
 // as the job display's Tile command does.
+//
+//   dlgcheck rawprinter add NAME PORT FILE | rawprinter remove NAME
+// adds to the wine prefix (or takes out) a raw Windows printer whose port
+// (a name of its own such as "QMRAW:"; wine drops "LPR:" printers that its
+// printcap lacks when the next process starts) wine's spooler pipes into the
+// Unix file FILE.
 //
 // The pages of a property sheet are dialogs of shot by their page names
 // (PRINTER_GENERAL, PRINTER_FILE_DELETION): the page's controls are
@@ -67,6 +76,11 @@
 #include "layout/Layout.h"
 #include "layout/LayoutModel.h"
 #include "layout/Tiling.h"
+#include "support/InkRows.h"
+#include "support/RawPrinters.h"
+#include "colour/Screening.h"
+#include "pipeline/BandRender.h"
+#include "shell/SettingsVariables.h"
 
 // A Unix path as the program sees it; a Windows path stays.
 static std::string Win32Path(const char* path) { return path[0] == '/' ? WinPath(path) : path; }
@@ -628,6 +642,7 @@ struct SetAction {
   int command = 0;               // the dialog's command; 0 for a print, kStartupDialog
   std::vector<DialogStep> steps; // the dialog's steps
   std::string job;               // the job a print opens
+  std::string renderOut;         // render: the PAM file the job's inks go to (the job is not printed)
   bool wait = true;              // the print waits for its run's end
   bool recorded = false;         // a "states" step reads the controls
   bool closes = false;           // the last step closes the dialog: no Cancel after it
@@ -681,6 +696,74 @@ static bool PrintJob(const SetAction& action, std::vector<std::string>* states) 
   return ended;
 }
 
+// ---- render: a job's inks on the live settings ----
+
+static std::vector<std::vector<uint8_t>> gInkRows;
+static int gInkMaxval = 255;
+
+static void KeepInkRow(const PlaneRow* row) { AppendInkRow(row, gPageInkCount, &gInkRows, &gInkMaxval); }
+
+// The printer driver of a render: rows that reach it unscreened are the inks;
+// screened ones were kept before their screens.
+static int KeepDriverRow(PlaneRow* row, int, int printerReady, int, int, int, int screened) {
+  if (printerReady) return 0;
+  if (!screened) KeepInkRow(row);
+  return 1;
+}
+static int OpenNoOutputJob(int, int) { return 1; }
+static void CloseNoOutputJob(int, int) {}
+
+// Prints the job as the print command does with the settings the dialogs
+// left, but the printer driver keeps the rows' inks (as ripcheck render
+// --stage inks writes them) instead of sending them; the output type and
+// the hooks are restored after the run, so the settings file keeps what
+// the dialogs set.
+static bool RenderJob(const SetAction& action, std::vector<std::string>* states) {
+  if (!PumpUntil(RunEnded, 600000)) return false;
+  ScreenRowObserver observer = gScreenRowObserver;
+  PrinterBandWriter writer = gPrinterBandWriter;
+  OutputJobOpener opener = gOutputJobOpener;
+  OutputJobCloser closer = gOutputJobCloser;
+  int16_t outputType = OutputType;
+  gInkRows.clear();
+  gScreenRowObserver = KeepInkRow;
+  gPrinterBandWriter = KeepDriverRow;
+  gOutputJobOpener = OpenNoOutputJob;
+  gOutputJobCloser = CloseNoOutputJob;
+  OutputType = 334; // the page goes to the printer
+  SetAction print = action;
+  print.wait = true;
+  bool ended = PrintJob(print, states);
+  gScreenRowObserver = observer;
+  gPrinterBandWriter = writer;
+  gOutputJobOpener = opener;
+  gOutputJobCloser = closer;
+  OutputType = outputType;
+  if (!ended) return false;
+  if (gInkRows.empty() || gInkRows[0].empty()) {
+    states->push_back("render: no rows reached the printer");
+    return false;
+  }
+  int sampleBytes = gInkMaxval > 255 ? 2 : 1;
+  int width = (int)(gInkRows[0].size() / ((size_t)gPageInkCount * sampleBytes));
+  std::vector<uint8_t> pixels;
+  for (const std::vector<uint8_t>& row : gInkRows) {
+    if (row.size() != gInkRows[0].size()) {
+      states->push_back("render: rows of different widths");
+      return false;
+    }
+    pixels.insert(pixels.end(), row.begin(), row.end());
+  }
+  if (!WritePamFile(action.renderOut, width, (int)gInkRows.size(), gPageInkCount, pixels, gInkMaxval,
+                    gPageInkCount == 4 ? "CMYK" : "DEVICEN")) {
+    states->push_back("render: cannot write " + action.renderOut);
+    return false;
+  }
+  states->push_back("render: " + std::to_string(width) + " x " + std::to_string(gInkRows.size()) + ", " +
+                    std::to_string(gPageInkCount) + " inks");
+  return true;
+}
+
 static int Set(int argc, char** argv) {
   const char* folder = nullptr;
   const char* line = nullptr;
@@ -717,6 +800,12 @@ static int Set(int argc, char** argv) {
       stopRun = true;
     } else if (arg == "--line" && i + 1 < argc) {
       line = argv[++i];
+    } else if (arg.rfind("render:", 0) == 0 && arg.find('=') != std::string::npos) {
+      SetAction render;
+      size_t equals = arg.rfind('=');
+      render.job = Win32Path(arg.substr(7, equals - 7).c_str());
+      render.renderOut = Win32Path(arg.substr(equals + 1).c_str());
+      actions.push_back(render);
     } else if (arg.rfind("print:", 0) == 0 || arg.rfind("start:", 0) == 0) {
       SetAction print;
       print.job = Win32Path(arg.substr(6).c_str());
@@ -740,7 +829,7 @@ static int Set(int argc, char** argv) {
   }
   if (!folder || actions.empty()) {
     fprintf(stderr, "usage: dlgcheck set --folder DIR [--command N|--startup] [--line TEXT] STEP... [ok|cancel] "
-                    "[command:N STEP...] [print:JOB] [start:JOB]\n");
+                    "[command:N STEP...] [print:JOB] [start:JOB] [render:JOB=OUT.pam]\n");
     return 2;
   }
   for (SetAction& action : actions) {
@@ -761,7 +850,7 @@ static int Set(int argc, char** argv) {
         // A driver without steps answers the boxes of the run.
         DialogDriver boxes({}, 600000);
         bool printed = false;
-        boxes.Run([&] { printed = PrintJob(action, &states); });
+        boxes.Run([&] { printed = action.renderOut.empty() ? PrintJob(action, &states) : RenderJob(action, &states); });
         finished = printed && finished;
         continue;
       }
@@ -821,9 +910,23 @@ static int Set(int argc, char** argv) {
   return code;
 }
 
+// rawprinter add NAME PORT FILE | rawprinter remove NAME: a raw Windows
+// printer of the prefix whose port wine pipes into the Unix file FILE.
+static int RawPrinter(int argc, char** argv) {
+  if (argc == 6 && strcmp(argv[2], "add") == 0) {
+    if (AddRawTestPrinter(argv[3], argv[4], argv[5])) return 0;
+    fprintf(stderr, "dlgcheck rawprinter: %s could not be added\n", argv[3]);
+    return 1;
+  }
+  if (argc == 4 && strcmp(argv[2], "remove") == 0) return RemoveRawTestPrinter(argv[3]), 0;
+  fprintf(stderr, "usage: dlgcheck rawprinter add NAME PORT FILE | dlgcheck rawprinter remove NAME\n");
+  return 2;
+}
+
 int main(int argc, char** argv) {
   if (argc >= 2 && strcmp(argv[1], "shot") == 0) return Shot(argc, argv);
   if (argc >= 2 && strcmp(argv[1], "set") == 0) return Set(argc, argv);
+  if (argc >= 2 && strcmp(argv[1], "rawprinter") == 0) return RawPrinter(argc, argv);
   fprintf(stderr, "usage: dlgcheck shot --folder DIR --out SHOTDIR [TEMPLATE...]\n"
                   "       dlgcheck set --folder DIR [--job FILE] [--command N|--open TEMPLATE] STEP... [ok|cancel] "
                   "[command:N STEP...] [print:JOB]\n");

@@ -89,6 +89,7 @@
 #include "shell/TimeTexts.h"
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
+#include "support/InkRows.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/NameTemplates.h"
@@ -251,26 +252,9 @@ static Stage gStage = STAGE_BANDS;
 static std::vector<std::vector<uint8_t>> gStageRows; // one entry per delivered row, samples interleaved
 static int gStageMaxval = 255;
 
-// Ink values of a row before screening: 8-bit samples, or 12-bit ones on the
-// road into error diffusion (two bytes, most significant first).
+// Ink values of a row before screening.
 static void RecordInkRow(const PlaneRow* row) {
-    if (gStage != STAGE_INKS) return;
-    bool wide = (row->state & PLANEROW_16BIT) != 0;
-    gStageMaxval = wide ? 4095 : 255;
-    std::vector<uint8_t> out;
-    out.reserve((size_t)row->pixelCount * gPageInkCount * (wide ? 2 : 1));
-    for (int x = 0; x < row->pixelCount; x++)
-        for (int ch = 0; ch < gPageInkCount; ch++) {
-            const uint8_t* p = row->channel[ch];
-            if (wide) {
-                uint16_t v = p ? ((const uint16_t*)p)[(size_t)x * row->step] : 0;
-                out.push_back((uint8_t)(v >> 8));
-                out.push_back((uint8_t)v);
-            } else {
-                out.push_back(p ? p[(size_t)x * row->step] : 0);
-            }
-        }
-    gStageRows.push_back(out);
+    if (gStage == STAGE_INKS) AppendInkRow(row, gPageInkCount, &gStageRows, &gStageMaxval);
 }
 
 // Dot levels of a screened row: `bits` per pixel, byte k of a channel at its
@@ -333,21 +317,9 @@ static int Usage(void) {
     return 2;
 }
 
-// Writes rows of width x height x channels samples as PAM (two bytes a
-// sample when maxval is above 255); false when the file cannot be written.
 static bool WritePam(const char* path, int width, int height, int channels, const std::vector<uint8_t>& pixels,
                      int maxval = 255, const char* tuple = nullptr) {
-    if (!tuple) tuple = channels == 4 ? "CMYK" : channels == 3 ? "RGB" : channels == 1 ? "GRAYSCALE" : "DEVICEN";
-    char header[200];
-    int n = snprintf(header, sizeof header, "P7\nWIDTH %d\nHEIGHT %d\nDEPTH %d\nMAXVAL %d\nTUPLTYPE %s\nENDHDR\n",
-                     width, height, channels, maxval, tuple);
-    HANDLE out = CreateFileA(Win32Path(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    if (out == INVALID_HANDLE_VALUE) return false;
-    DWORD written = 0;
-    BOOL ok = WriteFile(out, header, (DWORD)n, &written, nullptr) &&
-              WriteFile(out, pixels.data(), (DWORD)pixels.size(), &written, nullptr) && written == pixels.size();
-    CloseHandle(out);
-    return ok != 0;
+    return WritePamFile(Win32Path(path), width, height, channels, pixels, maxval, tuple);
 }
 
 // ---- convert: an 8-bit image through the profile slots ----

@@ -56,7 +56,9 @@ for run in "origin-crop 5076 5090" "centre-crop 5077 5090" "centre-scale 5077 50
   fi
   if [ "$toobig" = 5092 ]; then
     # The refused job leaves the other one alone on the layout, printed by itself.
-    if grep -q '^page 1: .* width 300, 300 dpi, origin 0,0, 225 rows' "$WORK/decode.txt" && ! grep -q '^page 2' "$WORK/decode.txt"
+    # It prints at its cell's origin (0.25 in: 75 rows down and 75 pixels in).
+    if grep -q '^page 1: .* width 375, 300 dpi, origin 0,0, 225 rows, 75 skipped' "$WORK/decode.txt" &&
+       ! grep -q '^page 2' "$WORK/decode.txt"
     then echo "ok   $name: the wider job is refused with message 368, the other one prints alone"
     else echo "FAIL $name: not one page of the smaller job"; cat "$WORK/decode.txt"; fail=1; fi
     continue
@@ -88,9 +90,20 @@ for k, (job, (x, y, iw, ih)) in enumerate(zip(jobs, items)):
     expected.append((ox + (cell[0] - iw) // 2 if centred else ox, oy + (cell[1] - ih) // 2 if centred else oy))
 base = (min(e[0] for e in expected), min(e[1] for e in expected))
 origins = [(ox - base[0], oy - base[1]) for ox, oy in origins]
-planes = [pbm('%s/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
-w, h = planes[0][0], planes[0][1]
+# The composed page prints at its origin on the media: the first cell's
+# margins as whole blank bytes on the left (rounded up) and skipped rows on
+# top, which the decoded planes hold; the page itself follows them.
+lead, skip = (base[0] + 7) // 8 * 8, base[1]
+decoded = [pbm('%s/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
+dw, dh = decoded[0][0], decoded[0][1]
+drb = (dw + 7) // 8
+w, h = dw - lead, dh - skip
 rb = (w + 7) // 8
+if w <= 0 or h <= 0 or any(decoded[p][2][r * drb + i] for p in range(4) for r in range(dh) for i in range(lead // 8)) \
+        or any(decoded[p][2][r * drb:(r + 1) * drb].strip(b'\0') for p in range(4) for r in range(skip)):
+    print('%s: the page is not at %d,%d on the media' % (name, lead, skip)); sys.exit(1)
+planes = [(w, h, b''.join(decoded[p][2][(r + skip) * drb + lead // 8:(r + skip) * drb + lead // 8 + rb]
+                          for r in range(h))) for p in range(4)]
 expect = [bytearray(rb * h) for _ in range(4)]
 order = {0: 3, 1: 0, 2: 1, 3: 2}
 for k, (job, (x, y, iw, ih)) in enumerate(zip(jobs, items)):
