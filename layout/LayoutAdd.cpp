@@ -409,7 +409,9 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
   bool spotScan = LAYOUT_RUN_VALUE(gSpotScanMode) != 0;
   if (gLayoutWindow && !IsWindowVisible(gLayoutWindow) && !gSpoolerEnabled && !spotScan)
     SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW);
-  bool fresh = !gLayoutWindow && !gLoadingSavedLayout;
+  // Without a layout window each file starts a layout of its own, except on
+  // the layout a spooler pass builds of several files.
+  bool fresh = !gLayoutWindow && !gLoadingSavedLayout && !gSpoolerLayoutPass;
   if (fresh || !gCurrentLayout || gCurrentLayout->itemCount == 0) {
     ResetLayout();
     if (GridOn && gCurrentLayout && !slug) CreateGridPlaceholders();
