@@ -16,8 +16,10 @@
 #include "queue/JobQueueWindow.h"
 #include "queue/Queue.h"
 #include "queue/QueueInternal.h"
+#include "queue/Spooler.h"
 #include "resources/plovadlg.h"
 #include "display/Display.h"
+#include "shell/EnvironmentFiles.h"
 #include "shell/EnvironmentIndex.h"
 #include "shell/Files.h"
 #include "shell/MainWindow.h"
@@ -327,6 +329,46 @@ void FillPrinterCombo(int* widest) {
     SelectPrinterDefinition(QMPName, 0);
   }
   if (widest) *widest = WidestComboText(combo);
+  UpdateStatusPane(gStatusBar, 3, nullptr);
+}
+
+// Loads environment `index` of the environment combo; 1 when it was read.
+static int LoadListedEnvironment(int index) {
+  char path[256];
+  if (!gEnvironmentCombo || SendMessageA(gEnvironmentCombo, CB_GETLBTEXTLEN, index, 0) >= (LRESULT)sizeof path)
+    return 0;
+  SendMessageA(gEnvironmentCombo, CB_GETLBTEXT, index, (LPARAM)path);
+  MakeEnvironmentFilePath(path);
+  if (!RestoreEnvironment(path, 0)) return 0;
+  lstrcpynA(LastEnvFile, path, sizeof LastEnvFile);
+  return 1;
+}
+
+// After the chosen printer became current: a printer of another type or
+// model brings its first environment, asking first to save the changed one
+// (under the previous printer). 0 when the choice does not hold.
+static int TakeEnvironmentOfNewPrinter(int32_t oldType, int oldModel) {
+  int32_t type = Printer;
+  int model = GetPrinterModel(type);
+  if (type == oldType && model == oldModel) return 1;
+  if ((int)SendMessageA(gEnvironmentCombo, CB_GETCOUNT, 0, 0) <= 1) { // only "Reload menu"
+    ShowMessageBox(gResourceInstance, gMainWindow, IDS_PANE_NO_ENVIRONMENTS, IDS_CAPTION_ENVIRONMENT, nullptr,
+                   MB_ICONWARNING);
+    return 0;
+  }
+  if (gEnvironmentChanged && !InhibitChangesPrompt) {
+    Printer = oldType;
+    SetPrinterModel(oldType, oldModel);
+    int answer = PromptSaveEnvironment(0);
+    Printer = type;
+    SetPrinterModel(type, model);
+    if (answer == ENV_PROMPT_CANCEL) return 0;
+    if (answer == ENV_PROMPT_SAVE_AS) FillEnvironmentCombo(nullptr);
+  }
+  LoadListedEnvironment(0);
+  Printer = type; // the environment keeps the new printer's type and model
+  SetPrinterModel(type, model);
+  return 1;
 }
 
 void SelectPrinterFromCombo(HWND combo) {
@@ -336,16 +378,26 @@ void SelectPrinterFromCombo(HWND combo) {
     LayoutJobQueuePane(gJobQueueWindow, 0, 0, 1);
     return;
   }
-  char name[256];
+  char name[256], kept[sizeof QMPName];
   if (SendMessageA(combo, CB_GETLBTEXTLEN, index, 0) >= (LRESULT)sizeof name) return;
   SendMessageA(combo, CB_GETLBTEXT, index, (LPARAM)name);
-  if (SelectPrinterDefinition(name, 1)) {
+  lstrcpynA(kept, QMPName, sizeof kept);
+  int32_t oldType = Printer;
+  int oldModel = GetPrinterModel(oldType);
+  bool holds = SelectPrinterDefinition(name, 1) != 0;
+  if (holds) {
+    // Laid out with the new printer, the environment combo lists its environments.
     lstrcpynA(QMPName, name, sizeof QMPName);
     LayoutJobQueuePane(gJobQueueWindow, 0, 0, 1);
-  } else {
-    int kept = (int)SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)QMPName);
-    SendMessageA(combo, CB_SETCURSEL, kept, 0);
+    holds = TakeEnvironmentOfNewPrinter(oldType, oldModel) != 0;
   }
+  if (!holds) {
+    // The previous printer comes back, with its environments.
+    lstrcpynA(QMPName, kept, sizeof QMPName);
+    if (QMPName[0]) SelectPrinterDefinition(QMPName, 0);
+    LayoutJobQueuePane(gJobQueueWindow, 0, 0, 1);
+  }
+  UpdateStatusPane(gStatusBar, 3, nullptr);
 }
 
 void FillEnvironmentCombo(int* widest) {
@@ -377,13 +429,52 @@ void FillEnvironmentCombo(int* widest) {
   if (widest) *widest = WidestComboText(combo);
 }
 
+static bool AnyEntryPrinting() {
+  for (int i = 0; gJobList && i < JOB_LIST_SLOTS; ++i)
+    if ((gJobList->slots[i].flags & (SLOT_USED | SLOT_PRINTING)) == (SLOT_USED | SLOT_PRINTING)) return true;
+  return false;
+}
+
+// The combo shows the current environment (LastEnvFile) again.
+static void ReselectCurrentEnvironment(HWND combo) {
+  char current[MAX_PATH];
+  lstrcpynA(current, GetFileNamePart(LastEnvFile), sizeof current);
+  if (char* dot = strrchr(current, '.')) *dot = 0;
+  int index = current[0] ? (int)SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)current) : -1;
+  SendMessageA(combo, CB_SETCURSEL, index >= 0 ? index : 0, 0);
+}
+
 void SelectEnvironmentFromCombo(HWND combo) {
   int index = (int)SendMessageA(combo, CB_GETCURSEL, 0, 0);
   if (index < 0) return;
   if (SendMessageA(combo, CB_GETITEMDATA, index, 0) == 1) {
     RefreshEnvironmentIndex();
     LayoutJobQueuePane(gJobQueueWindow, 0, 0, 1);
+    return;
   }
+  char path[256];
+  if (SendMessageA(combo, CB_GETLBTEXTLEN, index, 0) >= (LRESULT)sizeof path) return;
+  SendMessageA(combo, CB_GETLBTEXT, index, (LPARAM)path);
+  // No pass starts while the environment loads.
+  bool passesWaited = gMainWindow && KillTimer(gMainWindow, TIMER_SPOOLER_START);
+  if (AnyEntryPrinting()) {
+    ShowMessageBox(gResourceInstance, gMainWindow, IDS_PANE_ENV_WHILE_PRINTING, IDS_CAPTION_INFORMATION, nullptr,
+                   MB_ICONINFORMATION);
+    ReselectCurrentEnvironment(combo);
+  } else if (gEnvironmentChanged && !InhibitChangesPrompt && PromptSaveEnvironment(0) == ENV_PROMPT_CANCEL) {
+    ReselectCurrentEnvironment(combo);
+  } else {
+    // An environment never changes the printer.
+    int32_t type = Printer;
+    int model = GetPrinterModel(type);
+    MakeEnvironmentFilePath(path);
+    if (RestoreEnvironment(path, 0)) lstrcpynA(LastEnvFile, path, sizeof LastEnvFile);
+    Printer = type;
+    SetPrinterModel(type, model);
+    ReselectCurrentEnvironment(combo);
+    UpdateStatusPane(gStatusBar, 3, nullptr);
+  }
+  if (passesWaited) RequestSpoolerTimers(0, 0, 1000);
 }
 
 // ---- Columns, selection and commands ----
@@ -510,6 +601,7 @@ void DeleteSelectedEntries() {
     if (slot >= 0) DeleteQueueEntryFiles(slot, list);
   }
   ClearListSelection(list);
+  UpdateStatusPane(gStatusBar, 4, nullptr);
 }
 
 int ScrollQueueList(HWND view, int mode) {

@@ -695,11 +695,22 @@ void RunSpooledJob(PassState* pass, const char* folder, const char* name, int la
   }
   if (layoutFile) {
     bool pending = TakePendingLayoutFile(jobPath, 0) != 0;
+    // A direct queue that scales all its images lays every item out again as
+    // a gathering pass does, and flushes at the end.
+    bool relay = !gSpoolerLayoutMode && !gSpoolerConvertOnly && (queue.options & OPTION_SCALE_ALL);
+    if (relay) gSpoolerLayoutMode = gSpoolerLayoutPass = 1;
     bool ok = RunSpooledLayoutFile(pass, jobPath, layouts);
+    if (relay) {
+      queue.options |= RUN_FLUSH_PENDING;
+      FlushSpoolerLayout(nullptr, nullptr, pass->layoutFile, 0, nullptr, nullptr);
+      queue.options &= ~RUN_FLUSH_PENDING;
+    }
     if (gSpoolerLayoutMode && !ok) queue.options |= RUN_LAYOUT_FAILED;
     bool failed = gSpoolerLayoutMode ? (queue.options & RUN_LAYOUT_FAILED) != 0 : !ok;
-    if (MoveFileToFolder(jobPath, name, failed ? pass->error : pass->done) && gSpoolerLayoutMode && !pending)
+    if (MoveFileToFolder(jobPath, name, failed ? pass->error : pass->done) && gSpoolerLayoutMode && !relay &&
+        !pending)
       RecordProcessedLayoutFile(jobPath);
+    if (relay) gSpoolerLayoutMode = gSpoolerLayoutPass = 0;
     return;
   }
   if (gSpoolerLayoutMode) {

@@ -14,6 +14,7 @@
 #include "queue/JobQueueWindow.h"
 #include "queue/Queue.h"
 #include "resources/plovadlg.h"
+#include "shell/EnvironmentFiles.h"
 #include "shell/EnvironmentIndex.h"
 #include "shell/MainWindow.h"
 #include "shell/PrinterList.h"
@@ -270,6 +271,59 @@ TEST_CASE("The combo boxes list the printers and the printer's environments, the
   CHECK(items(printers) == std::vector<std::string>{"Banner", "Proofer", "Reload menu"});
   CHECK(SendMessageA(printers, CB_GETCURSEL, 0, 0) == 1);
   CHECK(std::string(QMPName) == "Proofer");
+}
+
+TEST_CASE("Choosing an environment loads it, but not while a job prints; a printer without one is refused",
+          "[pane]") {
+  Pane p;
+  char keptFolder[sizeof EnvironmentPath], keptLast[sizeof LastEnvFile];
+  lstrcpynA(keptFolder, EnvironmentPath, sizeof keptFolder);
+  lstrcpynA(keptLast, LastEnvFile, sizeof keptLast);
+  lstrcpynA(EnvironmentPath, p.folder.c_str(), sizeof EnvironmentPath);
+  LastEnvFile[0] = 0;
+  std::string file = p.folder + "proofing.env";
+  REQUIRE(SaveEnvironment(file.c_str(), 0) == 1);
+  gEnvironmentChanged = 0;
+  HWND environments = GetDlgItem(p.pane, IDC_QUEUE_ENVIRONMENT_COMBO);
+  auto choose = [&](HWND combo, int id, int index) {
+    SendMessageA(combo, CB_SETCURSEL, index, 0);
+    SendMessageA(p.pane, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
+  };
+
+  // While a Job list entry prints nothing is loaded.
+  REQUIRE(p.Add("a.ps", true) >= 0);
+  int slot = FindQueueSlot(1, gJobList); // the first entry's job number
+  REQUIRE(slot >= 0);
+  gJobList->slots[slot].flags |= SLOT_PRINTING;
+  choose(environments, IDC_QUEUE_ENVIRONMENT_COMBO, 0);
+  CHECK(p.boxes.Saw(IDS_PANE_ENV_WHILE_PRINTING));
+  CHECK(LastEnvFile[0] == 0);
+  gJobList->slots[slot].flags &= ~SLOT_PRINTING;
+
+  // Loaded and remembered; the printer stays.
+  int32_t type = Printer;
+  choose(environments, IDC_QUEUE_ENVIRONMENT_COMBO, 0);
+  CHECK(lstrcmpiA(LastEnvFile, file.c_str()) == 0);
+  CHECK(Printer == type);
+
+  // A printer of a type no environment serves: refused, the current one stays.
+  PrinterDefinition marlo{};
+  lstrcpynA(marlo.name, "Wide", sizeof marlo.name);
+  marlo.type = 273;
+  AddPrinterDefinition(&marlo);
+  LayoutJobQueuePane(p.pane, 0, 0, 1);
+  HWND printers = GetDlgItem(p.pane, IDC_QUEUE_PRINTER_COMBO);
+  choose(printers, IDC_QUEUE_PRINTER_COMBO,
+         (int)SendMessageA(printers, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM) "Wide"));
+  CHECK(p.boxes.Saw(IDS_PANE_NO_ENVIRONMENTS));
+  CHECK(std::string(QMPName) == "Proofer");
+  CHECK(Printer == type);
+  char shown[64] = "";
+  SendMessageA(printers, CB_GETLBTEXT, SendMessageA(printers, CB_GETCURSEL, 0, 0), (LPARAM)shown);
+  CHECK(std::string(shown) == "Proofer");
+
+  lstrcpynA(EnvironmentPath, keptFolder, sizeof EnvironmentPath);
+  lstrcpynA(LastEnvFile, keptLast, sizeof LastEnvFile);
 }
 
 // ---- Drops ----
