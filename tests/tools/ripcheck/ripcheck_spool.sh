@@ -30,15 +30,7 @@ mkdir -p "$WORK/refprog"
 qm_write_hp_printer_list "$WORK/refprog"
 cp "$PROG/qmmarlo.ini" "$WORK/refprog/"
 mkdir -p "$WORK/jobs"
-cat >"$WORK/jobs/poster.ps" <<'PS'
-%!PS-Adobe-3.0
-%%BoundingBox: 0 0 144 72
-%%EndComments
-<< /PageSize [144 72] >> setpagedevice
-0.2 0.7 0.1 0.05 setcmykcolor 10 10 100 50 rectfill
-0 setgray 20 20 moveto 130 60 lineto 4 setlinewidth stroke
-showpage
-PS
+qm_write_poster "$WORK/jobs/poster.ps"
 cat >"$WORK/flyer.ps" <<'PS'
 %!PS-Adobe-3.0
 %%BoundingBox: 0 0 108 72

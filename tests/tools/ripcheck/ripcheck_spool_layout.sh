@@ -124,15 +124,7 @@ if wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/dec
 else bad "direct queue: the printed stream is not the layout file's page"; cat "$WORK/decode.txt"; fi
 
 # ---- a convert-only queue writes TIFF files and prints nothing ----
-cat >"$WORK/poster.ps" <<'PS'
-%!PS-Adobe-3.0
-%%BoundingBox: 0 0 144 72
-%%EndComments
-<< /PageSize [144 72] >> setpagedevice
-0.2 0.7 0.1 0.05 setcmykcolor 10 10 100 50 rectfill
-0 setgray 20 20 moveto 130 60 lineto 4 setlinewidth stroke
-showpage
-PS
+qm_write_poster "$WORK/poster.ps"
 queue_folder "$WORK/conv" 1 0 "$(win "$WORK/conv/out")"
 mkdir -p "$WORK/conv/out"
 cp "$WORK/poster.ps" "$WORK/conv/hot/"
