@@ -65,7 +65,8 @@ int DrawRotationButtonItem(const DRAWITEMSTRUCT* item, const ControlBinding* val
 void RedrawRotationButtons(HWND dialog, const ControlBinding* valueRow);
 
 // ---- Launching ----
-// Neither the job thread nor a spooler scan runs: edits take effect at once.
+// True while the job thread or a spooler pass runs: edits wait for its end
+// (noted in gSettingsDeferred); otherwise they take effect at once.
 bool ProcessingRuns();
 // Runs a modal option dialog owned by the main window, then applies its
 // family's working copies when nothing runs. The dialog's result.

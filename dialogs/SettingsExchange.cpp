@@ -94,7 +94,13 @@ static const struct ExchangeRegistrar {
   ExchangeRegistrar() { RegisterDialogExchanges(); }
 } kExchangeRegistrar;
 
-bool ProcessingRuns() { return gJobThreadRunning || gSpoolerThreadRunning; }
+// Asked where a dialog applies its working copies: while a run goes on they
+// wait, noted for the run's end.
+bool ProcessingRuns() {
+  bool runs = gJobThreadRunning || gSpoolerThreadRunning;
+  if (runs) gSettingsDeferred = 1;
+  return runs;
+}
 
 INT_PTR RunOptionDialog(const char* templateName, DLGPROC procedure, void (*exchange)(int), LPARAM parameter) {
   INT_PTR result = DialogBoxParamA(gResourceInstance, templateName, gMainWindow, procedure, parameter);

@@ -412,7 +412,9 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
   if (slug && (!gCurrentLayout || gCurrentLayout->itemCount == 0 || !path)) return -1;
   if (!slug && gLayoutWindow && !IsWindowVisible(gLayoutWindow) && !gSpoolerEnabled && !spotScan)
     SendLayoutWindowCommand(CMD_HIDE_LAYOUT_WINDOW);
-  bool fresh = !gLayoutWindow && !gLoadingSavedLayout && !slug;
+  // Without a layout window each file starts a layout of its own, except on
+  // the layout a spooler pass builds of several files.
+  bool fresh = !gLayoutWindow && !gLoadingSavedLayout && !slug && !gSpoolerLayoutPass;
   if (fresh || !gCurrentLayout || gCurrentLayout->itemCount == 0) {
     ResetLayout();
     if (GridOn && gCurrentLayout && !slug) CreateGridPlaceholders();

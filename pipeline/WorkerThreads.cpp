@@ -502,7 +502,10 @@ int SetJobMenuState(int jobEnded) {
     return 1;
 }
 
+int gSettingsDeferred;
+
 void ApplyDeferredSettings(int flag) {
+    if (!flag) gSettingsDeferred = 0;
     for (SettingsExchange exchange : gDeferredExchanges)
         if (exchange) exchange(flag);
     if (gSpoolerWanted != gSpoolerEnabled && gMainWindow) PostMessageA(gMainWindow, WM_COMMAND, CMD_TOGGLE_SPOOLER, 0);

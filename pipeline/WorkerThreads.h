@@ -92,6 +92,11 @@ int RequestPrintFromWorker(void);
 void SignalPrintRequestDone(void);
 int SetJobMenuState(int jobEnded);
 void ApplyDeferredSettings(int flag);
+// Set when a dialog left its working copies for the end of the running job
+// or spooler pass; ApplyDeferredSettings(0) clears it. A spooler pass that
+// finds it clear applies nothing, so that an idle pass every few seconds
+// never writes stale working copies over the active settings.
+extern int gSettingsDeferred;
 
 // The settings copy routines in the order ApplyDeferredSettings calls them;
 // each entry is filled by the module that owns the routine (null: none yet).

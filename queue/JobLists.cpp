@@ -396,6 +396,16 @@ static void RenameInFolder(const char* folder, WIN32_FIND_DATAA* findData, const
   if (MoveFileA(from, to)) lstrcpynA(findData->cFileName, newName, sizeof findData->cFileName);
 }
 
+// A layout file is queued as a job of its own: the pass places its items.
+static bool IsLayoutFile(const char* path) {
+  HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  LayoutFileHeader header = {};
+  bool layout = FindLayoutInFile(file, &header, 0) != 0;
+  CloseHandle(file);
+  return layout;
+}
+
 int CreateJobDescriptor(const char* incomingFolder, WIN32_FIND_DATAA* findData, uint8_t* descriptor) {
   char folder[MAX_PATH];
   lstrcpynA(folder, incomingFolder, sizeof folder);
@@ -425,6 +435,7 @@ int CreateJobDescriptor(const char* incomingFolder, WIN32_FIND_DATAA* findData, 
   char identifyPath[256];
   lstrcpynA(identifyPath, path, sizeof identifyPath);
   uint32_t kind = IdentifyJobFile(identifyPath, header, record, &pageInfo, &extent, 0);
+  if (!kind && IsLayoutFile(path)) kind = JOB_LAYOUT_PAGE; // the job kind bit 6, "Layout"
   int result = 0;
   if (kind) {
     if ((kind & 0x4) && !(kind & 0x8000)) {

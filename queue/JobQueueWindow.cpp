@@ -7,6 +7,7 @@
 // commands.
 #include <windows.h>
 #include <commctrl.h>
+#include <algorithm>
 #include <shellapi.h>
 #include <stdio.h>
 #include <string.h>
@@ -16,8 +17,10 @@
 #include "queue/JobQueueWindow.h"
 #include "queue/Queue.h"
 #include "queue/QueueInternal.h"
+#include "queue/Spooler.h"
 #include "resources/plovadlg.h"
 #include "display/Display.h"
+#include "shell/EnvironmentFiles.h"
 #include "shell/EnvironmentIndex.h"
 #include "shell/Files.h"
 #include "shell/MainWindow.h"
@@ -120,6 +123,9 @@ struct PaneState {
   int jobShare;             // pixels of the list views' height the Job list takes; 0 half
   int listHeight;           // both list views' height at the last layout
   WNDPROC listProc;         // the list views' own procedure
+  bool layingOut;           // the pane's layout moves the views (not their frames)
+  int openMenu = -1;        // index of the menu tool bar's open menu, -1 none
+  int nextMenu = -1;        // the menu to open once the open one has closed, -1 none
 };
 PaneState gPane;
 
@@ -244,8 +250,10 @@ HWND CreateChild(HWND pane, const char* type, const char* text, DWORD style, int
 LRESULT CALLBACK ListViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam);
 
 HWND CreateListView(HWND pane, int id) {
-  HWND view = CreateChild(pane, WC_LISTVIEWA, "", WS_BORDER | LVS_REPORT | LVS_NOSORTHEADER | LVS_SHOWSELALWAYS,
-                          id, WS_EX_CLIENTEDGE);
+  // The sizing frame moves the border between the two views.
+  HWND view = CreateChild(pane, WC_LISTVIEWA, "",
+                          WS_BORDER | WS_THICKFRAME | LVS_REPORT | LVS_NOSORTHEADER | LVS_SHOWSELALWAYS, id,
+                          WS_EX_CLIENTEDGE);
   if (!view) return nullptr;
   SendMessageA(view, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                LVS_EX_FULLROWSELECT | LVS_EX_ONECLICKACTIVATE | LVS_EX_UNDERLINEHOT);
@@ -280,6 +288,18 @@ void CreatePaneChildren(HWND pane) {
   CreateListView(pane, IDC_QUEUE_JOB_LIST);
   gPane.doneCaption = CreateChild(pane, "BUTTON", "", BS_OWNERDRAW, IDC_QUEUE_DONE_CAPTION);
   CreateListView(pane, IDC_QUEUE_DONE_LIST);
+  // The combos share the command tool bar's tips; their texts are asked of the pane.
+  HWND tips = gPane.toolBar ? (HWND)SendMessageA(gPane.toolBar, TB_GETTOOLTIPS, 0, 0) : nullptr;
+  for (HWND combo : {gJobQueueCombo, gEnvironmentCombo}) {
+    if (!tips || !combo) continue;
+    TTTOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V1_SIZE;
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = pane;
+    tool.uId = (UINT_PTR)combo;
+    tool.lpszText = LPSTR_TEXTCALLBACKA;
+    SendMessageA(tips, TTM_ADDTOOLA, 0, (LPARAM)&tool);
+  }
 }
 
 // Width of the widest item of a combo box, in pixels.
@@ -327,6 +347,46 @@ void FillPrinterCombo(int* widest) {
     SelectPrinterDefinition(QMPName, 0);
   }
   if (widest) *widest = WidestComboText(combo);
+  UpdateStatusPane(gStatusBar, 3, nullptr);
+}
+
+// Loads environment `index` of the environment combo; 1 when it was read.
+static int LoadListedEnvironment(int index) {
+  char path[256];
+  if (!gEnvironmentCombo || SendMessageA(gEnvironmentCombo, CB_GETLBTEXTLEN, index, 0) >= (LRESULT)sizeof path)
+    return 0;
+  SendMessageA(gEnvironmentCombo, CB_GETLBTEXT, index, (LPARAM)path);
+  MakeEnvironmentFilePath(path);
+  if (!RestoreEnvironment(path, 0)) return 0;
+  lstrcpynA(LastEnvFile, path, sizeof LastEnvFile);
+  return 1;
+}
+
+// After the chosen printer became current: a printer of another type or
+// model brings its first environment, asking first to save the changed one
+// (under the previous printer). 0 when the choice does not hold.
+static int TakeEnvironmentOfNewPrinter(int32_t oldType, int oldModel) {
+  int32_t type = Printer;
+  int model = GetPrinterModel(type);
+  if (type == oldType && model == oldModel) return 1;
+  if ((int)SendMessageA(gEnvironmentCombo, CB_GETCOUNT, 0, 0) <= 1) { // only "Reload menu"
+    ShowMessageBox(gResourceInstance, gMainWindow, IDS_PANE_NO_ENVIRONMENTS, IDS_CAPTION_ENVIRONMENT, nullptr,
+                   MB_ICONWARNING);
+    return 0;
+  }
+  if (gEnvironmentChanged && !InhibitChangesPrompt) {
+    Printer = oldType;
+    SetPrinterModel(oldType, oldModel);
+    int answer = PromptSaveEnvironment(0);
+    Printer = type;
+    SetPrinterModel(type, model);
+    if (answer == ENV_PROMPT_CANCEL) return 0;
+    if (answer == ENV_PROMPT_SAVE_AS) FillEnvironmentCombo(nullptr);
+  }
+  LoadListedEnvironment(0);
+  Printer = type; // the environment keeps the new printer's type and model
+  SetPrinterModel(type, model);
+  return 1;
 }
 
 void SelectPrinterFromCombo(HWND combo) {
@@ -336,16 +396,26 @@ void SelectPrinterFromCombo(HWND combo) {
     LayoutJobQueuePane(gJobQueueWindow, 0, 0, 1);
     return;
   }
-  char name[256];
+  char name[256], kept[sizeof QMPName];
   if (SendMessageA(combo, CB_GETLBTEXTLEN, index, 0) >= (LRESULT)sizeof name) return;
   SendMessageA(combo, CB_GETLBTEXT, index, (LPARAM)name);
-  if (SelectPrinterDefinition(name, 1)) {
+  lstrcpynA(kept, QMPName, sizeof kept);
+  int32_t oldType = Printer;
+  int oldModel = GetPrinterModel(oldType);
+  bool holds = SelectPrinterDefinition(name, 1) != 0;
+  if (holds) {
+    // Laid out with the new printer, the environment combo lists its environments.
     lstrcpynA(QMPName, name, sizeof QMPName);
     LayoutJobQueuePane(gJobQueueWindow, 0, 0, 1);
-  } else {
-    int kept = (int)SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)QMPName);
-    SendMessageA(combo, CB_SETCURSEL, kept, 0);
+    holds = TakeEnvironmentOfNewPrinter(oldType, oldModel) != 0;
   }
+  if (!holds) {
+    // The previous printer comes back, with its environments.
+    lstrcpynA(QMPName, kept, sizeof QMPName);
+    if (QMPName[0]) SelectPrinterDefinition(QMPName, 0);
+    LayoutJobQueuePane(gJobQueueWindow, 0, 0, 1);
+  }
+  UpdateStatusPane(gStatusBar, 3, nullptr);
 }
 
 void FillEnvironmentCombo(int* widest) {
@@ -377,13 +447,52 @@ void FillEnvironmentCombo(int* widest) {
   if (widest) *widest = WidestComboText(combo);
 }
 
+static bool AnyEntryPrinting() {
+  for (int i = 0; gJobList && i < JOB_LIST_SLOTS; ++i)
+    if ((gJobList->slots[i].flags & (SLOT_USED | SLOT_PRINTING)) == (SLOT_USED | SLOT_PRINTING)) return true;
+  return false;
+}
+
+// The combo shows the current environment (LastEnvFile) again.
+static void ReselectCurrentEnvironment(HWND combo) {
+  char current[MAX_PATH];
+  lstrcpynA(current, GetFileNamePart(LastEnvFile), sizeof current);
+  if (char* dot = strrchr(current, '.')) *dot = 0;
+  int index = current[0] ? (int)SendMessageA(combo, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)current) : -1;
+  SendMessageA(combo, CB_SETCURSEL, index >= 0 ? index : 0, 0);
+}
+
 void SelectEnvironmentFromCombo(HWND combo) {
   int index = (int)SendMessageA(combo, CB_GETCURSEL, 0, 0);
   if (index < 0) return;
   if (SendMessageA(combo, CB_GETITEMDATA, index, 0) == 1) {
     RefreshEnvironmentIndex();
     LayoutJobQueuePane(gJobQueueWindow, 0, 0, 1);
+    return;
   }
+  char path[256];
+  if (SendMessageA(combo, CB_GETLBTEXTLEN, index, 0) >= (LRESULT)sizeof path) return;
+  SendMessageA(combo, CB_GETLBTEXT, index, (LPARAM)path);
+  // No pass starts while the environment loads.
+  bool passesWaited = gMainWindow && KillTimer(gMainWindow, TIMER_SPOOLER_START);
+  if (AnyEntryPrinting()) {
+    ShowMessageBox(gResourceInstance, gMainWindow, IDS_PANE_ENV_WHILE_PRINTING, IDS_CAPTION_INFORMATION, nullptr,
+                   MB_ICONINFORMATION);
+    ReselectCurrentEnvironment(combo);
+  } else if (gEnvironmentChanged && !InhibitChangesPrompt && PromptSaveEnvironment(0) == ENV_PROMPT_CANCEL) {
+    ReselectCurrentEnvironment(combo);
+  } else {
+    // An environment never changes the printer.
+    int32_t type = Printer;
+    int model = GetPrinterModel(type);
+    MakeEnvironmentFilePath(path);
+    if (RestoreEnvironment(path, 0)) lstrcpynA(LastEnvFile, path, sizeof LastEnvFile);
+    Printer = type;
+    SetPrinterModel(type, model);
+    ReselectCurrentEnvironment(combo);
+    UpdateStatusPane(gStatusBar, 3, nullptr);
+  }
+  if (passesWaited) RequestSpoolerTimers(0, 0, 1000);
 }
 
 // ---- Columns, selection and commands ----
@@ -510,6 +619,7 @@ void DeleteSelectedEntries() {
     if (slot >= 0) DeleteQueueEntryFiles(slot, list);
   }
   ClearListSelection(list);
+  UpdateStatusPane(gStatusBar, 4, nullptr);
 }
 
 int ScrollQueueList(HWND view, int mode) {
@@ -617,6 +727,7 @@ void LayoutJobQueuePane(HWND pane, int create, int resplit, int keepLists) {
   gPane.jobShare = jobHeight;
   gPane.listHeight = lists;
   HWND jobView = GetDlgItem(pane, IDC_QUEUE_JOB_LIST), doneView = GetDlgItem(pane, IDC_QUEUE_DONE_LIST);
+  gPane.layingOut = true;
   MoveWindow(gPane.jobCaption, 0, y, width, L, TRUE);
   y += L;
   MoveWindow(jobView, 0, y, width, jobHeight, TRUE);
@@ -626,6 +737,7 @@ void LayoutJobQueuePane(HWND pane, int create, int resplit, int keepLists) {
   MoveWindow(gPane.doneCaption, 0, y, width, L, TRUE);
   y += L;
   MoveWindow(doneView, 0, y, width, lists - jobHeight, TRUE);
+  gPane.layingOut = false;
   if (!create) {
     FillQueueColumns(jobView, 0);
     FillQueueColumns(doneView, 0);
@@ -682,15 +794,45 @@ static LRESULT OnDrawItem(const DRAWITEMSTRUCT* draw) {
   return TRUE;
 }
 
+// Opens the menu of a button, then each menu the tracking hook moves to.
 static void OpenMenuOfButton(HWND bar, int id) {
-  int i = id - kMenuFirstId;
-  if (i < 0 || i >= kMenuButtonCount) return;
-  RECT button;
-  SendMessageA(bar, TB_GETRECT, id, (LPARAM)&button);
-  MapWindowPoints(bar, HWND_DESKTOP, (POINT*)&button, 2);
-  SendMessageA(bar, TB_PRESSBUTTON, id, TRUE);
-  TrackPopupMenuEx(gPane.menus[i], TPM_LEFTALIGN | TPM_TOPALIGN, button.left, button.bottom, gMainWindow, nullptr);
-  SendMessageA(bar, TB_PRESSBUTTON, id, FALSE);
+  for (int i = id - kMenuFirstId; i >= 0 && i < kMenuButtonCount; i = gPane.nextMenu) {
+    int button = kMenuFirstId + i;
+    RECT place;
+    SendMessageA(bar, TB_GETRECT, button, (LPARAM)&place);
+    MapWindowPoints(bar, HWND_DESKTOP, (POINT*)&place, 2);
+    SendMessageA(bar, TB_PRESSBUTTON, button, TRUE);
+    gPane.openMenu = i;
+    gPane.nextMenu = -1;
+    TrackPopupMenuEx(gPane.menus[i], TPM_LEFTALIGN | TPM_TOPALIGN, place.left, place.bottom, gMainWindow, nullptr);
+    gPane.openMenu = -1;
+    SendMessageA(bar, TB_PRESSBUTTON, button, FALSE);
+  }
+}
+
+// A combo's tip: what it chooses, and on a second line its current choice
+// in double quotes; the tip is as wide as its wider line.
+static void ComboTip(NMTTDISPINFOA* tip) {
+  HWND combo = (HWND)tip->hdr.idFrom;
+  if (combo != gJobQueueCombo && combo != gEnvironmentCombo) return;
+  static char text[400];
+  char title[64], choice[300] = "";
+  LoadText(combo == gJobQueueCombo ? IDS_PANE_PRINT_DEFINITIONS : IDS_PANE_ENVIRONMENT, title, sizeof title);
+  int index = (int)SendMessageA(combo, CB_GETCURSEL, 0, 0);
+  if (index >= 0 && SendMessageA(combo, CB_GETLBTEXTLEN, index, 0) < (LRESULT)sizeof choice)
+    SendMessageA(combo, CB_GETLBTEXT, index, (LPARAM)choice);
+  char quoted[310];
+  snprintf(quoted, sizeof quoted, "\"%s\"", choice);
+  snprintf(text, sizeof text, "%s\n%s", title, quoted);
+  tip->lpszText = text;
+  HDC dc = GetDC(tip->hdr.hwndFrom);
+  HGDIOBJ old = SelectObject(dc, (HFONT)SendMessageA(tip->hdr.hwndFrom, WM_GETFONT, 0, 0));
+  SIZE first{}, second{};
+  GetTextExtentPoint32A(dc, title, lstrlenA(title), &first);
+  GetTextExtentPoint32A(dc, quoted, lstrlenA(quoted), &second);
+  SelectObject(dc, old);
+  ReleaseDC(tip->hdr.hwndFrom, dc);
+  SendMessageA(tip->hdr.hwndFrom, TTM_SETMAXTIPWIDTH, 0, std::max(first.cx, second.cx) + gPane.lineUnit);
 }
 
 static LRESULT OnNotify(HWND pane, NMHDR* header) {
@@ -713,7 +855,9 @@ static LRESULT OnNotify(HWND pane, NMHDR* header) {
   if (header->code == TTN_NEEDTEXTA) {
     NMTTDISPINFOA* tip = (NMTTDISPINFOA*)header;
     UINT_PTR from = header->idFrom;
-    if (from >= IDC_QUEUE_OPEN && from <= IDC_QUEUE_MESSAGES) {
+    if (tip->uFlags & TTF_IDISHWND) {
+      ComboTip(tip);
+    } else if (from >= IDC_QUEUE_OPEN && from <= IDC_QUEUE_MESSAGES) {
       LoadText(kToolTips[from - IDC_QUEUE_OPEN], tip->szText, sizeof tip->szText);
       tip->lpszText = tip->szText;
     }
@@ -763,7 +907,21 @@ static LRESULT OnCommand(HWND pane, WPARAM wParam, LPARAM lParam) {
 }
 
 namespace {
+// A view's sizing frame was dragged: its new height moves the border between
+// the two views, the other one giving way down to its minimum (the layout
+// keeps 4L each).
+static void MoveListBorder(HWND view, int height) {
+  if (gPane.layingOut || gPane.listHeight <= 0 || height <= 0) return;
+  gPane.jobShare = GetDlgCtrlID(view) == IDC_QUEUE_JOB_LIST ? height : gPane.listHeight - height;
+  LayoutJobQueuePane(GetParent(view), 0, 1, 1);
+}
+
 LRESULT CALLBACK ListViewProc(HWND view, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_WINDOWPOSCHANGED && !(((WINDOWPOS*)lParam)->flags & SWP_NOSIZE)) {
+    LRESULT result = CallWindowProcA(gPane.listProc, view, message, wParam, lParam);
+    MoveListBorder(view, ((WINDOWPOS*)lParam)->cy);
+    return result;
+  }
   if (message == WM_LBUTTONDBLCLK) {
     POINT click = {(short)LOWORD(lParam), (short)HIWORD(lParam)};
     LRESULT result = CallWindowProcA(gPane.listProc, view, message, wParam, lParam);
@@ -865,7 +1023,40 @@ int CreateJobQueueWindow() {
   return 1;
 }
 
-// While a drop-down menu of the menu tool bar is open the hook would let
-// the mouse and the arrow keys move to the neighbouring menus; the menus
-// open from their buttons alone here.
-void SetMenuFilterHook(int) {}
+// ---- Menu tracking ----
+
+// While a menu of the menu tool bar is open (TrackPopupMenuEx runs a loop of
+// its own), the message-filter hook lets the mouse and the Left and Right
+// keys move to the neighbouring menus: the open menu closes and the bar
+// opens the other one.
+static HHOOK sMenuHook;
+
+static LRESULT CALLBACK MenuFilterProc(int code, WPARAM wParam, LPARAM lParam) {
+  const MSG* msg = (const MSG*)lParam;
+  if (code == MSGF_MENU && msg && gPane.openMenu >= 0 && gPane.menuBar) {
+    int next = -1;
+    if (msg->message == WM_MOUSEMOVE) {
+      POINT at = msg->pt;
+      ScreenToClient(gPane.menuBar, &at);
+      int hit = (int)SendMessageA(gPane.menuBar, TB_HITTEST, 0, (LPARAM)&at);
+      if (hit >= 0 && hit < kMenuButtonCount && hit != gPane.openMenu) next = hit;
+    } else if (msg->message == WM_KEYDOWN && (msg->wParam == VK_LEFT || msg->wParam == VK_RIGHT)) {
+      next = (gPane.openMenu + (msg->wParam == VK_LEFT ? kMenuButtonCount - 1 : 1)) % kMenuButtonCount;
+    }
+    if (next >= 0) {
+      gPane.nextMenu = next;
+      EndMenu();
+      return 1;
+    }
+  }
+  return CallNextHookEx(sMenuHook, code, wParam, lParam);
+}
+
+void SetMenuFilterHook(int install) {
+  if (install && !sMenuHook) {
+    sMenuHook = SetWindowsHookExA(WH_MSGFILTER, MenuFilterProc, nullptr, GetCurrentThreadId());
+  } else if (!install && sMenuHook) {
+    UnhookWindowsHookEx(sMenuHook);
+    sMenuHook = nullptr;
+  }
+}

@@ -75,7 +75,7 @@ void NoteJobEnd(int refused, int stopped);
 extern int gSpoolerConvertOnly;
 extern int gSpoolerLayoutMode;
 extern int gSpoolerSaveLayoutsOnly;
-extern int gSpoolerLayoutPass;
+extern int gSpoolerLayoutPass;      // a spooler pass lays several files out on one layout
 extern char gSpoolerTempFolder[256];
 extern unsigned char gPrintingEntryDescriptor[1024];
 extern DWORD gLayoutWaitStartTick;

@@ -19,6 +19,7 @@
 #include "layout/RenderedPages.h"
 #include "pipeline/PlateSets.h"
 #include "pipeline/WorkerThreads.h"
+#include "queue/JobLists.h"
 #include "queue/Queue.h"
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
@@ -93,8 +94,16 @@ int IsDeferredFile(const char* path) {
 }
 
 void ReleaseDeferredFiles() {
-  if (SpoolQueue* queue = GetCurrentSpoolQueue())
-    ReleaseList(queue->deferredFiles, QUEUE_DEFERRED_MAX, &queue->deferredCount);
+  SpoolQueue* queue = GetCurrentSpoolQueue();
+  if (!queue) return;
+  // A deferred job's entry kept its printing mark: it may be handed out again.
+  for (int i = 0; gJobList && i < queue->deferredCount && i < QUEUE_DEFERRED_MAX; ++i) {
+    char path[MAX_PATH];
+    if (!queue->deferredFiles[i] || !GetAtomNameA(queue->deferredFiles[i], path, sizeof path)) continue;
+    int slot = FindQueueSlot(ParseJobNumber(GetFileNamePart(path)), gJobList);
+    if (slot >= 0) gJobList->slots[slot].flags &= ~SLOT_PRINTING;
+  }
+  ReleaseList(queue->deferredFiles, QUEUE_DEFERRED_MAX, &queue->deferredCount);
 }
 
 int AddPendingLayoutFile(const char* path) {
@@ -246,7 +255,17 @@ static void FlushGatheredLayout(const char* layoutFile) {
     ClearGatheredLayout();
   } else {
     gLayoutRunState = 0;
+    // The print names the job after an item when nothing else is current.
+    for (int n = 0; !gJobFilePath[0] && n < gCurrentLayout->itemCount; ++n)
+      if (!(LayoutItemAt(n)->flags & ITEM_REMOVED)) lstrcpynA(gJobFilePath, LayoutItemAt(n)->path, sizeof gJobFilePath);
     RequestPrintFromWorker();
+    // Printed: the layout starts again empty, without the outputs rendered
+    // for it (a layout window stays open).
+    if (gMainWindow)
+      RequestClearLayout(0, 0, 1);
+    else
+      ClearLayout(0, false, false);
+    FreePlateSetList(0);
   }
 }
 
@@ -499,6 +518,15 @@ static void RepointOtherPage(LayoutItem* other, const LayoutItem* moved, const c
     other->jobRecord.kind = kind;
     other->jobHeader = moved->jobHeader;
   }
+}
+
+void PointItemAtMovedJob(int n, const char* newPath) {
+  if (!gCurrentLayout || n < 0 || n >= gCurrentLayout->itemCount || !newPath || !newPath[0]) return;
+  LayoutItem* item = LayoutItemAt(n);
+  if ((item->flags & ITEM_HAS_TITLE) && item->title && !SamePath(item->title, item->path)) return; // a rendered output
+  item->flags &= ~(ITEM_HAS_TITLE | ITEM_TEMPORARY_FILE);
+  item->title = nullptr;
+  SetItemPath(item, newPath, nullptr);
 }
 
 void RepointItemsToMovedFile(int n, const char* newPath) {

@@ -67,6 +67,10 @@ int RepointItemToOutput(int n, int duplicate, int temporaryOutput, const char* o
 // its file follow it.
 void RepointItemsToMovedFile(int n, const char* newPath);
 
+// After the job file of item n, which was placed from its own file, moved
+// to newPath: the item reads it there.
+void PointItemAtMovedJob(int n, const char* newPath);
+
 // 1 when the file was deferred (with item: as a single-item pending layout
 // file); 0 when 40 files already wait or no name can be kept.
 int DeferSpooledFile(const char* path, const LayoutItem* item, const LayoutItem* secondItem);

@@ -256,6 +256,20 @@ static bool IdentifiesAsLayoutFile(const std::string& path, int* items, int* lay
   return layout;
 }
 
+// The lowest list position of a released entry that is not being printed:
+// a job deferred by the gathered layout keeps its printing mark and lets the
+// entries after it go first.
+static int FirstWaitingReleasedPosition() {
+  int best = -1;
+  for (int i = 0; i < JOB_LIST_SLOTS; ++i) {
+    const JobListSlot& slot = gJobList->slots[i];
+    if ((slot.flags & (SLOT_USED | SLOT_PRINTING)) == SLOT_USED && (slot.entry.flags & ENTRY_RELEASED) &&
+        (best < 0 || slot.entry.position < best))
+      best = slot.entry.position;
+  }
+  return best;
+}
+
 struct ScanChoice {
   bool chosen = false;
   int slot = -1;
@@ -286,7 +300,7 @@ static bool ScanCandidate(const std::string& folder, WIN32_FIND_DATAA& found, bo
   if (slot < 0) return false;
   const JobListSlot& s = gJobList->slots[slot];
   if (!(s.entry.flags & ENTRY_RELEASED) || (s.flags & SLOT_PRINTING)) return false;
-  if (!pending && s.entry.position != FindFirstReleasedPosition(gJobList)) return false;
+  if (!pending && s.entry.position != FirstWaitingReleasedPosition()) return false;
   choice->chosen = true;
   choice->slot = slot;
   choice->folder = folder;
@@ -451,48 +465,219 @@ void ResolveQueueFolders(PassState* pass) {
     lstrcpynA(OutputDirectory, output, 128);
 }
 
-// Prints one plain job file of a direct pass; 1 printed, 0 failed, -1 stopped.
-int PrintSpooledFile(const char* jobPath) {
+enum : int16_t { OUTPUT_TIFF = 331, OUTPUT_CT = 332, SAVE_ONLY = 335 };
+
+// The output settings a job of a pass changes, given back when it ends.
+struct KeptOutputSettings {
+  int16_t outputType = OutputType, saveAndPrint = SaveAndPrint, layoutDirect = LayoutDirect;
+  ~KeptOutputSettings() {
+    OutputType = outputType;
+    SaveAndPrint = saveAndPrint;
+    LayoutDirect = layoutDirect;
+  }
+};
+
+// What became of one job of a pass.
+enum JobOutcome { JOB_PRINTED, JOB_FAILED, JOB_STOPPED };
+
+void ReportTooBig(const char* jobPath) {
+  ShowMessageLine(MESSAGE_EMPHASISED, jobPath);
+  ReportJobError(IDS_IMAGE_TOO_BIG_AREA, IDS_CAPTION_ERROR, 1, 1);
+}
+
+bool IdentifySpooledJob(const char* jobPath) {
   char path[256];
   lstrcpynA(path, jobPath, sizeof path);
-  if (!IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) return 0;
-  uint8_t image[QUEUE_ITEM_IMAGE_BYTES] = {};
-  GetPrintingEntryItem(image);
-  SanitiseItemImage(image);
-  LayoutItem* readd = new (std::nothrow) LayoutItem;
-  if (!readd) return 0;
-  UnpackLayoutItem(image, LAYOUT_FILE_VERSION, readd);
-  lstrcpynA(readd->path, jobPath, sizeof readd->path);
-  readd->nameOffset = (uint8_t)(GetFileNamePart(readd->path) - readd->path);
+  gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+  return IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) != 0;
+}
+
+// A direct pass starts from an empty layout.
+void ClearLayoutForDirectJob() {
   if (gLayoutWindow && LayoutHasItems()) {
     RequestClearLayout(0, 0, 1);
     FreePlateSetList(1);
   }
-  JobPageInfo pages = gJobPageInfo;
-  bool scaleAll = (CurrentQueue().options & OPTION_SCALE_ALL) != 0;
-  int added = AddFileToLayout(jobPath, false, false, readd, readd->rotation, scaleAll, false, true, true,
-                              pages.pageCount >= 2 ? &pages : nullptr);
-  delete readd;
-  if (added < 0) {
-    ShowMessageLine(MESSAGE_EMPHASISED, jobPath);
-    ReportJobError(IDS_IMAGE_TOO_BIG_AREA, IDS_CAPTION_ERROR, 1, 1);
-    return 0;
+}
+
+// Prints the current layout through the main window; a convert pass writes
+// it as a file of the queue's convert type instead. The item added, when it
+// is given, leaves the layout when the operator stops the job.
+JobOutcome PrintPassLayout(int added) {
+  KeptOutputSettings kept;
+  if (gSpoolerConvertOnly) {
+    SaveAndPrint = SAVE_ONLY;
+    OutputType = CurrentQueue().convertType == OUTPUT_CT ? OUTPUT_CT : OUTPUT_TIFF;
+    LayoutDirect = 0;
+    // The file is named by the output template in the output folder.
+    int32_t request = gConvertRequest;
+    gConvertRequest = 1;
+    SendMainWindowRequest(CMD_CONVERT, 0, nullptr);
+    gConvertRequest = request;
+    if (!gOutputFilePath[0]) return JOB_FAILED;
   }
-  if (CheckLabOutputProfile(LayoutItemAt(added)) != 0) return 0; // L*a*b* without its output profile
   gStopRequested = 0;
   gLastJobResult = 0;
   RequestPrintFromWorker();
   bool stopped = gJobList && (gJobList->flags & (LIST_STOP_REQUESTED | LIST_JOB_REFUSED));
   if (gJobList) gJobList->flags &= ~LIST_STOP_REQUESTED;
   if (stopped || gStopRequested) {
-    if (gCurrentLayout && added < gCurrentLayout->itemCount) DeleteLayoutItem(added, false);
+    if (added >= 0 && gCurrentLayout && added < gCurrentLayout->itemCount) DeleteLayoutItem(added, false);
     gStopRequested = 0;
-    return -1;
+    return JOB_STOPPED;
   }
-  return gLastJobResult ? 1 : 0;
+  return gLastJobResult ? JOB_PRINTED : JOB_FAILED;
 }
 
-void RunSpooledJob(PassState* pass, const char* folder, const char* name, int layoutFile) {
+// One plain job file of a direct pass, placed with its entry's item image.
+JobOutcome PrintSpooledFile(const char* jobPath) {
+  if (!IdentifySpooledJob(jobPath)) return JOB_FAILED;
+  uint8_t image[QUEUE_ITEM_IMAGE_BYTES] = {};
+  GetPrintingEntryItem(image);
+  SanitiseItemImage(image);
+  LayoutItem* readd = new (std::nothrow) LayoutItem;
+  if (!readd) return JOB_FAILED;
+  UnpackLayoutItem(image, LAYOUT_FILE_VERSION, readd);
+  lstrcpynA(readd->path, jobPath, sizeof readd->path);
+  readd->nameOffset = (uint8_t)(GetFileNamePart(readd->path) - readd->path);
+  ClearLayoutForDirectJob();
+  JobPageInfo pages = gJobPageInfo;
+  bool scaleAll = (CurrentQueue().options & OPTION_SCALE_ALL) != 0;
+  int added = AddFileToLayout(jobPath, false, false, readd, readd->rotation, scaleAll, false, true, true,
+                              pages.pageCount >= 2 ? &pages : nullptr);
+  delete readd;
+  if (added < 0) {
+    ReportTooBig(jobPath);
+    return JOB_FAILED;
+  }
+  if (CheckLabOutputProfile(LayoutItemAt(added)) != 0) return JOB_FAILED; // L*a*b* without its output profile
+  return PrintPassLayout(added);
+}
+
+// A layout pass: the job joins the gathered layout, which prints when the
+// queue's flush rule fires. The job is not rendered on its own: the print
+// of the gathered layout renders every item that needs it in its own pass.
+// The item index, SPOOL_DEFERRED (the file waits untouched for the next
+// flush) or SPOOL_NOT_PLACED (failed, reported).
+int GatherSpooledJob(PassState* pass, const char* jobPath, const LayoutItem* item) {
+  if (!IdentifySpooledJob(jobPath)) return SPOOL_NOT_PLACED;
+  int16_t multipage = LayoutMultipage[0];
+  LayoutMultipage[0] = 0;
+  int n = FlushSpoolerLayout(jobPath, GetFileNamePart(jobPath), pass->layoutFile, 0, item, nullptr);
+  LayoutMultipage[0] = multipage;
+  if (n == SPOOL_DEFERRED) return n;
+  if (n < 0) {
+    ReportTooBig(jobPath);
+    return SPOOL_NOT_PLACED;
+  }
+  if (CheckLabOutputProfile(LayoutItemAt(n)) != 0) {
+    DeleteLayoutItem(n, false);
+    return SPOOL_NOT_PLACED;
+  }
+  if (LayoutItemAt(n)->flags & ITEM_DUPLICATE) RelinkDuplicateImages();
+  ShowMessageLine(MESSAGE_EMPHASISED, jobPath);
+  ReportJobError(IDS_ADDED_TO_LAYOUT, IDS_CAPTION_LAYOUT, 1, 1);
+  CurrentQueue().startTick = (int32_t)ReadTickCount(); // every job added restarts the time-out
+  return n;
+}
+
+// The gathered layout is kept in the spooler layout file after every job.
+void KeepGatheredLayout(PassState* pass) {
+  if (LayoutHasItems()) WriteLayoutFile(false, false, pass->layoutFile, nullptr, nullptr, nullptr);
+}
+
+// A plain job file of a layout pass: gathered, then moved to the done
+// folder, from where its item reads it; deferred, it stays where it is.
+void GatherSpooledFile(PassState* pass, char* jobPath, const char* name) {
+  int n = GatherSpooledJob(pass, jobPath, nullptr);
+  if (n == SPOOL_DEFERRED) {
+    // It waits for the next flush: the entry keeps its printing mark (so
+    // the scan hands out the entries after it) until the deferred files go.
+    return;
+  }
+  if (n < 0) {
+    MoveFileToFolder(jobPath, name, pass->error);
+    return;
+  }
+  LayoutItemAt(n)->flags |= ITEM_SPOOLED;
+  if (MoveFileToFolder(jobPath, name, pass->done)) PointItemAtMovedJob(n, jobPath);
+  KeepGatheredLayout(pass);
+}
+
+// A layout file handed out by the scan: every item of every layout is read
+// anew (nothing of it names a file as the system's own) and placed from its
+// own path. A direct pass prints each layout as one job; a layout pass
+// gathers the items. The items' files are not the queue's: they stay where
+// they are. 1 when every item went, 0 when one failed.
+bool RunSpooledLayoutFile(PassState* pass, const char* layoutPath, int layouts) {
+  bool failed = false;
+  LayoutItem* item = new (std::nothrow) LayoutItem;
+  if (!item) return false;
+  for (int n = 0; n < layouts; ++n) {
+    int count = GetLayoutFileItemCount(layoutPath, n);
+    if (count < 0) {
+      ReportJobError(IDS_READ_ERROR, IDS_CAPTION_ERROR, 1, 1);
+      failed = true;
+      break;
+    }
+    // A direct pass lays the file's layout out anew on an empty layout, its
+    // items joining one another as on a gathering pass.
+    if (!gSpoolerLayoutMode && LayoutHasItems()) {
+      RequestClearLayout(0, 0, 1);
+      FreePlateSetList(1);
+    }
+    int keptLayoutPass = gSpoolerLayoutPass;
+    gSpoolerLayoutPass = 1;
+    std::vector<std::string> deferred; // files of this layout waiting for the next flush
+    int placed = 0;
+    for (int k = 0; k < count; ++k) {
+      *item = LayoutItem();
+      int kind = ReadSpooledLayoutItem(layoutPath, item, k, n);
+      if (kind < 0) {
+        ReportJobError(IDS_READ_ERROR, IDS_CAPTION_ERROR, 1, 1);
+        failed = true;
+        break;
+      }
+      // The reader identified the item's title, which is dropped: the item's
+      // own file is identified below.
+      if (item->flags & ITEM_REMOVED) continue;
+      char itemPath[256];
+      lstrcpynA(itemPath, item->path, sizeof itemPath);
+      if (gSpoolerLayoutMode) {
+        bool waits = false;
+        for (const std::string& path : deferred) waits = waits || lstrcmpiA(path.c_str(), itemPath) == 0;
+        if (waits) continue; // a later page of a file already deferred
+        int added = GatherSpooledJob(pass, itemPath, item);
+        if (added == SPOOL_DEFERRED)
+          deferred.push_back(itemPath);
+        else if (added >= 0)
+          KeepGatheredLayout(pass);
+        else
+          failed = true;
+        continue;
+      }
+      if (!IdentifySpooledJob(itemPath)) {
+        failed = true;
+        continue;
+      }
+      lstrcpynA(gJobFilePath, itemPath, sizeof gJobFilePath);
+      if (AddFileToLayout(itemPath, false, false, item, 0, false, false, false, true, nullptr) < 0) {
+        ReportTooBig(itemPath);
+        failed = true;
+        continue;
+      }
+      ++placed;
+    }
+    gSpoolerLayoutPass = keptLayoutPass;
+    if (!deferred.empty()) break; // the layouts after this one wait with it
+    if (gSpoolerLayoutMode || !placed) continue;
+    if (CheckLabOutputProfile(nullptr) != 0 || PrintPassLayout(-1) != JOB_PRINTED) failed = true;
+  }
+  delete item;
+  return !failed;
+}
+
+void RunSpooledJob(PassState* pass, const char* folder, const char* name, int layoutFile, int layouts) {
   char jobPath[MAX_PATH];
   snprintf(jobPath, sizeof jobPath, "%s\\%s", folder, name);
   lstrcpynA(gJobFilePath, jobPath, sizeof gJobFilePath);
@@ -508,14 +693,36 @@ void RunSpooledJob(PassState* pass, const char* folder, const char* name, int la
     MoveFileToFolder(jobPath, name, pass->done);
     return;
   }
-  // Layout files are not printed from a direct queue here: nothing in one
-  // is trusted to name files, so it waits in Error for the operator.
-  int result = layoutFile ? 0 : PrintSpooledFile(jobPath);
-  if (result < 0) {
+  if (layoutFile) {
+    bool pending = TakePendingLayoutFile(jobPath, 0) != 0;
+    // A direct queue that scales all its images lays every item out again as
+    // a gathering pass does, and flushes at the end.
+    bool relay = !gSpoolerLayoutMode && !gSpoolerConvertOnly && (queue.options & OPTION_SCALE_ALL);
+    if (relay) gSpoolerLayoutMode = gSpoolerLayoutPass = 1;
+    bool ok = RunSpooledLayoutFile(pass, jobPath, layouts);
+    if (relay) {
+      queue.options |= RUN_FLUSH_PENDING;
+      FlushSpoolerLayout(nullptr, nullptr, pass->layoutFile, 0, nullptr, nullptr);
+      queue.options &= ~RUN_FLUSH_PENDING;
+    }
+    if (gSpoolerLayoutMode && !ok) queue.options |= RUN_LAYOUT_FAILED;
+    bool failed = gSpoolerLayoutMode ? (queue.options & RUN_LAYOUT_FAILED) != 0 : !ok;
+    if (MoveFileToFolder(jobPath, name, failed ? pass->error : pass->done) && gSpoolerLayoutMode && !relay &&
+        !pending)
+      RecordProcessedLayoutFile(jobPath);
+    if (relay) gSpoolerLayoutMode = gSpoolerLayoutPass = 0;
+    return;
+  }
+  if (gSpoolerLayoutMode) {
+    GatherSpooledFile(pass, jobPath, name);
+    return;
+  }
+  JobOutcome outcome = PrintSpooledFile(jobPath);
+  if (outcome == JOB_STOPPED) {
     MarkPrintingEntryCancelled(gPrintingEntryDescriptor);
     return;
   }
-  if (!MoveFileToFolder(jobPath, name, result ? pass->done : pass->error)) return;
+  MoveFileToFolder(jobPath, name, outcome == JOB_PRINTED ? pass->done : pass->error);
 }
 
 } // namespace
@@ -546,7 +753,7 @@ DWORD WINAPI SpoolerThread(LPVOID) {
   int receiveOnly = gJobThreadRunning != 0;
   if (ScanQueueFolder(folder, name, &layoutFile, &items, &layouts, &stillWriting, receiveOnly)) {
     RequestSpoolerTimers(0, PollMilliseconds(), 0);
-    RunSpooledJob(&pass, folder, name, layoutFile);
+    RunSpooledJob(&pass, folder, name, layoutFile, layouts);
   } else {
     if (gSpoolerLayoutMode && !(queue.options & OPTION_MOVE_COPY_ONLY))
       FlushSpoolerLayout(nullptr, nullptr, pass.layoutFile, stillWriting, nullptr, nullptr);
@@ -570,7 +777,8 @@ DWORD WINAPI SpoolerThread(LPVOID) {
   }
   gSpoolerThreadRunning = 0;
   RequestSpoolerTimers(1, 0, PollMilliseconds());
-  ApplyDeferredSettings(0);
+  // Only what was left for the pass's end: an idle pass changes no setting.
+  if (gSettingsDeferred || gSpoolerWanted != gSpoolerEnabled) ApplyDeferredSettings(0);
   InterlockedIncrement((LONG*)&gSpoolerPassesRun);
   gWorkerThreadsAlive--; // counted by StartSpoolerThread
   return 0;

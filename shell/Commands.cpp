@@ -216,8 +216,11 @@ static LRESULT OnRelayout(HWND, WORD, LPARAM) {
   return 0;
 }
 
+// A command handler's nonzero result closes the main window (Exit): the
+// requests below answer 0 whatever their work returns.
 static LRESULT OnRemoveFromLayout(HWND, WORD, LPARAM) {
-  return RemoveImageFromLayout(gCurrentLayoutItem);
+  RemoveImageFromLayout(gCurrentLayoutItem);
+  return 0;
 }
 
 // The layout window is drawn again from the layout (its rulers are made
@@ -236,7 +239,8 @@ static LRESULT OnRefreshLayoutWindow(HWND, WORD, LPARAM) {
 
 // lParam: mode x 4 + keep files x 2 + refresh (RequestClearLayout).
 static LRESULT OnClearLayout(HWND, WORD, LPARAM lParam) {
-  return ClearLayout((int)((lParam >> 2) & 3), (lParam & 2) != 0, (lParam & 1) != 0);
+  ClearLayout((int)((lParam >> 2) & 3), (lParam & 2) != 0, (lParam & 1) != 0);
+  return 0;
 }
 
 static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
@@ -357,9 +361,15 @@ static LRESULT OnMessageLine(HWND window, WORD, LPARAM lParam) {
   return 0;
 }
 
-static LRESULT OnOpenJobDisplay(HWND, WORD, LPARAM) { return OpenJobDisplay(); }
+static LRESULT OnOpenJobDisplay(HWND, WORD, LPARAM) {
+  OpenJobDisplay();
+  return 0;
+}
 
-static LRESULT OnShowDisplayPage(HWND, WORD, LPARAM) { return ShowDisplayPage(); }
+static LRESULT OnShowDisplayPage(HWND, WORD, LPARAM) {
+  ShowDisplayPage();
+  return 0;
+}
 
 static LRESULT OnHideLayoutWindow(HWND, WORD, LPARAM) {
   if (gLayoutWindow) ShowWindow(gLayoutWindow, SW_HIDE);

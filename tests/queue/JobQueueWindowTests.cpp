@@ -14,6 +14,7 @@
 #include "queue/JobQueueWindow.h"
 #include "queue/Queue.h"
 #include "resources/plovadlg.h"
+#include "shell/EnvironmentFiles.h"
 #include "shell/EnvironmentIndex.h"
 #include "shell/MainWindow.h"
 #include "shell/PrinterList.h"
@@ -270,6 +271,159 @@ TEST_CASE("The combo boxes list the printers and the printer's environments, the
   CHECK(items(printers) == std::vector<std::string>{"Banner", "Proofer", "Reload menu"});
   CHECK(SendMessageA(printers, CB_GETCURSEL, 0, 0) == 1);
   CHECK(std::string(QMPName) == "Proofer");
+
+  // Their tips name them and their current choice.
+  HWND tips = (HWND)SendMessageA(GetDlgItem(p.pane, IDC_QUEUE_TOOL_BAR), TB_GETTOOLTIPS, 0, 0);
+  REQUIRE(tips);
+  const struct {
+    HWND combo;
+    const char* text;
+  } cases[] = {{printers, "Print definitions\n\"Proofer\""}, {environments, "Environment\n\"proofing\""}};
+  for (const auto& c : cases) {
+    TTTOOLINFOA tool{};
+    tool.cbSize = TTTOOLINFOA_V1_SIZE;
+    tool.hwnd = p.pane;
+    tool.uId = (UINT_PTR)c.combo;
+    CHECK(SendMessageA(tips, TTM_GETTOOLINFOA, 0, (LPARAM)&tool));
+    NMTTDISPINFOA ask{};
+    ask.hdr.hwndFrom = tips;
+    ask.hdr.idFrom = (UINT_PTR)c.combo;
+    ask.hdr.code = TTN_NEEDTEXTA;
+    ask.uFlags = TTF_IDISHWND;
+    SendMessageA(p.pane, WM_NOTIFY, 0, (LPARAM)&ask);
+    REQUIRE(ask.lpszText);
+    CHECK(std::string(ask.lpszText) == c.text);
+    CHECK(SendMessageA(tips, TTM_GETMAXTIPWIDTH, 0, 0) > 0);
+  }
+}
+
+TEST_CASE("Choosing an environment loads it, but not while a job prints; a printer without one is refused",
+          "[pane]") {
+  Pane p;
+  char keptFolder[sizeof EnvironmentPath], keptLast[sizeof LastEnvFile];
+  lstrcpynA(keptFolder, EnvironmentPath, sizeof keptFolder);
+  lstrcpynA(keptLast, LastEnvFile, sizeof keptLast);
+  lstrcpynA(EnvironmentPath, p.folder.c_str(), sizeof EnvironmentPath);
+  LastEnvFile[0] = 0;
+  std::string file = p.folder + "proofing.env";
+  REQUIRE(SaveEnvironment(file.c_str(), 0) == 1);
+  gEnvironmentChanged = 0;
+  HWND environments = GetDlgItem(p.pane, IDC_QUEUE_ENVIRONMENT_COMBO);
+  auto choose = [&](HWND combo, int id, int index) {
+    SendMessageA(combo, CB_SETCURSEL, index, 0);
+    SendMessageA(p.pane, WM_COMMAND, MAKEWPARAM(id, CBN_SELCHANGE), (LPARAM)combo);
+  };
+
+  // While a Job list entry prints nothing is loaded.
+  REQUIRE(p.Add("a.ps", true) >= 0);
+  int slot = FindQueueSlot(1, gJobList); // the first entry's job number
+  REQUIRE(slot >= 0);
+  gJobList->slots[slot].flags |= SLOT_PRINTING;
+  choose(environments, IDC_QUEUE_ENVIRONMENT_COMBO, 0);
+  CHECK(p.boxes.Saw(IDS_PANE_ENV_WHILE_PRINTING));
+  CHECK(LastEnvFile[0] == 0);
+  gJobList->slots[slot].flags &= ~SLOT_PRINTING;
+
+  // Loaded and remembered; the printer stays.
+  int32_t type = Printer;
+  choose(environments, IDC_QUEUE_ENVIRONMENT_COMBO, 0);
+  CHECK(lstrcmpiA(LastEnvFile, file.c_str()) == 0);
+  CHECK(Printer == type);
+
+  // A printer of a type no environment serves: refused, the current one stays.
+  PrinterDefinition marlo{};
+  lstrcpynA(marlo.name, "Wide", sizeof marlo.name);
+  marlo.type = 273;
+  AddPrinterDefinition(&marlo);
+  LayoutJobQueuePane(p.pane, 0, 0, 1);
+  HWND printers = GetDlgItem(p.pane, IDC_QUEUE_PRINTER_COMBO);
+  choose(printers, IDC_QUEUE_PRINTER_COMBO,
+         (int)SendMessageA(printers, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM) "Wide"));
+  CHECK(p.boxes.Saw(IDS_PANE_NO_ENVIRONMENTS));
+  CHECK(std::string(QMPName) == "Proofer");
+  CHECK(Printer == type);
+  char shown[64] = "";
+  SendMessageA(printers, CB_GETLBTEXT, SendMessageA(printers, CB_GETCURSEL, 0, 0), (LPARAM)shown);
+  CHECK(std::string(shown) == "Proofer");
+
+  lstrcpynA(EnvironmentPath, keptFolder, sizeof EnvironmentPath);
+  lstrcpynA(LastEnvFile, keptLast, sizeof LastEnvFile);
+}
+
+TEST_CASE("Dragging a list view's frame moves the border between the views, each keeping its minimum", "[pane]") {
+  Pane p;
+  auto height = [](HWND view) {
+    RECT box;
+    GetWindowRect(view, &box);
+    return (int)(box.bottom - box.top);
+  };
+  auto width = [](HWND view) {
+    RECT box;
+    GetWindowRect(view, &box);
+    return (int)(box.right - box.left);
+  };
+  int job = height(p.jobView), done = height(p.doneView), total = job + done;
+  REQUIRE(job > 60);
+  // The Job list's bottom frame drawn 40 pixels down, as a drag of it resizes it.
+  SetWindowPos(p.jobView, nullptr, 0, 0, width(p.jobView), job + 40, SWP_NOMOVE | SWP_NOZORDER);
+  CHECK(height(p.jobView) == job + 40);
+  CHECK(height(p.doneView) == done - 40);
+  // The Done list's top frame drawn to nearly nothing: it keeps its minimum.
+  SetWindowPos(p.doneView, nullptr, 0, 0, width(p.doneView), 2, SWP_NOMOVE | SWP_NOZORDER);
+  CHECK(height(p.doneView) >= 40);
+  CHECK(height(p.jobView) + height(p.doneView) == total);
+  // The pane keeps the share when it is resized.
+  int share = height(p.jobView);
+  RECT pane;
+  GetClientRect(p.pane, &pane);
+  SetWindowPos(p.pane, nullptr, 0, 0, pane.right, pane.bottom + 100, SWP_NOMOVE | SWP_NOZORDER);
+  CHECK(height(p.jobView) > share);
+  CHECK(height(p.jobView) + height(p.doneView) > total);
+}
+
+namespace {
+// Walks the menu tool bar's menus from inside their loop: each tick notes the
+// open menu and presses Right, then Left, then closes it.
+struct MenuWalk {
+  std::vector<HMENU> seen;
+  int ticks = 0;
+};
+MenuWalk* sWalk;
+void CALLBACK WalkMenus(HWND, UINT, UINT_PTR, DWORD) {
+  HWND popup = FindWindowA("#32768", nullptr);
+  HMENU open = popup && IsWindowVisible(popup) ? (HMENU)SendMessageA(popup, MN_GETHMENU, 0, 0) : nullptr;
+  if (++sWalk->ticks > 100) { // it does not move: give up
+    EndMenu();
+    return;
+  }
+  if (!open || (!sWalk->seen.empty() && sWalk->seen.back() == open)) return;
+  sWalk->seen.push_back(open);
+  if (sWalk->seen.size() < 3)
+    PostMessageA(popup, WM_KEYDOWN, sWalk->seen.size() == 1 ? VK_RIGHT : VK_LEFT, 0);
+  else
+    EndMenu();
+}
+} // namespace
+
+TEST_CASE("Right and Left move from the open menu of the menu tool bar to its neighbours", "[pane]") {
+  Pane p;
+  ShowWindow(p.main, SW_SHOW);
+  HWND bar = GetDlgItem(p.pane, IDC_QUEUE_MENU_BAR);
+  TBBUTTON printer{};
+  REQUIRE(SendMessageA(bar, TB_GETBUTTON, 1, (LPARAM)&printer));
+  MenuWalk walk;
+  sWalk = &walk;
+  SetMenuFilterHook(1); // as the main window does on entering the menu loop
+  UINT_PTR timer = SetTimer(p.main, 77, 50, WalkMenus);
+  NMTOOLBARA drop{};
+  drop.hdr.hwndFrom = bar;
+  drop.hdr.idFrom = IDC_QUEUE_MENU_BAR;
+  drop.hdr.code = TBN_DROPDOWN;
+  drop.iItem = printer.idCommand;
+  SendMessageA(p.pane, WM_NOTIFY, IDC_QUEUE_MENU_BAR, (LPARAM)&drop);
+  KillTimer(p.main, timer);
+  SetMenuFilterHook(0);
+  CHECK(walk.seen == std::vector<HMENU>{gPrinterMenu, gEnvironmentMenu, gPrinterMenu});
 }
 
 // ---- Drops ----

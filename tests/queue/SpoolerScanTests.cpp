@@ -3,8 +3,10 @@
 #include <windows.h>
 #include <catch2/catch.hpp>
 #include "QueueFixture.h"
+#include "pipeline/WorkerThreads.h"
 #include "queue/Spooler.h"
 #include "resources/plovadlg.h"
+#include "shell/MainWindow.h"
 #include "shell/MediaLimits.h"
 #include "shell/SettingsVariables.h"
 #include "support/MessageBoxRecorder.h"
@@ -140,4 +142,32 @@ TEST_CASE("copying into the queue never replaces a file: copy names, free queue 
   CHECK(boxes.Saw(IDS_QUEUE_COPY_FAILED));
   CHECK(PathExists(outside + "job.ps"));
   RemoveFolderTree(outside);
+}
+
+namespace {
+int sExchangeApplies; // apply calls of the counting exchange routine
+void CountingExchange(int load) {
+  if (!load) ++sExchangeApplies;
+}
+} // namespace
+
+TEST_CASE("a spooler pass applies the settings left for its end, and an idle pass none") {
+  QueueFixture queue;
+  SettingsExchange kept = gDeferredExchanges[EXCHANGE_PRINTER];
+  gDeferredExchanges[EXCHANGE_PRINTER] = CountingExchange;
+  const struct {
+    int deferred; // a dialog left its working copies during the pass
+    int applies;
+  } cases[] = {{0, 0}, {1, 1}};
+  for (const auto& c : cases) {
+    sExchangeApplies = 0;
+    gSettingsDeferred = c.deferred;
+    gWorkerThreadsAlive++; // as StartSpoolerThread counts the pass
+    SpoolerThread(nullptr);
+    CHECK(sExchangeApplies == c.applies);
+    CHECK(gSettingsDeferred == 0);
+    CHECK(gSpoolerThreadRunning == 0);
+  }
+  gDeferredExchanges[EXCHANGE_PRINTER] = kept;
+  KillTimer(gMainWindow, TIMER_SPOOLER_START);
 }

@@ -45,6 +45,19 @@ showpage
 PS
 }
 
+# A one-page PostScript job $1 (2 x 1 in): a CMYK tint and a black stroke.
+qm_write_poster() {
+  cat >"$1" <<'PS'
+%!PS-Adobe-3.0
+%%BoundingBox: 0 0 144 72
+%%EndComments
+<< /PageSize [144 72] >> setpagedevice
+0.2 0.7 0.1 0.05 setcmykcolor 10 10 100 50 rectfill
+0 setgray 20 20 moveto 130 60 lineto 4 setlinewidth stroke
+showpage
+PS
+}
+
 # A program folder $1 as the program's first start writes it (ripcheck $2
 # starts the program there while the folder is empty), then given what a new
 # user adds: the printer definition list of qm_write_hp_printer_list, made the

@@ -44,3 +44,48 @@ def screen_row(samples, y, matrix, row_bytes):
     for k in range(8):
         packed |= int.from_bytes(bits[k::8].translate(_WEIGHT[k]), 'big')
     return packed.to_bytes(row_bytes, 'big')
+
+
+def check_composition(items_file, composed_pam, decoded_prefix, screening, expected_items):
+    """The decoded planes decoded_prefix_p1_N.pbm (K, C, M, Y) of a printed
+    layout page against layoutcheck's composition of its items, screened with
+    the ordered dither from the page origin, bit for bit. items_file lists
+    the placed items ("item X Y ..."). A list of failures, empty when equal."""
+    matrix = load_matrix(screening)
+    items = [list(map(int, l.split()[1:])) for l in open(items_file) if l.startswith('item')]
+    if len(items) != expected_items:
+        return ['%d placed items expected: %s' % (expected_items, items)]
+    if len({tuple(i[:2]) for i in items}) != len(items):
+        return ['the items share a place: %s' % items]
+    cw, ch, composed = pam(composed_pam)
+    planes = [pbm('%s_p1_%d.pbm' % (decoded_prefix, p)) for p in range(4)]
+    w, h = planes[0][0], planes[0][1]
+    rb = (w + 7) // 8
+    if cw > w or ch > h:
+        return ['composed page %dx%d larger than the printed %dx%d' % (cw, ch, w, h)]
+    order = {0: 3, 1: 0, 2: 1, 3: 2}  # decoded plane -> CMYK sample
+    failures = []
+    for p in range(4):
+        expect = bytearray(rb * h)
+        for y in range(ch):
+            row = composed[y * cw * 4:(y + 1) * cw * 4]
+            expect[y * rb:y * rb + rb] = screen_row(row[order[p]::4], y, matrix, rb)
+        got = planes[p][2][:rb * h]
+        if bytes(expect) != bytes(got):
+            i = next(i for i in range(rb * h) if got[i] != expect[i])
+            failures.append('plane %d differs first at row %d byte %d: got %02x expected %02x'
+                            % (p, i // rb, i % rb, got[i], expect[i]))
+        elif not any(got):
+            failures.append('plane %d is blank' % p)
+    return failures
+
+
+if __name__ == '__main__':
+    # ordered_dither.py composition ITEMS COMPOSED.pam DECODED_PREFIX SCREENING.cpp COUNT
+    import sys
+    if len(sys.argv) != 7 or sys.argv[1] != 'composition':
+        sys.exit('usage: ordered_dither.py composition ITEMS COMPOSED.pam DECODED_PREFIX SCREENING.cpp COUNT')
+    problems = check_composition(sys.argv[2], sys.argv[3], sys.argv[4], sys.argv[5], int(sys.argv[6]))
+    for line in problems:
+        print(line)
+    sys.exit(1 if problems else 0)

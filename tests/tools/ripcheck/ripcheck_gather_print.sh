@@ -46,38 +46,7 @@ if ! wine "$LAYOUTCHECK" --dpi "$DPI" "$WORK/composed.pam" "${args[@]}" >"$WORK/
   echo "FAIL layoutcheck failed"; cat "$WORK/err.txt"; exit 1
 fi
 
-if python3 - "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$(dirname "$0")" <<'PY'
-import sys
-work, screening = sys.argv[1], sys.argv[2]
-sys.path.insert(0, sys.argv[3])
-from ordered_dither import load_matrix, pam, pbm
-matrix = load_matrix(screening)
-items = [list(map(int, l.split()[1:])) for l in open(work + '/items.txt') if l.startswith('item')]
-assert len(items) == 2, 'two gathered items: %s' % items
-assert items[0][:2] != items[1][:2], 'the items share a place'
-cw, ch, composed = pam(work + '/composed.pam')
-planes = [pbm('%s/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]  # K, C, M, Y
-w, h = planes[0][0], planes[0][1]
-rb = (w + 7) // 8
-assert cw <= w and ch <= h, 'composed page %dx%d larger than the printed %dx%d' % (cw, ch, w, h)
-order = {0: 3, 1: 0, 2: 1, 3: 2}  # decoded plane -> CMYK sample
-bad = 0
-for p in range(4):
-    expect = bytearray(rb * h)
-    for Y in range(ch):
-        t = matrix[Y & 15]
-        row = composed[Y * cw * 4:(Y + 1) * cw * 4]
-        for X in range(cw):
-            if t[X & 15] < row[X * 4 + order[p]]:
-                expect[Y * rb + X // 8] |= 0x80 >> (X % 8)
-    got = planes[p][2][:rb * h]
-    if bytes(expect) != bytes(got):
-        i = next(i for i in range(rb * h) if got[i] != expect[i])
-        print('plane %d differs first at row %d byte %d: got %02x expected %02x' % (p, i // rb, i % rb, got[i], expect[i]))
-        bad = 1
-    elif not any(got):
-        print('plane %d is blank' % p); bad = 1
-sys.exit(bad)
-PY
+if python3 "$(dirname "$0")/ordered_dither.py" composition "$WORK/items.txt" "$WORK/composed.pam" "$WORK/decoded" \
+    "$QM_SOURCE_DIR/colour/Screening.cpp" 2
 then echo "ok   a gathered layout flushed by its rule prints layoutcheck's composition of its items"
 else echo "FAIL the printed planes are not layoutcheck's composition"; cat "$WORK/items.txt" "$WORK/composed.txt"; exit 1; fi

@@ -17,15 +17,7 @@ fail=0
 
 qm_write_hp_printer_list "$WORK/prog"
 mkdir -p "$WORK/sep"
-cat >"$WORK/job.ps" <<'PS'
-%!PS-Adobe-3.0
-%%BoundingBox: 0 0 144 72
-%%EndComments
-<< /PageSize [144 72] >> setpagedevice
-0.2 0.7 0.1 0.05 setcmykcolor 10 10 100 50 rectfill
-0 setgray 20 20 moveto 130 60 lineto 4 setlinewidth stroke
-showpage
-PS
+qm_write_poster "$WORK/job.ps"
 
 # run NAME LAYERS: prints the job with HTLayers LAYERS and the composite
 # (HTPrintComposite); the messages in

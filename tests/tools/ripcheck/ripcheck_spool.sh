@@ -30,15 +30,7 @@ mkdir -p "$WORK/refprog"
 qm_write_hp_printer_list "$WORK/refprog"
 cp "$PROG/qmmarlo.ini" "$WORK/refprog/"
 mkdir -p "$WORK/jobs"
-cat >"$WORK/jobs/poster.ps" <<'PS'
-%!PS-Adobe-3.0
-%%BoundingBox: 0 0 144 72
-%%EndComments
-<< /PageSize [144 72] >> setpagedevice
-0.2 0.7 0.1 0.05 setcmykcolor 10 10 100 50 rectfill
-0 setgray 20 20 moveto 130 60 lineto 4 setlinewidth stroke
-showpage
-PS
+qm_write_poster "$WORK/jobs/poster.ps"
 cat >"$WORK/flyer.ps" <<'PS'
 %!PS-Adobe-3.0
 %%BoundingBox: 0 0 108 72
@@ -223,7 +215,11 @@ d[item + 261] |= 0x04 | 0x80
 open(path, 'wb').write(d)
 PY
 cp "$WORK/hostile.qlf" "$HOT/hostile.qlf"
+before=$(find "$WORK" -maxdepth 1 -name "port.*" -size +0 | wc -l)
 spool hostile --rip on --until-idle 15 || true
+after=$(find "$WORK" -maxdepth 1 -name "port.*" -size +0 | wc -l)
+if [ "$after" = $((before + 4)) ]; then ok "hostile input: the three jobs and the layout file printed once each"
+else bad "hostile input: $((after - before)) streams for three jobs and a layout file"; fi
 if cmp -s <(printf 'outside, keep me\n') "$WORK/outside.ps" && cmp -s <(printf 'outside too\n') "$WORK/outside2.ps" &&
     cmp -s <(printf 'drive root file\n') "$CX"; then ok "hostile input: the outside files are untouched"
 else bad "hostile input: an outside file changed or went"; fi
@@ -232,8 +228,12 @@ if grep -q $'^Done list\tQJB_....\.tmp\t.._.._outside.ps\tDone' "$WORK/hostile.l
     grep -q $'^Done list\tQJB_....\.tmp\toutside.ps\tDone' "$WORK/hostile.list"; then
   ok "hostile input: the titled and the planted jobs printed and ended in Done under plain names"
 else bad "hostile input: the jobs did not end in Done"; cat "$WORK/hostile.list" "$WORK/hostile.err"; fi
-if cmp -s "$WORK/hostile.qlf" "$HOT/Error/hostile.qlf"; then ok "hostile input: the layout file waits whole in Error"
-else bad "hostile input: the layout file is not in Error"; find "$HOT"; fi
+# The layout file prints its item from the item's own path and ends, whole, in Done.
+layout_done=""
+for f in "$HOT"/done/QJB_*.tmp; do cmp -s "$WORK/hostile.qlf" "$f" && layout_done="$f"; done
+if [ -n "$layout_done" ] && grep -q $'^Done list\tQJB_....\.tmp\thostile.qlf\tDone\t[^\t]*\t[^\t]*\tLayout\t' "$WORK/hostile.list"; then
+  ok "hostile input: the layout file printed and ended whole in Done"
+else bad "hostile input: the layout file is not in Done"; find "$HOT"; cat "$WORK/hostile.list"; fi
 [ -z "$(ls "$HOT" | grep -i '\.ps$')" ] || bad "hostile input: a renamed job stayed in the hot folder"
 
 exit $fail
