@@ -5,6 +5,7 @@
 #include "dialogs/DialogFramework.h"
 #include "dialogs/MarloSetupPage.h"
 #include "dialogs/DialogsInternal.h"
+#include "dialogs/Dialogs.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "shell/EnvironmentFiles.h"

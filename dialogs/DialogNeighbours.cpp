@@ -1,6 +1,6 @@
 // Weak stand-ins for what the option dialogs use of neighbours not built yet:
-// the shell's dialog state, the FILEINFO window and the spooler's queue
-// capacity. Each goes when its owner lands.
+// the shell's dialog state, the spooler's queue capacity and the Step and
+// Repeat dialog. Each goes when its owner lands.
 #include "dialogs/DialogsInternal.h"
 #include "dialogs/Dialogs.h"
 #include "queue/Queue.h"
@@ -13,11 +13,13 @@
 #define QM_STAND_IN __attribute__((weak))
 
 QM_STAND_IN int16_t gMeasureSystem = 359;
-QM_STAND_IN uint16_t gPendingFileInfoAction = 0;
-QM_STAND_IN HWND gFileInfoWindow = nullptr;
 
 
 // The spooler's number of queue records for the next start (no setting
 // keeps it yet).
 QM_STAND_IN uint16_t gMaxSpoolQueues = kSpoolQueueCapacity;
 
+
+// The Step and Repeat dialog a FILEINFO action opens first: OK (1) adds the
+// image to the layout.
+QM_STAND_IN int ShowStepRepeatDialog() { return 1; }

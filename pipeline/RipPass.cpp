@@ -19,6 +19,7 @@
 #include "output/Output.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
+#include "shell/Units.h"
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -134,6 +135,9 @@ int FormatPageDeviceText(char* out, size_t size) {
     }
     if (width > 0 && height > 0) n += snprintf(out + n, size - n, "%s%.2f %.2f]\r", "<</PageSize [", width, height);
     else n += snprintf(out + n, size - n, "<<");
+    // The rotation set for the job's layout item turns the device under the
+    // page as it stands (a tile's clip is already measured on the turned job).
+    if (!tiled) turn += NormalizeQuarterTurns(gJobRotation, true);
     n += snprintf(out + n, size - n, "%s %d\r", "/Orientation", turn % 4);
     if (flip) n += snprintf(out + n, size - n, "/MirrorPrint true\r");
     n += snprintf(out + n, size - n, "/BeginPage {pop ");

@@ -1360,3 +1360,16 @@
 #define IDS_WORD_ROW 2531
 #define IDS_WORD_COLUMN 2533
 #define IDS_PRINTER_SETUP_FILE 3032
+/* File Attributes (SCALEROT) and File Information (FILEINFO): texts
+ * (10400-10439) and unnamed statics (7400-7419); controls keep the numbers of
+ * their binding tables. */
+#define IDS_TITLE_SCALEROT 10400
+#define IDS_SCALEROT_LABEL_FIRST 10401 /* 10401-10416, in the order of the dialog's label table */
+#define IDS_TITLE_FILEINFO 10420
+#define IDS_FILEINFO_SCALE_ROT 10421
+#define IDS_FILEINFO_DISPLAY 10422
+#define IDS_FILEINFO_OK 10423
+#define IDS_WORD_ORIGINAL_DIMENSIONS 10424
+#define IDS_WORD_PRINT_SIZE 10425
+#define IDS_WORD_FILE_SIZE 10426
+#define IDC_SCALEROT_FIRST_STATIC 7400

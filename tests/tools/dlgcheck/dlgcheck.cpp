@@ -22,13 +22,17 @@
 // (Cancel when that is not ok or cancel). A "command:N" first or after the
 // step that ended a dialog opens the dialog of main-window command N next, in
 // the same run; "print:JOB" opens JOB as the open command does, prints it and
-// waits for the run to end; "start:JOB" starts that print without waiting
+// waits for the run to end ("print:" alone prints the layout as it stands); "start:JOB" starts that print without waiting
 // (the dialogs after it open during the run, whose end is awaited before the
 // program closes). Prints "job: PATH" when a job file was opened, writes TEXT
 // to the messages window when given, and closes the program, which writes
 // qmmarlo.ini. With --print JOB the job is opened and printed first, and the
 // dialogs open while its run goes on (the run is then stopped as the stop
 // command does).
+//
+// Both take --job FILE: the job is opened and placed as the open command
+// places it before the first dialog opens (for the dialogs that describe
+// the current job: SCALEROT, FILEINFO and the layout dialogs).
 //
 // The pages of a property sheet are dialogs of shot by their page names
 // (PRINTER_GENERAL, PRINTER_FILE_DELETION): the page's controls are
@@ -51,6 +55,7 @@
 #include "shell/MessagesWindow.h"
 #include "shell/Startup.h"
 #include "shell/Commands.h"
+#include "dialogs/Dialogs.h"
 #include "support/DialogDriver.h"
 #include "support/TestFiles.h"
 
@@ -288,7 +293,27 @@ static const DialogOpening kDialogs[] = {
     {"EDITCURVE", CMD_COLOR_ADJUSTMENTS, {612}, IDS_TITLE_EDIT_CURVE, nullptr},
     {"2486", CMD_LINEARIZATION_OPTIONS, {}, IDS_TITLE_LIN_SHEET, nullptr, 0, 2},
     {"2488", CMD_LINEARIZATION_OPTIONS, {}, IDS_TITLE_LIN_SHEET, nullptr, 1, 2},
+    {"SCALEROT", CMD_SCALE_ROTATE, {}, IDS_TITLE_SCALEROT, nullptr},
+    {"FILEINFO", CMD_FILE_INFO, {}, IDS_TITLE_FILEINFO, nullptr},
 };
+
+// Sends the main-window command that opens a dialog; the modeless File
+// Information window is then served here (as the main loop does) until it
+// closes or limitMs passed.
+static void OpenByCommand(WORD command, DWORD limitMs) {
+  SendMessageA(gMainWindow, WM_COMMAND, command, 0);
+  if (command != CMD_FILE_INFO) return;
+  DWORD start = GetTickCount();
+  while (gFileInfoWindow && GetTickCount() - start < limitMs) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (gFileInfoWindow && IsDialogMessageA(gFileInfoWindow, &message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
 
 // Makes page (-2: the last) of the sheet in front current.
 static void ShowSheetPage(HWND window, int page) {
@@ -329,6 +354,7 @@ static const DialogOpening* FindOpening(const std::string& name) {
 struct Run {
   std::function<void()> script; // runs inside the main window's message loop
   bool done = false;
+  std::string job;              // --job: opened and placed before the script
 };
 static Run* gRun;
 
@@ -337,6 +363,10 @@ static void CALLBACK StartScript(HWND, UINT, UINT_PTR timer, DWORD) {
   KillTimer(nullptr, timer);
   gRun->done = true;
   gDialogsOpen = true;
+  if (!gRun->job.empty()) {
+    bool opened = OpenJobFiles(gMainWindow, gRun->job.c_str()) != 0;
+    fprintf(stderr, "dlgcheck: job %s %s\n", gRun->job.c_str(), opened ? "placed" : "could not be opened");
+  }
   gRun->script();
   gDialogsOpen = false;
   // The changed environment is not offered for saving: the run checks what
@@ -409,15 +439,17 @@ static std::vector<std::string> CheckPane(const std::string& picture) {
 static int Shot(int argc, char** argv) {
   const char* folder = nullptr;
   const char* out = nullptr;
+  std::string job;
   std::vector<std::string> names;
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
     if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
     else if (arg == "--out" && i + 1 < argc) out = argv[++i];
+    else if (arg == "--job" && i + 1 < argc) job = Win32Path(argv[++i]);
     else names.push_back(arg);
   }
   if (!folder || !out) {
-    fprintf(stderr, "usage: dlgcheck shot --folder DIR --out SHOTDIR [TEMPLATE...]\n");
+    fprintf(stderr, "usage: dlgcheck shot --folder DIR --out SHOTDIR [--job FILE] [TEMPLATE...]\n");
     return 2;
   }
   if (names.empty())
@@ -426,6 +458,7 @@ static int Shot(int argc, char** argv) {
   CreateDirectoryA(shots.c_str(), nullptr);
   int failed = 0;
   Run run;
+  run.job = job;
   run.script = [&] {
     for (const std::string& name : names) {
       if (name == "PANE") {
@@ -466,7 +499,7 @@ static int Shot(int argc, char** argv) {
       }));
       for (size_t i = 0; i <= opening->clicks.size(); i++) steps.push_back(Command(IDCANCEL));
       DialogDriver driver(steps, 20000);
-      bool finished = driver.Run([&] { SendMessageA(gMainWindow, WM_COMMAND, opening->command, 0); });
+      bool finished = driver.Run([&] { OpenByCommand(opening->command, 20000); });
       if (!looked) faults.push_back("the dialog did not open");
       if (!finished || driver.timedOut) faults.push_back("the dialog did not close in time");
       for (const std::string& box : driver.boxes) faults.push_back("unexpected box: " + box);
@@ -532,7 +565,8 @@ static bool RunEnded() { return !gJobThreadRunning && gWorkerThreadsAlive <= 0; 
 static bool PrintJob(const SetAction& action, std::vector<std::string>* states) {
   if (!PumpUntil(RunEnded, 600000)) return false;
   int finished = gJobsFinished;
-  if (!OpenJobFiles(gMainWindow, action.job.c_str())) {
+  // "print:" without a job prints the layout as it stands.
+  if (!action.job.empty() && !OpenJobFiles(gMainWindow, action.job.c_str())) {
     states->push_back("print: the job could not be opened: " + action.job);
     return false;
   }
@@ -549,6 +583,7 @@ static int Set(int argc, char** argv) {
   std::vector<SetAction> actions;
   std::vector<std::string> states;
   bool stopRun = false; // --print: the run is stopped after the dialogs
+  std::string job;      // --job: placed before the first dialog
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
     bool opens = actions.empty() || actions.back().command == 0 || EndsDialog(actions.back());
@@ -568,9 +603,11 @@ static int Set(int argc, char** argv) {
       stopRun = true;
     } else if (arg == "--line" && i + 1 < argc) {
       line = argv[++i];
+    } else if (arg == "--job" && i + 1 < argc) {
+      job = Win32Path(argv[++i]);
     } else if (arg.rfind("print:", 0) == 0 || arg.rfind("start:", 0) == 0) {
       SetAction print;
-      print.job = Win32Path(arg.substr(6).c_str());
+      print.job = arg.size() > 6 ? Win32Path(arg.substr(6).c_str()) : "";
       print.wait = arg[0] == 'p';
       actions.push_back(print);
     } else if (arg.rfind("command:", 0) == 0 && opens) {
@@ -590,7 +627,7 @@ static int Set(int argc, char** argv) {
     }
   }
   if (!folder || actions.empty()) {
-    fprintf(stderr, "usage: dlgcheck set --folder DIR [--command N|--startup] [--line TEXT] STEP... [ok|cancel] "
+    fprintf(stderr, "usage: dlgcheck set --folder DIR [--command N|--startup] [--job FILE] [--line TEXT] STEP... [ok|cancel] "
                     "[command:N STEP...] [print:JOB] [start:JOB]\n");
     return 2;
   }
@@ -604,6 +641,7 @@ static int Set(int argc, char** argv) {
   }
   bool finished = true;
   Run run;
+  run.job = job;
   run.script = [&] {
     for (const SetAction& action : actions) {
       if (!action.command) {
@@ -617,7 +655,7 @@ static int Set(int argc, char** argv) {
       DialogDriver driver(action.steps, 90000);
       bool ran = driver.Run([&] {
         if (action.command != kStartupDialog) {
-          SendMessageA(gMainWindow, WM_COMMAND, action.command, 0);
+          OpenByCommand((WORD)action.command, 90000);
           return;
         }
         // This runs inside the start-up dialog's modal loop (or before its
@@ -667,7 +705,7 @@ static int Set(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc >= 2 && strcmp(argv[1], "shot") == 0) return Shot(argc, argv);
   if (argc >= 2 && strcmp(argv[1], "set") == 0) return Set(argc, argv);
-  fprintf(stderr, "usage: dlgcheck shot --folder DIR --out SHOTDIR [TEMPLATE...]\n"
+  fprintf(stderr, "usage: dlgcheck shot --folder DIR --out SHOTDIR [--job FILE] [TEMPLATE...]\n"
                   "       dlgcheck set --folder DIR [--command N] STEP... [ok|cancel] [command:N STEP...] [print:JOB]\n");
   return 2;
 }

@@ -17,8 +17,11 @@ printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=Ma
 
 TEMPLATES=(PANE OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS RGBOPTS MARLOSUPPORT DIROPEN SPOOLER SPOOLSPECIAL
   ADDPRINTER EDITPRINTER PRINTER_GENERAL PRINTER_FILE_DELETION 2456 2457 2458 2459
-  2462 2464 2472 EDITCURVE 2486 2488)
-timeout 200 wine explorer /desktop=qm,1280x1024 "$DLGCHECK" shot --folder "$WORK/prog" --out "$SHOTS" \
+  2462 2464 2472 EDITCURVE 2486 2488 SCALEROT FILEINFO)
+# A placed job for the dialogs that describe it (SCALEROT, FILEINFO).
+convert -size 600x300 gradient:white-navy -units PixelsPerInch -density 300 -depth 8 "$WORK/job.tif"
+
+timeout 200 wine explorer /desktop=qm,1280x1024 "$DLGCHECK" shot --folder "$WORK/prog" --out "$SHOTS" --job "$WORK/job.tif" \
   "${TEMPLATES[@]}" >"$WORK/shot.out" 2>&1 || true
 cat "$WORK/shot.out"
 fail=0
