@@ -145,17 +145,17 @@ int32_t AxisLength(const ItemInfo& info, int axis, bool current) {
   return length;
 }
 
-void AppendLength(char* text, int32_t length, int units) {
-  FormatLength(length, 100, text, UnitFlagForSetting(units) | LENGTH_APPEND | LENGTH_SPACE_AFTER);
+void AppendLength(char* text, int32_t length, int units, bool blankAfter) {
+  FormatLength(length, 100, text, UnitFlagForSetting(units) | LENGTH_APPEND | (blankAfter ? LENGTH_SPACE_AFTER : 0));
 }
 
 // "Label: width x height" of 182 and 185.
 void FormatDimensions(char* text, int size, const ItemInfo& info, UINT label, bool current) {
   char line[160];
   snprintf(line, sizeof line, "%s ", Word(label).c_str());
-  AppendLength(line, AxisLength(info, 0, current), Units);
+  AppendLength(line, AxisLength(info, 0, current), Units, true);
   strcat(line, "x ");
-  AppendLength(line, AxisLength(info, 1, current), Units);
+  AppendLength(line, AxisLength(info, 1, current), Units, false);
   lstrcpynA(text, line, size);
 }
 
@@ -205,7 +205,7 @@ int FormatItemInfoText(HWND dialog, ControlBinding* row, int phase) {
   case 183: case 184: case 186: case 187: {
     bool current = id >= 186;
     text[0] = 0;
-    AppendLength(text, AxisLength(info, (id == 184 || id == 187) ? 1 : 0, current), gDialogUnit);
+    AppendLength(text, AxisLength(info, (id == 184 || id == 187) ? 1 : 0, current), gDialogUnit, false);
     PutLine(dialog, id, id, text);
     return 1;
   }

@@ -54,7 +54,7 @@ shows() {
 print job.tif --command 19 cancel
 expect "untouched TIFF" 320 160
 shows 576 100
-shows 183 "1.07i "
+shows 183 1.07i
 print job.eps --command 19 cancel
 expect "untouched EPS" 320 160
 print job.eps --command 19 text:576=50 click:590 ok
