@@ -364,8 +364,7 @@ static void CALLBACK StartScript(HWND, UINT, UINT_PTR timer, DWORD) {
   gRun->done = true;
   gDialogsOpen = true;
   if (!gRun->job.empty()) {
-    bool opened = OpenJobFiles(gMainWindow, gRun->job.c_str()) != 0;
-    fprintf(stderr, "dlgcheck: job %s %s\n", gRun->job.c_str(), opened ? "placed" : "could not be opened");
+    if (!OpenJobFiles(gMainWindow, gRun->job.c_str())) fprintf(stderr, "dlgcheck: the job %s could not be opened\n", gRun->job.c_str());
   }
   gRun->script();
   gDialogsOpen = false;
