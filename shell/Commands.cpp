@@ -243,6 +243,8 @@ static bool FillRequestForCurrentItem(HWND window, uint32_t flags) {
 // Command 2: the File Information window on the request in lParam, or on
 // the current layout item; without a layout the open command instead.
 static LRESULT OnFileInfo(HWND window, WORD, LPARAM lParam) {
+  // Another entry's File Attributes opened meanwhile: its end reopens the window.
+  if (gScaleRotDialog) return 0;
   if ((!gCurrentLayout || CountLayoutItems(nullptr) == 0) && !gLayoutWindow && !lParam) {
     PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
     return 0;
