@@ -378,13 +378,14 @@ int RunDisplayAction(PrintRequest* request) {
     char path[MAX_PATH];
     FormatJobFileName(path, request->jobNumber, (request->flags & PRINTREQ_DONE_LIST) ? gDoneList : gJobList, 1);
     const LayoutItem* item = request->item;
+    // The job becomes the current one with records (and tables) of its own.
+    if (!IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) return 0;
     JobPageInfo pages = {(uint32_t)(item->pageCount >= 2 ? item->pageCount : 0), (uint32_t)item->pageIndex, 0};
-    if (request->header) gJobHeader = *request->header;
-    if (request->record) gJobRecord = *request->record;
     int n = AddFileToLayout(path, false, false, item, 0, false, false, true, true, &pages);
     if (n < 0) return 0;
     gCurrentLayoutItem = n;
     lstrcpynA(gJobFilePath, path, sizeof gJobFilePath);
+    lstrcpynA(gJobFileTitle, item->path + item->nameOffset, sizeof gJobFileTitle);
   }
   return PostMessageA(gMainWindow, WM_COMMAND, CMD_DISPLAY, 0);
 }

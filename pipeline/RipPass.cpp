@@ -246,6 +246,12 @@ int RipJobFile(char* path, char* title) {
             ReportJobError(IDS_RASTER_NOT_SCALED, CAPTION_ERROR, 1, 0);
             return 0;
         }
+        // Nor does it turn them: a turned image is refused, not printed unturned.
+        if (!gDisplayMode && !(gJobRecord.kind & (JOB_PRINTER_READY | JOB_FED_BACK)) &&
+            NormalizeQuarterTurns(gJobRotation, true) != 0) {
+            ReportJobError(IDS_RASTER_NOT_TURNED, CAPTION_ERROR, 1, 0);
+            return 0;
+        }
         return RenderRasterJob(path);
     }
     if (!path[0] || !interpreted) {
