@@ -364,11 +364,11 @@ void InitScaleRotDialog(HWND dialog, PrintRequest* request) {
 }
 
 // The first owner-draw request makes the letter's font: fixed pitch, roman,
-// 7/8 of the button's height.
+// 7/8 of the button's height (of its width for the odd ids).
 INT_PTR DrawScaleRotButton(const DRAWITEMSTRUCT* item) {
   if (item->CtlID < 589 || item->CtlID > 592) return FALSE;
   if (!gRotationButtonFont) {
-    int size = (item->CtlID & 1) ? item->rcItem.bottom - item->rcItem.top : item->rcItem.right - item->rcItem.left;
+    int size = (item->CtlID & 1) ? item->rcItem.right - item->rcItem.left : item->rcItem.bottom - item->rcItem.top;
     gRotationButtonFont = CreateFontA(size - size / 8, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_TT_ONLY_PRECIS,
                                       CLIP_DEFAULT_PRECIS, DRAFT_QUALITY, FIXED_PITCH | FF_ROMAN, "Courier New");
   }

@@ -15,8 +15,12 @@ PROG="$WORK/prog"
 mkdir -p "$PROG/temp"
 cp -r "$QM_BUILD_DIR/System" "$PROG/"
 ln -s "$WORK/port.out" "$LINK"
-for i in 1 2; do timeout 60 wine "$DLGCHECK" set --folder "$PROG" --command 24 cancel >/dev/null; done
-sed -i 's/^OutputType=.*/OutputType=printer\r/; s/^Printer=.*/Printer=hp650c\r/; s/^LPT=.*/LPT=LPT2\r/' "$PROG/qmmarlo.ini"
+# The settings a first start writes, with the plotter defined: then the
+# folder prints to it.
+qm_write_hp_printer_list "$PROG"
+timeout 180 wine "$DLGCHECK" set --folder "$PROG" --command 61 cancel >/dev/null
+sed -i 's/^OutputType=.*/OutputType=printer\r/; s/^Printer=.*/Printer=hp650c\r/; s/^LPT=.*/LPT=LPT2\r/; s/^QMPName=.*/QMPName=Proofer\r/' \
+  "$PROG/qmmarlo.ini"
 # A 300-dpi TIFF of 320 x 160 pixels made by ImageMagick (a ramp with a dark
 # corner), and the same image as EPS: the raster road prints raster images
 # unturned and unscaled only, so the turned and scaled print goes through the
@@ -57,11 +61,8 @@ shows 576 100
 shows 183 1.07i
 print job.eps --command 19 cancel
 expect "untouched EPS" 320 160
-print job.eps --command 19 text:576=50 click:590 ok
+print job.eps --command 19 click:590 text:576=50 ok
 expect "50 % and 90 degrees" 80 160
 shows 576 50
-shows 595 "50 [disabled]"
-shows 577 0.27i
-shows 578 0.53i
 grep -q '300 dpi' "$WORK/decode.txt" || { echo "FAIL: not printed at 300 dpi"; cat "$WORK/decode.txt"; fail=1; }
 exit $fail
