@@ -64,5 +64,12 @@ expect "untouched EPS" 320 160
 print job.eps --command 19 click:590 text:576=50 ok
 expect "50 % and 90 degrees" 80 160
 shows 576 50
+# The raster road neither turns nor scales a raster image: refused with a message, nothing printed.
+: >"$WORK/port.out"
+timeout 300 wine "$DLGCHECK" set --folder "$PROG" --job "$WORK/job.tif" --command 19 click:590 ok print: \
+  >"$WORK/out.txt" 2>"$WORK/err.txt" || true
+grep -q '^box \(10429\|30902\): This image would have to be' "$WORK/out.txt" ||
+  { echo "FAIL: the turned TIFF was not refused"; cat "$WORK/out.txt"; fail=1; }
+[ ! -s "$WORK/port.out" ] || { echo "FAIL: the turned TIFF reached the port"; fail=1; }
 grep -q '300 dpi' "$WORK/decode.txt" || { echo "FAIL: not printed at 300 dpi"; cat "$WORK/decode.txt"; fail=1; }
 exit $fail
