@@ -5,6 +5,7 @@
 #include "dialogs/DialogFramework.h"
 #include "dialogs/MarloSetupPage.h"
 #include "dialogs/DialogsInternal.h"
+#include "dialogs/Dialogs.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "shell/EnvironmentFiles.h"
@@ -527,6 +528,14 @@ int HandleDialogCommand(HWND dialog, WPARAM command, LPARAM, ControlBinding* tab
   }
   if (id == IDOK || id == 3) { // OK, Save
     SendMessageA(dialog, WM_NEXTDLGCTL, 0, FALSE);
+    // A field changed while the dialog did not hold the focus (another
+    // program took it) reports no EN_KILLFOCUS: it is read back here.
+    // (A property sheet's pages read theirs as they are left.)
+    if (gChangedEditId && code != PAGE_COMMAND_MARK && GetDlgItem(dialog, gChangedEditId)) {
+      ControlBinding* edited = FindBindingRow(table, count, gChangedEditId);
+      gChangedEditId = 0;
+      if (edited && edited->kind == BIND_KIND_EDIT) ReadDialogControl(dialog, edited);
+    }
     const DialogTableSteps* steps = FindDialogTableSteps(table);
     ApplyDialogControls(dialog, steps ? steps->kind : DIALOG_KIND_NONE, table, count);
     if (steps && steps->okWhenIdle && !gJobThreadRunning && !gSpoolerThreadRunning) steps->okWhenIdle(dialog);

@@ -62,7 +62,7 @@ struct ControlBinding {
   uint32_t savedIndex;    // C rows: index when the dialog opened
   SettingsKey* section;   // section row of the setting's .ini section, or null
   uint32_t key;           // string id of the setting's .ini key, 0 when none
-  void* context;          // a dialog's own pointer its handlers find through the row (the edit copy), or null
+  void* context;          // what the row's handler works on (a dialog's request, the edit copy), or null
 };
 
 // One row of a label table.

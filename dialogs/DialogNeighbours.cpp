@@ -1,6 +1,6 @@
 // Weak stand-ins for what the option dialogs use of neighbours not built yet:
-// the shell's dialog state, the FILEINFO window and the spooler's queue
-// capacity and the layout's re-tiling. Each goes when its owner lands.
+// the shell's dialog state, the spooler's queue capacity and the layout's
+// re-tiling. Each goes when its owner lands.
 #include "dialogs/DialogsInternal.h"
 #include "dialogs/Dialogs.h"
 #include "layout/LayoutModel.h"
@@ -14,8 +14,6 @@
 #define QM_STAND_IN __attribute__((weak))
 
 QM_STAND_IN int16_t gMeasureSystem = 359;
-QM_STAND_IN uint16_t gPendingFileInfoAction = 0;
-QM_STAND_IN HWND gFileInfoWindow = nullptr;
 
 
 // The spooler's number of queue records for the next start (no setting

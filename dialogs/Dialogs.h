@@ -13,7 +13,9 @@ struct ColorAdjustmentBlock {
 };
 extern ColorAdjustmentBlock gColorAdjustmentBlock;
 
-extern HWND gScaleRotDialog;           // the modeless SCALEROT dialog, or null
+extern HWND gScaleRotDialog;           // the File Attributes dialog while it is open, or null
+extern HWND gFileInfoWindow;           // the modeless File Information window, or null
+extern uint16_t gPendingFileInfoAction; // File Information button (402-414) waiting for the window to close
 extern int gLayoutResolutionWork[2];   // working copy of LayoutResolution
 
 // Values the printer settings keep in step with the active settings.
@@ -217,3 +219,33 @@ int StoreCropBoxSize(const int32_t values[4], const int32_t pageLength[2], Image
 // The items of the current layout that own a distinct tile table (not
 // removed, tiled, not sharing another's), at most most; their number.
 int CollectRetileOwners(int* owners, int most);
+
+// ---- File Attributes (SCALEROT) and File Information (FILEINFO) ----
+struct PrintRequest;
+struct JobHeader;
+struct JobRecord;
+// Command 19: the modal File Attributes dialog on the request's item; its
+// values reach the item on OK (Cancel leaves it) and the job queue is told.
+int ShowScaleRotDialog(PrintRequest* request);
+// The job-queue window opened another entry while File Attributes is open:
+// the request remembers that entry, path (MAX_PATH) gets the item's file;
+// 1 when the dialog's values differ from the item's.
+int RetargetScaleRotDialog(char* path, int otherPosition, int otherIsDone);
+// Converts a scale pair (1/100 %) in place between the stored form (of the
+// job's pixels at the output resolution) and the physical form (of the job's
+// own size); turned: the job lies turned by an odd number of quarter turns.
+// The converted height scale.
+int32_t ConvertScalesForResolution(int32_t* width, int32_t* height, int turned, const JobHeader* header,
+                                   const JobRecord* record, int toPhysical);
+// The scale (1/100 %) that prints jobLength (1/100 pt; of it crop 1/100 %
+// when crop is not 0) of a job at resolution dpi as length (1/100 pt) on the
+// output axis; with markRoom and cut marks on, a tenth of the mark margin is
+// kept free.
+int32_t SizeToScalePercent(int32_t length, double resolution, int32_t jobLength, int32_t crop, int markRoom,
+                           int horizontal);
+// Command 2: opens the File Information window on the request, or repaints it.
+void ShowFileInfoWindow(PrintRequest* request);
+// Carries out the pending File Information action as a main-window command.
+int RunFileInfoCommand(PrintRequest* request);
+// Closes the File Information window as its Cancel does.
+void CloseFileInfoWindow();

@@ -41,8 +41,21 @@ bool IsPreviewWindow(HWND window);
 
 // ---- Shell services (menu item 35, dialog state the shell keeps) ----
 extern int16_t gMeasureSystem;           // 359 inches, 360 metric
-extern uint16_t gPendingFileInfoAction;  // FILEINFO button waiting for the window to close
-extern HWND gFileInfoWindow;             // the modeless FILEINFO window, or null
+// gPendingFileInfoAction, gFileInfoWindow: dialogs/Dialogs.h
+
+// ---- File Attributes and File Information ----
+struct PrintRequest;
+// The File Attributes dialog's edited scales (physical form, 1/100 %) and
+// rotation while it is open on request; null otherwise.
+struct ScaleRotEdit {
+  int32_t scale[2];
+  int32_t rotation;
+};
+const ScaleRotEdit* CurrentScaleRotEdit(const PrintRequest* request);
+// The text handler of the job lines of both (the row's context is the request).
+int FormatItemInfoText(HWND dialog, ControlBinding* row, int phase);
+// 12345678 as "12,345,678"; numbers of up to four digits without commas.
+void FormatGroupedNumber(uint32_t value, char* out, int size);
 
 // ---- Spooler queues: SpoolQueueFolderAtom (shell/SpoolerFile.h) ----
 extern uint16_t gMaxSpoolQueues;          // queue records to allocate at the next start

@@ -146,6 +146,10 @@ int FormatPageDeviceText(char* out, size_t size) {
     }
     if (width > 0 && height > 0) n += snprintf(out + n, size - n, "%s%.2f %.2f]\r", "<</PageSize [", width, height);
     else n += snprintf(out + n, size - n, "<<");
+    // The rotation set for the job's layout item turns the device under the
+    // page as it stands (a tile's clip is already measured on the turned job;
+    // a wrapped raster image's page is the image's own, turned above).
+    if (!tiled && !gPassEncapsulatedImage) turn += NormalizeQuarterTurns(gJobRotation, true);
     n += snprintf(out + n, size - n, "%s %d\r", "/Orientation", (turn + imageTurn) % 4);
     if (flip) n += snprintf(out + n, size - n, "/MirrorPrint true\r");
     n += snprintf(out + n, size - n, "/BeginPage {pop ");

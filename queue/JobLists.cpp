@@ -962,6 +962,11 @@ void UpdateQueueAfterJob(int failed, uint32_t width, int printNow, int displayNo
   JobListSlot& s = list->slots[slot];
   s.flags &= ~SLOT_CURRENT;
   if (!failed && !displayFinished) {
+    // File Attributes edited the entry's own item: its image takes it back.
+    if (gPrintRequest.item && gPrintRequest.item == QueueEntryItem()) {
+      PackLayoutItem(gPrintRequest.item, s.entry.item);
+      SanitiseItemImage(s.entry.item);
+    }
     s.entry.copies = (uint16_t)copies;
     s.entry.width = width;
     if (list == gJobList) {

@@ -24,8 +24,12 @@ void TurnRipOffAfterFatalError();
 // The folders of the current queue (no trailing backslash); "" when unset.
 void GetQueueFolder(int slot, char* folder, int size);
 
-// Neighbours in the job-queue window (stand-ins until it lands).
+// The job-queue window's entry commands (queue/QueueEntryOpening.cpp opens entries).
 void ApplyQueueCommand(int command);
 int OpenQueueEntry(HWND view, const POINT* click, int forDisplay, int useCurrent);
+// The opened entry's layout item while its File Attributes or display is
+// open (the request's item), or null.
+struct LayoutItem;
+LayoutItem* QueueEntryItem();
 // The selected Done list entries dropped on the Job list with priority.
 void RequeueSelectedDoneEntries();

@@ -13,6 +13,7 @@
 #include <math.h>
 #include <string.h>
 #include <utility>
+#include "dialogs/Dialogs.h"
 #include "layout/CutMarks.h"
 #include "layout/LayoutFile.h"
 #include "layout/LayoutModel.h"
@@ -30,9 +31,7 @@
 #include "shell/TimeTexts.h"
 #include "shell/Units.h"
 
-// The File Attributes dialog's rule (queue/SpoolNeighbours.cpp stands in).
-int32_t SizeToScalePercent(int32_t length, double resolution, int32_t jobLength, int32_t crop, int markRoom,
-                           int horizontal);
+// SizeToScalePercent: the File Attributes dialog's rule (dialogs/Dialogs.h).
 
 SpoolQueue* GetCurrentSpoolQueue() {
   if (!gSpoolQueues || gCurrentSpoolQueue < 0 || gCurrentSpoolQueue >= gSpoolQueueCount) return nullptr;

@@ -1404,3 +1404,17 @@
 #define IDS_POSITION_LABEL_FIRST 10935 /* 10935-10937 */
 #define IDS_CROPSIZE_LABEL_FIRST 10940 /* 10940-10943 */
 #define CMD_PREVIEW_CROP_TO_SIZE 1326 /* the job display's Crop Box Size */
+/* File Attributes (SCALEROT) and File Information (FILEINFO): texts
+ * (10400-10439) and unnamed statics (7400-7419); controls keep the numbers of
+ * their binding tables. */
+#define IDS_TITLE_SCALEROT 10400
+#define IDS_SCALEROT_LABEL_FIRST 10401 /* 10401-10416, in the order of the dialog's label table */
+#define IDS_TITLE_FILEINFO 10420
+#define IDS_FILEINFO_SCALE_ROT 10421
+#define IDS_FILEINFO_DISPLAY 10422
+#define IDS_FILEINFO_OK 10423
+#define IDS_WORD_ORIGINAL_DIMENSIONS 10424
+#define IDS_WORD_PRINT_SIZE 10425
+#define IDS_WORD_FILE_SIZE 10426
+#define IDS_SAVE_CHANGES 10428
+#define IDC_SCALEROT_FIRST_STATIC 7400

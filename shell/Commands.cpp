@@ -27,6 +27,7 @@
 #include <string.h>
 #include <string>
 
+PrintRequest gPrintRequest = {};
 int gFileInfoReopen = 0;
 int gFileInfoReopenAfterDisplay = 0;
 short gSavedOutputType = 0;
@@ -208,11 +209,73 @@ static bool PrintChecksPass(HWND window) {
 // Re-places every image of the job's layouts (after an image was removed or
 // the layout settings changed); the grid first lets go of the shown layout's
 // images.
-static LRESULT OnRelayout(HWND, WORD, LPARAM) {
+static LRESULT OnRelayout(HWND window, WORD, LPARAM) {
   gLayoutView.flags |= LAYOUTVIEW_RELAYOUT;
   if (GridOn) ReleaseAllGridCells(gShownSavedLayout);
   RepositionLayouts(true, false);
   gLayoutView.flags &= ~LAYOUTVIEW_RELAYOUT;
+  // An open File Information window shows the new places.
+  if (gFileInfoWindow || gFileInfoReopen) PostMessageA(window, WM_COMMAND, CMD_FILE_INFO, 0);
+  return 0;
+}
+
+// The request for the current layout item (else the last one placed); false
+// after message 247 when no job is placed.
+static bool FillRequestForCurrentItem(HWND window, uint32_t flags) {
+  gPrintRequest = PrintRequest();
+  int count = gCurrentLayout ? gCurrentLayout->itemCount : 0;
+  int n = gCurrentLayoutItem >= 0 && gCurrentLayoutItem < count ? gCurrentLayoutItem : -1;
+  for (int i = count - 1; n < 0 && i >= 0; i--)
+    if (!(LayoutItemAt(i)->flags & ITEM_REMOVED)) n = i;
+  if (!gJobFilePath[0] || n < 0) {
+    ShowMessageBox(TextInstance(), window, IDS_NO_ILLUSTRATION, IDS_CAPTION_ERROR, nullptr, MB_ICONWARNING);
+    return false;
+  }
+  LayoutItem* item = LayoutItemAt(n);
+  gPrintRequest.flags = flags;
+  gPrintRequest.copies = 1;
+  gPrintRequest.item = item;
+  gPrintRequest.header = &item->jobHeader;
+  gPrintRequest.record = &item->jobRecord;
+  return true;
+}
+
+// Command 2: the File Information window on the request in lParam, or on
+// the current layout item; without a layout the open command instead.
+static LRESULT OnFileInfo(HWND window, WORD, LPARAM lParam) {
+  // Another entry's File Attributes opened meanwhile: its end reopens the window.
+  if (gScaleRotDialog) return 0;
+  if ((!gCurrentLayout || CountLayoutItems(nullptr) == 0) && !gLayoutWindow && !lParam) {
+    PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
+    return 0;
+  }
+  CloseFileInfoWindow();
+  gFileInfoReopen = 0;
+  gFileInfoReopenAfterDisplay = 0;
+  if (lParam)
+    ShowFileInfoWindow((PrintRequest*)lParam);
+  else if (FillRequestForCurrentItem(window, PRINTREQ_SHOW))
+    ShowFileInfoWindow(&gPrintRequest);
+  return 0;
+}
+
+// Command 19: File Attributes on the request in lParam, or on the current
+// layout item; an open File Information window closes first without its
+// pending action, and opens again afterwards.
+static LRESULT OnScaleRotate(HWND window, WORD, LPARAM lParam) {
+  if (gFileInfoWindow) {
+    gPendingFileInfoAction = 0;
+    SendMessageA(gFileInfoWindow, WM_COMMAND, IDCANCEL, 0);
+  }
+  gSavedOutputType = 0;
+  gFileInfoReopen = 1;
+  PrintRequest* request = (PrintRequest*)lParam;
+  if (!request) {
+    if (!FillRequestForCurrentItem(window, 0)) return 0;
+    request = &gPrintRequest;
+  }
+  ShowScaleRotDialog(request);
+  if (gFileInfoReopen) PostMessageA(window, WM_COMMAND, CMD_FILE_INFO, lParam);
   return 0;
 }
 
@@ -549,7 +612,7 @@ static LRESULT OnTilingOptions(HWND, WORD, LPARAM lParam) {
 // Columns: id, kind, how its senders send it, SMTO flags, time-out (ms), handler.
 static const MainCommandRow kMainCommands[] = {
     OWN(CMD_OPEN, CMDSEND_USER, 0, 0, OnOpen),
-    NOT_YET(CMD_FILE_INFO, CMDSEND_USER, 0, 0),                        // FILEINFO window
+    OWN(CMD_FILE_INFO, CMDSEND_USER, 0, 0, OnFileInfo),                // FILEINFO window
     OWN(CMD_CONVERT, CMDSEND_BLOCKING, 0, 0, OnConvert),              // workers want the output name
     OWN(CMD_CONVERT_AS, CMDSEND_BLOCKING, 0, 0, OnConvert),
     OWN(CMD_CONVERT_TO_TIFF, CMDSEND_BLOCKING, 0, 0, OnConvert),      // also sent by the page start
@@ -566,7 +629,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_CLEAR_LAYOUT, CMDSEND_TIMEOUT, SMTO_BLOCK, 10000, OnClearLayout), // RequestClearLayout
     OWN(CMD_PRINT, CMDSEND_POST, 0, 0, OnPrint),
     OWN(CMD_DISPLAY, CMDSEND_USER, 0, 0, OnPrint),
-    NOT_YET(CMD_SCALE_ROTATE, CMDSEND_POST, 0, 0),                     // SCALEROT dialog
+    OWN(CMD_SCALE_ROTATE, CMDSEND_POST, 0, 0, OnScaleRotate),          // SCALEROT dialog
     OWN(CMD_EXIT, CMDSEND_USER, 0, 0, OnExit),
     OWN(CMD_OUTPUT_OPTIONS, CMDSEND_USER, 0, 0, OnOutputOptions),       // option dialogs 21-34
     OWN(CMD_MULTIPAGE_OPTIONS, CMDSEND_USER, 0, 0, OnMultipageOptions),

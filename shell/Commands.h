@@ -59,6 +59,32 @@ struct JobOutputOverride {
   int16_t finish;       // saved Finish
 };
 
+// The print request that the File Information window and the File
+// Attributes dialog work on: the job, its layout item and what the operator
+// asked for there. Filled by the commands and by the job-queue window.
+struct LayoutItem;
+struct JobHeader;
+struct JobRecord;
+enum : uint32_t {
+  PRINTREQ_SHOW = 0x1,       // show the File Information window at once
+  PRINTREQ_PLACE = 0x2,      // place it by DialogBoxPosition
+  PRINTREQ_DONE_LIST = 0x4,  // the queue entry is in the Done list
+  PRINTREQ_PRINT = 0x8,      // Print was pressed
+  PRINTREQ_DISPLAY = 0x10,   // Display was pressed
+  PRINTREQ_OTHER = 0x20,     // another queue entry was opened meanwhile
+  PRINTREQ_OTHER_DONE = 0x40 // that entry is in the Done list
+};
+struct PrintRequest {
+  uint32_t flags;        // PRINTREQ_*
+  int32_t otherPosition; // slot of the other entry (PRINTREQ_OTHER)
+  int32_t copies;        // copies to print
+  int32_t jobNumber;     // the queue entry's job number, 0 for a layout item
+  LayoutItem* item;      // the layout item (a queue entry's item image)
+  JobHeader* header;
+  JobRecord* record;
+};
+extern PrintRequest gPrintRequest;
+
 // State the commands keep.
 extern int gFileInfoReopen;             // FILEINFO is to be reopened when the command is done
 extern int gFileInfoReopenAfterDisplay; // FILEINFO is to be reopened after a display run

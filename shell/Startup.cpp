@@ -475,6 +475,8 @@ static int EndFailedStartup() {
 static int RunMessageLoop(HACCEL accelerators) {
   MSG message;
   while (GetMessageA(&message, nullptr, 0, 0) > 0) {
+    // The modeless File Information window takes its keys (Tab, Enter, Esc).
+    if (gFileInfoWindow && IsDialogMessageA(gFileInfoWindow, &message)) continue;
     if (!TranslateAcceleratorA(gMainWindow, accelerators, &message)) {
       TranslateMessage(&message);
       DispatchMessageA(&message);

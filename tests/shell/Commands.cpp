@@ -55,7 +55,7 @@ struct ExpectedCommand {
   Outcome outcome;
 };
 static const ExpectedCommand kExpected[] = {
-    {1, "CMD_OPEN", OWN},                         {2, "CMD_FILE_INFO", NOT_YET},
+    {1, "CMD_OPEN", OWN},                         {2, "CMD_FILE_INFO", OWN},
     {3, "CMD_CONVERT", OWN},                      {4, "CMD_CONVERT_AS", OWN},
     {5, "CMD_CONVERT_TO_TIFF", OWN},              {6, "CMD_CONVERT_TO_CT", OWN},
     {7, nullptr, NOT_IMPLEMENTED},                {8, "CMD_CONVERT_AS_TIFF", OWN},
@@ -64,7 +64,7 @@ static const ExpectedCommand kExpected[] = {
     {13, "CMD_RELAYOUT", OWN},                   {14, "CMD_RESTORE_LAST_JOB", NOT_YET},
     {15, "CMD_REMOVE_FROM_LAYOUT", OWN},          {16, "CMD_CLEAR_LAYOUT", OWN},
     {17, "CMD_PRINT", OWN},                       {18, "CMD_DISPLAY", OWN},
-    {19, "CMD_SCALE_ROTATE", NOT_YET},            {20, "CMD_EXIT", OWN},
+    {19, "CMD_SCALE_ROTATE", OWN},                {20, "CMD_EXIT", OWN},
     {21, "CMD_OUTPUT_OPTIONS", OWN},              {22, "CMD_MULTIPAGE_OPTIONS", OWN},
     {23, "CMD_LAYOUT_OPTIONS", OWN},          {24, "CMD_PRINTER_OPTIONS", OWN},
     {25, "CMD_POSTSCRIPT_OPTIONS", OWN},          {26, nullptr, NOT_IMPLEMENTED},
@@ -382,6 +382,29 @@ TEST_CASE("print without a job opens the Open dialog instead and starts no run")
   CHECK(recording.boxes.empty());
   CHECK(gJobsFinished == finished);
   CHECK(gJobThreadRunning == 0);
+}
+
+TEST_CASE("File Information and File Attributes without a placed job: Open, or message 247") {
+  TestMainWindow main;
+  MessageBoxRecorder recording;
+  gJobFilePath[0] = 0;
+  static int opens;
+  opens = 0;
+  gFileDialogRunner = [](OPENFILENAMEA*, bool) -> BOOL { return ++opens, FALSE; };
+  // No layout: the command opens the Open dialog instead.
+  if (!gCurrentLayout || CountLayoutItems(nullptr) == 0) {
+    DispatchMainCommand(main.window, CMD_FILE_INFO, 0);
+    PumpMessages();
+    CHECK(opens == 1);
+  }
+  // File Attributes with nothing placed says so and opens nothing.
+  DispatchMainCommand(main.window, CMD_SCALE_ROTATE, 0);
+  gFileDialogRunner = nullptr;
+  REQUIRE(recording.boxes.size() == 1);
+  CHECK(recording.boxes[0].textId == IDS_NO_ILLUSTRATION);
+  CHECK(gScaleRotDialog == nullptr);
+  CHECK(gFileInfoWindow == nullptr);
+  PumpMessages();
 }
 
 TEST_CASE("a print whose output profile does not serve the ink set is reported, and refused with StopPrintOnError") {

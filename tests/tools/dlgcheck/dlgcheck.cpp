@@ -23,7 +23,7 @@
 // (Cancel when that is not ok or cancel). A "command:N" first or after the
 // step that ended a dialog opens the dialog of main-window command N next, in
 // the same run; "print:JOB" opens JOB as the open command does, prints it and
-// waits for the run to end; "start:JOB" starts that print without waiting
+// waits for the run to end ("print:" alone prints the layout as it stands); "start:JOB" starts that print without waiting
 // (the dialogs after it open during the run, whose end is awaited before the
 // program closes); "render:JOB=OUT.pam" prints JOB with the settings the
 // dialogs left, but the printer driver keeps the inks after the colour stage
@@ -70,6 +70,7 @@
 #include "shell/PrinterList.h"
 #include "shell/Startup.h"
 #include "shell/Commands.h"
+#include "dialogs/Dialogs.h"
 #include "support/DialogDriver.h"
 #include "support/TestFiles.h"
 #include "dialogs/Dialogs.h"
@@ -320,7 +321,27 @@ static const DialogOpening kDialogs[] = {
     {"LAYOUTOPTS", CMD_LAYOUT_OPTIONS, {}, IDS_TITLE_LAYOUTOPTS, nullptr},
     {"TILEOPTS", CMD_TILING_OPTIONS, {}, IDS_TITLE_TILEOPTS, nullptr},
     {"CHANGEPOSITION", CMD_SET_POSITION, {}, IDS_TITLE_CHANGEPOSITION, nullptr},
+    {"SCALEROT", CMD_SCALE_ROTATE, {}, IDS_TITLE_SCALEROT, nullptr},
+    {"FILEINFO", CMD_FILE_INFO, {}, IDS_TITLE_FILEINFO, nullptr},
 };
+
+// Sends the main-window command that opens a dialog; the modeless File
+// Information window is then served here (as the main loop does) until it
+// closes or limitMs passed.
+static void OpenByCommand(WORD command, DWORD limitMs) {
+  SendMessageA(gMainWindow, WM_COMMAND, command, 0);
+  if (command != CMD_FILE_INFO) return;
+  DWORD start = GetTickCount();
+  while (gFileInfoWindow && GetTickCount() - start < limitMs) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (gFileInfoWindow && IsDialogMessageA(gFileInfoWindow, &message)) continue;
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+  }
+}
 
 // Makes page (-2: the last) of the sheet in front current.
 static void ShowSheetPage(HWND window, int page) {
@@ -553,7 +574,7 @@ static int Shot(int argc, char** argv) {
     else names.push_back(arg);
   }
   if (!folder || !out) {
-    fprintf(stderr, "usage: dlgcheck shot --folder DIR --out SHOTDIR [TEMPLATE...]\n");
+    fprintf(stderr, "usage: dlgcheck shot --folder DIR --out SHOTDIR [--job FILE] [TEMPLATE...]\n");
     return 2;
   }
   if (names.empty())
@@ -615,7 +636,7 @@ static int Shot(int argc, char** argv) {
         if (opener)
           opener->open();
         else
-          SendMessageA(gMainWindow, WM_COMMAND, opening->command, 0);
+          OpenByCommand(opening->command, 20000);
       });
       if (!looked) faults.push_back("the dialog did not open");
       if (!finished || driver.timedOut) faults.push_back("the dialog did not close in time");
@@ -685,7 +706,8 @@ static bool RunEnded() { return !gJobThreadRunning && gWorkerThreadsAlive <= 0; 
 static bool PrintJob(const SetAction& action, std::vector<std::string>* states) {
   if (!PumpUntil(RunEnded, 600000)) return false;
   int finished = gJobsFinished;
-  if (!OpenJobFiles(gMainWindow, action.job.c_str())) {
+  // "print:" without a job prints the layout as it stands.
+  if (!action.job.empty() && !OpenJobFiles(gMainWindow, action.job.c_str())) {
     states->push_back("print: the job could not be opened: " + action.job);
     return false;
   }
@@ -808,7 +830,7 @@ static int Set(int argc, char** argv) {
       actions.push_back(render);
     } else if (arg.rfind("print:", 0) == 0 || arg.rfind("start:", 0) == 0) {
       SetAction print;
-      print.job = Win32Path(arg.substr(6).c_str());
+      print.job = arg.size() > 6 ? Win32Path(arg.substr(6).c_str()) : "";
       print.wait = arg[0] == 'p';
       actions.push_back(print);
     } else if (arg.rfind("command:", 0) == 0 && opens) {
@@ -828,8 +850,8 @@ static int Set(int argc, char** argv) {
     }
   }
   if (!folder || actions.empty()) {
-    fprintf(stderr, "usage: dlgcheck set --folder DIR [--command N|--startup] [--line TEXT] STEP... [ok|cancel] "
-                    "[command:N STEP...] [print:JOB] [start:JOB] [render:JOB=OUT.pam]\n");
+    fprintf(stderr, "usage: dlgcheck set --folder DIR [--job FILE] [--command N|--open TEMPLATE|--startup] [--line TEXT] "
+                    "STEP... [ok|cancel] [command:N STEP...] [print:JOB] [start:JOB] [render:JOB=OUT.pam]\n");
     return 2;
   }
   for (SetAction& action : actions) {
@@ -862,7 +884,7 @@ static int Set(int argc, char** argv) {
           return;
         }
         if (action.command != kStartupDialog) {
-          SendMessageA(gMainWindow, WM_COMMAND, action.command, 0);
+          OpenByCommand((WORD)action.command, 90000);
           return;
         }
         // This runs inside the start-up dialog's modal loop (or before its
@@ -927,7 +949,7 @@ int main(int argc, char** argv) {
   if (argc >= 2 && strcmp(argv[1], "shot") == 0) return Shot(argc, argv);
   if (argc >= 2 && strcmp(argv[1], "set") == 0) return Set(argc, argv);
   if (argc >= 2 && strcmp(argv[1], "rawprinter") == 0) return RawPrinter(argc, argv);
-  fprintf(stderr, "usage: dlgcheck shot --folder DIR --out SHOTDIR [TEMPLATE...]\n"
+  fprintf(stderr, "usage: dlgcheck shot --folder DIR --out SHOTDIR [--job FILE] [TEMPLATE...]\n"
                   "       dlgcheck set --folder DIR [--job FILE] [--command N|--open TEMPLATE] STEP... [ok|cancel] "
                   "[command:N STEP...] [print:JOB]\n");
   return 2;

@@ -838,7 +838,7 @@ static bool WriteScreenedPlanes(const std::string& prefix) {
     return true;
 }
 
-struct PrintRequest {
+struct PrintRunRequest {
     std::vector<std::string> jobs; // Win32 paths
     std::string tcp;               // HOST[:PORT] of a TCP/IP printer, or empty
     std::vector<int> stopAfter;    // per job: ms after its pass start to press Esc, -1 none
@@ -981,7 +981,7 @@ static bool UseTcpIpPrinter(const std::string& target) {
 
 // ripcheck slug: the slugs of the layout rendered into a capture file, kept
 // as the request's slug file; one line per record "slug ITEM FIRST LAST WIDTH".
-static bool KeepSlugCapture(PrintRequest* request) {
+static bool KeepSlugCapture(PrintRunRequest* request) {
     // The slugs are made at the layout's resolution, as a print's run sets it.
     int dpi = LayoutResolution[0] > 0 ? LayoutResolution[0] : 300;
     gOutputResolution[0] = gOutputResolution[1] = (uint32_t)dpi;
@@ -1020,7 +1020,7 @@ static bool KeepSlugCapture(PrintRequest* request) {
 }
 
 static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
-    PrintRequest* request = (PrintRequest*)parameter;
+    PrintRunRequest* request = (PrintRunRequest*)parameter;
     if (!WaitForMessageLoop(60000)) {
         gMessageLines.push_back("ripcheck: the main window did not start");
         request->failures++;
@@ -1126,7 +1126,7 @@ static int RunPrint(int argc, char** argv) {
     const char* planes = nullptr;
     bool verbose = false;
     int stopAfter = -1; // for the next job
-    PrintRequest request;
+    PrintRunRequest request;
     for (int i = 2; i < argc; i++) {
         std::string arg = argv[i];
         if (arg == "--folder" && i + 1 < argc) folder = argv[++i];

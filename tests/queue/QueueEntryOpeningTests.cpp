@@ -1,0 +1,94 @@
+// Opening a queue entry: its File Attributes on the entry's own item image,
+// which OK writes back (scales and rotation as set), and a second entry
+// opened meanwhile, which closes the dialog after asking about the edits.
+#include <windows.h>
+#include <catch2/catch.hpp>
+#include "QueueFixture.h"
+#include "dialogs/Dialogs.h"
+#include "layout/LayoutModel.h"
+#include "queue/QueueInternal.h"
+#include "resources/plovadlg.h"
+#include "shell/Commands.h"
+#include "shell/Files.h"
+#include "support/DialogDriver.h"
+#include "support/MessageBoxRecorder.h"
+
+// Lets the main window work until done() holds (or 20 s passed).
+static bool PumpUntil(const std::function<bool()>& done) {
+  DWORD start = GetTickCount();
+  while (!done() && GetTickCount() - start < 20000) {
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&message);
+      DispatchMessageA(&message);
+    }
+    Sleep(5);
+  }
+  return done();
+}
+
+TEST_CASE("a queue entry opens in File Attributes and OK writes its item image") {
+  QueueFixture queue;
+  queue.Drop("a.ps", MinimalPostScript("a", 144, 72));
+  int slot = queue.Take("a.ps");
+  REQUIRE(slot >= 0);
+  JobListSlot& s = gJobList->slots[slot];
+  s.flags |= SLOT_CURRENT;
+  std::string title;
+  DialogDriver driver({Call([&](HWND dialog) {
+                         char text[256] = "";
+                         GetDlgItemTextA(dialog, 176, text, sizeof text);
+                         title = text;
+                       }),
+                       TypeText(576, "50"), Focus(577), Click(590), Command(IDOK)},
+                      30000);
+  bool opened = false;
+  CHECK(driver.Run([&] {
+    opened = OpenQueueEntry(nullptr, nullptr, 0, 1) != 0;
+    PumpUntil([&] { return driver.Done() && !gScaleRotDialog; });
+  }));
+  CHECK(opened);
+  CHECK(title.find("a.ps") != std::string::npos);
+  CHECK(GetStored32(s.entry.item + ITEM_IMAGE_SCALE_X + 4) == 5000);
+  CHECK(GetStored32(s.entry.item + ITEM_IMAGE_SCALE_Y + 4) == 5000);
+  CHECK((int16_t)GetStored16(s.entry.item + ITEM_IMAGE_SET_ROTATION) == 90);
+  CHECK((s.flags & SLOT_CURRENT) == 0);
+  PumpUntil([] { return gFileInfoWindow != nullptr; }); // File Information opens again on the entry
+  CloseFileInfoWindow();
+}
+
+TEST_CASE("another entry opened while File Attributes has edits asks before closing it") {
+  QueueFixture queue;
+  queue.Drop("a.ps", MinimalPostScript("a", 144, 72));
+  queue.Drop("b.ps", MinimalPostScript("b", 72, 72));
+  int a = queue.Take("a.ps"), b = queue.Take("b.ps");
+  REQUIRE(a >= 0);
+  REQUIRE(b >= 0);
+  gJobList->slots[a].flags |= SLOT_CURRENT;
+  int opened = -1;
+  MessageBoxRecorder recording;
+  recording.answer = IDNO;
+  DialogDriver driver({TypeText(576, "70"), Focus(577), Call([&](HWND) {
+                         // The other entry, as the list's current one would be after a click.
+                         gJobList->slots[a].flags &= ~SLOT_CURRENT;
+                         gJobList->slots[b].flags |= SLOT_CURRENT;
+                         opened = OpenQueueEntry(nullptr, nullptr, 0, 1);
+                         gJobList->slots[b].flags &= ~SLOT_CURRENT;
+                         gJobList->slots[a].flags |= SLOT_CURRENT;
+                       }),
+                       Command(IDCANCEL)}, // the other entry's File Attributes, opened next
+                      30000);
+  CHECK(driver.Run([&] {
+    OpenQueueEntry(nullptr, nullptr, 0, 1);
+    PumpUntil([&] { return driver.Done() && !gScaleRotDialog; });
+  }));
+  CHECK(opened == 0);
+  REQUIRE(recording.boxes.size() == 1);
+  CHECK(recording.boxes[0].textId == IDS_SAVE_CHANGES);
+  CHECK(recording.boxes[0].extraText == "QJB_0001.tmp"); // the entry asked about
+  // No: the edits are dropped.
+  CHECK(GetStored32(gJobList->slots[a].entry.item + ITEM_IMAGE_SCALE_X + 4) != 7000);
+  PumpUntil([] { return gScaleRotDialog == nullptr && gFileInfoWindow != nullptr; });
+  CloseFileInfoWindow();
+  for (JobListSlot& slot : gJobList->slots) slot.flags &= ~SLOT_CURRENT;
+}
