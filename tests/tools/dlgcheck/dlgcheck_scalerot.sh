@@ -22,9 +22,7 @@ timeout 180 wine "$DLGCHECK" set --folder "$PROG" --command 61 cancel >/dev/null
 sed -i 's/^OutputType=.*/OutputType=printer\r/; s/^Printer=.*/Printer=hp650c\r/; s/^LPT=.*/LPT=LPT2\r/; s/^QMPName=.*/QMPName=Proofer\r/' \
   "$PROG/qmmarlo.ini"
 # A 300-dpi TIFF of 320 x 160 pixels made by ImageMagick (a ramp with a dark
-# corner), and the same image as EPS: the raster road prints raster images
-# unturned and unscaled only, so the turned and scaled print goes through the
-# interpreter.
+# corner), and the same image as EPS.
 convert -size 320x160 gradient:white-gray40 -fill black -draw 'rectangle 0,0 40,20' -type TrueColor \
   -units PixelsPerInch -density 300 -depth 8 "$WORK/job.tif"
 convert "$WORK/job.tif" -units PixelsPerInch -density 300 eps3:"$WORK/job.eps"
@@ -64,12 +62,9 @@ expect "untouched EPS" 320 160
 print job.eps --command 19 click:590 text:576=50 ok
 expect "50 % and 90 degrees" 80 160
 shows 576 50
-# The raster road neither turns nor scales a raster image: refused with a message, nothing printed.
-: >"$WORK/port.out"
-timeout 300 wine "$DLGCHECK" set --folder "$PROG" --job "$WORK/job.tif" --command 19 click:590 ok print: \
-  >"$WORK/out.txt" 2>"$WORK/err.txt" || true
-grep -q '^box \(10429\|30902\): This image would have to be' "$WORK/out.txt" ||
-  { echo "FAIL: the turned TIFF was not refused"; cat "$WORK/out.txt"; fail=1; }
-[ ! -s "$WORK/port.out" ] || { echo "FAIL: the turned TIFF reached the port"; fail=1; }
+# The TIFF itself set so: a turned or scaled raster image goes through the
+# interpreter wrapped as PostScript.
+print job.tif --command 19 click:590 text:576=50 ok
+expect "the TIFF at 50 % and 90 degrees" 80 160
 grep -q '300 dpi' "$WORK/decode.txt" || { echo "FAIL: not printed at 300 dpi"; cat "$WORK/decode.txt"; fail=1; }
 exit $fail
