@@ -39,11 +39,14 @@ void ResetLayoutHover();
 
 // ---- Mouse editing in the preview windows ----
 // Sources: 1 the layout window, 4 a curve graph control, 8 the job display.
-// The curve graph's branch is built; the others answer 0 until they land.
+// The curve graph's and the layout window's branches are built; the job
+// display's answers 0 until it lands.
 
 extern int gDragInProgress;   // a press has captured the mouse
 extern int gDragDelayPassed;  // TIMER_DRAG_DELAY has fired: the drag moves things
 extern POINT gDragPoint;      // last mouse point, or the dragged curve point
+extern int gRightButtonDrag;  // the press was made with the right button
+extern int gTileEditMode;     // the job display's tiles are being edited
 
 // 1 when a drag was armed (a beep when the press is refused).
 int BeginPreviewDrag(HWND window, WPARAM keys, LPARAM position, int source);
@@ -51,5 +54,9 @@ int BeginPreviewDrag(HWND window, WPARAM keys, LPARAM position, int source);
 int TrackPreviewDrag(HWND window, WPARAM keys, LPARAM position, int source);
 // 0 when no drag was armed; for the curve graph 1 after a real drag.
 int EndPreviewDrag(HWND window, WPARAM keys, LPARAM position, int source);
+// For the layout window (source 1) the first item of the current layout
+// whose window rectangle holds the point (removed items and grid cells
+// skipped), or index when it is an item's; -1 none.
+int HitTestPreviewItem(HWND window, int x, int y, int index, int source);
 // Hands the curve graph control the routines above (start-up).
 void RegisterPreviewDragRoutines();

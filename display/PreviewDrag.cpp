@@ -3,12 +3,17 @@
 // inverting mix mode on the window's own context while the mouse is
 // captured, and make the change on release. This file holds the curve graph
 // control's branch (source 4): its points are picked within 6 pixels and
-// dragged between their set neighbours.
+// dragged between their set neighbours; and the layout window's (source 1):
+// an item is made current by a click and moved by a drag.
 #include <windows.h>
 #include <cstdlib>
 
 #include "colour/Colour.h"
 #include "display/Display.h"
+#include "layout/Layout.h"
+#include "layout/LayoutModel.h"
+#include "pipeline/WorkerThreads.h"
+#include "queue/Queue.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
 #include "shell/Screen.h"
@@ -17,7 +22,7 @@ int gDragInProgress;
 int gDragDelayPassed;
 POINT gDragPoint;
 
-enum { TIMER_DRAG_DELAY = 3, PICK_DISTANCE = 6, MARKER_RADIUS = 3 };
+enum { TIMER_DRAG_DELAY = 3, PICK_DISTANCE = 6, MARKER_RADIUS = 3, LAYOUT_WINDOW_SOURCE = 1 };
 
 static HDC gDragDC;          // the window's context while the mouse is captured
 static HBRUSH gDragBrush;    // a brush of the window's background colour
@@ -97,21 +102,44 @@ static int PickCurvePoint(POINT mouse) {
 
 static POINT MousePoint(LPARAM position) { return {(short)LOWORD(position), (short)HIWORD(position)}; }
 
-static int BeginCurveDrag(HWND window) {
-  if (gCurveDragPoint > 20) {
-    MessageBeep(MB_OK);
-    return 0;
-  }
-  gDragTimerArmed = SetTimer(window, TIMER_DRAG_DELAY, GetDoubleClickTime() / 2, nullptr) != 0;
+// Captures the mouse for a drag behind the delay: the window's context with
+// a brush of its background colour. 0 without a context.
+static int ArmDrag(HWND window, UINT delay, COLORREF background) {
+  gDragTimerArmed = SetTimer(window, TIMER_DRAG_DELAY, delay, nullptr) != 0;
   if (!gDragTimerArmed)
     ShowMessageBox(gResourceInstance, gMainWindow, IDS_DRAG_TIMER_ERROR, IDS_CAPTION_ERROR, nullptr, MB_ICONSTOP);
   gDragDelayPassed = 0;
   gDragDC = AcquireWindowDC(window, nullptr, 0);
   if (!gDragDC) return 0;
-  gDragBrush = CreateSolidBrush(GetSysColor(COLOR_MENU));
+  gDragBrush = CreateSolidBrush(background);
   gDragOldBrush = SelectObject(gDragDC, gDragBrush);
   SetCapture(window);
   gDragInProgress = 1;
+  return 1;
+}
+
+// Ends the capture; 1 when the delay had passed (a real drag).
+static int ReleaseDrag(HWND window) {
+  if (gDragTimerArmed && !gDragDelayPassed) KillTimer(window, TIMER_DRAG_DELAY);
+  gDragTimerArmed = 0;
+  ReleaseCapture();
+  SelectObject(gDragDC, gDragOldBrush);
+  DeleteObject(gDragBrush);
+  ReleaseDC(window, gDragDC);
+  gDragDC = nullptr;
+  gDragBrush = nullptr;
+  gDragInProgress = 0;
+  int dragged = gDragDelayPassed;
+  gDragDelayPassed = 0;
+  return dragged;
+}
+
+static int BeginCurveDrag(HWND window) {
+  if (gCurveDragPoint > 20) {
+    MessageBeep(MB_OK);
+    return 0;
+  }
+  if (!ArmDrag(window, GetDoubleClickTime() / 2, GetSysColor(COLOR_MENU))) return 0;
   gDragPoint = RecordedPoint(gCurveDragPoint);
   DrawCurvePointMarker(gDragDC, gDragPoint); // the hover mark goes
   return 1;
@@ -143,30 +171,129 @@ static int TrackCurveDrag(HWND window, LPARAM position) {
 
 static int EndCurveDrag(HWND window) {
   if (!gDragInProgress) return 0;
-  if (gDragTimerArmed && !gDragDelayPassed) KillTimer(window, TIMER_DRAG_DELAY);
-  gDragTimerArmed = 0;
-  ReleaseCapture();
-  SelectObject(gDragDC, gDragOldBrush);
-  DeleteObject(gDragBrush);
-  ReleaseDC(window, gDragDC);
-  gDragDC = nullptr;
-  gDragBrush = nullptr;
-  gDragInProgress = 0;
-  int dragged = gDragDelayPassed;
-  gDragDelayPassed = 0;
-  return dragged;
+  return ReleaseDrag(window);
 }
 
-int BeginPreviewDrag(HWND window, WPARAM, LPARAM, int source) {
-  return source == CURVE_GRAPH_SOURCE ? BeginCurveDrag(window) : 0;
+// ---- the layout window (source 1) ----
+
+int gRightButtonDrag;
+static RECT gDragRect; // the inverted outline
+
+int HitTestPreviewItem(HWND, int x, int y, int index, int source) {
+  if (source != LAYOUT_WINDOW_SOURCE || !gCurrentLayout) return -1;
+  int count = gCurrentLayout->itemCount;
+  if (index != -1) return index >= 0 && index < count ? index : -1;
+  for (int n = 0; n < count; n++) {
+    const LayoutItem* item = LayoutItemAt(n);
+    if ((item->flags & ITEM_REMOVED) || (item->gridFlags & GRID_PLACEHOLDER)) continue;
+    const int32_t* r = item->windowRect;
+    if (x >= r[0] && x < r[2] && y >= r[1] && y < r[3]) return n;
+  }
+  return -1;
+}
+
+void ResetLayoutHover() {
+  HitTestPreviewItem(gLayoutWindow, -1, -1, -1, LAYOUT_WINDOW_SOURCE);
+  gLayoutHoverIndex = -1;
+}
+
+// A hollow inverted rectangle, its left and top not below 0.
+static void DrawXorRectangle(HDC dc, const RECT& r) {
+  int mode = SetROP2(dc, R2_NOT);
+  HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, r.left > 0 ? r.left : 0, r.top > 0 ? r.top : 0, r.right, r.bottom);
+  SelectObject(dc, brush);
+  SetROP2(dc, mode);
+}
+
+static RECT ItemRect(int n) {
+  const int32_t* r = LayoutItemAt(n)->windowRect;
+  return RECT{r[0], r[1], r[2], r[3]};
+}
+
+static int BeginLayoutDrag(HWND window, POINT mouse) {
+  gLayoutSelection.marked = 0;
+  int hit = gRightButtonDrag ? -1 : HitTestPreviewItem(window, mouse.x, mouse.y, -1, LAYOUT_WINDOW_SOURCE);
+  if (hit < 0) {
+    MessageBeep(MB_OK);
+    return 0;
+  }
+  if (!ArmDrag(window, GetDoubleClickTime(), GetSysColor(COLOR_WINDOW))) return 0;
+  gLayoutHoverIndex = hit;
+  gDragPoint = mouse;
+  gDragRect = ItemRect(hit);
+  RECT erase = gDragRect;
+  InflateRect(&erase, 2, 2);
+  FillRect(gDragDC, &erase, gDragBrush);
+  DrawXorRectangle(gDragDC, gDragRect);
+  return 1;
+}
+
+static int TrackLayoutDrag(HWND window, POINT mouse) {
+  if (!gDragInProgress) {
+    gLayoutHoverIndex = HitTestPreviewItem(window, mouse.x, mouse.y, -1, LAYOUT_WINDOW_SOURCE);
+    return 1;
+  }
+  if (!gDragDelayPassed) return 1;
+  DrawXorRectangle(gDragDC, gDragRect);
+  OffsetRect(&gDragRect, mouse.x - gDragPoint.x, mouse.y - gDragPoint.y);
+  DrawXorRectangle(gDragDC, gDragRect);
+  gDragPoint = mouse;
+  return 1;
+}
+
+// A click makes the item current and marks it; a drag of more than 3 pixels
+// moves it, unless a job runs or the spooler is on.
+static int EndLayoutDrag(HWND window, POINT mouse) {
+  if (!gDragInProgress) return 0;
+  int n = gLayoutHoverIndex;
+  RECT outline = gDragRect;
+  int dragged = ReleaseDrag(window);
+  bool busy = gJobThreadRunning != 0 || gSpoolerEnabled;
+  if (gCurrentLayout && n >= 0 && n < gCurrentLayout->itemCount) {
+    RECT before = ItemRect(n);
+    InflateRect(&before, 2, 2);
+    InvalidateRect(window, &before, TRUE);
+    if (!dragged) {
+      if (busy) MessageBeep(MB_OK);
+      else SetCurrentLayoutItem(n, 0);
+      gLayoutSelection = {1, n};
+    } else {
+      InflateRect(&outline, 2, 2);
+      InvalidateRect(window, &outline, TRUE);
+      InflateRect(&outline, -2, -2);
+      RECT r = ItemRect(n);
+      if (!busy && (abs(outline.left - r.left) > 3 || abs(outline.top - r.top) > 3)) {
+        int32_t* w = LayoutItemAt(n)->windowRect;
+        w[0] = outline.left, w[1] = outline.top, w[2] = outline.right, w[3] = outline.bottom;
+        MoveLayoutItemTo(n, mouse.x, mouse.y);
+      }
+    }
+  }
+  gLayoutHoverIndex = -1;
+  gRightButtonDrag = 0;
+  return 1;
+}
+
+int BeginPreviewDrag(HWND window, WPARAM, LPARAM position, int source) {
+  if (source == CURVE_GRAPH_SOURCE) return BeginCurveDrag(window);
+  if (source == LAYOUT_WINDOW_SOURCE) return BeginLayoutDrag(window, MousePoint(position));
+  return 0;
 }
 
 int TrackPreviewDrag(HWND window, WPARAM, LPARAM position, int source) {
-  return source == CURVE_GRAPH_SOURCE ? TrackCurveDrag(window, position) : 0;
+  if (source == CURVE_GRAPH_SOURCE) return TrackCurveDrag(window, position);
+  if (source == LAYOUT_WINDOW_SOURCE) {
+    if (window != gLayoutWindow) return ResetLayoutHover(), 0;
+    return TrackLayoutDrag(window, MousePoint(position));
+  }
+  return 0;
 }
 
-int EndPreviewDrag(HWND window, WPARAM, LPARAM, int source) {
-  return source == CURVE_GRAPH_SOURCE ? EndCurveDrag(window) : 0;
+int EndPreviewDrag(HWND window, WPARAM, LPARAM position, int source) {
+  if (source == CURVE_GRAPH_SOURCE) return EndCurveDrag(window);
+  if (source == LAYOUT_WINDOW_SOURCE) return EndLayoutDrag(window, MousePoint(position));
+  return 0;
 }
 
 void RegisterPreviewDragRoutines() {

@@ -4,6 +4,7 @@
 // Zooms are hundredths of a percent of the physical size on the screen;
 // visible parts are fractions of the bitmap in 1/10000.
 #include "display/Display.h"
+#include "layout/LayoutModel.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
 #include "shell/Screen.h"
@@ -337,6 +338,15 @@ int PaintPreview(int jobDisplay, const RECT* rect) {
   if (areaW <= 0 || areaH <= 0) return 1;
   v.imageWidth = s.width, v.imageHeight = s.height;
   int64_t sx = 0, sy = 0, sw = s.width, sh = s.height;
+  if (!jobDisplay) {
+    // A thumbnail of a tile or of a cropped item shows only that part.
+    const ImageCropBox* box = gCurrentTileArea.width && gCurrentTileArea.height ? &gCurrentTileArea
+                              : gJobCrop.width && gJobCrop.height             ? &gJobCrop
+                                                                             : nullptr;
+    int32_t x = 0, y = 0, w = s.width, h = s.height;
+    if (box && ApplyCropBox(box, &x, &y, &w, &h, gJobRotation, false, true) && w > 0)
+      sx = x, sy = y, sw = w, sh = h;
+  }
   SIZE drawn = FitSize(sw, sh, areaW, areaH);
   bool zoomed = jobDisplay && (v.flags & VIEW_ZOOMED);
   if (zoomed) {

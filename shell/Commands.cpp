@@ -361,6 +361,10 @@ static LRESULT OnOpenJobDisplay(HWND, WORD, LPARAM) { return OpenJobDisplay(); }
 
 static LRESULT OnShowDisplayPage(HWND, WORD, LPARAM) { return ShowDisplayPage(); }
 
+static LRESULT OnCreateLayoutWindow(HWND, WORD, LPARAM) {
+  return gLayoutWindow ? 1 : CreateDisplayWindow(0);
+}
+
 static LRESULT OnHideLayoutWindow(HWND, WORD, LPARAM) {
   if (gLayoutWindow) ShowWindow(gLayoutWindow, SW_HIDE);
   return 0;
@@ -574,7 +578,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_OPEN_JOB_DISPLAY, CMDSEND_TIMEOUT, SMTO_NORMAL, 1000, OnOpenJobDisplay), // display window
     OWN(CMD_SHOW_DISPLAY_PAGE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000, OnShowDisplayPage),
     OWN(CMD_JOB_FINISHED, CMDSEND_TIMEOUT, SMTO_BLOCK, 120000, OnJobFinished),
-    NOT_YET(CMD_CREATE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000), // layout window 48-51
+    OWN(CMD_CREATE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnCreateLayoutWindow),
     OWN(CMD_REFRESH_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnRefreshLayoutWindow),
     OWN(CMD_HIDE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnHideLayoutWindow),
     OWN(CMD_DESTROY_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnDestroyLayoutWindow),

@@ -78,7 +78,7 @@ static const ExpectedCommand kExpected[] = {
     {41, "CMD_REMOVE_PRINTER", OWN},              {42, "CMD_SETUP_SPOOLER", OWN},
     {43, "CMD_TOGGLE_SPOOLER", OWN},              {44, "CMD_TOGGLE_LOG_FILE", OWN},
     {45, "CMD_OPEN_JOB_DISPLAY", OWN},            {46, "CMD_SHOW_DISPLAY_PAGE", OWN},
-    {47, "CMD_JOB_FINISHED", OWN},                {48, "CMD_CREATE_LAYOUT_WINDOW", NOT_YET},
+    {47, "CMD_JOB_FINISHED", OWN},                {48, "CMD_CREATE_LAYOUT_WINDOW", OWN},
     {49, "CMD_REFRESH_LAYOUT_WINDOW", OWN},       {50, "CMD_HIDE_LAYOUT_WINDOW", OWN},
     {51, "CMD_DESTROY_LAYOUT_WINDOW", OWN},       {52, "CMD_SHOW_PROGRESS_BAR", OWN},
     {53, "CMD_PROGRESS_JOB_INFO", OWN},       {54, "CMD_PROGRESS_STEP", OWN},
