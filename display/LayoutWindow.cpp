@@ -191,18 +191,17 @@ static LRESULT OnLayoutMouse(HWND window, UINT message, WPARAM keys, LPARAM posi
   case WM_MOUSEMOVE: TrackPreviewDrag(window, keys, position, SOURCE_LAYOUT_WINDOW); break;
   case WM_LBUTTONDOWN:
   case WM_RBUTTONDOWN:
-    if (message == WM_RBUTTONDOWN) gRightButtonDrag = 1;
+    gRightButtonDrag = message == WM_RBUTTONDOWN;
     if ((keys & MK_CONTROL) && !gDragDelayPassed) KillTimer(window, TIMER_DRAG_DELAY);
     BeginPreviewDrag(window, keys, position, SOURCE_LAYOUT_WINDOW);
     break;
   default: {
-    int32_t before[4] = {0, 0, 0, 0};
+    // A release that moved the item waits for the repaint before the next press.
     int moving = gDragInProgress ? gLayoutHoverIndex : -1;
-    if (moving >= 0 && gCurrentLayout && moving < gCurrentLayout->itemCount)
-      memcpy(before, &LayoutItemAt(moving)->x, 2 * sizeof(int32_t));
+    bool valid = moving >= 0 && gCurrentLayout && moving < gCurrentLayout->itemCount;
+    int32_t x = valid ? LayoutItemAt(moving)->x : 0, y = valid ? LayoutItemAt(moving)->y : 0;
     EndPreviewDrag(window, keys, position, SOURCE_LAYOUT_WINDOW);
-    if (moving >= 0 && gCurrentLayout && moving < gCurrentLayout->itemCount &&
-        memcmp(before, &LayoutItemAt(moving)->x, 2 * sizeof(int32_t)) != 0)
+    if (valid && gCurrentLayout && (LayoutItemAt(moving)->x != x || LayoutItemAt(moving)->y != y))
       gLayoutPaintPending = 1;
     break;
   }

@@ -1,5 +1,5 @@
-// The preview windows' commands: the zoom table's steps, Best Fit and the
-// zoom box's typed percentages.
+// The preview windows' commands: the zoom table's steps, Best Fit, the
+// zoom box's typed percentages, zoom to marquee, Crop and Tile.
 #include "display/Display.h"
 #include "resources/plovadlg.h"
 #include <stdlib.h>
@@ -53,8 +53,19 @@ int ApplyTypedDisplayZoom(const char* text) {
   return 1;
 }
 
-int HandleDisplayCommand(HWND, WORD id) {
+int HandleDisplayCommand(HWND window, WORD id) {
   switch (id) {
+  case CMD_PREVIEW_ZOOM_TO_MARQUEE:
+    if (!DisplayCropSet()) {
+      gMarqueeRect = RECT{};
+      if (window) InvalidateRect(window, nullptr, TRUE);
+    }
+    SetZoomToMarqueeMode(window, !gZoomToMarqueeMode);
+    return 1;
+  case CMD_PREVIEW_CROP: return CropDisplayToMarquee(window, 0);
+  case CMD_PREVIEW_TILE:
+    if (!gTileEditMode) StartTileEditing(window);
+    return 1;
   case CMD_PREVIEW_ZOOM_UP: StepDisplayZoom(1); return 1;
   case CMD_PREVIEW_ZOOM_DOWN: StepDisplayZoom(0); return 1;
   case CMD_PREVIEW_BEST_FIT: FitDisplayPage(); return 1;

@@ -4,9 +4,11 @@
 // captured, and make the change on release. This file holds the curve graph
 // control's branch (source 4): its points are picked within 6 pixels and
 // dragged between their set neighbours; and the layout window's (source 1):
-// an item is made current by a click and moved by a drag.
+// an item is made current by a click and moved by a drag; and the job
+// display's (source 8): a marquee is drawn, moved and sized by its handles.
 #include <windows.h>
 #include <cstdlib>
+#include <utility>
 
 #include "colour/Colour.h"
 #include "display/Display.h"
@@ -22,7 +24,7 @@ int gDragInProgress;
 int gDragDelayPassed;
 POINT gDragPoint;
 
-enum { TIMER_DRAG_DELAY = 3, PICK_DISTANCE = 6, MARKER_RADIUS = 3, LAYOUT_WINDOW_SOURCE = 1 };
+enum { TIMER_DRAG_DELAY = 3, PICK_DISTANCE = 6, MARKER_RADIUS = 3, LAYOUT_WINDOW_SOURCE = 1, JOB_DISPLAY_SOURCE = 8 };
 
 static HDC gDragDC;          // the window's context while the mouse is captured
 static HBRUSH gDragBrush;    // a brush of the window's background colour
@@ -198,7 +200,7 @@ void ResetLayoutHover() {
 }
 
 // A hollow inverted rectangle, its left and top not below 0.
-static void DrawXorRectangle(HDC dc, const RECT& r) {
+void DrawXorRectangle(HDC dc, const RECT& r) {
   int mode = SetROP2(dc, R2_NOT);
   HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
   Rectangle(dc, r.left > 0 ? r.left : 0, r.top > 0 ? r.top : 0, r.right, r.bottom);
@@ -275,9 +277,154 @@ static int EndLayoutDrag(HWND window, POINT mouse) {
   return 1;
 }
 
+// ---- the job display (source 8) ----
+
+int gHandleCode = -1;
+int gOnHandle;
+static int gMoveCropMode;   // the crop marquee is moved or sized
+static RECT gSavedMarquee;  // the marquee at the press
+
+int HitTestMarqueeHandles(const RECT* marquee, POINT p) {
+  const RECT& m = *marquee;
+  if (m.right <= m.left || m.bottom <= m.top) return -1;
+  // Corners within 6 pixels both ways: the nearest by the sum, the first of equals.
+  const POINT corners[4] = {{m.left, m.top}, {m.left, m.bottom}, {m.right, m.bottom}, {m.right, m.top}};
+  int best = -1, bestSum = 0;
+  for (int k = 0; k < 4; k++) {
+    int dx = abs(p.x - corners[k].x), dy = abs(p.y - corners[k].y);
+    if (dx > PICK_DISTANCE || dy > PICK_DISTANCE) continue;
+    if (best < 0 || dx + dy < bestSum) best = k, bestSum = dx + dy;
+  }
+  if (best >= 0) return best;
+  // Edges, left, bottom, right, top: within 6 pixels across, strictly inside the span.
+  bool acrossY = p.y > m.top && p.y < m.bottom, acrossX = p.x > m.left && p.x < m.right;
+  if (acrossY && abs(p.x - m.left) <= PICK_DISTANCE) return 4;
+  if (acrossX && abs(p.y - m.bottom) <= PICK_DISTANCE) return 5;
+  if (acrossY && abs(p.x - m.right) <= PICK_DISTANCE) return 6;
+  if (acrossX && abs(p.y - m.top) <= PICK_DISTANCE) return 7;
+  return -1;
+}
+
+static void ShowHandleCursor(int code) {
+  LPCSTR shape = IDC_ARROW;
+  if (code == 0 || code == 2) shape = IDC_SIZENWSE;
+  else if (code == 1 || code == 3) shape = IDC_SIZENESW;
+  else if (code == 4 || code == 6) shape = IDC_SIZEWE;
+  else if (code == 5 || code == 7) shape = IDC_SIZENS;
+  SetCursor(LoadCursorA(nullptr, shape));
+}
+
+static bool HasMarquee() { return gMarqueeRect.right > gMarqueeRect.left && gMarqueeRect.bottom > gMarqueeRect.top; }
+
+static int BeginDisplayDrag(HWND window, POINT mouse) {
+  if (gRightButtonDrag && !gTileEditMode) SetZoomToMarqueeMode(window, 1);
+  const RECT& area = gDisplayView.imageRect;
+  if (gTileEditMode || !PtInRect(&area, mouse)) {
+    MessageBeep(MB_OK);
+    return 0;
+  }
+  gMoveCropMode = 0;
+  bool fresh = gZoomToMarqueeMode || !HasMarquee();
+  if (!fresh) {
+    if (!gOnHandle && !PtInRect(&gMarqueeRect, mouse)) {
+      MessageBeep(MB_OK);
+      return 0;
+    }
+    gMoveCropMode = 1;
+    if (gDisplayView.flags & VIEW_SCROLL_BARS) gDisplayView.flags |= VIEW_MARQUEE_DRAG;
+  }
+  UINT delay = gMoveCropMode ? GetDoubleClickTime() : GetDoubleClickTime() / 2;
+  if (!ArmDrag(window, delay, GetSysColor(COLOR_WINDOW))) return 0;
+  gDragPoint = mouse;
+  gSavedMarquee = gMarqueeRect;
+  if (fresh) {
+    gDragRect = RECT{mouse.x, mouse.y, mouse.x, mouse.y};
+    gHandleCode = 2, gOnHandle = 0;
+  } else {
+    gDragRect = gMarqueeRect;
+  }
+  return 1;
+}
+
+// The outline follows the mouse: as a whole when the marquee is moved by its
+// inside, else by the corner or edge the handle code names; a sized outline
+// that turns over exchanges its sides and its handle.
+static void MoveDragOutline(POINT mouse) {
+  int dx = mouse.x - gDragPoint.x, dy = mouse.y - gDragPoint.y;
+  DrawXorRectangle(gDragDC, gDragRect);
+  RECT& r = gDragRect;
+  if (gMoveCropMode && !gOnHandle) {
+    OffsetRect(&r, dx, dy);
+  } else {
+    switch (gHandleCode) {
+    case 0: r.left += dx, r.top += dy; break;
+    case 1: r.left += dx, r.bottom += dy; break;
+    case 2: r.right += dx, r.bottom += dy; break;
+    case 3: r.right += dx, r.top += dy; break;
+    case 4: r.left += dx; break;
+    case 5: r.bottom += dy; break;
+    case 6: r.right += dx; break;
+    case 7: r.top += dy; break;
+    }
+    static const int kAcross[8] = {3, 2, 1, 0, 6, 5, 4, 7}, kUpDown[8] = {1, 0, 3, 2, 4, 7, 6, 5};
+    if (r.right < r.left) {
+      std::swap(r.left, r.right);
+      if (gHandleCode >= 0) gHandleCode = kAcross[gHandleCode];
+    }
+    if (r.bottom < r.top) {
+      std::swap(r.top, r.bottom);
+      if (gHandleCode >= 0) gHandleCode = kUpDown[gHandleCode];
+    }
+  }
+  DrawXorRectangle(gDragDC, r);
+  gDragPoint = mouse;
+}
+
+static int TrackDisplayDrag(HWND window, POINT mouse) {
+  if (gRulerWindows[RULER_DISPLAY_HORIZONTAL]) MoveRulerMarkers(window, mouse, 0);
+  if (!gDragInProgress) {
+    if (gZoomToMarqueeMode) return 1;
+    gHandleCode = HasMarquee() ? HitTestMarqueeHandles(&gMarqueeRect, mouse) : -1;
+    gOnHandle = gHandleCode >= 0;
+    ShowHandleCursor(gHandleCode);
+    return 1;
+  }
+  if (!gDragDelayPassed) return 1;
+  MoveDragOutline(mouse);
+  return 1;
+}
+
+static int EndDisplayDrag(HWND window) {
+  if (!gDragInProgress) return 0;
+  int dragged = ReleaseDrag(window);
+  bool zoom = gZoomToMarqueeMode != 0;
+  if (dragged) {
+    RECT outline = gDragRect;
+    if (outline.right < outline.left) std::swap(outline.left, outline.right);
+    if (outline.bottom < outline.top) std::swap(outline.top, outline.bottom);
+    gMarqueeRect = outline;
+    if (zoom) {
+      ZoomDisplayToSelection(&outline);
+      if (!DisplayCropSet()) gMarqueeRect = gSavedMarquee;
+      InvalidateRect(window, nullptr, TRUE);
+    } else if (DisplayCropSet()) {
+      SendMessageA(window, WM_COMMAND, CMD_PREVIEW_CROP, 0);
+    }
+    InvalidateSelection(nullptr, 0, 0, 0);
+  }
+  gMoveCropMode = 0;
+  gOnHandle = 0;
+  gHandleCode = -1;
+  gRightButtonDrag = 0;
+  if (zoom) SetZoomToMarqueeMode(window, 0);
+  gDisplayView.flags &= ~VIEW_MARQUEE_DRAG;
+  return 1;
+}
+
 int BeginPreviewDrag(HWND window, WPARAM, LPARAM position, int source) {
   if (source == CURVE_GRAPH_SOURCE) return BeginCurveDrag(window);
   if (source == LAYOUT_WINDOW_SOURCE) return BeginLayoutDrag(window, MousePoint(position));
+  if (source == JOB_DISPLAY_SOURCE) return BeginDisplayDrag(window, MousePoint(position));
   return 0;
 }
 
@@ -287,12 +434,14 @@ int TrackPreviewDrag(HWND window, WPARAM, LPARAM position, int source) {
     if (window != gLayoutWindow) return ResetLayoutHover(), 0;
     return TrackLayoutDrag(window, MousePoint(position));
   }
+  if (source == JOB_DISPLAY_SOURCE) return TrackDisplayDrag(window, MousePoint(position));
   return 0;
 }
 
 int EndPreviewDrag(HWND window, WPARAM, LPARAM position, int source) {
   if (source == CURVE_GRAPH_SOURCE) return EndCurveDrag(window);
   if (source == LAYOUT_WINDOW_SOURCE) return EndLayoutDrag(window, MousePoint(position));
+  if (source == JOB_DISPLAY_SOURCE) return EndDisplayDrag(window);
   return 0;
 }
 

@@ -362,9 +362,32 @@ int PaintPreview(int jobDisplay, const RECT* rect) {
   }
   v.drawnWidth = drawn.cx < areaW ? drawn.cx : 0;
   v.drawnHeight = drawn.cy < areaH ? drawn.cy : 0;
+  // A crop box: its rectangle on the screen becomes the marquee and the
+  // highlight, and only the cropped part is painted.
+  bool cropped = jobDisplay && DisplayCropSet();
+  RECT crop{};
+  if (cropped) {
+    int32_t x = 0, y = 0, w = zoomed ? v.fullWidth : drawn.cx, h = zoomed ? v.fullHeight : drawn.cy;
+    ApplyCropBox(&gJobCrop, &x, &y, &w, &h, gJobRotation, false, true);
+    if (zoomed) x -= v.offsetX, y -= v.offsetY;
+    crop = RECT{area.left + x, area.top + y, area.left + x + w, area.top + y + h};
+    if (!gSelectionRegion) {
+      gMarqueeRect = crop;
+      InvalidateSelection(&crop, 0, 0, 0);
+    }
+    SaveDC(target);
+    IntersectClipRect(target, crop.left, crop.top, crop.right, crop.bottom);
+  }
   SetStretchBltMode(target, COLORONCOLOR);
-  if (!StretchBlt(target, area.left, area.top, drawn.cx, drawn.cy, s.dc, (int)sx, (int)sy, (int)sw, (int)sh,
-                  SRCCOPY)) {
+  BOOL stretched = StretchBlt(target, area.left, area.top, drawn.cx, drawn.cy, s.dc, (int)sx, (int)sy, (int)sw,
+                              (int)sh, SRCCOPY);
+  if (cropped) {
+    RestoreDC(target, -1);
+    HGDIOBJ pen = SelectObject(target, GetStockObject(BLACK_PEN));
+    DrawDashedFrame(target, &crop, false, false, false);
+    SelectObject(target, pen);
+  }
+  if (!stretched) {
     ReportStretchFailure();
     return 0;
   }

@@ -365,12 +365,16 @@ static void AddDisplaySystemMenu(HWND window) {
   }
 }
 
-// The system menu's zoom entries; the others wait for crop and tile editing.
+// The system menu's entries (Save and Change wait for tile editing).
 static int OnDisplaySystemCommand(HWND window, WPARAM id) {
   switch (id) {
+  case SYSCMD_ZOOM_TO_MARQUEE: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_TO_MARQUEE);
   case SYSCMD_ZOOM_UP: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_UP);
   case SYSCMD_ZOOM_DOWN: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_DOWN);
   case SYSCMD_BEST_FIT: return HandleDisplayCommand(window, CMD_PREVIEW_BEST_FIT);
+  case SYSCMD_CROP: return HandleDisplayCommand(window, CMD_PREVIEW_CROP);
+  case SYSCMD_TILE: return HandleDisplayCommand(window, CMD_PREVIEW_TILE);
+  case SYSCMD_RESTORE: return CropDisplayToMarquee(window, 1);
   }
   return 0;
 }
@@ -380,8 +384,13 @@ static int OnDisplayCreate(HWND window) {
   memset(&gDisplayView, 0, sizeof gDisplayView);
   for (HWND& bar : gDisplayScrollBars) bar = nullptr;
   gDisplayedItem = gCurrentLayoutItem;
-  if (gCurrentLayout && gDisplayedItem >= 0 && gDisplayedItem < CountLayoutItems(nullptr))
-    LoadItemCropState(LayoutItemAt(gDisplayedItem));
+  gCropChanged = 0;
+  gMarqueeRect = RECT{};
+  InvalidateSelection(nullptr, 0, 0, 0);
+  if (LayoutItem* item = ShownDisplayItem()) {
+    LoadItemCropState(item);
+    if ((item->flags & ITEM_MULTIPAGE) && item->pageIndex == 0) gDisplayStartCrop = item->crop;
+  }
   return 0;
 }
 
@@ -397,6 +406,10 @@ static LRESULT OnDisplayPaint(HWND window) {
   gPreviewPaintDC = dc;
   PaintPreview(1, nullptr);
   gPreviewPaintDC = nullptr;
+  // A marquee without a crop box stands as an inverted outline.
+  if (!DisplayCropSet() && !gSelectionRegion && gMarqueeRect.right > gMarqueeRect.left &&
+      gMarqueeRect.bottom > gMarqueeRect.top)
+    DrawXorRectangle(dc, gMarqueeRect);
   EndPaint(window, &paint);
   return 0;
 }
@@ -408,8 +421,12 @@ static LRESULT OnDisplayDestroy(HWND window) {
   for (int i : {RULER_DISPLAY_HORIZONTAL, RULER_DISPLAY_VERTICAL}) gRulerWindows[i] = nullptr;
   for (HWND& bar : gDisplayScrollBars) bar = nullptr;
   memset(&gDisplayView, 0, sizeof gDisplayView);
+  InvalidateSelection(nullptr, 0, 0, 0);
+  gMarqueeRect = RECT{};
+  gTileEditMode = 0;
   gDisplayedItem = -1;
   gDisplayWindow = nullptr;
+  if (gLayoutWindow && IsWindowVisible(gLayoutWindow)) InvalidateRect(gLayoutWindow, nullptr, TRUE);
   return 0;
 }
 
@@ -426,6 +443,7 @@ static LRESULT OnDisplayMouse(HWND window, UINT message, WPARAM keys, LPARAM pos
   case WM_MOUSEMOVE: TrackPreviewDrag(window, keys, position, SOURCE_JOB_DISPLAY); break;
   case WM_LBUTTONDOWN:
   case WM_RBUTTONDOWN:
+    gRightButtonDrag = message == WM_RBUTTONDOWN;
     if ((keys & MK_CONTROL) && !gDragDelayPassed) KillTimer(window, TIMER_DRAG_DELAY);
     BeginPreviewDrag(window, keys, position, SOURCE_JOB_DISPLAY);
     break;
@@ -464,6 +482,11 @@ LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
   case WM_RBUTTONDOWN:
   case WM_LBUTTONUP:
   case WM_RBUTTONUP: return OnDisplayMouse(window, message, wParam, lParam);
+  case WM_CLOSE:
+    // A drawn marquee without a crop box: saved, dropped, or the window stays.
+    if (AskToSaveCropBox(window) == IDCANCEL) return 0;
+    DestroyWindow(window);
+    return 0;
   case WM_DESTROY: return OnDisplayDestroy(window);
   }
   return DefWindowProcA(window, message, wParam, lParam);

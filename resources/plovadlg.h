@@ -784,6 +784,13 @@
 #define CMD_PREVIEW_ZOOM_UP 1322
 #define CMD_PREVIEW_ZOOM_DOWN 1323
 #define CMD_PREVIEW_BEST_FIT 1324
+#define CMD_PREVIEW_CROP 1325
+#define CMD_PREVIEW_CROP_TO_SIZE 1326
+#define CMD_PREVIEW_TILE 1327
+#define CMD_PREVIEW_CHANGE_TILES 1329
+#define IDS_ALREADY_TILED 305
+#define IDS_CROP_HINT 306
+#define IDS_SAVE_CROP_BOX 502
 /* The job display's system menu: command and string ids alike. */
 #define SYSCMD_ZOOM_TO_MARQUEE 83
 #define SYSCMD_ZOOM_UP 84

@@ -217,7 +217,8 @@ static LRESULT OnRelayout(HWND, WORD, LPARAM) {
 }
 
 static LRESULT OnRemoveFromLayout(HWND, WORD, LPARAM) {
-  return RemoveImageFromLayout(gCurrentLayoutItem);
+  RemoveImageFromLayout(gCurrentLayoutItem);
+  return 0;
 }
 
 // The layout window is drawn again from the layout (its rulers are made
@@ -235,8 +236,10 @@ static LRESULT OnRefreshLayoutWindow(HWND, WORD, LPARAM) {
 }
 
 // lParam: mode x 4 + keep files x 2 + refresh (RequestClearLayout).
+// (A handler's nonzero answer ends the program: the layout's answer 0.)
 static LRESULT OnClearLayout(HWND, WORD, LPARAM lParam) {
-  return ClearLayout((int)((lParam >> 2) & 3), (lParam & 2) != 0, (lParam & 1) != 0);
+  ClearLayout((int)((lParam >> 2) & 3), (lParam & 2) != 0, (lParam & 1) != 0);
+  return 0;
 }
 
 static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
@@ -360,10 +363,6 @@ static LRESULT OnMessageLine(HWND window, WORD, LPARAM lParam) {
 static LRESULT OnOpenJobDisplay(HWND, WORD, LPARAM) { return OpenJobDisplay(); }
 
 static LRESULT OnShowDisplayPage(HWND, WORD, LPARAM) { return ShowDisplayPage(); }
-
-static LRESULT OnCreateLayoutWindow(HWND, WORD, LPARAM) {
-  return gLayoutWindow ? 1 : CreateDisplayWindow(0);
-}
 
 static LRESULT OnHideLayoutWindow(HWND, WORD, LPARAM) {
   if (gLayoutWindow) ShowWindow(gLayoutWindow, SW_HIDE);
@@ -578,7 +577,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_OPEN_JOB_DISPLAY, CMDSEND_TIMEOUT, SMTO_NORMAL, 1000, OnOpenJobDisplay), // display window
     OWN(CMD_SHOW_DISPLAY_PAGE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000, OnShowDisplayPage),
     OWN(CMD_JOB_FINISHED, CMDSEND_TIMEOUT, SMTO_BLOCK, 120000, OnJobFinished),
-    OWN(CMD_CREATE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnCreateLayoutWindow),
+    NOT_YET(CMD_CREATE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000), // layout window 48-51
     OWN(CMD_REFRESH_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnRefreshLayoutWindow),
     OWN(CMD_HIDE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnHideLayoutWindow),
     OWN(CMD_DESTROY_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnDestroyLayoutWindow),

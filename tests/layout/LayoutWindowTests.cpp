@@ -17,35 +17,9 @@
 #include "shell/Startup.h"
 #include "shell/Units.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/TestWindows.h"
 
 namespace {
-
-void Pump(DWORD milliseconds) {
-  DWORD start = GetTickCount();
-  do {
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    Sleep(5);
-  } while (GetTickCount() - start < milliseconds);
-}
-
-// Pumps until done() holds, at most limit milliseconds; false on time-out.
-template <typename Done> bool PumpUntil(Done done, DWORD limit) {
-  DWORD start = GetTickCount();
-  while (!done()) {
-    if (GetTickCount() - start > limit) return false;
-    Pump(10);
-  }
-  return true;
-}
-
-// The colour of one client pixel, read from the window's own surface.
-COLORREF ClientPixel(HWND window, int x, int y) {
-  HDC dc = GetDC(window);
-  COLORREF c = GetPixel(dc, x, y);
-  ReleaseDC(window, dc);
-  return c & 0xFFFFFF;
-}
 
 RECT ItemWindowRect(int n) {
   const int32_t* r = LayoutItemAt(n)->windowRect;
@@ -139,7 +113,7 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
   SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
   InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);
-  Pump(100);
+  PumpFor(100);
   RECT client;
   GetClientRect(window, &client);
   CHECK(gLayoutView.clientWidth == client.right);
@@ -161,7 +135,7 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
     post(WM_LBUTTONDOWN, MK_LBUTTON, centre.x, centre.y);
     post(WM_MOUSEMOVE, MK_LBUTTON, centre.x + 10, centre.y + 10);
     post(WM_LBUTTONUP, 0, centre.x + 10, centre.y + 10);
-    Pump(50);
+    PumpFor(50);
     CHECK(gCurrentLayoutItem == a);
     CHECK(gPreviousLayoutItem == b);
     CHECK(gJobRecord.pixelWidth == 200);
@@ -171,7 +145,7 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
     CHECK(LayoutItemAt(a)->x == x0);
     CHECK_FALSE(gDragInProgress);
     // The repaint after the click draws the new current item in blue.
-    Pump(50);
+    PumpFor(50);
     UpdateWindow(window);
     CHECK(ClientPixel(window, ra.left, centre.y) == RGB(0, 0, 255));
   }
@@ -190,12 +164,12 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
       RECT start = ItemWindowRect(a);
       POINT p{(start.left + start.right) / 2, (start.top + start.bottom) / 2};
       post(WM_LBUTTONDOWN, MK_LBUTTON, p.x, p.y);
-      REQUIRE(PumpUntil([] { return gDragInProgress && gDragDelayPassed; }, 20000));
+      REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
       post(WM_MOUSEMOVE, MK_LBUTTON, p.x + row.dx / 2, p.y + row.dy / 2);
       post(WM_MOUSEMOVE, MK_LBUTTON, p.x + row.dx, p.y + row.dy);
       post(WM_LBUTTONUP, 0, p.x + row.dx, p.y + row.dy);
-      REQUIRE(PumpUntil([] { return !gDragInProgress; }, 20000));
-      Pump(50);
+      REQUIRE(PumpUntilDone([] { return !gDragInProgress; }, 20000));
+      PumpFor(50);
       if (!row.moves) {
         CHECK(LayoutItemAt(a)->x == x0);
         CHECK(LayoutItemAt(a)->y == y0);
@@ -214,11 +188,11 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
   }
   SECTION("a press beside every item beeps and arms no drag; the hover follows the mouse") {
     post(WM_LBUTTONDOWN, MK_LBUTTON, 2, 2);
-    Pump(30);
+    PumpFor(30);
     CHECK_FALSE(gDragInProgress);
     post(WM_LBUTTONUP, 0, 2, 2);
     post(WM_MOUSEMOVE, 0, centre.x, centre.y);
-    Pump(30);
+    PumpFor(30);
     CHECK(gLayoutHoverIndex == a);
     SendMessageA(window, WM_KILLFOCUS, 0, 0);
     CHECK(gLayoutHoverIndex == -1);
@@ -226,9 +200,9 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
   SECTION("timer 5 inverts the highlighted item's rectangle once") {
     COLORREF inside = ClientPixel(window, ra.left + 3, ra.top + 3);
     HighlightLayoutItem(a, 10);
-    Pump(300);
+    PumpFor(300);
     CHECK(ClientPixel(window, ra.left + 3, ra.top + 3) == (~inside & 0xFFFFFF));
-    Pump(100);
+    PumpFor(100);
     CHECK(ClientPixel(window, ra.left + 3, ra.top + 3) == (~inside & 0xFFFFFF)); // once only
   }
   SECTION("an index outside the layout is refused") {

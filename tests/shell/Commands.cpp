@@ -78,7 +78,7 @@ static const ExpectedCommand kExpected[] = {
     {41, "CMD_REMOVE_PRINTER", OWN},              {42, "CMD_SETUP_SPOOLER", OWN},
     {43, "CMD_TOGGLE_SPOOLER", OWN},              {44, "CMD_TOGGLE_LOG_FILE", OWN},
     {45, "CMD_OPEN_JOB_DISPLAY", OWN},            {46, "CMD_SHOW_DISPLAY_PAGE", OWN},
-    {47, "CMD_JOB_FINISHED", OWN},                {48, "CMD_CREATE_LAYOUT_WINDOW", OWN},
+    {47, "CMD_JOB_FINISHED", OWN},                {48, "CMD_CREATE_LAYOUT_WINDOW", NOT_YET},
     {49, "CMD_REFRESH_LAYOUT_WINDOW", OWN},       {50, "CMD_HIDE_LAYOUT_WINDOW", OWN},
     {51, "CMD_DESTROY_LAYOUT_WINDOW", OWN},       {52, "CMD_SHOW_PROGRESS_BAR", OWN},
     {53, "CMD_PROGRESS_JOB_INFO", OWN},       {54, "CMD_PROGRESS_STEP", OWN},
@@ -700,6 +700,13 @@ TEST_CASE("the layout window is hidden and destroyed on request") {
   DispatchMainCommand(main.window, CMD_DESTROY_LAYOUT_WINDOW, 0);
   CHECK_FALSE(IsWindow(layout));
   CHECK(gLayoutWindow == nullptr);
+}
+
+TEST_CASE("clearing the layout answers 0: a handler's nonzero answer would end the program") {
+  TestMainWindow main;
+  gLayoutWindow = nullptr;
+  CHECK(DispatchMainCommand(main.window, CMD_CLEAR_LAYOUT, 2 << 2) == 0);
+  CHECK(IsWindow(main.window));
 }
 
 // A layout window that counts its paints.
