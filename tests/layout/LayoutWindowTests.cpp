@@ -222,3 +222,23 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
   CHECK(LayoutSize[2] == placed.right - placed.left);
   CHECK(LayoutSize[3] == placed.bottom - placed.top);
 }
+
+TEST_CASE("thumbnails go with their items unless another item holds them", "[layoutwindow]") {
+  ScratchLayout scratch;
+  CurrentJob job;
+  int a = AddTestItem(100, 100, "C:\\jobs\\one.tif");
+  int b = AddTestItem(100, 100, "C:\\jobs\\two.tif");
+  int c = AddTestItem(100, 100, "C:\\jobs\\three.tif");
+  HBITMAP shared = CreateBitmap(4, 4, 1, 32, nullptr), own = CreateBitmap(4, 4, 1, 32, nullptr);
+  auto record = [](int n) { return (DisplayCacheRecord*)LayoutItemAt(n)->displayRecord; };
+  record(a)->bitmap = record(c)->bitmap = shared;
+  record(b)->bitmap = own;
+  CHECK(IsThumbnailShared(a, shared) == 1);
+  CHECK(IsThumbnailShared(b, own) == 0);
+  DeleteLayoutItem(c, false); // the last slot is dropped; a still holds the bitmap
+  CHECK(GetObjectType(shared) == OBJ_BITMAP);
+  CHECK(IsThumbnailShared(a, shared) == 0);
+  ClearLayout(2, true, false);
+  CHECK(GetObjectType(shared) == 0);
+  CHECK(GetObjectType(own) == 0);
+}
