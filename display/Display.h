@@ -39,11 +39,14 @@ void ResetLayoutHover();
 
 // ---- Mouse editing in the preview windows ----
 // Sources: 1 the layout window, 4 a curve graph control, 8 the job display.
-// The curve graph's branch is built; the others answer 0 until they land.
+// The curve graph's and the layout window's branches are built; the job
+// display's answers 0 until it lands.
 
 extern int gDragInProgress;   // a press has captured the mouse
 extern int gDragDelayPassed;  // TIMER_DRAG_DELAY has fired: the drag moves things
 extern POINT gDragPoint;      // last mouse point, or the dragged curve point
+extern int gRightButtonDrag;  // the press was made with the right button
+extern int gTileEditMode;     // the job display's tiles are being edited
 
 // 1 when a drag was armed (a beep when the press is refused).
 int BeginPreviewDrag(HWND window, WPARAM keys, LPARAM position, int source);
@@ -51,5 +54,48 @@ int BeginPreviewDrag(HWND window, WPARAM keys, LPARAM position, int source);
 int TrackPreviewDrag(HWND window, WPARAM keys, LPARAM position, int source);
 // 0 when no drag was armed; for the curve graph 1 after a real drag.
 int EndPreviewDrag(HWND window, WPARAM keys, LPARAM position, int source);
+// For the layout window (source 1) the first item of the current layout
+// whose window rectangle holds the point (removed items and grid cells
+// skipped), or index when it is an item's; -1 none.
+int HitTestPreviewItem(HWND window, int x, int y, int index, int source);
 // Hands the curve graph control the routines above (start-up).
 void RegisterPreviewDragRoutines();
+
+// ---- crop editing in the job display ----
+struct ImageCropBox;
+struct LayoutItem;
+extern RECT gMarqueeRect;          // the marquee (or the crop box's rectangle), window coordinates
+extern HRGN gSelectionRegion;      // the highlight painting is clipped to, or null
+extern int gCropChanged;           // a tiled item's crop moved: its tiles are built again
+extern int gZoomToMarqueeMode;     // the next drag zooms instead of drawing a marquee
+extern ImageCropBox gDisplayStartCrop; // the first page's crop box when the display opened
+// Marquee handle codes: 0 top-left, 1 bottom-left, 2 bottom-right,
+// 3 top-right, 4 left, 5 bottom, 6 right, 7 top edge; -1 none.
+extern int gHandleCode;
+extern int gOnHandle;
+
+// The job's crop box is set (width and height).
+bool DisplayCropSet(void);
+// The layout item the job display shows, or null.
+LayoutItem* ShownDisplayItem(void);
+// The marquee (window coordinates) as gJobCrop, fractions of the unrotated
+// image; 0 when it gives no box (a marquee starting beyond the image leaves
+// gJobCrop alone).
+int SelectionToCropBox(HWND window, const RECT* marquee);
+// Null drops the highlight; otherwise makes it or moves it by dx, dy and
+// repaints the difference.
+void InvalidateSelection(const RECT* rect, int dx, int dy, int force);
+void SetZoomToMarqueeMode(HWND window, int on);
+// Crop (restore 0) or Restore: the crop box is made from the marquee or
+// cleared, and stored in the shown item.
+int CropDisplayToMarquee(HWND window, int restore);
+// Closing or stepping with a marquee and no crop box asks to save it:
+// IDYES (cropped), IDNO or IDCANCEL; IDNO when there is nothing to ask.
+int AskToSaveCropBox(HWND window);
+// The Tile command: refused (message 305) when another item of the file is
+// tiled already; 0.
+int StartTileEditing(HWND window);
+// The handle of the marquee within 6 pixels of the point, -1 none.
+int HitTestMarqueeHandles(const RECT* marquee, POINT point);
+// A hollow inverted rectangle, its left and top not below 0.
+void DrawXorRectangle(HDC dc, const RECT& r);

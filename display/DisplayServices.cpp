@@ -54,7 +54,6 @@ HWND RestoreStatusBar(HWND) {
 // Not built yet: the panes have no texts.
 void UpdateStatusPane(HWND, int, const char*) {}
 
-void ResetLayoutHover() { gLayoutHoverIndex = -1; }
 
 // ---- the slot bitmaps ----
 // Each slot's bitmap is a DIB section selected into a memory DC of its own,

@@ -1,5 +1,6 @@
-// The preview windows' commands: the zoom table's steps, Best Fit and the
-// zoom box's typed percentages, the typed crop box size.
+// The preview windows' commands: the zoom table's steps, Best Fit, the
+// zoom box's typed percentages, zoom to marquee, Crop, Tile and the typed
+// crop box size.
 #include "dialogs/Dialogs.h"
 #include "display/Display.h"
 #include "display/PreviewWindows.h"
@@ -58,6 +59,17 @@ int ApplyTypedDisplayZoom(const char* text) {
 int HandleDisplayCommand(HWND window, WORD id) {
   switch (id) {
   case CMD_PREVIEW_CROP_TO_SIZE: ShowCropSizeDialog(window, gDisplayedItem); return 1;
+  case CMD_PREVIEW_ZOOM_TO_MARQUEE:
+    if (!DisplayCropSet()) {
+      gMarqueeRect = RECT{};
+      if (window) InvalidateRect(window, nullptr, TRUE);
+    }
+    SetZoomToMarqueeMode(window, !gZoomToMarqueeMode);
+    return 1;
+  case CMD_PREVIEW_CROP: return CropDisplayToMarquee(window, 0);
+  case CMD_PREVIEW_TILE:
+    if (!gTileEditMode) StartTileEditing(window);
+    return 1;
   case CMD_PREVIEW_ZOOM_UP: StepDisplayZoom(1); return 1;
   case CMD_PREVIEW_ZOOM_DOWN: StepDisplayZoom(0); return 1;
   case CMD_PREVIEW_BEST_FIT: FitDisplayPage(); return 1;

@@ -3,12 +3,19 @@
 // inverting mix mode on the window's own context while the mouse is
 // captured, and make the change on release. This file holds the curve graph
 // control's branch (source 4): its points are picked within 6 pixels and
-// dragged between their set neighbours.
+// dragged between their set neighbours; and the layout window's (source 1):
+// an item is made current by a click and moved by a drag; and the job
+// display's (source 8): a marquee is drawn, moved and sized by its handles.
 #include <windows.h>
 #include <cstdlib>
+#include <utility>
 
 #include "colour/Colour.h"
 #include "display/Display.h"
+#include "layout/Layout.h"
+#include "layout/LayoutModel.h"
+#include "pipeline/WorkerThreads.h"
+#include "queue/Queue.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
 #include "shell/Screen.h"
@@ -17,7 +24,7 @@ int gDragInProgress;
 int gDragDelayPassed;
 POINT gDragPoint;
 
-enum { TIMER_DRAG_DELAY = 3, PICK_DISTANCE = 6, MARKER_RADIUS = 3 };
+enum { TIMER_DRAG_DELAY = 3, PICK_DISTANCE = 6, MARKER_RADIUS = 3, LAYOUT_WINDOW_SOURCE = 1, JOB_DISPLAY_SOURCE = 8 };
 
 static HDC gDragDC;          // the window's context while the mouse is captured
 static HBRUSH gDragBrush;    // a brush of the window's background colour
@@ -97,21 +104,44 @@ static int PickCurvePoint(POINT mouse) {
 
 static POINT MousePoint(LPARAM position) { return {(short)LOWORD(position), (short)HIWORD(position)}; }
 
-static int BeginCurveDrag(HWND window) {
-  if (gCurveDragPoint > 20) {
-    MessageBeep(MB_OK);
-    return 0;
-  }
-  gDragTimerArmed = SetTimer(window, TIMER_DRAG_DELAY, GetDoubleClickTime() / 2, nullptr) != 0;
+// Captures the mouse for a drag behind the delay: the window's context with
+// a brush of its background colour. 0 without a context.
+static int ArmDrag(HWND window, UINT delay, COLORREF background) {
+  gDragTimerArmed = SetTimer(window, TIMER_DRAG_DELAY, delay, nullptr) != 0;
   if (!gDragTimerArmed)
     ShowMessageBox(gResourceInstance, gMainWindow, IDS_DRAG_TIMER_ERROR, IDS_CAPTION_ERROR, nullptr, MB_ICONSTOP);
   gDragDelayPassed = 0;
   gDragDC = AcquireWindowDC(window, nullptr, 0);
   if (!gDragDC) return 0;
-  gDragBrush = CreateSolidBrush(GetSysColor(COLOR_MENU));
+  gDragBrush = CreateSolidBrush(background);
   gDragOldBrush = SelectObject(gDragDC, gDragBrush);
   SetCapture(window);
   gDragInProgress = 1;
+  return 1;
+}
+
+// Ends the capture; 1 when the delay had passed (a real drag).
+static int ReleaseDrag(HWND window) {
+  if (gDragTimerArmed && !gDragDelayPassed) KillTimer(window, TIMER_DRAG_DELAY);
+  gDragTimerArmed = 0;
+  ReleaseCapture();
+  SelectObject(gDragDC, gDragOldBrush);
+  DeleteObject(gDragBrush);
+  ReleaseDC(window, gDragDC);
+  gDragDC = nullptr;
+  gDragBrush = nullptr;
+  gDragInProgress = 0;
+  int dragged = gDragDelayPassed;
+  gDragDelayPassed = 0;
+  return dragged;
+}
+
+static int BeginCurveDrag(HWND window) {
+  if (gCurveDragPoint > 20) {
+    MessageBeep(MB_OK);
+    return 0;
+  }
+  if (!ArmDrag(window, GetDoubleClickTime() / 2, GetSysColor(COLOR_MENU))) return 0;
   gDragPoint = RecordedPoint(gCurveDragPoint);
   DrawCurvePointMarker(gDragDC, gDragPoint); // the hover mark goes
   return 1;
@@ -143,30 +173,276 @@ static int TrackCurveDrag(HWND window, LPARAM position) {
 
 static int EndCurveDrag(HWND window) {
   if (!gDragInProgress) return 0;
-  if (gDragTimerArmed && !gDragDelayPassed) KillTimer(window, TIMER_DRAG_DELAY);
-  gDragTimerArmed = 0;
-  ReleaseCapture();
-  SelectObject(gDragDC, gDragOldBrush);
-  DeleteObject(gDragBrush);
-  ReleaseDC(window, gDragDC);
-  gDragDC = nullptr;
-  gDragBrush = nullptr;
-  gDragInProgress = 0;
-  int dragged = gDragDelayPassed;
-  gDragDelayPassed = 0;
-  return dragged;
+  return ReleaseDrag(window);
 }
 
-int BeginPreviewDrag(HWND window, WPARAM, LPARAM, int source) {
-  return source == CURVE_GRAPH_SOURCE ? BeginCurveDrag(window) : 0;
+// ---- the layout window (source 1) ----
+
+int gRightButtonDrag;
+static RECT gDragRect; // the inverted outline
+
+int HitTestPreviewItem(HWND, int x, int y, int index, int source) {
+  if (source != LAYOUT_WINDOW_SOURCE || !gCurrentLayout) return -1;
+  int count = gCurrentLayout->itemCount;
+  if (index != -1) return index >= 0 && index < count ? index : -1;
+  for (int n = 0; n < count; n++) {
+    const LayoutItem* item = LayoutItemAt(n);
+    if ((item->flags & ITEM_REMOVED) || (item->gridFlags & GRID_PLACEHOLDER)) continue;
+    const int32_t* r = item->windowRect;
+    if (x >= r[0] && x < r[2] && y >= r[1] && y < r[3]) return n;
+  }
+  return -1;
+}
+
+void ResetLayoutHover() {
+  HitTestPreviewItem(gLayoutWindow, -1, -1, -1, LAYOUT_WINDOW_SOURCE);
+  gLayoutHoverIndex = -1;
+}
+
+// A hollow inverted rectangle, its left and top not below 0.
+void DrawXorRectangle(HDC dc, const RECT& r) {
+  int mode = SetROP2(dc, R2_NOT);
+  HGDIOBJ brush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+  Rectangle(dc, r.left > 0 ? r.left : 0, r.top > 0 ? r.top : 0, r.right, r.bottom);
+  SelectObject(dc, brush);
+  SetROP2(dc, mode);
+}
+
+static RECT ItemRect(int n) {
+  const int32_t* r = LayoutItemAt(n)->windowRect;
+  return RECT{r[0], r[1], r[2], r[3]};
+}
+
+static int BeginLayoutDrag(HWND window, POINT mouse) {
+  gLayoutSelection.marked = 0;
+  int hit = gRightButtonDrag ? -1 : HitTestPreviewItem(window, mouse.x, mouse.y, -1, LAYOUT_WINDOW_SOURCE);
+  if (hit < 0) {
+    MessageBeep(MB_OK);
+    return 0;
+  }
+  if (!ArmDrag(window, GetDoubleClickTime(), GetSysColor(COLOR_WINDOW))) return 0;
+  gLayoutHoverIndex = hit;
+  gDragPoint = mouse;
+  gDragRect = ItemRect(hit);
+  RECT erase = gDragRect;
+  InflateRect(&erase, 2, 2);
+  FillRect(gDragDC, &erase, gDragBrush);
+  DrawXorRectangle(gDragDC, gDragRect);
+  return 1;
+}
+
+static int TrackLayoutDrag(HWND window, POINT mouse) {
+  if (!gDragInProgress) {
+    gLayoutHoverIndex = HitTestPreviewItem(window, mouse.x, mouse.y, -1, LAYOUT_WINDOW_SOURCE);
+    return 1;
+  }
+  if (!gDragDelayPassed) return 1;
+  DrawXorRectangle(gDragDC, gDragRect);
+  OffsetRect(&gDragRect, mouse.x - gDragPoint.x, mouse.y - gDragPoint.y);
+  DrawXorRectangle(gDragDC, gDragRect);
+  gDragPoint = mouse;
+  return 1;
+}
+
+// A click makes the item current and marks it; a drag of more than 3 pixels
+// moves it, unless a job runs or the spooler is on.
+static int EndLayoutDrag(HWND window, POINT mouse) {
+  if (!gDragInProgress) return 0;
+  int n = gLayoutHoverIndex;
+  RECT outline = gDragRect;
+  int dragged = ReleaseDrag(window);
+  bool busy = gJobThreadRunning != 0 || gSpoolerEnabled;
+  if (gCurrentLayout && n >= 0 && n < gCurrentLayout->itemCount) {
+    RECT before = ItemRect(n);
+    InflateRect(&before, 2, 2);
+    InvalidateRect(window, &before, TRUE);
+    if (!dragged) {
+      if (busy) MessageBeep(MB_OK);
+      else SetCurrentLayoutItem(n, 0);
+      gLayoutSelection = {1, n};
+    } else {
+      InflateRect(&outline, 2, 2);
+      InvalidateRect(window, &outline, TRUE);
+      InflateRect(&outline, -2, -2);
+      RECT r = ItemRect(n);
+      if (!busy && (abs(outline.left - r.left) > 3 || abs(outline.top - r.top) > 3)) {
+        int32_t* w = LayoutItemAt(n)->windowRect;
+        w[0] = outline.left, w[1] = outline.top, w[2] = outline.right, w[3] = outline.bottom;
+        MoveLayoutItemTo(n, mouse.x, mouse.y);
+      }
+    }
+  }
+  gLayoutHoverIndex = -1;
+  gRightButtonDrag = 0;
+  return 1;
+}
+
+// ---- the job display (source 8) ----
+
+int gHandleCode = -1;
+int gOnHandle;
+static int gMoveCropMode;   // the crop marquee is moved or sized
+static RECT gSavedMarquee;  // the marquee at the press
+
+int HitTestMarqueeHandles(const RECT* marquee, POINT p) {
+  const RECT& m = *marquee;
+  if (m.right <= m.left || m.bottom <= m.top) return -1;
+  // Corners within 6 pixels both ways: the nearest by the sum, the first of equals.
+  const POINT corners[4] = {{m.left, m.top}, {m.left, m.bottom}, {m.right, m.bottom}, {m.right, m.top}};
+  int best = -1, bestSum = 0;
+  for (int k = 0; k < 4; k++) {
+    int dx = abs(p.x - corners[k].x), dy = abs(p.y - corners[k].y);
+    if (dx > PICK_DISTANCE || dy > PICK_DISTANCE) continue;
+    if (best < 0 || dx + dy < bestSum) best = k, bestSum = dx + dy;
+  }
+  if (best >= 0) return best;
+  // Edges, left, bottom, right, top: within 6 pixels across, strictly inside the span.
+  bool acrossY = p.y > m.top && p.y < m.bottom, acrossX = p.x > m.left && p.x < m.right;
+  if (acrossY && abs(p.x - m.left) <= PICK_DISTANCE) return 4;
+  if (acrossX && abs(p.y - m.bottom) <= PICK_DISTANCE) return 5;
+  if (acrossY && abs(p.x - m.right) <= PICK_DISTANCE) return 6;
+  if (acrossX && abs(p.y - m.top) <= PICK_DISTANCE) return 7;
+  return -1;
+}
+
+static void ShowHandleCursor(int code) {
+  LPCSTR shape = IDC_ARROW;
+  if (code == 0 || code == 2) shape = IDC_SIZENWSE;
+  else if (code == 1 || code == 3) shape = IDC_SIZENESW;
+  else if (code == 4 || code == 6) shape = IDC_SIZEWE;
+  else if (code == 5 || code == 7) shape = IDC_SIZENS;
+  SetCursor(LoadCursorA(nullptr, shape));
+}
+
+static bool HasMarquee() { return gMarqueeRect.right > gMarqueeRect.left && gMarqueeRect.bottom > gMarqueeRect.top; }
+
+static int BeginDisplayDrag(HWND window, POINT mouse) {
+  if (gRightButtonDrag && !gTileEditMode) SetZoomToMarqueeMode(window, 1);
+  const RECT& area = gDisplayView.imageRect;
+  if (gTileEditMode || !PtInRect(&area, mouse)) {
+    MessageBeep(MB_OK);
+    return 0;
+  }
+  gMoveCropMode = 0;
+  bool fresh = gZoomToMarqueeMode || !HasMarquee();
+  if (!fresh) {
+    if (!gOnHandle && !PtInRect(&gMarqueeRect, mouse)) {
+      MessageBeep(MB_OK);
+      return 0;
+    }
+    gMoveCropMode = 1;
+    if (gDisplayView.flags & VIEW_SCROLL_BARS) gDisplayView.flags |= VIEW_MARQUEE_DRAG;
+  }
+  UINT delay = gMoveCropMode ? GetDoubleClickTime() : GetDoubleClickTime() / 2;
+  if (!ArmDrag(window, delay, GetSysColor(COLOR_WINDOW))) return 0;
+  gDragPoint = mouse;
+  gSavedMarquee = gMarqueeRect;
+  if (fresh) {
+    gDragRect = RECT{mouse.x, mouse.y, mouse.x, mouse.y};
+    gHandleCode = 2, gOnHandle = 0;
+  } else {
+    gDragRect = gMarqueeRect;
+  }
+  return 1;
+}
+
+// The outline follows the mouse: as a whole when the marquee is moved by its
+// inside, else by the corner or edge the handle code names; a sized outline
+// that turns over exchanges its sides and its handle.
+static void MoveDragOutline(POINT mouse) {
+  int dx = mouse.x - gDragPoint.x, dy = mouse.y - gDragPoint.y;
+  DrawXorRectangle(gDragDC, gDragRect);
+  RECT& r = gDragRect;
+  if (gMoveCropMode && !gOnHandle) {
+    OffsetRect(&r, dx, dy);
+  } else {
+    switch (gHandleCode) {
+    case 0: r.left += dx, r.top += dy; break;
+    case 1: r.left += dx, r.bottom += dy; break;
+    case 2: r.right += dx, r.bottom += dy; break;
+    case 3: r.right += dx, r.top += dy; break;
+    case 4: r.left += dx; break;
+    case 5: r.bottom += dy; break;
+    case 6: r.right += dx; break;
+    case 7: r.top += dy; break;
+    }
+    static const int kAcross[8] = {3, 2, 1, 0, 6, 5, 4, 7}, kUpDown[8] = {1, 0, 3, 2, 4, 7, 6, 5};
+    if (r.right < r.left) {
+      std::swap(r.left, r.right);
+      if (gHandleCode >= 0) gHandleCode = kAcross[gHandleCode];
+    }
+    if (r.bottom < r.top) {
+      std::swap(r.top, r.bottom);
+      if (gHandleCode >= 0) gHandleCode = kUpDown[gHandleCode];
+    }
+  }
+  DrawXorRectangle(gDragDC, r);
+  gDragPoint = mouse;
+}
+
+static int TrackDisplayDrag(HWND window, POINT mouse) {
+  if (gRulerWindows[RULER_DISPLAY_HORIZONTAL]) MoveRulerMarkers(window, mouse, 0);
+  if (!gDragInProgress) {
+    if (gZoomToMarqueeMode) return 1;
+    gHandleCode = HasMarquee() ? HitTestMarqueeHandles(&gMarqueeRect, mouse) : -1;
+    gOnHandle = gHandleCode >= 0;
+    ShowHandleCursor(gHandleCode);
+    return 1;
+  }
+  if (!gDragDelayPassed) return 1;
+  MoveDragOutline(mouse);
+  return 1;
+}
+
+static int EndDisplayDrag(HWND window) {
+  if (!gDragInProgress) return 0;
+  int dragged = ReleaseDrag(window);
+  bool zoom = gZoomToMarqueeMode != 0;
+  if (dragged) {
+    RECT outline = gDragRect;
+    if (outline.right < outline.left) std::swap(outline.left, outline.right);
+    if (outline.bottom < outline.top) std::swap(outline.top, outline.bottom);
+    gMarqueeRect = outline;
+    if (zoom) {
+      ZoomDisplayToSelection(&outline);
+      if (!DisplayCropSet()) gMarqueeRect = gSavedMarquee;
+      InvalidateRect(window, nullptr, TRUE);
+    } else if (DisplayCropSet()) {
+      SendMessageA(window, WM_COMMAND, CMD_PREVIEW_CROP, 0);
+    }
+    InvalidateSelection(nullptr, 0, 0, 0);
+  }
+  gMoveCropMode = 0;
+  gOnHandle = 0;
+  gHandleCode = -1;
+  gRightButtonDrag = 0;
+  if (zoom) SetZoomToMarqueeMode(window, 0);
+  gDisplayView.flags &= ~VIEW_MARQUEE_DRAG;
+  return 1;
+}
+
+int BeginPreviewDrag(HWND window, WPARAM, LPARAM position, int source) {
+  if (source == CURVE_GRAPH_SOURCE) return BeginCurveDrag(window);
+  if (source == LAYOUT_WINDOW_SOURCE) return BeginLayoutDrag(window, MousePoint(position));
+  if (source == JOB_DISPLAY_SOURCE) return BeginDisplayDrag(window, MousePoint(position));
+  return 0;
 }
 
 int TrackPreviewDrag(HWND window, WPARAM, LPARAM position, int source) {
-  return source == CURVE_GRAPH_SOURCE ? TrackCurveDrag(window, position) : 0;
+  if (source == CURVE_GRAPH_SOURCE) return TrackCurveDrag(window, position);
+  if (source == LAYOUT_WINDOW_SOURCE) {
+    if (window != gLayoutWindow) return ResetLayoutHover(), 0;
+    return TrackLayoutDrag(window, MousePoint(position));
+  }
+  if (source == JOB_DISPLAY_SOURCE) return TrackDisplayDrag(window, MousePoint(position));
+  return 0;
 }
 
-int EndPreviewDrag(HWND window, WPARAM, LPARAM, int source) {
-  return source == CURVE_GRAPH_SOURCE ? EndCurveDrag(window) : 0;
+int EndPreviewDrag(HWND window, WPARAM, LPARAM position, int source) {
+  if (source == CURVE_GRAPH_SOURCE) return EndCurveDrag(window);
+  if (source == LAYOUT_WINDOW_SOURCE) return EndLayoutDrag(window, MousePoint(position));
+  if (source == JOB_DISPLAY_SOURCE) return EndDisplayDrag(window);
+  return 0;
 }
 
 void RegisterPreviewDragRoutines() {

@@ -203,13 +203,59 @@ static LRESULT PaintRuler(HWND window) {
   return 0;
 }
 
+// ---- markers ----
+// The marker last inverted in each ruler (its position on the ruler's own
+// axis), -1 none; a ruler made again starts without one.
+static int sMarker[4] = {-1, -1, -1, -1};
+static HWND sMarkerRuler[4];
+
 LRESULT CALLBACK RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-  case WM_PAINT: return PaintRuler(window);
+  case WM_PAINT:
+    // Painting clears the marker.
+    for (int i = 0; i < 4; i++)
+      if (sMarkerRuler[i] == window) sMarker[i] = -1;
+    return PaintRuler(window);
   case WM_DESTROY:
     for (HWND& ruler : gRulerWindows)
       if (ruler == window) ruler = nullptr;
     return 0;
   }
   return DefWindowProcA(window, message, wParam, lParam);
+}
+
+
+static void InvertMarker(HWND ruler, bool horizontal, int at) {
+  RECT client;
+  GetClientRect(ruler, &client);
+  HDC dc = GetDC(ruler);
+  if (!dc) return;
+  int mode = SetROP2(dc, R2_NOT);
+  HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN)), brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  if (horizontal)
+    Rectangle(dc, at, 0, at + 1, client.bottom);
+  else
+    Rectangle(dc, 0, at, client.right, at + 1);
+  SelectObject(dc, pen);
+  SelectObject(dc, brush);
+  SetROP2(dc, mode);
+  ReleaseDC(ruler, dc);
+}
+
+void MoveRulerMarkers(HWND window, POINT point, int layoutWindow) {
+  int rulers[2] = {layoutWindow ? RULER_LAYOUT_HORIZONTAL : RULER_DISPLAY_HORIZONTAL,
+                   layoutWindow ? RULER_LAYOUT_VERTICAL : RULER_DISPLAY_VERTICAL};
+  for (int k = 0; k < 2; k++) {
+    int i = rulers[k];
+    HWND ruler = gRulerWindows[i];
+    if (!ruler || !IsWindow(ruler)) continue;
+    POINT p = point;
+    MapWindowPoints(window, ruler, &p, 1);
+    int at = k == 0 ? p.x : p.y;
+    if (sMarkerRuler[i] != ruler) sMarker[i] = -1, sMarkerRuler[i] = ruler;
+    if (at == sMarker[i]) continue;
+    if (sMarker[i] >= 0) InvertMarker(ruler, k == 0, sMarker[i]);
+    InvertMarker(ruler, k == 0, at);
+    sMarker[i] = at;
+  }
 }

@@ -4,6 +4,7 @@
 // Zooms are hundredths of a percent of the physical size on the screen;
 // visible parts are fractions of the bitmap in 1/10000.
 #include "display/Display.h"
+#include "layout/LayoutModel.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
 #include "shell/Screen.h"
@@ -337,6 +338,15 @@ int PaintPreview(int jobDisplay, const RECT* rect) {
   if (areaW <= 0 || areaH <= 0) return 1;
   v.imageWidth = s.width, v.imageHeight = s.height;
   int64_t sx = 0, sy = 0, sw = s.width, sh = s.height;
+  if (!jobDisplay) {
+    // A thumbnail of a tile or of a cropped item shows only that part.
+    const ImageCropBox* box = gCurrentTileArea.width && gCurrentTileArea.height ? &gCurrentTileArea
+                              : gJobCrop.width && gJobCrop.height             ? &gJobCrop
+                                                                             : nullptr;
+    int32_t x = 0, y = 0, w = s.width, h = s.height;
+    if (box && ApplyCropBox(box, &x, &y, &w, &h, gJobRotation, false, true) && w > 0)
+      sx = x, sy = y, sw = w, sh = h;
+  }
   SIZE drawn = FitSize(sw, sh, areaW, areaH);
   bool zoomed = jobDisplay && (v.flags & VIEW_ZOOMED);
   if (zoomed) {
@@ -352,9 +362,32 @@ int PaintPreview(int jobDisplay, const RECT* rect) {
   }
   v.drawnWidth = drawn.cx < areaW ? drawn.cx : 0;
   v.drawnHeight = drawn.cy < areaH ? drawn.cy : 0;
+  // A crop box: its rectangle on the screen becomes the marquee and the
+  // highlight, and only the cropped part is painted.
+  bool cropped = jobDisplay && DisplayCropSet();
+  RECT crop{};
+  if (cropped) {
+    int32_t x = 0, y = 0, w = zoomed ? v.fullWidth : drawn.cx, h = zoomed ? v.fullHeight : drawn.cy;
+    ApplyCropBox(&gJobCrop, &x, &y, &w, &h, gJobRotation, false, true);
+    if (zoomed) x -= v.offsetX, y -= v.offsetY;
+    crop = RECT{area.left + x, area.top + y, area.left + x + w, area.top + y + h};
+    if (!gSelectionRegion) {
+      gMarqueeRect = crop;
+      InvalidateSelection(&crop, 0, 0, 0);
+    }
+    SaveDC(target);
+    IntersectClipRect(target, crop.left, crop.top, crop.right, crop.bottom);
+  }
   SetStretchBltMode(target, COLORONCOLOR);
-  if (!StretchBlt(target, area.left, area.top, drawn.cx, drawn.cy, s.dc, (int)sx, (int)sy, (int)sw, (int)sh,
-                  SRCCOPY)) {
+  BOOL stretched = StretchBlt(target, area.left, area.top, drawn.cx, drawn.cy, s.dc, (int)sx, (int)sy, (int)sw,
+                              (int)sh, SRCCOPY);
+  if (cropped) {
+    RestoreDC(target, -1);
+    HGDIOBJ pen = SelectObject(target, GetStockObject(BLACK_PEN));
+    DrawDashedFrame(target, &crop, false, false, false);
+    SelectObject(target, pen);
+  }
+  if (!stretched) {
     ReportStretchFailure();
     return 0;
   }

@@ -102,3 +102,6 @@ int RulerTickLength(int tick, int minorTicks, int thickness);
 int32_t ComputeDisplayAxisScale(int vertical, int32_t* length, int32_t* offset);
 // Makes (or repaints) a preview window's two rulers when they are switched on.
 void CreateRulers(HWND window, int layoutWindow);
+// Inverts the mouse position (window coordinates) in both rulers, putting
+// back the marker of the previous position.
+void MoveRulerMarkers(HWND window, POINT point, int layoutWindow);

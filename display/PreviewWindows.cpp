@@ -91,10 +91,12 @@ void FitImageToWorkArea(int width, int height, SIZE* fitted) {
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/Screen.h"
+#include "shell/Units.h"
 #include <stdio.h>
 #include <initializer_list>
 
 int gDisplayedItem = -1;
+int gTileEditMode;
 
 enum { CREATING_NONE, CREATING_JOB_DISPLAY, CREATING_LAYOUT, CREATING_SPLASH };
 enum { TIMER_DRAG_DELAY = 3, TIMER_SPLASH = 4, SPLASH_MILLISECONDS = 6000 };
@@ -110,9 +112,27 @@ int CreateHalvedSlotBitmap(int slot, int width, int height, int bitCount, const 
   return 1;
 }
 
+// The unit names of the layout window's title, by Units code 239..246
+// (picas have none).
+static const UINT kUnitNames[] = {IDS_UNIT_NAME_POINTS, 0, IDS_UNIT_NAME_INCHES, IDS_UNIT_NAME_FEET,
+                                  IDS_UNIT_NAME_MILLIMETERS, IDS_UNIT_NAME_CENTIMETERS, IDS_UNIT_NAME_METERS,
+                                  IDS_WORD_PIXELS};
+
+// The image area "width x height unit" in the current Units.
+static void FormatLayoutTitle(char* text) {
+  uint32_t flags = UnitFlagForSetting(Units);
+  uint16_t divisor = (flags & (LENGTH_INCHES | LENGTH_FEET | LENGTH_CENTIMETRES | LENGTH_METRES)) ? 1000 : 100;
+  char width[48], height[48], name[32] = "";
+  FormatLength(CurrImageArea[0], divisor, width, flags | LENGTH_NO_SUFFIX);
+  FormatLength(CurrImageArea[1], divisor, height, flags | LENGTH_NO_SUFFIX);
+  int unit = Units >= UNITS_POINTS && Units <= UNITS_PIXELS ? Units - UNITS_POINTS : 0;
+  if (kUnitNames[unit]) LoadStringA(gResourceInstance, kUnitNames[unit], name, sizeof name);
+  snprintf(text, 200, "%s x %s %s", width, height, name);
+}
+
 void FormatDisplayTitle(char* text, int jobDisplay, int) {
   text[0] = 0;
-  if (!jobDisplay) return;
+  if (!jobDisplay) return FormatLayoutTitle(text);
   lstrcpynA(text, gJobFileTitle, 200);
   if (gJobPageInfo.pageCount >= 2) {
     char page[32] = "", of[32] = "";
@@ -186,8 +206,25 @@ static void RefitDisplayView(HWND window) {
   InvalidateRect(window, nullptr, TRUE);
 }
 
+// The layout window, shown without taking the focus (maximized when it was).
+static int CreateLayoutWindow(void) {
+  if (gLayoutWindow && IsWindow(gLayoutWindow)) return 1;
+  RECT place = PlaceLayoutWindow();
+  char title[200];
+  FormatDisplayTitle(title, 0, 0);
+  sCreatingKind = CREATING_LAYOUT;
+  HWND window = CreateWindowExA(WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE, "QMARCH:DISPLAY", title,
+                                WS_POPUP | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW, place.left, place.top, place.right,
+                                place.bottom, gMainWindow, nullptr, gInstance, nullptr);
+  sCreatingKind = CREATING_NONE;
+  if (!window) return 0;
+  gLayoutWindow = window;
+  ShowWindow(window, (LayoutSize[4] & 1) ? SW_SHOWMAXIMIZED : SW_SHOWNOACTIVATE);
+  return 1;
+}
+
 int CreateDisplayWindow(int jobDisplay) {
-  if (!jobDisplay) return 0; // the layout window is made by the layout code
+  if (!jobDisplay) return CreateLayoutWindow();
   DisplaySlot& slot = gDisplaySlots[0];
   bool fromCache = (gDisplayRecord.flags & DISPLAY_RECORD_FOUND) != 0;
   // A further page of a multipage job only starts its cache file.
@@ -328,12 +365,16 @@ static void AddDisplaySystemMenu(HWND window) {
   }
 }
 
-// The system menu's zoom entries; the others wait for crop and tile editing.
+// The system menu's entries (Save and Change wait for tile editing).
 static int OnDisplaySystemCommand(HWND window, WPARAM id) {
   switch (id) {
+  case SYSCMD_ZOOM_TO_MARQUEE: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_TO_MARQUEE);
   case SYSCMD_ZOOM_UP: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_UP);
   case SYSCMD_ZOOM_DOWN: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_DOWN);
   case SYSCMD_BEST_FIT: return HandleDisplayCommand(window, CMD_PREVIEW_BEST_FIT);
+  case SYSCMD_CROP: return HandleDisplayCommand(window, CMD_PREVIEW_CROP);
+  case SYSCMD_TILE: return HandleDisplayCommand(window, CMD_PREVIEW_TILE);
+  case SYSCMD_RESTORE: return CropDisplayToMarquee(window, 1);
   }
   return 0;
 }
@@ -343,8 +384,13 @@ static int OnDisplayCreate(HWND window) {
   memset(&gDisplayView, 0, sizeof gDisplayView);
   for (HWND& bar : gDisplayScrollBars) bar = nullptr;
   gDisplayedItem = gCurrentLayoutItem;
-  if (gCurrentLayout && gDisplayedItem >= 0 && gDisplayedItem < CountLayoutItems(nullptr))
-    LoadItemCropState(LayoutItemAt(gDisplayedItem));
+  gCropChanged = 0;
+  gMarqueeRect = RECT{};
+  InvalidateSelection(nullptr, 0, 0, 0);
+  if (LayoutItem* item = ShownDisplayItem()) {
+    LoadItemCropState(item);
+    if ((item->flags & ITEM_MULTIPAGE) && item->pageIndex == 0) gDisplayStartCrop = item->crop;
+  }
   return 0;
 }
 
@@ -360,6 +406,10 @@ static LRESULT OnDisplayPaint(HWND window) {
   gPreviewPaintDC = dc;
   PaintPreview(1, nullptr);
   gPreviewPaintDC = nullptr;
+  // A marquee without a crop box stands as an inverted outline.
+  if (!DisplayCropSet() && !gSelectionRegion && gMarqueeRect.right > gMarqueeRect.left &&
+      gMarqueeRect.bottom > gMarqueeRect.top)
+    DrawXorRectangle(dc, gMarqueeRect);
   EndPaint(window, &paint);
   return 0;
 }
@@ -371,8 +421,12 @@ static LRESULT OnDisplayDestroy(HWND window) {
   for (int i : {RULER_DISPLAY_HORIZONTAL, RULER_DISPLAY_VERTICAL}) gRulerWindows[i] = nullptr;
   for (HWND& bar : gDisplayScrollBars) bar = nullptr;
   memset(&gDisplayView, 0, sizeof gDisplayView);
+  InvalidateSelection(nullptr, 0, 0, 0);
+  gMarqueeRect = RECT{};
+  gTileEditMode = 0;
   gDisplayedItem = -1;
   gDisplayWindow = nullptr;
+  if (gLayoutWindow && IsWindowVisible(gLayoutWindow)) InvalidateRect(gLayoutWindow, nullptr, TRUE);
   return 0;
 }
 
@@ -389,6 +443,7 @@ static LRESULT OnDisplayMouse(HWND window, UINT message, WPARAM keys, LPARAM pos
   case WM_MOUSEMOVE: TrackPreviewDrag(window, keys, position, SOURCE_JOB_DISPLAY); break;
   case WM_LBUTTONDOWN:
   case WM_RBUTTONDOWN:
+    gRightButtonDrag = message == WM_RBUTTONDOWN;
     if ((keys & MK_CONTROL) && !gDragDelayPassed) KillTimer(window, TIMER_DRAG_DELAY);
     BeginPreviewDrag(window, keys, position, SOURCE_JOB_DISPLAY);
     break;
@@ -400,6 +455,8 @@ static LRESULT OnDisplayMouse(HWND window, UINT message, WPARAM keys, LPARAM pos
 LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (window == gSplashWindow || (sCreatingKind == CREATING_SPLASH && !gSplashWindow))
     return SplashMessage(window, message, wParam, lParam);
+  if (window == gLayoutWindow || sCreatingKind == CREATING_LAYOUT)
+    return LayoutWindowMessage(window, message, wParam, lParam);
   bool jobDisplay = window == gDisplayWindow || (sCreatingKind == CREATING_JOB_DISPLAY && !gDisplayWindow);
   if (!jobDisplay) return DefWindowProcA(window, message, wParam, lParam);
   switch (message) {
@@ -425,6 +482,11 @@ LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
   case WM_RBUTTONDOWN:
   case WM_LBUTTONUP:
   case WM_RBUTTONUP: return OnDisplayMouse(window, message, wParam, lParam);
+  case WM_CLOSE:
+    // A drawn marquee without a crop box: saved, dropped, or the window stays.
+    if (AskToSaveCropBox(window) == IDCANCEL) return 0;
+    DestroyWindow(window);
+    return 0;
   case WM_DESTROY: return OnDisplayDestroy(window);
   }
   return DefWindowProcA(window, message, wParam, lParam);

@@ -34,3 +34,34 @@ void FormatDisplayTitle(char* text, int jobDisplay, int withTiles);
 // Makes slot's bitmap, halving both sides while it cannot be made; 0 when a
 // half falls below half the screen's width or height.
 int CreateHalvedSlotBitmap(int slot, int width, int height, int bitCount, const uint8_t* palette);
+
+// ---- the layout window ----
+extern int gLayoutPaintPending;  // a release changed the layout: presses wait for the repaint
+// The layout item marked by a click in the layout window (flag and index).
+struct LayoutSelectionMark {
+  int marked;
+  int item;
+};
+extern LayoutSelectionMark gLayoutSelection;
+
+// Where the layout window opens: the saved LayoutSize rectangle moved back
+// inside the screen (never beyond 0), else a window fitted to the work area
+// for the image area. x, y, width and height in left, top, right, bottom.
+RECT PlaceLayoutWindow(void);
+// The layout window's messages (DisplayWndProc hands them on).
+LRESULT LayoutWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Makes item index current: its records, crop, tiles, scales and rotation
+// become the current job's; unless quiet the job menu is updated and the
+// layout window refreshed when the index changed. 0 for an index outside the
+// layout (or while a layout job runs).
+int SetCurrentLayoutItem(int index, int quiet);
+// Draws the thumbnail of item from the cache file found for it (its display
+// record) into frame; 0 when it has none.
+struct LayoutItem;
+int DrawItemThumbnail(HDC dc, const LayoutItem* item, const RECT* frame);
+// 1 when another item of the current layout or of a saved layout holds the
+// same thumbnail bitmap.
+int IsThumbnailShared(int index, HBITMAP bitmap);
+// Inverts the item's rectangle in the layout window once, after delay
+// milliseconds (timer 5).
+void HighlightLayoutItem(int index, UINT delay);

@@ -17,11 +17,7 @@
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
-
-
-// The preview draws an item's thumbnail into its frame; 0 when it has none
-// (the label is then drawn).
-int DrawItemThumbnail(HDC dc, const LayoutItem* item, const RECT* frame) __attribute__((weak));
+#include "display/Display.h"
 
 enum { DASH_LONG = 6, DASH_SHORT = 2 };
 static const COLORREF kBlue = RGB(0, 0, 255), kGreen = RGB(0, 160, 0), kRed = RGB(255, 0, 0), kBlack = RGB(0, 0, 0);
@@ -235,6 +231,28 @@ static void DrawItemLabel(HDC dc, const LayoutItem* item, const RECT* frame, COL
   if (oldFont) SelectObject(dc, oldFont);
 }
 
+// The item's cache file of its page and rotation; its thumbnail is kept
+// while the file's stamp and size are unchanged, else dropped (unless
+// another item shares it). The lookup leaves the file's headers in the
+// thumbnail slot.
+static void FindItemThumbnail(LayoutItem* item, int n) {
+  DisplayCacheRecord* record = (DisplayCacheRecord*)item->displayRecord;
+  DisplayCacheRecord found;
+  int page = item->pageCount >= 2 ? item->pageIndex + 1 : 0;
+  FindCachedDisplayFile(item->path, nullptr, &found, page, item->rotation, 0, nullptr, nullptr);
+  const DisplayFileStamp &a = found.stamp, &b = record->stamp;
+  bool same = (found.flags & DISPLAY_RECORD_FOUND) && (record->flags & DISPLAY_RECORD_FOUND) &&
+              lstrcmpiA(found.path, record->path) == 0 && a.creationLow == b.creationLow &&
+              a.creationHigh == b.creationHigh && a.sizeHigh == b.sizeHigh && a.sizeLow == b.sizeLow;
+  if (same) {
+    found.bitmap = record->bitmap;
+    found.stamp.rotation = record->stamp.rotation;
+  } else if (record->bitmap && !IsThumbnailShared(n, record->bitmap)) {
+    DeleteObject(record->bitmap);
+  }
+  *record = found;
+}
+
 static int32_t SlugPerLayoutPx(const int32_t view[4]) {
   if (!Slugs || SlugLayouts == 260 || CountLayoutItems(nullptr) < 2) return 0;
   return MapRounded(LAYOUT_RUN_VALUE(gSlugHeightPx), view[3], std::max(gLayoutMediaPx[1], 1));
@@ -296,7 +314,11 @@ int DrawLayout(HDC dc, RECT* sheet, bool measureOnly, bool turned, bool miniatur
       Rectangle(dc, r.left, r.top, r.right, r.bottom);
     RECT frame = r;
     if (slugPx > 0 && !placeholder) DrawSlugBox(dc, &clip, &frame, slugPx, turned);
-    bool thumbnail = !miniature && !WinInhibitLayImages && DrawItemThumbnail && DrawItemThumbnail(dc, item, &frame);
+    bool thumbnail = false;
+    if (!miniature && !WinInhibitLayImages && !placeholder) {
+      FindItemThumbnail(item, node ? -1 : i);
+      thumbnail = DrawItemThumbnail(dc, item, &frame) != 0;
+    }
     if (!thumbnail)
       DrawItemLabel(dc, item, &frame, colour, fonts.For(NormalizeQuarterTurns(item->rotation, true) + (turned ? 1 : 0)));
   }

@@ -7,6 +7,7 @@
 #include <string.h>
 #include <stdlib.h>
 #include "colour/ProfileSlots.h"
+#include "display/Display.h"
 #include "layout/LayoutFile.h"
 #include "layout/LayoutInternal.h"
 #include "layout/LayoutJob.h"
@@ -117,6 +118,14 @@ static void DeleteItemFiles(int n) {
   if ((item->sourceFlags & 3) && IsInTemporaryFolder(item->path)) DeleteFileA(item->path);
 }
 
+// Deletes item n's thumbnail unless another item holds it, and forgets its
+// cached preview.
+static void DropItemThumbnail(int n) {
+  DisplayCacheRecord* record = (DisplayCacheRecord*)LayoutItemAt(n)->displayRecord;
+  if (record->bitmap && !IsThumbnailShared(n, record->bitmap)) DeleteObject(record->bitmap);
+  memset(record, 0, sizeof *record);
+}
+
 int ClearLayout(int mode, bool keepFiles, bool refresh) {
   if (!gLayoutWindow && !gCurrentLayout) return 1;
   FreeLayoutCompositionBuffer();
@@ -124,6 +133,7 @@ int ClearLayout(int mode, bool keepFiles, bool refresh) {
     for (int n = 0; n < gCurrentLayout->itemCount; ++n) {
       FreeItemAttachments(n);
       ReleaseTileTable(n, gJobThreadRunning != 0);
+      DropItemThumbnail(n);
       if (!keepFiles) DeleteItemFiles(n);
       if (!keepFiles && gSpoolerEnabled && gStopRequested) MoveJobToErrorQueue(n);
     }
@@ -196,6 +206,7 @@ int DeleteLayoutItem(int n, bool keepShared) {
   if (n == gCurrentLayout->itemCount - 1) {
     if (!keepShared) FreeItemAttachments(n);
     ReleaseTileTable(n, true);
+    DropItemThumbnail(n);
     memset(item, 0, sizeof *item);
     gCurrentLayout->itemCount--;
     gLayoutBytesFree += LAYOUT_ITEM_BYTES;

@@ -301,6 +301,7 @@ static LRESULT OnRefreshLayoutWindow(HWND, WORD, LPARAM) {
 }
 
 // lParam: mode x 4 + keep files x 2 + refresh (RequestClearLayout).
+// (A handler's nonzero answer ends the program: the layout's answer 0.)
 static LRESULT OnClearLayout(HWND, WORD, LPARAM lParam) {
   ClearLayout((int)((lParam >> 2) & 3), (lParam & 2) != 0, (lParam & 1) != 0);
   return 0;

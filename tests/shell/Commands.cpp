@@ -725,6 +725,13 @@ TEST_CASE("the layout window is hidden and destroyed on request") {
   CHECK(gLayoutWindow == nullptr);
 }
 
+TEST_CASE("clearing the layout answers 0: a handler's nonzero answer would end the program") {
+  TestMainWindow main;
+  gLayoutWindow = nullptr;
+  CHECK(DispatchMainCommand(main.window, CMD_CLEAR_LAYOUT, 2 << 2) == 0);
+  CHECK(IsWindow(main.window));
+}
+
 // A layout window that counts its paints.
 static int gLayoutPaints = 0;
 static LRESULT CALLBACK CountingLayoutProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -14,3 +14,19 @@ HWND CreateTestWindow(const char* name, WNDPROC proc, DWORD style, int width, in
   return CreateWindowExA(0, name, name, style, 0, 0, width, height, nullptr, nullptr, GetModuleHandleA(nullptr),
                          nullptr);
 }
+
+void PumpFor(DWORD milliseconds) {
+  DWORD start = GetTickCount();
+  do {
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    Sleep(5);
+  } while (GetTickCount() - start < milliseconds);
+}
+
+COLORREF ClientPixel(HWND window, int x, int y) {
+  HDC dc = GetDC(window);
+  COLORREF c = GetPixel(dc, x, y);
+  ReleaseDC(window, dc);
+  return c & 0xFFFFFF;
+}

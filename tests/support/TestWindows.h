@@ -7,3 +7,17 @@ void RegisterTestWindowClass(const char* name, WNDPROC proc);
 // Registers name with proc and creates a top-level window of that class at
 // 0, 0 (not shown); null when it cannot be created.
 HWND CreateTestWindow(const char* name, WNDPROC proc, DWORD style, int width, int height);
+
+// Dispatches this thread's messages for about milliseconds.
+void PumpFor(DWORD milliseconds);
+// Pumps until done() holds, at most limit milliseconds; false on time-out.
+template <typename Done> bool PumpUntilDone(Done done, DWORD limit) {
+  DWORD start = GetTickCount();
+  while (!done()) {
+    if (GetTickCount() - start > limit) return false;
+    PumpFor(10);
+  }
+  return true;
+}
+// The colour of one client pixel, read from the window's own surface.
+COLORREF ClientPixel(HWND window, int x, int y);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 #include "colour/Screening.h"
+#include "display/Display.h"
 #include "layout/CutMarks.h"
 #include "layout/LayoutInternal.h"
 #include "layout/LayoutJob.h"
@@ -28,6 +29,7 @@
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
 #include "shell/SettingsVariables.h"
+#include "shell/Startup.h"
 
 static std::vector<std::string> gMessageLines;
 static void RecordLine(int, const char* text) { gMessageLines.push_back(text ? text : ""); }
@@ -80,29 +82,52 @@ static int Fail(const char* what) {
 }
 
 // ---- layoutcheck draw ----
-// layoutcheck draw [--grid COLUMNS ROWS] [--window UNTIL] --size W H OUT.bmp JOB[@crop|@scale]...
+// layoutcheck draw [--grid COLUMNS ROWS] [--window UNTIL] --size W H OUT.bmp JOB[@crop|@scale|@thumb]...
 // Adds the jobs to the layout as opening them does (with a grid: one per
 // cell), makes the last one current, draws the layout into a W x H DIB
 // (written as a 32-bit BMP) and lists the sheet ("sheet MX MY W H") and each
 // drawn item ("window N KIND LABEL PEN FRAME L T R B": kind image or cell,
-// colours of the label and the frame, frame solid or dashed). With --window a window of the
-// layout window's class is painted by RepaintLayoutWindow, found by its
-// class and its X window named ("x11window ID"); it stays until the file
+// colours of the label and the frame, frame solid or dashed). A job marked
+// @thumb gets a display cache file of its size first (red rising to the
+// right, green to the top, blue 128) and is drawn as its thumbnail:
+// "thumb N L T W H BW BH" gives where and how large it is drawn, from a
+// bitmap of BW x BH. With --window the layout window itself opens with a
+// client of W x H, painted by RepaintLayoutWindow, found by its class and
+// title ("client X Y W H" in screen coordinates); it stays until the file
 // UNTIL exists.
-static LRESULT CALLBACK LayoutTestWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    switch (message) {
-    case WM_ERASEBKGND:
-        return 1;
-    case WM_PAINT: {
-        PAINTSTRUCT paint;
-        BeginPaint(window, &paint);
-        EndPaint(window, &paint);
-        RepaintLayoutWindow(true);
-        return 0;
+
+// A display cache file for job, as a display run writes it.
+static bool WriteThumbnailCache(const char* job, int w, int h) {
+    FreeJobHeader(&gJobHeader);
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    gJobRecord.pixelWidth = gJobRecord.outputWidth = (uint32_t)w;
+    gJobRecord.lines = gJobRecord.outputLines = (uint32_t)h;
+    gJobRecord.xDpi = gJobRecord.yDpi = 100;
+    gJobHeader.planes = 3;
+    for (int i = 0; i < 3; i++) gJobHeader.bitsPerPlane[i] = 8;
+    gJobPageInfo.pageCount = 1;
+    gJobPageInfo.currentPage = 0;
+    gJobRotation = 0;
+    lstrcpynA(gJobFilePath, job, sizeof gJobFilePath);
+    memset(&gSubstituteDisplayRecord, 0, sizeof gSubstituteDisplayRecord);
+    MakeDisplayFileName(gOutputFilePath, job, 0, 0);
+    if (WriteDisplayFileHeader() != 1) return false;
+    std::vector<uint8_t> row((size_t)w * 3);
+    // The writer takes the file's rows in order, the bottom one first.
+    for (int y = 0; y < h; y++) {
+        for (int x = 0; x < w; x++) {
+            row[(size_t)x * 3] = (uint8_t)(x * 255 / (w - 1 ? w - 1 : 1));
+            row[(size_t)x * 3 + 1] = (uint8_t)(y * 255 / (h - 1 ? h - 1 : 1));
+            row[(size_t)x * 3 + 2] = 128;
+        }
+        PlaneRow plane{};
+        plane.pixelCount = w;
+        plane.step = 3;
+        for (int c = 0; c < 3; c++) plane.channel[c] = row.data() + c;
+        if (WriteDisplayRow(&plane) != 1) return false;
     }
-    default:
-        return DefWindowProcA(window, message, wParam, lParam);
-    }
+    CloseDisplayFile();
+    return true;
 }
 
 static bool WriteBmp(const char* path, const void* bits, int width, int height) {
@@ -167,6 +192,14 @@ static int DrawCommand(int argc, char** argv) {
     HWND standIn = CreateWindowA("STATIC", "layout", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     gLayoutWindow = standIn;
     ResetLayout();
+    std::vector<int> thumbs;
+    gBitmapHeaderBuffers = (unsigned char*)calloc(2, DISPLAY_HEADER_BUFFER);
+    char folder[MAX_PATH];
+    GetCurrentDirectoryA(sizeof folder, folder);
+    std::string out = Win32Path(args[0].c_str());
+    size_t slash = out.rfind('\\');
+    lstrcpynA(gBitmapsFolder, slash == std::string::npos ? folder : out.substr(0, slash + 1).c_str(),
+              sizeof gBitmapsFolder);
     for (size_t j = 1; j < args.size(); j++) {
         std::string job = args[j], mark;
         size_t at = job.rfind('@');
@@ -181,12 +214,21 @@ static int DrawCommand(int argc, char** argv) {
         if (mark == "crop") {
             item->crop = item->appliedCrop = ImageCropBox{0, 0, 6000, 6000};
             item->flags |= ITEM_CROPPED;
+        } else if (mark == "thumb") {
+            thumbs.push_back(n);
         } else if (mark == "scale") {
             item->scaleX = item->scaleXSet = item->scaleY = item->scaleYSet = 7000;
         }
     }
     if (!AutoPlaceLayout(false, false, true, LayoutTop, LayoutOrder)) return Fail("the layout was not placed");
     gCurrentLayoutItem = gCurrentLayout->itemCount - 1;
+    JobRecord currentRecord = gJobRecord;
+    for (int n : thumbs) {
+        LayoutItem* item = LayoutItemAt(n);
+        if (!WriteThumbnailCache(item->path, (int)item->jobRecord.pixelWidth, (int)item->jobRecord.lines))
+            return Fail("a display cache file was not written");
+    }
+    gJobRecord = currentRecord;
 
     BITMAPINFO info = {};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
@@ -222,24 +264,38 @@ static int DrawCommand(int argc, char** argv) {
         const int32_t* r = item->windowRect;
         printf("window %d %s %s %s %s %d %d %d %d\n", n, cell ? "cell" : "image", colour, pen, frame, r[0], r[1], r[2],
                r[3]);
+        const DisplayCacheRecord* record = (const DisplayCacheRecord*)item->displayRecord;
+        if (record->bitmap) {
+            BITMAP b{};
+            GetObjectA(record->bitmap, sizeof b, &b);
+            RECT inside{r[0] + 1, r[1] + 1, r[2] - 1, r[3] - 1};
+            RECT drawn;
+            ComputePreviewRect(&drawn, b.bmWidth, b.bmHeight, inside.right - inside.left, inside.bottom - inside.top, 0, 1,
+                               PreviewFrame{}, RECT{0, 0, 0, 0});
+            printf("thumb %d %ld %ld %ld %ld %ld %ld\n", n, inside.left, inside.top, drawn.left, drawn.top, b.bmWidth,
+                   b.bmHeight);
+        }
     }
     fflush(stdout);
 
     if (until) {
-        WNDCLASSA wc = {};
-        wc.lpfnWndProc = LayoutTestWndProc;
-        wc.hInstance = gResourceInstance;
-        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-        wc.lpszClassName = "QMARCH:DISPLAY";
-        if (!RegisterClassA(&wc)) return Fail("the layout window class was not registered");
-        HWND window = CreateWindowExA(0, "QMARCH:DISPLAY", "Layout", WS_POPUP | WS_VISIBLE, 0, 0, width, height, nullptr,
-                                      nullptr, gResourceInstance, nullptr);
-        if (!window) return Fail("the layout window was not created");
-        gLayoutWindow = window;
+        if (!RegisterWindowClasses(gResourceInstance)) return Fail("the window classes were not registered");
+        // The saved place gives the window a client of the DIB's size.
+        RECT frame{0, 0, width, height};
+        AdjustWindowRectEx(&frame, WS_POPUP | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW, FALSE,
+                           WS_EX_CLIENTEDGE | WS_EX_WINDOWEDGE);
+        LayoutSize[0] = 10, LayoutSize[1] = 10;
+        LayoutSize[2] = frame.right - frame.left, LayoutSize[3] = frame.bottom - frame.top;
+        gLayoutWindow = nullptr;
+        if (!CreateDisplayWindow(0)) return Fail("the layout window was not created");
+        HWND window = gLayoutWindow;
+        SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         UpdateWindow(window);
         // By class and title: other programs of the same wine server (a
         // running program's splash) have windows of this class too.
-        HWND found = FindWindowA("QMARCH:DISPLAY", "Layout");
+        char title[200];
+        GetWindowTextA(window, title, sizeof title);
+        HWND found = FindWindowA("QMARCH:DISPLAY", title);
         if (found != window) return Fail("the layout window is not found by its class");
         DWORD start = GetTickCount();
         bool named = false;
@@ -249,16 +305,17 @@ static int DrawCommand(int argc, char** argv) {
             if (!named && GetTickCount() - start > 500) {
                 RECT client;
                 GetClientRect(found, &client);
-                printf("x11window 0x%lx %ld %ld\n", (unsigned long)(uintptr_t)GetPropA(found, "__wine_x11_whole_window"),
-                       client.right, client.bottom);
+                POINT origin{0, 0};
+                ClientToScreen(found, &origin);
+                printf("client %ld %ld %ld %ld\n", origin.x, origin.y, client.right, client.bottom);
                 fflush(stdout);
                 named = true;
             }
             if (GetFileAttributesA(Win32Path(until).c_str()) != INVALID_FILE_ATTRIBUTES) break;
             Sleep(20);
         }
-        gLayoutWindow = nullptr;
         DestroyWindow(window);
+        gLayoutWindow = nullptr;
     }
     DestroyWindow(standIn);
     return 0;

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The layout drawn by `layoutcheck draw`: three raster jobs (one cropped, one
-# scaled, the last current) on a sheet, and two jobs in a 3 x 4 grid with ten
-# free cells. The DIB equals a reference this script draws from the listed
-# rectangles (solid and dashed frames, dash lengths, pen colours, the dashed
-# red page frame), the labels inside each frame are in their colour; the
-# layout window of the same layout, painted by RepaintLayoutWindow under
-# Xvfb and found by its class, captured with `import -window`, equals the
-# DIB pixel for pixel. The pictures are kept in build/shots. Argument: the
-# layoutcheck program.
+# scaled, the last current) on a sheet, two jobs in a 3 x 4 grid with ten
+# free cells, and three jobs of which two are drawn as the thumbnails of
+# their display cache files. The DIB equals a reference this script draws
+# from the listed rectangles (solid and dashed frames, dash lengths, pen
+# colours, the dashed red page frame), the labels inside each frame are in
+# their colour, each thumbnail is its cache file's bitmap point-sampled to
+# the drawn size (RMSE under 2 %) with white around it; the layout window of
+# the same layout, painted by RepaintLayoutWindow under Xvfb and found by its
+# class and title, captured with `import -window root` and cut to its client
+# area, equals the DIB pixel for pixel. The pictures are kept in build/shots.
+# Argument: the layoutcheck program.
 set -euo pipefail
 LAYOUTCHECK="$1"
 source "$(dirname "$0")/../jobscripts.sh"
@@ -29,27 +32,31 @@ convert -size 300x200 xc:'cmyk(0,200,0,0)' -colorspace cmyk -density 100 -units 
 convert -size 250x250 gradient: -colorspace cmyk -density 100 -units PixelsPerInch "$WORK/b.tif"
 convert -size 400x150 xc:yellow -colorspace cmyk -density 100 -units PixelsPerInch "$WORK/c.tif"
 fail=0
-for run in "sheet" "grid --grid 3 4"; do
+for run in "sheet" "grid --grid 3 4" "thumb"; do
   read -r name options <<<"$run"
   jobs=("$WORK/a.tif" "$WORK/b.tif@crop" "$WORK/c.tif@scale")
   [ "$name" = grid ] && jobs=("$WORK/a.tif" "$WORK/c.tif")
+  [ "$name" = thumb ] && jobs=("$WORK/a.tif@thumb" "$WORK/b.tif" "$WORK/c.tif@thumb")
+  rm -f "$WORK"/*.bmp
   rm -f "$WORK/done" "$WORK/out.txt"
   # shellcheck disable=SC2086
   wine "$LAYOUTCHECK" draw $options --window "Z:$WORK/done" --size 480 600 "Z:$WORK/$name.bmp" "${jobs[@]}" \
     </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" &
   pid=$!
-  for _ in $(seq 150); do grep -q '^x11window' "$WORK/out.txt" && break; sleep 0.2; done
-  if ! grep -q '^x11window' "$WORK/out.txt"; then
+  for _ in $(seq 300); do grep -q '^client' "$WORK/out.txt" && break; sleep 0.2; done
+  if ! grep -q '^client' "$WORK/out.txt"; then
     echo "FAIL $name: no layout window"; cat "$WORK/out.txt" "$WORK/err.txt"; touch "$WORK/done"; wait $pid || true
     fail=1; continue
   fi
-  read -r _ id w h < <(grep '^x11window' "$WORK/out.txt")
-  import -window "$id" "$WORK/$name-window.png"
+  read -r _ cx cy w h < <(grep '^client' "$WORK/out.txt")
+  import -window root "$WORK/$name-screen.png"
+  convert "$WORK/$name-screen.png" -crop "${w}x${h}+${cx}+${cy}" +repage "$WORK/$name-window.png"
   touch "$WORK/done"
   wait $pid || { echo "FAIL $name: layoutcheck failed"; cat "$WORK/err.txt"; fail=1; continue; }
   convert "$WORK/$name.bmp" "$WORK/$name.png"
   cp "$WORK/$name.png" "$SHOTS/layout-$name.png"
   cp "$WORK/$name-window.png" "$SHOTS/layout-$name-window.png"
+  cp "$WORK/$name-screen.png" "$SHOTS/layout-$name-screen.png"
   if [ "$w $h" != "480 600" ]; then echo "FAIL $name: the window's client is $w x $h"; fail=1; fi
   diff=$(compare -metric AE "$WORK/$name-window.png" "$WORK/$name.png" null: 2>&1 || true)
   if [ "$diff" = 0 ]; then echo "ok   $name: the layout window painted under Xvfb equals the DIB"
@@ -83,15 +90,17 @@ def frame(l, t, r, b, c, dashed):
 lines = [l.split() for l in open(listing)]
 sheet = [list(map(int, l[1:])) for l in lines if l[0] == 'sheet'][0]
 items = [l for l in lines if l[0] == 'window']
-labels = []
+thumbs = {int(l[1]): list(map(int, l[2:])) for l in lines if l[0] == 'thumb'}
+labels, pictures = [], []
 for _, n, kind, label, pen, style, l, t, r, b in items:
     l, t, r, b = map(int, (l, t, r, b))
     frame(l, t, r, b, colours[pen], style == 'dashed')
-    labels.append((l + 3, t + 3, r - 3, b - 3, label))
+    if int(n) in thumbs: pictures.append((l + 1, t + 1, r - 1, b - 1, [int(n)] + thumbs[int(n)]))
+    else: labels.append((l + 3, t + 3, r - 3, b - 3, label))
 mx, my, sw, sl = sheet
 frame(mx, my, mx + sw, my + sl, colours['red'], True)
 bad = 0
-inside = lambda x, y: any(a <= x < c and b <= y < d for a, b, c, d, _ in labels)
+inside = lambda x, y: any(a <= x < c and b <= y < d for a, b, c, d, _ in labels + pictures)
 for y in range(H):
     for x in range(W):
         got = tuple(raster[(y * W + x) * 3:(y * W + x) * 3 + 3])
@@ -115,8 +124,33 @@ for a, b, c, d, label in labels:
                 bad += 1
     if inked < 10:
         print('%s: the %s label at %d,%d has no ink' % (name, label, a, b)); bad += 1
+# A thumbnail: the cache file's W x H pixels (red x * 255 / (W - 1), green
+# y * 255 / (H - 1) with y the file row, counted from the bottom, blue 128)
+# loaded at half size (every second pixel of every second file row), then
+# point-sampled to the drawn size; white around it inside the frame.
+jobs = {0: (300, 200), 2: (400, 150)}
+for (a, b, c, d, (n, l, t, dw, dh, bw, bh)) in pictures:
+    JW, JH = jobs[n]
+    total, count = 0.0, 0
+    for y in range(b, d):
+        for x in range(a, c):
+            got = raster[(y * W + x) * 3:(y * W + x) * 3 + 3]
+            if l <= x < l + dw and t <= y < t + dh:
+                sx = (x - l) * bw // dw
+                sy = (y - t) * bh // dh
+                ox, oy = 2 * sx, 2 * (bh - 1 - sy)
+                want = (ox * 255 // (JW - 1), oy * 255 // (JH - 1), 128)
+                total += sum((g - w) ** 2 for g, w in zip(got, want)); count += 3
+            elif tuple(got) != (255, 255, 255):
+                if bad < 5: print('%s: pixel %d,%d beside thumbnail %d is %s' % (name, x, y, n, tuple(got)))
+                bad += 1
+    rmse = (total / max(count, 1)) ** 0.5 / 255
+    print('%s: thumbnail %d drawn %dx%d from %dx%d, RMSE %.4f' % (name, n, dw, dh, bw, bh, rmse))
+    if count == 0 or rmse >= 0.02: bad += 1
+if name == 'thumb' and len(pictures) != 2:
+    print('%s: %d thumbnails drawn, expected 2' % (name, len(pictures))); bad += 1
 free = sum(1 for i in items if i[2] == 'cell')
-expected_free = {'sheet': 0, 'grid': 10}[name]
+expected_free = {'sheet': 0, 'grid': 10, 'thumb': 0}[name]
 if free != expected_free:
     print('%s: %d free cells drawn, expected %d' % (name, free, expected_free)); bad += 1
 sys.exit(1 if bad else 0)

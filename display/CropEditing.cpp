@@ -1,0 +1,174 @@
+// Crop editing in the job display: the marquee drawn with the mouse becomes
+// the job's crop box (fractions of the unrotated image), the cropped part is
+// highlighted and painting is clipped to it; the Crop, Restore and Tile
+// commands and the question on closing with an unsaved marquee.
+#include "display/Display.h"
+#include <utility>
+#include "layout/Layout.h"
+#include "layout/LayoutModel.h"
+#include "layout/Tiling.h"
+#include "resources/plovadlg.h"
+#include "shell/MainWindow.h"
+#include "shell/Units.h"
+
+RECT gMarqueeRect;
+HRGN gSelectionRegion;
+int gCropChanged;
+int gZoomToMarqueeMode;
+ImageCropBox gDisplayStartCrop;
+
+static bool EmptyRect(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+bool DisplayCropSet(void) { return gJobCrop.width && gJobCrop.height; }
+
+static RECT Normalised(const RECT& r) {
+  RECT n = r;
+  if (n.left > n.right) std::swap(n.left, n.right);
+  if (n.top > n.bottom) std::swap(n.top, n.bottom);
+  return n;
+}
+
+static int32_t RoundedFraction(int64_t value, int64_t size) {
+  if (size <= 0) return 0;
+  int64_t f = (value * 10000 * 2 + size) / (2 * size); // half up
+  return (int32_t)(f < 0 ? 0 : f);
+}
+
+int SelectionToCropBox(HWND, const RECT* marquee) {
+  const DisplaySlot& s = gDisplaySlots[0];
+  PreviewView& v = gDisplayView;
+  if (!s.bitmap || s.width <= 0 || s.height <= 0 || !marquee) return 0;
+  int32_t visible[4] = {0, 0, 10000, 10000}; // x, y, width, height
+  if (v.flags & VIEW_ZOOMED) {
+    v.visibleX = (int32_t)((int64_t)v.sourceX * 10000 / s.width);
+    v.visibleY = (int32_t)((int64_t)v.sourceY * 10000 / s.height);
+    visible[0] = v.visibleX, visible[1] = v.visibleY;
+    visible[2] = v.visibleX + v.visibleWidth > 10000 ? 10000 - v.visibleX : v.visibleWidth;
+    visible[3] = v.visibleY + v.visibleHeight > 10000 ? 10000 - v.visibleY : v.visibleHeight;
+  }
+  RECT m = Normalised(*marquee);
+  OffsetRect(&m, -v.imageRect.left, -v.imageRect.top);
+  int32_t area[2] = {v.imageRect.right - v.imageRect.left, v.imageRect.bottom - v.imageRect.top};
+  if (v.drawnWidth) area[0] = v.drawnWidth;
+  if (v.drawnHeight) area[1] = v.drawnHeight;
+  if (v.flags & VIEW_SCROLL_BARS)
+    for (int axis = 0; axis < 2; axis++)
+      if (visible[2 + axis] > 0) area[axis] = (int32_t)(((int64_t)area[axis] * 10000 * 2 + visible[2 + axis]) / (2 * visible[2 + axis]));
+  int32_t start[2] = {m.left, m.top}, end[2] = {m.right, m.bottom};
+  int32_t box[4];
+  for (int axis = 0; axis < 2; axis++) {
+    if (area[axis] <= 0 || start[axis] >= area[axis]) return 0;
+    if (start[axis] < 0) start[axis] = 0;
+    if (end[axis] > area[axis]) end[axis] = area[axis];
+    int32_t offset = RoundedFraction(start[axis], area[axis]);
+    if (v.flags & VIEW_ZOOMED) offset += visible[axis];
+    int32_t size = RoundedFraction(end[axis] - start[axis], area[axis]);
+    if (size > 9950) size = 10000;
+    box[axis] = offset, box[2 + axis] = size;
+  }
+  ImageCropBox crop{(uint16_t)box[0], (uint16_t)box[1], (uint16_t)box[2], (uint16_t)box[3]};
+  if (!ValidateCropBox(&crop, gTileEditMode != 0)) {
+    gJobCrop = crop;
+    return 0;
+  }
+  int turns = NormalizeQuarterTurns(gJobRotation, true);
+  if (turns) RotateCropBox(&crop, turns, true);
+  gJobCrop = crop;
+  return 1;
+}
+
+// The job display's image area: the client less the rulers and the tool bar.
+static RECT ImageArea(void) { return gDisplayView.imageRect; }
+
+void InvalidateSelection(const RECT* rect, int dx, int dy, int force) {
+  if (!rect) {
+    if (gSelectionRegion) DeleteObject(gSelectionRegion);
+    gSelectionRegion = nullptr;
+    return;
+  }
+  RECT r = Normalised(*rect);
+  if (!gSelectionRegion) {
+    gSelectionRegion = CreateRectRgnIndirect(&r);
+    return;
+  }
+  if (!dx && !dy && !gTileEditMode) return;
+  RECT box;
+  GetRgnBox(gSelectionRegion, &box);
+  InflateRect(&box, 1, 1);
+  if (gDisplayWindow) {
+    HRGN a = CreateRectRgnIndirect(&box), b = CreateRectRgnIndirect(&r);
+    CombineRgn(a, a, b, RGN_XOR);
+    InvalidateRgn(gDisplayWindow, a, TRUE);
+    DeleteObject(a);
+    DeleteObject(b);
+  }
+  RECT area = ImageArea(), inside;
+  IntersectRect(&inside, &r, &area);
+  if (force || !EqualRect(&inside, &r))
+    SetRectRgn(gSelectionRegion, r.left, r.top, r.right, r.bottom);
+  else
+    OffsetRgn(gSelectionRegion, dx, dy);
+  if (gDisplayWindow) UpdateWindow(gDisplayWindow);
+  const LayoutItem* item = ShownDisplayItem();
+  if (item && (item->flags & ITEM_TILED) && !gTileEditMode) gCropChanged = 1;
+}
+
+void SetZoomToMarqueeMode(HWND window, int on) {
+  gZoomToMarqueeMode = on;
+  HCURSOR cursor = on ? LoadCursorA(gResourceInstance, MAKEINTRESOURCEA(IDC_PREVIEW_CURSOR)) : nullptr;
+  if (!cursor) cursor = LoadCursorA(nullptr, IDC_ARROW);
+  if (window) SetClassLongPtrA(window, GCLP_HCURSOR, (LONG_PTR)cursor);
+  SetCursor(cursor);
+}
+
+LayoutItem* ShownDisplayItem(void) {
+  if (!gCurrentLayout || gDisplayedItem < 0 || gDisplayedItem >= gCurrentLayout->itemCount) return nullptr;
+  return LayoutItemAt(gDisplayedItem);
+}
+
+// The crop box goes into the shown item; the layout window shows it.
+static void StoreCropInShownItem(void) {
+  LayoutItem* item = ShownDisplayItem();
+  if (!item) return;
+  item->crop = item->appliedCrop = gJobCrop;
+  if (gJobCrop.width && gJobCrop.height)
+    item->flags |= ITEM_CROPPED;
+  else
+    item->flags &= ~ITEM_CROPPED;
+  if (gLayoutWindow && IsWindow(gLayoutWindow)) InvalidateRect(gLayoutWindow, nullptr, TRUE);
+}
+
+// Crop (the marquee becomes the crop box) or, with restore, Restore (the
+// crop and the marquee are cleared).
+int CropDisplayToMarquee(HWND window, int restore) {
+  if (gTileEditMode) return 1;
+  int made = restore ? 0 : SelectionToCropBox(window, &gMarqueeRect);
+  if (!made) {
+    gJobCrop = ImageCropBox{};
+    gMarqueeRect = RECT{};
+    if (!restore)
+      ShowMessageBox(gResourceInstance, window, IDS_CROP_HINT, IDS_CAPTION_INFORMATION, nullptr, MB_ICONINFORMATION);
+  }
+  InvalidateSelection(nullptr, 0, 0, 0);
+  StoreCropInShownItem();
+  if (window) InvalidateRect(window, nullptr, TRUE);
+  return 1;
+}
+
+int AskToSaveCropBox(HWND window) {
+  if (gTileEditMode || DisplayCropSet() || EmptyRect(Normalised(gMarqueeRect))) return IDNO;
+  int answer = ShowMessageBox(gResourceInstance, window, IDS_SAVE_CROP_BOX, IDS_CAPTION_SAVE_SETTINGS, nullptr,
+                              MB_YESNOCANCEL | MB_ICONQUESTION);
+  if (answer == IDYES) CropDisplayToMarquee(window, 0);
+  return answer;
+}
+
+int StartTileEditing(HWND window) {
+  const LayoutItem* item = ShownDisplayItem();
+  if (item && !(item->flags & ITEM_TILED) && FindTileTableForFile(item->path)) {
+    ShowMessageBox(gResourceInstance, window, IDS_ALREADY_TILED, IDS_CAPTION_TILING_ERROR, nullptr,
+                   MB_ICONEXCLAMATION);
+    return 0;
+  }
+  return 0; // tile editing in the job display is not offered yet
+}

@@ -1,0 +1,381 @@
+// The layout window: the media with the placed jobs, drawn by the layout
+// code, each job as its cached preview where one exists. Items are made
+// current by a click and moved by a drag (the mouse editing, source 1); the
+// window's place is kept in LayoutSize.
+#include "display/Display.h"
+#include <stdlib.h>
+#include <string.h>
+#include <initializer_list>
+#include "layout/Layout.h"
+#include "layout/LayoutModel.h"
+#include "layout/Tiling.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/WorkerThreads.h"
+#include "queue/Queue.h"
+#include "queue/SpoolLayout.h"
+#include "resources/plovadlg.h"
+#include "shell/Commands.h"
+#include "shell/MainWindow.h"
+#include "shell/Screen.h"
+#include "shell/MessagesWindow.h"
+#include "shell/SettingsVariables.h"
+#include "shell/SpoolerFile.h"
+#include "shell/Units.h"
+
+int gLayoutPaintPending;
+LayoutSelectionMark gLayoutSelection = {0, -1};
+
+enum {
+  TIMER_DRAG_DELAY = 3,
+  TIMER_HIGHLIGHT = 5,
+  SOURCE_LAYOUT_WINDOW = 1,
+  HIGHLIGHT_WAIT_MS = 150,
+};
+// LayoutSize: left, top, width, height, flags, normal zoom, maximized zoom.
+enum {
+  LAYOUTSIZE_FLAGS = 4,
+  LAYOUTSIZE_NORMAL_ZOOM = 5,
+  LAYOUTSIZE_MAXIMIZED_ZOOM = 6,
+  LAYOUTSIZE_MAXIMIZED = 0x1,
+  LAYOUTSIZE_NORMAL_FIT = 0x2,
+  LAYOUTSIZE_MAXIMIZED_FIT = 0x4,
+  LAYOUTSIZE_NORMAL_FIT_PAGE = 0x8,   // then 0x10 width, 0x20 height
+  LAYOUTSIZE_MAXIMIZED_FIT_PAGE = 0x40, // then 0x80 width, 0x100 height
+};
+
+// The item whose rectangle timer 5 inverts once.
+static struct {
+  int item;
+  int pending;
+} sHighlight = {-1, 0};
+
+// ---- placement ----
+
+// The image area (CurrImageArea, 1/100 pt) in screen pixels.
+static SIZE ImageAreaOnScreen(void) {
+  int dpi = gScreenDpiStep > 0 ? gScreenDpiStep : 96;
+  SIZE size{(LONG)((int64_t)CurrImageArea[0] * dpi / 7200), (LONG)((int64_t)CurrImageArea[1] * dpi / 7200)};
+  if (size.cx < 1) size.cx = 1;
+  if (size.cy < 1) size.cy = 1;
+  return size;
+}
+
+RECT PlaceLayoutWindow(void) {
+  PreviewFrame frame = GetDisplayFrame();
+  frame.rulerWidth = frame.rulerHeight = 0;
+  if (WinLayRulers == 1834) {
+    frame.rulerWidth = 2 * GetSystemMetrics(SM_CXHTHUMB);
+    frame.rulerHeight = GetSystemMetrics(SM_CYVTHUMB) * 3 / 2;
+  }
+  if (LayoutSize[2] > 0 && LayoutSize[3] > 0) {
+    // Moved left or up so that it ends inside the screen less the frame.
+    int screenW = GetSystemMetrics(SM_CXSCREEN) - frame.frameWidth;
+    int screenH = GetSystemMetrics(SM_CYSCREEN) - frame.frameHeight;
+    int x = LayoutSize[0], y = LayoutSize[1];
+    if (x + LayoutSize[2] > screenW) x = screenW - LayoutSize[2];
+    if (y + LayoutSize[3] > screenH) y = screenH - LayoutSize[3];
+    if (x < 0) x = 0;
+    if (y < 0) y = 0;
+    return RECT{x, y, LayoutSize[2], LayoutSize[3]};
+  }
+  RECT area{0, 0, 0, 0};
+  SystemParametersInfoA(SPI_GETWORKAREA, 0, &area, 0);
+  SIZE image = ImageAreaOnScreen();
+  RECT place;
+  ComputePreviewRect(&place, image.cx, image.cy, 0, 0, 1, 0, frame, area);
+  return RECT{place.right, place.bottom, place.left, place.top};
+}
+
+// ---- painting ----
+
+static void InvertItemRect(HWND window, int index) {
+  if (!gCurrentLayout || index < 0 || index >= gCurrentLayout->itemCount) return;
+  const int32_t* r = LayoutItemAt(index)->windowRect;
+  RECT rect{r[0], r[1], r[2], r[3]};
+  HDC dc = GetDC(window);
+  if (!dc) return;
+  InvertRect(dc, &rect);
+  ReleaseDC(window, dc);
+}
+
+void HighlightLayoutItem(int index, UINT delay) {
+  if (!gLayoutWindow || !IsWindow(gLayoutWindow)) return;
+  sHighlight.item = index;
+  sHighlight.pending = SetTimer(gLayoutWindow, TIMER_HIGHLIGHT, delay, nullptr) != 0;
+}
+
+static LRESULT OnLayoutPaint(HWND window) {
+  PAINTSTRUCT paint;
+  BeginPaint(window, &paint);
+  EndPaint(window, &paint);
+  if (window == gLayoutWindow) RepaintLayoutWindow(true);
+  gLayoutPaintPending = 0;
+  return 0;
+}
+
+// ---- size and place ----
+
+static void SaveLayoutRect(HWND window) {
+  WINDOWPLACEMENT placement{};
+  placement.length = sizeof placement;
+  if (IsIconic(window) || IsZoomed(window)) {
+    if (!GetWindowPlacement(window, &placement)) return;
+  } else {
+    GetWindowRect(window, &placement.rcNormalPosition);
+  }
+  const RECT& r = placement.rcNormalPosition;
+  LayoutSize[0] = r.left, LayoutSize[1] = r.top;
+  LayoutSize[2] = r.right - r.left, LayoutSize[3] = r.bottom - r.top;
+}
+
+// The view takes the new client size and the fit-page zoom of it, kept as
+// the zoom of the new state in LayoutSize.
+static void OnLayoutSize(HWND window, WPARAM kind, LPARAM size) {
+  SaveLayoutRect(window);
+  if (kind != SIZE_RESTORED && kind != SIZE_MAXIMIZED) return;
+  if (sHighlight.pending) Sleep(HIGHLIGHT_WAIT_MS);
+  PreviewView& v = gLayoutView;
+  int32_t w = LOWORD(size) - gRulerSpace[1].cx, h = HIWORD(size) - gRulerSpace[1].cy;
+  if (w <= 0 || h <= 0) return; // an empty client keeps its view
+  v.clientWidth = w, v.clientHeight = h;
+  v.requestedZoom = 0;
+  LayoutSize[LAYOUTSIZE_NORMAL_ZOOM] = LayoutSize[LAYOUTSIZE_MAXIMIZED_ZOOM] = 0;
+  int zoom = ComputeFitZoom(1, 0);
+  bool maximized = kind == SIZE_MAXIMIZED;
+  int32_t flags = LayoutSize[LAYOUTSIZE_FLAGS];
+  if (maximized) {
+    flags = (flags & ~(0x1C0 | LAYOUTSIZE_MAXIMIZED_FIT)) | LAYOUTSIZE_MAXIMIZED_FIT | LAYOUTSIZE_MAXIMIZED_FIT_PAGE |
+            LAYOUTSIZE_MAXIMIZED;
+    LayoutSize[LAYOUTSIZE_MAXIMIZED_ZOOM] = zoom;
+  } else {
+    flags = ((flags & ~(0x38 | LAYOUTSIZE_NORMAL_FIT)) | LAYOUTSIZE_NORMAL_FIT | LAYOUTSIZE_NORMAL_FIT_PAGE) &
+            ~LAYOUTSIZE_MAXIMIZED;
+    LayoutSize[LAYOUTSIZE_NORMAL_ZOOM] = zoom;
+  }
+  LayoutSize[LAYOUTSIZE_FLAGS] = flags;
+  if (zoom > 0) SetLayoutZoom(zoom);
+  // The fitted sheet is the layout's own unzoomed drawing: the view is not
+  // marked zoomed, so the sheet keeps the media's aspect.
+  v.flags = (v.flags & ~VIEW_FIT_BITS) | VIEW_FIT_PAGE | VIEW_RECOMPUTE;
+  ResetPreviewView(0, 0);
+  for (int ruler : {RULER_LAYOUT_HORIZONTAL, RULER_LAYOUT_VERTICAL})
+    if (gRulerWindows[ruler]) {
+      DestroyWindow(gRulerWindows[ruler]);
+      gRulerWindows[ruler] = nullptr;
+    }
+  InvalidateRect(window, nullptr, TRUE);
+}
+
+static LRESULT OnLayoutDestroy(HWND window) {
+  if (window != gLayoutWindow) return 0;
+  for (int ruler : {RULER_LAYOUT_HORIZONTAL, RULER_LAYOUT_VERTICAL}) gRulerWindows[ruler] = nullptr;
+  bool layout = gCurrentLayout && CountLayoutItems(nullptr) > 0;
+  SpoolQueue* queue = gSpoolerEnabled ? GetCurrentSpoolQueue() : nullptr;
+  int keepFiles = queue && (queue->options & QUEUE_LAYOUT_FILES) && layout;
+  RequestClearLayout(2, keepFiles, 0);
+  if (gDragInProgress) EndPreviewDrag(window, 0, 0, SOURCE_LAYOUT_WINDOW);
+  SaveLayoutRect(window);
+  gLayoutWindow = nullptr;
+  gDisplayedItem = gCurrentLayoutItem = gPreviousLayoutItem = gLayoutHoverIndex = -1;
+  gCurrentLayout = nullptr;
+  sHighlight = {-1, 0};
+  if (gMessageWindow && IsWindowVisible(gMessageWindow)) InvalidateRect(gMessageWindow, nullptr, TRUE);
+  return 0;
+}
+
+// ---- the mouse ----
+
+static LRESULT OnLayoutMouse(HWND window, UINT message, WPARAM keys, LPARAM position) {
+  if (gLayoutPaintPending) return 0;
+  switch (message) {
+  case WM_MOUSEMOVE: TrackPreviewDrag(window, keys, position, SOURCE_LAYOUT_WINDOW); break;
+  case WM_LBUTTONDOWN:
+  case WM_RBUTTONDOWN:
+    gRightButtonDrag = message == WM_RBUTTONDOWN;
+    if ((keys & MK_CONTROL) && !gDragDelayPassed) KillTimer(window, TIMER_DRAG_DELAY);
+    BeginPreviewDrag(window, keys, position, SOURCE_LAYOUT_WINDOW);
+    break;
+  default: {
+    // A release that moved the item waits for the repaint before the next press.
+    int moving = gDragInProgress ? gLayoutHoverIndex : -1;
+    bool valid = moving >= 0 && gCurrentLayout && moving < gCurrentLayout->itemCount;
+    int32_t x = valid ? LayoutItemAt(moving)->x : 0, y = valid ? LayoutItemAt(moving)->y : 0;
+    EndPreviewDrag(window, keys, position, SOURCE_LAYOUT_WINDOW);
+    if (valid && gCurrentLayout && (LayoutItemAt(moving)->x != x || LayoutItemAt(moving)->y != y))
+      gLayoutPaintPending = 1;
+    break;
+  }
+  }
+  return 0;
+}
+
+LRESULT LayoutWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+  case WM_CREATE:
+    memset(&gLayoutView, 0, sizeof gLayoutView);
+    gCurrentLayoutItem = gCurrentLayout && gCurrentLayout->itemCount > 0 ? gCurrentLayoutItem : -1;
+    gPreviousLayoutItem = gLayoutHoverIndex = -1;
+    gRulerSpace[1] = SIZE{0, 0};
+    return 0;
+  case WM_PAINT: return OnLayoutPaint(window);
+  case WM_ERASEBKGND: return 1;
+  case WM_MOVE: SaveLayoutRect(window); return 0;
+  case WM_SIZE: OnLayoutSize(window, wParam, lParam); return 0;
+  case WM_KILLFOCUS:
+    if (gLayoutHoverIndex != -1) TrackPreviewDrag(window, 0, MAKELPARAM(0x7FFF, 0x7FFF), SOURCE_LAYOUT_WINDOW);
+    return 0;
+  case WM_TIMER:
+    KillTimer(window, wParam);
+    if (wParam == TIMER_DRAG_DELAY) gDragDelayPassed = 1;
+    if (wParam == TIMER_HIGHLIGHT) {
+      InvertItemRect(window, sHighlight.item);
+      sHighlight = {-1, 0};
+    }
+    return 0;
+  case WM_MOUSEMOVE:
+  case WM_LBUTTONDOWN:
+  case WM_RBUTTONDOWN:
+  case WM_LBUTTONUP:
+  case WM_RBUTTONUP: return OnLayoutMouse(window, message, wParam, lParam);
+  case WM_DESTROY: return OnLayoutDestroy(window);
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+// ---- the current item ----
+
+int SetCurrentLayoutItem(int index, int quiet) {
+  if (!gCurrentLayout || index < 0 || index >= gCurrentLayout->itemCount || gLayoutRunState != 0) {
+    UpdateJobMenuItems(gMainWindow, gJobFilePath, 0);
+    return 0;
+  }
+  int old = gCurrentLayoutItem;
+  if (old != index) gPreviousLayoutItem = old;
+  gCurrentLayoutItem = index;
+  const LayoutItem* item = LayoutItemAt(index);
+  gJobRecord = item->jobRecord;
+  gJobHeader = item->jobHeader;
+  memcpy(&gDisplayRecord, item->displayRecord, sizeof gDisplayRecord);
+  gJobPageSize = item->pageExtent;
+  gJobCrop = item->crop;
+  gJobPageInfo.pageCount = (uint32_t)(item->pageCount > 0 ? item->pageCount : 1);
+  gJobPageInfo.currentPage = (uint32_t)(item->pageIndex > 0 ? item->pageIndex : 0);
+  if (!gTileEditMode) gCurrentTileTable = item->tileTable;
+  gCurrentTileNumber = item->tileIndex;
+  gCurrentTileArea = ImageCropBox{};
+  if ((item->flags & ITEM_TILED) && item->tileTable)
+    GetTileCropRect(item->tileTable, item->tileIndex, &gCurrentTileArea, item->rotation, 1, 0, 0);
+  gJobScaleX = item->scaleX;
+  gJobScaleY = item->scaleY;
+  gJobRotation = item->rotation;
+  lstrcpynA(gJobFilePath, item->path, sizeof gJobFilePath);
+  const char* title = (item->flags & ITEM_HAS_TITLE) && item->title ? item->title : item->path + item->nameOffset;
+  lstrcpynA(gJobFileTitle, title, sizeof gJobFileTitle);
+  if (quiet) return 1;
+  UpdateJobMenuItems(gMainWindow, gJobFilePath, 0);
+  if (old != index && gLayoutWindow) RequestRefreshLayoutWindow();
+  return 1;
+}
+
+// ---- thumbnails ----
+
+static DisplayCacheRecord* ItemRecord(const LayoutItem* item) {
+  return (DisplayCacheRecord*)const_cast<uint8_t*>(item->displayRecord);
+}
+
+int IsThumbnailShared(int index, HBITMAP bitmap) {
+  if (!bitmap) return 0;
+  auto holds = [&](const LayoutItem* items, int count, int skip) {
+    for (int n = 0; n < count; n++)
+      if (n != skip && !(items[n].flags & ITEM_REMOVED) && ItemRecord(&items[n])->bitmap == bitmap) return true;
+    return false;
+  };
+  if (gCurrentLayout && holds(gCurrentLayout->items, gCurrentLayout->itemCount, index)) return 1;
+  for (SavedLayout* node = gSavedLayouts; node; node = node->next)
+    if (node->items != (gCurrentLayout ? gCurrentLayout->items : nullptr) && holds(node->items, node->itemCount, -1))
+      return 1;
+  return 0;
+}
+
+static int ItemIndex(const LayoutItem* item) {
+  if (!gCurrentLayout || item < gCurrentLayout->items || item >= gCurrentLayout->items + gCurrentLayout->itemCount)
+    return -1;
+  return (int)(item - gCurrentLayout->items);
+}
+
+// Loads the item's cache file into a bitmap of its own at half the largest
+// size that can be made; null when it cannot be loaded.
+static HBITMAP LoadThumbnail(const LayoutItem* item, DisplayCacheRecord* record) {
+  DisplaySlot& slot = gDisplaySlots[1];
+  int width = (int)DisplayHeaderField(1, DISPLAY_INFO_OFFSET + 4, 4);
+  int height = (int)DisplayHeaderField(1, DISPLAY_INFO_OFFSET + 8, 4);
+  int bits = (int)DisplayHeaderField(1, DISPLAY_INFO_OFFSET + 14, 2);
+  if (width <= 0 || height <= 0 || (bits != 8 && bits != 24)) return nullptr;
+  FreeDisplaySlotBitmap(1);
+  if (!CreateHalvedSlotBitmap(1, width, height, bits, slot.header + DISPLAY_PALETTE_OFFSET)) return nullptr;
+  int halfW = slot.width / 2 > 0 ? slot.width / 2 : slot.width;
+  int halfH = slot.height / 2 > 0 ? slot.height / 2 : slot.height;
+  if ((halfW != slot.width || halfH != slot.height) &&
+      !CreateDisplaySlotBitmap(1, halfW, halfH, bits, slot.header + DISPLAY_PALETTE_OFFSET))
+    return nullptr;
+  slot.rotation = (int32_t)record->stamp.rotation & 3;
+  int page = item->pageCount >= 2 ? item->pageIndex + 1 : 0;
+  if (!LoadDisplayFile(record->path, item->path, page, ItemIndex(item), 0) || !slot.bitmap) {
+    FreeDisplaySlotBitmap(1);
+    return nullptr;
+  }
+  // The item keeps the bitmap; the slot lends it its context to paint.
+  HBITMAP bitmap = slot.bitmap;
+  DeleteDC(slot.dc);
+  slot.dc = nullptr, slot.bitmap = nullptr, slot.bits = nullptr;
+  record->stamp.rotation = (uint32_t)NormalizeQuarterTurns(item->rotation, true) & 3;
+  return bitmap;
+}
+
+int DrawItemThumbnail(HDC dc, const LayoutItem* item, const RECT* frame) {
+  DisplaySlot& slot = gDisplaySlots[1];
+  DisplayCacheRecord* record = ItemRecord(item);
+  if (!dc || !slot.header || !(record->flags & DISPLAY_RECORD_FOUND)) return 0;
+  uint32_t rotation = (uint32_t)NormalizeQuarterTurns(item->rotation, true) & 3;
+  if (record->bitmap && record->stamp.rotation != rotation) {
+    if (!IsThumbnailShared(ItemIndex(item), record->bitmap)) DeleteObject(record->bitmap);
+    record->bitmap = nullptr;
+  }
+  if (!record->bitmap) record->bitmap = LoadThumbnail(item, record);
+  if (!record->bitmap) {
+    record->flags &= ~DISPLAY_RECORD_FOUND;
+    return 0;
+  }
+  BITMAP info{};
+  GetObjectA(record->bitmap, sizeof info, &info);
+  HDC memory = CreateCompatibleDC(dc);
+  if (!memory) return 0;
+  HGDIOBJ old = SelectObject(memory, record->bitmap);
+  DisplaySlot kept = slot;
+  slot.dc = memory, slot.bitmap = record->bitmap, slot.bits = (uint8_t*)info.bmBits;
+  slot.width = info.bmWidth, slot.height = info.bmHeight, slot.bitCount = info.bmBitsPixel;
+  // The item's rotation, crop and tile area stand in for the current job's.
+  int16_t rotationKept = gJobRotation;
+  ImageCropBox cropKept = gJobCrop, tileKept = gCurrentTileArea;
+  gJobRotation = item->rotation;
+  gJobCrop = item->crop;
+  gCurrentTileArea = ImageCropBox{};
+  if ((item->flags & ITEM_TILED) && item->tileTable)
+    GetTileCropRect(item->tileTable, item->tileIndex, &gCurrentTileArea, item->rotation, 1, 0, 0);
+  RECT inside{frame->left + 1, frame->top + 1, frame->right - 1, frame->bottom - 1};
+  HDC paintKept = gPreviewPaintDC;
+  gPreviewPaintDC = dc;
+  int painted = PaintPreview(0, &inside);
+  gPreviewPaintDC = paintKept;
+  gJobRotation = rotationKept, gJobCrop = cropKept, gCurrentTileArea = tileKept;
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  slot = kept;
+  if (!painted) {
+    if (!IsThumbnailShared(ItemIndex(item), record->bitmap)) DeleteObject(record->bitmap);
+    record->bitmap = nullptr;
+    record->flags &= ~DISPLAY_RECORD_FOUND;
+    return 0;
+  }
+  return 1;
+}

@@ -1,0 +1,176 @@
+// Mouse editing in the job display under Xvfb, with real button, timer and
+// move messages posted to the window: a marquee dragged and cropped, a
+// marquee's handles, a right edge dragged over the left one, a right-button
+// zoom, and the question on closing with a marquee that was not cropped.
+#include <catch2/catch.hpp>
+#include <windows.h>
+#include <stdlib.h>
+#include <string>
+#include "display/Display.h"
+#include "display/DisplayTestSupport.h"
+#include "layout/LayoutModel.h"
+#include "pipeline/BandRender.h"
+#include "pipeline/WorkerThreads.h"
+#include "resources/plovadlg.h"
+#include "support/JobRuns.h"
+#include "support/LineRecorder.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/TestWindows.h"
+#include "support/TestFiles.h"
+
+namespace {
+
+void Repaint(HWND window) {
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  PumpFor(20);
+}
+
+bool Same(const RECT& a, const RECT& b) {
+  return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// Presses at from, waits for the drag delay, moves to to in two steps and
+// releases there.
+void Drag(HWND window, POINT from, POINT to, bool right) {
+  UINT down = right ? WM_RBUTTONDOWN : WM_LBUTTONDOWN, up = right ? WM_RBUTTONUP : WM_LBUTTONUP;
+  WPARAM keys = right ? MK_RBUTTON : MK_LBUTTON;
+  PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+  PostMessageA(window, down, keys, MAKELPARAM(from.x, from.y));
+  REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
+  PostMessageA(window, WM_MOUSEMOVE, keys, MAKELPARAM((from.x + to.x) / 2, (from.y + to.y) / 2));
+  PostMessageA(window, WM_MOUSEMOVE, keys, MAKELPARAM(to.x, to.y));
+  PostMessageA(window, up, 0, MAKELPARAM(to.x, to.y));
+  REQUIRE(PumpUntilDone([] { return !gDragInProgress; }, 20000));
+  PumpFor(30);
+}
+
+} // namespace
+
+TEST_CASE("the 6-pixel handles of a marquee", "[mouseediting]") {
+  const RECT m{100, 100, 200, 160};
+  struct Row {
+    POINT p;
+    int code;
+  } rows[] = {
+      {{100, 100}, 0}, {{94, 94}, 0},  {{93, 100}, -1}, {{106, 106}, 0}, // top-left corner and its 6 pixels
+      {{102, 158}, 1}, {{205, 165}, 2}, {{199, 99}, 3},                  // the other corners
+      {{104, 130}, 4}, {{150, 166}, 5}, {{196, 130}, 6}, {{150, 94}, 7}, // the edges, left, bottom, right, top
+      {{150, 130}, -1},                                                  // inside, away from the edges
+      {{107, 130}, -1}, {{150, 153}, -1},                                // 7 pixels in
+  };
+  for (const Row& row : rows) {
+    INFO(row.p.x << "," << row.p.y);
+    CHECK(HitTestMarqueeHandles(&m, row.p) == row.code);
+  }
+  // Two corners near: the nearer wins; equal sums go to the first.
+  const RECT thin{100, 100, 104, 104};
+  CHECK(HitTestMarqueeHandles(&thin, POINT{101, 101}) == 0);
+  CHECK(HitTestMarqueeHandles(&thin, POINT{103, 103}) == 2);
+  CHECK(HitTestMarqueeHandles(&thin, POINT{102, 102}) == 0);
+}
+
+TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closing", "[mouseediting][window]") {
+  LineRecorder lines;
+  MessageBoxRecorder boxes;
+  std::string folder = HostScratchFolder("mouse_editing_jobs");
+  RunHost("rm -f '" + folder + "'*");
+  std::string tif = folder + "edit.tif";
+  REQUIRE(RunHost("convert -size 600x400 xc: -channel R -fx 'i/w' -channel G -fx 'j/h' -channel B -fx '0.5' "
+                  "+channel -density 150 -units PixelsPerInch -depth 8 -compress none '" + tif + "'") == 0);
+  if (!gBitmapHeaderBuffers) gBitmapHeaderBuffers = (unsigned char*)calloc(2, DISPLAY_HEADER_BUFFER);
+  SetPlainRunSettings(150);
+  gBandRenderer = RenderBand;
+  REQUIRE(RunDisplayJob(WinPath(tif), WinPath(folder).c_str()));
+  HWND window = gDisplayWindow;
+  REQUIRE(window);
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  gJobCrop = ImageCropBox{};
+  gMarqueeRect = RECT{};
+  Repaint(window);
+  const RECT area = gDisplayView.imageRect;
+  const DisplaySlot& slot = gDisplaySlots[0];
+  int drawnW = gDisplayView.drawnWidth ? gDisplayView.drawnWidth : area.right - area.left;
+  int drawnH = gDisplayView.drawnHeight ? gDisplayView.drawnHeight : area.bottom - area.top;
+  REQUIRE(drawnW > 250);
+  REQUIRE(drawnH > 180);
+
+  SECTION("a marquee dragged and then cropped gives the crop box of its bitmap pixels") {
+    POINT from{area.left + 40, area.top + 30}, to{area.left + 240, area.top + 180};
+    Drag(window, from, to, false);
+    CHECK(Same(gMarqueeRect, RECT{from.x, from.y, to.x, to.y}));
+    CHECK(gJobCrop.width == 0); // no crop until Crop
+    SendMessageA(window, WM_COMMAND, CMD_PREVIEW_CROP, 0);
+    // The box in bitmap pixels is the marquee's, within a pixel.
+    auto pixels = [](int value, int size) { return (double)value * size / 10000; };
+    CHECK(std::abs(pixels(gJobCrop.x, slot.width) - 40.0 * slot.width / drawnW) <= 1.0);
+    CHECK(std::abs(pixels(gJobCrop.y, slot.height) - 30.0 * slot.height / drawnH) <= 1.0);
+    CHECK(std::abs(pixels(gJobCrop.width, slot.width) - 200.0 * slot.width / drawnW) <= 1.0);
+    CHECK(std::abs(pixels(gJobCrop.height, slot.height) - 150.0 * slot.height / drawnH) <= 1.0);
+    // Painting is clipped to the box and a dashed frame goes round it.
+    Repaint(window);
+    CHECK(ClientPixel(window, area.left + 10, area.top + 10) == (GetSysColor(COLOR_WINDOW) & 0xFFFFFF));
+    COLORREF inside = ClientPixel(window, from.x + 20, from.y + 20);
+    CHECK(inside != (GetSysColor(COLOR_WINDOW) & 0xFFFFFF));
+    CHECK(std::abs((int)GetBValue(inside) - 128) <= 2); // the image's blue half
+    CHECK(ClientPixel(window, gMarqueeRect.left, gMarqueeRect.top) == RGB(0, 0, 0));
+    // Restore clears it.
+    SendMessageA(window, WM_SYSCOMMAND, SYSCMD_RESTORE, 0);
+    CHECK(gJobCrop.width == 0);
+    CHECK_FALSE(DisplayCropSet());
+  }
+  SECTION("a right edge dragged past the left edge turns into a left edge") {
+    gMarqueeRect = RECT{area.left + 100, area.top + 50, area.left + 200, area.top + 150};
+    Repaint(window);
+    POINT edge{gMarqueeRect.right + 2, (gMarqueeRect.top + gMarqueeRect.bottom) / 2};
+    PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(edge.x, edge.y));
+    PumpFor(30);
+    CHECK(gHandleCode == 6);
+    Drag(window, edge, POINT{area.left + 60, edge.y}, false);
+    CHECK(Same(gMarqueeRect, RECT{area.left + 58, area.top + 50, area.left + 100, area.top + 150}));
+    // Moved by its inside, it keeps its size.
+    Drag(window, POINT{area.left + 80, area.top + 100}, POINT{area.left + 90, area.top + 120}, false);
+    CHECK(Same(gMarqueeRect, RECT{area.left + 68, area.top + 70, area.left + 110, area.top + 170}));
+    // A press outside the marquee beeps and arms nothing.
+    PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(area.left + 300, area.top + 20));
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(area.left + 300, area.top + 20));
+    PumpFor(30);
+    CHECK_FALSE(gDragInProgress);
+    PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(area.left + 300, area.top + 20));
+    PumpFor(30);
+  }
+  SECTION("a right-button drag zooms to the rectangle and leaves the crop alone") {
+    Drag(window, POINT{area.left + 50, area.top + 40}, POINT{area.left + 150, area.top + 110}, true);
+    CHECK((gDisplayView.flags & VIEW_ZOOMED));
+    CHECK(gJobCrop.width == 0);
+    CHECK(gJobCrop.height == 0);
+    CHECK(gMarqueeRect.right <= gMarqueeRect.left); // the marquee before it: none
+    CHECK_FALSE(gZoomToMarqueeMode);
+    Repaint(window);
+    CHECK(gDisplayView.visibleWidth < 10000); // a part of the image fills the window
+  }
+  SECTION("closing with a marquee and no crop box asks 502: Cancel keeps the window, No closes it") {
+    gMarqueeRect = RECT{area.left + 10, area.top + 10, area.left + 90, area.top + 90};
+    boxes.answer = IDCANCEL;
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    REQUIRE(boxes.Saw(IDS_SAVE_CROP_BOX));
+    CHECK(boxes.boxes.back().captionId == IDS_CAPTION_SAVE_SETTINGS);
+    CHECK(IsWindow(window));
+    CHECK(gDisplayWindow == window);
+    boxes.answer = IDNO;
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    CHECK_FALSE(IsWindow(window));
+    CHECK(gDisplayWindow == nullptr);
+    CHECK(gJobCrop.width == 0);
+  }
+  SECTION("Crop without a marquee shows how to draw one") {
+    SendMessageA(window, WM_COMMAND, CMD_PREVIEW_CROP, 0);
+    REQUIRE(boxes.Saw(IDS_CROP_HINT));
+    CHECK(boxes.boxes.back().captionId == IDS_CAPTION_INFORMATION);
+    char text[128];
+    LoadStringA(GetModuleHandleA(nullptr), IDS_CROP_HINT, text, sizeof text);
+    CHECK(std::string(text) == "Use mouse to inscribe cropping area then click \"Crop\"");
+  }
+  gMarqueeRect = RECT{};
+  gJobCrop = ImageCropBox{};
+}

@@ -1,0 +1,244 @@
+// The layout window itself under Xvfb: opened inside the screen, titled
+// with the image area, painted by the layout drawing, its items made current
+// by a click and moved by a drag - real button, timer and move messages
+// posted to the window - and the timer-5 highlight.
+#include <catch2/catch.hpp>
+#include <windows.h>
+#include <stdlib.h>
+#include <string.h>
+#include <string>
+#include <vector>
+#include "LayoutTestSupport.h"
+#include "display/Display.h"
+#include "layout/Layout.h"
+#include "resources/plovadlg.h"
+#include "shell/MainWindow.h"
+#include "shell/SettingsVariables.h"
+#include "shell/Startup.h"
+#include "shell/Units.h"
+#include "support/MessageBoxRecorder.h"
+#include "support/TestWindows.h"
+
+namespace {
+
+RECT ItemWindowRect(int n) {
+  const int32_t* r = LayoutItemAt(n)->windowRect;
+  return RECT{r[0], r[1], r[2], r[3]};
+}
+
+struct SavedLayoutSize {
+  int32_t values[7];
+  int16_t units = Units;
+  SavedLayoutSize() { memcpy(values, LayoutSize, sizeof values); }
+  ~SavedLayoutSize() {
+    memcpy(LayoutSize, values, sizeof values);
+    Units = units;
+  }
+};
+
+} // namespace
+
+TEST_CASE("the layout window reopens inside the screen", "[layoutwindow]") {
+  SavedLayoutSize saved;
+  int screenW = GetSystemMetrics(SM_CXSCREEN) - GetSystemMetrics(SM_CXFRAME);
+  int screenH = GetSystemMetrics(SM_CYSCREEN) - GetSystemMetrics(SM_CYFRAME);
+  struct Row {
+    int32_t x, y, w, h;
+    int32_t wantX, wantY;
+  } rows[] = {
+      {40, 60, 300, 200, 40, 60},                                  // inside: kept
+      {screenW - 100, 60, 300, 200, screenW - 300, 60},            // past the right edge: moved left
+      {40, screenH - 50, 300, 200, 40, screenH - 200},             // past the bottom: moved up
+      {-30, -20, 300, 200, 0, 0},                                  // before the screen: never beyond 0
+      {100, 100, screenW + 500, 200, 0, 100},                      // wider than the screen: at 0
+  };
+  for (const Row& row : rows) {
+    INFO(row.x << "," << row.y << " " << row.w << "x" << row.h);
+    LayoutSize[0] = row.x, LayoutSize[1] = row.y, LayoutSize[2] = row.w, LayoutSize[3] = row.h;
+    RECT place = PlaceLayoutWindow();
+    CHECK(place.left == row.wantX);
+    CHECK(place.top == row.wantY);
+    CHECK(place.right == row.w);
+    CHECK(place.bottom == row.h);
+  }
+}
+
+TEST_CASE("the layout window: painted, a click makes an item current, a drag moves it", "[layoutwindow][window]") {
+  ScratchLayout scratch;
+  CurrentJob job;
+  MessageBoxRecorder boxes;
+  SavedLayoutSize saved;
+  RegisterWindowClasses(GetModuleHandleA(nullptr));
+  gOutputResolution[0] = gOutputResolution[1] = 100;
+  CurrImageArea[0] = 7200 * 8, CurrImageArea[1] = 7200 * 10; // 800 x 1000 pixels
+  LayoutMargin[0] = LayoutMargin[1] = 0;
+  SetLayoutMediaResolution(100, 100, 0);
+  ResetLayout();
+  int a = AddTestItem(200, 150, "C:\\jobs\\first.tif");
+  int b = AddTestItem(300, 200, "C:\\jobs\\second.tif");
+  REQUIRE(a == 0);
+  REQUIRE(b == 1);
+  LayoutItemAt(a)->x = 100, LayoutItemAt(a)->y = 100;
+  LayoutItemAt(b)->x = 350, LayoutItemAt(b)->y = 500;
+  LayoutItemAt(b)->jobRecord.xDpi = 150;
+  for (int n : {a, b}) LayoutItemAt(n)->flags |= ITEM_POSITIONED;
+  gCurrentLayoutItem = b;
+  Units = UNITS_INCHES;
+  LayoutSize[0] = 30, LayoutSize[1] = 30, LayoutSize[2] = 420, LayoutSize[3] = 560;
+
+  gLayoutWindow = nullptr;
+  REQUIRE(CreateDisplayWindow(0) == 1);
+  HWND window = gLayoutWindow;
+  REQUIRE(window);
+  char name[64] = "", title[128] = "";
+  GetClassNameA(window, name, sizeof name);
+  CHECK(std::string(name) == "QMARCH:DISPLAY");
+  GetWindowTextA(window, title, sizeof title);
+  CHECK(std::string(title) == "8 x 10 inches");
+  struct Unit {
+    int16_t units;
+    const char* title;
+  } units[] = {{UNITS_POINTS, "576 x 720 points"},       {UNITS_MILLIMETRES, "203.20 x 254 millimeters"},
+               {UNITS_CENTIMETRES, "20.32 x 25.40 centimeters"}, {UNITS_PIXELS, "800 x 1000 pixels"},
+               {UNITS_PICAS, "48p x 60p "}};
+  int32_t layoutResolution = LayoutResolution[0];
+  LayoutResolution[0] = 100;
+  for (const Unit& unit : units) {
+    Units = unit.units;
+    char text[200];
+    FormatDisplayTitle(text, 0, 0);
+    CHECK(std::string(text) == unit.title);
+  }
+  LayoutResolution[0] = layoutResolution;
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  PumpFor(100);
+  RECT client;
+  GetClientRect(window, &client);
+  CHECK(gLayoutView.clientWidth == client.right);
+  CHECK((gLayoutView.flags & VIEW_FIT_PAGE));
+  // Both items are framed where the drawing put them: the current one in
+  // blue, the other in black, their insides white apart from the label.
+  RECT ra = ItemWindowRect(a), rb = ItemWindowRect(b);
+  REQUIRE(ra.right > ra.left);
+  REQUIRE(rb.bottom > rb.top);
+  CHECK(ClientPixel(window, ra.left, (ra.top + ra.bottom) / 2) == RGB(0, 0, 0));
+  CHECK(ClientPixel(window, rb.left, (rb.top + rb.bottom) / 2) == RGB(0, 0, 255));
+  CHECK(ClientPixel(window, ra.left + 3, ra.top + 3) == RGB(255, 255, 255));
+
+  auto post = [&](UINT message, WPARAM keys, int x, int y) { PostMessageA(window, message, keys, MAKELPARAM(x, y)); };
+  POINT centre{(ra.left + ra.right) / 2, (ra.top + ra.bottom) / 2};
+  int32_t x0 = LayoutItemAt(a)->x, y0 = LayoutItemAt(a)->y;
+
+  SECTION("a quick click makes the item current and marks it, even when the mouse moved a little") {
+    post(WM_LBUTTONDOWN, MK_LBUTTON, centre.x, centre.y);
+    post(WM_MOUSEMOVE, MK_LBUTTON, centre.x + 10, centre.y + 10);
+    post(WM_LBUTTONUP, 0, centre.x + 10, centre.y + 10);
+    PumpFor(50);
+    CHECK(gCurrentLayoutItem == a);
+    CHECK(gPreviousLayoutItem == b);
+    CHECK(gJobRecord.pixelWidth == 200);
+    CHECK(std::string(gJobFilePath) == "C:\\jobs\\first.tif");
+    CHECK(gLayoutSelection.marked == 1);
+    CHECK(gLayoutSelection.item == a);
+    CHECK(LayoutItemAt(a)->x == x0);
+    CHECK_FALSE(gDragInProgress);
+    // The repaint after the click draws the new current item in blue.
+    PumpFor(50);
+    UpdateWindow(window);
+    CHECK(ClientPixel(window, ra.left, centre.y) == RGB(0, 0, 255));
+  }
+  SECTION("drags of 3 pixels leave the item, of 20 pixels move it by the distance in device pixels") {
+    const int32_t* view = gCurrentLayout->sheetView;
+    REQUIRE(view[2] > 0);
+    struct Row {
+      int dx, dy;
+      bool moves;
+    } rows[] = {{3, 0, false}, {-3, 3, false}, {20, 0, true}, {0, 20, true}};
+    for (const Row& row : rows) {
+      INFO("by " << row.dx << "," << row.dy);
+      LayoutItemAt(a)->x = x0, LayoutItemAt(a)->y = y0;
+      InvalidateRect(window, nullptr, TRUE);
+      UpdateWindow(window);
+      RECT start = ItemWindowRect(a);
+      POINT p{(start.left + start.right) / 2, (start.top + start.bottom) / 2};
+      post(WM_LBUTTONDOWN, MK_LBUTTON, p.x, p.y);
+      REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
+      post(WM_MOUSEMOVE, MK_LBUTTON, p.x + row.dx / 2, p.y + row.dy / 2);
+      post(WM_MOUSEMOVE, MK_LBUTTON, p.x + row.dx, p.y + row.dy);
+      post(WM_LBUTTONUP, 0, p.x + row.dx, p.y + row.dy);
+      REQUIRE(PumpUntilDone([] { return !gDragInProgress; }, 20000));
+      PumpFor(50);
+      if (!row.moves) {
+        CHECK(LayoutItemAt(a)->x == x0);
+        CHECK(LayoutItemAt(a)->y == y0);
+      } else {
+        // The outline's left and top back to media pixels (cut towards 0).
+        int32_t wantX = (int32_t)((int64_t)gLayoutMediaPx[0] * (start.left + row.dx - view[0]) / view[2]);
+        int32_t wantY = (int32_t)((int64_t)gLayoutMediaPx[1] * (start.top + row.dy - view[1]) / view[3]);
+        CHECK(LayoutItemAt(a)->x == wantX);
+        CHECK(LayoutItemAt(a)->y == wantY);
+        int32_t perPixel = gLayoutMediaPx[0] / view[2];
+        CHECK(std::abs(LayoutItemAt(a)->x - (x0 + row.dx * gLayoutMediaPx[0] / view[2])) <= perPixel + 1);
+        CHECK(std::abs(LayoutItemAt(a)->y - (y0 + row.dy * gLayoutMediaPx[1] / view[3])) <= perPixel + 1);
+      }
+      CHECK(gLayoutHoverIndex == -1);
+    }
+  }
+  SECTION("a press beside every item beeps and arms no drag; the hover follows the mouse") {
+    post(WM_LBUTTONDOWN, MK_LBUTTON, 2, 2);
+    PumpFor(30);
+    CHECK_FALSE(gDragInProgress);
+    post(WM_LBUTTONUP, 0, 2, 2);
+    post(WM_MOUSEMOVE, 0, centre.x, centre.y);
+    PumpFor(30);
+    CHECK(gLayoutHoverIndex == a);
+    SendMessageA(window, WM_KILLFOCUS, 0, 0);
+    CHECK(gLayoutHoverIndex == -1);
+  }
+  SECTION("timer 5 inverts the highlighted item's rectangle once") {
+    COLORREF inside = ClientPixel(window, ra.left + 3, ra.top + 3);
+    HighlightLayoutItem(a, 10);
+    PumpFor(300);
+    CHECK(ClientPixel(window, ra.left + 3, ra.top + 3) == (~inside & 0xFFFFFF));
+    PumpFor(100);
+    CHECK(ClientPixel(window, ra.left + 3, ra.top + 3) == (~inside & 0xFFFFFF)); // once only
+  }
+  SECTION("an index outside the layout is refused") {
+    CHECK(SetCurrentLayoutItem(2, 1) == 0);
+    CHECK(SetCurrentLayoutItem(-1, 1) == 0);
+    CHECK(gCurrentLayoutItem == b);
+    CHECK(SetCurrentLayoutItem(a, 1) == 1);
+    CHECK(gCurrentLayoutItem == a);
+  }
+  // Destruction keeps the place and forgets the current item.
+  RECT placed;
+  GetWindowRect(window, &placed);
+  DestroyWindow(window);
+  CHECK(gLayoutWindow == nullptr);
+  CHECK(gCurrentLayoutItem == -1);
+  CHECK(LayoutSize[0] == placed.left);
+  CHECK(LayoutSize[2] == placed.right - placed.left);
+  CHECK(LayoutSize[3] == placed.bottom - placed.top);
+}
+
+TEST_CASE("thumbnails go with their items unless another item holds them", "[layoutwindow]") {
+  ScratchLayout scratch;
+  CurrentJob job;
+  int a = AddTestItem(100, 100, "C:\\jobs\\one.tif");
+  int b = AddTestItem(100, 100, "C:\\jobs\\two.tif");
+  int c = AddTestItem(100, 100, "C:\\jobs\\three.tif");
+  HBITMAP shared = CreateBitmap(4, 4, 1, 32, nullptr), own = CreateBitmap(4, 4, 1, 32, nullptr);
+  auto record = [](int n) { return (DisplayCacheRecord*)LayoutItemAt(n)->displayRecord; };
+  record(a)->bitmap = record(c)->bitmap = shared;
+  record(b)->bitmap = own;
+  CHECK(IsThumbnailShared(a, shared) == 1);
+  CHECK(IsThumbnailShared(b, own) == 0);
+  DeleteLayoutItem(c, false); // the last slot is dropped; a still holds the bitmap
+  CHECK(GetObjectType(shared) == OBJ_BITMAP);
+  CHECK(IsThumbnailShared(a, shared) == 0);
+  ClearLayout(2, true, false);
+  CHECK(GetObjectType(shared) == 0);
+  CHECK(GetObjectType(own) == 0);
+}
