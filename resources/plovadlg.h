@@ -1416,7 +1416,6 @@
 #define IDS_STEPREPEAT_LABEL_FIRST 10920 /* 10920-10931 */
 #define IDS_POSITION_LABEL_FIRST 10935 /* 10935-10937 */
 #define IDS_CROPSIZE_LABEL_FIRST 10940 /* 10940-10943 */
-#define CMD_PREVIEW_CROP_TO_SIZE 1326 /* the job display's Crop Box Size */
 /* File Attributes (SCALEROT) and File Information (FILEINFO): texts
  * (10400-10439) and unnamed statics (7400-7419); controls keep the numbers of
  * their binding tables. */

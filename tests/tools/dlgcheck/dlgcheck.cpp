@@ -389,6 +389,18 @@ static std::string OpenChangeTiles() {
   return line;
 }
 
+// Step and Repeat Options for the current item (as the File Information
+// window's action opens it) and Crop Box Size for it without a display.
+static std::string OpenStepRepeat() { return "result " + std::to_string(ShowStepRepeatDialog()); }
+static std::string OpenCropSize() {
+  int applied = ShowCropSizeDialog(nullptr, gCurrentLayoutItem);
+  char line[160];
+  snprintf(line, sizeof line, "result %d, crop %d %d %d %d", applied, gJobCrop.x, gJobCrop.y, gJobCrop.width,
+           gJobCrop.height);
+  return line;
+}
+static std::vector<DialogStep> NoShotSteps() { return {}; }
+
 // CHANGETILES as shot shows it: the first tile widened by a quarter (the
 // fields of the tiles that changed with it in red).
 static std::vector<DialogStep> ChangeTilesShotSteps() {
@@ -417,6 +429,8 @@ struct DialogOpener {
 };
 static const DialogOpener kOpeners[] = {
     {"CHANGETILES", IDS_TITLE_CHANGETILES, OpenChangeTiles, ChangeTilesShotSteps},
+    {"STEPREPEAT", IDS_TITLE_STEPREPEAT, OpenStepRepeat, NoShotSteps},
+    {"CROPSIZE", IDS_TITLE_CROPSIZE, OpenCropSize, NoShotSteps},
 };
 
 static const DialogOpener* FindOpener(const std::string& name) {

@@ -19,7 +19,7 @@ printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=Ma
 TEMPLATES=(PANE OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS RGBOPTS MARLOSUPPORT DIROPEN SPOOLER SPOOLSPECIAL
   ADDPRINTER EDITPRINTER PRINTER_GENERAL PRINTER_FILE_DELETION 2456 2457 2458 2459
   2462 2464 2472 EDITCURVE 2486 2488 MULTIPAGE LAYOUTOPTS TILEOPTS CHANGEPOSITION CHANGETILES SCALEROT
-  FILEINFO)
+  FILEINFO STEPREPEAT CROPSIZE)
 # The job (for the dialogs that describe it): 12 x 12 in, tiled in 2-in tiles (6 x 6) by the folder's tile settings.
 convert -size 3600x3600 -density 300 -units PixelsPerInch gradient:white-navy "$WORK/job.tif"
 printf '[Misc]\r\nTileSize=14400 14400\r\nTileOverlap=0 0 0 0\r\nTileTrim=0 0 0 0\r\n' >"$WORK/prog/qmmarlo.ini"
