@@ -20,6 +20,7 @@
 #include "shell/PrinterList.h"
 #include "shell/SettingsVariables.h"
 #include "shell/SpoolerFile.h"
+#include "pipeline/WorkerThreads.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
 
@@ -303,6 +304,9 @@ TEST_CASE("Choosing an environment loads it, but not while a job prints; a print
   char keptFolder[sizeof EnvironmentPath], keptLast[sizeof LastEnvFile];
   lstrcpynA(keptFolder, EnvironmentPath, sizeof keptFolder);
   lstrcpynA(keptLast, LastEnvFile, sizeof keptLast);
+  // Loading an environment derives the run's values again (the output
+  // resolution among them): the later tests get theirs back.
+  uint32_t keptResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
   lstrcpynA(EnvironmentPath, p.folder.c_str(), sizeof EnvironmentPath);
   LastEnvFile[0] = 0;
   std::string file = p.folder + "proofing.env";
@@ -348,6 +352,7 @@ TEST_CASE("Choosing an environment loads it, but not while a job prints; a print
 
   lstrcpynA(EnvironmentPath, keptFolder, sizeof EnvironmentPath);
   lstrcpynA(LastEnvFile, keptLast, sizeof LastEnvFile);
+  gOutputResolution[0] = keptResolution[0], gOutputResolution[1] = keptResolution[1];
 }
 
 TEST_CASE("Dragging a list view's frame moves the border between the views, each keeping its minimum", "[pane]") {

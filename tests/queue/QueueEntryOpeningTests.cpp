@@ -12,6 +12,7 @@
 #include "shell/Files.h"
 #include "support/DialogDriver.h"
 #include "support/MessageBoxRecorder.h"
+#include "pipeline/WorkerThreads.h"
 
 // Lets the main window work until done() holds (or 20 s passed).
 static bool PumpUntil(const std::function<bool()>& done) {
@@ -29,6 +30,9 @@ static bool PumpUntil(const std::function<bool()>& done) {
 
 TEST_CASE("a queue entry opens in File Attributes and OK writes its item image") {
   QueueFixture queue;
+  // The scales are shown and stored at the run's output resolution.
+  uint32_t resolution[2] = {gOutputResolution[0], gOutputResolution[1]};
+  gOutputResolution[0] = gOutputResolution[1] = 300;
   queue.Drop("a.ps", MinimalPostScript("a", 144, 72));
   int slot = queue.Take("a.ps");
   REQUIRE(slot >= 0);
@@ -55,6 +59,7 @@ TEST_CASE("a queue entry opens in File Attributes and OK writes its item image")
   CHECK((s.flags & SLOT_CURRENT) == 0);
   PumpUntil([] { return gFileInfoWindow != nullptr; }); // File Information opens again on the entry
   CloseFileInfoWindow();
+  gOutputResolution[0] = resolution[0], gOutputResolution[1] = resolution[1];
 }
 
 TEST_CASE("another entry opened while File Attributes has edits asks before closing it") {

@@ -8,12 +8,17 @@ qm_scratch() {
   LINK=""
   if [ -n "${1:-}" ]; then
     LINK="$WINEPREFIX/dosdevices/$1"
+    # A link into a scratch folder that is gone was left by a script that was
+    # killed: nobody holds it.
+    if [ -L "$LINK" ] && [ ! -e "$(dirname "$(readlink "$LINK")")" ]; then rm -f "$LINK"; fi
     if [ -e "$LINK" ] || [ -L "$LINK" ]; then
       rm -rf "$WORK"
       echo "the prefix maps $1 already; not touching it"; exit 1
     fi
   fi
   trap '[ -n "$LINK" ] && rm -f "$LINK"; rm -rf "$WORK"' EXIT
+  # A script stopped from outside (a time-out) cleans up too.
+  trap 'exit 143' TERM INT
 }
 
 # The printer definition list of program folder $1: its one printer

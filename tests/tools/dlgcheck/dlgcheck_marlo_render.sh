@@ -5,21 +5,26 @@
 # set to 1440 x 720 and the Printer Settings sheet's Marlo page turns
 # bidirectional printing on and picks a microweave. The job's inks
 # (dlgcheck's render step) have the size of Ghostscript's rendering of the
-# job at 1440 x 720 dpi, and the settings file keeps the page's choices.
+# job at 1440 x 720 dpi, and the settings file keeps the page's choices. The
+# printer is defined on a raw Windows printer of the prefix.
 # Argument: the dlgcheck program.
 set -euo pipefail
 DLGCHECK="$1"
 source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch
 PROG="$WORK/prog"
+RAW="QM Marlo Raw"
+trap 'wine "$DLGCHECK" rawprinter remove "$RAW" >/dev/null 2>&1 || true; rm -rf "$WORK"' EXIT
 mkdir -p "$PROG/temp"
 cp -r "$QM_BUILD_DIR/System" "$PROG/"
 fail=0
 bad() { echo "FAIL: $*"; fail=1; }
 
-timeout 120 wine "$DLGCHECK" set --folder "$PROG" --startup text:5026=M45 select:5028=1 click:5030 ok \
+wine "$DLGCHECK" rawprinter add "$RAW" "QMMARLORAW:" "$WORK/raw.out" || bad "the raw printer"
+timeout 120 wine "$DLGCHECK" set --folder "$PROG" --startup text:5026=M45 select:5028=1 "pick:5029=$RAW" click:5030 ok \
   >"$WORK/add.txt" 2>&1 || { bad "the start-up add sheet"; cat "$WORK/add.txt"; }
 grep -q $'^Model=Marlo SPL45\r$' "$PROG/qmmarlo.qmp" || { bad "no L45 definition"; cat "$PROG/qmmarlo.qmp"; }
+grep -q "^Port=$RAW"$'\r$' "$PROG/qmmarlo.qmp" || { bad "the L45 is not on the raw printer"; cat "$PROG/qmmarlo.qmp"; }
 grep -q $'^QMPName=M45\r$' "$PROG/qmmarlo.ini" || bad "M45 is not the current printer"
 sed -i 's/^MarloL45Selections=[^,]*,/MarloL45Selections=1440 x 720 variable dot,/' "$PROG/qmmarlo.ini"
 
@@ -51,4 +56,5 @@ IFS=, read -r res dot w inks bidi rest <<<"${line#MarloL45Selections=}"
 [ "$w" = "$weave" ] || bad "the microweave kept is '$w', the page showed '$weave'"
 [ "$bidi" = 1 ] || bad "bidirectional printing is '$bidi', not on"
 [ $fail -ne 0 ] || echo "ok   the settings file keeps the Marlo page's choices"
+
 exit $fail
