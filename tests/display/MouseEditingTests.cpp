@@ -123,8 +123,12 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     gMarqueeRect = RECT{area.left + 100, area.top + 50, area.left + 200, area.top + 150};
     Repaint(window);
     POINT edge{gMarqueeRect.right + 2, (gMarqueeRect.top + gMarqueeRect.bottom) / 2};
-    PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(edge.x, edge.y));
-    PumpFor(30);
+    // The pointer comes over the edge (again, when a real pointer move of
+    // another program on the shared display came in between).
+    for (int tries = 0; tries < 40 && gHandleCode != 6; tries++) {
+      PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(edge.x, edge.y));
+      PumpFor(30);
+    }
     CHECK(gHandleCode == 6);
     Drag(window, edge, POINT{area.left + 60, edge.y}, false);
     CHECK(Same(gMarqueeRect, RECT{area.left + 58, area.top + 50, area.left + 100, area.top + 150}));
