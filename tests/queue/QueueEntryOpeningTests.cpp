@@ -12,21 +12,11 @@
 #include "shell/Files.h"
 #include "support/DialogDriver.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/TestWindows.h"
 #include "pipeline/WorkerThreads.h"
 
-// Lets the main window work until done() holds (or 20 s passed).
-static bool PumpUntil(const std::function<bool()>& done) {
-  DWORD start = GetTickCount();
-  while (!done() && GetTickCount() - start < 20000) {
-    MSG message;
-    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&message);
-      DispatchMessageA(&message);
-    }
-    Sleep(5);
-  }
-  return done();
-}
+// The main window works until done() holds, at most 20 s.
+template <typename Done> static bool PumpUntil(Done done) { return PumpUntilDone(done, 20000); }
 
 TEST_CASE("a queue entry opens in File Attributes and OK writes its item image") {
   QueueFixture queue;
