@@ -21,6 +21,22 @@ qm_scratch() {
   trap 'exit 143' TERM INT
 }
 
+# qm_hide_file FILE: gives FILE the hidden attribute through wine and checks
+# that it took (wine keeps it in the user.DOSATTRIB attribute), trying again
+# while a loaded machine lets the attrib run fail; 1 when it never took.
+qm_hide_file() {
+  local try
+  for try in 1 2 3 4 5; do
+    wine cmd /c attrib +h "Z:${1//\//\\}" </dev/null >/dev/null 2>&1 || true
+    python3 -c 'import os, sys
+value = os.getxattr(sys.argv[1], "user.DOSATTRIB").split(b"\0")[0]
+sys.exit(0 if int(value, 16) & 2 else 1)' "$1" 2>/dev/null && return 0
+    sleep 1
+  done
+  echo "qm_hide_file: $1 did not take the hidden attribute" >&2
+  return 1
+}
+
 # The printer definition list of program folder $1: its one printer
 # "Proofer", an HP plotter on LPT2.
 qm_write_hp_printer_list() {

@@ -198,7 +198,7 @@ for i in range(2):
 open(descriptor, 'wb').write(d)
 os.utime(data, (st.st_mtime, int(st.st_mtime)))
 PY
-wine cmd /c attrib +h "Z:${HOT//\//\\}\\QJB_0042.hsf" </dev/null >/dev/null 2>&1 || true
+qm_hide_file "$HOT/QJB_0042.hsf" || bad "hostile input: the planted descriptor could not be hidden"
 : >"$WORK/ref.out"; rm -f "$LINK"; ln -s "$WORK/ref.out" "$LINK"
 wine "$RIPCHECK" print --folder "$WORK/refprog" --layout --save-layout "Z:$WORK/hostile.qlf" "Z:$WORK/jobs/poster.ps" \
   </dev/null >/dev/null 2>&1 || bad "the layout file could not be made"
