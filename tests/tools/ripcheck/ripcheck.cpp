@@ -845,6 +845,7 @@ struct PrintRunRequest {
     std::string stopLines;         // "stopped: ..." lines of the jobs stopped so
     bool layout = false;           // all jobs on one layout, printed once
     bool tile = false;             // with layout: each job tiled, one item per selected tile
+    bool retileToLayout = false;   // with tile: then TileToLayout turned on as Tiling Options turns it
     std::vector<int32_t> grid;     // with layout: GridOn with columns, rows, cell width, height, left
                                    // margin, column gap, top margin, row gap, GridPosition, GridTooBig
     bool gather = false;           // with layout: the jobs gathered and flushed as a layout queue does
@@ -861,8 +862,11 @@ struct PrintRunRequest {
 // tile table from the tiling settings, its item printing the first tile, an
 // item for every further selected tile, the layouts placed again. Lists
 // "tile I COLUMN ROW X Y WIDTH HEIGHT LEFT TOP RIGHT BOTTOM" (pixels at the
-// layout resolution; the last four the tile's allowances).
-static bool AddTiledJob(const std::string& job, std::string* lines) {
+// layout resolution; the last four the tile's allowances). With
+// --retile-to-layout TileToLayout is then turned on and the tiles laid out
+// again as the Tiling Options dialog does it.
+void RetileLayoutTables(); // dialogs/Dialogs.h (whose colour blocks clash with this tool's)
+static bool AddTiledJob(const std::string& job, std::string* lines, bool retileToLayout) {
     char path[256];
     lstrcpynA(path, job.c_str(), sizeof path);
     gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
@@ -894,8 +898,14 @@ static bool AddTiledJob(const std::string& job, std::string* lines) {
                  HundredthPointsToPixels(r.width, dpi), HundredthPointsToPixels(r.height, dpi), a[0], a[1], a[2], a[3]);
         *lines += line;
     }
-    AddFileToLayout(path, false, false, nullptr, 0, false, true, true, true, nullptr);
-    return RepositionLayouts(false, false) != 0;
+    RetileLayoutImage(n, false, false);
+    if (!RepositionLayouts(false, false)) return false;
+    if (!retileToLayout || TileToLayout) return true;
+    // The Tiling Options dialog's change of TileToLayout: every tile table of
+    // the layout laid out again through its first owner.
+    TileToLayout = 1;
+    RetileLayoutTables();
+    return true;
 }
 
 // --gather: the jobs are gathered on the layout as a spooler pass of a layout
@@ -1064,7 +1074,7 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
         for (size_t j = 0; j < request->jobs.size(); j++) {
             const std::string& job = request->jobs[j];
             bool added = !request->layoutFile.empty() ||
-                         (request->tile ? AddTiledJob(job, &request->tiles) : OpenJobFiles(gMainWindow, job.c_str()) != 0);
+                         (request->tile ? AddTiledJob(job, &request->tiles, request->retileToLayout) : OpenJobFiles(gMainWindow, job.c_str()) != 0);
             if (added && !request->saveLayout.empty() && j + 1 == request->jobs.size() &&
                 !WriteLayoutFile(true, false, request->saveLayout.c_str(), nullptr, nullptr, nullptr)) {
                 gMessageLines.push_back("ripcheck: the layout file could not be written: " + request->saveLayout);
@@ -1135,6 +1145,7 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--tcp" && i + 1 < argc) request.tcp = argv[++i];
         else if (arg == "--layout") request.layout = gLayoutPrint = true;
         else if (arg == "--tile") request.tile = true;
+        else if (arg == "--retile-to-layout") request.tile = request.retileToLayout = true;
         else if (arg == "--grid" && i + 1 < argc) {
             for (char* p = argv[++i]; *p;) {
                 request.grid.push_back((int32_t)strtol(p, &p, 10));
@@ -1153,7 +1164,7 @@ static int RunPrint(int argc, char** argv) {
         }
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
-        fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile] "
+        fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile [--retile-to-layout]] "
                         "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
         return 2;
     }

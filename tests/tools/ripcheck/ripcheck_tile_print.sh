@@ -9,6 +9,9 @@
 # column's tiles turned by 180 degrees); the rectangles without
 # allowances tile the image (less its trims) exactly. The layout saved with
 # --save-layout and printed again with --layout-file gives the same stream.
+# Tiles laid out again after TileToLayout was turned on (as the Tiling
+# Options dialog does it) share layouts and print the stream of a tiling made
+# with TileToLayout on.
 # Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
@@ -144,6 +147,25 @@ PY
     diff "$WORK/decode.txt" "$WORK/again.txt" | head -20
     python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" again "$(dirname "$0")" "$raster" "$rotate" || true
     fail=1
+  fi
+  # The first run again with TileToLayout turned on after the tiling, as the
+  # Tiling Options dialog turns it: the tiles are laid out again sharing
+  # layouts (the 2.67 in square image area takes the small ones beside each
+  # other), and the stream equals, byte for byte, a tiling made with
+  # TileToLayout on from the start.
+  [ "$run" = "tif 0 720 0 0 0 0" ] || continue
+  pages=$(grep -c '^page ' "$WORK/decode.txt" || true)
+  print_job "$name, re-tiled onto shared layouts" "$WORK/retiled.out" --layout --tile --retile-to-layout \
+    "$WORK/job.$kind" || { fail=1; continue; }
+  sed -i 's/TileToLayout=0/TileToLayout=1/' "$WORK/prog/qmmarlo.ini"
+  print_job "$name, tiled onto shared layouts" "$WORK/shared.out" --layout --tile "$WORK/job.$kind" || { fail=1; continue; }
+  wine "$RTLDECODE" "Z:$WORK/retiled.out" "Z:$WORK/retiled" </dev/null >"$WORK/retiled.txt" 2>&1 || true
+  retiled=$(grep -c '^page ' "$WORK/retiled.txt" || true)
+  if [ "$retiled" -lt "$pages" ] && [ "$retiled" -gt 0 ] && cmp -s "$WORK/retiled.out" "$WORK/shared.out"; then
+    echo "ok   $name: re-tiled onto shared layouts, $pages pages become $retiled, the stream of a tiling onto them"
+  else
+    echo "FAIL $name: re-tiled onto shared layouts: $retiled page(s) from $pages, streams $(stat -c %s "$WORK/retiled.out") / $(stat -c %s "$WORK/shared.out") bytes"
+    cat "$WORK/retiled.txt"; fail=1
   fi
 done
 exit $fail
