@@ -80,6 +80,7 @@
 #include "colour/JobColourTables.h"
 #include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
+#include "layout/Layout.h"
 #include "layout/LayoutInternal.h"
 #include "layout/LayoutModel.h"
 #include "layout/LayoutFile.h"
@@ -848,6 +849,7 @@ struct PrintRunRequest {
     bool retileToLayout = false;   // with tile: then TileToLayout turned on as Tiling Options turns it
     std::vector<int32_t> grid;     // with layout: GridOn with columns, rows, cell width, height, left
                                    // margin, column gap, top margin, row gap, GridPosition, GridTooBig
+    std::vector<int32_t> stepRepeat; // with layout: the last job repeated with these six step-and-repeat values
     bool gather = false;           // with layout: the jobs gathered and flushed as a layout queue does
     std::string saveLayout;        // with layout: the layout file written before the print
     std::string layoutFile;        // a layout file whose items are added and printed
@@ -1029,6 +1031,18 @@ static bool KeepSlugCapture(PrintRunRequest* request) {
     return kept;
 }
 
+// --step-repeat: the last placed item repeated as the Step and Repeat dialog's
+// OK repeats it (the settings, the item to repeat, then the add with step
+// and repeat).
+static bool RepeatLastItem(const PrintRunRequest* request) {
+    if (!gCurrentLayout || gCurrentLayout->itemCount < 1) return false;
+    for (int i = 0; i < 6; i++) gStepRepeat[i] = (short)request->stepRepeat[i];
+    gStepRepeatItem = gCurrentLayout->itemCount - 1;
+    char path[256];
+    lstrcpynA(path, LayoutItemAt(gStepRepeatItem)->path, sizeof path);
+    return AddFileToLayout(path, true, false, nullptr, 0, false, false, true, true, nullptr) >= 0;
+}
+
 static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
     PrintRunRequest* request = (PrintRunRequest*)parameter;
     if (!WaitForMessageLoop(60000)) {
@@ -1075,6 +1089,8 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
             const std::string& job = request->jobs[j];
             bool added = !request->layoutFile.empty() ||
                          (request->tile ? AddTiledJob(job, &request->tiles, request->retileToLayout) : OpenJobFiles(gMainWindow, job.c_str()) != 0);
+            if (added && request->stepRepeat.size() == 6 && j + 1 == request->jobs.size() && !RepeatLastItem(request))
+                request->failures++;
             if (added && !request->saveLayout.empty() && j + 1 == request->jobs.size() &&
                 !WriteLayoutFile(true, false, request->saveLayout.c_str(), nullptr, nullptr, nullptr)) {
                 gMessageLines.push_back("ripcheck: the layout file could not be written: " + request->saveLayout);
@@ -1153,6 +1169,13 @@ static int RunPrint(int argc, char** argv) {
                 else break;
             }
         }
+        else if (arg == "--step-repeat" && i + 1 < argc) {
+            for (char* p = argv[++i]; *p;) {
+                request.stepRepeat.push_back((int32_t)strtol(p, &p, 10));
+                if (*p == ',') ++p;
+                else break;
+            }
+        }
         else if (arg == "--gather") request.gather = request.layout = gLayoutPrint = true;
         else if (arg == "--save-layout" && i + 1 < argc) request.saveLayout = Win32Path(argv[++i]);
         else if (arg == "--layout-file" && i + 1 < argc) request.layoutFile = Win32Path(argv[++i]), request.layout = gLayoutPrint = true;
@@ -1165,7 +1188,7 @@ static int RunPrint(int argc, char** argv) {
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
         fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile [--retile-to-layout]] "
-                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
+                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
         return 2;
     }
     std::string programFolder = Win32Path(folder);
