@@ -717,3 +717,29 @@ TEST_CASE("the attributes of a tile go to the other tiles of its image with its 
   CHECK(LayoutItemAt(second)->tileTable == two);
   FreeTileTable(old);
 }
+
+TEST_CASE("a cropped job tiles its crop only", "[tiling]") {
+  // 300 x 200 pt, cropped to x 25 %, y 25 %, 50 % wide, 50 % high: 150 x 100
+  // pt from 75, 50, in 100 pt tiles.
+  TilingJob job(300, 200);
+  const int32_t none[4] = {0, 0, 0, 0}, trim[4] = {500, 500, 500, 500};
+  for (const int32_t* t : {none, trim}) {
+    INFO("trims " << t[0]);
+    SetTiling(10000, 10000, none, t);
+    gJobCrop = ImageCropBox{2500, 2500, 5000, 5000};
+    FreeTileTable(gCurrentTileTable);
+    gCurrentTileTable = nullptr;
+    REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+    const TileTable* table = gCurrentTileTable;
+    CHECK(table->columns == 2);
+    CHECK(table->rows == 1);
+    int32_t left = 7500 + t[0], top = 5000 + t[1], right = 22500 - t[2], bottom = 15000 - t[3];
+    CHECK(table->records[0].x == left);
+    CHECK(table->records[0].y == top);
+    CHECK(table->records[1].x == table->records[0].x + table->records[0].width);
+    CHECK(table->records[1].x + table->records[1].width == right);
+    for (int i = 0; i < 2; ++i) CHECK(table->records[i].y + table->records[i].height == bottom);
+    CHECK(table->imageSize[0] == 30000); // the whole image, not the crop
+    CHECK(table->records[0].crop.x == (uint16_t)((left * 10000 + 15000) / 30000));
+  }
+}

@@ -66,15 +66,21 @@ print_job() {
 # the interpreter in points: whole points keep its edges on Ghostscript's).
 # With RotateTileColumns (the last run) the tiles of the odd column print
 # turned by 180 degrees.
-for run in "tif 0 720 0 0 0 0" "tif 0 720 720 360 720 360" "eps 0 1800 600 1200 600 1200" "eps 1 1800 600 1200 600 1200"; do
+# A cropped job (the "crop" run: x 20 %, y 10 %, 60 % wide, 70 % high, that
+# is 300, 90, 900 x 630 pixels) tiles its crop only.
+for run in "tif 0 720 0 0 0 0" "tif 0 720 720 360 720 360" "crop 0 720 0 0 0 0" "eps 0 1800 600 1200 600 1200" \
+    "eps 1 1800 600 1200 600 1200"; do
   read -r kind rotate overlap trim <<<"$run"
   trim="${run#* * * }"
   raster="$WORK/job.cmyk"; [ "$kind" = eps ] && raster="$WORK/eps.cmyk"
+  area="0 0 1500 900"; cropping=()
+  if [ "$kind" = crop ]; then kind=tif; area="300 90 900 630"; cropping=(--crop 2000,1000,6000,7000); fi
   printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\nCurrImageArea=19200 19200\r\n[Misc]\r\nTileSize=14400 14400\r\nTileOverlap=%s %s %s %s\r\nTileTrim=%s\r\nTileToLayout=0\r\nRotateTileColumns=%s\r\n' "$overlap" "$overlap" "$overlap" "$overlap" "$trim" "$rotate" >"$WORK/prog/qmmarlo.ini"
   name="$kind tiles with trims $trim"
+  [ ${#cropping[@]} = 0 ] || name="$name, cropped"
   [ "$rotate" = 1 ] && name="$name, odd columns turned"
   rm -f "$WORK"/decoded_*
-  print_job "$name" "$WORK/port.out" --layout --tile --save-layout "$WORK/tiles.qlf" "$WORK/job.$kind" || { fail=1; continue; }
+  print_job "$name" "$WORK/port.out" --layout --tile "${cropping[@]}" --save-layout "$WORK/tiles.qlf" "$WORK/job.$kind" || { fail=1; continue; }
   cp "$WORK/out.txt" "$WORK/tiles.txt"
   if ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
     echo "FAIL $name: the stream does not decode"; cat "$WORK/decode.txt"; fail=1; continue
@@ -83,6 +89,7 @@ for run in "tif 0 720 0 0 0 0" "tif 0 720 720 360 720 360" "eps 0 1800 600 1200 
 import sys
 work, screening, trim, prefix, raster = sys.argv[1], sys.argv[2], list(map(int, sys.argv[3].split())), sys.argv[4], sys.argv[6]
 rotate = sys.argv[7] == '1'
+ax, ay, aw, ah = map(int, sys.argv[8].split())  # the area tiled: the job or its crop
 sys.path.insert(0, sys.argv[5])
 from ordered_dither import load_matrix, pbm, screen_row
 matrix = load_matrix(screening)
@@ -91,14 +98,15 @@ job = open(raster, 'rb').read()
 assert len(job) == W * H * 4
 tiles = [list(map(int, l.split()[1:])) for l in open(work + '/tiles.txt') if l.startswith('tile ')]
 bad = 0
-# The rectangles tile the image less its trims without gap or overlap.
+# The rectangles tile the image (or its crop) less its trims without gap or
+# overlap.
 t = [v * 300 // 7200 for v in trim]
 cover = bytearray(W * H)
 for i, c, r, x, y, w, h, al, at, ar, ab in tiles:
     for Y in range(y, y + h):
         for X in range(x, x + w):
             cover[Y * W + X] += 1
-inside = all(cover[Y * W + X] == (1 if t[0] <= X < W - t[2] and t[1] <= Y < H - t[3] else 0)
+inside = all(cover[Y * W + X] == (1 if ax + t[0] <= X < ax + aw - t[2] and ay + t[1] <= Y < ay + ah - t[3] else 0)
              for Y in range(H) for X in range(W))
 if not inside:
     print('the tile rectangles do not tile the image exactly'); bad = 1
@@ -135,7 +143,7 @@ for page, (i, c, r, x, y, w, h, al, at, ar, ab) in enumerate(tiles, 1):
                 print('tile %d plane %d differs first at row %d' % (i, p, Y)); bad = 1; break
 sys.exit(bad)
 PY
-  if python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" decoded "$(dirname "$0")" "$raster" "$rotate"
+  if python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" decoded "$(dirname "$0")" "$raster" "$rotate" "$area"
   then echo "ok   $name: $(grep -c '^tile ' "$WORK/tiles.txt") tiles print as the job's pixels cut at each tile"
   else echo "FAIL $name"; cat "$WORK/tiles.txt" "$WORK/decode.txt"; fail=1; continue; fi
   # The saved layout prints the same stream again.
@@ -145,7 +153,7 @@ PY
     echo "FAIL $name: the layout file printed another stream ($(stat -c %s "$WORK/port.out") / $(stat -c %s "$WORK/again.out") bytes)"
     wine "$RTLDECODE" "Z:$WORK/again.out" "Z:$WORK/again" </dev/null >"$WORK/again.txt" 2>&1 || true
     diff "$WORK/decode.txt" "$WORK/again.txt" | head -20
-    python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" again "$(dirname "$0")" "$raster" "$rotate" || true
+    python3 "$WORK/check.py" "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$trim" again "$(dirname "$0")" "$raster" "$rotate" "$area" || true
     fail=1
   fi
   # The first run again with TileToLayout turned on after the tiling, as the
