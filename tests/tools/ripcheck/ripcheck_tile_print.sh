@@ -11,7 +11,9 @@
 # --save-layout and printed again with --layout-file gives the same stream.
 # Tiles laid out again after TileToLayout was turned on (as the Tiling
 # Options dialog does it) share layouts and print the stream of a tiling made
-# with TileToLayout on.
+# with TileToLayout on. Printed to a CMYK TIFF printer, every tile is a file
+# of its own holding the job's pixels (Ghostscript's rendering of the EPS
+# job) at the tile with its allowances, byte for byte.
 # Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
@@ -175,5 +177,57 @@ PY
     echo "FAIL $name: re-tiled onto shared layouts: $retiled page(s) from $pages, streams $(stat -c %s "$WORK/retiled.out") / $(stat -c %s "$WORK/shared.out") bytes"
     cat "$WORK/retiled.txt"; fail=1
   fi
+done
+
+# The same jobs tiled for a CMYK TIFF printer: each tile goes to a file of its
+# own (named by the tile template), which libtiff reads without fault, and
+# each file holds, byte for byte, the job's pixels (the EPS job's:
+# Ghostscript's rendering of the whole job) at its tile with the allowances,
+# so that the files put back together give the job and each overlap the
+# neighbour's pixels.
+mkdir -p "$WORK/tiffprog/temp"
+printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=CMYK TIFF Printer\r\nModel=none\r\nPort=none\r\n' \
+  >"$WORK/tiffprog/qmmarlo.qmp"
+for kind in tif eps; do
+  raster="$WORK/job.cmyk"; [ "$kind" = eps ] && raster="$WORK/eps.cmyk"
+  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\nCurrImageArea=19200 19200\r\n[Misc]\r\nTileSize=14400 14400\r\nTileOverlap=1800 600 1200 600\r\nTileTrim=0 0 0 0\r\nTileToLayout=0\r\n' \
+    >"$WORK/tiffprog/qmmarlo.ini"
+  rm -f "$WORK"/tiffprog/temp/*
+  name="$kind tiles as TIFF files"
+  if ! wine "$RIPCHECK" print --folder "$WORK/tiffprog" --layout --tile "$WORK/job.$kind" </dev/null >"$WORK/tiles.txt" \
+      2>"$WORK/err.txt"; then
+    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; continue
+  fi
+  faults=""
+  for f in "$WORK"/tiffprog/temp/*.tif; do
+    if ! tiffinfo -D "$f" >"$WORK/info.txt" 2>&1 || grep -v "does not end in null byte" "$WORK/info.txt" | grep -q -i "warning\|error"; then
+      faults="$faults $(basename "$f")"
+    fi
+    convert "$f" -depth 8 "cmyk:${f%.tif}.raw" 2>/dev/null || faults="$faults $(basename "$f")"
+  done
+  if [ -n "$faults" ]; then echo "FAIL $name: libtiff or ImageMagick cannot read$faults"; fail=1; continue; fi
+  if python3 - "$WORK" "$raster" <<'PY'
+import glob, sys
+work, raster = sys.argv[1], sys.argv[2]
+W, H = 1500, 900
+job = open(raster, 'rb').read()
+tiles = [list(map(int, l.split()[1:])) for l in open(work + '/tiles.txt') if l.startswith('tile ')]
+files = sorted(glob.glob(work + '/tiffprog/temp/*.raw'))
+if len(files) != len(tiles) or len(tiles) < 2:
+    print('%d tile files for %d tiles' % (len(files), len(tiles))); sys.exit(1)
+bad = 0
+for (i, c, r, x, y, w, h, al, at, ar, ab), path in zip(tiles, files):
+    pw, ph, x0, y0 = w + al + ar, h + at + ab, x - al, y - at
+    data = open(path, 'rb').read()
+    if len(data) != pw * ph * 4:
+        print('tile %d: %s holds %d bytes, expected %d x %d pixels' % (i, path, len(data), pw, ph)); bad = 1; continue
+    for Y in range(ph):
+        s = ((y0 + Y) * W + x0) * 4
+        if data[Y * pw * 4:(Y + 1) * pw * 4] != job[s:s + pw * 4]:
+            print('tile %d: row %d differs from the job' % (i, Y)); bad = 1; break
+sys.exit(bad)
+PY
+  then echo "ok   $name: $(grep -c '^tile ' "$WORK/tiles.txt") files, each the job's pixels at its tile with its overlaps"
+  else echo "FAIL $name"; cat "$WORK/tiles.txt"; ls "$WORK/tiffprog/temp"; fail=1; fi
 done
 exit $fail
