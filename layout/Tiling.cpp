@@ -155,6 +155,17 @@ static bool AllTilesPlaced(TileTable* table) {
   return true;
 }
 
+int FindTileTableItem(const TileTable* table) {
+  if (!gCurrentLayout || !table) return -1;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < gCurrentLayout->itemCount; ++i)
+      if (PrintsTileOf(*LayoutItemAt(i), table)) return i;
+    if (pass == 0 && !IsTileTableReferenced(table, -1)) return -1;
+    if (pass == 0) ShowLayoutOfTile(table, -1);
+  }
+  return -1;
+}
+
 int RetileLayoutImage(int n, bool retile, bool noAdd) {
   if (!gCurrentLayout || n < 0 || n >= gCurrentLayout->itemCount) return 0;
   gCurrentLayoutItem = n;

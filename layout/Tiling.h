@@ -117,6 +117,9 @@ bool IsTileTableReferenced(const TileTable* table, int exceptItem);
 // tiles not placed are added again unless noAdd. The layout holding the
 // item's tile is shown; the index of the item showing it, or 0.
 int RetileLayoutImage(int n, bool retile, bool noAdd);
+// The item of the current layout that prints a tile of the table, the layout
+// holding one shown first when the current one holds none; -1 none.
+int FindTileTableItem(const TileTable* table);
 
 // ---- Editing single tiles ----
 // The copy of the current table the Change Tiles dialog edits: the tiles'

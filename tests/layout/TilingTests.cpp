@@ -281,34 +281,81 @@ TEST_CASE("A tile's crop box with allowances is the widened rectangle in image o
   CHECK(box.width == 0);
 }
 
-TEST_CASE("Adding the tiles of a placed image gives each further tile an item, on one layout or one layout each", "[tiling]") {
-  for (int16_t toLayout : {1, 0}) {
-    INFO("TileToLayout " << toLayout);
-    CurrentJob job;
-    ScratchLayout scratch;
-    MessageBoxRecorder boxes;
-    int16_t savedToLayout = TileToLayout;
-    int32_t savedSize[2] = {TileSize[0], TileSize[1]}, savedOverlap[4], savedTrim[4];
-    memcpy(savedOverlap, TileOverlap, sizeof savedOverlap);
-    memcpy(savedTrim, TileTrim, sizeof savedTrim);
-    TileToLayout = toLayout;
+namespace {
+// An image of three tiles across (900 x 300 pixels at 300 dpi, 300-pixel
+// tiles) placed and tiled as Tile and Save do, on one layout or one layout
+// per tile.
+struct TiledImage {
+  CurrentJob job;
+  ScratchLayout scratch;
+  MessageBoxRecorder boxes;
+  int16_t toLayout = TileToLayout;
+  int32_t size[2] = {TileSize[0], TileSize[1]}, overlap[4], trim[4];
+  TileTable* table = nullptr;
+  explicit TiledImage(int16_t tilesToLayout, uint32_t width = 900) {
+    memcpy(overlap, TileOverlap, sizeof overlap);
+    memcpy(trim, TileTrim, sizeof trim);
+    TileToLayout = tilesToLayout;
     CurrImageArea[0] = CurrImageArea[1] = 24000; // 1000 pixels
     TileSize[0] = TileSize[1] = 7200;           // 300 pixels
     memset(TileOverlap, 0, sizeof TileOverlap);
     memset(TileTrim, 0, sizeof TileTrim);
-    job.Raster(900, 300, 300, 300); // three tiles across
+    job.Raster(width, 300, 300, 300);
     int n = Add("C:\\jobs\\wide.tif");
     REQUIRE(n == 0);
     LayoutItem* item = LayoutItemAt(n);
     gJobScaleX = item->scaleX, gJobScaleY = item->scaleY, gJobRotation = item->rotation;
     gCurrentTileTable = nullptr;
     REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
-    TileTable* table = gCurrentTileTable;
-    REQUIRE(table->count == 3);
+    table = gCurrentTileTable;
+    if (table->count < 2) return;
     item->flags |= ITEM_TILED;
     item->tileTable = table;
     item->tileIndex = (uint16_t)NextPrintableTile(-1);
     REQUIRE(AddFileToLayout(item->path, false, false, nullptr, 0, false, true, false, true, nullptr) >= 0);
+  }
+  ~TiledImage() {
+    ClearLayout(2, true, false);
+    FreeTileTable(gCurrentTileTable);
+    gCurrentTileTable = nullptr;
+    TileToLayout = toLayout;
+    TileSize[0] = size[0], TileSize[1] = size[1];
+    memcpy(TileOverlap, overlap, sizeof overlap);
+    memcpy(TileTrim, trim, sizeof trim);
+  }
+  // The tiles each layout prints, the current layout first.
+  std::vector<std::vector<int>> Layouts() const {
+    std::vector<std::vector<int>> layouts;
+    auto collect = [&](const LayoutItem* items, int count) {
+      std::vector<int> tiles;
+      for (int i = 0; i < count; ++i)
+        if ((items[i].flags & (ITEM_REMOVED | ITEM_TILED)) == ITEM_TILED && items[i].tileTable == table)
+          tiles.push_back(items[i].tileIndex);
+      layouts.push_back(tiles);
+    };
+    collect(gCurrentLayout->items, gCurrentLayout->itemCount);
+    for (SavedLayout* node = gSavedLayouts; node; node = node->next) collect(node->items, node->itemCount);
+    return layouts;
+  }
+  // The item of the current layout printing that tile, -1 none.
+  int ItemOfTile(int tile) const {
+    for (int i = 0; i < gCurrentLayout->itemCount; ++i) {
+      const LayoutItem* item = LayoutItemAt(i);
+      if ((item->flags & (ITEM_REMOVED | ITEM_TILED)) == ITEM_TILED && item->tileTable == table &&
+          item->tileIndex == tile)
+        return i;
+    }
+    return -1;
+  }
+};
+using Layouts = std::vector<std::vector<int>>;
+} // namespace
+
+TEST_CASE("Adding the tiles of a placed image gives each further tile an item, on one layout or one layout each", "[tiling]") {
+  for (int16_t toLayout : {1, 0}) {
+    INFO("TileToLayout " << toLayout);
+    TiledImage image(toLayout);
+    REQUIRE(image.table->count == 3);
     REQUIRE(RepositionLayouts(false, false) == 1); // the image's own item now prints one tile
     // Every tile is placed once, each item the size of its tile.
     std::vector<int> tiles;
@@ -316,7 +363,7 @@ TEST_CASE("Adding the tiles of a placed image gives each further tile an item, o
       for (int i = 0; i < count; ++i) {
         if (items[i].flags & ITEM_REMOVED) continue;
         CHECK((items[i].flags & ITEM_TILED) != 0);
-        CHECK(items[i].tileTable == table);
+        CHECK(items[i].tileTable == image.table);
         CHECK(items[i].jobRecord.outputWidth == 300);
         tiles.push_back(items[i].tileIndex);
       }
@@ -327,14 +374,10 @@ TEST_CASE("Adding the tiles of a placed image gives each further tile an item, o
     std::sort(tiles.begin(), tiles.end());
     CHECK(tiles == std::vector<int>{0, 1, 2});
     CHECK(layouts == (toLayout ? 1 : 3));
-    for (int t = 0; t < 3; ++t) CHECK(IsTilePlaced(table, t) == 1);
+    for (int t = 0; t < 3; ++t) CHECK(IsTilePlaced(image.table, t) == 1);
     // Clearing frees the table once.
     ClearLayout(2, true, false);
     CHECK(gCurrentTileTable == nullptr);
-    TileToLayout = savedToLayout;
-    TileSize[0] = savedSize[0], TileSize[1] = savedSize[1];
-    memcpy(TileOverlap, savedOverlap, sizeof savedOverlap);
-    memcpy(TileTrim, savedTrim, sizeof savedTrim);
   }
 }
 
@@ -527,75 +570,6 @@ TEST_CASE("an emptied tile takes the room up to the next column back when its ne
   for (int i = 3; i < 6; ++i) CHECK(f.Tile(i).x == 10000 * (i - 3)); // the other row is not linked
 }
 
-namespace {
-// An image of three tiles across (900 x 300 pixels at 300 dpi, 300-pixel
-// tiles) placed and tiled as Tile and Save do, on one layout or one layout
-// per tile.
-struct TiledImage {
-  CurrentJob job;
-  ScratchLayout scratch;
-  MessageBoxRecorder boxes;
-  int16_t toLayout = TileToLayout;
-  int32_t size[2] = {TileSize[0], TileSize[1]}, overlap[4], trim[4];
-  TileTable* table = nullptr;
-  explicit TiledImage(int16_t tilesToLayout, uint32_t width = 900) {
-    memcpy(overlap, TileOverlap, sizeof overlap);
-    memcpy(trim, TileTrim, sizeof trim);
-    TileToLayout = tilesToLayout;
-    CurrImageArea[0] = CurrImageArea[1] = 24000; // 1000 pixels
-    TileSize[0] = TileSize[1] = 7200;           // 300 pixels
-    memset(TileOverlap, 0, sizeof TileOverlap);
-    memset(TileTrim, 0, sizeof TileTrim);
-    job.Raster(width, 300, 300, 300);
-    int n = Add("C:\\jobs\\wide.tif");
-    REQUIRE(n == 0);
-    LayoutItem* item = LayoutItemAt(n);
-    gJobScaleX = item->scaleX, gJobScaleY = item->scaleY, gJobRotation = item->rotation;
-    gCurrentTileTable = nullptr;
-    REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
-    table = gCurrentTileTable;
-    if (table->count < 2) return;
-    item->flags |= ITEM_TILED;
-    item->tileTable = table;
-    item->tileIndex = (uint16_t)NextPrintableTile(-1);
-    REQUIRE(AddFileToLayout(item->path, false, false, nullptr, 0, false, true, false, true, nullptr) >= 0);
-  }
-  ~TiledImage() {
-    ClearLayout(2, true, false);
-    FreeTileTable(gCurrentTileTable);
-    gCurrentTileTable = nullptr;
-    TileToLayout = toLayout;
-    TileSize[0] = size[0], TileSize[1] = size[1];
-    memcpy(TileOverlap, overlap, sizeof overlap);
-    memcpy(TileTrim, trim, sizeof trim);
-  }
-  // The tiles each layout prints, the current layout first.
-  std::vector<std::vector<int>> Layouts() const {
-    std::vector<std::vector<int>> layouts;
-    auto collect = [&](const LayoutItem* items, int count) {
-      std::vector<int> tiles;
-      for (int i = 0; i < count; ++i)
-        if ((items[i].flags & (ITEM_REMOVED | ITEM_TILED)) == ITEM_TILED && items[i].tileTable == table)
-          tiles.push_back(items[i].tileIndex);
-      layouts.push_back(tiles);
-    };
-    collect(gCurrentLayout->items, gCurrentLayout->itemCount);
-    for (SavedLayout* node = gSavedLayouts; node; node = node->next) collect(node->items, node->itemCount);
-    return layouts;
-  }
-  // The item of the current layout printing that tile, -1 none.
-  int ItemOfTile(int tile) const {
-    for (int i = 0; i < gCurrentLayout->itemCount; ++i) {
-      const LayoutItem* item = LayoutItemAt(i);
-      if ((item->flags & (ITEM_REMOVED | ITEM_TILED)) == ITEM_TILED && item->tileTable == table &&
-          item->tileIndex == tile)
-        return i;
-    }
-    return -1;
-  }
-};
-using Layouts = std::vector<std::vector<int>>;
-} // namespace
 
 TEST_CASE("re-tiling a placed image lays its tiles out again as TileToLayout now says", "[tiling]") {
   struct Row {
@@ -742,4 +716,42 @@ TEST_CASE("a cropped job tiles its crop only", "[tiling]") {
     CHECK(table->imageSize[0] == 30000); // the whole image, not the crop
     CHECK(table->records[0].crop.x == (uint16_t)((left * 10000 + 15000) / 30000));
   }
+}
+
+TEST_CASE("a TileToLayout change re-tiles two tiled images, each table found again after the first re-tiling", "[tiling]") {
+  TiledImage wide(0);
+  // A second image of two tiles, its own layouts after the first image's.
+  wide.job.Raster(600, 300, 300, 300);
+  int n = Add("C:\\jobs\\second.tif");
+  REQUIRE(n >= 0);
+  LayoutItem* item = LayoutItemAt(n);
+  gJobScaleX = item->scaleX, gJobScaleY = item->scaleY, gJobRotation = item->rotation;
+  gCurrentTileTable = nullptr;
+  REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+  TileTable* second = gCurrentTileTable;
+  REQUIRE(second->count == 2);
+  item->flags |= ITEM_TILED;
+  item->tileTable = second;
+  item->tileIndex = 0;
+  REQUIRE(AddFileToLayout(item->path, false, false, nullptr, 0, false, true, false, true, nullptr) >= 0);
+  auto tilesOf = [&](const TileTable* table) {
+    std::vector<int> tiles;
+    auto collect = [&](const LayoutItem* items, int count) {
+      for (int i = 0; i < count; ++i)
+        if ((items[i].flags & (ITEM_REMOVED | ITEM_TILED)) == ITEM_TILED && items[i].tileTable == table)
+          tiles.push_back(items[i].tileIndex);
+    };
+    collect(gCurrentLayout->items, gCurrentLayout->itemCount);
+    for (SavedLayout* node = gSavedLayouts; node; node = node->next) collect(node->items, node->itemCount);
+    std::sort(tiles.begin(), tiles.end());
+    return tiles;
+  };
+  REQUIRE(CountSavedLayouts() >= 3);
+  TileToLayout = 1;
+  RetileLayoutTables();
+  CHECK(tilesOf(wide.table) == std::vector<int>{0, 1, 2});
+  CHECK(tilesOf(second) == std::vector<int>{0, 1});
+  // Five 300-pixel tiles share the 1000-pixel area: fewer layouts than tiles.
+  CHECK(CountSavedLayouts() + 1 < 5);
+  CHECK(wide.boxes.boxes.empty());
 }
