@@ -323,8 +323,8 @@ struct TiledImage {
     memcpy(TileOverlap, overlap, sizeof overlap);
     memcpy(TileTrim, trim, sizeof trim);
   }
-  // The tiles each layout prints, the current layout first.
-  std::vector<std::vector<int>> Layouts() const {
+  // The tiles of a table each layout prints, the current layout first.
+  static std::vector<std::vector<int>> LayoutsOf(const TileTable* table) {
     std::vector<std::vector<int>> layouts;
     auto collect = [&](const LayoutItem* items, int count) {
       std::vector<int> tiles;
@@ -336,6 +336,14 @@ struct TiledImage {
     collect(gCurrentLayout->items, gCurrentLayout->itemCount);
     for (SavedLayout* node = gSavedLayouts; node; node = node->next) collect(node->items, node->itemCount);
     return layouts;
+  }
+  std::vector<std::vector<int>> Layouts() const { return LayoutsOf(table); }
+  // Every tile of a table that some layout prints, in order.
+  static std::vector<int> TilesOf(const TileTable* table) {
+    std::vector<int> tiles;
+    for (const std::vector<int>& layout : LayoutsOf(table)) tiles.insert(tiles.end(), layout.begin(), layout.end());
+    std::sort(tiles.begin(), tiles.end());
+    return tiles;
   }
   // The item of the current layout printing that tile, -1 none.
   int ItemOfTile(int tile) const {
@@ -734,23 +742,11 @@ TEST_CASE("a TileToLayout change re-tiles two tiled images, each table found aga
   item->tileTable = second;
   item->tileIndex = 0;
   REQUIRE(AddFileToLayout(item->path, false, false, nullptr, 0, false, true, false, true, nullptr) >= 0);
-  auto tilesOf = [&](const TileTable* table) {
-    std::vector<int> tiles;
-    auto collect = [&](const LayoutItem* items, int count) {
-      for (int i = 0; i < count; ++i)
-        if ((items[i].flags & (ITEM_REMOVED | ITEM_TILED)) == ITEM_TILED && items[i].tileTable == table)
-          tiles.push_back(items[i].tileIndex);
-    };
-    collect(gCurrentLayout->items, gCurrentLayout->itemCount);
-    for (SavedLayout* node = gSavedLayouts; node; node = node->next) collect(node->items, node->itemCount);
-    std::sort(tiles.begin(), tiles.end());
-    return tiles;
-  };
   REQUIRE(CountSavedLayouts() >= 3);
   TileToLayout = 1;
   RetileLayoutTables();
-  CHECK(tilesOf(wide.table) == std::vector<int>{0, 1, 2});
-  CHECK(tilesOf(second) == std::vector<int>{0, 1});
+  CHECK(TiledImage::TilesOf(wide.table) == std::vector<int>{0, 1, 2});
+  CHECK(TiledImage::TilesOf(second) == std::vector<int>{0, 1});
   // Five 300-pixel tiles share the 1000-pixel area: fewer layouts than tiles.
   CHECK(CountSavedLayouts() + 1 < 5);
   CHECK(wide.boxes.boxes.empty());
