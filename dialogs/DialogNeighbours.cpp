@@ -1,9 +1,8 @@
 // Weak stand-ins for what the option dialogs use of neighbours not built yet:
-// the shell's dialog state, the spooler's queue capacity and the layout's
-// re-tiling. Each goes when its owner lands.
+// the shell's dialog state and the spooler's queue capacity. Each goes when
+// its owner lands.
 #include "dialogs/DialogsInternal.h"
 #include "dialogs/Dialogs.h"
-#include "layout/LayoutModel.h"
 #include "queue/Queue.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
@@ -20,13 +19,3 @@ QM_STAND_IN int16_t gMeasureSystem = 359;
 // keeps it yet).
 QM_STAND_IN uint16_t gMaxSpoolQueues = kSpoolQueueCapacity;
 
-
-// The layout's re-tiling (its owner rebuilds the tile table and adds the
-// tiles again): until it lands the item becomes current and every layout
-// is placed again.
-QM_STAND_IN int RetileLayoutImage(int n, bool, bool) {
-  if (!gCurrentLayout || n < 0 || n >= gCurrentLayout->itemCount) return 0;
-  gCurrentLayoutItem = n;
-  RepositionLayouts(false, false);
-  return n;
-}

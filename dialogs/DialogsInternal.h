@@ -180,6 +180,3 @@ int RangeTextHandler(HWND dialog, ControlBinding* row, int phase);
 int DeleteAllPagesHandler(HWND dialog, ControlBinding* row, int phase);
 int StepRepeatRadioHandler(HWND dialog, ControlBinding* row, int phase);
 int CenterInGridHandler(HWND dialog, ControlBinding* row, int phase);
-// The layout's re-tiling of item n's image (its tile table re-made and its
-// tiles added again); the index of the item showing the current tile.
-int RetileLayoutImage(int n, bool retile, bool noAdd);

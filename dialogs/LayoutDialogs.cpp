@@ -395,7 +395,14 @@ void RetileLayoutTables() {
   if (!gCurrentLayout || CountLayoutItems(nullptr) == 0) return;
   int owners[64];
   int count = CollectRetileOwners(owners, 64);
-  for (int k = 0; k < count; k++) RetileLayoutImage(owners[k], true, false);
+  // Re-tiling one table may lay the layouts out anew: each further table is
+  // found again through an item that prints one of its tiles.
+  TileTable* tables[64];
+  for (int k = 0; k < count; k++) tables[k] = LayoutItemAt(owners[k])->tileTable;
+  for (int k = 0; k < count; k++) {
+    int n = k == 0 ? owners[0] : FindTileTableItem(tables[k]);
+    if (n >= 0) RetileLayoutImage(n, true, false);
+  }
 }
 
 static ControlBinding kTileOptsTable[] = {

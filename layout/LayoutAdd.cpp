@@ -5,8 +5,8 @@
 // its own for each page when pages are to be laid out apart. Beside it the
 // bookkeeping of multipage files and the output extent of a job or item.
 //
-// Tiles enter the layout with the tiling code: a call that adds tiles adds
-// nothing until then.
+// Tiles of a tiled image: one item for each further selected tile, given the
+// next tile no layout holds yet.
 #include "layout/LayoutModel.h"
 #include "layout/LayoutInternal.h"
 #include "layout/LayoutFile.h"
@@ -259,7 +259,7 @@ int CountIncompleteMultipageFiles() {
 }
 
 // Frees the saved layouts left without items.
-static void DropEmptySavedLayouts() {
+void DropEmptySavedLayouts() {
   for (SavedLayout** link = &gSavedLayouts; *link;) {
     SavedLayout* node = *link;
     if (CountLayoutItems(node) == 0) {
@@ -566,6 +566,13 @@ int AddFileToLayout(const char* path, bool stepRepeat, bool slug, const LayoutIt
       LoadNextSavedLayout();
       first = FindFirstLayoutItem();
     }
+    // Tiles gathered on one layout, or the pages of several files, that ran
+    // over onto further layouts are placed again over all of them.
+    if (gSavedLayouts && !GridOn &&
+        ((multipage && LayoutMultipage[0] && CountIncompleteMultipageFiles() > 1) || (tiles && TileToLayout))) {
+      RepositionLayouts(false, false);
+      first = FindFirstLayoutItem();
+    }
   }
   if (pagesOrTiles && first >= 0) {
     gCurrentLayoutItem = first;
@@ -614,9 +621,10 @@ void PropagateItemAttributes(int n) {
   if (!gCurrentLayout || n < 0 || n >= gCurrentLayout->itemCount) return;
   const LayoutItem* from = LayoutItemAt(n);
   const uint32_t carried = ITEM_ATTRIBUTE | ITEM_INDEPENDENT_SCALES;
+  // True when the item lost its tile.
   auto take = [&](LayoutItem* to) {
-    if (to == from || (to->flags & ITEM_REMOVED) || !(to->flags & (ITEM_MULTIPAGE | ITEM_TILED))) return;
-    if (!SamePath(to->path, from->path)) return;
+    if (to == from || (to->flags & ITEM_REMOVED) || !(to->flags & (ITEM_MULTIPAGE | ITEM_TILED))) return false;
+    if (!SamePath(to->path, from->path)) return false;
     to->flags = (to->flags & ~carried) | (from->flags & carried);
     to->scaleX = from->scaleX, to->scaleXSet = from->scaleXSet;
     to->scaleY = from->scaleY, to->scaleYSet = from->scaleYSet;
@@ -635,9 +643,25 @@ void PropagateItemAttributes(int n) {
       to->jobHeader.width = from->jobHeader.width;
       to->jobHeader.height = from->jobHeader.height;
     }
-    if ((to->flags & ITEM_TILED) && !to->tileTable) to->flags |= ITEM_REMOVED;
+    // A tile takes the image's table; one whose tile is gone goes with it.
+    if (to->flags & ITEM_TILED) {
+      to->tileTable = from->tileTable;
+      if (!to->tileTable || to->tileIndex >= to->tileTable->count) {
+        to->flags = (to->flags | ITEM_REMOVED) & ~(ITEM_TILED | ITEM_SHARES_TILE_TABLE);
+        to->tileTable = nullptr;
+        return true;
+      }
+    }
+    return false;
   };
-  for (int i = 0; i < gCurrentLayout->itemCount; ++i) take(LayoutItemAt(i));
+  for (int i = gCurrentLayout->itemCount - 1; i >= 0; --i) {
+    LayoutItem* to = LayoutItemAt(i);
+    uint32_t flags = to->flags;
+    if (take(to)) {
+      to->flags = flags & ~(ITEM_TILED | ITEM_SHARES_TILE_TABLE);
+      DeleteLayoutItem(i, false);
+    }
+  }
   for (SavedLayout* node = gSavedLayouts; node; node = node->next)
     for (int i = 0; i < node->itemCount; ++i) take(&node->items[i]);
   DropEmptySavedLayouts();

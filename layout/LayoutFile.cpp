@@ -11,6 +11,7 @@
 #include <string.h>
 #include <stdlib.h>
 #include <algorithm>
+#include <vector>
 #include "layout/LayoutInternal.h"
 #include "layout/Tiling.h"
 #include "pipeline/JobFile.h"
@@ -245,8 +246,8 @@ static void PackTileRecord(const TileRecord& r, uint8_t* out) {
 
 // Writes one layout: items (count), then its distinct tile tables in item
 // order, then its plate-set chunks.
-static bool WriteOneLayout(Writer& w, LayoutItem* items, int count, SavedLayout* node, bool single,
-                           int32_t layoutCount) {
+static bool WriteLayoutRecords(Writer& w, LayoutItem* items, int count, SavedLayout* node, bool single,
+                               int32_t layoutCount) {
   // Tile tables are numbered by their first owner; an item whose table was
   // already numbered refers to that number.
   TileTable* tables[TILE_SIDE_MAX];
@@ -301,6 +302,37 @@ static bool WriteOneLayout(Writer& w, LayoutItem* items, int count, SavedLayout*
   if (chunks && WritePlateSetsToLayoutFile && !WritePlateSetsToLayoutFile(w.file, node, one, &chunks))
     w.failed = true;
   return !w.failed;
+}
+
+// An image fitted into its grid cell is written as it was before the fit
+// (its crop, its tile's crop, its scales; a layout read back fits it again)
+// and keeps its fit.
+static bool WriteOneLayout(Writer& w, LayoutItem* items, int count, SavedLayout* node, bool single,
+                           int32_t layoutCount) {
+  struct Fitted {
+    LayoutItem* item;
+    LayoutItem before;
+    TileRecord* tile;
+    TileRecord tileBefore;
+  };
+  std::vector<Fitted> fitted;
+  for (int i = 0; i < count; ++i) {
+    LayoutItem& item = items[i];
+    if (!IsWrittenItem(item) || !(item.gridFlags & (GRID_CROPPED_TO_FIT | GRID_SCALED_TO_FIT))) continue;
+    Fitted f{&item, item, nullptr, {}};
+    if ((item.flags & ITEM_TILED) && item.tileTable && item.tileIndex < item.tileTable->count) {
+      f.tile = &item.tileTable->records[item.tileIndex];
+      f.tileBefore = *f.tile;
+    }
+    fitted.push_back(f);
+    RestoreItemFromGridFit(&item);
+  }
+  bool written = WriteLayoutRecords(w, items, count, node, single, layoutCount);
+  for (auto f = fitted.rbegin(); f != fitted.rend(); ++f) {
+    *f->item = f->before;
+    if (f->tile) *f->tile = f->tileBefore;
+  }
+  return written;
 }
 
 int WriteLayoutFile(bool ask, bool singleItem, const char* path, const char* name, const LayoutItem* item,

@@ -49,6 +49,9 @@ void MeasureItemPixels(const LayoutItem* item, int32_t* width, int32_t* length);
 void AddCutMarkMargins(int32_t* width, int32_t* length);
 // Adds the placeholders of one layout page of grid cells; 0 when the buffer is full.
 int CreateGridPlaceholders();
-// Set while a saved layout's items are added again: they join one layout
-// also without a layout window.
+// Set while items are added back (a saved layout's, or the tiles of a
+// re-tiled image): they join the current layout also without a layout
+// window.
 extern bool gLoadingSavedLayout;
+// Unlinks and frees the saved layouts left without an item.
+void DropEmptySavedLayouts();

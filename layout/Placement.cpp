@@ -359,11 +359,36 @@ static void ShiftForLayoutSlug(int32_t layoutSlug) {
   }
 }
 
+// The cells step and repeat may fill from the repeated item's cell: with a
+// column or row limit, the block from that cell to the end of its row (at
+// most the column limit) and down to the last row (at most the row limit);
+// without one, every cell.
+static bool InStepRepeatBlock(int cell, int from) {
+  bool columns = gStepRepeat[2] == STEP_COLUMN_LIMIT, rows = gStepRepeat[4] == STEP_ROW_LIMIT;
+  if (!columns && !rows) return true;
+  int perRow = std::max<int>(GridNum[0], 1), count = perRow * std::max<int>(GridNum[1], 1);
+  if (from < 0 || from >= count) return false;
+  int column = cell % perRow, row = cell / perRow;
+  int firstColumn = from % perRow, firstRow = from / perRow;
+  int lastColumn = columns ? firstColumn + std::max<int>(gStepRepeat[3], 1) - 1 : perRow - 1;
+  int lastRow = rows ? firstRow + std::max<int>(gStepRepeat[5], 1) - 1 : count / perRow - 1;
+  return column >= firstColumn && column <= lastColumn && row >= firstRow && row <= lastRow;
+}
+
+// The free cells step and repeat fills, in cell order.
+static std::vector<int> FreeStepRepeatCells(int from) {
+  std::vector<int> cells;
+  for (int cell = FindFreeGridCell(0); cell >= 0; cell = FindFreeGridCell(cell + 1))
+    if (InStepRepeatBlock(cell, from)) cells.push_back(cell);
+  return cells;
+}
+
 // Step and repeat in a grid layout: a copy of the repeated item in each free
-// cell, up to the total limit.
+// cell of its block, up to the total limit.
 static void RepeatIntoGridCells(int repeated) {
   LayoutItem* from = LayoutItemAt(repeated);
-  int copies = CountFreeGridCells();
+  std::vector<int> cells = FreeStepRepeatCells(from->gridCell);
+  int copies = (int)cells.size();
   if (gStepRepeat[0] == STEP_TOTAL_LIMIT) copies = std::min(copies, std::max<int>(gStepRepeat[1], 1) - 1);
   copies = (int)std::min<int64_t>(copies, RoomForCopies());
   if (copies <= 0) {
@@ -373,8 +398,7 @@ static void RepeatIntoGridCells(int repeated) {
   }
   from->flags |= ITEM_HAS_DUPLICATES;
   for (int k = 0; k < copies; ++k) {
-    int cell = FindFreeGridCell(0);
-    if (cell < 0) break;
+    int cell = cells[k];
     LayoutItem* to = AddRepeatedCopy(repeated);
     if (!to) break;
     to->gridCell = cell;

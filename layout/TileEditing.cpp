@@ -85,10 +85,29 @@ static void MarkEdited(TileTable* table, TileEditCopy* copy, int axis) {
     table->flags |= TILES_EDITED;
 }
 
+int32_t DistanceToNextTileLine(TileTable* table, TileEditCopy* copy, uint32_t tile, int edge, int rotation) {
+  if (!table || tile >= table->count) return 0;
+  int axis = (edge == 1 || edge == 3) ? 1 : 0;
+  uint32_t position = table->records[tile].position;
+  int next = (axis ? Row(position) : Column(position)) + 1;
+  bool found = false;
+  int32_t nearest = 0;
+  for (uint32_t i = 0; i < table->count; ++i) {
+    uint32_t p = table->records[i].position;
+    if ((axis ? Row(p) : Column(p)) != next) continue;
+    int32_t start = TileRect(table, copy, i)[axis];
+    if (!found || start < nearest) nearest = start;
+    found = true;
+  }
+  if (!found) nearest = ImageExtent(table, axis, rotation);
+  return nearest - TileRect(table, copy, tile)[axis];
+}
+
 // Resizes one edge of a tile to newSize and lets its neighbours follow;
-// returns the first adjacent tile that shrank-followed, or -1.
+// returns the first adjacent tile that followed a shrink (and whether it was
+// empty before), or -1.
 static int ResizeEdge(TileTable* table, TileEditCopy* copy, uint32_t tile, int axis, bool nearEdge, int32_t newSize,
-                      int rotation) {
+                      int rotation, bool* adjacentWasEmpty = nullptr) {
   int32_t* own = TileRect(table, copy, tile);
   int32_t oldStart = own[axis], oldSize = own[2 + axis];
   int32_t usable = UsableTileLength(table, tile, axis, rotation);
@@ -111,6 +130,7 @@ static int ResizeEdge(TileTable* table, TileEditCopy* copy, uint32_t tile, int a
       int otherLine = axis ? Row(p) : Column(p);
       bool linked = Restricted(axis) || (axis ? Column(p) : Row(p)) == across;
       int32_t* r = TileRect(table, copy, i);
+      int32_t sizeBefore = r[2 + axis];
       if (otherLine == line) {
         if (Restricted(axis)) {
           r[axis] = start, r[2 + axis] = newSize;
@@ -126,7 +146,8 @@ static int ResizeEdge(TileTable* table, TileEditCopy* copy, uint32_t tile, int a
         if (size == r[2 + axis]) continue;
         r[2 + axis] = size;
       } else if (!nearEdge && (otherLine == line + 1 || (grows && otherLine > line && otherStart < end))) {
-        if (r[2 + axis] == 0) otherEnd = otherStart;
+        // An empty tile reaches to the next line (or the image's far edge).
+        if (r[2 + axis] == 0) otherEnd = otherStart + DistanceToNextTileLine(table, copy, i, axis, rotation);
         size = std::max(0, otherEnd - end);
         if (r[axis] == end && size == r[2 + axis]) continue;
         r[axis] = end;
@@ -138,7 +159,10 @@ static int ResizeEdge(TileTable* table, TileEditCopy* copy, uint32_t tile, int a
       } else {
         continue;
       }
-      if (firstAdjacent < 0 && (otherLine == line - 1 || otherLine == line + 1)) firstAdjacent = (int)i;
+      if (firstAdjacent < 0 && (otherLine == line - 1 || otherLine == line + 1)) {
+        firstAdjacent = (int)i;
+        if (adjacentWasEmpty) *adjacentWasEmpty = sizeBefore == 0;
+      }
       // A rest below the minimum goes to the resized tile when it has room.
       if (size > 0 && size < MinimumTileSize[axis] && newSize + size <= usable) {
         r[2 + axis] = 0;
@@ -193,13 +217,16 @@ int ResizeTile(int32_t tile, int edge, const int32_t rect[4], TileEditCopy* copy
   } else {
     if (newSize == own[2 + axis]) return 1;
     bool nearEdge = edge == 0 || edge == 3;
-    int adjacent = ResizeEdge(table, copy, (uint32_t)tile, axis, nearEdge, newSize, rotation);
+    bool wasEmpty = false;
+    int adjacent = ResizeEdge(table, copy, (uint32_t)tile, axis, nearEdge, newSize, rotation, &wasEmpty);
     if (adjacent >= 0) {
       // The neighbour that followed may now be longer than it may be, or an
-      // empty one got a size: it is resized in turn.
+      // empty one got a size: it is resized in turn, its own neighbours
+      // following.
       int32_t* r = TileRect(table, copy, (uint32_t)adjacent);
       int32_t limit = UsableTileLength(table, (uint32_t)adjacent, axis, rotation);
-      if (r[2 + axis] > limit) ResizeEdge(table, copy, (uint32_t)adjacent, axis, nearEdge, limit, rotation);
+      if (r[2 + axis] > limit || (wasEmpty && r[2 + axis] > 0))
+        ResizeEdge(table, copy, (uint32_t)adjacent, axis, nearEdge, std::min(r[2 + axis], limit), rotation);
     }
   }
   if (copy) {

@@ -83,6 +83,134 @@ bool IsTileTableReferenced(const TileTable* table, int exceptItem) {
   return false;
 }
 
+// The items of one table: every layout's items that print one of its tiles.
+static bool PrintsTileOf(const LayoutItem& item, const TileTable* table) {
+  return (item.flags & (ITEM_REMOVED | ITEM_TILED)) == ITEM_TILED && item.tileTable == table;
+}
+
+// The table an item prints from: the owner's when it shares one.
+static TileTable* ItemTileTable(const LayoutItem* item) {
+  if ((item->flags & ITEM_SHARES_TILE_TABLE) && item->tileTableOwner >= 0 &&
+      item->tileTableOwner < gCurrentLayout->itemCount && LayoutItemAt(item->tileTableOwner)->tileTable)
+    return LayoutItemAt(item->tileTableOwner)->tileTable;
+  return item->tileTable;
+}
+
+// Keeps the first item of the current layout that prints a tile of the table
+// (it becomes the table's owner and prints the first printable tile) and
+// takes every other one out of all layouts. The kept item's index, -1 when
+// the current layout holds none.
+static int KeepFirstTileItem(TileTable* table) {
+  int kept = -1;
+  for (int i = 0; i < gCurrentLayout->itemCount && kept < 0; ++i)
+    if (PrintsTileOf(*LayoutItemAt(i), table)) kept = i;
+  if (kept < 0) return -1;
+  for (int i = gCurrentLayout->itemCount - 1; i > kept; --i)
+    if (PrintsTileOf(*LayoutItemAt(i), table)) DeleteLayoutItem(i, false);
+  for (SavedLayout* node = gSavedLayouts; node; node = node->next)
+    for (int i = 0; i < node->itemCount; ++i) {
+      LayoutItem& other = node->items[i];
+      if (!PrintsTileOf(other, table)) continue;
+      other.flags = (other.flags | ITEM_REMOVED) & ~(ITEM_TILED | ITEM_SHARES_TILE_TABLE);
+      other.tileTable = nullptr;
+    }
+  DropEmptySavedLayouts();
+  LayoutItem* item = LayoutItemAt(kept);
+  TileTable* current = gCurrentTileTable;
+  gCurrentTileTable = table;
+  int32_t first = NextPrintableTile(-1);
+  gCurrentTileTable = current;
+  item->flags &= ~ITEM_SHARES_TILE_TABLE;
+  item->tileTableOwner = 0;
+  item->tileTable = table;
+  item->tileIndex = (uint16_t)(first >= 0 ? first : 0);
+  return kept;
+}
+
+// A table of fewer than 2 tiles tiles nothing: every item that prints from it
+// prints its whole image again and the table goes.
+static void DropSingleTileTable(TileTable* table) {
+  auto untile = [&](LayoutItem* items, int count) {
+    for (int i = 0; i < count; ++i)
+      if (items[i].tileTable == table) {
+        items[i].flags &= ~(ITEM_TILED | ITEM_SHARES_TILE_TABLE);
+        items[i].tileTable = nullptr;
+        items[i].tileIndex = 0;
+      }
+  };
+  untile(gCurrentLayout->items, gCurrentLayout->itemCount);
+  for (SavedLayout* node = gSavedLayouts; node; node = node->next) untile(node->items, node->itemCount);
+  if (gCurrentTileTable == table) {
+    gCurrentTileTable = nullptr;
+    gCurrentTileArea = ImageCropBox{};
+  }
+  FreeTileTable(table);
+}
+
+static bool AllTilesPlaced(TileTable* table) {
+  for (uint32_t t = 0; t < table->count; ++t)
+    if (!(table->records[t].position & TILE_NOT_SELECTED) && table->records[t].crop.height &&
+        !IsTilePlaced(table, (int32_t)t))
+      return false;
+  return true;
+}
+
+int FindTileTableItem(const TileTable* table) {
+  if (!gCurrentLayout || !table) return -1;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (int i = 0; i < gCurrentLayout->itemCount; ++i)
+      if (PrintsTileOf(*LayoutItemAt(i), table)) return i;
+    if (pass == 0 && !IsTileTableReferenced(table, -1)) return -1;
+    if (pass == 0) ShowLayoutOfTile(table, -1);
+  }
+  return -1;
+}
+
+int RetileLayoutImage(int n, bool retile, bool noAdd) {
+  if (!gCurrentLayout || n < 0 || n >= gCurrentLayout->itemCount) return 0;
+  gCurrentLayoutItem = n;
+  TileTable* table = ItemTileTable(LayoutItemAt(n));
+  if (!table) return n;
+  bool removed = false;
+  if (retile) {
+    // The tiles are laid out from the first layout on.
+    if (gShownSavedLayout) ShowSavedLayoutAt(0);
+    int kept = KeepFirstTileItem(table);
+    if (kept < 0) {
+      // The first layout holds none of them: the first layout that does.
+      ShowLayoutOfTile(table, -1);
+      kept = KeepFirstTileItem(table);
+    }
+    if (kept < 0) return 0;
+    n = gCurrentLayoutItem = kept;
+    removed = true;
+  }
+  LayoutItem* item = LayoutItemAt(n);
+  if (table->count < 2) {
+    DropSingleTileTable(table);
+    return n;
+  }
+  int32_t tile = item->tileIndex;
+  if (!noAdd && (removed || !AllTilesPlaced(table))) {
+    // The item's job is the current job the tiles are added from; its record
+    // counts its lines without the header's padding, which the add takes off.
+    char path[sizeof item->path];
+    lstrcpynA(path, item->path, sizeof path);
+    gJobRecord = item->jobRecord;
+    gJobRecord.lines += (uint32_t)std::max<int32_t>(0, item->jobHeader.padY);
+    gJobHeader = item->jobHeader;
+    gJobPageSize = item->pageExtent;
+    gCurrentTileTable = table;
+    gLoadingSavedLayout = true;
+    AddFileToLayout(path, false, false, nullptr, 0, false, true, true, true, nullptr);
+    gLoadingSavedLayout = false;
+  }
+  gCurrentTileTable = table;
+  gCurrentTileNumber = tile;
+  int shown = ShowLayoutOfTile(table, tile);
+  return shown;
+}
+
 // The tiles along one axis: the tile length and the count. False when the
 // count would not end or does not fit the 10-bit fields.
 static bool CountAxisTiles(int32_t length, int32_t tile, bool limited, int32_t tolerance, const int32_t* overlap,

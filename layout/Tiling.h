@@ -111,6 +111,15 @@ void ApplyTileSelection(TileTable* table, const int32_t ranges[20]);
 void ReplaceTileTable(TileTable* from, TileTable* to);
 // True when some layout (current or saved) still refers to the table.
 bool IsTileTableReferenced(const TileTable* table, int exceptItem);
+// Lays item n's tiles out again: with retile every other item printing a
+// tile of its table goes (from every layout) and the first one found prints
+// the first printable tile; a table of fewer than 2 tiles is dropped; the
+// tiles not placed are added again unless noAdd. The layout holding the
+// item's tile is shown; the index of the item showing it, or 0.
+int RetileLayoutImage(int n, bool retile, bool noAdd);
+// The item of the current layout that prints a tile of the table, the layout
+// holding one shown first when the current one holds none; -1 none.
+int FindTileTableItem(const TileTable* table);
 
 // ---- Editing single tiles ----
 // The copy of the current table the Change Tiles dialog edits: the tiles'
@@ -142,6 +151,10 @@ extern TileEditCopy* gTileEditCopy;
 // bottom, inclusive). With an edit copy the typed size is used and the copy
 // changes instead of the table. 1, or 0 without a table.
 int ResizeTile(int32_t tile, int edge, const int32_t rect[4], TileEditCopy* copy);
+// The distance from the tile's start (x for edge 0 or 2, y for 1 or 3) to
+// the nearest start of the tiles in the next column (row), or to the image's
+// far edge when there is no such line; the copy's rectangles when given.
+int32_t DistanceToNextTileLine(TileTable* table, TileEditCopy* copy, uint32_t tile, int edge, int rotation);
 // A new edit copy of gCurrentTileTable (the backup taken over from previous,
 // which is freed); null after message 302.
 TileEditCopy* CopyTileTableForEdit(TileEditCopy* previous);

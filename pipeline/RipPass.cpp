@@ -67,13 +67,26 @@ int FormatOutputDeviceText(char* out, size_t size) {
     return 0;
 }
 
-PassTurnedTile gPassTurnedTile = {nullptr, -1};
+PassTurnedTile gPassTurnedTile = {nullptr, -1, false, 0};
 
 void RestorePassTurnedTile() {
     TileTable* table = gPassTurnedTile.table;
-    if (table && (table == gCurrentTileTable || IsTileTableReferenced(table, -1)))
-        RestoreTurnedTile(gPassTurnedTile.table, gPassTurnedTile.tile);
-    gPassTurnedTile = {nullptr, -1};
+    int32_t tile = gPassTurnedTile.tile;
+    if (table && (table == gCurrentTileTable || IsTileTableReferenced(table, -1))) {
+        RestoreTurnedTile(table, tile);
+        if (gPassTurnedTile.edgesTurned && tile >= 0 && (uint32_t)tile < table->count) {
+            uint32_t& position = table->records[tile].position;
+            position = (gPassTurnedTile.position & ~TILE_NOT_SELECTED) | (position & TILE_NOT_SELECTED);
+        }
+    }
+    gPassTurnedTile = {nullptr, -1, false, 0};
+}
+
+// The LightJet prints every image turned a further quarter (the layout turns
+// the items): the tile's outer edges turn with it for the pass.
+extern int32_t gLightJetOutput __attribute__((weak));
+static bool TurnsTileEdges() {
+    return !gDisplayMode && gContonePrinter && &gLightJetOutput && gLightJetOutput;
 }
 
 int FormatPageDeviceText(char* out, size_t size) {
@@ -93,6 +106,13 @@ int FormatPageDeviceText(char* out, size_t size) {
     TileClipRect clip{};
     bool tiled = !gDisplayMode && (!gConvertRun || gTiffPrinterJob) && gCurrentTileTable &&
                  gCurrentTileArea.width && gCurrentTileArea.height;
+    bool edgesSetUp = gPassTurnedTile.edgesTurned && gPassTurnedTile.table == gCurrentTileTable &&
+                      gPassTurnedTile.tile == gCurrentTileNumber;
+    if (tiled && TurnsTileEdges() && !edgesSetUp && (uint32_t)gCurrentTileNumber < gCurrentTileTable->count) {
+        TileRecord& record = gCurrentTileTable->records[gCurrentTileNumber];
+        gPassTurnedTile = {gCurrentTileTable, gCurrentTileNumber, true, record.position};
+        RotateTileEdgeFlags(&record);
+    }
     if (tiled) {
         int32_t scales[2] = {gJobScaleX, gJobScaleY};
         tiled = GetTileClipPoints(gCurrentTileTable, gCurrentTileNumber, gJobRotation, scales, &gJobHeader,

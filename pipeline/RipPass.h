@@ -12,12 +12,15 @@ int FormatOutputDeviceText(char* out, size_t size);
 int FormatPageDeviceText(char* out, size_t size);
 int FormatUserParamsText(char* out, size_t size);
 
-// The tile a pass prints turned by 180 degrees (RotateTileColumns), put back
-// by RestorePassTurnedTile when the pass ends.
+// The tile a pass prints turned (by 180 degrees with RotateTileColumns; its
+// edges by a quarter turn for the LightJet, which prints every image turned
+// a further quarter), put back by RestorePassTurnedTile when the pass ends.
 struct TileTable;
 struct PassTurnedTile {
   TileTable* table; // null: no tile turned
   int32_t tile;
+  bool edgesTurned; // the edge bits were turned a quarter
+  uint32_t position; // the tile's position word before the pass turned it
 };
 extern PassTurnedTile gPassTurnedTile;
 void RestorePassTurnedTile();

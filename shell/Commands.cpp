@@ -116,10 +116,13 @@ static void NameConversionOutput(WORD id) {
     if (!GetTempFileNameA(folder, "qmc", 0, gOutputFilePath)) gOutputFilePath[0] = 0;
     lstrcpynA(gOutputFileName, GetFileNamePart(gOutputFilePath), sizeof gOutputFileName);
   } else {
+    // A tile of a tiled job is named by the tile template: each tile its
+    // own file.
     int32_t convert = gConvertRun;
     gConvertRun = 1;
     lstrcpynA(folder, OutputDirectory, sizeof folder);
-    ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, folder, extension, TEMPLATE_OUTPUT);
+    bool tile = gCurrentTileArea.width && gCurrentTileArea.height;
+    ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, folder, extension, tile ? TEMPLATE_TILE : TEMPLATE_OUTPUT);
     gConvertRun = convert;
   }
 }

@@ -4,6 +4,7 @@
 #include <catch2/catch.hpp>
 #include <string.h>
 #include <string>
+#include <vector>
 #include "LayoutTestSupport.h"
 #include "support/MessageBoxRecorder.h"
 #include "layout/CutMarks.h"
@@ -302,4 +303,50 @@ TEST_CASE("turning the grid off releases every image from its cell", "[grid]") {
   CHECK(item->scaleX == 10000);
   CHECK((item->flags & ITEM_POSITIONED) == 0);
   CHECK(!LayoutHasGridCells());
+}
+
+TEST_CASE("step and repeat in a grid fills the free cells of the block its limits allow", "[grid]") {
+  // A 3 x 2 grid: cells 0 1 2 in the first row, 3 4 5 in the second.
+  struct Row {
+    const char* what;
+    int cell;           // the repeated image's cell
+    short limits[6];    // total mode, total, columns mode, columns, rows mode, rows
+    std::vector<int> copies; // the cells that get a copy
+  } rows[] = {
+      {"no limit: every free cell", 0, {0, 0, 0, 0, 0, 0}, {1, 2, 3, 4, 5}},
+      {"a total of 3", 0, {1182, 3, 0, 0, 0, 0}, {1, 2}},
+      {"two columns", 0, {0, 0, 1185, 2, 0, 0}, {1, 3, 4}},
+      {"one row", 0, {0, 0, 0, 0, 1188, 1}, {1, 2}},
+      {"from cell 1 the block starts at its column: cell 0 stays free", 1, {0, 0, 1185, 5, 0, 0}, {2, 4, 5}},
+      {"from cell 4 the block runs from its column to the end of its row", 4, {0, 0, 0, 0, 1188, 2}, {5}},
+      {"two columns and a total of 3", 1, {1182, 3, 1185, 2, 0, 0}, {2, 4}},
+      {"one column and one row: no copy", 2, {0, 0, 1185, 1, 1188, 1}, {}},
+  };
+  for (const Row& row : rows) {
+    INFO(row.what);
+    CurrentJob job;
+    ScratchLayout scratch;
+    GridSettings grid;
+    MessageBoxRecorder boxes;
+    short saved[6];
+    for (int i = 0; i < 6; ++i) saved[i] = gStepRepeat[i], gStepRepeat[i] = row.limits[i];
+    int n = AddRaster(job, "C:\\jobs\\a.tif", 100, 100);
+    REQUIRE(n == 6);
+    LayoutItemAt(n)->gridCell = row.cell; // the image keeps the cell it was moved to
+    gCurrentLayoutItem = n;
+    REQUIRE(AutoPlaceLayout(true, false, false, LAYOUT_TOP_DOWN, LAYOUT_ORDER_ENTERED) == 1);
+    CHECK(LayoutItemAt(n)->gridCell == row.cell);
+    std::vector<int> copies;
+    for (int i = n + 1; i < gCurrentLayout->itemCount; ++i) {
+      const LayoutItem* copy = LayoutItemAt(i);
+      CHECK((copy->flags & ITEM_DUPLICATE) != 0);
+      CHECK(copy->duplicateOf == n);
+      CHECK(copy->x == GetGridCellOrigin(copy->gridCell, 0));
+      CHECK(copy->y == GetGridCellOrigin(copy->gridCell, 1));
+      copies.push_back(copy->gridCell);
+    }
+    CHECK(copies == row.copies);
+    CHECK(boxes.Saw(IDS_NO_ROOM_STEP_REPEAT) == row.copies.empty());
+    for (int i = 0; i < 6; ++i) gStepRepeat[i] = saved[i];
+  }
 }

@@ -4,6 +4,7 @@
 // outside files as temporary.
 #include <catch2/catch.hpp>
 #include <string.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "LayoutTestSupport.h"
@@ -399,4 +400,40 @@ TEST_CASE("Tiled items sharing one table write it once and read back sharing it"
   FreeTileTable(read);
   FreeTileTable(table);
   gCurrentTileTable = nullptr;
+}
+
+TEST_CASE("An image fitted into its grid cell is written as it was before the fit and keeps its fit", "[layoutfile][grid]") {
+  enum { CROP = 5090, SCALE = 5091 };
+  for (int32_t tooBig : {CROP, SCALE}) {
+    INFO("GridTooBig " << tooBig);
+    CurrentJob job;
+    ScratchLayout layout;
+    Folders folders;
+    GridSettings grid;
+    MessageBoxRecorder boxes;
+    GridTooBig = tooBig;
+    job.Raster(330, 300, 300, 300); // 10 % wider than its 300-pixel cell
+    int n = AddFileToLayout("C:\\jobs\\big.tif", false, false, nullptr, 0, false, false, false, false, nullptr);
+    REQUIRE(n >= 0);
+    LayoutItem* item = LayoutItemAt(n);
+    uint32_t fit = tooBig == CROP ? GRID_CROPPED_TO_FIT : GRID_SCALED_TO_FIT;
+    REQUIRE((item->gridFlags & fit) != 0);
+    const LayoutItem before = *item;
+    REQUIRE(WriteLayoutFile(false, false, nullptr, nullptr, nullptr, nullptr) == 1);
+    std::vector<uint8_t> bytes = ReadFileBytes(folders.program + "auto.qlf");
+    REQUIRE(bytes.size() == 48 + 512); // the placeholders are not written
+    CHECK(bytes[34] == 1);             // the layout had grid cells
+    LayoutItem back{};
+    UnpackLayoutItem(&bytes[48], 11, &back);
+    CHECK(back.crop.width == 0);
+    CHECK((back.flags & ITEM_CROPPED) == 0);
+    CHECK(back.scaleX == 10000);
+    CHECK(back.scaleY == 10000);
+    CHECK(std::all_of(&bytes[48 + 380], &bytes[48 + 404], [](uint8_t b) { return b == 0; })); // grid fields
+    // The placed image keeps its fit.
+    CHECK(item->gridFlags == before.gridFlags);
+    CHECK(memcmp(&item->crop, &before.crop, sizeof item->crop) == 0);
+    CHECK(item->scaleX == before.scaleX);
+    CHECK(item->flags == before.flags);
+  }
 }

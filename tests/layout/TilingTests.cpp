@@ -11,6 +11,7 @@
 #include "LayoutTestSupport.h"
 #include "support/MessageBoxRecorder.h"
 #include "layout/Tiling.h"
+#include "dialogs/Dialogs.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/SettingsVariables.h"
@@ -280,34 +281,89 @@ TEST_CASE("A tile's crop box with allowances is the widened rectangle in image o
   CHECK(box.width == 0);
 }
 
-TEST_CASE("Adding the tiles of a placed image gives each further tile an item, on one layout or one layout each", "[tiling]") {
-  for (int16_t toLayout : {1, 0}) {
-    INFO("TileToLayout " << toLayout);
-    CurrentJob job;
-    ScratchLayout scratch;
-    MessageBoxRecorder boxes;
-    int16_t savedToLayout = TileToLayout;
-    int32_t savedSize[2] = {TileSize[0], TileSize[1]}, savedOverlap[4], savedTrim[4];
-    memcpy(savedOverlap, TileOverlap, sizeof savedOverlap);
-    memcpy(savedTrim, TileTrim, sizeof savedTrim);
-    TileToLayout = toLayout;
+namespace {
+// An image of three tiles across (900 x 300 pixels at 300 dpi, 300-pixel
+// tiles) placed and tiled as Tile and Save do, on one layout or one layout
+// per tile.
+struct TiledImage {
+  CurrentJob job;
+  ScratchLayout scratch;
+  MessageBoxRecorder boxes;
+  int16_t toLayout = TileToLayout;
+  int32_t size[2] = {TileSize[0], TileSize[1]}, overlap[4], trim[4];
+  TileTable* table = nullptr;
+  explicit TiledImage(int16_t tilesToLayout, uint32_t width = 900) {
+    memcpy(overlap, TileOverlap, sizeof overlap);
+    memcpy(trim, TileTrim, sizeof trim);
+    TileToLayout = tilesToLayout;
     CurrImageArea[0] = CurrImageArea[1] = 24000; // 1000 pixels
     TileSize[0] = TileSize[1] = 7200;           // 300 pixels
     memset(TileOverlap, 0, sizeof TileOverlap);
     memset(TileTrim, 0, sizeof TileTrim);
-    job.Raster(900, 300, 300, 300); // three tiles across
+    job.Raster(width, 300, 300, 300);
     int n = Add("C:\\jobs\\wide.tif");
     REQUIRE(n == 0);
     LayoutItem* item = LayoutItemAt(n);
     gJobScaleX = item->scaleX, gJobScaleY = item->scaleY, gJobRotation = item->rotation;
     gCurrentTileTable = nullptr;
     REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
-    TileTable* table = gCurrentTileTable;
-    REQUIRE(table->count == 3);
+    table = gCurrentTileTable;
+    if (table->count < 2) return;
     item->flags |= ITEM_TILED;
     item->tileTable = table;
     item->tileIndex = (uint16_t)NextPrintableTile(-1);
     REQUIRE(AddFileToLayout(item->path, false, false, nullptr, 0, false, true, false, true, nullptr) >= 0);
+  }
+  ~TiledImage() {
+    ClearLayout(2, true, false);
+    FreeTileTable(gCurrentTileTable);
+    gCurrentTileTable = nullptr;
+    TileToLayout = toLayout;
+    TileSize[0] = size[0], TileSize[1] = size[1];
+    memcpy(TileOverlap, overlap, sizeof overlap);
+    memcpy(TileTrim, trim, sizeof trim);
+  }
+  // The tiles of a table each layout prints, the current layout first.
+  static std::vector<std::vector<int>> LayoutsOf(const TileTable* table) {
+    std::vector<std::vector<int>> layouts;
+    auto collect = [&](const LayoutItem* items, int count) {
+      std::vector<int> tiles;
+      for (int i = 0; i < count; ++i)
+        if ((items[i].flags & (ITEM_REMOVED | ITEM_TILED)) == ITEM_TILED && items[i].tileTable == table)
+          tiles.push_back(items[i].tileIndex);
+      layouts.push_back(tiles);
+    };
+    collect(gCurrentLayout->items, gCurrentLayout->itemCount);
+    for (SavedLayout* node = gSavedLayouts; node; node = node->next) collect(node->items, node->itemCount);
+    return layouts;
+  }
+  std::vector<std::vector<int>> Layouts() const { return LayoutsOf(table); }
+  // Every tile of a table that some layout prints, in order.
+  static std::vector<int> TilesOf(const TileTable* table) {
+    std::vector<int> tiles;
+    for (const std::vector<int>& layout : LayoutsOf(table)) tiles.insert(tiles.end(), layout.begin(), layout.end());
+    std::sort(tiles.begin(), tiles.end());
+    return tiles;
+  }
+  // The item of the current layout printing that tile, -1 none.
+  int ItemOfTile(int tile) const {
+    for (int i = 0; i < gCurrentLayout->itemCount; ++i) {
+      const LayoutItem* item = LayoutItemAt(i);
+      if ((item->flags & (ITEM_REMOVED | ITEM_TILED)) == ITEM_TILED && item->tileTable == table &&
+          item->tileIndex == tile)
+        return i;
+    }
+    return -1;
+  }
+};
+using Layouts = std::vector<std::vector<int>>;
+} // namespace
+
+TEST_CASE("Adding the tiles of a placed image gives each further tile an item, on one layout or one layout each", "[tiling]") {
+  for (int16_t toLayout : {1, 0}) {
+    INFO("TileToLayout " << toLayout);
+    TiledImage image(toLayout);
+    REQUIRE(image.table->count == 3);
     REQUIRE(RepositionLayouts(false, false) == 1); // the image's own item now prints one tile
     // Every tile is placed once, each item the size of its tile.
     std::vector<int> tiles;
@@ -315,7 +371,7 @@ TEST_CASE("Adding the tiles of a placed image gives each further tile an item, o
       for (int i = 0; i < count; ++i) {
         if (items[i].flags & ITEM_REMOVED) continue;
         CHECK((items[i].flags & ITEM_TILED) != 0);
-        CHECK(items[i].tileTable == table);
+        CHECK(items[i].tileTable == image.table);
         CHECK(items[i].jobRecord.outputWidth == 300);
         tiles.push_back(items[i].tileIndex);
       }
@@ -326,14 +382,10 @@ TEST_CASE("Adding the tiles of a placed image gives each further tile an item, o
     std::sort(tiles.begin(), tiles.end());
     CHECK(tiles == std::vector<int>{0, 1, 2});
     CHECK(layouts == (toLayout ? 1 : 3));
-    for (int t = 0; t < 3; ++t) CHECK(IsTilePlaced(table, t) == 1);
+    for (int t = 0; t < 3; ++t) CHECK(IsTilePlaced(image.table, t) == 1);
     // Clearing frees the table once.
     ClearLayout(2, true, false);
     CHECK(gCurrentTileTable == nullptr);
-    TileToLayout = savedToLayout;
-    TileSize[0] = savedSize[0], TileSize[1] = savedSize[1];
-    memcpy(TileOverlap, savedOverlap, sizeof savedOverlap);
-    memcpy(TileTrim, savedTrim, sizeof savedTrim);
   }
 }
 
@@ -477,4 +529,225 @@ TEST_CASE("the Change Tiles copy is edited apart from the table and applied on O
   CHECK(second->backup == backup);
   FreeTileEditCopy(second);
   FreeTileEditCopy(copy);
+}
+
+TEST_CASE("the distance to the next column or row of tiles, or to the image's far edge", "[tiling]") {
+  ResizeFixture f;
+  const int32_t out[4] = {0, 0, 149, 99};
+  REQUIRE(ResizeTile(0, 2, out, nullptr) == 1); // tile 1 now starts at 15000, tile 4 still at 10000
+  struct Row {
+    int tile, edge;
+    int32_t distance;
+  } rows[] = {
+      {0, 2, 10000},  // the nearest start of column 1 is tile 4's
+      {1, 0, 5000},   // column 2 starts at 20000
+      {2, 2, 10000},  // no column after the last: the image's right edge
+      {0, 1, 10000},  // row 1 starts at 10000
+      {4, 3, 10000},  // no row after the last: the image's bottom edge
+  };
+  for (const Row& row : rows) {
+    INFO("tile " << row.tile << " edge " << row.edge);
+    CHECK(DistanceToNextTileLine(gCurrentTileTable, nullptr, (uint32_t)row.tile, row.edge, 0) == row.distance);
+  }
+  // The edit copy's rectangles count, not the table's.
+  TileEditCopy* copy = CopyTileTableForEdit(nullptr);
+  REQUIRE(copy);
+  copy->current[4 * 4 + 0] = 12000;
+  CHECK(DistanceToNextTileLine(gCurrentTileTable, copy, 0, 2, 0) == 12000);
+  CHECK(DistanceToNextTileLine(gCurrentTileTable, nullptr, 0, 2, 0) == 10000);
+  FreeTileEditCopy(copy);
+  CHECK(DistanceToNextTileLine(nullptr, nullptr, 0, 2, 0) == 0);
+}
+
+TEST_CASE("an emptied tile takes the room up to the next column back when its neighbour shrinks", "[tiling]") {
+  ResizeFixture f;
+  const int32_t over[4] = {0, 0, 249, 99};
+  REQUIRE(ResizeTile(0, 2, over, nullptr) == 1);
+  REQUIRE(f.Tile(1).width == 0);  // emptied, back home at 10000
+  REQUIRE(f.Tile(2).x == 25000);
+  const int32_t back[4] = {0, 0, 149, 99};
+  REQUIRE(ResizeTile(0, 2, back, nullptr) == 1);
+  // Tile 1 reaches to the nearest start of column 2 (tile 5's, at 20000),
+  // then, resized in turn, takes tile 2 along: the row has no gap.
+  CHECK(f.Tile(0).width == 15000);
+  CHECK(f.Tile(1).x == 15000);
+  CHECK(f.Tile(1).width == 5000);
+  CHECK(f.Tile(2).x == 20000);
+  CHECK(f.Tile(2).width == 10000);
+  CHECK(f.Tile(1).crop.width == (uint16_t)((5000 * 10000 + 15000) / 30000));
+  for (int i = 3; i < 6; ++i) CHECK(f.Tile(i).x == 10000 * (i - 3)); // the other row is not linked
+}
+
+
+TEST_CASE("re-tiling a placed image lays its tiles out again as TileToLayout now says", "[tiling]") {
+  struct Row {
+    const char* what;
+    int16_t before, after;  // TileToLayout when tiled, when re-tiled
+    bool fromSecondLayout;  // the call is made on a tile of the second layout shown
+    int deselect;           // a tile left out before re-tiling, -1 none
+    Layouts expected;
+  } rows[] = {
+      {"one layout per tile become one layout", 0, 1, false, -1, {{0, 1, 2}}},
+      {"one layout becomes one layout per tile", 1, 0, false, -1, {{0}, {1}, {2}}},
+      {"called from a saved layout shown: the first layout is shown first", 0, 1, true, -1, {{0, 1, 2}}},
+      {"a tile left out is not placed again", 1, 0, false, 1, {{0}, {2}}},
+      {"the first tile left out: the kept item prints the first printable tile", 1, 1, false, 0, {{1, 2}}},
+  };
+  for (const Row& row : rows) {
+    INFO(row.what);
+    TiledImage image(row.before);
+    int n = image.ItemOfTile(0);
+    if (row.fromSecondLayout) {
+      REQUIRE(ShowSavedLayoutAt(1) > 0);
+      REQUIRE(gShownSavedLayout != nullptr);
+      n = image.ItemOfTile(1);
+    }
+    REQUIRE(n >= 0);
+    if (row.deselect >= 0) image.table->records[row.deselect].position |= TILE_NOT_SELECTED;
+    TileToLayout = row.after;
+    int shown = RetileLayoutImage(n, true, false);
+    CHECK(image.Layouts() == row.expected);
+    int first = row.expected[0][0];
+    CHECK(shown == image.ItemOfTile(first)); // the layout of the item's tile is shown, its item current
+    CHECK(gCurrentLayoutItem == shown);
+    CHECK(gShownSavedLayout == nullptr);
+    CHECK(gCurrentTileTable == image.table);
+    CHECK(gCurrentTileNumber == first);
+    // One owner; every other item shares its table.
+    int owners = 0;
+    auto count = [&](const LayoutItem* items, int c) {
+      for (int i = 0; i < c; ++i)
+        if ((items[i].flags & (ITEM_REMOVED | ITEM_TILED | ITEM_SHARES_TILE_TABLE)) == ITEM_TILED) ++owners;
+    };
+    count(gCurrentLayout->items, gCurrentLayout->itemCount);
+    CHECK(owners == 1);
+    CHECK(image.boxes.boxes.empty());
+  }
+}
+
+TEST_CASE("re-tiling without retile adds only the tiles no layout holds; noAdd adds none", "[tiling]") {
+  TiledImage image(1);
+  REQUIRE(image.Layouts() == Layouts{{0, 1, 2}});
+  int last = image.ItemOfTile(2);
+  REQUIRE(last >= 0);
+  DeleteLayoutItem(last, false);
+  REQUIRE(image.Layouts() == Layouts{{0, 1}});
+  int n = image.ItemOfTile(0);
+  CHECK(RetileLayoutImage(n, false, true) == n);
+  CHECK(image.Layouts() == Layouts{{0, 1}});
+  CHECK(RetileLayoutImage(n, false, false) == n);
+  CHECK(image.Layouts() == Layouts{{0, 1, 2}});
+  // All placed: nothing is added.
+  CHECK(RetileLayoutImage(n, false, false) == n);
+  CHECK(image.Layouts() == Layouts{{0, 1, 2}});
+  CHECK(RetileLayoutImage(-1, true, false) == 0);
+}
+
+TEST_CASE("re-tiling an image whose table has one tile makes it untiled and drops the table", "[tiling]") {
+  TiledImage image(1);
+  int n = image.ItemOfTile(0);
+  REQUIRE(n >= 0);
+  // The table shrank to one tile (a Change Tiles count of 1 x 1).
+  TileTable* single = AllocTileTable(1);
+  REQUIRE(single);
+  single->columns = single->rows = 1;
+  single->records[0].crop = ImageCropBox{0, 0, CROP_FULL, CROP_FULL};
+  for (int i = gCurrentLayout->itemCount - 1; i >= 0; --i)
+    if (i != n && (LayoutItemAt(i)->flags & ITEM_TILED)) DeleteLayoutItem(i, false);
+  LayoutItemAt(n)->tileTable = single;
+  FreeTileTable(image.table);
+  image.table = single;
+  gCurrentTileTable = single;
+  CHECK(RetileLayoutImage(n, true, false) == n);
+  const LayoutItem* item = LayoutItemAt(n);
+  CHECK((item->flags & ITEM_TILED) == 0);
+  CHECK(item->tileTable == nullptr);
+  CHECK(gCurrentTileTable == nullptr);
+  CHECK(CountLayoutItems(nullptr) == 1);
+}
+
+TEST_CASE("a Tiling Options change of TileToLayout re-tiles the placed image through the layout", "[tiling]") {
+  TiledImage image(0);
+  REQUIRE(image.Layouts() == Layouts{{0}, {1}, {2}});
+  TileToLayout = 1;
+  RetileLayoutTables();
+  CHECK(image.Layouts() == Layouts{{0, 1, 2}});
+}
+
+TEST_CASE("the attributes of a tile go to the other tiles of its image with its table", "[tiling]") {
+  TiledImage image(1);
+  int n = image.ItemOfTile(0);
+  REQUIRE(n >= 0);
+  // A new table of two tiles: the item printing tile 2 loses its tile.
+  TileTable* two = AllocTileTable(2);
+  REQUIRE(two);
+  two->columns = 2, two->rows = 1;
+  for (int t = 0; t < 2; ++t) two->records[t].crop = ImageCropBox{(uint16_t)(5000 * t), 0, 5000, CROP_FULL};
+  LayoutItem* item = LayoutItemAt(n);
+  item->tileTable = two;
+  item->rotation = item->setRotation = 90;
+  gCurrentTileTable = two;
+  int third = image.ItemOfTile(2);
+  PropagateItemAttributes(n);
+  TileTable* old = image.table;
+  image.table = two;
+  CHECK(image.Layouts() == Layouts{{0, 1}});
+  CHECK(third == gCurrentLayout->itemCount); // its slot given back
+  int second = image.ItemOfTile(1);
+  REQUIRE(second >= 0);
+  CHECK(LayoutItemAt(second)->rotation == 90);
+  CHECK(LayoutItemAt(second)->tileTable == two);
+  FreeTileTable(old);
+}
+
+TEST_CASE("a cropped job tiles its crop only", "[tiling]") {
+  // 300 x 200 pt, cropped to x 25 %, y 25 %, 50 % wide, 50 % high: 150 x 100
+  // pt from 75, 50, in 100 pt tiles.
+  TilingJob job(300, 200);
+  const int32_t none[4] = {0, 0, 0, 0}, trim[4] = {500, 500, 500, 500};
+  for (const int32_t* t : {none, trim}) {
+    INFO("trims " << t[0]);
+    SetTiling(10000, 10000, none, t);
+    gJobCrop = ImageCropBox{2500, 2500, 5000, 5000};
+    FreeTileTable(gCurrentTileTable);
+    gCurrentTileTable = nullptr;
+    REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+    const TileTable* table = gCurrentTileTable;
+    CHECK(table->columns == 2);
+    CHECK(table->rows == 1);
+    int32_t left = 7500 + t[0], top = 5000 + t[1], right = 22500 - t[2], bottom = 15000 - t[3];
+    CHECK(table->records[0].x == left);
+    CHECK(table->records[0].y == top);
+    CHECK(table->records[1].x == table->records[0].x + table->records[0].width);
+    CHECK(table->records[1].x + table->records[1].width == right);
+    for (int i = 0; i < 2; ++i) CHECK(table->records[i].y + table->records[i].height == bottom);
+    CHECK(table->imageSize[0] == 30000); // the whole image, not the crop
+    CHECK(table->records[0].crop.x == (uint16_t)((left * 10000 + 15000) / 30000));
+  }
+}
+
+TEST_CASE("a TileToLayout change re-tiles two tiled images, each table found again after the first re-tiling", "[tiling]") {
+  TiledImage wide(0);
+  // A second image of two tiles, its own layouts after the first image's.
+  wide.job.Raster(600, 300, 300, 300);
+  int n = Add("C:\\jobs\\second.tif");
+  REQUIRE(n >= 0);
+  LayoutItem* item = LayoutItemAt(n);
+  gJobScaleX = item->scaleX, gJobScaleY = item->scaleY, gJobRotation = item->rotation;
+  gCurrentTileTable = nullptr;
+  REQUIRE(BuildTileTable(false, false, nullptr, nullptr) == 1);
+  TileTable* second = gCurrentTileTable;
+  REQUIRE(second->count == 2);
+  item->flags |= ITEM_TILED;
+  item->tileTable = second;
+  item->tileIndex = 0;
+  REQUIRE(AddFileToLayout(item->path, false, false, nullptr, 0, false, true, false, true, nullptr) >= 0);
+  REQUIRE(CountSavedLayouts() >= 3);
+  TileToLayout = 1;
+  RetileLayoutTables();
+  CHECK(TiledImage::TilesOf(wide.table) == std::vector<int>{0, 1, 2});
+  CHECK(TiledImage::TilesOf(second) == std::vector<int>{0, 1});
+  // Five 300-pixel tiles share the 1000-pixel area: fewer layouts than tiles.
+  CHECK(CountSavedLayouts() + 1 < 5);
+  CHECK(wide.boxes.boxes.empty());
 }

@@ -10,6 +10,10 @@
 #include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
+#include "layout/Tiling.h"
+#include "output/Output.h"
+#include "dialogs/Dialogs.h"
+#include "shell/SettingsVariables.h"
 #include "tests/support/LineRecorder.h"
 #include "tests/support/MessageBoxRecorder.h"
 
@@ -274,6 +278,78 @@ TEST_CASE("job set-up texts follow the colour mode and overprint settings") {
     gJobHeader.negativeOriginY = 0;
     gJobHeader.flags2 = 0;
     memset(&gJobPageSize, 0, sizeof gJobPageSize);
+}
+
+TEST_CASE("a tile's page on the LightJet takes its outer edges turned a quarter for the pass only") {
+    // A 200 x 200 pt job in 2 x 2 tiles, overlaps 7.2 pt inside, no trims:
+    // tile 0 lies on the left and top edges. Turned a quarter, its edges are
+    // left and bottom: the overlap moves from the bottom to the top.
+    TileTable* table = AllocTileTable(4);
+    REQUIRE(table);
+    table->columns = table->rows = 2;
+    table->imageSize[0] = table->imageSize[1] = 20000;
+    table->pageSize[0] = table->pageSize[1] = 20000;
+    for (int i = 0; i < 4; ++i) {
+        table->overlap[i] = 720;
+        TileRecord& r = table->records[i];
+        int column = i % 2, row = i / 2;
+        r.position = (uint32_t)row | ((uint32_t)column << TILE_COLUMN_SHIFT) | (column ? TILE_RIGHT_EDGE : TILE_LEFT_EDGE) |
+                     (row ? TILE_BOTTOM_EDGE : TILE_TOP_EDGE);
+        r.x = column * 10000, r.y = row * 10000, r.width = r.height = 10000;
+        r.crop = ImageCropBox{(uint16_t)(column * 5000), (uint16_t)(row * 5000), 5000, 5000};
+    }
+    TileTable* keptTable = gCurrentTileTable;
+    int32_t keptNumber = gCurrentTileNumber;
+    ImageCropBox keptArea = gCurrentTileArea;
+    int32_t keptContone = gContonePrinter, keptLightJet = gLightJetOutput;
+    int16_t keptRotate = RotateTileColumns;
+    gCurrentTileTable = table;
+    gCurrentTileNumber = 0;
+    gCurrentTileArea = table->records[0].crop;
+    gJobPageSize.width = gJobPageSize.height = 20000;
+    gJobRotation = 0, gJobScaleX = gJobScaleY = 0;
+    gOutputResolution[0] = gOutputResolution[1] = 300;
+    gDisplayMode = 0;
+    RotateTileColumns = 0;
+    const uint32_t before = table->records[0].position;
+    struct Row {
+        int32_t contone, lightJet;
+        const char* translate; // the page's corner: the tile's bottom allowance shows in y
+    } rows[] = {
+        {0, 0, "/BeginPage {pop 0.00 -92.80 translate}\r"},
+        {1, 0, "/BeginPage {pop 0.00 -92.80 translate}\r"}, // a contone printer that is no LightJet
+        {1, 1, "/BeginPage {pop 0.00 -100.00 translate}\r"},
+    };
+    char text[512];
+    for (const Row& row : rows) {
+        INFO("contone " << row.contone << " LightJet " << row.lightJet);
+        gContonePrinter = row.contone, gLightJetOutput = row.lightJet;
+        FormatPageDeviceText(text, sizeof text);
+        CHECK(std::string(text).find("<</PageSize [107.20 107.20]\r") == 0);
+        CHECK(std::string(text).find(row.translate) != std::string::npos);
+        // Set up once per pass: a second text of the same pass is the same.
+        char again[512];
+        FormatPageDeviceText(again, sizeof again);
+        CHECK(std::string(again) == text);
+        RestorePassTurnedTile();
+        CHECK(table->records[0].position == before);
+    }
+    // With RotateTileColumns as well, the odd column's tile is mirrored too
+    // and both turns are put back.
+    gContonePrinter = gLightJetOutput = 1;
+    RotateTileColumns = 1;
+    gCurrentTileNumber = 1;
+    gCurrentTileArea = table->records[1].crop;
+    const uint32_t second = table->records[1].position;
+    FormatPageDeviceText(text, sizeof text);
+    CHECK((table->records[1].position & TILE_TURNED) != 0);
+    RestorePassTurnedTile();
+    CHECK(table->records[1].position == second);
+    gContonePrinter = keptContone, gLightJetOutput = keptLightJet;
+    RotateTileColumns = keptRotate;
+    gCurrentTileTable = keptTable, gCurrentTileNumber = keptNumber, gCurrentTileArea = keptArea;
+    memset(&gJobPageSize, 0, sizeof gJobPageSize);
+    FreeTileTable(table);
 }
 
 TEST_CASE("paths reach the interpreter as escaped string literals") {

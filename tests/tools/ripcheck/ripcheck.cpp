@@ -80,6 +80,7 @@
 #include "colour/JobColourTables.h"
 #include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
+#include "layout/Layout.h"
 #include "layout/LayoutInternal.h"
 #include "layout/LayoutModel.h"
 #include "layout/LayoutFile.h"
@@ -845,8 +846,11 @@ struct PrintRunRequest {
     std::string stopLines;         // "stopped: ..." lines of the jobs stopped so
     bool layout = false;           // all jobs on one layout, printed once
     bool tile = false;             // with layout: each job tiled, one item per selected tile
+    bool retileToLayout = false;   // with tile: then TileToLayout turned on as Tiling Options turns it
+    std::vector<int32_t> crop;     // with tile: the job's crop box (x, y, width, height, 1/100 %) before tiling
     std::vector<int32_t> grid;     // with layout: GridOn with columns, rows, cell width, height, left
                                    // margin, column gap, top margin, row gap, GridPosition, GridTooBig
+    std::vector<int32_t> stepRepeat; // with layout: the last job repeated with these six step-and-repeat values
     bool gather = false;           // with layout: the jobs gathered and flushed as a layout queue does
     std::string saveLayout;        // with layout: the layout file written before the print
     std::string layoutFile;        // a layout file whose items are added and printed
@@ -861,8 +865,13 @@ struct PrintRunRequest {
 // tile table from the tiling settings, its item printing the first tile, an
 // item for every further selected tile, the layouts placed again. Lists
 // "tile I COLUMN ROW X Y WIDTH HEIGHT LEFT TOP RIGHT BOTTOM" (pixels at the
-// layout resolution; the last four the tile's allowances).
-static bool AddTiledJob(const std::string& job, std::string* lines) {
+// layout resolution; the last four the tile's allowances). With
+// --retile-to-layout TileToLayout is then turned on and the tiles laid out
+// again as the Tiling Options dialog does it; with --crop the job is cropped
+// first (1/100 % of the image), as the job display's Crop command crops it.
+void RetileLayoutTables(); // dialogs/Dialogs.h (whose colour blocks clash with this tool's)
+static bool AddTiledJob(const std::string& job, std::string* lines, bool retileToLayout,
+                        const std::vector<int32_t>& crop) {
     char path[256];
     lstrcpynA(path, job.c_str(), sizeof path);
     gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
@@ -871,6 +880,10 @@ static bool AddTiledJob(const std::string& job, std::string* lines) {
     int n = AddFileToLayout(path, false, false, nullptr, 0, false, false, true, true, nullptr);
     if (n < 0) return false;
     LayoutItem* item = LayoutItemAt(n);
+    if (crop.size() == 4) { // as the job display's Crop command stores a marquee
+        item->crop = item->appliedCrop = ImageCropBox{(uint16_t)crop[0], (uint16_t)crop[1], (uint16_t)crop[2], (uint16_t)crop[3]};
+        item->flags |= ITEM_CROPPED;
+    }
     gJobScaleX = item->scaleX, gJobScaleY = item->scaleY, gJobRotation = item->rotation;
     gJobCrop = (item->flags & ITEM_CROPPED) ? item->crop : ImageCropBox{};
     gCurrentTileTable = nullptr;
@@ -894,8 +907,14 @@ static bool AddTiledJob(const std::string& job, std::string* lines) {
                  HundredthPointsToPixels(r.width, dpi), HundredthPointsToPixels(r.height, dpi), a[0], a[1], a[2], a[3]);
         *lines += line;
     }
-    AddFileToLayout(path, false, false, nullptr, 0, false, true, true, true, nullptr);
-    return RepositionLayouts(false, false) != 0;
+    RetileLayoutImage(n, false, false);
+    if (!RepositionLayouts(false, false)) return false;
+    if (!retileToLayout || TileToLayout) return true;
+    // The Tiling Options dialog's change of TileToLayout: every tile table of
+    // the layout laid out again through its first owner.
+    TileToLayout = 1;
+    RetileLayoutTables();
+    return true;
 }
 
 // --gather: the jobs are gathered on the layout as a spooler pass of a layout
@@ -1019,6 +1038,29 @@ static bool KeepSlugCapture(PrintRunRequest* request) {
     return kept;
 }
 
+// --step-repeat: the last placed item repeated as the Step and Repeat dialog's
+// OK repeats it (the settings, the item to repeat, then the add with step
+// and repeat).
+static bool RepeatLastItem(const PrintRunRequest* request) {
+    if (!gCurrentLayout || gCurrentLayout->itemCount < 1) return false;
+    for (int i = 0; i < 6; i++) gStepRepeat[i] = (short)request->stepRepeat[i];
+    gStepRepeatItem = gCurrentLayout->itemCount - 1;
+    char path[256];
+    lstrcpynA(path, LayoutItemAt(gStepRepeatItem)->path, sizeof path);
+    return AddFileToLayout(path, true, false, nullptr, 0, false, false, true, true, nullptr) >= 0;
+}
+
+// "1,2,3": the numbers of a comma-separated list, up to the first other character.
+static std::vector<int32_t> NumberList(char* text) {
+    std::vector<int32_t> numbers;
+    for (char* p = text; *p;) {
+        numbers.push_back((int32_t)strtol(p, &p, 10));
+        if (*p == ',') ++p;
+        else break;
+    }
+    return numbers;
+}
+
 static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
     PrintRunRequest* request = (PrintRunRequest*)parameter;
     if (!WaitForMessageLoop(60000)) {
@@ -1064,7 +1106,9 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
         for (size_t j = 0; j < request->jobs.size(); j++) {
             const std::string& job = request->jobs[j];
             bool added = !request->layoutFile.empty() ||
-                         (request->tile ? AddTiledJob(job, &request->tiles) : OpenJobFiles(gMainWindow, job.c_str()) != 0);
+                         (request->tile ? AddTiledJob(job, &request->tiles, request->retileToLayout, request->crop) : OpenJobFiles(gMainWindow, job.c_str()) != 0);
+            if (added && request->stepRepeat.size() == 6 && j + 1 == request->jobs.size() && !RepeatLastItem(request))
+                request->failures++;
             if (added && !request->saveLayout.empty() && j + 1 == request->jobs.size() &&
                 !WriteLayoutFile(true, false, request->saveLayout.c_str(), nullptr, nullptr, nullptr)) {
                 gMessageLines.push_back("ripcheck: the layout file could not be written: " + request->saveLayout);
@@ -1135,12 +1179,15 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--tcp" && i + 1 < argc) request.tcp = argv[++i];
         else if (arg == "--layout") request.layout = gLayoutPrint = true;
         else if (arg == "--tile") request.tile = true;
+        else if (arg == "--retile-to-layout") request.tile = request.retileToLayout = true;
+        else if (arg == "--crop" && i + 1 < argc) {
+            request.crop = NumberList(argv[++i]);
+        }
         else if (arg == "--grid" && i + 1 < argc) {
-            for (char* p = argv[++i]; *p;) {
-                request.grid.push_back((int32_t)strtol(p, &p, 10));
-                if (*p == ',') ++p;
-                else break;
-            }
+            request.grid = NumberList(argv[++i]);
+        }
+        else if (arg == "--step-repeat" && i + 1 < argc) {
+            request.stepRepeat = NumberList(argv[++i]);
         }
         else if (arg == "--gather") request.gather = request.layout = gLayoutPrint = true;
         else if (arg == "--save-layout" && i + 1 < argc) request.saveLayout = Win32Path(argv[++i]);
@@ -1153,8 +1200,8 @@ static int RunPrint(int argc, char** argv) {
         }
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
-        fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile] "
-                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
+        fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile [--retile-to-layout] [--crop X,Y,W,H]] "
+                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
         return 2;
     }
     std::string programFolder = Win32Path(folder);

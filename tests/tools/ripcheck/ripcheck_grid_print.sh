@@ -6,7 +6,8 @@
 # (centred: its middle), scaled into it, or refused with message 368 as
 # GridTooBig says. The decoded planes equal the jobs' pixels at the listed
 # places (cut at the listed crop), screened from the page origin; a scaled
-# job keeps inside its cell.
+# job keeps inside its cell. Step and repeat with a column limit fills only
+# the cells of its block.
 # Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
@@ -147,4 +148,59 @@ PY
   then echo "ok   $name: $(grep -c '^item' "$WORK/items.txt") image(s) in their cells, printed as their pixels"
   else echo "FAIL $name"; cat "$WORK/items.txt"; fail=1; fi
 done
+
+# Step and repeat in a 3 x 2 grid with a column limit of 2: the job in cell 0
+# is repeated into cells 1, 3 and 4 only (the block of two columns from its
+# cell), each copy printed as the job's pixels at its cell's origin.
+rm -f "$WORK"/decoded_*
+: >"$WORK/port.out"
+ln -s "$WORK/port.out" "$LINK"
+status=0
+wine "$RIPCHECK" print --layout --grid "3,2,9000,7200,1800,1800,1800,1800,5076,5090" --step-repeat "0,0,1185,2,0,0" \
+  --folder "$WORK/prog" "$WORK/a.tif" </dev/null >"$WORK/items.txt" 2>"$WORK/err.txt" || status=$?
+rm -f "$LINK"
+if [ $status != 0 ] || ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
+  echo "FAIL step and repeat in a grid: the print failed or does not decode"; cat "$WORK/err.txt" "$WORK/decode.txt"; fail=1
+elif python3 - "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$(dirname "$0")" <<'PY'
+import sys
+work, screening = sys.argv[1], sys.argv[2]
+sys.path.insert(0, sys.argv[3])
+from ordered_dither import load_matrix, pbm
+matrix = load_matrix(screening)
+dpi = int(next(l.split()[1] for l in open(work + '/items.txt') if l.startswith('dpi')))
+px = lambda hundredths: hundredths * dpi // 7200
+origin = lambda c: (px(1800 + (c % 3) * (9000 + 1800)), px(1800 + (c // 3) * (7200 + 1800)))
+cells = [0, 1, 3, 4]
+base = origin(0)
+items = [tuple(map(int, l.split()[1:])) for l in open(work + '/items.txt') if l.startswith('item ')]
+want = [(origin(c)[0] - base[0], origin(c)[1] - base[1], 300, 225) for c in cells]
+if sorted(items) != sorted(want):
+    print('items %s, expected %s' % (items, want)); sys.exit(1)
+lead, skip = (base[0] + 7) // 8 * 8, base[1]
+decoded = [pbm('%s/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
+dw, dh = decoded[0][0], decoded[0][1]
+drb = (dw + 7) // 8
+w, h = dw - lead, dh - skip
+rb = (w + 7) // 8
+raster = open(work + '/a.cmyk', 'rb').read()
+order = {0: 3, 1: 0, 2: 1, 3: 2}
+expect = [bytearray(rb * h) for _ in range(4)]
+for x, y, iw, ih in items:
+    for r in range(ih):
+        Y = y + r
+        t = matrix[Y & 15]
+        for c in range(iw):
+            X = x + c
+            s = (r * 300 + c) * 4
+            for p in range(4):
+                if t[X & 15] < raster[s + order[p]]:
+                    expect[p][Y * rb + X // 8] |= 0x80 >> (X % 8)
+for p in range(4):
+    got = b''.join(decoded[p][2][(r + skip) * drb + lead // 8:(r + skip) * drb + lead // 8 + rb] for r in range(h))
+    if bytes(expect[p]) != got:
+        i = next(i for i in range(rb * h) if got[i] != expect[p][i])
+        print('plane %d differs first at row %d byte %d' % (p, i // rb, i % rb)); sys.exit(1)
+PY
+then echo "ok   step and repeat in a grid: copies in cells 1, 3 and 4 only, printed as the job's pixels"
+else echo "FAIL step and repeat in a grid"; cat "$WORK/items.txt"; fail=1; fi
 exit $fail
