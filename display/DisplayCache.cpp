@@ -717,7 +717,7 @@ LRESULT ShowDisplayPage(void) {
   }
   if (!gDisplayWindow && !CreateDisplayWindow(1)) return shown;
   char title[300];
-  FormatDisplayTitle(title, 1, 0);
+  FormatDisplayTitle(title, 1, gTileEditMode);
   SetWindowTextA(gDisplayWindow, title);
   gDisplayView.flags |= VIEW_RECOMPUTE;
   ShowWindow(gDisplayWindow, SW_SHOWNA);
