@@ -108,6 +108,10 @@ int ChangeDisplayTiles(HWND window);
 int EndTileEditing(HWND window, int save);
 // The display goes while tiles are edited: the tiling of before stays.
 void DropTileEditing(void);
+// While tiles are edited: the tile under the point (each inflated by 2),
+// and in edge the edge grabbed there (0 left, 1 bottom, 2 right, 3 top: the
+// nearest within 6 pixels that is not on the image's border), else -1.
+int HitTestTileEdges(POINT point, int* edge);
 // The handle of the marquee within 6 pixels of the point, -1 none.
 int HitTestMarqueeHandles(const RECT* marquee, POINT point);
 // A hollow inverted rectangle, its left and top not below 0.

@@ -341,6 +341,66 @@ TEST_CASE("tile editing in the job display: Tile, Change Tiles, Save and Cancel"
     CHECK(gCurrentTileTable == nullptr);
     CHECK(RedPixels(window) == 0);
   }
+  SECTION("tile edges: the border's cannot be grabbed, an inner one is dragged, inner tiles move") {
+    TileTable* t = gCurrentTileTable;
+    const POINT o{gDisplayView.imageRect.left, gDisplayView.imageRect.top};
+    auto bounds = [&](int tile) {
+      int32_t r[4];
+      REQUIRE(GetTileBounds(tile, gJobRotation, t, r));
+      return RECT{o.x + r[0], o.y + r[1], o.x + r[2], o.y + r[3]}; // inclusive
+    };
+    const RECT first = bounds(0);
+    const int middleY = (first.top + first.bottom) / 2;
+    struct Row {
+      POINT p;
+      int tile, edge;
+    } rows[] = {
+        {{first.left, middleY}, 0, -1},                          // the image's left border
+        {{(first.left + first.right) / 2, first.top}, 0, -1},    // its top border
+        {{first.right - 3, middleY}, 0, 2},                      // tile 1's right edge
+        {{first.right + 4, middleY}, 1, 0},                      // tile 2's left edge
+        {{(first.left + first.right) / 2, first.bottom + 1}, 0, 1}, // tile 1's bottom edge
+        {{(first.left + first.right) / 2, middleY}, 0, -1},      // inside, away from the edges
+    };
+    for (const Row& row : rows) {
+      INFO(row.p.x << "," << row.p.y);
+      int edge = 9;
+      CHECK(HitTestTileEdges(row.p, &edge) == row.tile);
+      CHECK(edge == row.edge);
+    }
+    // The right edge of the first tile dragged 40 pixels left: it narrows,
+    // its neighbour starts where it ends.
+    const int32_t width = t->records[0].width, x1 = t->records[1].x;
+    POINT edge{first.right, middleY};
+    for (int tries = 0; tries < 40 && gHandleCode != 2; tries++) {
+      PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(edge.x, edge.y));
+      PumpFor(30);
+    }
+    REQUIRE(gHandleCode == 2);
+    Drag(window, edge, POINT{edge.x - 40, edge.y + 25}, false);
+    const double pointsPerPixel = (double)t->imageSize[0] / t->previewSize[0];
+    CHECK(std::abs((width - t->records[0].width) - 40 * pointsPerPixel) <= 2 * pointsPerPixel);
+    CHECK(t->records[1].x == t->records[0].x + t->records[0].width);
+    CHECK(t->records[1].x < x1);
+    CHECK(gJobCrop.width == 0); // the crop box of the press stays
+    // A whole tile moves sideways with the left button unless it lies on the
+    // image's left or right border; along y with the right button unless on
+    // the top or bottom border.
+    const RECT inner = bounds(1);
+    const int32_t innerX = t->records[1].x, firstX = t->records[0].x, lowerY = t->records[4].y;
+    auto centre = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    // (Drag comes over its starting point first: the tile under it is hovered.)
+    POINT c = centre(inner);
+    Drag(window, c, POINT{c.x + 30, c.y + 20}, false);
+    CHECK(std::abs((t->records[1].x - innerX) - 30 * pointsPerPixel) <= 2 * pointsPerPixel);
+    c = centre(bounds(0));
+    Drag(window, c, POINT{c.x + 30, c.y}, false);
+    CHECK(t->records[0].x == firstX);
+    c = centre(bounds(4));
+    Drag(window, c, POINT{c.x, c.y - 30}, true);
+    CHECK(t->records[4].y == lowerY);
+    CHECK_FALSE(gZoomToMarqueeMode); // a right-button drag on tiles does not zoom
+  }
   SECTION("Close while tiles are edited saves them and keeps the window") {
     SendMessageA(window, WM_CLOSE, 0, 0);
     CHECK(IsWindow(window));
