@@ -224,6 +224,20 @@ static void ShowTileEditState(HWND window, int on) {
   InvalidateRect(window, nullptr, TRUE);
 }
 
+int AskSameCropForPages(HWND window) {
+  const LayoutItem* item = ShownDisplayItem();
+  if (!item || !(item->flags & ITEM_MULTIPAGE) || item->pageIndex != 0 || item->pageCount < 2) return 0;
+  if (!memcmp(&gJobCrop, &gDisplayStartCrop, sizeof gJobCrop)) return 0;
+  if (!CountPagesWithCropBox(item, item->pageCount, &gDisplayStartCrop)) return 0;
+  if (ShowMessageBox(gResourceInstance, window, IDS_SAME_CROP_ALL_PAGES, IDS_CAPTION_MULTIPAGE, nullptr,
+                     MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return 0;
+  ApplyCropBoxToPages(item, item->pageCount, &gJobCrop);
+  gDisplayStartCrop = gJobCrop;
+  if (gLayoutWindow && IsWindow(gLayoutWindow)) InvalidateRect(gLayoutWindow, nullptr, TRUE);
+  return 1;
+}
+
 int StartTileEditing(HWND window) {
   if (gTileEditMode) return 1;
   const LayoutItem* item = ShownDisplayItem();

@@ -95,6 +95,10 @@ int AskToSaveCropBox(HWND window);
 // Crop to size: the crop-size dialog, started from a drawn marquee; a
 // changed box is stored in the shown item (a tiled one is tiled again).
 int CropDisplayToSize(HWND window);
+// Leaving the first page of a multipage job whose crop box changed while
+// other pages keep the box of before: asks 510 and on Yes gives them the new
+// box; 1 when they took it.
+int AskSameCropForPages(HWND window);
 // The Tile command: refused (message 305) when another item of the file is
 // tiled already; else tile editing starts on the item's tile table (the
 // table it had kept for Cancel). 1 when editing.

@@ -508,6 +508,7 @@ LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
     if (gTileEditMode) return EndTileEditing(window, 1), 0;
     // A drawn marquee without a crop box: saved, dropped, or the window stays.
     if (AskToSaveCropBox(window) == IDCANCEL) return 0;
+    AskSameCropForPages(window);
     DestroyWindow(window);
     return 0;
   case WM_DESTROY: return OnDisplayDestroy(window);

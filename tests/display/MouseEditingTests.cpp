@@ -225,6 +225,20 @@ struct DisplayedItem {
     MinimumTileSize[0] = MinimumTileSize[1] = 100;
     RestrictTileSize = 0, CropMarks = 0, Units = 239; // points
   }
+  // Makes the item the first of pages pages of a multipage job and adds
+  // the others, uncropped.
+  void MakeMultipage(int pages) {
+    for (int page = 0; page < pages; page++) {
+      int n = page ? ReserveLayoutItem(gCurrentLayout->itemCount, LAYOUT_ITEM_BYTES) : 0;
+      REQUIRE(n == page);
+      if (page) gCurrentLayout->itemCount++;
+      LayoutItem* item = LayoutItemAt(n);
+      if (page) *item = *LayoutItemAt(0);
+      item->flags |= ITEM_MULTIPAGE;
+      item->pageCount = pages, item->pageIndex = page;
+    }
+    gDisplayStartCrop = ImageCropBox{};
+  }
   ~DisplayedItem() {
     if (gDisplayWindow) DestroyWindow(gDisplayWindow);
     if (gCurrentLayout && gCurrentLayout->itemCount) {
@@ -459,5 +473,47 @@ TEST_CASE("Crop to size starts from the drawn marquee", "[mouseediting][window]"
   CHECK(LayoutItemAt(0)->crop.width == gJobCrop.width);
   CHECK((LayoutItemAt(0)->flags & ITEM_CROPPED));
   CHECK(boxes.boxes.empty());
+  gMarqueeRect = RECT{};
+}
+
+TEST_CASE("closing the first page of a multipage job with a new crop offers it to the other pages", "[mouseediting][window]") {
+  MessageBoxRecorder boxes;
+  HWND window = ShowEditJob();
+  DisplayedItem shown;
+  shown.MakeMultipage(3);
+  const RECT area = gDisplayView.imageRect;
+  gMarqueeRect = RECT{area.left + 40, area.top + 30, area.left + 240, area.top + 180};
+  SendMessageA(window, WM_COMMAND, CMD_PREVIEW_CROP, 0);
+  REQUIRE(DisplayCropSet());
+  const ImageCropBox box = gJobCrop;
+  CHECK(LayoutItemAt(0)->crop.width == box.width);
+  auto same = [](const ImageCropBox& a, const ImageCropBox& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
+  SECTION("No: the other pages keep theirs") {
+    boxes.answer = IDNO;
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    REQUIRE(boxes.Saw(IDS_SAME_CROP_ALL_PAGES));
+    CHECK(boxes.boxes.back().captionId == IDS_CAPTION_MULTIPAGE);
+    CHECK_FALSE(IsWindow(window));
+    CHECK(LayoutItemAt(1)->crop.width == 0);
+    CHECK(LayoutItemAt(2)->crop.width == 0);
+  }
+  SECTION("Yes: every page takes the box") {
+    boxes.answer = IDYES;
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    REQUIRE(boxes.Saw(IDS_SAME_CROP_ALL_PAGES));
+    CHECK_FALSE(IsWindow(window));
+    for (int n : {1, 2}) {
+      CHECK(same(LayoutItemAt(n)->crop, box));
+      CHECK((LayoutItemAt(n)->flags & ITEM_CROPPED));
+    }
+  }
+  SECTION("a box that did not change asks nothing") {
+    gDisplayStartCrop = box;
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    CHECK_FALSE(boxes.Saw(IDS_SAME_CROP_ALL_PAGES));
+    CHECK_FALSE(IsWindow(window));
+  }
   gMarqueeRect = RECT{};
 }
