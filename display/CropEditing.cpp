@@ -1,7 +1,9 @@
 // Crop editing in the job display: the marquee drawn with the mouse becomes
 // the job's crop box (fractions of the unrotated image), the cropped part is
-// highlighted and painting is clipped to it; the Crop, Restore and Tile
-// commands and the question on closing with an unsaved marquee.
+// highlighted and painting is clipped to it; the Crop, Crop to size and
+// Restore commands, the questions on closing (an unsaved marquee, the same
+// crop for the other pages), and tile editing (Tile, Change Tiles, Save and
+// Cancel).
 #include "dialogs/Dialogs.h"
 #include "dialogs/DialogsInternal.h"
 #include "display/Display.h"
