@@ -709,8 +709,17 @@ int ShowCropSizeDialog(HWND display, int item) {
     }
   }
   sCrop[0] = page[0], sCrop[1] = page[1];
+  // A marquee drawn in the display gives the box to start from.
+  const ImageCropBox kept = gJobCrop;
+  if (display && MarqueeToCropBox(display)) {
+    const uint16_t fractions[4] = {gJobCrop.width, gJobCrop.height, gJobCrop.x, gJobCrop.y};
+    for (int k = 0; k < 4; k++) sCrop[k] = (int32_t)((int64_t)fractions[k] * page[k & 1] / CROP_FULL);
+  }
   INT_PTR result = DialogBoxParamA(gResourceInstance, "CROPSIZE", display ? display : gMainWindow, CropSizeDlgProc, 0);
-  if (result != 1) return 0;
+  if (result != 1) {
+    gJobCrop = kept;
+    return 0;
+  }
   StoreCropBoxSize(sCrop, page, &gJobCrop);
   if (display) InvalidateRect(display, nullptr, TRUE);
   return 1;

@@ -1,8 +1,14 @@
 // Crop editing in the job display: the marquee drawn with the mouse becomes
 // the job's crop box (fractions of the unrotated image), the cropped part is
-// highlighted and painting is clipped to it; the Crop, Restore and Tile
-// commands and the question on closing with an unsaved marquee.
+// highlighted and painting is clipped to it; the Crop, Crop to size and
+// Restore commands, the questions on closing (an unsaved marquee, the same
+// crop for the other pages), and tile editing (Tile, Change Tiles, Save and
+// Cancel).
+#include "dialogs/Dialogs.h"
+#include "dialogs/DialogsInternal.h"
 #include "display/Display.h"
+#include <initializer_list>
+#include <string.h>
 #include <utility>
 #include "layout/Layout.h"
 #include "layout/LayoutModel.h"
@@ -77,6 +83,14 @@ int SelectionToCropBox(HWND, const RECT* marquee) {
   return 1;
 }
 
+int MarqueeToCropBox(HWND display) {
+  if (EmptyRect(Normalised(gMarqueeRect))) return 0;
+  const ImageCropBox kept = gJobCrop;
+  if (SelectionToCropBox(display, &gMarqueeRect) && DisplayCropSet()) return 1;
+  gJobCrop = kept;
+  return 0;
+}
+
 // The job display's image area: the client less the rulers and the tool bar.
 static RECT ImageArea(void) { return gDisplayView.imageRect; }
 
@@ -138,6 +152,19 @@ static void StoreCropInShownItem(void) {
   if (gLayoutWindow && IsWindow(gLayoutWindow)) InvalidateRect(gLayoutWindow, nullptr, TRUE);
 }
 
+// A tiled item whose crop changed is tiled again over the new box.
+static void RetileAfterCropChange(void) {
+  LayoutItem* item = ShownDisplayItem();
+  if (!gCropChanged || !item || !(item->flags & ITEM_TILED)) return;
+  gCropChanged = 0;
+  gCurrentTileTable = item->tileTable;
+  if (!BuildTileTable(false, false, nullptr, nullptr)) return;
+  item->tileTable = gCurrentTileTable;
+  PropagateItemAttributes(gDisplayedItem);
+  RetileLayoutImage(gDisplayedItem, true, false);
+  RepositionLayouts(false, false);
+}
+
 // Crop (the marquee becomes the crop box) or, with restore, Restore (the
 // crop and the marquee are cleared).
 int CropDisplayToMarquee(HWND window, int restore) {
@@ -150,6 +177,22 @@ int CropDisplayToMarquee(HWND window, int restore) {
       ShowMessageBox(gResourceInstance, window, IDS_CROP_HINT, IDS_CAPTION_INFORMATION, nullptr, MB_ICONINFORMATION);
   }
   InvalidateSelection(nullptr, 0, 0, 0);
+  RetileAfterCropChange();
+  StoreCropInShownItem();
+  if (window) InvalidateRect(window, nullptr, TRUE);
+  return 1;
+}
+
+int CropDisplayToSize(HWND window) {
+  if (gTileEditMode) return 1;
+  const ImageCropBox before = gJobCrop;
+  if (!ShowCropSizeDialog(window, gDisplayedItem)) return 1;
+  if (!memcmp(&before, &gJobCrop, sizeof before)) return 1;
+  InvalidateSelection(nullptr, 0, 0, 0);
+  gMarqueeRect = RECT{};
+  const LayoutItem* item = ShownDisplayItem();
+  if (item && (item->flags & ITEM_TILED)) gCropChanged = 1;
+  RetileAfterCropChange();
   StoreCropInShownItem();
   if (window) InvalidateRect(window, nullptr, TRUE);
   return 1;
@@ -163,12 +206,136 @@ int AskToSaveCropBox(HWND window) {
   return answer;
 }
 
+// ---- tile editing ----
+
+// The system menu of tile editing (on) or crop editing: Tile checked, Save
+// and Change enabled; the title shows the tiles while they are edited.
+static void ShowTileEditState(HWND window, int on) {
+  if (!window) return;
+  if (HMENU menu = GetSystemMenu(window, FALSE)) {
+    CheckMenuItem(menu, SYSCMD_TILE, MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+    CheckMenuItem(menu, SYSCMD_CROP, MF_BYCOMMAND | (on ? MF_UNCHECKED : MF_CHECKED));
+    for (UINT id : {SYSCMD_SAVE, SYSCMD_CHANGE})
+      EnableMenuItem(menu, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+    for (UINT id : {SYSCMD_CROP, SYSCMD_RESTORE})
+      EnableMenuItem(menu, id, MF_BYCOMMAND | MF_ENABLED);
+  }
+  char title[300];
+  FormatDisplayTitle(title, 1, on);
+  SetWindowTextA(window, title);
+  InvalidateRect(window, nullptr, TRUE);
+}
+
+int AskSameCropForPages(HWND window) {
+  const LayoutItem* item = ShownDisplayItem();
+  if (!item || !(item->flags & ITEM_MULTIPAGE) || item->pageIndex != 0 || item->pageCount < 2) return 0;
+  if (!memcmp(&gJobCrop, &gDisplayStartCrop, sizeof gJobCrop)) return 0;
+  if (!CountPagesWithCropBox(item, item->pageCount, &gDisplayStartCrop)) return 0;
+  if (ShowMessageBox(gResourceInstance, window, IDS_SAME_CROP_ALL_PAGES, IDS_CAPTION_MULTIPAGE, nullptr,
+                     MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return 0;
+  ApplyCropBoxToPages(item, item->pageCount, &gJobCrop);
+  gDisplayStartCrop = gJobCrop;
+  if (gLayoutWindow && IsWindow(gLayoutWindow)) InvalidateRect(gLayoutWindow, nullptr, TRUE);
+  return 1;
+}
+
 int StartTileEditing(HWND window) {
+  if (gTileEditMode) return 1;
   const LayoutItem* item = ShownDisplayItem();
   if (item && !(item->flags & ITEM_TILED) && FindTileTableForFile(item->path)) {
     ShowMessageBox(gResourceInstance, window, IDS_ALREADY_TILED, IDS_CAPTION_TILING_ERROR, nullptr,
                    MB_ICONEXCLAMATION);
     return 0;
   }
-  return 0; // tile editing in the job display is not offered yet
+  if (!DisplayCropSet()) gMarqueeRect = RECT{};
+  InvalidateSelection(nullptr, 0, 0, 0);
+  SetZoomToMarqueeMode(window, 0);
+  // The item's table (when it has one) is kept aside for Cancel.
+  gCurrentTileTable = item && (item->flags & ITEM_TILED) ? item->tileTable : nullptr;
+  gTileEditMode = 1;
+  if (!BuildTileTable(true, false, nullptr, nullptr)) {
+    gTileEditMode = 0;
+    if (item) LoadItemCropState(item);
+    return 0;
+  }
+  ShowTileEditState(window, 1);
+  return 1;
+}
+
+int ChangeDisplayTiles(HWND window) {
+  if (!gTileEditMode) return 0;
+  RunChangeTilesDialog();
+  if (window && IsWindow(window)) {
+    SetActiveWindow(window);
+    ShowTileEditState(window, 1);
+  }
+  return 1;
+}
+
+int EndTileEditing(HWND window, int save) {
+  if (!gTileEditMode) return 1;
+  LayoutItem* item = ShownDisplayItem();
+  bool wasTiled = item && (item->flags & ITEM_TILED);
+  TileTable* saved = gSavedTileTable;
+  TileTable* edited = gCurrentTileTable;
+  bool restore = false;
+  if (!save) {
+    if (saved) {
+      int answer = ShowMessageBox(gResourceInstance, window, IDS_RESTORE_TILING, IDS_CAPTION_TILING_ERROR, nullptr,
+                                  MB_YESNOCANCEL | MB_ICONQUESTION);
+      if (answer == IDCANCEL) return 0;
+      restore = answer == IDYES;
+    } else {
+      restore = true; // the image was not tiled before: Cancel leaves it so
+    }
+  }
+  gSavedTileTable = nullptr;
+  if (restore) {
+    if (edited && edited != saved) FreeTileTable(edited);
+    gCurrentTileTable = saved;
+  } else if (saved && saved != edited) {
+    // The items that print tiles of the old table take the edited one.
+    ReplaceTileTable(saved, edited);
+    FreeTileTable(saved);
+  }
+  TileTable* table = gCurrentTileTable;
+  if (table && table->count > 1) {
+    int32_t first = NextPrintableTile(-1);
+    if (first < 0) first = 0;
+    gCurrentTileNumber = first;
+    GetTileCropRect(table, first, &gCurrentTileArea, gJobRotation, 1, 0, 0);
+    if (item) {
+      item->flags |= ITEM_TILED;
+      item->tileIndex = (uint16_t)first;
+    }
+  } else {
+    if (table && !IsTileTableReferenced(table, gDisplayedItem)) FreeTileTable(table);
+    gCurrentTileTable = table = nullptr;
+    gCurrentTileArea = ImageCropBox{};
+    gCurrentTileNumber = 0;
+    if (item) item->flags &= ~ITEM_TILED, item->tileIndex = 0;
+  }
+  gTileEditMode = 0;
+  if (item) {
+    item->tileTable = table;
+    if (!restore || wasTiled != ((item->flags & ITEM_TILED) != 0)) {
+      PropagateItemAttributes(gDisplayedItem);
+      RetileLayoutImage(gDisplayedItem, wasTiled, false);
+      RepositionLayouts(false, false);
+    }
+  }
+  ShowTileEditState(window, 0);
+  if (gLayoutWindow && IsWindow(gLayoutWindow)) InvalidateRect(gLayoutWindow, nullptr, TRUE);
+  return 1;
+}
+
+void DropTileEditing(void) {
+  if (!gTileEditMode) return;
+  TileTable* saved = gSavedTileTable;
+  gSavedTileTable = nullptr;
+  if (gCurrentTileTable && gCurrentTileTable != saved && !IsTileTableReferenced(gCurrentTileTable, -1))
+    FreeTileTable(gCurrentTileTable);
+  gCurrentTileTable = saved;
+  gTileEditMode = 0;
 }

@@ -92,9 +92,30 @@ int CropDisplayToMarquee(HWND window, int restore);
 // Closing or stepping with a marquee and no crop box asks to save it:
 // IDYES (cropped), IDNO or IDCANCEL; IDNO when there is nothing to ask.
 int AskToSaveCropBox(HWND window);
+// Crop to size: the crop-size dialog, started from a drawn marquee; a
+// changed box is stored in the shown item (a tiled one is tiled again).
+int CropDisplayToSize(HWND window);
+// Leaving the first page of a multipage job whose crop box changed while
+// other pages keep the box of before: asks 510 and on Yes gives them the new
+// box; 1 when they took it.
+int AskSameCropForPages(HWND window);
 // The Tile command: refused (message 305) when another item of the file is
-// tiled already; 0.
+// tiled already; else tile editing starts on the item's tile table (the
+// table it had kept for Cancel). 1 when editing.
 int StartTileEditing(HWND window);
+// Change Tiles while tiles are edited: the Change Tiles dialog.
+int ChangeDisplayTiles(HWND window);
+// Leaves tile editing with Save (save 1) or Cancel, which asks 505 when the
+// item had a tiling before (Cancel there keeps editing: 0). A table of more
+// than one tile makes the item tiled, else the item is untiled; its file's
+// items and the layouts follow.
+int EndTileEditing(HWND window, int save);
+// The display goes while tiles are edited: the tiling of before stays.
+void DropTileEditing(void);
+// While tiles are edited: the tile under the point (each inflated by 2),
+// and in edge the edge grabbed there (0 left, 1 bottom, 2 right, 3 top: the
+// nearest within 6 pixels that is not on the image's border), else -1.
+int HitTestTileEdges(POINT point, int* edge);
 // The handle of the marquee within 6 pixels of the point, -1 none.
 int HitTestMarqueeHandles(const RECT* marquee, POINT point);
 // A hollow inverted rectangle, its left and top not below 0.

@@ -35,6 +35,12 @@ static_assert(sizeof(DisplayCacheRecord) <= DISPLAY_RECORD_BYTES, "a layout item
 // Rows of the page while no cache file could be written: the band thread
 // keeps them here and the user-interface thread puts them into the bitmap.
 static std::vector<uint8_t> gHeldDisplayRows;
+// The rows of a page come top row first, but a bottom-up bitmap stores the
+// bottom row first: each row goes to its line from the bottom. A cached
+// bitmap shown as a job again hands in its rows as stored, bottom row first.
+static bool gRowsBottomFirst;
+
+static int DisplayRowLine(int32_t row, int height) { return gRowsBottomFirst ? row : height - 1 - row; }
 
 // ---- header fields ----
 
@@ -198,6 +204,7 @@ int WriteDisplayFileHeader(void) {
   slot.described = true;
   gDisplayRowIndex = 0;
   gHeldDisplayRows.clear();
+  gRowsBottomFirst = (gJobRecord.kind & JOB_BMP) != 0;
 
   CloseSlotFile(0);
   if (!gOutputFilePath[0]) return 0;
@@ -248,13 +255,18 @@ int WriteDisplayRow(PlaneRow* row) {
       for (int x = 0; x < pixels; x++) dst[x] = gPaletteIndexMap[dst[x]];
   }
 
-  if (slot.file != INVALID_HANDLE_VALUE) {
-    if (!WriteAll(slot.file, dst, rowBytes)) {
+  if (gDisplayRowIndex >= height) {
+    // Rows beyond the bitmap's height have no line.
+  } else if (slot.file != INVALID_HANDLE_VALUE) {
+    LARGE_INTEGER at;
+    at.QuadPart = (LONGLONG)DisplayHeaderField(0, BF_OFF_BITS, 4) +
+                  (LONGLONG)DisplayRowLine(gDisplayRowIndex, height) * rowBytes;
+    if (!SetFilePointerEx(slot.file, at, nullptr, FILE_BEGIN) || !WriteAll(slot.file, dst, rowBytes)) {
       ShowMessageBox(gResourceInstance, gMainWindow, IDS_WRITE_ERROR, IDS_CAPTION_ERROR, nullptr,
                      MB_OK | MB_ICONEXCLAMATION);
       DropDisplayFile();
     }
-  } else if (gDisplayRowIndex < height) {
+  } else {
     // Held for the user-interface thread, which owns the bitmap.
     size_t at = (size_t)gDisplayRowIndex * rowBytes;
     try {
@@ -271,6 +283,11 @@ int WriteDisplayRow(PlaneRow* row) {
 }
 
 void CloseDisplayFile(void) {
+  // A page that ended before its last row leaves no file: its missing rows
+  // would stand in it as black lines of a valid-looking bitmap.
+  int height = (int)DisplayHeaderField(0, BI_HEIGHT, 4);
+  if (gDisplaySlots[0].file != INVALID_HANDLE_VALUE && gDisplayRowIndex > 0 && gDisplayRowIndex < height)
+    DropDisplayFile();
   CloseSlotFile(0);
   lstrcpynA(gDisplayFilePath, gOutputFilePath, sizeof gDisplayFilePath);
 }
@@ -707,8 +724,9 @@ LRESULT ShowDisplayPage(void) {
     int bits = (int)DisplayHeaderField(0, BI_BIT_COUNT, 2), width = (int)DisplayHeaderField(0, BI_WIDTH, 4);
     uint32_t rowBytes = DisplayRowBytes(bits, width);
     int rows = rowBytes ? (int)(gHeldDisplayRows.size() / rowBytes) : 0;
-    for (int n = 0; n < rows && n < gDisplayRowIndex; n++)
-      if (!SetSlotRow(0, n, gHeldDisplayRows.data() + (size_t)n * rowBytes, width)) break;
+    int height = (int)DisplayHeaderField(0, BI_HEIGHT, 4);
+    for (int n = 0; n < rows && n < gDisplayRowIndex && n < height; n++)
+      if (!SetSlotRow(0, DisplayRowLine(n, height), gHeldDisplayRows.data() + (size_t)n * rowBytes, width)) break;
     std::vector<uint8_t>().swap(gHeldDisplayRows);
   }
   if (!slot.bitmap) { // the preview could not be made: no display
@@ -717,7 +735,7 @@ LRESULT ShowDisplayPage(void) {
   }
   if (!gDisplayWindow && !CreateDisplayWindow(1)) return shown;
   char title[300];
-  FormatDisplayTitle(title, 1, 0);
+  FormatDisplayTitle(title, 1, gTileEditMode);
   SetWindowTextA(gDisplayWindow, title);
   gDisplayView.flags |= VIEW_RECOMPUTE;
   ShowWindow(gDisplayWindow, SW_SHOWNA);

@@ -58,7 +58,7 @@ int ApplyTypedDisplayZoom(const char* text) {
 
 int HandleDisplayCommand(HWND window, WORD id) {
   switch (id) {
-  case CMD_PREVIEW_CROP_TO_SIZE: ShowCropSizeDialog(window, gDisplayedItem); return 1;
+  case CMD_PREVIEW_CROP_TO_SIZE: return CropDisplayToSize(window);
   case CMD_PREVIEW_ZOOM_TO_MARQUEE:
     if (!DisplayCropSet()) {
       gMarqueeRect = RECT{};
@@ -70,6 +70,7 @@ int HandleDisplayCommand(HWND window, WORD id) {
   case CMD_PREVIEW_TILE:
     if (!gTileEditMode) StartTileEditing(window);
     return 1;
+  case CMD_PREVIEW_CHANGE_TILES: ChangeDisplayTiles(window); return 1;
   case CMD_PREVIEW_ZOOM_UP: StepDisplayZoom(1); return 1;
   case CMD_PREVIEW_ZOOM_DOWN: StepDisplayZoom(0); return 1;
   case CMD_PREVIEW_BEST_FIT: FitDisplayPage(); return 1;

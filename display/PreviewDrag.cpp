@@ -5,7 +5,8 @@
 // control's branch (source 4): its points are picked within 6 pixels and
 // dragged between their set neighbours; and the layout window's (source 1):
 // an item is made current by a click and moved by a drag; and the job
-// display's (source 8): a marquee is drawn, moved and sized by its handles.
+// display's (source 8): a marquee is drawn, moved and sized by its handles,
+// and while tiles are edited a tile's edges are dragged or the tile moved.
 #include <windows.h>
 #include <cstdlib>
 #include <utility>
@@ -14,6 +15,7 @@
 #include "display/Display.h"
 #include "layout/Layout.h"
 #include "layout/LayoutModel.h"
+#include "layout/Tiling.h"
 #include "pipeline/WorkerThreads.h"
 #include "queue/Queue.h"
 #include "resources/plovadlg.h"
@@ -316,10 +318,176 @@ static void ShowHandleCursor(int code) {
 
 static bool HasMarquee() { return gMarqueeRect.right > gMarqueeRect.left && gMarqueeRect.bottom > gMarqueeRect.top; }
 
+// ---- tiles while they are edited ----
+// Tile edge codes: 0 left, 1 bottom, 2 right, 3 top; -1 none (the whole
+// tile moves, along x with the left button and along y with the right).
+
+static int gHoverTile = -1;          // the tile under the mouse
+static ImageCropBox gSavedDragCrop;  // the crop box at the press
+
+// Where the tiles' preview pixels start on the screen (the drawn image's
+// top left, less the visible part's offset when zoomed).
+static POINT TileOrigin() {
+  const PreviewView& v = gDisplayView;
+  bool zoomed = (v.flags & VIEW_ZOOMED) != 0;
+  return POINT{v.imageRect.left - (zoomed ? v.offsetX : 0), v.imageRect.top - (zoomed ? v.offsetY : 0)};
+}
+
+// A tile's rectangle on the screen (right and bottom outside it); false for
+// an empty tile.
+static bool TileScreenRect(int tile, RECT* out) {
+  int32_t r[4];
+  if (!GetTileBounds(tile, gJobRotation, gCurrentTileTable, r)) return false;
+  POINT o = TileOrigin();
+  *out = RECT{o.x + r[0], o.y + r[1], o.x + r[2] + 1, o.y + r[3] + 1};
+  return true;
+}
+
+int HitTestTileEdges(POINT p, int* edge) {
+  *edge = -1;
+  const TileTable* t = gCurrentTileTable;
+  if (!t || t->count != (uint32_t)(t->columns * t->rows)) return -1;
+  int first = -1;
+  for (uint32_t i = 0; i < t->count; i++) {
+    RECT r, around;
+    if (!TileScreenRect((int)i, &r)) continue;
+    around = r;
+    InflateRect(&around, 2, 2);
+    if (!PtInRect(&around, p)) continue;
+    if (first < 0) first = (int)i;
+    // Edges on the image's border cannot be grabbed.
+    const uint32_t position = t->records[i].position;
+    const struct {
+      uint32_t border;
+      int distance;
+    } edges[4] = {{TILE_LEFT_EDGE, abs(p.x - r.left)},
+                  {TILE_BOTTOM_EDGE, abs(p.y - (r.bottom - 1))},
+                  {TILE_RIGHT_EDGE, abs(p.x - (r.right - 1))},
+                  {TILE_TOP_EDGE, abs(p.y - r.top)}};
+    int best = -1;
+    for (int k = 0; k < 4; k++)
+      if (!(position & edges[k].border) && edges[k].distance <= PICK_DISTANCE &&
+          (best < 0 || edges[k].distance < edges[best].distance))
+        best = k;
+    if (best >= 0) {
+      *edge = best;
+      return (int)i;
+    }
+  }
+  return first;
+}
+
+static void ShowTileEdgeCursor(int edge) {
+  SetCursor(LoadCursorA(nullptr, edge < 0 ? IDC_ARROW : (edge & 1) ? IDC_SIZENS : IDC_SIZEWE));
+}
+
+// Holds a dragged tile outline inside the drawn image; a whole tile lying on
+// the image's border at either end of its axis does not move.
+static POINT ClampTileEdgeDrag(POINT mouse) {
+  const TileTable* t = gCurrentTileTable;
+  if (!t || gHoverTile < 0) return gDragPoint;
+  POINT o = TileOrigin();
+  int32_t w = t->previewSize[0], h = t->previewSize[1];
+  const RECT image{o.x, o.y, o.x + w, o.y + h};
+  const RECT& r = gDragRect;
+  const uint32_t position = t->records[gHoverTile].position;
+  if (gHandleCode < 0) {
+    bool alongY = gRightButtonDrag != 0;
+    uint32_t ends = alongY ? TILE_TOP_EDGE | TILE_BOTTOM_EDGE : TILE_LEFT_EDGE | TILE_RIGHT_EDGE;
+    if (position & ends) return gDragPoint;
+    // Held on the tile's middle line across its axis, within the image along it.
+    if (alongY) {
+      mouse.x = gDragPoint.x;
+      int dy = mouse.y - gDragPoint.y;
+      if (r.top + dy < image.top) dy = image.top - r.top;
+      if (r.bottom + dy > image.bottom) dy = image.bottom - r.bottom;
+      mouse.y = gDragPoint.y + dy;
+    } else {
+      mouse.y = gDragPoint.y;
+      int dx = mouse.x - gDragPoint.x;
+      if (r.left + dx < image.left) dx = image.left - r.left;
+      if (r.right + dx > image.right) dx = image.right - r.right;
+      mouse.x = gDragPoint.x + dx;
+    }
+    return mouse;
+  }
+  if (gHandleCode & 1) {
+    mouse.x = gDragPoint.x;
+    mouse.y = mouse.y < image.top ? image.top : mouse.y > image.bottom ? image.bottom : mouse.y;
+  } else {
+    mouse.y = gDragPoint.y;
+    mouse.x = mouse.x < image.left ? image.left : mouse.x > image.right ? image.right : mouse.x;
+  }
+  return mouse;
+}
+
+static int BeginTileDrag(HWND window, POINT mouse) {
+  if (gHoverTile < 0 || !gCurrentTileTable) {
+    MessageBeep(MB_OK);
+    return 0;
+  }
+  RECT tile;
+  if (!TileScreenRect(gHoverTile, &tile)) {
+    MessageBeep(MB_OK);
+    return 0;
+  }
+  if (!ArmDrag(window, GetDoubleClickTime() / 2, GetSysColor(COLOR_WINDOW))) return 0;
+  gMoveCropMode = 1;
+  gSavedMarquee = gMarqueeRect;
+  gSavedDragCrop = gJobCrop;
+  gDragPoint = mouse;
+  gDragRect = tile;
+  DrawXorRectangle(gDragDC, gDragRect);
+  return 1;
+}
+
+// The outline's edge (or the whole outline) follows the mouse.
+static void MoveTileOutline(POINT mouse) {
+  int dx = mouse.x - gDragPoint.x, dy = mouse.y - gDragPoint.y;
+  DrawXorRectangle(gDragDC, gDragRect);
+  RECT& r = gDragRect;
+  switch (gHandleCode) {
+  case 0: r.left += dx; break;
+  case 1: r.bottom += dy; break;
+  case 2: r.right += dx; break;
+  case 3: r.top += dy; break;
+  default: OffsetRect(&r, dx, dy); break;
+  }
+  // An edge stops at the tile's other edge.
+  if (r.right < r.left + 1) (gHandleCode == 0 ? r.left : r.right) = gHandleCode == 0 ? r.right - 1 : r.left + 1;
+  if (r.bottom < r.top + 1) (gHandleCode == 3 ? r.top : r.bottom) = gHandleCode == 3 ? r.bottom - 1 : r.top + 1;
+  DrawXorRectangle(gDragDC, r);
+  gDragPoint = mouse;
+}
+
+// After a real drag the outline resizes or moves the tile; a click changes
+// nothing. The marquee and crop box of the press come back.
+static int EndTileDrag(HWND window) {
+  int tile = gHoverTile;
+  int dragged = ReleaseDrag(window);
+  if (dragged && tile >= 0 && gCurrentTileTable) {
+    POINT o = TileOrigin();
+    const RECT& r = gDragRect;
+    const int32_t rect[4] = {r.left - o.x, r.top - o.y, r.right - 1 - o.x, r.bottom - 1 - o.y};
+    ResizeTile(tile, gHandleCode >= 0 ? gHandleCode : gRightButtonDrag ? -2 : -1, rect, nullptr);
+  }
+  gMarqueeRect = gSavedMarquee;
+  gJobCrop = gSavedDragCrop;
+  ShowTileEdgeCursor(-1);
+  InvalidateRect(window, nullptr, TRUE);
+  gHoverTile = -1;
+  gMoveCropMode = 0;
+  gOnHandle = 0;
+  gHandleCode = -1;
+  gRightButtonDrag = 0;
+  return 1;
+}
+
 static int BeginDisplayDrag(HWND window, POINT mouse) {
   if (gRightButtonDrag && !gTileEditMode) SetZoomToMarqueeMode(window, 1);
+  if (gTileEditMode && !gZoomToMarqueeMode) return BeginTileDrag(window, mouse);
   const RECT& area = gDisplayView.imageRect;
-  if (gTileEditMode || !PtInRect(&area, mouse)) {
+  if (!PtInRect(&area, mouse)) {
     MessageBeep(MB_OK);
     return 0;
   }
@@ -382,6 +550,13 @@ static void MoveDragOutline(POINT mouse) {
 
 static int TrackDisplayDrag(HWND window, POINT mouse) {
   if (gRulerWindows[RULER_DISPLAY_HORIZONTAL]) MoveRulerMarkers(window, mouse, 0);
+  bool tiles = gTileEditMode && !gZoomToMarqueeMode;
+  if (!gDragInProgress && tiles) {
+    gHoverTile = HitTestTileEdges(mouse, &gHandleCode);
+    gOnHandle = gHandleCode >= 0;
+    ShowTileEdgeCursor(gHandleCode);
+    return 1;
+  }
   if (!gDragInProgress) {
     if (gZoomToMarqueeMode) return 1;
     gHandleCode = HasMarquee() ? HitTestMarqueeHandles(&gMarqueeRect, mouse) : -1;
@@ -390,12 +565,17 @@ static int TrackDisplayDrag(HWND window, POINT mouse) {
     return 1;
   }
   if (!gDragDelayPassed) return 1;
+  if (tiles) {
+    MoveTileOutline(ClampTileEdgeDrag(mouse));
+    return 1;
+  }
   MoveDragOutline(mouse);
   return 1;
 }
 
 static int EndDisplayDrag(HWND window) {
   if (!gDragInProgress) return 0;
+  if (gTileEditMode && !gZoomToMarqueeMode) return EndTileDrag(window);
   int dragged = ReleaseDrag(window);
   bool zoom = gZoomToMarqueeMode != 0;
   if (dragged) {

@@ -5,6 +5,7 @@
 // visible parts are fractions of the bitmap in 1/10000.
 #include "display/Display.h"
 #include "layout/LayoutModel.h"
+#include "layout/Tiling.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
 #include "shell/Screen.h"
@@ -322,6 +323,46 @@ static void ReportStretchFailure(void) {
   ShowMessageBox(gResourceInstance, gMainWindow, IDS_DISPLAY_BITMAP_ERROR, IDS_CAPTION_ERROR, extra, MB_ICONSTOP);
 }
 
+void DrawTileNumbers(HDC dc, const RECT& area, SIZE shown, POINT offset, TileTable* table) {
+  if (!table) return;
+  table->previewSize[0] = shown.cx, table->previewSize[1] = shown.cy;
+  LOGFONTA font{};
+  if (DisplayFont.lfFaceName[0]) {
+    font = DisplayFont;
+  } else {
+    GetObjectA(GetCurrentObject(dc, OBJ_FONT), sizeof font, &font);
+    if (!font.lfHeight) font.lfHeight = -GetSystemMetrics(SM_CYMENU) * 2 / 3;
+  }
+  font.lfHeight *= 2;
+  font.lfWidth = 0;
+  font.lfWeight = FW_EXTRALIGHT;
+  font.lfOutPrecision = OUT_TT_ONLY_PRECIS;
+  font.lfQuality = DRAFT_QUALITY;
+  HFONT created = CreateFontIndirectA(&font);
+  HGDIOBJ oldFont = created ? SelectObject(dc, created) : nullptr;
+  HGDIOBJ oldPen = SelectObject(dc, GetStockObject(BLACK_PEN));
+  COLORREF oldColour = SetTextColor(dc, RGB(255, 0, 0));
+  int oldMode = SetBkMode(dc, TRANSPARENT);
+  for (uint32_t i = 0; i < table->count; i++) {
+    int32_t r[4];
+    if ((table->records[i].position & TILE_NOT_SELECTED) || !GetTileBounds((int32_t)i, gJobRotation, table, r))
+      continue;
+    RECT tile{area.left + r[0] - offset.x, area.top + r[1] - offset.y, area.left + r[2] + 1 - offset.x,
+              area.top + r[3] + 1 - offset.y};
+    RECT seen;
+    if (!IntersectRect(&seen, &tile, &area)) continue;
+    DrawDashedFrame(dc, &tile, false, false, false);
+    InflateRect(&tile, -2, -2);
+    char number[16];
+    wsprintfA(number, "%d", CountTiles(table, (int32_t)i, true));
+    DrawTextA(dc, number, -1, &tile, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  }
+  SetBkMode(dc, oldMode);
+  SetTextColor(dc, oldColour);
+  SelectObject(dc, oldPen);
+  if (created) SelectObject(dc, oldFont), DeleteObject(created);
+}
+
 int PaintPreview(int jobDisplay, const RECT* rect) {
   if (jobDisplay && gDisplayWindow && IsIconic(gDisplayWindow)) return 1;
   const DisplaySlot& s = gDisplaySlots[jobDisplay ? 0 : 1];
@@ -392,6 +433,14 @@ int PaintPreview(int jobDisplay, const RECT* rect) {
     return 0;
   }
   if (!jobDisplay) return 1;
+  // The tiles while they are edited, or of the tiled item shown.
+  const LayoutItem* item = ShownDisplayItem();
+  if (gCurrentTileTable && (gTileEditMode || (item && (item->flags & ITEM_TILED)))) {
+    SIZE full = zoomed ? SIZE{v.fullWidth, v.fullHeight} : drawn;
+    POINT offset = zoomed ? POINT{v.offsetX, v.offsetY} : POINT{0, 0};
+    RECT shownArea{area.left, area.top, area.left + drawn.cx, area.top + drawn.cy};
+    DrawTileNumbers(target, shownArea, full, offset, gCurrentTileTable);
+  }
   if (gDisplayWindow) GetWindowRect(gDisplayWindow, &v.windowRect);
   v.zoom = DisplayZoomForSize((int32_t)sw, drawn.cx, DisplayPixelsPerMetreNow());
   int32_t shown = v.zoom;

@@ -78,6 +78,11 @@ void ScrollDisplayView(HWND window, int horizontal, int code, int thumb);
 // Paints the job display from slot 0 (jobDisplay) or slot 1 into rect of the
 // current DC's window; 0 when drawing failed (reported).
 int PaintPreview(int jobDisplay, const RECT* rect);
+// Each printed tile's dashed frame and its number, red, over the image
+// drawn in area at shown size (the whole image's size on the screen when
+// zoomed, offset by the visible part's offset).
+struct TileTable;
+void DrawTileNumbers(HDC dc, const RECT& area, SIZE shown, POINT offset, TileTable* table);
 // The job display's paint context while PaintPreview runs (set by the window).
 extern HDC gPreviewPaintDC;
 

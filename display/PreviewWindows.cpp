@@ -88,6 +88,7 @@ void FitImageToWorkArea(int width, int height, SIZE* fitted) {
 
 #include "layout/Layout.h"
 #include "layout/LayoutModel.h"
+#include "layout/Tiling.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/Screen.h"
@@ -130,7 +131,7 @@ static void FormatLayoutTitle(char* text) {
   snprintf(text, 200, "%s x %s %s", width, height, name);
 }
 
-void FormatDisplayTitle(char* text, int jobDisplay, int) {
+void FormatDisplayTitle(char* text, int jobDisplay, int withTiles) {
   text[0] = 0;
   if (!jobDisplay) return FormatLayoutTitle(text);
   lstrcpynA(text, gJobFileTitle, 200);
@@ -143,6 +144,23 @@ void FormatDisplayTitle(char* text, int jobDisplay, int) {
     snprintf(pages, sizeof pages, " (%s %u %s %u)", page, gJobPageInfo.currentPage + 1, of, gJobPageInfo.pageCount);
     lstrcatA(text, pages);
   }
+  if (!withTiles) return;
+  // The tiles: columns less the empty ones of the top row, rows less the
+  // empty ones of the left column.
+  int columns = 1, rows = 1;
+  if (const TileTable* table = gCurrentTileTable) {
+    columns = table->columns, rows = table->rows;
+    for (uint32_t i = 0; i < table->count; i++) {
+      const TileRecord& r = table->records[i];
+      if ((r.position & TILE_TOP_EDGE) && !r.crop.width) columns--;
+      if ((r.position & TILE_LEFT_EDGE) && !r.crop.height) rows--;
+    }
+  }
+  char columnWord[32] = "", rowWord[32] = "", tiles[96];
+  LoadStringA(gResourceInstance, IDS_WORD_COLUMNS, columnWord, sizeof columnWord);
+  LoadStringA(gResourceInstance, IDS_WORD_ROWS, rowWord, sizeof rowWord);
+  snprintf(tiles, sizeof tiles, ": %d %s x %d %s", columns, columnWord, rows, rowWord);
+  lstrcatA(text, tiles);
 }
 
 // The image area: the client area less the rulers (left and top) and the
@@ -365,7 +383,8 @@ static void AddDisplaySystemMenu(HWND window) {
   }
 }
 
-// The system menu's entries (Save and Change wait for tile editing).
+// The system menu's entries (Save and Change wait for tile editing;
+// Restore is Cancel while tiles are edited).
 static int OnDisplaySystemCommand(HWND window, WPARAM id) {
   switch (id) {
   case SYSCMD_ZOOM_TO_MARQUEE: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_TO_MARQUEE);
@@ -374,7 +393,9 @@ static int OnDisplaySystemCommand(HWND window, WPARAM id) {
   case SYSCMD_BEST_FIT: return HandleDisplayCommand(window, CMD_PREVIEW_BEST_FIT);
   case SYSCMD_CROP: return HandleDisplayCommand(window, CMD_PREVIEW_CROP);
   case SYSCMD_TILE: return HandleDisplayCommand(window, CMD_PREVIEW_TILE);
-  case SYSCMD_RESTORE: return CropDisplayToMarquee(window, 1);
+  case SYSCMD_SAVE: return EndTileEditing(window, 1), 1;
+  case SYSCMD_CHANGE: return HandleDisplayCommand(window, CMD_PREVIEW_CHANGE_TILES);
+  case SYSCMD_RESTORE: return gTileEditMode ? (EndTileEditing(window, 0), 1) : CropDisplayToMarquee(window, 1);
   }
   return 0;
 }
@@ -423,7 +444,7 @@ static LRESULT OnDisplayDestroy(HWND window) {
   memset(&gDisplayView, 0, sizeof gDisplayView);
   InvalidateSelection(nullptr, 0, 0, 0);
   gMarqueeRect = RECT{};
-  gTileEditMode = 0;
+  DropTileEditing();
   gDisplayedItem = -1;
   gDisplayWindow = nullptr;
   if (gLayoutWindow && IsWindowVisible(gLayoutWindow)) InvalidateRect(gLayoutWindow, nullptr, TRUE);
@@ -483,8 +504,11 @@ LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
   case WM_LBUTTONUP:
   case WM_RBUTTONUP: return OnDisplayMouse(window, message, wParam, lParam);
   case WM_CLOSE:
+    // While tiles are edited Close is Save, and the window stays.
+    if (gTileEditMode) return EndTileEditing(window, 1), 0;
     // A drawn marquee without a crop box: saved, dropped, or the window stays.
     if (AskToSaveCropBox(window) == IDCANCEL) return 0;
+    AskSameCropForPages(window);
     DestroyWindow(window);
     return 0;
   case WM_DESTROY: return OnDisplayDestroy(window);

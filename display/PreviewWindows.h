@@ -25,6 +25,10 @@ void ComputePreviewRect(RECT* rect, int imageWidth, int imageHeight, int availab
 
 extern int gDisplayedItem; // the layout item the job display shows, -1 none
 
+// The marquee drawn in the job display as the job's crop box (gJobCrop);
+// 0, with gJobCrop unchanged, when no marquee is drawn or it gives no box.
+int MarqueeToCropBox(HWND display);
+
 // Creates (or re-creates) the job display window (jobDisplay 1) for the
 // current job: its cache file header and slot 0's bitmap, unless the display
 // comes from a cache file whose bitmap is already loaded. 0 on failure.

@@ -148,8 +148,9 @@ int FormatPageDeviceText(char* out, size_t size) {
         translateX = translateY;
         translateY = t;
     }
-    bool flip = gDisplayMode && !(gJobRecord.kind & (JOB_BMP | JOB_PASS_MARK | JOB_PRESEPARATED_PASS));
-    if (!gDisplayMode && (gJobRecord.kind & JOB_BMP)) flip = true;
+    // (A display page is drawn upright: the display's writer puts each row
+    // at its line of the bottom-up bitmap.)
+    bool flip = !gDisplayMode && (gJobRecord.kind & JOB_BMP);
     if (flip) turn += 2;
     if (tileTurned) turn += 2;
     // The image's own turn: the interpreter turns the page of the image's

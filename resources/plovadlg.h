@@ -1430,3 +1430,8 @@
 #define IDS_WORD_FILE_SIZE 10426
 #define IDS_SAVE_CHANGES 10428
 #define IDC_SCALEROT_FIRST_STATIC 7400
+/* The job display's tile editing and its crop for the other pages. */
+#define IDS_RESTORE_TILING 505
+#define IDS_SAME_CROP_ALL_PAGES 510
+#define IDS_WORD_ROWS 2532
+#define IDS_WORD_COLUMNS 2534

@@ -199,7 +199,7 @@ TEST_CASE("display-mode pages become cache files that decode to the rows handed 
   HostFolder jobs("display_cache_rows_jobs");
   LineRecorder lines;
   MessageBoxRecorder boxes;
-  SECTION("TIFF jobs: the source pixels, last row handed in first in the file") {
+  SECTION("TIFF jobs: the source pixels, upright (the top row last in the file)") {
     const int w = 37, h = 23;
     struct Case {
       const char* name, *magick;
@@ -220,11 +220,12 @@ TEST_CASE("display-mode pages become cache files that decode to the rows handed 
       std::vector<uint8_t> decoded = DecodeRgb(bmp);
       REQUIRE(decoded.size() == (size_t)w * h * 3);
       CHECK(decoded == SlotRgb(0)); // what the job display shows
-      // The raster road hands the top row in first: it is the file's bottom
-      // row. 8-bit grey is shown through the descending ramp.
+      // The raster road hands the top row in first; the bottom-up file keeps
+      // it last, so the picture stands as ImageMagick reads the source. 8-bit
+      // grey is shown through the descending ramp.
       for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
-          const uint8_t* src = &raw[((size_t)(h - 1 - y) * w + x) * c.channels];
+          const uint8_t* src = &raw[((size_t)y * w + x) * c.channels];
           const uint8_t* got = &decoded[((size_t)y * w + x) * 3];
           uint8_t want[3];
           if (c.channels == 1) want[0] = want[1] = want[2] = (uint8_t)(255 - src[0]);
@@ -275,10 +276,21 @@ TEST_CASE("display-mode pages become cache files that decode to the rows handed 
         for (int x = 0; x < w; x++) {
           uint8_t want[3];
           ConvertHanded(&gHandedRows[n].samples[(size_t)x * 4], want);
-          const uint8_t* got = &decoded[((size_t)(h - 1 - n) * w + x) * 3];
+          const uint8_t* got = &decoded[((size_t)n * w + x) * 3]; // the n-th row from the top
           INFO("row " << n << " x " << x);
           REQUIRE(std::vector<int>(got, got + 3) == std::vector<int>(want, want + 3));
         }
+      if (c.mode != 354) continue;
+      // The page stands upright, not turned or mirrored: grey above, red
+      // lower left, yellow lower right, the blue square low on the left.
+      auto at = [&](int x, int y) {
+        const uint8_t* p = &decoded[((size_t)y * w + x) * 3];
+        return std::vector<int>{p[0] > 160, p[1] > 160, p[2] > 160};
+      };
+      CHECK(at(75, 5) == std::vector<int>{0, 0, 0}); // 0.5 grey: none above 160
+      CHECK(at(2, 72) == std::vector<int>{1, 0, 0});
+      CHECK(at(147, 72) == std::vector<int>{1, 1, 0});
+      CHECK(at(40, 50) == std::vector<int>{0, 0, 1});
     }
   }
   SECTION("without a cache file the rows are held and put into the bitmap when the page is shown") {
@@ -295,7 +307,7 @@ TEST_CASE("display-mode pages become cache files that decode to the rows handed 
     for (int y = 0; y < h; y++)
       for (int x = 0; x < w; x++)
         for (int i = 0; i < 3; i++)
-          REQUIRE(shown[((size_t)y * w + x) * 3 + i] == raw[((size_t)(h - 1 - y) * w + x) * 3 + i]);
+          REQUIRE(shown[((size_t)y * w + x) * 3 + i] == raw[((size_t)y * w + x) * 3 + i]);
   }
 }
 

@@ -5,15 +5,21 @@
 #include <catch2/catch.hpp>
 #include <windows.h>
 #include <stdlib.h>
+#include <string.h>
 #include <string>
 #include "display/Display.h"
 #include "display/DisplayTestSupport.h"
+#include "layout/Layout.h"
 #include "layout/LayoutModel.h"
+#include "layout/Tiling.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
+#include "shell/SettingsVariables.h"
+#include "shell/Units.h"
 #include "support/JobRuns.h"
 #include "support/LineRecorder.h"
+#include "support/DialogDriver.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestWindows.h"
 #include "support/TestFiles.h"
@@ -45,6 +51,27 @@ void Drag(HWND window, POINT from, POINT to, bool right) {
   PumpFor(30);
 }
 
+// The 600 x 400 test image at 150 dpi shown in the job display, topmost,
+// without a crop box or marquee.
+HWND ShowEditJob() {
+  std::string folder = HostScratchFolder("mouse_editing_jobs");
+  RunHost("rm -f '" + folder + "'*");
+  std::string tif = folder + "edit.tif";
+  REQUIRE(RunHost("convert -size 600x400 xc: -channel R -fx 'i/w' -channel G -fx 'j/h' -channel B -fx '0.5' "
+                  "+channel -density 150 -units PixelsPerInch -depth 8 -compress none '" + tif + "'") == 0);
+  if (!gBitmapHeaderBuffers) gBitmapHeaderBuffers = (unsigned char*)calloc(2, DISPLAY_HEADER_BUFFER);
+  SetPlainRunSettings(150);
+  gBandRenderer = RenderBand;
+  REQUIRE(RunDisplayJob(WinPath(tif), WinPath(folder).c_str()));
+  HWND window = gDisplayWindow;
+  REQUIRE(window);
+  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  gJobCrop = ImageCropBox{};
+  gMarqueeRect = RECT{};
+  Repaint(window);
+  return window;
+}
+
 } // namespace
 
 TEST_CASE("the 6-pixel handles of a marquee", "[mouseediting]") {
@@ -73,21 +100,7 @@ TEST_CASE("the 6-pixel handles of a marquee", "[mouseediting]") {
 TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closing", "[mouseediting][window]") {
   LineRecorder lines;
   MessageBoxRecorder boxes;
-  std::string folder = HostScratchFolder("mouse_editing_jobs");
-  RunHost("rm -f '" + folder + "'*");
-  std::string tif = folder + "edit.tif";
-  REQUIRE(RunHost("convert -size 600x400 xc: -channel R -fx 'i/w' -channel G -fx 'j/h' -channel B -fx '0.5' "
-                  "+channel -density 150 -units PixelsPerInch -depth 8 -compress none '" + tif + "'") == 0);
-  if (!gBitmapHeaderBuffers) gBitmapHeaderBuffers = (unsigned char*)calloc(2, DISPLAY_HEADER_BUFFER);
-  SetPlainRunSettings(150);
-  gBandRenderer = RenderBand;
-  REQUIRE(RunDisplayJob(WinPath(tif), WinPath(folder).c_str()));
-  HWND window = gDisplayWindow;
-  REQUIRE(window);
-  SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-  gJobCrop = ImageCropBox{};
-  gMarqueeRect = RECT{};
-  Repaint(window);
+  HWND window = ShowEditJob();
   const RECT area = gDisplayView.imageRect;
   const DisplaySlot& slot = gDisplaySlots[0];
   int drawnW = gDisplayView.drawnWidth ? gDisplayView.drawnWidth : area.right - area.left;
@@ -177,4 +190,330 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
   }
   gMarqueeRect = RECT{};
   gJobCrop = ImageCropBox{};
+}
+
+namespace {
+
+// A layout of its own holding one item for the shown job, the display's item,
+// with tiling settings that cut the 4 x 2.67 in image into 100-pt tiles.
+struct DisplayedItem {
+  unsigned char* buffer[2] = {gLayoutBuffer, gLayoutBufferFill};
+  int kilobytes = gLayoutBufferKB, blocks = gLayoutBlocksLeft;
+  LayoutState* layout = gCurrentLayout;
+  int32_t tileSize[2], overlap[4], trim[4], area[2], minimum[2];
+  int16_t restrict = RestrictTileSize, marks = CropMarks, units = Units;
+  DisplayedItem() {
+    memcpy(tileSize, TileSize, sizeof tileSize), memcpy(overlap, TileOverlap, sizeof overlap);
+    memcpy(trim, TileTrim, sizeof trim), memcpy(area, CurrImageArea, sizeof area);
+    memcpy(minimum, MinimumTileSize, sizeof minimum);
+    gLayoutBuffer = gLayoutBufferFill = (unsigned char*)calloc(1, 64 * 1024);
+    gLayoutBufferKB = gLayoutBlocksLeft = 64;
+    gCurrentLayout = nullptr;
+    ResetLayout();
+    int n = ReserveLayoutItem(0, LAYOUT_ITEM_BYTES);
+    REQUIRE(n == 0);
+    gCurrentLayout->itemCount = 1;
+    LayoutItem* item = LayoutItemAt(0);
+    lstrcpynA(item->path, gJobFilePath, sizeof item->path);
+    item->jobRecord = gJobRecord, item->jobHeader = gJobHeader;
+    gCurrentLayoutItem = gDisplayedItem = 0;
+    gCurrentTileTable = nullptr;
+    const int32_t none[4] = {0, 0, 0, 0};
+    TileSize[0] = TileSize[1] = 10000;
+    memcpy(TileOverlap, none, sizeof TileOverlap), memcpy(TileTrim, none, sizeof TileTrim);
+    CurrImageArea[0] = CurrImageArea[1] = 1000000;
+    MinimumTileSize[0] = MinimumTileSize[1] = 100;
+    RestrictTileSize = 0, CropMarks = 0, Units = 239; // points
+  }
+  // Makes the item the first of pages pages of a multipage job and adds
+  // the others, uncropped.
+  void MakeMultipage(int pages) {
+    for (int page = 0; page < pages; page++) {
+      int n = page ? ReserveLayoutItem(gCurrentLayout->itemCount, LAYOUT_ITEM_BYTES) : 0;
+      REQUIRE(n == page);
+      if (page) gCurrentLayout->itemCount++;
+      LayoutItem* item = LayoutItemAt(n);
+      if (page) *item = *LayoutItemAt(0);
+      item->flags |= ITEM_MULTIPAGE;
+      item->pageCount = pages, item->pageIndex = page;
+    }
+    gDisplayStartCrop = ImageCropBox{};
+  }
+  ~DisplayedItem() {
+    if (gDisplayWindow) DestroyWindow(gDisplayWindow);
+    if (gCurrentLayout && gCurrentLayout->itemCount) {
+      TileTable* table = LayoutItemAt(0)->tileTable;
+      if (table && table != gCurrentTileTable) FreeTileTable(table);
+    }
+    FreeTileTable(gCurrentTileTable);
+    gCurrentTileTable = nullptr;
+    FreeTileTable(gSavedTileTable);
+    ResetLayout();
+    free(gLayoutBuffer);
+    gLayoutBuffer = buffer[0], gLayoutBufferFill = buffer[1];
+    gLayoutBufferKB = kilobytes, gLayoutBlocksLeft = blocks, gCurrentLayout = layout;
+    gCurrentLayoutItem = -1;
+    memcpy(TileSize, tileSize, sizeof tileSize), memcpy(TileOverlap, overlap, sizeof overlap);
+    memcpy(TileTrim, trim, sizeof trim), memcpy(CurrImageArea, area, sizeof area);
+    memcpy(MinimumTileSize, minimum, sizeof minimum);
+    RestrictTileSize = restrict, CropMarks = marks, Units = units;
+    gJobCrop = ImageCropBox{};
+  }
+};
+
+std::string Title(HWND window) {
+  char text[300] = "";
+  GetWindowTextA(window, text, sizeof text);
+  return text;
+}
+
+UINT MenuState(HWND window, UINT id) { return GetMenuState(GetSystemMenu(window, FALSE), id, MF_BYCOMMAND); }
+
+// Pixels of the tile numbers' red in the image area (the image's blue is a
+// constant half, so only the numbers are red without blue).
+int RedPixels(HWND window) {
+  Repaint(window);
+  const RECT& a = gDisplayView.imageRect;
+  int red = 0;
+  for (int y = a.top; y < a.bottom; y += 1)
+    for (int x = a.left; x < a.right; x += 2) {
+      COLORREF c = ClientPixel(window, x, y);
+      if (GetRValue(c) > 200 && GetGValue(c) < 60 && GetBValue(c) < 60) red++;
+    }
+  return red;
+}
+
+} // namespace
+
+TEST_CASE("tile editing in the job display: Tile, Change Tiles, Save and Cancel", "[mouseediting][window]") {
+  MessageBoxRecorder boxes;
+  HWND window = ShowEditJob();
+  DisplayedItem shown;
+  SendMessageA(window, WM_SYSCOMMAND, SYSCMD_TILE, 0);
+  REQUIRE(gTileEditMode);
+  REQUIRE(gCurrentTileTable);
+  const int columns = gCurrentTileTable->columns, rows = gCurrentTileTable->rows;
+  CHECK(columns == 3); // 288 x 192 pt in 100-pt tiles
+  CHECK(rows == 2);
+  CHECK(Title(window).find(": 3 columns x 2 rows") != std::string::npos);
+  CHECK((MenuState(window, SYSCMD_TILE) & MF_CHECKED));
+  CHECK_FALSE((MenuState(window, SYSCMD_SAVE) & MF_GRAYED));
+  CHECK_FALSE((MenuState(window, SYSCMD_CHANGE) & MF_GRAYED));
+  CHECK(RedPixels(window) > 20); // the numbers are drawn
+  // Crop to size does nothing while tiles are edited.
+  SendMessageA(window, WM_COMMAND, CMD_PREVIEW_CROP_TO_SIZE, 0);
+  CHECK(gJobCrop.width == 0);
+
+  SECTION("Change Tiles gives the tiles the dialog's counts; Save makes the item tiled") {
+    DialogDriver driver({Call([](HWND dialog) {
+                           SetFocus(GetDlgItem(dialog, IDC_CT_COLUMNS));
+                           SetDlgItemTextA(dialog, IDC_CT_COLUMNS, "2");
+                           SetFocus(GetDlgItem(dialog, IDC_CT_SELECTION));
+                         }),
+                         Command(IDC_OPT_OK)},
+                        20000);
+    CHECK(driver.Run([&] { SendMessageA(window, WM_SYSCOMMAND, SYSCMD_CHANGE, 0); }));
+    REQUIRE(gTileEditMode);
+    CHECK(gCurrentTileTable->columns == 2);
+    CHECK(Title(window).find(": 2 columns x 2 rows") != std::string::npos);
+    SendMessageA(window, WM_SYSCOMMAND, SYSCMD_SAVE, 0);
+    CHECK_FALSE(gTileEditMode);
+    const LayoutItem* item = LayoutItemAt(0);
+    CHECK((item->flags & ITEM_TILED));
+    CHECK(item->tileTable == gCurrentTileTable);
+    CHECK(item->tileTable->count == 4);
+    CHECK(Title(window).find("columns") == std::string::npos);
+    CHECK((MenuState(window, SYSCMD_SAVE) & MF_GRAYED));
+    CHECK(RedPixels(window) > 20); // a tiled item shows its tiles
+    CHECK(boxes.boxes.empty());
+
+    // Editing again and cancelling asks 505: Cancel goes on editing, Yes
+    // gives back the tiling of before.
+    TileTable* before = item->tileTable;
+    SendMessageA(window, WM_SYSCOMMAND, SYSCMD_TILE, 0);
+    REQUIRE(gTileEditMode);
+    CHECK(gSavedTileTable == before);
+    boxes.answer = IDCANCEL;
+    SendMessageA(window, WM_SYSCOMMAND, SYSCMD_RESTORE, 0);
+    REQUIRE(boxes.Saw(IDS_RESTORE_TILING));
+    CHECK(boxes.boxes.back().captionId == IDS_CAPTION_TILING_ERROR);
+    CHECK(gTileEditMode);
+    boxes.answer = IDYES;
+    SendMessageA(window, WM_SYSCOMMAND, SYSCMD_RESTORE, 0);
+    CHECK_FALSE(gTileEditMode);
+    CHECK(item->tileTable == before);
+    CHECK(gCurrentTileTable == before);
+    CHECK(before->count == 4);
+    CHECK(gSavedTileTable == nullptr);
+  }
+  SECTION("Cancel on an image that was not tiled leaves it untiled, without asking") {
+    SendMessageA(window, WM_SYSCOMMAND, SYSCMD_RESTORE, 0);
+    CHECK_FALSE(gTileEditMode);
+    CHECK(boxes.boxes.empty());
+    CHECK_FALSE((LayoutItemAt(0)->flags & ITEM_TILED));
+    CHECK(LayoutItemAt(0)->tileTable == nullptr);
+    CHECK(gCurrentTileTable == nullptr);
+    CHECK(RedPixels(window) == 0);
+  }
+  SECTION("tile edges: the border's cannot be grabbed, an inner one is dragged, inner tiles move") {
+    TileTable* t = gCurrentTileTable;
+    const POINT o{gDisplayView.imageRect.left, gDisplayView.imageRect.top};
+    auto bounds = [&](int tile) {
+      int32_t r[4];
+      REQUIRE(GetTileBounds(tile, gJobRotation, t, r));
+      return RECT{o.x + r[0], o.y + r[1], o.x + r[2], o.y + r[3]}; // inclusive
+    };
+    const RECT first = bounds(0);
+    const int middleY = (first.top + first.bottom) / 2;
+    struct Row {
+      POINT p;
+      int tile, edge;
+    } rows[] = {
+        {{first.left, middleY}, 0, -1},                          // the image's left border
+        {{(first.left + first.right) / 2, first.top}, 0, -1},    // its top border
+        {{first.right - 3, middleY}, 0, 2},                      // tile 1's right edge
+        {{first.right + 4, middleY}, 1, 0},                      // tile 2's left edge
+        {{(first.left + first.right) / 2, first.bottom + 1}, 0, 1}, // tile 1's bottom edge
+        {{(first.left + first.right) / 2, middleY}, 0, -1},      // inside, away from the edges
+    };
+    for (const Row& row : rows) {
+      INFO(row.p.x << "," << row.p.y);
+      int edge = 9;
+      CHECK(HitTestTileEdges(row.p, &edge) == row.tile);
+      CHECK(edge == row.edge);
+    }
+    // The right edge of the first tile dragged 40 pixels left: it narrows,
+    // its neighbour starts where it ends.
+    const int32_t width = t->records[0].width, x1 = t->records[1].x;
+    POINT edge{first.right, middleY};
+    for (int tries = 0; tries < 40 && gHandleCode != 2; tries++) {
+      PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(edge.x, edge.y));
+      PumpFor(30);
+    }
+    REQUIRE(gHandleCode == 2);
+    Drag(window, edge, POINT{edge.x - 40, edge.y + 25}, false);
+    const double pointsPerPixel = (double)t->imageSize[0] / t->previewSize[0];
+    CHECK(std::abs((width - t->records[0].width) - 40 * pointsPerPixel) <= 2 * pointsPerPixel);
+    CHECK(t->records[1].x == t->records[0].x + t->records[0].width);
+    CHECK(t->records[1].x < x1);
+    CHECK(gJobCrop.width == 0); // the crop box of the press stays
+    // A whole tile moves sideways with the left button unless it lies on the
+    // image's left or right border; along y with the right button unless on
+    // the top or bottom border.
+    const RECT inner = bounds(1);
+    const int32_t innerX = t->records[1].x, firstX = t->records[0].x, lowerY = t->records[4].y;
+    auto centre = [](const RECT& r) { return POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}; };
+    // (Drag comes over its starting point first: the tile under it is hovered.)
+    POINT c = centre(inner);
+    Drag(window, c, POINT{c.x + 30, c.y + 20}, false);
+    CHECK(std::abs((t->records[1].x - innerX) - 30 * pointsPerPixel) <= 2 * pointsPerPixel);
+    c = centre(bounds(0));
+    Drag(window, c, POINT{c.x + 30, c.y}, false);
+    CHECK(t->records[0].x == firstX);
+    c = centre(bounds(4));
+    Drag(window, c, POINT{c.x, c.y - 30}, true);
+    CHECK(t->records[4].y == lowerY);
+    CHECK_FALSE(gZoomToMarqueeMode); // a right-button drag on tiles does not zoom
+  }
+  SECTION("Close while tiles are edited saves them and keeps the window") {
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    CHECK(IsWindow(window));
+    CHECK_FALSE(gTileEditMode);
+    CHECK((LayoutItemAt(0)->flags & ITEM_TILED));
+    CHECK(LayoutItemAt(0)->tileTable->count == 6);
+  }
+}
+
+TEST_CASE("Crop to size starts from the drawn marquee", "[mouseediting][window]") {
+  MessageBoxRecorder boxes;
+  HWND window = ShowEditJob();
+  DisplayedItem shown;
+  const RECT area = gDisplayView.imageRect;
+  gMarqueeRect = RECT{area.left + 40, area.top + 30, area.left + 240, area.top + 180};
+  // The box the marquee gives, and the page lengths the dialog shows it in.
+  REQUIRE(MarqueeToCropBox(window));
+  const ImageCropBox box = gJobCrop;
+  gJobCrop = ImageCropBox{};
+  int32_t page[2] = {0, 0}, offset = 0;
+  ComputeDisplayAxisScale(0, &page[0], &offset);
+  ComputeDisplayAxisScale(1, &page[1], &offset);
+  REQUIRE(page[0] > 0);
+  auto shownAs = [&](uint16_t fraction, int axis) {
+    char text[48];
+    FormatLength((int32_t)((int64_t)fraction * page[axis] / 10000), 100, text, UnitFlagForSetting(Units));
+    return std::string(text);
+  };
+  std::string fields[4];
+  auto read = Call([&](HWND dialog) {
+    const int ids[4] = {1333, 1334, 1331, 1332};
+    for (int k = 0; k < 4; k++) {
+      char text[48] = "";
+      GetDlgItemTextA(dialog, ids[k], text, sizeof text);
+      fields[k] = text;
+    }
+  });
+  {
+    DialogDriver driver({read, Command(IDCANCEL)}, 20000);
+    CHECK(driver.Run([&] { SendMessageA(window, WM_COMMAND, CMD_PREVIEW_CROP_TO_SIZE, 0); }));
+  }
+  CHECK(fields[0] == shownAs(box.width, 0));
+  CHECK(fields[1] == shownAs(box.height, 1));
+  CHECK(fields[2] == shownAs(box.x, 0));
+  CHECK(fields[3] == shownAs(box.y, 1));
+  CHECK(gJobCrop.width == 0); // Cancel: no crop box
+  {
+    DialogDriver driver({Command(IDC_OPT_OK)}, 20000);
+    CHECK(driver.Run([&] { SendMessageA(window, WM_COMMAND, CMD_PREVIEW_CROP_TO_SIZE, 0); }));
+  }
+  // OK: the marquee's box (within the rounding of the shown lengths), in the item too.
+  CHECK(std::abs(gJobCrop.x - box.x) <= 1);
+  CHECK(std::abs(gJobCrop.y - box.y) <= 1);
+  CHECK(std::abs(gJobCrop.width - box.width) <= 1);
+  CHECK(std::abs(gJobCrop.height - box.height) <= 1);
+  CHECK(LayoutItemAt(0)->crop.width == gJobCrop.width);
+  CHECK((LayoutItemAt(0)->flags & ITEM_CROPPED));
+  CHECK(boxes.boxes.empty());
+  gMarqueeRect = RECT{};
+}
+
+TEST_CASE("closing the first page of a multipage job with a new crop offers it to the other pages", "[mouseediting][window]") {
+  MessageBoxRecorder boxes;
+  HWND window = ShowEditJob();
+  DisplayedItem shown;
+  shown.MakeMultipage(3);
+  const RECT area = gDisplayView.imageRect;
+  gMarqueeRect = RECT{area.left + 40, area.top + 30, area.left + 240, area.top + 180};
+  SendMessageA(window, WM_COMMAND, CMD_PREVIEW_CROP, 0);
+  REQUIRE(DisplayCropSet());
+  const ImageCropBox box = gJobCrop;
+  CHECK(LayoutItemAt(0)->crop.width == box.width);
+  auto same = [](const ImageCropBox& a, const ImageCropBox& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+  };
+  SECTION("No: the other pages keep theirs") {
+    boxes.answer = IDNO;
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    REQUIRE(boxes.Saw(IDS_SAME_CROP_ALL_PAGES));
+    CHECK(boxes.boxes.back().captionId == IDS_CAPTION_MULTIPAGE);
+    CHECK_FALSE(IsWindow(window));
+    CHECK(LayoutItemAt(1)->crop.width == 0);
+    CHECK(LayoutItemAt(2)->crop.width == 0);
+  }
+  SECTION("Yes: every page takes the box") {
+    boxes.answer = IDYES;
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    REQUIRE(boxes.Saw(IDS_SAME_CROP_ALL_PAGES));
+    CHECK_FALSE(IsWindow(window));
+    for (int n : {1, 2}) {
+      CHECK(same(LayoutItemAt(n)->crop, box));
+      CHECK((LayoutItemAt(n)->flags & ITEM_CROPPED));
+    }
+  }
+  SECTION("a box that did not change asks nothing") {
+    gDisplayStartCrop = box;
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    CHECK_FALSE(boxes.Saw(IDS_SAME_CROP_ALL_PAGES));
+    CHECK_FALSE(IsWindow(window));
+  }
+  gMarqueeRect = RECT{};
 }

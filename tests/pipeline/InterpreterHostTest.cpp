@@ -240,9 +240,12 @@ TEST_CASE("job set-up texts follow the colour mode and overprint settings") {
     FormatPageDeviceText(text, sizeof text);
     CHECK(std::string(text) ==
           "<</PageSize [612.00 792.00]\r/Orientation 0\r/BeginPage {pop }\r/HWResolution [300 300]\r>> setpagedevice\r");
+    // A display page is drawn upright too: the display's writer stores its
+    // rows bottom up.
     gDisplayMode = 1;
     FormatPageDeviceText(text, sizeof text);
-    CHECK(std::string(text).find("/Orientation 2\r/MirrorPrint true\r") != std::string::npos);
+    CHECK(std::string(text).find("/Orientation 0\r") != std::string::npos);
+    CHECK(std::string(text).find("MirrorPrint") == std::string::npos);
     gDisplayMode = 0;
     // The box's origin moves onto the page; a landscape page turned by the
     // reader takes a quarter turn, with the sides asked for exchanged (the

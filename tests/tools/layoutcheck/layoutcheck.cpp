@@ -113,8 +113,10 @@ static bool WriteThumbnailCache(const char* job, int w, int h) {
     MakeDisplayFileName(gOutputFilePath, job, 0, 0);
     if (WriteDisplayFileHeader() != 1) return false;
     std::vector<uint8_t> row((size_t)w * 3);
-    // The writer takes the file's rows in order, the bottom one first.
-    for (int y = 0; y < h; y++) {
+    // The writer takes the page's rows top one first; y counts the file's
+    // rows from the bottom.
+    for (int line = 0; line < h; line++) {
+        int y = h - 1 - line;
         for (int x = 0; x < w; x++) {
             row[(size_t)x * 3] = (uint8_t)(x * 255 / (w - 1 ? w - 1 : 1));
             row[(size_t)x * 3 + 1] = (uint8_t)(y * 255 / (h - 1 ? h - 1 : 1));
