@@ -15,8 +15,6 @@ RTLDECODE="$3"
 source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch lpt2
 fail=0
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
 
 PROG="$WORK/prog"
 HOT="$PROG/spooler"
@@ -55,12 +53,8 @@ sleep 1.1
 cp "$WORK/strip.tif" "$HOT/strip.tif"
 
 # LPT2 is a FIFO; each opening of it by a job goes to port.N in turn.
-mkfifo "$WORK/lpt2.fifo"
-ln -s "$WORK/lpt2.fifo" "$LINK"
-( i=0; while [ -e "$WORK/lpt2.fifo" ]; do
-    cat "$WORK/lpt2.fifo" >"$WORK/port.$i" || break; [ -s "$WORK/port.$i" ] && i=$((i + 1)); done ) 2>/dev/null &
-READER=$!
-trap 'kill $READER 2>/dev/null; exec 5<>"$WORK/lpt2.fifo"; exec 5>&-; rm -f "$LINK"; rm -rf "$WORK"' EXIT
+qm_fifo_port
+trap 'qm_fifo_port_end; rm -rf "$WORK"' EXIT
 timeout 300 wine "$RIPCHECK" spool --folder "$PROG" --list --rip on --until-idle 12 </dev/null >"$WORK/spool.list" \
   2>"$WORK/spool.err" || { bad "ripcheck spool failed"; cat "$WORK/spool.err"; }
 cat "$WORK/spool.list"
@@ -68,33 +62,6 @@ if [ "$(grep -c '^Done list' "$WORK/spool.list" || true)" = 2 ] && ! grep -q '^J
   ok "both jobs printed from the queue and moved to the Done list"
 else bad "the queue's lists after the pass"; cat "$WORK/spool.err"; fi
 
-# same_planes A B: the decoded planes of one page agree (error diffusion
-# differs from run to run): equal sizes, dots within 1 % overall and close in
-# every 20 x 20 block.
-same_planes() {
-  python3 - "$1" "$2" <<'PY'
-import os, sys
-def load(path):
-    data = open(path, 'rb').read()
-    magic, size, rest = data.split(b'\n', 2)
-    w, h = map(int, size.split())
-    rb = (w + 7) // 8
-    return w, h, [[(rest[r * rb + x // 8] >> (7 - x % 8)) & 1 for x in range(w)] for r in range(h)]
-a, b = sys.argv[1], sys.argv[2]
-if not os.path.exists(a + '_p1_0.pbm') or not os.path.exists(b + '_p1_0.pbm'): sys.exit(1)
-for plane in range(4):
-    wa, ha, pa = load('%s_p1_%d.pbm' % (a, plane))
-    wb, hb, pb = load('%s_p1_%d.pbm' % (b, plane))
-    if (wa, ha) != (wb, hb): sys.exit(1)
-    ta, tb = sum(map(sum, pa)), sum(map(sum, pb))
-    if abs(ta - tb) > ta // 100 + 8: sys.exit(1)
-    for y in range(0, ha, 20):
-        for x in range(0, wa, 20):
-            ba = sum(sum(row[x:x + 20]) for row in pa[y:y + 20])
-            bb = sum(sum(row[x:x + 20]) for row in pb[y:y + 20])
-            if abs(ba - bb) > 40: sys.exit(1)
-PY
-}
 decode() { # decode STREAM PREFIX
   [ -s "$1" ] && wine "$RTLDECODE" "Z:$1" "Z:$2" </dev/null >/dev/null 2>&1
 }
@@ -106,11 +73,11 @@ for ref in plain corrected; do
 done
 rm -f "$LINK"
 # The two references differ: the ink limit shows.
-if same_planes "$WORK/plain" "$WORK/corrected"; then bad "the ink limit changes nothing on the target"; fi
-if decode "$WORK/port.0" "$WORK/first" && same_planes "$WORK/first" "$WORK/plain"; then
+if qm_same_planes "$WORK/plain" "$WORK/corrected"; then bad "the ink limit changes nothing on the target"; fi
+if decode "$WORK/port.0" "$WORK/first" && qm_same_planes "$WORK/first" "$WORK/plain"; then
   ok "the calibration job printed without the ink corrections"
 else bad "the calibration job is not the target printed without the ink corrections"; fi
-if decode "$WORK/port.1" "$WORK/second" && same_planes "$WORK/second" "$WORK/corrected"; then
+if decode "$WORK/port.1" "$WORK/second" && qm_same_planes "$WORK/second" "$WORK/corrected"; then
   ok "the job after it is corrected again"
 else bad "the job after the calibration job is not corrected"; fi
 [ -s "$WORK/port.2" ] && bad "more streams than jobs"
