@@ -14,6 +14,7 @@
 #include "pipeline/WorkerThreads.h"
 #include "layout/CutMarks.h"
 #include "resources/plovadlg.h"
+#include "shell/Commands.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
 #include "platform/interp/Interp.h"
@@ -98,6 +99,17 @@ static void RequestInterruptOnce(void) {
     gInterruptSent = 1;
 }
 
+// Whether the page's output file is named at its first band: the page of a
+// print run whose output type is a file (TIFF, CT, RTL) and of a TIFF-printer
+// run. Plain conversions (a layout item's pass among them) come named, a
+// contone-printer run is named by the page start, a display run by the
+// display cache.
+static bool NamesOutputFileAtPageStart(void) {
+    if (gPreSeparatedJob || gDisplayMode) return false;
+    if (gTiffPrinterJob) return true;
+    return OutputType != OUTPUT_TYPE_PRINTER && !gConvertRun && !(gJobOutputOverride.flags & 3);
+}
+
 // Whether the page being rendered is wanted, and the last wanted page.
 static bool IsPageWanted(int* lastWanted) {
     *lastWanted = 0;
@@ -159,20 +171,24 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
         return;
     }
     if (!(gJobRecord.kind & JOB_PDF)) gJobPageInfo.currentPage = (uint32_t)gPagesBegun;
-    if (gPageFirstBand && gTiffPrinterJob && !gPreSeparatedJob && !gDisplayMode && gMainWindow) {
-        // The page of a TIFF-printer run goes to a file named now; without a
-        // name the page cannot be written.
-        int32_t request = gConvertRequest;
+    int32_t request = gConvertRequest;
+    if (gPageFirstBand && NamesOutputFileAtPageStart() && gMainWindow) {
+        // The page goes to a file named now (a print with a file output type,
+        // a TIFF-printer run); without a name the page cannot be written.
         gConvertRequest = 1;
         SendMessageA(gMainWindow, WM_COMMAND, PromptForName ? CMD_CONVERT_AS : CMD_CONVERT, 0);
-        gConvertRequest = request;
         if (!gOutputFilePath[0]) {
+            gConvertRequest = request;
             gPageFirstBand = 0;
             RequestInterruptOnce();
             return;
         }
     }
-    if (gPageFirstBand && !StartOutputPage()) {
+    // The page start sees the request: an RTL file is then written through
+    // the printer driver.
+    bool started = !gPageFirstBand || StartOutputPage();
+    gConvertRequest = request;
+    if (!started) {
         gPageFirstBand = 0;
         RequestInterruptOnce();
         return;

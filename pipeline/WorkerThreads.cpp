@@ -289,6 +289,9 @@ DWORD WINAPI JobThread(LPVOID) {
     PrepareJobRun();
     ResetSeparationJobState();
     BeginSeparationLayout();
+    // A calibration job (the layout's one item) prints without corrections;
+    // the runs after it are corrected again.
+    gCalibrationMode = 0;
     int result = 1;
     // The layout prepares the run: its page is composed from its items, or
     // its one item prints from its file.
@@ -322,6 +325,7 @@ DWORD WINAPI JobThread(LPVOID) {
         FreeSavedLayouts(nullptr);
     }
     if (EndSeparationLayout() && !PrintSeparationLayouts()) result = 0;
+    gCalibrationMode = 0;
     EndJobRun(result);
     gWorkerThreadsAlive--;
     return 0;

@@ -9,6 +9,7 @@
 #include <vector>
 #include "colour/BandConversion.h"
 #include "colour/Screening.h"
+#include "output/Output.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
@@ -22,6 +23,7 @@
 #include "support/Interim_bandrest.h"
 #include "support/TestFiles.h"
 #include "support/JobRuns.h"
+#include "support/TestWindows.h"
 
 
 namespace {
@@ -135,4 +137,91 @@ TEST_CASE("a PostScript page reaches the driver whole, row by row", "[bandrender
     gBandRenderer = RenderBand;
     gOutputResolution[0] = savedResolution[0];
     gOutputResolution[1] = savedResolution[1];
+}
+
+namespace {
+// A main window on the test thread whose commands go to the dispatcher, as
+// the program's do: the workers ask it for the names of their output files.
+LRESULT CALLBACK NamingMainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) return DispatchMainCommand(window, wParam, lParam);
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+} // namespace
+
+TEST_CASE("a print whose output type is a file writes the file its template names", "[bandrender]") {
+    std::string job = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 40 20\n<< /PageSize [40 20] >> setpagedevice\n"
+                      "0 0 0 1 setcmykcolor 5 5 20 10 rectfill showpage\n";
+    std::string path = WriteTempFile("qm_fileprint.ps", job);
+    struct Case {
+        short outputType;
+        const char* extension;
+        const char* magic; // the file's first bytes
+        size_t magicLength;
+        bool driver; // the printer driver writes the file as its one destination
+    } cases[] = {{331, ".tif", "II*\0", 4, false}, {332, ".CT", nullptr, 0, false}, {333, ".rtl", nullptr, 0, true}};
+    HWND window = CreateTestWindow("QMTEST:FILEPRINT", NamingMainWndProc, WS_OVERLAPPEDWINDOW, 100, 100);
+    REQUIRE(window);
+    HWND savedMain = gMainWindow;
+    short savedSave = SaveAndPrint, savedPrompt = PromptForName;
+    char savedOut[256], savedTemplate[256];
+    lstrcpynA(savedOut, OutputDirectory, sizeof savedOut);
+    lstrcpynA(savedTemplate, Template, sizeof savedTemplate);
+    uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
+    std::string folder = MakeScratchFolder("fileprint");
+    for (const Case& c : cases) {
+        CAPTURE(c.outputType);
+        MessageBoxRecorder boxes;
+        SetPlainRunSettings(72);
+        TotalMemory = 64;
+        VMMemory = 16;
+        gBandRenderer = RenderBand;
+        ResetBandrestInterim();
+        OutputType = c.outputType;
+        SaveAndPrint = 335; // the file is kept, not printed
+        PromptForName = 0;
+        lstrcpynA(OutputDirectory, folder.c_str(), sizeof OutputDirectory);
+        lstrcpynA(Template, "%f.%x", sizeof Template);
+        gOutputFilePath[0] = 0;
+        gMainWindow = window;
+        // Started as StartJobRun starts it, with the title the open command gives.
+        lstrcpynA(gJobFilePath, path.c_str(), sizeof gJobFilePath);
+        REQUIRE(IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0));
+        lstrcpynA(gJobFileTitle, "qm_fileprint.ps", sizeof gJobFileTitle);
+        gJobPageInfo.currentPage = 0;
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        gRipPassFailed = 0;
+        bool started = StartJobThread(nullptr) != 0;
+        bool ended = PumpUntilDone([] { return !gJobThreadRunning && gWorkerThreadsAlive <= 0; }, 60000);
+        gMainWindow = savedMain;
+        OutputType = 334;
+        REQUIRE(started);
+        REQUIRE(ended);
+        CHECK(gRipPassFailed == 0);
+        CHECK(boxes.boxes.empty()); // no "Write Error" of a file without a name
+        // The job's title named the file in the output folder.
+        std::string expected = folder + "qm_fileprint" + c.extension;
+        CAPTURE(gOutputFilePath, expected);
+        CHECK(CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, gOutputFilePath, -1, expected.c_str(), -1) ==
+              CSTR_EQUAL);
+        if (c.driver) {
+            // The output job of the driver (a stand-in here) opens on the RTL file.
+            CHECK(gBandrestInterim.opens == 1);
+            CHECK(CompareStringA(LOCALE_SYSTEM_DEFAULT, NORM_IGNORECASE, gRtlFilePath, -1, expected.c_str(), -1) ==
+                  CSTR_EQUAL);
+            continue;
+        }
+        CHECK(gBandrestInterim.opens == 0);
+        std::vector<uint8_t> bytes = ReadFileBytes(expected);
+        CHECK(bytes.size() > 40u * 20u);
+        if (c.magic && bytes.size() >= c.magicLength) CHECK(memcmp(bytes.data(), c.magic, c.magicLength) == 0);
+    }
+    RemoveFolderTree(folder);
+    SaveAndPrint = savedSave;
+    PromptForName = savedPrompt;
+    lstrcpynA(OutputDirectory, savedOut, sizeof OutputDirectory);
+    lstrcpynA(Template, savedTemplate, sizeof Template);
+    gOutputResolution[0] = savedResolution[0];
+    gOutputResolution[1] = savedResolution[1];
+    gOutputFilePath[0] = 0;
+    DestroyWindow(window);
 }

@@ -225,3 +225,49 @@ qm_dialog_set() {
   fi
   sed -i 's/\r$//' "$WORK/out.txt"
 }
+
+# qm_fifo_port: the port of qm_scratch ($LINK) becomes a FIFO whose reader
+# keeps each job's stream apart: each opening of the port goes to
+# $WORK/port.N in turn. qm_fifo_port_end lets the reader go (it may wait in
+# the FIFO's open, which a read-write open ends) and removes the link.
+qm_fifo_port() {
+  mkfifo "$WORK/lpt2.fifo"
+  ln -s "$WORK/lpt2.fifo" "$LINK"
+  ( i=0; while [ -e "$WORK/lpt2.fifo" ]; do
+      cat "$WORK/lpt2.fifo" >"$WORK/port.$i" || break; [ -s "$WORK/port.$i" ] && i=$((i + 1)); done ) 2>/dev/null &
+  QM_FIFO_READER=$!
+}
+qm_fifo_port_end() {
+  kill "$QM_FIFO_READER" 2>/dev/null
+  exec 5<>"$WORK/lpt2.fifo"
+  exec 5>&-
+  rm -f "$LINK"
+}
+
+# qm_same_planes A B: the decoded planes A_p1_N.pbm and B_p1_N.pbm are one
+# page of the same job: equal sizes, and the dots (error diffusion differs
+# from run to run) within 1 % overall and close in every 20 x 20 block.
+qm_same_planes() {
+  python3 - "$1" "$2" <<'PY'
+import os, sys
+def load(path):
+    data = open(path, 'rb').read()
+    magic, size, rest = data.split(b'\n', 2)
+    w, h = map(int, size.split())
+    rb = (w + 7) // 8
+    return w, h, [[(rest[r * rb + x // 8] >> (7 - x % 8)) & 1 for x in range(w)] for r in range(h)]
+a, b = sys.argv[1], sys.argv[2]
+if not os.path.exists(a + '_p1_0.pbm') or not os.path.exists(b + '_p1_0.pbm'): sys.exit(1)
+for plane in range(4):
+    wa, ha, pa = load('%s_p1_%d.pbm' % (a, plane))
+    wb, hb, pb = load('%s_p1_%d.pbm' % (b, plane))
+    if (wa, ha) != (wb, hb): sys.exit(1)
+    ta, tb = sum(map(sum, pa)), sum(map(sum, pb))
+    if abs(ta - tb) > ta // 100 + 8: sys.exit(1)
+    for y in range(0, ha, 20):
+        for x in range(0, wa, 20):
+            ba = sum(sum(row[x:x + 20]) for row in pa[y:y + 20])
+            bb = sum(sum(row[x:x + 20]) for row in pb[y:y + 20])
+            if abs(ba - bb) > 40: sys.exit(1)
+PY
+}

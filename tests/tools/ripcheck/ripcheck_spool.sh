@@ -44,41 +44,8 @@ convert -size 96x48 gradient:red-blue -depth 8 -units PixelsPerInch -density 300
 head -c 4000 /dev/urandom >"$WORK/jobs/notajob.bin"
 
 # LPT2 is a FIFO; each opening of it by a job goes to port.N in turn.
-mkfifo "$WORK/lpt2.fifo"
-ln -s "$WORK/lpt2.fifo" "$LINK"
-( i=0; while [ -e "$WORK/lpt2.fifo" ]; do
-    cat "$WORK/lpt2.fifo" >"$WORK/port.$i" || break; [ -s "$WORK/port.$i" ] && i=$((i + 1)); done ) 2>/dev/null &
-READER=$!
-# The reader may wait in the FIFO's open: a read-write open lets it go.
-trap 'kill $READER 2>/dev/null; exec 5<>"$WORK/lpt2.fifo"; exec 5>&-; rm -f "$LINK"; rm -rf "$WORK"' EXIT
-
-# same_planes A B: the decoded planes A_p1_N.pbm and B_p1_N.pbm are one
-# page of the same job: equal sizes, and the dots (error diffusion differs
-# from run to run) within 1 % overall and close in every 20 x 20 block.
-same_planes() {
-  python3 - "$1" "$2" <<'PY'
-import os, sys
-def load(path):
-    data = open(path, 'rb').read()
-    magic, size, rest = data.split(b'\n', 2)
-    w, h = map(int, size.split())
-    rb = (w + 7) // 8
-    return w, h, [[(rest[r * rb + x // 8] >> (7 - x % 8)) & 1 for x in range(w)] for r in range(h)]
-a, b = sys.argv[1], sys.argv[2]
-if not os.path.exists(a + '_p1_0.pbm'): sys.exit(1)
-for plane in range(4):
-    wa, ha, pa = load('%s_p1_%d.pbm' % (a, plane))
-    wb, hb, pb = load('%s_p1_%d.pbm' % (b, plane))
-    if (wa, ha) != (wb, hb): sys.exit(1)
-    ta, tb = sum(map(sum, pa)), sum(map(sum, pb))
-    if abs(ta - tb) > ta // 100 + 8: sys.exit(1)
-    for y in range(0, ha, 20):
-        for x in range(0, wa, 20):
-            ba = sum(sum(row[x:x + 20]) for row in pa[y:y + 20])
-            bb = sum(sum(row[x:x + 20]) for row in pb[y:y + 20])
-            if abs(ba - bb) > 40: sys.exit(1)
-PY
-}
+qm_fifo_port
+trap 'qm_fifo_port_end; rm -rf "$WORK"' EXIT
 
 spool() { # spool NAME ARGS...: one program run; its list in $WORK/NAME.list
   local name="$1"
@@ -127,7 +94,7 @@ for name in $order; do
   rm -f "$WORK"/dec_* "$WORK"/ref_*
   if [ -s "$stream" ] && wine "$RTLDECODE" "Z:$stream" "Z:$WORK/dec" </dev/null >/dev/null 2>&1 &&
       wine "$RTLDECODE" "Z:$WORK/ref.out" "Z:$WORK/ref" </dev/null >/dev/null 2>&1; then
-    if same_planes "$WORK/dec" "$WORK/ref"; then ok "stream $n is $name, as ripcheck print renders it"
+    if qm_same_planes "$WORK/dec" "$WORK/ref"; then ok "stream $n is $name, as ripcheck print renders it"
     else bad "stream $n does not decode to the planes of $name"; fi
   else bad "stream $n of $name missing or not decodable"; fi
   n=$((n + 1))
@@ -156,7 +123,7 @@ if grep -q $'^Done list\tQJB_....\.tmp\tgrowing.ps' "$WORK/grow.list" && [ -s "$
   rm -f "$WORK"/dec_* "$WORK"/ref_*
   wine "$RTLDECODE" "Z:$WORK/port.$g" "Z:$WORK/dec" </dev/null >/dev/null 2>&1 || true
   wine "$RTLDECODE" "Z:$WORK/ref.out" "Z:$WORK/ref" </dev/null >/dev/null 2>&1 || true
-  if same_planes "$WORK/dec" "$WORK/ref"; then ok "a growing file waited and printed whole"
+  if qm_same_planes "$WORK/dec" "$WORK/ref"; then ok "a growing file waited and printed whole"
   else bad "the growing file printed, but not whole"; fi
 else bad "the growing file was not printed once"; cat "$WORK/grow.list" "$WORK/grow.err"; fi
 
@@ -169,7 +136,7 @@ printf 'outside too\n' >"$WORK/outside2.ps"
 CX="$WINEPREFIX/drive_c/x.ps"
 [ -e "$CX" ] && { bad "the prefix already has C:\\x.ps"; exit 1; }
 printf 'drive root file\n' >"$CX"
-trap 'kill $READER 2>/dev/null; exec 5<>"$WORK/lpt2.fifo"; exec 5>&-; rm -f "$LINK" "$CX"; rm -rf "$WORK"' EXIT
+trap 'qm_fifo_port_end; rm -f "$CX"; rm -rf "$WORK"' EXIT
 sed -i 's/^\[Spooler\]\r$/[Misc]\r\nMacPrintName1=untitled\r\n[Spooler]\r/' "$PROG/qmmarlo.ini"
 for t in 'a ..\..\outside.ps' 'b C:\x.ps'; do
   set -- $t
