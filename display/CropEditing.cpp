@@ -5,7 +5,6 @@
 // crop for the other pages), and tile editing (Tile, Change Tiles, Save and
 // Cancel).
 #include "dialogs/Dialogs.h"
-#include "dialogs/DialogsInternal.h"
 #include "display/Display.h"
 #include <initializer_list>
 #include <string.h>
