@@ -248,6 +248,8 @@ struct DisplayedItem {
     FreeTileTable(gCurrentTileTable);
     gCurrentTileTable = nullptr;
     FreeTileTable(gSavedTileTable);
+    // Saving a tiling lays its tiles out, onto saved layouts too.
+    FreeSavedLayouts(nullptr);
     ResetLayout();
     free(gLayoutBuffer);
     gLayoutBuffer = buffer[0], gLayoutBufferFill = buffer[1];
