@@ -62,11 +62,8 @@ static SIZE ImageAreaOnScreen(void) {
 
 RECT PlaceLayoutWindow(void) {
   PreviewFrame frame = GetDisplayFrame();
-  frame.rulerWidth = frame.rulerHeight = 0;
-  if (WinLayRulers == 1834) {
-    frame.rulerWidth = 2 * GetSystemMetrics(SM_CXHTHUMB);
-    frame.rulerHeight = GetSystemMetrics(SM_CYVTHUMB) * 3 / 2;
-  }
+  SIZE rulers = PreviewRulerSize(1);
+  frame.rulerWidth = rulers.cx, frame.rulerHeight = rulers.cy;
   if (LayoutSize[2] > 0 && LayoutSize[3] > 0) {
     // Moved left or up so that it ends inside the screen less the frame.
     int screenW = GetSystemMetrics(SM_CXSCREEN) - frame.frameWidth;
@@ -215,7 +212,7 @@ LRESULT LayoutWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     memset(&gLayoutView, 0, sizeof gLayoutView);
     gCurrentLayoutItem = gCurrentLayout && gCurrentLayout->itemCount > 0 ? gCurrentLayoutItem : -1;
     gPreviousLayoutItem = gLayoutHoverIndex = -1;
-    gRulerSpace[1] = SIZE{0, 0};
+    gRulerSpace[1] = PreviewRulerSize(1);
     return 0;
   case WM_PAINT: return OnLayoutPaint(window);
   case WM_ERASEBKGND: return 1;

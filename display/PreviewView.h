@@ -100,6 +100,12 @@ int RulerTickLength(int tick, int minorTicks, int thickness);
 // the whole image's, in *offset the visible part's start); 0 without a
 // resolution.
 int32_t ComputeDisplayAxisScale(int vertical, int32_t* length, int32_t* offset);
+// The layout window's axis length in 1/100 pt: the image area's (and in
+// *length too), *offset the part scrolled off beyond the sheet's margin.
+int32_t ComputeLayoutAxisScale(int vertical, int32_t* length, int32_t* offset);
+// A preview window's vertical ruler width and horizontal ruler height (0, 0
+// with its rulers off).
+SIZE PreviewRulerSize(int layoutWindow);
 // Makes (or repaints) a preview window's two rulers when they are switched on.
 void CreateRulers(HWND window, int layoutWindow);
 // Inverts the mouse position (window coordinates) in both rulers, putting

@@ -280,6 +280,7 @@ int DrawLayout(HDC dc, RECT* sheet, bool measureOnly, bool turned, bool miniatur
   int count = node ? node->itemCount : gCurrentLayout->itemCount;
   int32_t view[4];
   ComputeLayoutViewScale(sheet, turned, view);
+  view[0] += sheet->left, view[1] += sheet->top; // window pixels: the rulers come first
   if (gCurrentLayout) memcpy(gCurrentLayout->sheetView, view, sizeof view);
   int32_t scroll[2] = {0, 0};
   if (gLayoutView.flags & LAYOUTVIEW_ZOOMED) scroll[0] = gLayoutView.offsetX, scroll[1] = gLayoutView.offsetY;
@@ -341,6 +342,11 @@ int RepaintLayoutWindow(bool repaint) {
   if (!repaint || !gLayoutWindow || !IsWindow(gLayoutWindow)) return 0;
   RECT client;
   GetClientRect(gLayoutWindow, &client);
+  if (WinLayRulers == 1834) {
+    CreateRulers(gLayoutWindow, 1);
+    client.left += gRulerSpace[1].cx;
+    client.top += gRulerSpace[1].cy;
+  }
   HDC dc = GetDC(gLayoutWindow);
   if (!dc) return 0;
   PatBlt(dc, client.left, client.top, client.right - client.left, client.bottom - client.top, WHITENESS);

@@ -30,6 +30,7 @@
 #include "shell/MessagesWindow.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Startup.h"
+#include "shell/Units.h"
 
 static std::vector<std::string> gMessageLines;
 static void RecordLine(int, const char* text) { gMessageLines.push_back(text ? text : ""); }
@@ -154,6 +155,7 @@ static bool WriteBmp(const char* path, const void* bits, int width, int height) 
 
 static int DrawCommand(int argc, char** argv) {
     int width = 0, height = 0, columns = 0, rows = 0;
+    bool rulers = false;
     const char* until = nullptr;
     std::vector<std::string> args;
     for (int i = 2; i < argc; i++) {
@@ -161,10 +163,11 @@ static int DrawCommand(int argc, char** argv) {
         if (arg == "--size" && i + 2 < argc) width = atoi(argv[++i]), height = atoi(argv[++i]);
         else if (arg == "--grid" && i + 2 < argc) columns = atoi(argv[++i]), rows = atoi(argv[++i]);
         else if (arg == "--window" && i + 1 < argc) until = argv[++i];
+        else if (arg == "--rulers") rulers = true;
         else args.push_back(arg);
     }
     if (args.size() < 2 || width <= 0 || height <= 0) {
-        fprintf(stderr, "usage: layoutcheck draw [--grid C R] [--window UNTIL] --size W H OUT.bmp JOB...\n");
+        fprintf(stderr, "usage: layoutcheck draw [--grid C R] [--rulers] [--window UNTIL] --size W H OUT.bmp JOB...\n");
         return 2;
     }
     gResourceInstance = GetModuleHandleA(nullptr);
@@ -243,6 +246,14 @@ static int DrawCommand(int argc, char** argv) {
     HGDIOBJ old = SelectObject(dc, dib);
     PatBlt(dc, 0, 0, width, height, WHITENESS);
     RECT sheet = {0, 0, width, height};
+    if (rulers) {
+        // The window's drawing starts after its rulers, counted in inches.
+        WinLayRulers = 1834;
+        Units = UNITS_INCHES;
+        SIZE space = PreviewRulerSize(1);
+        sheet.left = space.cx, sheet.top = space.cy;
+        printf("rulers %d %d\narea %d %d\n", (int)space.cx, (int)space.cy, CurrImageArea[0], CurrImageArea[1]);
+    }
     DrawLayout(dc, &sheet, false, false, false, nullptr);
     GdiFlush();
     if (!WriteBmp(args[0].c_str(), bits, width, height)) return Fail("cannot write the picture");
