@@ -182,9 +182,63 @@ static LRESULT OnLayoutDestroy(HWND window) {
 
 // ---- the mouse ----
 
+static DisplayCacheRecord* ItemRecord(const LayoutItem* item);
+
+// A display cache file of the item: in the bitmaps folder, never the job.
+static bool IsItemCacheFile(const char* path, const LayoutItem* item) {
+  size_t folder = strlen(gBitmapsFolder);
+  if (!path[0] || folder == 0 || strlen(path) <= folder || strstr(path + folder, "\\") || strstr(path, ".."))
+    return false;
+  char start[MAX_PATH];
+  lstrcpynA(start, path, (int)folder + 1);
+  return lstrcmpiA(start, gBitmapsFolder) == 0 && lstrcmpiA(path, item->path) != 0;
+}
+
+// A Ctrl release offers to delete the current item's cached preview: its
+// cache file and bitmap go, and every item that showed it is drawn again
+// from its frame and label.
+static void OfferToDeleteItemPreview(HWND window) {
+  int index = gCurrentLayoutItem;
+  if (!gCurrentLayout || index < 0 || index >= gCurrentLayout->itemCount) return;
+  LayoutItem* item = LayoutItemAt(index);
+  DisplayCacheRecord* record = ItemRecord(item);
+  if (!record->bitmap) return;
+  if (ShowMessageBox(gResourceInstance, window, IDS_DELETE_DISPLAYED_BITMAP, IDS_CAPTION_ARE_YOU_SURE, item->path,
+                     MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  HBITMAP bitmap = record->bitmap;
+  if (IsItemCacheFile(record->path, item)) DeleteFileA(record->path);
+  for (int n = 0; n < gCurrentLayout->itemCount; n++) {
+    LayoutItem* other = LayoutItemAt(n);
+    if (ItemRecord(other)->bitmap != bitmap) continue;
+    memset(ItemRecord(other), 0, sizeof(DisplayCacheRecord));
+    const int32_t* r = other->windowRect;
+    RECT rect{r[0], r[1], r[2], r[3]};
+    InflateRect(&rect, 2, 2);
+    InvalidateRect(window, &rect, TRUE);
+  }
+  if (!IsThumbnailShared(-1, bitmap)) DeleteObject(bitmap);
+  if (gDisplayRecord.bitmap == bitmap || lstrcmpiA(gDisplayRecord.path, record->path) == 0)
+    memset(&gDisplayRecord, 0, sizeof gDisplayRecord);
+}
+
+// A double click on the item the click before marked opens the File
+// Information window on it.
+static void OnLayoutDoubleClick(LPARAM position) {
+  int x = (short)LOWORD(position), y = (short)HIWORD(position);
+  int hit = HitTestPreviewItem(gLayoutWindow, x, y, -1, SOURCE_LAYOUT_WINDOW);
+  if (hit < 0 || !gLayoutSelection.marked || gLayoutSelection.item != hit) return;
+  if (gJobThreadRunning || gSpoolerEnabled || !SetCurrentLayoutItem(hit, 1)) {
+    MessageBeep(MB_OK);
+    return;
+  }
+  if (gMainWindow) PostMessageA(gMainWindow, WM_COMMAND, CMD_FILE_INFO, 0);
+}
+
 static LRESULT OnLayoutMouse(HWND window, UINT message, WPARAM keys, LPARAM position) {
   if (gLayoutPaintPending) return 0;
   switch (message) {
+  case WM_LBUTTONDBLCLK: OnLayoutDoubleClick(position); break;
   case WM_MOUSEMOVE: TrackPreviewDrag(window, keys, position, SOURCE_LAYOUT_WINDOW); break;
   case WM_LBUTTONDOWN:
   case WM_RBUTTONDOWN:
@@ -200,6 +254,7 @@ static LRESULT OnLayoutMouse(HWND window, UINT message, WPARAM keys, LPARAM posi
     EndPreviewDrag(window, keys, position, SOURCE_LAYOUT_WINDOW);
     if (valid && gCurrentLayout && (LayoutItemAt(moving)->x != x || LayoutItemAt(moving)->y != y))
       gLayoutPaintPending = 1;
+    if (keys & MK_CONTROL) OfferToDeleteItemPreview(window);
     break;
   }
   }
@@ -231,6 +286,7 @@ LRESULT LayoutWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return 0;
   case WM_MOUSEMOVE:
   case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK:
   case WM_RBUTTONDOWN:
   case WM_LBUTTONUP:
   case WM_RBUTTONUP: return OnLayoutMouse(window, message, wParam, lParam);

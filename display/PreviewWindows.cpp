@@ -482,6 +482,8 @@ LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
   case WM_RBUTTONDOWN:
   case WM_LBUTTONUP:
   case WM_RBUTTONUP: return OnDisplayMouse(window, message, wParam, lParam);
+  case WM_LBUTTONDBLCLK: // the class takes double clicks for the layout window: here a press
+    return OnDisplayMouse(window, WM_LBUTTONDOWN, wParam, lParam);
   case WM_CLOSE:
     // A drawn marquee without a crop box: saved, dropped, or the window stays.
     if (AskToSaveCropBox(window) == IDCANCEL) return 0;

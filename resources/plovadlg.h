@@ -791,6 +791,9 @@
 #define IDS_ALREADY_TILED 305
 #define IDS_CROP_HINT 306
 #define IDS_SAVE_CROP_BOX 502
+/* The layout window: deleting an item's cached preview. */
+#define IDS_DELETE_DISPLAYED_BITMAP 513
+#define IDS_CAPTION_ARE_YOU_SURE 118
 /* The job display's system menu: command and string ids alike. */
 #define SYSCMD_ZOOM_TO_MARQUEE 83
 #define SYSCMD_ZOOM_UP 84

@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "LayoutTestSupport.h"
@@ -35,6 +36,27 @@ struct SavedLayoutSize {
     Units = units;
   }
 };
+
+// A main window that keeps the commands it receives.
+struct RecordingMainWindow {
+  static std::vector<WORD> commands;
+  HWND kept = gMainWindow;
+  HWND window;
+  static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
+    return DefWindowProcA(w, message, wParam, lParam);
+  }
+  RecordingMainWindow() {
+    commands.clear();
+    window = CreateTestWindow("QMTEST:LAYOUTMAIN", Proc, WS_POPUP, 10, 10);
+    gMainWindow = window;
+  }
+  ~RecordingMainWindow() {
+    gMainWindow = kept;
+    DestroyWindow(window);
+  }
+};
+std::vector<WORD> RecordingMainWindow::commands;
 
 } // namespace
 
@@ -204,6 +226,101 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
     CHECK(ClientPixel(window, ra.left + 3, ra.top + 3) == (~inside & 0xFFFFFF));
     PumpFor(100);
     CHECK(ClientPixel(window, ra.left + 3, ra.top + 3) == (~inside & 0xFFFFFF)); // once only
+  }
+  SECTION("a double click on the item the click before marked opens the File Information window on it") {
+    RecordingMainWindow main;
+    // Without a preceding click on it, b is not marked: nothing opens.
+    gLayoutSelection = {1, a};
+    POINT other{(rb.left + rb.right) / 2, (rb.top + rb.bottom) / 2};
+    post(WM_LBUTTONDBLCLK, MK_LBUTTON, other.x, other.y);
+    post(WM_LBUTTONUP, 0, other.x, other.y);
+    PumpFor(50);
+    CHECK(RecordingMainWindow::commands.empty());
+    CHECK(gCurrentLayoutItem == b);
+    // The system's own pair of clicks: down, up, double click, up.
+    gLayoutSelection = {0, -1};
+    post(WM_LBUTTONDOWN, MK_LBUTTON, centre.x, centre.y);
+    post(WM_LBUTTONUP, 0, centre.x, centre.y);
+    post(WM_LBUTTONDBLCLK, MK_LBUTTON, centre.x, centre.y);
+    post(WM_LBUTTONUP, 0, centre.x, centre.y);
+    auto fileInfo = [] {
+      const std::vector<WORD>& c = RecordingMainWindow::commands;
+      return std::count(c.begin(), c.end(), (WORD)CMD_FILE_INFO);
+    };
+    REQUIRE(PumpUntilDone([&] { return fileInfo() > 0; }, 20000));
+    PumpFor(50);
+    CHECK(fileInfo() == 1); // after the click's refresh of the new current item
+    CHECK(RecordingMainWindow::commands.back() == CMD_FILE_INFO);
+    CHECK(gCurrentLayoutItem == a);
+    CHECK(std::string(gJobFilePath) == "C:\\jobs\\first.tif");
+    CHECK(LayoutItemAt(a)->x == x0);
+  }
+  SECTION("a Ctrl release offers to delete the current item's preview: No keeps it, Yes deletes its cache file") {
+    char folder[MAX_PATH], kept[sizeof gBitmapsFolder];
+    GetTempPathA(sizeof folder, folder);
+    lstrcatA(folder, "qm-layoutwindow-bitmaps\\");
+    CreateDirectoryA(folder, nullptr);
+    lstrcpynA(kept, gBitmapsFolder, sizeof kept);
+    lstrcpynA(gBitmapsFolder, folder, sizeof gBitmapsFolder);
+    struct Row {
+      const char* what;
+      int answer;
+      bool inFolder, deleted;
+    } rows[] = {{"No keeps the file and the picture", IDNO, true, false},
+                {"Yes deletes the cache file", IDYES, true, true},
+                {"Yes never deletes a file outside the bitmaps folder", IDYES, false, false}};
+    for (const Row& row : rows) {
+      INFO(row.what);
+      std::string path = std::string(row.inFolder ? folder : "") + (row.inFolder ? "first.bmp" : "");
+      if (!row.inFolder) {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        path = std::string(temp) + "qm-layoutwindow-first.tif";
+      }
+      HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      REQUIRE(file != INVALID_HANDLE_VALUE);
+      CloseHandle(file);
+      UpdateWindow(window); // a pending paint would look the record up again
+      HBITMAP picture = CreateBitmap(4, 4, 1, 32, nullptr);
+      DisplayCacheRecord* record = (DisplayCacheRecord*)LayoutItemAt(a)->displayRecord;
+      record->flags = DISPLAY_RECORD_FOUND;
+      record->bitmap = picture;
+      lstrcpynA(record->path, path.c_str(), sizeof record->path);
+      boxes.boxes.clear();
+      boxes.answer = row.answer;
+      post(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, centre.x, centre.y);
+      post(WM_LBUTTONUP, MK_CONTROL, centre.x, centre.y);
+      REQUIRE(PumpUntilDone([&] { return !boxes.boxes.empty(); }, 20000));
+      PumpFor(30);
+      REQUIRE(boxes.boxes.size() == 1);
+      CHECK(boxes.boxes[0].textId == IDS_DELETE_DISPLAYED_BITMAP);
+      CHECK(boxes.boxes[0].captionId == IDS_CAPTION_ARE_YOU_SURE);
+      CHECK(boxes.boxes[0].extraText == "C:\\jobs\\first.tif");
+      CHECK(boxes.boxes[0].type == (MB_YESNO | MB_ICONQUESTION));
+      bool exists = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+      CHECK(exists == !row.deleted);
+      if (row.answer == IDNO) {
+        // The repaint after the click looks the (empty) cache file up again.
+        if (record->bitmap == picture) {
+          record->bitmap = nullptr;
+          DeleteObject(picture);
+        }
+      } else {
+        CHECK(record->bitmap == nullptr);
+        CHECK(record->flags == 0);
+        CHECK(GetObjectType(picture) == 0);
+        CHECK(gDisplayRecord.bitmap == nullptr);
+      }
+      DeleteFileA(path.c_str());
+    }
+    // Without a picture nothing is asked.
+    boxes.boxes.clear();
+    post(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, centre.x, centre.y);
+    post(WM_LBUTTONUP, MK_CONTROL, centre.x, centre.y);
+    PumpFor(100);
+    CHECK(boxes.boxes.empty());
+    RemoveDirectoryA(folder);
+    lstrcpynA(gBitmapsFolder, kept, sizeof gBitmapsFolder);
   }
   SECTION("an index outside the layout is refused") {
     CHECK(SetCurrentLayoutItem(2, 1) == 0);
