@@ -261,6 +261,39 @@ static LRESULT OnLayoutMouse(HWND window, UINT message, WPARAM keys, LPARAM posi
   return 0;
 }
 
+// ---- the job's other layouts ----
+
+// Home, End, Page Up and Page Down and the saved-layout buttons page through
+// the layouts of the job; not while a job or the spooler works on them.
+static bool ShowOtherLayout(HWND window, int key, int number) {
+  if (gJobThreadRunning || gSpoolerThreadRunning) {
+    MessageBeep(MB_OK);
+    return true;
+  }
+  if (key) NavigateSavedLayouts(key);
+  else ShowSavedLayoutAt(number);
+  InvalidateRect(window, nullptr, TRUE);
+  return true;
+}
+
+static bool OnLayoutKey(HWND window, WPARAM key) {
+  switch (key) {
+  case VK_HOME:
+  case VK_END:
+  case VK_PRIOR:
+  case VK_NEXT: return ShowOtherLayout(window, (int)key, 0);
+  }
+  return false;
+}
+
+static bool OnLayoutCommand(HWND window, WORD id) {
+  if (id == CMD_LAYOUT_PREVIOUS_SAVED) return ShowOtherLayout(window, VK_PRIOR, 0);
+  if (id == CMD_LAYOUT_NEXT_SAVED) return ShowOtherLayout(window, VK_NEXT, 0);
+  if (id >= CMD_LAYOUT_RESTORE_FIRST && id <= CMD_LAYOUT_RESTORE_LAST)
+    return ShowOtherLayout(window, 0, id - CMD_LAYOUT_RESTORE_FIRST);
+  return false;
+}
+
 LRESULT LayoutWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
   case WM_CREATE:
@@ -290,6 +323,12 @@ LRESULT LayoutWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   case WM_RBUTTONDOWN:
   case WM_LBUTTONUP:
   case WM_RBUTTONUP: return OnLayoutMouse(window, message, wParam, lParam);
+  case WM_KEYDOWN:
+    if (OnLayoutKey(window, wParam)) return 0;
+    break;
+  case WM_COMMAND:
+    if (OnLayoutCommand(window, LOWORD(wParam))) return 0;
+    break;
   case WM_DESTROY: return OnLayoutDestroy(window);
   }
   return DefWindowProcA(window, message, wParam, lParam);

@@ -359,3 +359,64 @@ TEST_CASE("thumbnails go with their items unless another item holds them", "[lay
   CHECK(GetObjectType(shared) == 0);
   CHECK(GetObjectType(own) == 0);
 }
+
+TEST_CASE("the keys and the saved-layout buttons page through the job's layouts in the window", "[layoutwindow][window]") {
+  CurrentJob job;
+  ScratchLayout scratch;
+  MessageBoxRecorder boxes;
+  SavedLayoutSize saved;
+  RegisterWindowClasses(GetModuleHandleA(nullptr));
+  gOutputResolution[0] = gOutputResolution[1] = 100;
+  CurrImageArea[0] = 7200 * 8, CurrImageArea[1] = 7200 * 10; // 800 x 1000 pixels
+  LayoutMargin[0] = LayoutMargin[1] = 0;
+  SetLayoutMediaResolution(100, 100, 0);
+  ResetLayout();
+  // The working layout holds a.tif, the saved ones b.tif and c.tif, 3 inches each.
+  for (const char* path : {"C:\\jobs\\a.tif", "C:\\jobs\\b.tif", "C:\\jobs\\c.tif"}) {
+    job.Raster(300, 300, 100, 100);
+    REQUIRE(Add(path) >= 0);
+    REQUIRE(SaveLayoutToList(false, nullptr) == 1);
+  }
+  REQUIRE(LoadNextSavedLayout() == 1);
+  LayoutSize[0] = 30, LayoutSize[1] = 30, LayoutSize[2] = 300, LayoutSize[3] = 360;
+  gLayoutWindow = nullptr;
+  REQUIRE(CreateDisplayWindow(0) == 1);
+  HWND window = gLayoutWindow;
+  UpdateWindow(window);
+  auto shown = [] {
+    int n = FindFirstLayoutItem();
+    return n < 0 ? std::string() : std::string(LayoutItemAt(n)->path + 8);
+  };
+  REQUIRE(shown() == "a.tif");
+  struct Step {
+    UINT message;
+    WPARAM wParam;
+    const char* shown;
+  } steps[] = {
+      {WM_KEYDOWN, VK_NEXT, "b.tif"},  {WM_KEYDOWN, VK_END, "c.tif"},
+      {WM_KEYDOWN, VK_PRIOR, "b.tif"}, {WM_KEYDOWN, VK_HOME, "a.tif"},
+      {WM_COMMAND, CMD_LAYOUT_NEXT_SAVED, "b.tif"}, {WM_COMMAND, CMD_LAYOUT_PREVIOUS_SAVED, "a.tif"},
+      {WM_COMMAND, CMD_LAYOUT_RESTORE_FIRST + 2, "c.tif"}, {WM_COMMAND, CMD_LAYOUT_RESTORE_FIRST, "a.tif"},
+  };
+  for (const Step& step : steps) {
+    INFO("message " << step.message << " " << step.wParam);
+    PostMessageA(window, step.message, step.wParam, 0);
+    PumpFor(30);
+    UpdateWindow(window);
+    CHECK(shown() == step.shown);
+    // The window draws the layout now shown: its item has its frame there.
+    int n = FindFirstLayoutItem();
+    REQUIRE(n >= 0);
+    const int32_t* r = LayoutItemAt(n)->windowRect;
+    CHECK(r[2] > r[0]);
+    CHECK(ClientPixel(window, r[0], (r[1] + r[3]) / 2) != RGB(255, 255, 255));
+  }
+  // While a job works on the layouts they stay as they are.
+  gJobThreadRunning = 1;
+  PostMessageA(window, WM_KEYDOWN, VK_NEXT, 0);
+  PumpFor(30);
+  gJobThreadRunning = 0;
+  CHECK(shown() == "a.tif");
+  DestroyWindow(window);
+  CHECK(gLayoutWindow == nullptr);
+}
