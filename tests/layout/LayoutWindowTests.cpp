@@ -37,6 +37,17 @@ struct SavedLayoutSize {
   }
 };
 
+// The window classes, and an empty layout on an 8 x 10 inch sheet at 100 dpi
+// without margins.
+void StartTestSheet() {
+  RegisterWindowClasses(GetModuleHandleA(nullptr));
+  gOutputResolution[0] = gOutputResolution[1] = 100;
+  CurrImageArea[0] = 7200 * 8, CurrImageArea[1] = 7200 * 10; // 800 x 1000 pixels
+  LayoutMargin[0] = LayoutMargin[1] = 0;
+  SetLayoutMediaResolution(100, 100, 0);
+  ResetLayout();
+}
+
 // A main window that keeps the commands it receives.
 struct RecordingMainWindow {
   static std::vector<WORD> commands;
@@ -90,12 +101,7 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
   CurrentJob job;
   MessageBoxRecorder boxes;
   SavedLayoutSize saved;
-  RegisterWindowClasses(GetModuleHandleA(nullptr));
-  gOutputResolution[0] = gOutputResolution[1] = 100;
-  CurrImageArea[0] = 7200 * 8, CurrImageArea[1] = 7200 * 10; // 800 x 1000 pixels
-  LayoutMargin[0] = LayoutMargin[1] = 0;
-  SetLayoutMediaResolution(100, 100, 0);
-  ResetLayout();
+  StartTestSheet();
   int a = AddTestItem(200, 150, "C:\\jobs\\first.tif");
   int b = AddTestItem(300, 200, "C:\\jobs\\second.tif");
   REQUIRE(a == 0);
@@ -365,12 +371,7 @@ TEST_CASE("the keys and the saved-layout buttons page through the job's layouts 
   ScratchLayout scratch;
   MessageBoxRecorder boxes;
   SavedLayoutSize saved;
-  RegisterWindowClasses(GetModuleHandleA(nullptr));
-  gOutputResolution[0] = gOutputResolution[1] = 100;
-  CurrImageArea[0] = 7200 * 8, CurrImageArea[1] = 7200 * 10; // 800 x 1000 pixels
-  LayoutMargin[0] = LayoutMargin[1] = 0;
-  SetLayoutMediaResolution(100, 100, 0);
-  ResetLayout();
+  StartTestSheet();
   // The working layout holds a.tif, the saved ones b.tif and c.tif, 3 inches each.
   for (const char* path : {"C:\\jobs\\a.tif", "C:\\jobs\\b.tif", "C:\\jobs\\c.tif"}) {
     job.Raster(300, 300, 100, 100);
