@@ -239,7 +239,11 @@ static LRESULT OnLayoutMouse(HWND window, UINT message, WPARAM keys, LPARAM posi
   if (gLayoutPaintPending) return 0;
   switch (message) {
   case WM_LBUTTONDBLCLK: OnLayoutDoubleClick(position); break;
-  case WM_MOUSEMOVE: TrackPreviewDrag(window, keys, position, SOURCE_LAYOUT_WINDOW); break;
+  case WM_MOUSEMOVE:
+    if (gRulerWindows[RULER_LAYOUT_HORIZONTAL])
+      MoveRulerMarkers(window, POINT{(short)LOWORD(position), (short)HIWORD(position)}, 1);
+    TrackPreviewDrag(window, keys, position, SOURCE_LAYOUT_WINDOW);
+    break;
   case WM_LBUTTONDOWN:
   case WM_RBUTTONDOWN:
     gRightButtonDrag = message == WM_RBUTTONDOWN;

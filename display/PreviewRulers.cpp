@@ -302,20 +302,17 @@ LRESULT CALLBACK RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 
+// The marker is one line across the ruler, inverted (drawing it again puts
+// the ruler back).
 static void InvertMarker(HWND ruler, bool horizontal, int at) {
   RECT client;
   GetClientRect(ruler, &client);
   HDC dc = GetDC(ruler);
   if (!dc) return;
-  int mode = SetROP2(dc, R2_NOT);
-  HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN)), brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
   if (horizontal)
-    Rectangle(dc, at, 0, at + 1, client.bottom);
+    PatBlt(dc, at, 0, 1, client.bottom, DSTINVERT);
   else
-    Rectangle(dc, 0, at, client.right, at + 1);
-  SelectObject(dc, pen);
-  SelectObject(dc, brush);
-  SetROP2(dc, mode);
+    PatBlt(dc, 0, at, client.right, 1, DSTINVERT);
   ReleaseDC(ruler, dc);
 }
 

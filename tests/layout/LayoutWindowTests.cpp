@@ -421,3 +421,67 @@ TEST_CASE("the keys and the saved-layout buttons page through the job's layouts 
   DestroyWindow(window);
   CHECK(gLayoutWindow == nullptr);
 }
+
+TEST_CASE("with rulers on, the layout is drawn after them, hit where it is drawn, and the mouse marked in both", "[layoutwindow][window]") {
+  ScratchLayout scratch;
+  CurrentJob job;
+  MessageBoxRecorder boxes;
+  SavedLayoutSize saved;
+  int32_t rulersKept = WinLayRulers;
+  WinLayRulers = 1834;
+  StartTestSheet();
+  int a = AddTestItem(200, 150, "C:\\jobs\\first.tif");
+  LayoutItemAt(a)->x = 100, LayoutItemAt(a)->y = 100;
+  LayoutItemAt(a)->flags |= ITEM_POSITIONED;
+  gCurrentLayoutItem = -1;
+  LayoutSize[0] = 30, LayoutSize[1] = 30, LayoutSize[2] = 420, LayoutSize[3] = 560;
+  gLayoutWindow = nullptr;
+  REQUIRE(CreateDisplayWindow(0) == 1);
+  HWND window = gLayoutWindow;
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  PumpFor(100);
+  SIZE size = PreviewRulerSize(1);
+  REQUIRE(size.cx > 0);
+  HWND across = gRulerWindows[RULER_LAYOUT_HORIZONTAL], down = gRulerWindows[RULER_LAYOUT_VERTICAL];
+  REQUIRE(IsWindow(across));
+  REQUIRE(IsWindow(down));
+  RECT r;
+  GetWindowRect(across, &r);
+  CHECK(r.bottom - r.top == size.cy);
+  GetWindowRect(down, &r);
+  CHECK(r.right - r.left == size.cx);
+  const int32_t* view = gCurrentLayout->sheetView;
+  CHECK(view[0] > size.cx); // the sheet's margin after the vertical ruler
+  CHECK(view[1] > size.cy);
+  RECT item = ItemWindowRect(a);
+  CHECK(item.left > size.cx);
+  CHECK(ClientPixel(window, item.left, (item.top + item.bottom) / 2) == RGB(0, 0, 0));
+  POINT centre{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
+  PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
+  PumpFor(50);
+  CHECK(gCurrentLayoutItem == a);
+  UpdateWindow(window);
+  PumpFor(50);
+
+  // The mouse's column in the horizontal ruler and its row in the vertical
+  // one are inverted, and put back when the mouse moves on.
+  auto rulerPixel = [&](HWND ruler, POINT at, bool horizontal) {
+    POINT p = at;
+    MapWindowPoints(window, ruler, &p, 1);
+    return horizontal ? ClientPixel(ruler, p.x, 2) : ClientPixel(ruler, 2, p.y);
+  };
+  POINT first{centre.x + 7, centre.y + 5}, second{centre.x + 31, centre.y + 23};
+  COLORREF across0 = rulerPixel(across, first, true), down0 = rulerPixel(down, first, false);
+  PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(first.x, first.y));
+  PumpFor(50);
+  CHECK(rulerPixel(across, first, true) == (~across0 & 0xFFFFFF));
+  CHECK(rulerPixel(down, first, false) == (~down0 & 0xFFFFFF));
+  PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(second.x, second.y));
+  PumpFor(50);
+  CHECK(rulerPixel(across, first, true) == across0);
+  CHECK(rulerPixel(down, first, false) == down0);
+  DestroyWindow(window);
+  WinLayRulers = rulersKept;
+}
