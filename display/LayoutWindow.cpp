@@ -110,6 +110,157 @@ static LRESULT OnLayoutPaint(HWND window) {
   return 0;
 }
 
+// ---- zoom and scrolling ----
+
+// The layout window's scroll bars (horizontal, vertical).
+static HWND sScrollBars[2];
+
+static void DropLayoutScrollBars(void) {
+  for (HWND& bar : sScrollBars) {
+    if (bar && IsWindow(bar)) DestroyWindow(bar);
+    bar = nullptr;
+  }
+  gLayoutView.flags &= ~VIEW_SCROLL_BARS;
+}
+
+static void DropLayoutRulers(void) {
+  for (int ruler : {RULER_LAYOUT_HORIZONTAL, RULER_LAYOUT_VERTICAL})
+    if (gRulerWindows[ruler]) {
+      DestroyWindow(gRulerWindows[ruler]);
+      gRulerWindows[ruler] = nullptr;
+    }
+}
+
+void UpdateLayoutScrollBars(const RECT& area) {
+  PreviewView& v = gLayoutView;
+  if (!gLayoutWindow || !gCurrentLayout || !(v.flags & VIEW_ZOOMED) || (v.flags & VIEW_SCROLL_BARS)) return;
+  const int32_t* view = gCurrentLayout->sheetView;
+  // The whole sheet with its margins, in window pixels.
+  v.fullWidth = view[2] + 2 * (view[0] - area.left);
+  v.fullHeight = view[3] + 2 * (view[1] - area.top);
+  int32_t areaW = area.right - area.left, areaH = area.bottom - area.top;
+  bool across = v.fullWidth > areaW, down = v.fullHeight > areaH;
+  if (!across && !down) return;
+  int vThick = GetSystemMetrics(SM_CYVTHUMB), hThick = GetSystemMetrics(SM_CXHTHUMB);
+  struct Axis {
+    bool on;
+    int32_t full, visible, thickness;
+    int32_t *line, *page, *maximum, *shift, *offset;
+    RECT place;
+    DWORD style;
+  } axes[2] = {
+      {across, v.fullWidth, areaW - (down ? vThick : 0), vThick, &v.hLineStep, &v.hPageStep, &v.hMaximum, &v.hShift,
+       &v.offsetX, RECT{area.left, area.bottom - hThick, area.right - (down ? vThick : 0), area.bottom}, SBS_HORZ},
+      {down, v.fullHeight, areaH - (across ? hThick : 0), hThick, &v.vLineStep, &v.vPageStep, &v.vMaximum, &v.vShift,
+       &v.offsetY, RECT{area.right - vThick, area.top, area.right, area.bottom - (across ? hThick : 0)}, SBS_VERT},
+  };
+  for (int k = 0; k < 2; k++) {
+    Axis& a = axes[k];
+    if (!a.on) {
+      *a.offset = 0;
+      continue;
+    }
+    *a.line = a.visible / 4 > 0 ? a.visible / 4 : 1;
+    *a.page = ComputeScrollPage(a.visible, a.thickness);
+    *a.maximum = ComputeScrollMaximum(a.full, a.thickness, a.visible, a.shift);
+    int64_t most = (int64_t)*a.maximum << *a.shift;
+    if (*a.offset > most) *a.offset = (int32_t)most;
+    const RECT& r = a.place;
+    sScrollBars[k] = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | a.style, r.left, r.top,
+                                     r.right - r.left, r.bottom - r.top, gLayoutWindow, nullptr, gInstance, nullptr);
+    SCROLLINFO info{sizeof info, SIF_RANGE | SIF_POS, 0, *a.maximum, 0, *a.offset >> *a.shift, 0};
+    SetScrollInfo(sScrollBars[k], SB_CTL, &info, TRUE);
+  }
+  v.flags |= VIEW_SCROLL_BARS;
+}
+
+static void ScrollLayoutView(HWND window, bool horizontal, int code, int thumb) {
+  PreviewView& v = gLayoutView;
+  if (!(v.flags & VIEW_SCROLL_BARS)) return;
+  int32_t& offset = horizontal ? v.offsetX : v.offsetY;
+  int32_t shift = horizontal ? v.hShift : v.vShift;
+  int64_t maximum = (int64_t)(horizontal ? v.hMaximum : v.vMaximum) << shift;
+  int32_t line = horizontal ? v.hLineStep : v.vLineStep, page = horizontal ? v.hPageStep : v.vPageStep;
+  int64_t moved = offset;
+  switch (code) {
+  case SB_LINEUP: moved -= line; break;
+  case SB_PAGEUP: moved -= page; break;
+  case SB_LINEDOWN: moved += line; break;
+  case SB_PAGEDOWN: moved += page; break;
+  case SB_THUMBTRACK:
+  case SB_THUMBPOSITION: moved = (int64_t)thumb << shift; break;
+  default: return;
+  }
+  if (moved < 0) moved = 0;
+  if (moved > maximum) moved = maximum;
+  if (moved == offset) return;
+  offset = (int32_t)moved;
+  HWND bar = sScrollBars[horizontal ? 0 : 1];
+  if (bar) SetScrollPos(bar, SB_CTL, (int)(moved >> shift), TRUE);
+  // The rulers start at the new origin.
+  for (int ruler : {RULER_LAYOUT_HORIZONTAL, RULER_LAYOUT_VERTICAL})
+    if (gRulerWindows[ruler]) InvalidateRect(gRulerWindows[ruler], nullptr, TRUE);
+  InvalidateRect(window, nullptr, FALSE);
+}
+
+// The zoom of the window's state (normal or maximized) kept in LayoutSize,
+// as a fit (page) or as the zoom itself.
+static void KeepLayoutZoom(HWND window, int32_t zoom, bool fit) {
+  bool maximized = IsZoomed(window) != 0;
+  int32_t fitBit = maximized ? LAYOUTSIZE_MAXIMIZED_FIT : LAYOUTSIZE_NORMAL_FIT;
+  int32_t kinds = maximized ? 0x1C0 : 0x38, page = maximized ? LAYOUTSIZE_MAXIMIZED_FIT_PAGE : LAYOUTSIZE_NORMAL_FIT_PAGE;
+  int32_t flags = LayoutSize[LAYOUTSIZE_FLAGS] & ~(fitBit | kinds);
+  if (fit) flags |= fitBit | page;
+  LayoutSize[LAYOUTSIZE_FLAGS] = flags;
+  LayoutSize[maximized ? LAYOUTSIZE_MAXIMIZED_ZOOM : LAYOUTSIZE_NORMAL_ZOOM] = zoom;
+}
+
+// A zoom the user chose: the sheet at that size, scrolled to keep its origin
+// at the same place of the sheet.
+static void ZoomLayoutTo(HWND window, int32_t zoom) {
+  PreviewView& v = gLayoutView;
+  int32_t old = (v.flags & VIEW_ZOOMED) && v.zoom > 0 ? v.zoom : 0;
+  if (old > 0) {
+    v.offsetX = (int32_t)((int64_t)v.offsetX * zoom / old);
+    v.offsetY = (int32_t)((int64_t)v.offsetY * zoom / old);
+  } else {
+    v.offsetX = v.offsetY = 0;
+  }
+  SetLayoutZoom(zoom);
+  v.requestedZoom = v.zoom;
+  v.flags = (v.flags & ~VIEW_FIT_BITS) | VIEW_ZOOMED;
+  KeepLayoutZoom(window, v.zoom, false);
+  DropLayoutScrollBars();
+  DropLayoutRulers();
+  InvalidateRect(window, nullptr, TRUE);
+}
+
+int HandleLayoutZoomCommand(HWND window, WORD id) {
+  PreviewView& v = gLayoutView;
+  switch (id) {
+  case CMD_PREVIEW_ZOOM_UP:
+  case CMD_PREVIEW_ZOOM_DOWN: {
+    int32_t from = v.requestedZoom ? v.requestedZoom : v.zoom > 0 ? v.zoom : ComputeFitZoom(1, 0);
+    ZoomLayoutTo(window, StepZoom(from, id == CMD_PREVIEW_ZOOM_UP));
+    return 1;
+  }
+  case CMD_PREVIEW_BEST_FIT: {
+    // The fitted sheet is the layout's own unzoomed drawing.
+    DropLayoutScrollBars();
+    int32_t zoom = ComputeFitZoom(1, 0);
+    if (zoom > 0) SetLayoutZoom(zoom);
+    v.requestedZoom = 0;
+    v.offsetX = v.offsetY = 0;
+    v.flags = (v.flags & ~(VIEW_FIT_BITS | VIEW_ZOOMED)) | VIEW_FIT_PAGE;
+    KeepLayoutZoom(window, v.zoom, true);
+    DropLayoutRulers();
+    InvalidateRect(window, nullptr, TRUE);
+    return 1;
+  }
+  }
+  return 0;
+}
+
 // ---- size and place ----
 
 static void SaveLayoutRect(HWND window) {
@@ -153,19 +304,18 @@ static void OnLayoutSize(HWND window, WPARAM kind, LPARAM size) {
   if (zoom > 0) SetLayoutZoom(zoom);
   // The fitted sheet is the layout's own unzoomed drawing: the view is not
   // marked zoomed, so the sheet keeps the media's aspect.
-  v.flags = (v.flags & ~VIEW_FIT_BITS) | VIEW_FIT_PAGE | VIEW_RECOMPUTE;
+  v.flags = (v.flags & ~(VIEW_FIT_BITS | VIEW_ZOOMED)) | VIEW_FIT_PAGE | VIEW_RECOMPUTE;
+  v.offsetX = v.offsetY = 0;
   ResetPreviewView(0, 0);
-  for (int ruler : {RULER_LAYOUT_HORIZONTAL, RULER_LAYOUT_VERTICAL})
-    if (gRulerWindows[ruler]) {
-      DestroyWindow(gRulerWindows[ruler]);
-      gRulerWindows[ruler] = nullptr;
-    }
+  DropLayoutScrollBars();
+  DropLayoutRulers();
   InvalidateRect(window, nullptr, TRUE);
 }
 
 static LRESULT OnLayoutDestroy(HWND window) {
   if (window != gLayoutWindow) return 0;
   for (int ruler : {RULER_LAYOUT_HORIZONTAL, RULER_LAYOUT_VERTICAL}) gRulerWindows[ruler] = nullptr;
+  sScrollBars[0] = sScrollBars[1] = nullptr; // children: they go with the window
   bool layout = gCurrentLayout && CountLayoutItems(nullptr) > 0;
   SpoolQueue* queue = gSpoolerEnabled ? GetCurrentSpoolQueue() : nullptr;
   int keepFiles = queue && (queue->options & QUEUE_LAYOUT_FILES) && layout;
@@ -291,6 +441,7 @@ static bool OnLayoutKey(HWND window, WPARAM key) {
 }
 
 static bool OnLayoutCommand(HWND window, WORD id) {
+  if (HandleLayoutZoomCommand(window, id)) return true;
   if (id == CMD_LAYOUT_PREVIOUS_SAVED) return ShowOtherLayout(window, VK_PRIOR, 0);
   if (id == CMD_LAYOUT_NEXT_SAVED) return ShowOtherLayout(window, VK_NEXT, 0);
   if (id >= CMD_LAYOUT_RESTORE_FIRST && id <= CMD_LAYOUT_RESTORE_LAST)
@@ -330,6 +481,8 @@ LRESULT LayoutWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   case WM_KEYDOWN:
     if (OnLayoutKey(window, wParam)) return 0;
     break;
+  case WM_HSCROLL:
+  case WM_VSCROLL: ScrollLayoutView(window, message == WM_HSCROLL, LOWORD(wParam), (short)HIWORD(wParam)); return 0;
   case WM_COMMAND:
     if (OnLayoutCommand(window, LOWORD(wParam))) return 0;
     break;

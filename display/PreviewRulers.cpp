@@ -112,7 +112,8 @@ int32_t ComputeLayoutAxisScale(int vertical, int32_t* length, int32_t* offset) {
   *offset = 0;
   const PreviewView& v = gLayoutView;
   int32_t origin = (v.flags & VIEW_ZOOMED) ? (vertical ? v.offsetY : v.offsetX) : 0;
-  int32_t margin = gCurrentLayout ? gCurrentLayout->sheetView[vertical ? 1 : 0] : 0;
+  // The sheet's margin from the drawing's start (after the rulers).
+  int32_t margin = gCurrentLayout ? gCurrentLayout->sheetView[vertical ? 1 : 0] - (vertical ? gRulerSpace[1].cy : gRulerSpace[1].cx) : 0;
   int32_t full = gCurrentLayout ? gCurrentLayout->sheetView[vertical ? 3 : 2] : 0;
   if (origin > margin && full > 0) *offset = (int32_t)((int64_t)(origin - margin) * *length / full);
   return *length;
@@ -147,7 +148,7 @@ void CreateRulers(HWND window, int layoutWindow) {
 struct RulerSpan {
   int32_t visible, offset;
   int drawn, start;
-  bool endsWithDrawing; // no ticks past the drawn length (the sheet's end)
+  int end; // no ticks past it (the sheet's end), -1 the ruler's end
 };
 
 static RulerSpan DisplayRulerSpan(bool horizontal) {
@@ -158,6 +159,7 @@ static RulerSpan DisplayRulerSpan(bool horizontal) {
   span.drawn = horizontal ? (v.drawnWidth ? v.drawnWidth : v.imageRect.right - v.imageRect.left)
                           : (v.drawnHeight ? v.drawnHeight : v.imageRect.bottom - v.imageRect.top);
   span.start = horizontal ? gRulerSpace[0].cx : 0;
+  span.end = -1;
   return span;
 }
 
@@ -173,10 +175,14 @@ static RulerSpan LayoutRulerSpan(HWND ruler, bool horizontal) {
   const PreviewView& v = gLayoutView;
   bool zoomed = (v.flags & VIEW_ZOOMED) != 0;
   POINT edge{view[0] - (zoomed ? v.offsetX : 0), view[1] - (zoomed ? v.offsetY : 0)};
+  POINT area{gRulerSpace[1].cx, gRulerSpace[1].cy}; // where the drawing starts
   MapWindowPoints(GetParent(ruler), ruler, &edge, 1);
+  MapWindowPoints(GetParent(ruler), ruler, &area, 1);
   span.drawn = horizontal ? view[2] : view[3];
   span.start = horizontal ? edge.x : edge.y;
-  span.endsWithDrawing = true;
+  span.end = span.start + span.drawn;
+  // Scrolled past the sheet's edge: the ruler counts from the drawing's start.
+  if (span.offset > 0) span.start = horizontal ? area.x : area.y;
   return span;
 }
 
@@ -192,7 +198,7 @@ static void DrawRulerScale(HDC dc, bool horizontal, const RulerSpan& span, int p
   RulerScale scale = ComputeRulerScale(span.drawn, units, MinimumLabelSpacing(), unit->subdivisions);
   if (scale.pixelsPerUnit <= 0 || scale.minorTicks < 0) return;
   double first = span.offset > 0 ? LengthInUnit(span.offset, *unit) : 0;
-  int end = span.endsWithDrawing && span.start + span.drawn < pixels ? span.start + span.drawn : pixels;
+  int end = span.end >= 0 && span.end < pixels ? span.end : pixels;
   int divisions = scale.minorTicks + 1;
   double tickUnits = (double)scale.step / divisions;
   // From the label at or before the start, in the labels' phase.

@@ -14,6 +14,7 @@
 #include "layout/Layout.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
+#include "shell/Screen.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Startup.h"
 #include "shell/Units.h"
@@ -484,4 +485,86 @@ TEST_CASE("with rulers on, the layout is drawn after them, hit where it is drawn
   CHECK(rulerPixel(down, first, false) == down0);
   DestroyWindow(window);
   WinLayRulers = rulersKept;
+}
+
+TEST_CASE("Zoom Up, Zoom Down and Best Fit size the sheet; a zoomed sheet larger than the window scrolls", "[layoutwindow][window]") {
+  ScratchLayout scratch;
+  CurrentJob job;
+  MessageBoxRecorder boxes;
+  SavedLayoutSize saved;
+  int dpiKept = gScreenDpiStep;
+  gScreenDpiStep = 96;
+  StartTestSheet();
+  int a = AddTestItem(200, 150, "C:\\jobs\\first.tif");
+  LayoutItemAt(a)->x = 100, LayoutItemAt(a)->y = 100;
+  LayoutItemAt(a)->flags |= ITEM_POSITIONED;
+  LayoutSize[0] = 30, LayoutSize[1] = 30, LayoutSize[2] = 420, LayoutSize[3] = 560, LayoutSize[4] = 0;
+  gLayoutWindow = nullptr;
+  REQUIRE(CreateDisplayWindow(0) == 1);
+  HWND window = gLayoutWindow;
+  auto paint = [&] {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    PumpFor(30);
+  };
+  auto command = [&](WORD id) {
+    SendMessageA(window, WM_COMMAND, id, 0);
+    paint();
+  };
+  paint();
+  const int32_t* view = gCurrentLayout->sheetView;
+  int32_t fit = gLayoutView.zoom, fitWidth = view[2];
+  REQUIRE(fit > 0);
+  CHECK_FALSE((gLayoutView.flags & VIEW_ZOOMED));
+  RECT fitted = ItemWindowRect(a);
+  // The sheet at a zoom: the image area at the screen step, less half an
+  // inch of media on each side.
+  auto sheetWidth = [](int32_t zoom) {
+    int32_t size = (int32_t)((int64_t)CurrImageArea[0] * 96 / 7200 * zoom / 10000);
+    return size - 2 * (int32_t)((int64_t)size * 50 / gLayoutMediaPx[0]);
+  };
+
+  command(CMD_PREVIEW_ZOOM_UP);
+  int32_t up = StepZoom(fit, 1);
+  CHECK(gLayoutView.zoom == up);
+  CHECK((gLayoutView.flags & VIEW_ZOOMED));
+  CHECK(LayoutSize[5] == up);
+  CHECK_FALSE((LayoutSize[4] & 0x2)); // no longer a fit
+  CHECK(view[2] == sheetWidth(up));
+  RECT zoomed = ItemWindowRect(a);
+  CHECK(std::abs((zoomed.right - zoomed.left) - (fitted.right - fitted.left) * view[2] / fitWidth) <= 2);
+
+  // Up to 200 %: the sheet (1536 pixels wide) scrolls both ways.
+  while (gLayoutView.zoom < 20000) command(CMD_PREVIEW_ZOOM_UP);
+  CHECK(gLayoutView.zoom == 20000);
+  CHECK(view[2] == sheetWidth(20000));
+  REQUIRE((gLayoutView.flags & VIEW_SCROLL_BARS));
+  RECT before = ItemWindowRect(a);
+  SendMessageA(window, WM_HSCROLL, SB_LINEDOWN, 0);
+  paint();
+  CHECK(gLayoutView.offsetX == gLayoutView.hLineStep);
+  CHECK(ItemWindowRect(a).left == before.left - gLayoutView.hLineStep);
+  SendMessageA(window, WM_VSCROLL, SB_PAGEDOWN, 0);
+  paint();
+  CHECK(gLayoutView.offsetY == gLayoutView.vPageStep);
+  CHECK(ItemWindowRect(a).top == before.top - gLayoutView.vPageStep);
+  SendMessageA(window, WM_HSCROLL, SB_LINEUP, 0);
+  SendMessageA(window, WM_HSCROLL, SB_LINEUP, 0); // not before the start
+  paint();
+  CHECK(gLayoutView.offsetX == 0);
+
+  command(CMD_PREVIEW_BEST_FIT);
+  CHECK(gLayoutView.zoom == fit);
+  CHECK_FALSE((gLayoutView.flags & (VIEW_ZOOMED | VIEW_SCROLL_BARS)));
+  CHECK((LayoutSize[4] & 0xA) == 0xA); // a fit, fit page
+  CHECK(view[2] == fitWidth);
+  CHECK(ItemWindowRect(a).left == fitted.left);
+
+  command(CMD_PREVIEW_ZOOM_DOWN);
+  CHECK(gLayoutView.zoom == StepZoom(fit, 0));
+  CHECK(view[2] == sheetWidth(gLayoutView.zoom));
+  CHECK(view[2] < fitWidth);
+  CHECK_FALSE((gLayoutView.flags & VIEW_SCROLL_BARS));
+  DestroyWindow(window);
+  gScreenDpiStep = dpiKept;
 }

@@ -214,4 +214,22 @@ sys.exit(1 if bad else 0)
 PY
 then echo "ok   rulers: both rulers mark the sheet's edge and every inch"
 else echo "FAIL rulers: the rulers' ticks"; cat "$WORK/out.txt"; fail=1; fi
+
+# Zoomed three steps up and scrolled a line each way: the sheet is larger
+# than the window, which shows both scroll bars; the picture is kept.
+rm -f "$WORK/done" "$WORK/out.txt"
+wine "$LAYOUTCHECK" draw --rulers --zoom-up 3 --window "Z:$WORK/done" --size 480 600 "Z:$WORK/zoomed.bmp" \
+  "$WORK/a.tif" "$WORK/b.tif@crop" "$WORK/c.tif@scale" </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" &
+pid=$!
+for _ in $(seq 300); do grep -q '^client' "$WORK/out.txt" && break; sleep 0.2; done
+if grep -q '^client' "$WORK/out.txt"; then
+  read -r _ cx cy w h < <(grep '^client' "$WORK/out.txt")
+  import -window root "$WORK/zoomed-screen.png"
+  convert "$WORK/zoomed-screen.png" -crop "${w}x${h}+${cx}+${cy}" +repage "$SHOTS/layout-zoomed-window.png"
+fi
+touch "$WORK/done"
+wait $pid || { echo "FAIL zoomed: layoutcheck failed"; cat "$WORK/err.txt"; fail=1; }
+if grep -Eq '^zoom [0-9]+ offset [1-9][0-9]* [1-9][0-9]* scrollbars 1$' "$WORK/out.txt"; then
+  echo "ok   zoomed: $(grep '^zoom' "$WORK/out.txt")"
+else echo "FAIL zoomed: the zoomed sheet does not scroll"; cat "$WORK/out.txt" "$WORK/err.txt"; fail=1; fi
 exit $fail
