@@ -179,21 +179,8 @@ static void ScrollLayoutView(HWND window, bool horizontal, int code, int thumb) 
   if (!(v.flags & VIEW_SCROLL_BARS)) return;
   int32_t& offset = horizontal ? v.offsetX : v.offsetY;
   int32_t shift = horizontal ? v.hShift : v.vShift;
-  int64_t maximum = (int64_t)(horizontal ? v.hMaximum : v.vMaximum) << shift;
-  int32_t line = horizontal ? v.hLineStep : v.vLineStep, page = horizontal ? v.hPageStep : v.vPageStep;
-  int64_t moved = offset;
-  switch (code) {
-  case SB_LINEUP: moved -= line; break;
-  case SB_PAGEUP: moved -= page; break;
-  case SB_LINEDOWN: moved += line; break;
-  case SB_PAGEDOWN: moved += page; break;
-  case SB_THUMBTRACK:
-  case SB_THUMBPOSITION: moved = (int64_t)thumb << shift; break;
-  default: return;
-  }
-  if (moved < 0) moved = 0;
-  if (moved > maximum) moved = maximum;
-  if (moved == offset) return;
+  int64_t moved = StepScrollPosition(v, horizontal, offset, code, thumb);
+  if (moved < 0 || moved == offset) return;
   offset = (int32_t)moved;
   HWND bar = sScrollBars[horizontal ? 0 : 1];
   if (bar) SetScrollPos(bar, SB_CTL, (int)(moved >> shift), TRUE);

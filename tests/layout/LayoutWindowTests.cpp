@@ -49,6 +49,20 @@ void StartTestSheet() {
   ResetLayout();
 }
 
+// The test sheet with one 200 x 150 pixel item at 100, 100, none current, in
+// a layout window of 420 x 560 in its normal state; the item's index.
+int OpenWindowWithOneItem() {
+  StartTestSheet();
+  int a = AddTestItem(200, 150, "C:\\jobs\\first.tif");
+  LayoutItemAt(a)->x = 100, LayoutItemAt(a)->y = 100;
+  LayoutItemAt(a)->flags |= ITEM_POSITIONED;
+  gCurrentLayoutItem = -1;
+  LayoutSize[0] = 30, LayoutSize[1] = 30, LayoutSize[2] = 420, LayoutSize[3] = 560, LayoutSize[4] = 0;
+  gLayoutWindow = nullptr;
+  REQUIRE(CreateDisplayWindow(0) == 1);
+  return a;
+}
+
 // A main window that keeps the commands it receives.
 struct RecordingMainWindow {
   static std::vector<WORD> commands;
@@ -430,14 +444,7 @@ TEST_CASE("with rulers on, the layout is drawn after them, hit where it is drawn
   SavedLayoutSize saved;
   int32_t rulersKept = WinLayRulers;
   WinLayRulers = 1834;
-  StartTestSheet();
-  int a = AddTestItem(200, 150, "C:\\jobs\\first.tif");
-  LayoutItemAt(a)->x = 100, LayoutItemAt(a)->y = 100;
-  LayoutItemAt(a)->flags |= ITEM_POSITIONED;
-  gCurrentLayoutItem = -1;
-  LayoutSize[0] = 30, LayoutSize[1] = 30, LayoutSize[2] = 420, LayoutSize[3] = 560;
-  gLayoutWindow = nullptr;
-  REQUIRE(CreateDisplayWindow(0) == 1);
+  int a = OpenWindowWithOneItem();
   HWND window = gLayoutWindow;
   InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);
@@ -494,13 +501,7 @@ TEST_CASE("Zoom Up, Zoom Down and Best Fit size the sheet; a zoomed sheet larger
   SavedLayoutSize saved;
   int dpiKept = gScreenDpiStep;
   gScreenDpiStep = 96;
-  StartTestSheet();
-  int a = AddTestItem(200, 150, "C:\\jobs\\first.tif");
-  LayoutItemAt(a)->x = 100, LayoutItemAt(a)->y = 100;
-  LayoutItemAt(a)->flags |= ITEM_POSITIONED;
-  LayoutSize[0] = 30, LayoutSize[1] = 30, LayoutSize[2] = 420, LayoutSize[3] = 560, LayoutSize[4] = 0;
-  gLayoutWindow = nullptr;
-  REQUIRE(CreateDisplayWindow(0) == 1);
+  int a = OpenWindowWithOneItem();
   HWND window = gLayoutWindow;
   auto paint = [&] {
     InvalidateRect(window, nullptr, TRUE);
