@@ -62,11 +62,8 @@ static SIZE ImageAreaOnScreen(void) {
 
 RECT PlaceLayoutWindow(void) {
   PreviewFrame frame = GetDisplayFrame();
-  frame.rulerWidth = frame.rulerHeight = 0;
-  if (WinLayRulers == 1834) {
-    frame.rulerWidth = 2 * GetSystemMetrics(SM_CXHTHUMB);
-    frame.rulerHeight = GetSystemMetrics(SM_CYVTHUMB) * 3 / 2;
-  }
+  SIZE rulers = PreviewRulerSize(1);
+  frame.rulerWidth = rulers.cx, frame.rulerHeight = rulers.cy;
   if (LayoutSize[2] > 0 && LayoutSize[3] > 0) {
     // Moved left or up so that it ends inside the screen less the frame.
     int screenW = GetSystemMetrics(SM_CXSCREEN) - frame.frameWidth;
@@ -113,6 +110,144 @@ static LRESULT OnLayoutPaint(HWND window) {
   return 0;
 }
 
+// ---- zoom and scrolling ----
+
+// The layout window's scroll bars (horizontal, vertical).
+static HWND sScrollBars[2];
+
+static void DropLayoutScrollBars(void) {
+  for (HWND& bar : sScrollBars) {
+    if (bar && IsWindow(bar)) DestroyWindow(bar);
+    bar = nullptr;
+  }
+  gLayoutView.flags &= ~VIEW_SCROLL_BARS;
+}
+
+static void DropLayoutRulers(void) {
+  for (int ruler : {RULER_LAYOUT_HORIZONTAL, RULER_LAYOUT_VERTICAL})
+    if (gRulerWindows[ruler]) {
+      DestroyWindow(gRulerWindows[ruler]);
+      gRulerWindows[ruler] = nullptr;
+    }
+}
+
+void UpdateLayoutScrollBars(const RECT& area) {
+  PreviewView& v = gLayoutView;
+  if (!gLayoutWindow || !gCurrentLayout || !(v.flags & VIEW_ZOOMED) || (v.flags & VIEW_SCROLL_BARS)) return;
+  const int32_t* view = gCurrentLayout->sheetView;
+  // The whole sheet with its margins, in window pixels.
+  v.fullWidth = view[2] + 2 * (view[0] - area.left);
+  v.fullHeight = view[3] + 2 * (view[1] - area.top);
+  int32_t areaW = area.right - area.left, areaH = area.bottom - area.top;
+  bool across = v.fullWidth > areaW, down = v.fullHeight > areaH;
+  if (!across && !down) return;
+  int vThick = GetSystemMetrics(SM_CYVTHUMB), hThick = GetSystemMetrics(SM_CXHTHUMB);
+  struct Axis {
+    bool on;
+    int32_t full, visible, thickness;
+    int32_t *line, *page, *maximum, *shift, *offset;
+    RECT place;
+    DWORD style;
+  } axes[2] = {
+      {across, v.fullWidth, areaW - (down ? vThick : 0), vThick, &v.hLineStep, &v.hPageStep, &v.hMaximum, &v.hShift,
+       &v.offsetX, RECT{area.left, area.bottom - hThick, area.right - (down ? vThick : 0), area.bottom}, SBS_HORZ},
+      {down, v.fullHeight, areaH - (across ? hThick : 0), hThick, &v.vLineStep, &v.vPageStep, &v.vMaximum, &v.vShift,
+       &v.offsetY, RECT{area.right - vThick, area.top, area.right, area.bottom - (across ? hThick : 0)}, SBS_VERT},
+  };
+  for (int k = 0; k < 2; k++) {
+    Axis& a = axes[k];
+    if (!a.on) {
+      *a.offset = 0;
+      continue;
+    }
+    *a.line = a.visible / 4 > 0 ? a.visible / 4 : 1;
+    *a.page = ComputeScrollPage(a.visible, a.thickness);
+    *a.maximum = ComputeScrollMaximum(a.full, a.thickness, a.visible, a.shift);
+    int64_t most = (int64_t)*a.maximum << *a.shift;
+    if (*a.offset > most) *a.offset = (int32_t)most;
+    const RECT& r = a.place;
+    sScrollBars[k] = CreateWindowExA(0, "SCROLLBAR", "", WS_CHILD | WS_VISIBLE | a.style, r.left, r.top,
+                                     r.right - r.left, r.bottom - r.top, gLayoutWindow, nullptr, gInstance, nullptr);
+    SCROLLINFO info{sizeof info, SIF_RANGE | SIF_POS, 0, *a.maximum, 0, *a.offset >> *a.shift, 0};
+    SetScrollInfo(sScrollBars[k], SB_CTL, &info, TRUE);
+  }
+  v.flags |= VIEW_SCROLL_BARS;
+}
+
+static void ScrollLayoutView(HWND window, bool horizontal, int code, int thumb) {
+  PreviewView& v = gLayoutView;
+  if (!(v.flags & VIEW_SCROLL_BARS)) return;
+  int32_t& offset = horizontal ? v.offsetX : v.offsetY;
+  int32_t shift = horizontal ? v.hShift : v.vShift;
+  int64_t moved = StepScrollPosition(v, horizontal, offset, code, thumb);
+  if (moved < 0 || moved == offset) return;
+  offset = (int32_t)moved;
+  HWND bar = sScrollBars[horizontal ? 0 : 1];
+  if (bar) SetScrollPos(bar, SB_CTL, (int)(moved >> shift), TRUE);
+  // The rulers start at the new origin.
+  for (int ruler : {RULER_LAYOUT_HORIZONTAL, RULER_LAYOUT_VERTICAL})
+    if (gRulerWindows[ruler]) InvalidateRect(gRulerWindows[ruler], nullptr, TRUE);
+  InvalidateRect(window, nullptr, FALSE);
+}
+
+// The zoom of the window's state (normal or maximized) kept in LayoutSize,
+// as a fit (page) or as the zoom itself.
+static void KeepLayoutZoom(HWND window, int32_t zoom, bool fit) {
+  bool maximized = IsZoomed(window) != 0;
+  int32_t fitBit = maximized ? LAYOUTSIZE_MAXIMIZED_FIT : LAYOUTSIZE_NORMAL_FIT;
+  int32_t kinds = maximized ? 0x1C0 : 0x38, page = maximized ? LAYOUTSIZE_MAXIMIZED_FIT_PAGE : LAYOUTSIZE_NORMAL_FIT_PAGE;
+  int32_t flags = LayoutSize[LAYOUTSIZE_FLAGS] & ~(fitBit | kinds);
+  if (fit) flags |= fitBit | page;
+  LayoutSize[LAYOUTSIZE_FLAGS] = flags;
+  LayoutSize[maximized ? LAYOUTSIZE_MAXIMIZED_ZOOM : LAYOUTSIZE_NORMAL_ZOOM] = zoom;
+}
+
+// A zoom the user chose: the sheet at that size, scrolled to keep its origin
+// at the same place of the sheet.
+static void ZoomLayoutTo(HWND window, int32_t zoom) {
+  PreviewView& v = gLayoutView;
+  int32_t old = (v.flags & VIEW_ZOOMED) && v.zoom > 0 ? v.zoom : 0;
+  if (old > 0) {
+    v.offsetX = (int32_t)((int64_t)v.offsetX * zoom / old);
+    v.offsetY = (int32_t)((int64_t)v.offsetY * zoom / old);
+  } else {
+    v.offsetX = v.offsetY = 0;
+  }
+  SetLayoutZoom(zoom);
+  v.requestedZoom = v.zoom;
+  v.flags = (v.flags & ~VIEW_FIT_BITS) | VIEW_ZOOMED;
+  KeepLayoutZoom(window, v.zoom, false);
+  DropLayoutScrollBars();
+  DropLayoutRulers();
+  InvalidateRect(window, nullptr, TRUE);
+}
+
+int HandleLayoutZoomCommand(HWND window, WORD id) {
+  PreviewView& v = gLayoutView;
+  switch (id) {
+  case CMD_PREVIEW_ZOOM_UP:
+  case CMD_PREVIEW_ZOOM_DOWN: {
+    int32_t from = v.requestedZoom ? v.requestedZoom : v.zoom > 0 ? v.zoom : ComputeFitZoom(1, 0);
+    ZoomLayoutTo(window, StepZoom(from, id == CMD_PREVIEW_ZOOM_UP));
+    return 1;
+  }
+  case CMD_PREVIEW_BEST_FIT: {
+    // The fitted sheet is the layout's own unzoomed drawing.
+    DropLayoutScrollBars();
+    int32_t zoom = ComputeFitZoom(1, 0);
+    if (zoom > 0) SetLayoutZoom(zoom);
+    v.requestedZoom = 0;
+    v.offsetX = v.offsetY = 0;
+    v.flags = (v.flags & ~(VIEW_FIT_BITS | VIEW_ZOOMED)) | VIEW_FIT_PAGE;
+    KeepLayoutZoom(window, v.zoom, true);
+    DropLayoutRulers();
+    InvalidateRect(window, nullptr, TRUE);
+    return 1;
+  }
+  }
+  return 0;
+}
+
 // ---- size and place ----
 
 static void SaveLayoutRect(HWND window) {
@@ -156,19 +291,18 @@ static void OnLayoutSize(HWND window, WPARAM kind, LPARAM size) {
   if (zoom > 0) SetLayoutZoom(zoom);
   // The fitted sheet is the layout's own unzoomed drawing: the view is not
   // marked zoomed, so the sheet keeps the media's aspect.
-  v.flags = (v.flags & ~VIEW_FIT_BITS) | VIEW_FIT_PAGE | VIEW_RECOMPUTE;
+  v.flags = (v.flags & ~(VIEW_FIT_BITS | VIEW_ZOOMED)) | VIEW_FIT_PAGE | VIEW_RECOMPUTE;
+  v.offsetX = v.offsetY = 0;
   ResetPreviewView(0, 0);
-  for (int ruler : {RULER_LAYOUT_HORIZONTAL, RULER_LAYOUT_VERTICAL})
-    if (gRulerWindows[ruler]) {
-      DestroyWindow(gRulerWindows[ruler]);
-      gRulerWindows[ruler] = nullptr;
-    }
+  DropLayoutScrollBars();
+  DropLayoutRulers();
   InvalidateRect(window, nullptr, TRUE);
 }
 
 static LRESULT OnLayoutDestroy(HWND window) {
   if (window != gLayoutWindow) return 0;
   for (int ruler : {RULER_LAYOUT_HORIZONTAL, RULER_LAYOUT_VERTICAL}) gRulerWindows[ruler] = nullptr;
+  sScrollBars[0] = sScrollBars[1] = nullptr; // children: they go with the window
   bool layout = gCurrentLayout && CountLayoutItems(nullptr) > 0;
   SpoolQueue* queue = gSpoolerEnabled ? GetCurrentSpoolQueue() : nullptr;
   int keepFiles = queue && (queue->options & QUEUE_LAYOUT_FILES) && layout;
@@ -185,10 +319,68 @@ static LRESULT OnLayoutDestroy(HWND window) {
 
 // ---- the mouse ----
 
+static DisplayCacheRecord* ItemRecord(const LayoutItem* item);
+
+// A display cache file of the item: in the bitmaps folder, never the job.
+static bool IsItemCacheFile(const char* path, const LayoutItem* item) {
+  size_t folder = strlen(gBitmapsFolder);
+  if (!path[0] || folder == 0 || strlen(path) <= folder || strstr(path + folder, "\\") || strstr(path, ".."))
+    return false;
+  char start[MAX_PATH];
+  lstrcpynA(start, path, (int)folder + 1);
+  return lstrcmpiA(start, gBitmapsFolder) == 0 && lstrcmpiA(path, item->path) != 0;
+}
+
+// A Ctrl release offers to delete the current item's cached preview: its
+// cache file and bitmap go, and every item that showed it is drawn again
+// from its frame and label.
+static void OfferToDeleteItemPreview(HWND window) {
+  int index = gCurrentLayoutItem;
+  if (!gCurrentLayout || index < 0 || index >= gCurrentLayout->itemCount) return;
+  LayoutItem* item = LayoutItemAt(index);
+  DisplayCacheRecord* record = ItemRecord(item);
+  if (!record->bitmap) return;
+  if (ShowMessageBox(gResourceInstance, window, IDS_DELETE_DISPLAYED_BITMAP, IDS_CAPTION_ARE_YOU_SURE, item->path,
+                     MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  HBITMAP bitmap = record->bitmap;
+  if (IsItemCacheFile(record->path, item)) DeleteFileA(record->path);
+  for (int n = 0; n < gCurrentLayout->itemCount; n++) {
+    LayoutItem* other = LayoutItemAt(n);
+    if (ItemRecord(other)->bitmap != bitmap) continue;
+    memset(ItemRecord(other), 0, sizeof(DisplayCacheRecord));
+    const int32_t* r = other->windowRect;
+    RECT rect{r[0], r[1], r[2], r[3]};
+    InflateRect(&rect, 2, 2);
+    InvalidateRect(window, &rect, TRUE);
+  }
+  if (!IsThumbnailShared(-1, bitmap)) DeleteObject(bitmap);
+  if (gDisplayRecord.bitmap == bitmap || lstrcmpiA(gDisplayRecord.path, record->path) == 0)
+    memset(&gDisplayRecord, 0, sizeof gDisplayRecord);
+}
+
+// A double click on the item the click before marked opens the File
+// Information window on it.
+static void OnLayoutDoubleClick(LPARAM position) {
+  int x = (short)LOWORD(position), y = (short)HIWORD(position);
+  int hit = HitTestPreviewItem(gLayoutWindow, x, y, -1, SOURCE_LAYOUT_WINDOW);
+  if (hit < 0 || !gLayoutSelection.marked || gLayoutSelection.item != hit) return;
+  if (gJobThreadRunning || gSpoolerEnabled || !SetCurrentLayoutItem(hit, 1)) {
+    MessageBeep(MB_OK);
+    return;
+  }
+  if (gMainWindow) PostMessageA(gMainWindow, WM_COMMAND, CMD_FILE_INFO, 0);
+}
+
 static LRESULT OnLayoutMouse(HWND window, UINT message, WPARAM keys, LPARAM position) {
   if (gLayoutPaintPending) return 0;
   switch (message) {
-  case WM_MOUSEMOVE: TrackPreviewDrag(window, keys, position, SOURCE_LAYOUT_WINDOW); break;
+  case WM_LBUTTONDBLCLK: OnLayoutDoubleClick(position); break;
+  case WM_MOUSEMOVE:
+    if (gRulerWindows[RULER_LAYOUT_HORIZONTAL])
+      MoveRulerMarkers(window, POINT{(short)LOWORD(position), (short)HIWORD(position)}, 1);
+    TrackPreviewDrag(window, keys, position, SOURCE_LAYOUT_WINDOW);
+    break;
   case WM_LBUTTONDOWN:
   case WM_RBUTTONDOWN:
     gRightButtonDrag = message == WM_RBUTTONDOWN;
@@ -203,10 +395,45 @@ static LRESULT OnLayoutMouse(HWND window, UINT message, WPARAM keys, LPARAM posi
     EndPreviewDrag(window, keys, position, SOURCE_LAYOUT_WINDOW);
     if (valid && gCurrentLayout && (LayoutItemAt(moving)->x != x || LayoutItemAt(moving)->y != y))
       gLayoutPaintPending = 1;
+    if (keys & MK_CONTROL) OfferToDeleteItemPreview(window);
     break;
   }
   }
   return 0;
+}
+
+// ---- the job's other layouts ----
+
+// Home, End, Page Up and Page Down and the saved-layout buttons page through
+// the layouts of the job; not while a job or the spooler works on them.
+static bool ShowOtherLayout(HWND window, int key, int number) {
+  if (gJobThreadRunning || gSpoolerThreadRunning) {
+    MessageBeep(MB_OK);
+    return true;
+  }
+  if (key) NavigateSavedLayouts(key);
+  else ShowSavedLayoutAt(number);
+  InvalidateRect(window, nullptr, TRUE);
+  return true;
+}
+
+static bool OnLayoutKey(HWND window, WPARAM key) {
+  switch (key) {
+  case VK_HOME:
+  case VK_END:
+  case VK_PRIOR:
+  case VK_NEXT: return ShowOtherLayout(window, (int)key, 0);
+  }
+  return false;
+}
+
+static bool OnLayoutCommand(HWND window, WORD id) {
+  if (HandleLayoutZoomCommand(window, id)) return true;
+  if (id == CMD_LAYOUT_PREVIOUS_SAVED) return ShowOtherLayout(window, VK_PRIOR, 0);
+  if (id == CMD_LAYOUT_NEXT_SAVED) return ShowOtherLayout(window, VK_NEXT, 0);
+  if (id >= CMD_LAYOUT_RESTORE_FIRST && id <= CMD_LAYOUT_RESTORE_LAST)
+    return ShowOtherLayout(window, 0, id - CMD_LAYOUT_RESTORE_FIRST);
+  return false;
 }
 
 LRESULT LayoutWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -215,7 +442,7 @@ LRESULT LayoutWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     memset(&gLayoutView, 0, sizeof gLayoutView);
     gCurrentLayoutItem = gCurrentLayout && gCurrentLayout->itemCount > 0 ? gCurrentLayoutItem : -1;
     gPreviousLayoutItem = gLayoutHoverIndex = -1;
-    gRulerSpace[1] = SIZE{0, 0};
+    gRulerSpace[1] = PreviewRulerSize(1);
     return 0;
   case WM_PAINT: return OnLayoutPaint(window);
   case WM_ERASEBKGND: return 1;
@@ -234,9 +461,18 @@ LRESULT LayoutWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     return 0;
   case WM_MOUSEMOVE:
   case WM_LBUTTONDOWN:
+  case WM_LBUTTONDBLCLK:
   case WM_RBUTTONDOWN:
   case WM_LBUTTONUP:
   case WM_RBUTTONUP: return OnLayoutMouse(window, message, wParam, lParam);
+  case WM_KEYDOWN:
+    if (OnLayoutKey(window, wParam)) return 0;
+    break;
+  case WM_HSCROLL:
+  case WM_VSCROLL: ScrollLayoutView(window, message == WM_HSCROLL, LOWORD(wParam), (short)HIWORD(wParam)); return 0;
+  case WM_COMMAND:
+    if (OnLayoutCommand(window, LOWORD(wParam))) return 0;
+    break;
   case WM_DESTROY: return OnLayoutDestroy(window);
   }
   return DefWindowProcA(window, message, wParam, lParam);

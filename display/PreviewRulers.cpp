@@ -1,8 +1,10 @@
-// The job display's rulers (class "QMARCH:RULER"): the visible part's length
-// in the Units setting, labels spaced at least 25 screen pixels apart (more
+// The rulers of the job display and of the layout window (class
+// "QMARCH:RULER"): the visible part's length (the sheet's, in the layout
+// window) in the Units setting, labels spaced at least 25 screen pixels apart (more
 // on finer screens), minor ticks between them, and in the horizontal ruler's
 // corner the unit's abbreviation.
 #include "display/Display.h"
+#include "layout/LayoutModel.h"
 #include "shell/MainWindow.h"
 #include "shell/Screen.h"
 #include "shell/SettingsVariables.h"
@@ -99,47 +101,104 @@ int32_t ComputeDisplayAxisScale(int vertical, int32_t* length, int32_t* offset) 
   return (int32_t)(((int64_t)*length * fraction + 5000) / 10000);
 }
 
+SIZE PreviewRulerSize(int layoutWindow) {
+  bool on = layoutWindow ? WinLayRulers == 1834 : WinDispRulers == 1827;
+  if (!on) return SIZE{0, 0};
+  return SIZE{2 * GetSystemMetrics(SM_CXHTHUMB), GetSystemMetrics(SM_CYVTHUMB) * 3 / 2};
+}
+
+int32_t ComputeLayoutAxisScale(int vertical, int32_t* length, int32_t* offset) {
+  *length = CurrImageArea[vertical ? 1 : 0] > 0 ? CurrImageArea[vertical ? 1 : 0] : 0;
+  *offset = 0;
+  const PreviewView& v = gLayoutView;
+  int32_t origin = (v.flags & VIEW_ZOOMED) ? (vertical ? v.offsetY : v.offsetX) : 0;
+  // The sheet's margin from the drawing's start (after the rulers).
+  int32_t margin = gCurrentLayout ? gCurrentLayout->sheetView[vertical ? 1 : 0] - (vertical ? gRulerSpace[1].cy : gRulerSpace[1].cx) : 0;
+  int32_t full = gCurrentLayout ? gCurrentLayout->sheetView[vertical ? 3 : 2] : 0;
+  if (origin > margin && full > 0) *offset = (int32_t)((int64_t)(origin - margin) * *length / full);
+  return *length;
+}
+
 void CreateRulers(HWND window, int layoutWindow) {
-  if (layoutWindow) return; // the layout window's rulers come with its drawing
-  PreviewFrame frame = GetDisplayFrame();
-  if (!frame.rulerWidth || !frame.rulerHeight) {
-    gRulerSpace[0] = SIZE{0, 0};
-    return;
-  }
-  gRulerSpace[0] = SIZE{frame.rulerWidth, frame.rulerHeight};
+  SIZE size = PreviewRulerSize(layoutWindow);
+  int slot = layoutWindow ? 1 : 0;
+  gRulerSpace[slot] = size;
+  if (!size.cx || !size.cy) return;
   RECT client;
   GetClientRect(window, &client);
-  int bottom = client.bottom - frame.toolBarHeight;
-  for (int i : {RULER_DISPLAY_HORIZONTAL, RULER_DISPLAY_VERTICAL}) {
+  // The layout window has no tool bar below its drawing.
+  int bottom = client.bottom - (layoutWindow ? 0 : GetDisplayFrame().toolBarHeight);
+  int rulers[2] = {layoutWindow ? RULER_LAYOUT_HORIZONTAL : RULER_DISPLAY_HORIZONTAL,
+                   layoutWindow ? RULER_LAYOUT_VERTICAL : RULER_DISPLAY_VERTICAL};
+  for (int i : rulers) {
     if (gRulerWindows[i]) {
       InvalidateRect(gRulerWindows[i], nullptr, TRUE);
       continue;
     }
-    bool horizontal = i == RULER_DISPLAY_HORIZONTAL;
+    bool horizontal = i == rulers[0];
     gRulerWindows[i] = CreateWindowExA(
-        0, "QMARCH:RULER", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, horizontal ? 0 : frame.rulerHeight,
-        horizontal ? client.right : frame.rulerWidth, horizontal ? frame.rulerHeight : bottom - frame.rulerHeight,
-        window, nullptr, gInstance, nullptr);
+        0, "QMARCH:RULER", "", WS_CHILD | WS_VISIBLE | WS_BORDER, 0, horizontal ? 0 : size.cy,
+        horizontal ? client.right : size.cx, horizontal ? size.cy : bottom - size.cy, window, nullptr, gInstance,
+        nullptr);
   }
 }
 
-// Ticks and labels along one ruler: pixels long from start (pixels on the
-// ruler's own axis), thickness across.
-static void DrawRulerScale(HDC dc, bool horizontal, int start, int pixels, int thickness) {
-  const RulerUnit* unit = &FindRulerUnit(Units);
-  int32_t length = 0, offset = 0;
-  int32_t visible = ComputeDisplayAxisScale(!horizontal, &length, &offset);
-  double units = visible > 0 ? LengthInUnit(visible, *unit) : 0;
-  while (units <= 0 && visible > 0 && unit->smaller) {
-    unit = &FindRulerUnit(unit->smaller);
-    units = LengthInUnit(visible, *unit);
-  }
+// What one ruler shows: the length it counts (1/100 pt) from offset, over
+// drawn screen pixels that begin at start on the ruler's own axis.
+struct RulerSpan {
+  int32_t visible, offset;
+  int drawn, start;
+  int end; // no ticks past it (the sheet's end), -1 the ruler's end
+};
+
+static RulerSpan DisplayRulerSpan(bool horizontal) {
+  RulerSpan span{};
+  int32_t length = 0;
+  span.visible = ComputeDisplayAxisScale(!horizontal, &length, &span.offset);
   const PreviewView& v = gDisplayView;
-  int drawn = horizontal ? (v.drawnWidth ? v.drawnWidth : v.imageRect.right - v.imageRect.left)
-                         : (v.drawnHeight ? v.drawnHeight : v.imageRect.bottom - v.imageRect.top);
-  RulerScale scale = ComputeRulerScale(drawn, units, MinimumLabelSpacing(), unit->subdivisions);
+  span.drawn = horizontal ? (v.drawnWidth ? v.drawnWidth : v.imageRect.right - v.imageRect.left)
+                          : (v.drawnHeight ? v.drawnHeight : v.imageRect.bottom - v.imageRect.top);
+  span.start = horizontal ? gRulerSpace[0].cx : 0;
+  span.end = -1;
+  return span;
+}
+
+// The layout window's rulers count the sheet from its edge (in window
+// pixels less the scroll origin); the vertical ruler begins below the
+// horizontal one.
+static RulerSpan LayoutRulerSpan(HWND ruler, bool horizontal) {
+  RulerSpan span{};
+  int32_t length = 0;
+  span.visible = ComputeLayoutAxisScale(!horizontal, &length, &span.offset);
+  if (!gCurrentLayout) return RulerSpan{};
+  const int32_t* view = gCurrentLayout->sheetView;
+  const PreviewView& v = gLayoutView;
+  bool zoomed = (v.flags & VIEW_ZOOMED) != 0;
+  POINT edge{view[0] - (zoomed ? v.offsetX : 0), view[1] - (zoomed ? v.offsetY : 0)};
+  POINT area{gRulerSpace[1].cx, gRulerSpace[1].cy}; // where the drawing starts
+  MapWindowPoints(GetParent(ruler), ruler, &edge, 1);
+  MapWindowPoints(GetParent(ruler), ruler, &area, 1);
+  span.drawn = horizontal ? view[2] : view[3];
+  span.start = horizontal ? edge.x : edge.y;
+  span.end = span.start + span.drawn;
+  // Scrolled past the sheet's edge: the ruler counts from the drawing's start.
+  if (span.offset > 0) span.start = horizontal ? area.x : area.y;
+  return span;
+}
+
+// Ticks and labels along one ruler, up to pixels along its own axis,
+// thickness across.
+static void DrawRulerScale(HDC dc, bool horizontal, const RulerSpan& span, int pixels, int thickness) {
+  const RulerUnit* unit = &FindRulerUnit(Units);
+  double units = span.visible > 0 ? LengthInUnit(span.visible, *unit) : 0;
+  while (units <= 0 && span.visible > 0 && unit->smaller) {
+    unit = &FindRulerUnit(unit->smaller);
+    units = LengthInUnit(span.visible, *unit);
+  }
+  RulerScale scale = ComputeRulerScale(span.drawn, units, MinimumLabelSpacing(), unit->subdivisions);
   if (scale.pixelsPerUnit <= 0 || scale.minorTicks < 0) return;
-  double first = offset > 0 ? LengthInUnit(offset, *unit) : 0;
+  double first = span.offset > 0 ? LengthInUnit(span.offset, *unit) : 0;
+  int end = span.end >= 0 && span.end < pixels ? span.end : pixels;
   int divisions = scale.minorTicks + 1;
   double tickUnits = (double)scale.step / divisions;
   // From the label at or before the start, in the labels' phase.
@@ -148,11 +207,11 @@ static void DrawRulerScale(HDC dc, bool horizontal, int start, int pixels, int t
   for (long k = 0;; k++) {
     double value = label + k * tickUnits;
     double at = (value - first) * scale.pixelsPerUnit;
-    if (at > pixels) break;
-    if (at < 0) continue;
+    int p = span.start + (int)lround(at);
+    if (p > end) break;
+    if (at < 0 || p < 0) continue;
     int tick = (int)(k % divisions);
     int tickLength = RulerTickLength(tick, scale.minorTicks, thickness);
-    int p = start + (int)lround(at);
     if (horizontal) {
       MoveToEx(dc, p, thickness, nullptr);
       LineTo(dc, p, thickness - tickLength);
@@ -165,9 +224,28 @@ static void DrawRulerScale(HDC dc, bool horizontal, int start, int pixels, int t
     wsprintfA(text, "%ld", (long)lround(value));
     SIZE size;
     GetTextExtentPoint32A(dc, text, lstrlenA(text), &size);
-    if (horizontal && p + size.cx / 2 <= start + pixels) TextOutA(dc, p - size.cx / 2, 1, text, lstrlenA(text));
-    if (!horizontal && p + size.cy / 2 <= start + pixels) TextOutA(dc, 1, p - size.cy / 2, text, lstrlenA(text));
+    if (horizontal && p + size.cx / 2 <= end) TextOutA(dc, p - size.cx / 2, 1, text, lstrlenA(text));
+    if (!horizontal && p + size.cy / 2 <= end) TextOutA(dc, 1, p - size.cy / 2, text, lstrlenA(text));
   }
+}
+
+// The sheet's edge, while in view, carries a half-length tick labelled 0.
+static void DrawSheetEdge(HDC dc, bool horizontal, const RulerSpan& span, int corner, int thickness) {
+  if (span.visible <= 0 || span.offset > 0 || span.start < corner) return;
+  int p = span.start;
+  if (horizontal) {
+    MoveToEx(dc, p, thickness, nullptr);
+    LineTo(dc, p, thickness - thickness / 2);
+  } else {
+    MoveToEx(dc, thickness, p, nullptr);
+    LineTo(dc, thickness - thickness / 2, p);
+  }
+  SIZE size;
+  GetTextExtentPoint32A(dc, "0", 1, &size);
+  if (horizontal)
+    TextOutA(dc, p - size.cx / 2 >= corner ? p - size.cx / 2 : corner, 1, "0", 1);
+  else
+    TextOutA(dc, 1, p - size.cy / 2 >= 0 ? p - size.cy / 2 : 0, "0", 1);
 }
 
 static LRESULT PaintRuler(HWND window) {
@@ -182,10 +260,12 @@ static LRESULT PaintRuler(HWND window) {
   HFONT font = CreateFontA(-(thickness / 2 > 8 ? thickness / 2 : 8), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
                            DEFAULT_QUALITY, VARIABLE_PITCH | FF_SWISS, nullptr);
   HGDIOBJ oldFont = SelectObject(dc, font ? (HGDIOBJ)font : GetStockObject(ANSI_VAR_FONT));
-  bool horizontal = window == gRulerWindows[RULER_DISPLAY_HORIZONTAL];
+  bool layout = window == gRulerWindows[RULER_LAYOUT_HORIZONTAL] || window == gRulerWindows[RULER_LAYOUT_VERTICAL];
+  bool horizontal = window == gRulerWindows[RULER_DISPLAY_HORIZONTAL] || window == gRulerWindows[RULER_LAYOUT_HORIZONTAL];
+  RulerSpan span = layout ? LayoutRulerSpan(window, horizontal) : DisplayRulerSpan(horizontal);
   if (horizontal) {
     // The corner above the vertical ruler: a two-line divider and the unit.
-    int corner = gRulerSpace[0].cx;
+    int corner = gRulerSpace[layout ? 1 : 0].cx;
     MoveToEx(dc, corner - 3, 0, nullptr);
     LineTo(dc, corner - 3, client.bottom);
     MoveToEx(dc, corner - 1, 0, nullptr);
@@ -193,9 +273,12 @@ static LRESULT PaintRuler(HWND window) {
     const char* abbreviation = FindRulerUnit(Units).abbreviation;
     SetBkMode(dc, TRANSPARENT);
     TextOutA(dc, 2, 1, abbreviation, lstrlenA(abbreviation));
-    DrawRulerScale(dc, true, corner, client.right - corner, client.bottom);
+    if (span.start < corner) span.start = corner;
+    DrawRulerScale(dc, true, span, client.right, client.bottom);
+    if (layout) DrawSheetEdge(dc, true, span, corner, client.bottom);
   } else {
-    DrawRulerScale(dc, false, 0, client.bottom, client.right);
+    DrawRulerScale(dc, false, span, client.bottom, client.right);
+    if (layout) DrawSheetEdge(dc, false, span, 0, client.right);
   }
   SelectObject(dc, oldFont);
   if (font) DeleteObject(font);
@@ -225,20 +308,17 @@ LRESULT CALLBACK RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 }
 
 
+// The marker is one line across the ruler, inverted (drawing it again puts
+// the ruler back).
 static void InvertMarker(HWND ruler, bool horizontal, int at) {
   RECT client;
   GetClientRect(ruler, &client);
   HDC dc = GetDC(ruler);
   if (!dc) return;
-  int mode = SetROP2(dc, R2_NOT);
-  HGDIOBJ pen = SelectObject(dc, GetStockObject(BLACK_PEN)), brush = SelectObject(dc, GetStockObject(BLACK_BRUSH));
   if (horizontal)
-    Rectangle(dc, at, 0, at + 1, client.bottom);
+    PatBlt(dc, at, 0, 1, client.bottom, DSTINVERT);
   else
-    Rectangle(dc, 0, at, client.right, at + 1);
-  SelectObject(dc, pen);
-  SelectObject(dc, brush);
-  SetROP2(dc, mode);
+    PatBlt(dc, 0, at, client.right, 1, DSTINVERT);
   ReleaseDC(ruler, dc);
 }
 

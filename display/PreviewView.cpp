@@ -238,10 +238,7 @@ void CreatePreviewScrollBars(HWND window, int fullWidth, int fullHeight) {
   v.flags |= VIEW_SCROLL_BARS;
 }
 
-void ScrollDisplayView(HWND window, int horizontal, int code, int thumb) {
-  PreviewView& v = gDisplayView;
-  if (!(v.flags & VIEW_SCROLL_BARS)) return;
-  int32_t& position = horizontal ? v.sourceX : v.sourceY;
+int64_t StepScrollPosition(const PreviewView& v, int horizontal, int64_t position, int code, int thumb) {
   int32_t shift = horizontal ? v.hShift : v.vShift;
   int64_t maximum = (int64_t)(horizontal ? v.hMaximum : v.vMaximum) << shift;
   int32_t line = horizontal ? v.hLineStep : v.vLineStep, page = horizontal ? v.hPageStep : v.vPageStep;
@@ -253,11 +250,20 @@ void ScrollDisplayView(HWND window, int horizontal, int code, int thumb) {
   case SB_PAGEDOWN: moved += page; break;
   case SB_THUMBTRACK:
   case SB_THUMBPOSITION: moved = (int64_t)thumb << shift; break;
-  default: return;
+  default: return -1;
   }
   if (moved < 0) moved = 0;
   if (moved > maximum) moved = maximum;
-  if (moved == position) return;
+  return moved;
+}
+
+void ScrollDisplayView(HWND window, int horizontal, int code, int thumb) {
+  PreviewView& v = gDisplayView;
+  if (!(v.flags & VIEW_SCROLL_BARS)) return;
+  int32_t& position = horizontal ? v.sourceX : v.sourceY;
+  int32_t shift = horizontal ? v.hShift : v.vShift;
+  int64_t moved = StepScrollPosition(v, horizontal, position, code, thumb);
+  if (moved < 0 || moved == position) return;
   int32_t image = horizontal ? v.imageWidth : v.imageHeight, full = horizontal ? v.fullWidth : v.fullHeight;
   int32_t oldOffset = horizontal ? v.offsetX : v.offsetY;
   position = (int32_t)moved;

@@ -72,6 +72,9 @@ void ResetPreviewView(int clear, int jobDisplay);
 int32_t ComputeScrollMaximum(int32_t full, int32_t margin, int32_t visible, int32_t* shift);
 // The page step of a scroll bar of the given thickness for a visible size.
 int32_t ComputeScrollPage(int32_t visible, int32_t thickness);
+// The scroll position after a scroll bar's code (and thumb position) on an
+// axis of the view, within 0..its maximum; -1 for a code that moves nothing.
+int64_t StepScrollPosition(const PreviewView& v, int horizontal, int64_t position, int code, int thumb);
 void CreatePreviewScrollBars(HWND window, int fullWidth, int fullHeight);
 // WM_HSCROLL (horizontal) or WM_VSCROLL of the job display.
 void ScrollDisplayView(HWND window, int horizontal, int code, int thumb);
@@ -105,6 +108,12 @@ int RulerTickLength(int tick, int minorTicks, int thickness);
 // the whole image's, in *offset the visible part's start); 0 without a
 // resolution.
 int32_t ComputeDisplayAxisScale(int vertical, int32_t* length, int32_t* offset);
+// The layout window's axis length in 1/100 pt: the image area's (and in
+// *length too), *offset the part scrolled off beyond the sheet's margin.
+int32_t ComputeLayoutAxisScale(int vertical, int32_t* length, int32_t* offset);
+// A preview window's vertical ruler width and horizontal ruler height (0, 0
+// with its rulers off).
+SIZE PreviewRulerSize(int layoutWindow);
 // Makes (or repaints) a preview window's two rulers when they are switched on.
 void CreateRulers(HWND window, int layoutWindow);
 // Inverts the mouse position (window coordinates) in both rulers, putting

@@ -503,6 +503,8 @@ LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
   case WM_RBUTTONDOWN:
   case WM_LBUTTONUP:
   case WM_RBUTTONUP: return OnDisplayMouse(window, message, wParam, lParam);
+  case WM_LBUTTONDBLCLK: // the class takes double clicks for the layout window: here a press
+    return OnDisplayMouse(window, WM_LBUTTONDOWN, wParam, lParam);
   case WM_CLOSE:
     // While tiles are edited Close is Save, and the window stays.
     if (gTileEditMode) return EndTileEditing(window, 1), 0;

@@ -69,3 +69,9 @@ int IsThumbnailShared(int index, HBITMAP bitmap);
 // Inverts the item's rectangle in the layout window once, after delay
 // milliseconds (timer 5).
 void HighlightLayoutItem(int index, UINT delay);
+// After the layout window's drawing in area (its client less the rulers): a
+// zoomed sheet larger than the area gets its scroll bars.
+void UpdateLayoutScrollBars(const RECT& area);
+// The layout window's zoom commands (Zoom Up, Zoom Down, Best Fit); 1 when
+// the id is one of them.
+int HandleLayoutZoomCommand(HWND window, WORD id);

@@ -15,6 +15,7 @@
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
+#include "shell/Screen.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
 #include "display/Display.h"
@@ -81,7 +82,12 @@ void ComputeLayoutViewScale(const RECT* sheet, bool turned, int32_t view[4]) {
   int32_t size[2] = {sheet->right - sheet->left, sheet->bottom - sheet->top};
   if (turned) std::swap(size[0], size[1]);
   int32_t media[2] = {std::max(gLayoutMediaPx[0], 1), std::max(gLayoutMediaPx[1], 1)};
-  if (!(gLayoutView.flags & LAYOUTVIEW_ZOOMED)) {
+  if ((gLayoutView.flags & LAYOUTVIEW_ZOOMED) && gLayoutView.zoom > 0 && gScreenDpiStep > 0) {
+    // Zoomed: the image area at the screen's resolution step times the zoom.
+    for (int axis = 0; axis < 2; ++axis)
+      size[axis] = std::max<int32_t>(
+          (int32_t)((int64_t)CurrImageArea[axis] * gScreenDpiStep / 7200 * gLayoutView.zoom / 10000), 1);
+  } else {
     // The sheet keeps the media's aspect.
     int32_t width = (int32_t)((int64_t)media[0] * size[1] / media[1]);
     int32_t length = (int32_t)((int64_t)media[1] * size[0] / media[0]);
@@ -280,6 +286,7 @@ int DrawLayout(HDC dc, RECT* sheet, bool measureOnly, bool turned, bool miniatur
   int count = node ? node->itemCount : gCurrentLayout->itemCount;
   int32_t view[4];
   ComputeLayoutViewScale(sheet, turned, view);
+  view[0] += sheet->left, view[1] += sheet->top; // window pixels: the rulers come first
   if (gCurrentLayout) memcpy(gCurrentLayout->sheetView, view, sizeof view);
   int32_t scroll[2] = {0, 0};
   if (gLayoutView.flags & LAYOUTVIEW_ZOOMED) scroll[0] = gLayoutView.offsetX, scroll[1] = gLayoutView.offsetY;
@@ -341,10 +348,16 @@ int RepaintLayoutWindow(bool repaint) {
   if (!repaint || !gLayoutWindow || !IsWindow(gLayoutWindow)) return 0;
   RECT client;
   GetClientRect(gLayoutWindow, &client);
+  if (WinLayRulers == 1834) {
+    CreateRulers(gLayoutWindow, 1);
+    client.left += gRulerSpace[1].cx;
+    client.top += gRulerSpace[1].cy;
+  }
   HDC dc = GetDC(gLayoutWindow);
   if (!dc) return 0;
   PatBlt(dc, client.left, client.top, client.right - client.left, client.bottom - client.top, WHITENESS);
   DrawLayout(dc, &client, false, false, false, nullptr);
   ReleaseDC(gLayoutWindow, dc);
+  UpdateLayoutScrollBars(client);
   return 1;
 }

@@ -780,6 +780,10 @@
 /* ---- preview window commands ---- */
 #define IDC_DISPLAY_ZOOM_BOX 109
 #define IDC_LAYOUT_ZOOM_BOX 110
+#define CMD_LAYOUT_PREVIOUS_SAVED 102 /* the layout window's saved-layout buttons */
+#define CMD_LAYOUT_NEXT_SAVED 103
+#define CMD_LAYOUT_RESTORE_FIRST 200 /* 200..299: restore the saved layout shown first + n */
+#define CMD_LAYOUT_RESTORE_LAST 299
 #define CMD_PREVIEW_ZOOM_TO_MARQUEE 1321
 #define CMD_PREVIEW_ZOOM_UP 1322
 #define CMD_PREVIEW_ZOOM_DOWN 1323
@@ -791,6 +795,9 @@
 #define IDS_ALREADY_TILED 305
 #define IDS_CROP_HINT 306
 #define IDS_SAVE_CROP_BOX 502
+/* The layout window: deleting an item's cached preview. */
+#define IDS_DELETE_DISPLAYED_BITMAP 513
+#define IDS_CAPTION_ARE_YOU_SURE 118
 /* The job display's system menu: command and string ids alike. */
 #define SYSCMD_ZOOM_TO_MARQUEE 83
 #define SYSCMD_ZOOM_UP 84

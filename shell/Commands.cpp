@@ -366,6 +366,12 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
 
 static LRESULT OnJobFinished(HWND window, WORD, LPARAM lParam) {
   bool refused = gJobRefused != 0;
+  // A printed (or stopped) layout is done with: the layout window closes and
+  // the next opened file starts a new layout. A conversion keeps its layout
+  // unless it wrote the TIFF file a TIFF or contone printer prints.
+  bool printedLayout = !gDisplayMode && !refused && gLayoutRunState != 1 &&
+                       (!gConvertRun || (gJobOutputOverride.flags & 0x02) || gTiffPrinterJob);
+  if (printedLayout) RequestClearLayout(1, 0, 0);
   NoteJobEnd(refused, gStopRequested != 0);
   gLastJobResult = refused ? 0 : (int)lParam;
   gJobsFinished++;
@@ -430,6 +436,13 @@ static LRESULT OnMessageLine(HWND window, WORD, LPARAM lParam) {
 
 static LRESULT OnOpenJobDisplay(HWND, WORD, LPARAM) {
   OpenJobDisplay();
+  return 0;
+}
+
+// Sent by ResetLayout when a layout starts without a layout window: from
+// then on opened files join the layout until it is printed or closed.
+static LRESULT OnCreateLayoutWindow(HWND, WORD, LPARAM) {
+  if (!gLayoutWindow || !IsWindow(gLayoutWindow)) CreateDisplayWindow(0);
   return 0;
 }
 
@@ -662,7 +675,7 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_OPEN_JOB_DISPLAY, CMDSEND_TIMEOUT, SMTO_NORMAL, 1000, OnOpenJobDisplay), // display window
     OWN(CMD_SHOW_DISPLAY_PAGE, CMDSEND_TIMEOUT, SMTO_BLOCK, 5000, OnShowDisplayPage),
     OWN(CMD_JOB_FINISHED, CMDSEND_TIMEOUT, SMTO_BLOCK, 120000, OnJobFinished),
-    NOT_YET(CMD_CREATE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000), // layout window 48-51
+    OWN(CMD_CREATE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnCreateLayoutWindow), // layout window 48-51
     OWN(CMD_REFRESH_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnRefreshLayoutWindow),
     OWN(CMD_HIDE_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnHideLayoutWindow),
     OWN(CMD_DESTROY_LAYOUT_WINDOW, CMDSEND_TIMEOUT, SMTO_BLOCK, 1000, OnDestroyLayoutWindow),

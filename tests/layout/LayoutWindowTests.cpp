@@ -6,6 +6,7 @@
 #include <windows.h>
 #include <stdlib.h>
 #include <string.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "LayoutTestSupport.h"
@@ -13,6 +14,7 @@
 #include "layout/Layout.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
+#include "shell/Screen.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Startup.h"
 #include "shell/Units.h"
@@ -35,6 +37,52 @@ struct SavedLayoutSize {
     Units = units;
   }
 };
+
+// The window classes, and an empty layout on an 8 x 10 inch sheet at 100 dpi
+// without margins.
+void StartTestSheet() {
+  RegisterWindowClasses(GetModuleHandleA(nullptr));
+  gOutputResolution[0] = gOutputResolution[1] = 100;
+  CurrImageArea[0] = 7200 * 8, CurrImageArea[1] = 7200 * 10; // 800 x 1000 pixels
+  LayoutMargin[0] = LayoutMargin[1] = 0;
+  SetLayoutMediaResolution(100, 100, 0);
+  ResetLayout();
+}
+
+// The test sheet with one 200 x 150 pixel item at 100, 100, none current, in
+// a layout window of 420 x 560 in its normal state; the item's index.
+int OpenWindowWithOneItem() {
+  StartTestSheet();
+  int a = AddTestItem(200, 150, "C:\\jobs\\first.tif");
+  LayoutItemAt(a)->x = 100, LayoutItemAt(a)->y = 100;
+  LayoutItemAt(a)->flags |= ITEM_POSITIONED;
+  gCurrentLayoutItem = -1;
+  LayoutSize[0] = 30, LayoutSize[1] = 30, LayoutSize[2] = 420, LayoutSize[3] = 560, LayoutSize[4] = 0;
+  gLayoutWindow = nullptr;
+  REQUIRE(CreateDisplayWindow(0) == 1);
+  return a;
+}
+
+// A main window that keeps the commands it receives.
+struct RecordingMainWindow {
+  static std::vector<WORD> commands;
+  HWND kept = gMainWindow;
+  HWND window;
+  static LRESULT CALLBACK Proc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) commands.push_back(LOWORD(wParam));
+    return DefWindowProcA(w, message, wParam, lParam);
+  }
+  RecordingMainWindow() {
+    commands.clear();
+    window = CreateTestWindow("QMTEST:LAYOUTMAIN", Proc, WS_POPUP, 10, 10);
+    gMainWindow = window;
+  }
+  ~RecordingMainWindow() {
+    gMainWindow = kept;
+    DestroyWindow(window);
+  }
+};
+std::vector<WORD> RecordingMainWindow::commands;
 
 } // namespace
 
@@ -68,12 +116,7 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
   CurrentJob job;
   MessageBoxRecorder boxes;
   SavedLayoutSize saved;
-  RegisterWindowClasses(GetModuleHandleA(nullptr));
-  gOutputResolution[0] = gOutputResolution[1] = 100;
-  CurrImageArea[0] = 7200 * 8, CurrImageArea[1] = 7200 * 10; // 800 x 1000 pixels
-  LayoutMargin[0] = LayoutMargin[1] = 0;
-  SetLayoutMediaResolution(100, 100, 0);
-  ResetLayout();
+  StartTestSheet();
   int a = AddTestItem(200, 150, "C:\\jobs\\first.tif");
   int b = AddTestItem(300, 200, "C:\\jobs\\second.tif");
   REQUIRE(a == 0);
@@ -205,6 +248,101 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
     PumpFor(100);
     CHECK(ClientPixel(window, ra.left + 3, ra.top + 3) == (~inside & 0xFFFFFF)); // once only
   }
+  SECTION("a double click on the item the click before marked opens the File Information window on it") {
+    RecordingMainWindow main;
+    // Without a preceding click on it, b is not marked: nothing opens.
+    gLayoutSelection = {1, a};
+    POINT other{(rb.left + rb.right) / 2, (rb.top + rb.bottom) / 2};
+    post(WM_LBUTTONDBLCLK, MK_LBUTTON, other.x, other.y);
+    post(WM_LBUTTONUP, 0, other.x, other.y);
+    PumpFor(50);
+    CHECK(RecordingMainWindow::commands.empty());
+    CHECK(gCurrentLayoutItem == b);
+    // The system's own pair of clicks: down, up, double click, up.
+    gLayoutSelection = {0, -1};
+    post(WM_LBUTTONDOWN, MK_LBUTTON, centre.x, centre.y);
+    post(WM_LBUTTONUP, 0, centre.x, centre.y);
+    post(WM_LBUTTONDBLCLK, MK_LBUTTON, centre.x, centre.y);
+    post(WM_LBUTTONUP, 0, centre.x, centre.y);
+    auto fileInfo = [] {
+      const std::vector<WORD>& c = RecordingMainWindow::commands;
+      return std::count(c.begin(), c.end(), (WORD)CMD_FILE_INFO);
+    };
+    REQUIRE(PumpUntilDone([&] { return fileInfo() > 0; }, 20000));
+    PumpFor(50);
+    CHECK(fileInfo() == 1); // after the click's refresh of the new current item
+    CHECK(RecordingMainWindow::commands.back() == CMD_FILE_INFO);
+    CHECK(gCurrentLayoutItem == a);
+    CHECK(std::string(gJobFilePath) == "C:\\jobs\\first.tif");
+    CHECK(LayoutItemAt(a)->x == x0);
+  }
+  SECTION("a Ctrl release offers to delete the current item's preview: No keeps it, Yes deletes its cache file") {
+    char folder[MAX_PATH], kept[sizeof gBitmapsFolder];
+    GetTempPathA(sizeof folder, folder);
+    lstrcatA(folder, "qm-layoutwindow-bitmaps\\");
+    CreateDirectoryA(folder, nullptr);
+    lstrcpynA(kept, gBitmapsFolder, sizeof kept);
+    lstrcpynA(gBitmapsFolder, folder, sizeof gBitmapsFolder);
+    struct Row {
+      const char* what;
+      int answer;
+      bool inFolder, deleted;
+    } rows[] = {{"No keeps the file and the picture", IDNO, true, false},
+                {"Yes deletes the cache file", IDYES, true, true},
+                {"Yes never deletes a file outside the bitmaps folder", IDYES, false, false}};
+    for (const Row& row : rows) {
+      INFO(row.what);
+      std::string path = std::string(row.inFolder ? folder : "") + (row.inFolder ? "first.bmp" : "");
+      if (!row.inFolder) {
+        char temp[MAX_PATH];
+        GetTempPathA(sizeof temp, temp);
+        path = std::string(temp) + "qm-layoutwindow-first.tif";
+      }
+      HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+      REQUIRE(file != INVALID_HANDLE_VALUE);
+      CloseHandle(file);
+      UpdateWindow(window); // a pending paint would look the record up again
+      HBITMAP picture = CreateBitmap(4, 4, 1, 32, nullptr);
+      DisplayCacheRecord* record = (DisplayCacheRecord*)LayoutItemAt(a)->displayRecord;
+      record->flags = DISPLAY_RECORD_FOUND;
+      record->bitmap = picture;
+      lstrcpynA(record->path, path.c_str(), sizeof record->path);
+      boxes.boxes.clear();
+      boxes.answer = row.answer;
+      post(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, centre.x, centre.y);
+      post(WM_LBUTTONUP, MK_CONTROL, centre.x, centre.y);
+      REQUIRE(PumpUntilDone([&] { return !boxes.boxes.empty(); }, 20000));
+      PumpFor(30);
+      REQUIRE(boxes.boxes.size() == 1);
+      CHECK(boxes.boxes[0].textId == IDS_DELETE_DISPLAYED_BITMAP);
+      CHECK(boxes.boxes[0].captionId == IDS_CAPTION_ARE_YOU_SURE);
+      CHECK(boxes.boxes[0].extraText == "C:\\jobs\\first.tif");
+      CHECK(boxes.boxes[0].type == (MB_YESNO | MB_ICONQUESTION));
+      bool exists = GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+      CHECK(exists == !row.deleted);
+      if (row.answer == IDNO) {
+        // The repaint after the click looks the (empty) cache file up again.
+        if (record->bitmap == picture) {
+          record->bitmap = nullptr;
+          DeleteObject(picture);
+        }
+      } else {
+        CHECK(record->bitmap == nullptr);
+        CHECK(record->flags == 0);
+        CHECK(GetObjectType(picture) == 0);
+        CHECK(gDisplayRecord.bitmap == nullptr);
+      }
+      DeleteFileA(path.c_str());
+    }
+    // Without a picture nothing is asked.
+    boxes.boxes.clear();
+    post(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, centre.x, centre.y);
+    post(WM_LBUTTONUP, MK_CONTROL, centre.x, centre.y);
+    PumpFor(100);
+    CHECK(boxes.boxes.empty());
+    RemoveDirectoryA(folder);
+    lstrcpynA(gBitmapsFolder, kept, sizeof gBitmapsFolder);
+  }
   SECTION("an index outside the layout is refused") {
     CHECK(SetCurrentLayoutItem(2, 1) == 0);
     CHECK(SetCurrentLayoutItem(-1, 1) == 0);
@@ -241,4 +379,193 @@ TEST_CASE("thumbnails go with their items unless another item holds them", "[lay
   ClearLayout(2, true, false);
   CHECK(GetObjectType(shared) == 0);
   CHECK(GetObjectType(own) == 0);
+}
+
+TEST_CASE("the keys and the saved-layout buttons page through the job's layouts in the window", "[layoutwindow][window]") {
+  CurrentJob job;
+  ScratchLayout scratch;
+  MessageBoxRecorder boxes;
+  SavedLayoutSize saved;
+  StartTestSheet();
+  // The working layout holds a.tif, the saved ones b.tif and c.tif, 3 inches each.
+  for (const char* path : {"C:\\jobs\\a.tif", "C:\\jobs\\b.tif", "C:\\jobs\\c.tif"}) {
+    job.Raster(300, 300, 100, 100);
+    REQUIRE(Add(path) >= 0);
+    REQUIRE(SaveLayoutToList(false, nullptr) == 1);
+  }
+  REQUIRE(LoadNextSavedLayout() == 1);
+  LayoutSize[0] = 30, LayoutSize[1] = 30, LayoutSize[2] = 300, LayoutSize[3] = 360;
+  gLayoutWindow = nullptr;
+  REQUIRE(CreateDisplayWindow(0) == 1);
+  HWND window = gLayoutWindow;
+  UpdateWindow(window);
+  auto shown = [] {
+    int n = FindFirstLayoutItem();
+    return n < 0 ? std::string() : std::string(LayoutItemAt(n)->path + 8);
+  };
+  REQUIRE(shown() == "a.tif");
+  struct Step {
+    UINT message;
+    WPARAM wParam;
+    const char* shown;
+  } steps[] = {
+      {WM_KEYDOWN, VK_NEXT, "b.tif"},  {WM_KEYDOWN, VK_END, "c.tif"},
+      {WM_KEYDOWN, VK_PRIOR, "b.tif"}, {WM_KEYDOWN, VK_HOME, "a.tif"},
+      {WM_COMMAND, CMD_LAYOUT_NEXT_SAVED, "b.tif"}, {WM_COMMAND, CMD_LAYOUT_PREVIOUS_SAVED, "a.tif"},
+      {WM_COMMAND, CMD_LAYOUT_RESTORE_FIRST + 2, "c.tif"}, {WM_COMMAND, CMD_LAYOUT_RESTORE_FIRST, "a.tif"},
+  };
+  for (const Step& step : steps) {
+    INFO("message " << step.message << " " << step.wParam);
+    PostMessageA(window, step.message, step.wParam, 0);
+    PumpFor(30);
+    UpdateWindow(window);
+    CHECK(shown() == step.shown);
+    // The window draws the layout now shown: its item has its frame there.
+    int n = FindFirstLayoutItem();
+    REQUIRE(n >= 0);
+    const int32_t* r = LayoutItemAt(n)->windowRect;
+    CHECK(r[2] > r[0]);
+    CHECK(ClientPixel(window, r[0], (r[1] + r[3]) / 2) != RGB(255, 255, 255));
+  }
+  // While a job works on the layouts they stay as they are.
+  gJobThreadRunning = 1;
+  PostMessageA(window, WM_KEYDOWN, VK_NEXT, 0);
+  PumpFor(30);
+  gJobThreadRunning = 0;
+  CHECK(shown() == "a.tif");
+  DestroyWindow(window);
+  CHECK(gLayoutWindow == nullptr);
+}
+
+TEST_CASE("with rulers on, the layout is drawn after them, hit where it is drawn, and the mouse marked in both", "[layoutwindow][window]") {
+  ScratchLayout scratch;
+  CurrentJob job;
+  MessageBoxRecorder boxes;
+  SavedLayoutSize saved;
+  int32_t rulersKept = WinLayRulers;
+  WinLayRulers = 1834;
+  int a = OpenWindowWithOneItem();
+  HWND window = gLayoutWindow;
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  PumpFor(100);
+  SIZE size = PreviewRulerSize(1);
+  REQUIRE(size.cx > 0);
+  HWND across = gRulerWindows[RULER_LAYOUT_HORIZONTAL], down = gRulerWindows[RULER_LAYOUT_VERTICAL];
+  REQUIRE(IsWindow(across));
+  REQUIRE(IsWindow(down));
+  RECT r;
+  GetWindowRect(across, &r);
+  CHECK(r.bottom - r.top == size.cy);
+  GetWindowRect(down, &r);
+  CHECK(r.right - r.left == size.cx);
+  const int32_t* view = gCurrentLayout->sheetView;
+  CHECK(view[0] > size.cx); // the sheet's margin after the vertical ruler
+  CHECK(view[1] > size.cy);
+  RECT item = ItemWindowRect(a);
+  CHECK(item.left > size.cx);
+  CHECK(ClientPixel(window, item.left, (item.top + item.bottom) / 2) == RGB(0, 0, 0));
+  POINT centre{(item.left + item.right) / 2, (item.top + item.bottom) / 2};
+  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(centre.x, centre.y));
+  PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(centre.x, centre.y));
+  PumpFor(50);
+  CHECK(gCurrentLayoutItem == a);
+  UpdateWindow(window);
+  PumpFor(50);
+
+  // The mouse's column in the horizontal ruler and its row in the vertical
+  // one are inverted, and put back when the mouse moves on.
+  auto rulerPixel = [&](HWND ruler, POINT at, bool horizontal) {
+    POINT p = at;
+    MapWindowPoints(window, ruler, &p, 1);
+    return horizontal ? ClientPixel(ruler, p.x, 2) : ClientPixel(ruler, 2, p.y);
+  };
+  POINT first{centre.x + 7, centre.y + 5}, second{centre.x + 31, centre.y + 23};
+  COLORREF across0 = rulerPixel(across, first, true), down0 = rulerPixel(down, first, false);
+  PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(first.x, first.y));
+  PumpFor(50);
+  CHECK(rulerPixel(across, first, true) == (~across0 & 0xFFFFFF));
+  CHECK(rulerPixel(down, first, false) == (~down0 & 0xFFFFFF));
+  PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(second.x, second.y));
+  PumpFor(50);
+  CHECK(rulerPixel(across, first, true) == across0);
+  CHECK(rulerPixel(down, first, false) == down0);
+  DestroyWindow(window);
+  WinLayRulers = rulersKept;
+}
+
+TEST_CASE("Zoom Up, Zoom Down and Best Fit size the sheet; a zoomed sheet larger than the window scrolls", "[layoutwindow][window]") {
+  ScratchLayout scratch;
+  CurrentJob job;
+  MessageBoxRecorder boxes;
+  SavedLayoutSize saved;
+  int dpiKept = gScreenDpiStep;
+  gScreenDpiStep = 96;
+  int a = OpenWindowWithOneItem();
+  HWND window = gLayoutWindow;
+  auto paint = [&] {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    PumpFor(30);
+  };
+  auto command = [&](WORD id) {
+    SendMessageA(window, WM_COMMAND, id, 0);
+    paint();
+  };
+  paint();
+  const int32_t* view = gCurrentLayout->sheetView;
+  int32_t fit = gLayoutView.zoom, fitWidth = view[2];
+  REQUIRE(fit > 0);
+  CHECK_FALSE((gLayoutView.flags & VIEW_ZOOMED));
+  RECT fitted = ItemWindowRect(a);
+  // The sheet at a zoom: the image area at the screen step, less half an
+  // inch of media on each side.
+  auto sheetWidth = [](int32_t zoom) {
+    int32_t size = (int32_t)((int64_t)CurrImageArea[0] * 96 / 7200 * zoom / 10000);
+    return size - 2 * (int32_t)((int64_t)size * 50 / gLayoutMediaPx[0]);
+  };
+
+  command(CMD_PREVIEW_ZOOM_UP);
+  int32_t up = StepZoom(fit, 1);
+  CHECK(gLayoutView.zoom == up);
+  CHECK((gLayoutView.flags & VIEW_ZOOMED));
+  CHECK(LayoutSize[5] == up);
+  CHECK_FALSE((LayoutSize[4] & 0x2)); // no longer a fit
+  CHECK(view[2] == sheetWidth(up));
+  RECT zoomed = ItemWindowRect(a);
+  CHECK(std::abs((zoomed.right - zoomed.left) - (fitted.right - fitted.left) * view[2] / fitWidth) <= 2);
+
+  // Up to 200 %: the sheet (1536 pixels wide) scrolls both ways.
+  while (gLayoutView.zoom < 20000) command(CMD_PREVIEW_ZOOM_UP);
+  CHECK(gLayoutView.zoom == 20000);
+  CHECK(view[2] == sheetWidth(20000));
+  REQUIRE((gLayoutView.flags & VIEW_SCROLL_BARS));
+  RECT before = ItemWindowRect(a);
+  SendMessageA(window, WM_HSCROLL, SB_LINEDOWN, 0);
+  paint();
+  CHECK(gLayoutView.offsetX == gLayoutView.hLineStep);
+  CHECK(ItemWindowRect(a).left == before.left - gLayoutView.hLineStep);
+  SendMessageA(window, WM_VSCROLL, SB_PAGEDOWN, 0);
+  paint();
+  CHECK(gLayoutView.offsetY == gLayoutView.vPageStep);
+  CHECK(ItemWindowRect(a).top == before.top - gLayoutView.vPageStep);
+  SendMessageA(window, WM_HSCROLL, SB_LINEUP, 0);
+  SendMessageA(window, WM_HSCROLL, SB_LINEUP, 0); // not before the start
+  paint();
+  CHECK(gLayoutView.offsetX == 0);
+
+  command(CMD_PREVIEW_BEST_FIT);
+  CHECK(gLayoutView.zoom == fit);
+  CHECK_FALSE((gLayoutView.flags & (VIEW_ZOOMED | VIEW_SCROLL_BARS)));
+  CHECK((LayoutSize[4] & 0xA) == 0xA); // a fit, fit page
+  CHECK(view[2] == fitWidth);
+  CHECK(ItemWindowRect(a).left == fitted.left);
+
+  command(CMD_PREVIEW_ZOOM_DOWN);
+  CHECK(gLayoutView.zoom == StepZoom(fit, 0));
+  CHECK(view[2] == sheetWidth(gLayoutView.zoom));
+  CHECK(view[2] < fitWidth);
+  CHECK_FALSE((gLayoutView.flags & VIEW_SCROLL_BARS));
+  DestroyWindow(window);
+  gScreenDpiStep = dpiKept;
 }

@@ -22,6 +22,7 @@
 #include "pipeline/WorkerThreads.h"
 #include <stdlib.h>
 #include "layout/Layout.h"
+#include "shell/Startup.h"
 
 // A visible main window on the test thread whose commands go to the dispatcher.
 static LRESULT CALLBACK TestMainWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -78,7 +79,7 @@ static const ExpectedCommand kExpected[] = {
     {41, "CMD_REMOVE_PRINTER", OWN},              {42, "CMD_SETUP_SPOOLER", OWN},
     {43, "CMD_TOGGLE_SPOOLER", OWN},              {44, "CMD_TOGGLE_LOG_FILE", OWN},
     {45, "CMD_OPEN_JOB_DISPLAY", OWN},            {46, "CMD_SHOW_DISPLAY_PAGE", OWN},
-    {47, "CMD_JOB_FINISHED", OWN},                {48, "CMD_CREATE_LAYOUT_WINDOW", NOT_YET},
+    {47, "CMD_JOB_FINISHED", OWN},                {48, "CMD_CREATE_LAYOUT_WINDOW", OWN},
     {49, "CMD_REFRESH_LAYOUT_WINDOW", OWN},       {50, "CMD_HIDE_LAYOUT_WINDOW", OWN},
     {51, "CMD_DESTROY_LAYOUT_WINDOW", OWN},       {52, "CMD_SHOW_PROGRESS_BAR", OWN},
     {53, "CMD_PROGRESS_JOB_INFO", OWN},       {54, "CMD_PROGRESS_STEP", OWN},
@@ -788,4 +789,56 @@ TEST_CASE("layout window requests from a worker thread are handled on the main w
   CHECK(gLayoutPaints > paints); // 49 repainted it
   CHECK_FALSE(IsWindow(layout)); // 50 hid it, 16 cleared the layout, 51 destroyed it
   CHECK(gLayoutWindow == nullptr);
+}
+
+TEST_CASE("a layout without a layout window opens one; a print's end closes it, a conversion's or a display's keeps it") {
+  TestMainWindow main;
+  RegisterWindowClasses(GetModuleHandleA(nullptr));
+  HINSTANCE instance = gInstance;
+  gInstance = GetModuleHandleA(nullptr); // the classes' module
+  MessageBoxRecorder recording;
+  gLayoutWindow = nullptr;
+  DispatchMainCommand(main.window, CMD_CREATE_LAYOUT_WINDOW, 0);
+  REQUIRE(gLayoutWindow);
+  char name[64] = "";
+  GetClassNameA(gLayoutWindow, name, sizeof name);
+  CHECK(std::string(name) == "QMARCH:DISPLAY");
+  HWND first = gLayoutWindow;
+  DispatchMainCommand(main.window, CMD_CREATE_LAYOUT_WINDOW, 0); // one is open: kept
+  CHECK(gLayoutWindow == first);
+
+  struct Row {
+    const char* what;
+    int32_t display, refused, runState, convert, tiffPrinter;
+    bool closes;
+  } rows[] = {
+      {"a printed job", 0, 0, 0, 0, 0, true},
+      {"a printed (or stopped) layout", 0, 0, 2, 0, 0, true},
+      {"a display run", 1, 0, 0, 0, 0, false},
+      {"a refused print", 0, 1, 0, 0, 0, false},
+      {"a layout run still processing its items", 0, 0, 1, 0, 0, false},
+      {"a conversion", 0, 0, 0, 1, 0, false},
+      {"a conversion for a TIFF printer", 0, 0, 0, 1, 1, true},
+  };
+  for (const Row& row : rows) {
+    INFO(row.what);
+    if (!gLayoutWindow) DispatchMainCommand(main.window, CMD_CREATE_LAYOUT_WINDOW, 0);
+    REQUIRE(gLayoutWindow);
+    HWND layout = gLayoutWindow;
+    gDisplayMode = row.display;
+    gJobRefused = row.refused;
+    gLayoutRunState = (int16_t)row.runState;
+    gConvertRun = row.convert;
+    gTiffPrinterJob = row.tiffPrinter;
+    DispatchMainCommand(main.window, CMD_JOB_FINISHED, 1);
+    CHECK(IsWindow(layout) == !row.closes);
+    CHECK((gLayoutWindow == nullptr) == row.closes);
+    gLayoutRunState = 0;
+    gTiffPrinterJob = 0;
+    gStopRequested = 0;
+  }
+  if (gLayoutWindow) DestroyWindow(gLayoutWindow);
+  gLayoutWindow = nullptr;
+  gInstance = instance;
+  PumpMessages();
 }

@@ -26,9 +26,10 @@ fail=0
 # folder's printer is an HP plotter on LPT2 and the output goes to it.
 for i in 1 2; do timeout 60 wine "$DLGCHECK" set --folder "$PROG" --command 24 cancel >/dev/null; done
 sed -i 's/^OutputType=.*/OutputType=printer\r/; s/^Printer=.*/Printer=hp650c\r/; s/^LPT=.*/LPT=LPT2\r/' "$PROG/qmmarlo.ini"
-# A first print settles what a run keeps (the PostScript check size).
+# Two prints settle what a run keeps (the PostScript check size, and the
+# layout window's place: kept inside the screen when it opens again).
 printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 72 72\n%%%%EndComments\n0 0 0 1 setcmykcolor 10 10 50 50 rectfill showpage\n' >"$WORK/tiny.ps"
-timeout 120 wine "$DLGCHECK" set --folder "$PROG" --command 24 cancel "print:$WORK/tiny.ps" >/dev/null
+for i in 1 2; do timeout 120 wine "$DLGCHECK" set --folder "$PROG" --command 24 cancel "print:$WORK/tiny.ps" >/dev/null; done
 cp "$PROG/qmmarlo.ini" "$WORK/base.ini"
 
 source "$HERE/dlgcheck_cases.sh"

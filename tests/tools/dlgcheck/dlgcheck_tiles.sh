@@ -20,7 +20,9 @@ printf '[Printer Options]\r\nCurrImageArea=259200 259200\r\n[Misc]\r\nTileSize=1
 convert -size 3600x3600 -density 300 -units PixelsPerInch gradient:white-navy "$PROG/job.tif"
 JOB="--job Z:$(echo "$PROG/job.tif" | tr / '\\')"
 fail=0
-for i in 1 2; do timeout 60 wine "$DLGCHECK" set --folder "$PROG" --command 61 cancel >/dev/null; done
+# The job opens the layout window, whose place the settings file keeps.
+# shellcheck disable=SC2086
+for i in 1 2; do timeout 60 wine "$DLGCHECK" set --folder "$PROG" $JOB --command 61 cancel >/dev/null; done
 cp "$PROG/qmmarlo.ini" "$WORK/base.ini"
 
 source "$HERE/dlgcheck_cases.sh"

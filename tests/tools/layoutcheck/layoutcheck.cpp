@@ -30,6 +30,9 @@
 #include "shell/MessagesWindow.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Startup.h"
+#include "shell/Units.h"
+#include "shell/Screen.h"
+#include "resources/plovadlg.h"
 
 static std::vector<std::string> gMessageLines;
 static void RecordLine(int, const char* text) { gMessageLines.push_back(text ? text : ""); }
@@ -156,6 +159,8 @@ static bool WriteBmp(const char* path, const void* bits, int width, int height) 
 
 static int DrawCommand(int argc, char** argv) {
     int width = 0, height = 0, columns = 0, rows = 0;
+    bool rulers = false;
+    int zoomSteps = 0; // Zoom Up presses, then a line down and right
     const char* until = nullptr;
     std::vector<std::string> args;
     for (int i = 2; i < argc; i++) {
@@ -163,10 +168,12 @@ static int DrawCommand(int argc, char** argv) {
         if (arg == "--size" && i + 2 < argc) width = atoi(argv[++i]), height = atoi(argv[++i]);
         else if (arg == "--grid" && i + 2 < argc) columns = atoi(argv[++i]), rows = atoi(argv[++i]);
         else if (arg == "--window" && i + 1 < argc) until = argv[++i];
+        else if (arg == "--rulers") rulers = true;
+        else if (arg == "--zoom-up" && i + 1 < argc) zoomSteps = atoi(argv[++i]);
         else args.push_back(arg);
     }
     if (args.size() < 2 || width <= 0 || height <= 0) {
-        fprintf(stderr, "usage: layoutcheck draw [--grid C R] [--window UNTIL] --size W H OUT.bmp JOB...\n");
+        fprintf(stderr, "usage: layoutcheck draw [--grid C R] [--rulers] [--zoom-up N] [--window UNTIL] --size W H OUT.bmp JOB...\n");
         return 2;
     }
     gResourceInstance = GetModuleHandleA(nullptr);
@@ -245,6 +252,14 @@ static int DrawCommand(int argc, char** argv) {
     HGDIOBJ old = SelectObject(dc, dib);
     PatBlt(dc, 0, 0, width, height, WHITENESS);
     RECT sheet = {0, 0, width, height};
+    if (rulers) {
+        // The window's drawing starts after its rulers, counted in inches.
+        WinLayRulers = 1834;
+        Units = UNITS_INCHES;
+        SIZE space = PreviewRulerSize(1);
+        sheet.left = space.cx, sheet.top = space.cy;
+        printf("rulers %d %d\narea %d %d\n", (int)space.cx, (int)space.cy, CurrImageArea[0], CurrImageArea[1]);
+    }
     DrawLayout(dc, &sheet, false, false, false, nullptr);
     GdiFlush();
     if (!WriteBmp(args[0].c_str(), bits, width, height)) return Fail("cannot write the picture");
@@ -282,6 +297,7 @@ static int DrawCommand(int argc, char** argv) {
 
     if (until) {
         if (!RegisterWindowClasses(gResourceInstance)) return Fail("the window classes were not registered");
+        if (gScreenDpiStep <= 0) MeasureScreenResolution(nullptr); // as the program's start does
         // The saved place gives the window a client of the DIB's size.
         RECT frame{0, 0, width, height};
         AdjustWindowRectEx(&frame, WS_POPUP | WS_CLIPCHILDREN | WS_OVERLAPPEDWINDOW, FALSE,
@@ -293,6 +309,18 @@ static int DrawCommand(int argc, char** argv) {
         HWND window = gLayoutWindow;
         SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         UpdateWindow(window);
+        if (zoomSteps > 0) {
+            for (int k = 0; k < zoomSteps; k++) {
+                SendMessageA(window, WM_COMMAND, CMD_PREVIEW_ZOOM_UP, 0);
+                fprintf(stderr, "layoutcheck: zoom up to %d (flags %x)\n", gLayoutView.zoom, gLayoutView.flags);
+            }
+            UpdateWindow(window);
+            SendMessageA(window, WM_HSCROLL, SB_LINEDOWN, 0);
+            SendMessageA(window, WM_VSCROLL, SB_LINEDOWN, 0);
+            UpdateWindow(window);
+            printf("zoom %d offset %d %d scrollbars %d\n", gLayoutView.zoom, gLayoutView.offsetX, gLayoutView.offsetY,
+                   (gLayoutView.flags & VIEW_SCROLL_BARS) ? 1 : 0);
+        }
         // By class and title: other programs of the same wine server (a
         // running program's splash) have windows of this class too.
         char title[200];

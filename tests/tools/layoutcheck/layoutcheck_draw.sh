@@ -158,4 +158,78 @@ PY
   then echo "ok   $name: the DIB equals the reference drawn from $(grep -c '^window' "$WORK/out.txt") rectangles"
   else echo "FAIL $name"; cat "$WORK/out.txt"; fail=1; fi
 done
+
+# With the rulers on, the drawing starts after them and equals the DIB drawn
+# there; the horizontal ruler counts inches from the sheet's edge: a
+# half-length tick at the edge and at each whole inch, none as long at the
+# half inches; the vertical ruler likewise down the sheet.
+rm -f "$WORK/done" "$WORK/out.txt"
+wine "$LAYOUTCHECK" draw --rulers --window "Z:$WORK/done" --size 480 600 "Z:$WORK/rulers.bmp" \
+  "$WORK/a.tif" "$WORK/b.tif@crop" "$WORK/c.tif@scale" </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" &
+pid=$!
+for _ in $(seq 300); do grep -q '^client' "$WORK/out.txt" && break; sleep 0.2; done
+if ! grep -q '^client' "$WORK/out.txt"; then
+  echo "FAIL rulers: no layout window"; cat "$WORK/out.txt" "$WORK/err.txt"; touch "$WORK/done"; wait $pid || true
+  exit 1
+fi
+read -r _ cx cy w h < <(grep '^client' "$WORK/out.txt")
+import -window root "$WORK/rulers-screen.png"
+convert "$WORK/rulers-screen.png" -crop "${w}x${h}+${cx}+${cy}" +repage "$WORK/rulers-window.png"
+touch "$WORK/done"
+wait $pid || { echo "FAIL rulers: layoutcheck failed"; cat "$WORK/err.txt"; exit 1; }
+convert "$WORK/rulers.bmp" "$WORK/rulers.png"
+cp "$WORK/rulers-window.png" "$SHOTS/layout-rulers-window.png"
+read -r _ rw rh < <(grep '^rulers' "$WORK/out.txt")
+area="$((w - rw))x$((h - rh))+$rw+$rh"
+convert "$WORK/rulers-window.png" -crop "$area" +repage "$WORK/rulers-window-drawing.png"
+convert "$WORK/rulers.png" -crop "$area" +repage "$WORK/rulers-drawing.png"
+diff=$(compare -metric AE "$WORK/rulers-window-drawing.png" "$WORK/rulers-drawing.png" null: 2>&1 || true)
+if [ "$diff" = 0 ]; then echo "ok   rulers: the drawing beside the rulers equals the DIB drawn after them"
+else echo "FAIL rulers: the drawing beside the rulers differs from the DIB in $diff pixels"; fail=1; fi
+convert "$WORK/rulers-window.png" -depth 8 "rgb:$WORK/rulers.rgb"
+if python3 - "$WORK/out.txt" "$WORK/rulers.rgb" "$w" "$h" <<'PY'
+import sys
+lines = [l.split() for l in open(sys.argv[1])]
+raster, W, H = open(sys.argv[2], 'rb').read(), int(sys.argv[3]), int(sys.argv[4])
+get = lambda kind: [list(map(int, l[1:])) for l in lines if l[0] == kind][0]
+mx, my, sw, sl = get('sheet')
+rw, rh = get('rulers')
+aw, ah = get('area')
+dark = lambda x, y: sum(raster[(y * W + x) * 3:(y * W + x) * 3 + 3]) < 200
+bad = 0
+# The ruler's client: inside a one-pixel border; ticks stand on its far edge.
+for axis, edge, size, length, thick in (('horizontal', mx, sw, aw, rh - 2), ('vertical', my, sl, ah, rw - 2)):
+    inch = size * 7200.0 / length
+    half_row = 1 + thick - thick // 2 + 1  # reached by half-length ticks only
+    at = lambda p: dark(p, half_row) if axis == 'horizontal' else dark(half_row, p)
+    near = lambda p: any(at(q) for q in (p - 1, p, p + 1))
+    wholes = [round(edge + k * inch) for k in range(int(length // 7200) + 1)]
+    halves = [round(edge + (k + 0.5) * inch) for k in range(int(length // 7200))]
+    for p in wholes:
+        if not near(p): print('rulers: no half-length %s tick at %d' % (axis, p)); bad += 1
+    for p in halves:
+        if at(p): print('rulers: a %s tick at the half inch %d is half-length' % (axis, p)); bad += 1
+    print('rulers: %s ruler, %.2f pixels per inch, %d whole inches marked' % (axis, inch, len(wholes)))
+sys.exit(1 if bad else 0)
+PY
+then echo "ok   rulers: both rulers mark the sheet's edge and every inch"
+else echo "FAIL rulers: the rulers' ticks"; cat "$WORK/out.txt"; fail=1; fi
+
+# Zoomed three steps up and scrolled a line each way: the sheet is larger
+# than the window, which shows both scroll bars; the picture is kept.
+rm -f "$WORK/done" "$WORK/out.txt"
+wine "$LAYOUTCHECK" draw --rulers --zoom-up 3 --window "Z:$WORK/done" --size 480 600 "Z:$WORK/zoomed.bmp" \
+  "$WORK/a.tif" "$WORK/b.tif@crop" "$WORK/c.tif@scale" </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" &
+pid=$!
+for _ in $(seq 300); do grep -q '^client' "$WORK/out.txt" && break; sleep 0.2; done
+if grep -q '^client' "$WORK/out.txt"; then
+  read -r _ cx cy w h < <(grep '^client' "$WORK/out.txt")
+  import -window root "$WORK/zoomed-screen.png"
+  convert "$WORK/zoomed-screen.png" -crop "${w}x${h}+${cx}+${cy}" +repage "$SHOTS/layout-zoomed-window.png"
+fi
+touch "$WORK/done"
+wait $pid || { echo "FAIL zoomed: layoutcheck failed"; cat "$WORK/err.txt"; fail=1; }
+if grep -Eq '^zoom [0-9]+ offset [1-9][0-9]* [1-9][0-9]* scrollbars 1$' "$WORK/out.txt"; then
+  echo "ok   zoomed: $(grep '^zoom' "$WORK/out.txt")"
+else echo "FAIL zoomed: the zoomed sheet does not scroll"; cat "$WORK/out.txt" "$WORK/err.txt"; fail=1; fi
 exit $fail
