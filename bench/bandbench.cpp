@@ -11,7 +11,9 @@
 // ink, run as a process) and through ours (the job, RIP and band threads and
 // the band pool: the interpreter layer, the colour stage without and with
 // colour management and the error diffusion, into a printer driver that
-// only takes the rows; --pool 1 leaves the pool out). Last, two real pages
+// only takes the rows; --pool 1 leaves the pool out), and the page's RGB at
+// half size as a photographic image file scaled 200 % with colour
+// management against Ghostscript drawing it. Last, two real pages
 // are printed by the program's print command as whole processes against
 // Ghostscript's road with its default and its best settings; the last line
 // is the ratio of Ghostscript's time to ours with colour management.
@@ -37,6 +39,7 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"
+#include "layout/LayoutModel.h"
 #include "platform/cmsref/QmCmsRef.h"
 #include "platform/interp/Interp.h"
 #include "shell/MainWindow.h"
@@ -310,6 +313,46 @@ static bool WritePagePostScript(const Page &page, const char *path) {
   return ok;
 }
 
+// The page's RGB at half its size (every other pixel of every other row),
+// the photographic image a scaled job brings: as a PPM file (72 dpi) and as
+// the PostScript job that draws it over the whole page. False when a file
+// cannot be written.
+static bool WriteHalfRgbImage(const Page &page, const char *ppm, const char *postScript) {
+  int width = page.width / 2, rows = page.rows / 2;
+  std::vector<uint8_t> pixels((size_t)width * rows * 3);
+  for (int y = 0; y < rows; y++)
+    for (int x = 0; x < width; x++)
+      memcpy(&pixels[((size_t)y * width + x) * 3], &page.rgb[((size_t)2 * y * page.width + 2 * x) * 3], 3);
+  char ppmHead[64], psHead[512];
+  int ppmLength = snprintf(ppmHead, sizeof ppmHead, "P6\n%d %d\n255\n", width, rows);
+  int psLength = snprintf(psHead, sizeof psHead,
+                          "%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 %d %d\n%%%%Pages: 1\n%%%%EndComments\n"
+                          "<< /PageSize [%d %d] >> setpagedevice\n%%%%Page: 1 1\n"
+                          "%d %d scale /DeviceRGB setcolorspace\n"
+                          "<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [0 1 0 1 0 1]\n"
+                          "   /ImageMatrix [%d 0 0 -%d 0 %d] /DataSource currentfile >> image\n",
+                          page.width, page.rows, page.width, page.rows, page.width, page.rows, width, rows, width,
+                          rows, rows);
+  static const char tail[] = "\nshowpage\n%%EOF\n";
+  const struct {
+    const char *path, *head;
+    int headLength;
+    const char *tail;
+    int tailLength;
+  } files[2] = {{ppm, ppmHead, ppmLength, "", 0}, {postScript, psHead, psLength, tail, (int)sizeof tail - 1}};
+  for (const auto &f : files) {
+    HANDLE file = CreateFileA(f.path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    DWORD written = 0;
+    bool ok = WriteFile(file, f.head, (DWORD)f.headLength, &written, nullptr) &&
+              WriteFile(file, pixels.data(), (DWORD)pixels.size(), &written, nullptr) && written == pixels.size() &&
+              WriteFile(file, f.tail, (DWORD)f.tailLength, &written, nullptr);
+    CloseHandle(file);
+    if (!ok) return false;
+  }
+  return true;
+}
+
 // Ghostscript's road, timed as a process; -1 when it did not run.
 static double RunGhostscriptRoad(const char *postScript) {
   HMODULE ref = LoadLibraryA(QM_CMSREF_LIBRARY_NAME);
@@ -352,7 +395,7 @@ static int TakeBox(UINT textId, UINT, const char *, UINT) {
 static int OpenNoOutputJob(int, int) { return 1; }
 static void CloseNoOutputJob(int, int) {}
 
-static double RunOurRoad(const Page &page, const char *postScript, int managed) {
+static double RunOurRoad(const Page &page, const char *postScript, int managed, int scale = 0) {
   ColorBlind = managed;
   gMessageBoxRecorder = TakeBox;
   gMessageLineRecorder = TakeLine;
@@ -381,10 +424,12 @@ static double RunOurRoad(const Page &page, const char *postScript, int managed) 
   QueryPerformanceCounter(&t0);
   if (!IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) return -1;
   gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+  gJobScaleX = gJobScaleY = scale; // a scaled raster job is drawn by the interpreter
   if (!StartJobThread(nullptr)) return -1;
   while (gJobThreadRunning == 0 && gWorkerThreadsAlive > 0) Sleep(1);
   while (gJobThreadRunning || gWorkerThreadsAlive > 0) Sleep(1);
   QueryPerformanceCounter(&t1);
+  gJobScaleX = gJobScaleY = 0;
   gPrinterBandWriter = nullptr;
   gOutputJobOpener = nullptr;
   gOutputJobCloser = nullptr;
@@ -438,6 +483,45 @@ static int RunSideBySide(const Page &page, int passes) {
   if (theirs < 0 || ours[0] < 0 || ours[1] < 0) return 0;
   printf("Ghostscript time / ours with colour management: %.2f\n", theirs / ours[1]);
   printf("Ghostscript time / ours: %.2f\n", theirs / ours[0]);
+  return same;
+}
+
+// A photographic RGB image at half the page's resolution, scaled 200 % onto
+// the page: Ghostscript draws the PostScript image over the page; ours
+// prints the image file scaled as a layout item gives it, which the RIP
+// pass draws through the interpreter, with colour management (sRGB images
+// to the PostScript CMYK). 0 when either failed.
+static int RunScaledRgbImage(const Page &page, int passes) {
+  char folder[MAX_PATH];
+  GetTempPathA(sizeof folder, folder);
+  std::string base = std::string(folder) + "qm_bandbench_rgb_" + std::to_string(GetCurrentProcessId());
+  std::string ppm = base + ".ppm", postScript = base + ".ps";
+  if (!WriteHalfRgbImage(page, ppm.c_str(), postScript.c_str())) {
+    printf("RGB image: the image files could not be written\n");
+    return 0;
+  }
+  double theirs = -1, ours = -1;
+  uint64_t digest = 0;
+  int same = 1;
+  for (int pass = 0; pass < passes; pass++) {
+    double g = RunGhostscriptRoad(postScript.c_str());
+    if (g >= 0 && (theirs < 0 || g < theirs)) theirs = g;
+    double o = RunOurRoad(page, ppm.c_str(), 1, 20000);
+    if (o >= 0 && (ours < 0 || o < ours)) ours = o;
+    if (pass > 0 && sRoadDigest != digest) same = 0;
+    digest = sRoadDigest;
+  }
+  DeleteFileA(ppm.c_str());
+  DeleteFileA(postScript.c_str());
+  double megapixels = (double)page.width * page.rows / 1e6;
+  if (theirs < 0) printf("%-44s %10s  (gs could not be run)\n", "Ghostscript tiffscaled4, RGB image", "failed");
+  else printf("%-44s %8.1f Mpx/s  %.3f s\n", "Ghostscript tiffscaled4, RGB image", megapixels / theirs, theirs);
+  if (ours < 0) printf("%-44s %10s\n", "ours: RGB image at 200 %, colour management", "failed");
+  else printf("%-44s %8.1f Mpx/s  %.3f s  digest %016llx\n", "ours: RGB image at 200 %, colour management",
+              megapixels / ours, ours, (unsigned long long)digest);
+  if (!same) printf("ours: the dots of the RGB image differ between passes\n");
+  if (theirs < 0 || ours < 0) return 0;
+  printf("Ghostscript time / ours, RGB image with colour management: %.2f\n", theirs / ours);
   return same;
 }
 
@@ -731,6 +815,10 @@ int main(int argc, char **argv) {
   if (!only || strstr("side by side", only)) {
     if (colourReady < 0) colourReady = PrepareColour(page.width);
     if (!colourReady || !RunSideBySide(page, passes)) failed = 1;
+  }
+  if (!only || strstr("RGB image", only)) {
+    if (colourReady < 0) colourReady = PrepareColour(page.width);
+    if (!colourReady || !RunScaledRgbImage(page, passes)) failed = 1;
   }
   // The real pages after the benchmark's page (not with --small: they take a minute).
   if (!small && (!only || strstr("real pages", only)) && RunRealPages(passes, ripcheck) == 0) failed = 1;

@@ -16,6 +16,7 @@ enum : uint32_t {
     BAND_DOTS_AGAIN = 0x40,       // printer-ready/halftoned dots or stamped marks are processed again
     BAND_SEPARATED = 0x80,        // separated planes
     BAND_END_OF_DATA = 0x100,     // the readers reached the end of the data
+    BAND_NOISE_PENDING = 0x200,   // the band's noise is added on the band thread, before it is used
 };
 
 struct BandBuffer {
@@ -35,4 +36,9 @@ struct BandBuffer {
     int32_t firstLine;                 // page line of the band's first row
     int32_t lineOffset;                // line adjustment of the readers and the band thread
     uint32_t flags;                    // BAND_* bits
+    // Noise still to add (BAND_NOISE_PENDING): its seed, pixels per row,
+    // rows, samples per pixel, whether they are light (grey, RGB) and the
+    // page line of its first row.
+    uint32_t noiseSeed, noisePixels, noiseRows;
+    int32_t noiseChannels, noiseAdditive, noiseLine;
 };

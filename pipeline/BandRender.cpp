@@ -675,7 +675,10 @@ struct RowWork {
     bool cmsUsed;        // colour management served this row
     bool merged;         // spot channels were merged into the process inks (row saved)
     bool greyRow;
+    bool rgbInPool;      // RGB pixels left for the band pool to convert (cmsRgb, 4 inks)
 };
+
+static bool RgbRowConvertsInPool(const PlaneRow* row, const RowRoute* r, bool markRow);
 
 // Row preparation, the colour stage, ink padding, spot merging and RGB output
 // of one row, in this order; false when a conversion failed.
@@ -728,7 +731,12 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
     bool plateRow = r->plateFiles && !markRow;
     w->greyRow = greyRow;
     bool cmsRgbOut = r->cmsRgbOut;
-    if (w->bytes && ((rgbRow && !r->rgbOut) || paletteRow || greyRow || labRow || planarRows || plateRow)) {
+    if (w->bytes && rgbRow && !r->rgbOut && !paletteRow && RgbRowConvertsInPool(row, r, markRow)) {
+        w->cmsRgb = w->cmsUsed = w->rgbInPool = true;
+        w->rowBytes = (uint32_t)count * 4;
+        row->step = 3;
+        PointInterleaved(row, row->channel[0], 3);
+    } else if (w->bytes && ((rgbRow && !r->rgbOut) || paletteRow || greyRow || labRow || planarRows || plateRow)) {
         bool inPlace = gJobRecord.bitsPerPixel == 32 && !r->extended && !planarRows && !r->plateFiles;
         uint8_t* dst = inPlace ? row->channel[0] : gRowWorkBuffers[line & 1];
         int channels = 4;
@@ -1120,6 +1128,17 @@ static void ConvertPoolRow(void* context, int item, int worker) {
     areas.colour = gRowPool.colour[worker].colour;
     areas.colourPixels = gRowPool.colour[worker].colourPixels;
     SetBandWorkerAreas(&areas);
+    if (p.work.rgbInPool) {
+        // The RGB pixels become four inks in the worker's colour buffer, then
+        // in the row's slot.
+        uint8_t* slot = batch->source[i];
+        size_t bytes = (size_t)p.row.pixelCount * 4;
+        ConvertRgbPlaneRowToInks(&p.row, areas.colour, 3, 1, 0, 0, 4, 1);
+        memcpy(slot, areas.colour, bytes);
+        p.row.step = 4;
+        for (int c = 0; c < 4; c++) p.row.channel[c] = slot + c;
+        p.work.rgbInPool = false;
+    }
     ConvertBandRowsToInks(&p.row, p.work.cmsRgb || p.work.cmsRgbOut, 0, 0);
     SetBandWorkerAreas(nullptr);
 }
@@ -1264,12 +1283,33 @@ static bool PoolTakesRow(const PlaneRow* row, const RowRoute* r, const RowWork* 
         r->plateFiles || r->extended || r->fedBack || w->greyRow || w->merged || w->expanded || gPageInkCount != 4 ||
         (kind & (JOB_LAYOUT_PAGE | JOB_PRINTER_READY | JOB_PLANAR_ROWS)) || (row->state & PLANEROW_16BIT))
         return false;
-    if (row->step != 4 || !row->channel[0] || row->pixelCount <= 0 || row->pixelCount > gRowPool.width) return false;
-    for (int c = 1; c < 4; c++)
+    int step = w->rgbInPool ? 3 : 4;
+    if (row->step != step || !row->channel[0] || row->pixelCount <= 0 || row->pixelCount > gRowPool.width) return false;
+    for (int c = 1; c < step; c++)
         if (row->channel[c] != row->channel[0] + c) return false;
     for (int c = 4; c < 8; c++)
         if (row->channel[c]) return false;
     return true;
+}
+
+// Whether an RGB row with its colour-managed conversion to four inks goes to
+// the pool unconverted: the workers convert it (the RGB image transform, as
+// the band thread would) before its corrections. Only where the pool takes
+// the converted row as it is.
+static bool RgbRowConvertsInPool(const PlaneRow* row, const RowRoute* r, bool markRow) {
+    int step = row->step == 4 ? gJobRecord.bitsPerPixel / 8 : row->step;
+    if (!gRowPool.on || !r->cmsOn || gContonePrinter || gTiffPrinterJob || r->spotCount || r->display ||
+        r->toFile || (gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) || step != 3 || !gPagePrinting)
+        return false;
+    RowWork w{};
+    w.rgbInPool = true;
+    PlaneRow rgb = *row;
+    rgb.step = 3;
+    for (int c = 3; c < 8; c++) rgb.channel[c] = nullptr;
+    if (row->channel[1] != row->channel[0] + 1 || row->channel[2] != row->channel[0] + 2 ||
+        !PoolTakesRow(&rgb, r, &w, markRow))
+        return false;
+    return GetColorTransform(SLOT_RGB_INKS) != 0;
 }
 
 // Writes the next batch when it is screened (waiting for it with `wait`);
@@ -1339,9 +1379,10 @@ static bool AddPoolRow(const PlaneRow* row, const RowRoute* r, const RowWork* w,
     int i = batch->count++;
     batch->apart = apart;
     PoolRow& p = batch->rows[i];
-    memcpy(batch->source[i], row->channel[0], (size_t)row->pixelCount * 4);
+    int step = w->rgbInPool ? 3 : 4;
+    memcpy(batch->source[i], row->channel[0], (size_t)row->pixelCount * step);
     p.row = *row;
-    for (int c = 0; c < 4; c++) p.row.channel[c] = batch->source[i] + c;
+    for (int c = 0; c < 4; c++) p.row.channel[c] = c < step ? batch->source[i] + c : nullptr;
     p.work = *w;
     p.route = *r;
     p.line = line;
@@ -1436,7 +1477,16 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers) {
             RowWork work{};
             work.rowBytes = gJobRecord.outputWidth * (uint32_t)route.planes * (route.plateFiles ? gPageInkCount : 1);
             PlaneRow merged;
-            if (!PrepareRow(band, row, &route, line, markRow, &work, &merged)) {
+            bool prepared = PrepareRow(band, row, &route, line, markRow, &work, &merged);
+            if (prepared && work.rgbInPool && !PoolTakesRow(row, &route, &work, markRow)) {
+                // (the pool was asked first) the band thread converts the row after all
+                uint8_t* dst = gRowWorkBuffers[line & 1];
+                ConvertRgbPlaneRowToInks(row, dst, 3, 1, 0, 0, 4, 1);
+                row->step = 4;
+                PointInterleaved(row, dst, 4);
+                work.rgbInPool = false;
+            }
+            if (!prepared) {
                 failed = true;
             } else if (route.fedBack) {
                 if (!gStopRequested) {

@@ -152,17 +152,6 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
         return;
     }
 
-    // Screened output gets its noise before anything else sees the band. The
-    // interpreter's grey and RGB samples are light, its CMYK samples ink.
-    if (gHostScreening && Sharpness > 0 && !gDeviceSeparations && gJobHeader.bytesPerRow > 0) {
-        int channels = (gPageBitsPerPixel + 7) / 8;
-        uint8_t* table[1] = {data};
-        int additive = (gJobHeader.flags & (JOBHDR_RGB | JOBHDR_GREY)) != 0;
-        uint32_t rows = bytes / gJobHeader.bytesPerRow < (uint32_t)n ? bytes / gJobHeader.bytesPerRow : (uint32_t)n;
-        SeedBandNoise(GetTickCount());
-        AddBandNoise(table, gJobHeader.pixelWidth, rows, channels, channels, gPageLineCounter, gJobHeader.bytesPerRow,
-                     additive);
-    }
 
     int lastWanted = 0;
     bool wanted = IsPageWanted(&lastWanted);
@@ -206,6 +195,19 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
     band.firstLine = gPageLineCounter;
     band.planeCount = 1;
     band.rowBytes = gJobHeader.bytesPerRow;
+    // Screened output gets its noise before anything else sees the band: on
+    // the band thread, as it takes the band, so that the interpreter renders
+    // the next band meanwhile. The interpreter's grey and RGB samples are
+    // light, its CMYK samples ink.
+    if (gHostScreening && Sharpness > 0 && !gDeviceSeparations && gJobHeader.bytesPerRow > 0) {
+        band.flags |= BAND_NOISE_PENDING;
+        band.noiseSeed = GetTickCount();
+        band.noisePixels = gJobHeader.pixelWidth;
+        band.noiseRows = bytes / gJobHeader.bytesPerRow < (uint32_t)n ? bytes / gJobHeader.bytesPerRow : (uint32_t)n;
+        band.noiseChannels = (gPageBitsPerPixel + 7) / 8;
+        band.noiseAdditive = (gJobHeader.flags & (JOBHDR_RGB | JOBHDR_GREY)) != 0;
+        band.noiseLine = gPageLineCounter;
+    }
 
     gBandThreadBlock.runInline = gBandsInline ? 1 : 0;
     if (!DispatchBandToThread(&band)) RequestInterruptOnce();
@@ -220,4 +222,13 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
         gStopAfterPage = 1;
         HostSendInterrupt();
     }
+}
+
+void AddPendingBandNoise(BandBuffer* band) {
+    if (!(band->flags & BAND_NOISE_PENDING)) return;
+    band->flags &= ~BAND_NOISE_PENDING;
+    uint8_t* table[1] = {band->data};
+    SeedBandNoise(band->noiseSeed);
+    AddBandNoise(table, band->noisePixels, band->noiseRows, band->noiseChannels, band->noiseChannels, band->noiseLine,
+                 band->rowBytes, band->noiseAdditive);
 }

@@ -18,3 +18,7 @@ extern int32_t* gSelectedPages;    // wanted 0-based pages, ended by a negative 
 
 void HostBeginPage(int width, int height, int bits, int planes);
 void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes);
+struct BandBuffer;
+// The band thread adds the noise HostOutputBand left to it (screened
+// output), before the band is used.
+void AddPendingBandNoise(BandBuffer* band);

@@ -1,7 +1,7 @@
 // The RIP pass of an interpreted job (PostScript, EPS, PDF): refusals, the
 // interpreter start for the pass, the job set-up PostScript that selects the
-// "fileband" device and fixes the page device, feeding the job file in
-// chunks, and the end of the interpreted job. A pass fails when the job
+// "fileband" device and fixes the page device, feeding the job file (or
+// letting the interpreter read it), and the end of the interpreted job. A pass fails when the job
 // failed or was stopped; nothing clears a failure into success.
 #include "pipeline/RipPass.h"
 #include "pipeline/PictureReplacement.h"
@@ -19,6 +19,7 @@
 #include "pipeline/RowReader.h"
 #include "pipeline/WorkerThreads.h"
 #include "colour/LinearisationFiles.h"
+#include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
 #include "layout/Tiling.h"
 #include "output/Output.h"
@@ -27,12 +28,15 @@
 #include "shell/Units.h"
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 uint32_t gRipFeedChunkBytes = 65535;
 // The pass draws a raster image wrapped as PostScript: the page takes the
 // image's turn.
 static bool gPassEncapsulatedImage = false;
+// The wrapped raster image's samples are RGB.
+static bool gPassWrappedRgbImage = false;
 int32_t gJobAntialias = 0;
 
 enum {
@@ -195,19 +199,66 @@ int FormatUserParamsText(char* out, size_t size) {
                     "setuserparams");
 }
 
+enum { XFORM_RGB_IMAGE_TO_CMYK = 12 };
+
+// A wrapped RGB image printed with colour management is rendered as RGB and
+// its rows go through the RGB image transform in the band stage, as the
+// image's own rows do when it prints unwrapped: the interpreter's own
+// conversion to CMYK would stand in for the job's RGB profile, and it runs
+// on the interpreter's one thread where the band stage converts in its pool.
+static bool WrappedRgbImageConvertsInBands(void) {
+    // (an interpreter left running by another pass keeps its colour layout)
+    if (!gPassEncapsulatedImage || !gPassWrappedRgbImage || gInterpreterStarted) return false;
+    if (CMYK != MODE_CMYK || gDisplayMode || gConvertRun || Antialias) return false;
+    if (gJobRecord.kind & (JOB_PASS_MARK | JOB_PRESEPARATED_PASS | JOB_PLATE_FILES)) return false;
+    if (!ColorBlind || !gCmsLoaded || gColorBlindOffForRun || gCalibrationMode) return false;
+    if (gPageCutMarkFlags & PAGEMARK_IN_JOB) return false;
+    return GetColorTransform(XFORM_RGB_IMAGE_TO_CMYK) != 0;
+}
+
 static int PassColorLayout(void) {
+    if (WrappedRgbImageConvertsInBands()) return INTERP_LAYOUT_RGB;
     if (CMYK == MODE_RGB && !(gJobRecord.kind & (JOB_PASS_MARK | JOB_PRESEPARATED_PASS))) return INTERP_LAYOUT_RGB;
     if (CMYK == MODE_BXW && !(gJobRecord.kind & JOB_PLATE_FILES)) return INTERP_LAYOUT_GREY;
     return INTERP_LAYOUT_CMYK;
 }
 
+// The interpreter reads the job file itself, from its data offset for its
+// data length (an EPS with a binary header holds other data around it): the
+// job runs with the file as its current file, as it would from the fed
+// text. False when the file's name cannot be given to the interpreter.
+static bool RunPostScriptFileInPlace(const char* path, HANDLE file) {
+    char literal[MAX_PATH * 4];
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(file, &size) || !InterpFilePathLiteral(path, literal, sizeof literal)) return false;
+    std::string text = "(" + std::string(literal) + ") (r) file";
+    if (gJobRecord.dataOffset) text += " dup " + std::to_string(gJobRecord.dataOffset) + " setfileposition";
+    if (gJobRecord.dataLength && (uint64_t)gJobRecord.dataOffset + gJobRecord.dataLength < (uint64_t)size.QuadPart)
+        text += " " + std::to_string(gJobRecord.dataLength) + " () /SubFileDecode filter";
+    text += " cvx exec\n";
+    HostFeed(text.c_str(), (uint32_t)text.size());
+    return true;
+}
+
 // Feeds a PostScript file in chunks of gRipFeedChunkBytes from its data
-// offset; stops when the job ended or was stopped.
-static void FeedPostScriptFile(const char* path) {
+// offset; stops when the job ended or was stopped. An interpreter started
+// for the pass (`ownInstance`, which may read the job file) reads the file
+// itself, unless placeholders are searched or the tools ask for chunks.
+static void FeedPostScriptFile(const char* path, bool ownInstance) {
     HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         ReportJobError(IDS_INTERP_NO_JOB, CAPTION_OPENING_FILE, 0, 0);
         gStopRequested = 1;
+        return;
+    }
+    bool searching = APRSearch && !gDisplayMode;
+    if (ownInstance && !searching && (gRipFeedChunkBytes == 0 || gRipFeedChunkBytes >= 65535) &&
+        RunPostScriptFileInPlace(path, file)) {
+        CloseHandle(file);
+        if (gAbortRequested) {
+            gStopRequested = 1;
+            gAbortRequested = 0;
+        }
         return;
     }
     uint32_t chunk = gRipFeedChunkBytes ? gRipFeedChunkBytes : 65535;
@@ -219,7 +270,6 @@ static void FeedPostScriptFile(const char* path) {
     uint64_t left = gJobRecord.dataLength ? gJobRecord.dataLength : UINT64_MAX;
     // Placeholders for high-resolution pictures are replaced while feeding.
     PsFeedState replacing = {buffer.data(), 0, file, 0};
-    bool searching = APRSearch && !gDisplayMode;
     if (searching) ScanForPictureReplacement(&replacing, 1);
     while (!gStopRequested && left > 0) {
         DWORD want = (DWORD)(left < chunk ? left : chunk), got = 0;
@@ -383,8 +433,10 @@ static int RipEncapsulatedImage(const char* path, char* title) {
         if (&gJobScaleX) gJobScaleX = 0;
         if (&gJobScaleY) gJobScaleY = 0;
         gPassEncapsulatedImage = true;
+        gPassWrappedRgbImage = (header.flags & JOBHDR_RGB) != 0;
         ok = RipJobFile(wrapped, title);
         gPassEncapsulatedImage = false;
+        gPassWrappedRgbImage = false;
     }
     if (&gJobScaleX) gJobScaleX = scales[0];
     if (&gJobScaleY) gJobScaleY = scales[1];
@@ -434,6 +486,7 @@ int RipJobFile(char* path, char* title) {
     }
     gPassColorLayout = PassColorLayout();
     lstrcpynA(gPassJobFile, path, sizeof gPassJobFile);
+    bool ownInstance = !gInterpreterStarted;
     if (!gInterpreterStarted && !HostInitInterpreter()) {
         ReportJobError(IDS_INTERP_INIT_ERROR, CAPTION_ERROR, 1, 0);
         return 0;
@@ -474,7 +527,7 @@ int RipJobFile(char* path, char* title) {
             int page = gJobPageInfo.pageCount > 1 ? (int)gJobPageInfo.currentPage + 1 : 1;
             if (!HostRunPdfPage(path, page)) gStopRequested = 1;
         } else {
-            FeedPostScriptFile(path);
+            FeedPostScriptFile(path, ownInstance);
         }
     }
 

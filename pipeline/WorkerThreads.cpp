@@ -8,6 +8,7 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/PageOutput.h"
 #include "pipeline/SeparationFiles.h"
 #include "colour/BandExternals.h"
 #include "colour/ColourEvaluation.h"
@@ -433,6 +434,7 @@ int DispatchBandToThread(BandBuffer* band) {
 
 DWORD WINAPI BandThread(LPVOID blockParameter) {
     BandThreadBlock* block = (BandThreadBlock*)blockParameter;
+    AddPendingBandNoise(&block->band);
     block->result = gBandRenderer ? gBandRenderer(&block->band, &block->bandPointer) : 1;
     int32_t offset = block->band.lineOffset < 0 ? -block->band.lineOffset : block->band.lineOffset;
     if ((uint32_t)offset > block->largestLineOffset) block->largestLineOffset = (uint32_t)offset;

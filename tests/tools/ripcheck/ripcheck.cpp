@@ -252,9 +252,13 @@ enum Stage { STAGE_BANDS, STAGE_INKS, STAGE_SCREENED };
 static Stage gStage = STAGE_BANDS;
 static std::vector<std::vector<uint8_t>> gStageRows; // one entry per delivered row, samples interleaved
 static int gStageMaxval = 255;
+// The page's rows while its rows are delivered (a wrapped raster image's
+// pass gives the image's own record back at its end).
+static uint32_t gStagePageLines = 0;
 
 // Ink values of a row before screening.
 static void RecordInkRow(const PlaneRow* row) {
+    gStagePageLines = gJobRecord.outputLines;
     if (gStage == STAGE_INKS) AppendInkRow(row, gPageInkCount, &gStageRows, &gStageMaxval);
 }
 
@@ -737,7 +741,7 @@ static int RunRender(int argc, char** argv) {
     // the process does not end under them.
     Sleep(100);
     bool complete = gStage == STAGE_BANDS ? !gPage.empty() && !gBadBand && gNextLine == gHeight
-                                          : !gStageRows.empty() && gStageRows.size() == gJobRecord.outputLines;
+                                          : !gStageRows.empty() && gStageRows.size() == gStagePageLines;
     for (size_t y = 1; complete && y < gStageRows.size(); y++) complete = gStageRows[y].size() == gStageRows[0].size();
     if (gRipPassFailed || !complete) {
         for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());

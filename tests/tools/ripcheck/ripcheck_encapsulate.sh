@@ -7,7 +7,10 @@
 #   a quarter (90: a quarter counter-clockwise, as PostScript's orientation
 #   turns the page, ImageMagick's -rotate 270) and a half;
 # - an RGB JPEG: the bands equal Ghostscript's rendering of a PostScript
-#   image of ImageMagick's decoding of it, drawn at twice its size;
+#   image of ImageMagick's decoding of it, drawn at twice its size; printed
+#   with colour management (sRGB images to PostScript CMYK) the interpreter
+#   renders it as RGB and the inks equal lcms2's own transform (cmsref) of
+#   Ghostscript's RGB rendering of the same page;
 # - a 16-bit TIFF, which the wrapper cannot carry: refused with the message;
 # - the 150 dpi CMYK TIFF beside a 300 dpi one on a layout printed with
 #   `ripcheck print --layout` to LPT2 ("draft" dither): its own pass renders
@@ -79,6 +82,39 @@ elif compare_bands "$WORK/out.pam" "$WORK/want.cmyk" 80 60; then
 else
   echo "FAIL the RGB JPEG differs from Ghostscript's rendering of its pixels"; fail=1
 fi
+
+# The same JPEG with colour management: the page's RGB through the RGB image
+# profile, as the JPEG's own rows go when it prints unscaled.
+ICC=/usr/share/color/icc/ghostscript
+qm_write_hp_printer_list "$WORK/managed"
+printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nColorBlind=1\r\nICCProfileIn_RGBImage="%s" 0 1\r\nICCProfileOut_CMYK="%s" 0 1\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n' \
+  "$(winepath -w "$ICC/srgb.icc")" "$(winepath -w "$ICC/ps_cmyk.icc")" >"$WORK/managed/qmmarlo.ini"
+gs -q -dSAFER -r300 -sDEVICE=ppmraw -o "$WORK/ref.ppm" "$WORK/ref.ps"
+python3 -c "import sys; d = open(sys.argv[1], 'rb').read(); open(sys.argv[2], 'wb').write(d[len(d) - 80 * 60 * 3:])" \
+  "$WORK/ref.ppm" "$WORK/ref.rgb"
+"$QM_BUILD_DIR/tests/tools/cmsref/cmsref" transform "$WORK/ref.rgb" "$WORK/want.cmyk" rgb8 cmyk8 "$ICC/srgb.icc" 0 \
+  "$ICC/ps_cmyk.icc" 0
+if ! wine "$RIPCHECK" render --stage inks --folder "$WORK/managed" --dpi 300 --scale 20000 "$WORK/rgb.jpg" \
+    "$WORK/inks.pam" </dev/null >/dev/null 2>"$WORK/err.txt"; then
+  echo "FAIL the RGB JPEG was not rendered with colour management"; cat "$WORK/err.txt"; fail=1
+elif python3 - "$WORK/inks.pam" "$WORK/want.cmyk" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+head, body = data.split(b'ENDHDR\n', 1)
+fields = dict(l.split(b' ', 1) for l in head.split(b'\n')[1:] if b' ' in l)
+maxval, want = int(fields[b'MAXVAL']), open(sys.argv[2], 'rb').read()
+size = 2 if maxval > 255 else 1
+got = [int.from_bytes(body[i:i + size], 'big') for i in range(0, len(body), size)]
+if (int(fields[b'WIDTH']), int(fields[b'HEIGHT'])) != (80, 60) or len(got) != len(want):
+    print('the inks are %s x %s, wanted 80 x 60' % (fields[b'WIDTH'], fields[b'HEIGHT'])); sys.exit(1)
+# 12-bit inks of the error diffusion road: each the byte of lcms2's result widened (v << 4 | v >> 4).
+bad = [i for i, (g, w) in enumerate(zip(got, want)) if g != (w << 4 | w >> 4 if size == 2 else w)]
+if bad:
+    print('%d of %d inks differ, first at pixel %d: %d, wanted %d' % (len(bad), len(want), bad[0] // 4,
+                                                                     got[bad[0]], want[bad[0]])); sys.exit(1)
+PY
+then echo "ok   the RGB JPEG with colour management equals lcms2's transform of Ghostscript's RGB rendering"
+else echo "FAIL the RGB JPEG with colour management differs from lcms2's transform of the RGB rendering"; fail=1; fi
 
 if wine "$RIPCHECK" render --dpi 300 --scale 20000 "$WORK/deep.tif" "$WORK/out.pam" </dev/null >/dev/null 2>"$WORK/err.txt"; then
   echo "FAIL the 16-bit TIFF was printed scaled"; fail=1
