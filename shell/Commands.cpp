@@ -282,6 +282,27 @@ static LRESULT OnScaleRotate(HWND window, WORD, LPARAM lParam) {
   return 0;
 }
 
+// Command 11: the current job file once more, as the Step and Repeat
+// dialog's OK asks (its settings and the item to repeat are set), then the
+// File Information window again.
+static LRESULT OnAddToLayout(HWND window, WORD, LPARAM) {
+  if (gJobFilePath[0]) AddFileToLayout(gJobFilePath, true, false, nullptr, 0, false, false, true, false, nullptr);
+  PostMessageA(window, WM_COMMAND, CMD_FILE_INFO, 0);
+  return 0;
+}
+
+// Command 14: the layout file the last layout left ("auto" in the program
+// folder) opened again.
+static LRESULT OnRestoreLastJob(HWND window, WORD, LPARAM) {
+  char path[MAX_PATH] = "auto";
+  CompleteFilePath(path, gProgramDir, "qlf", COMPLETE_EXTENSION | COMPLETE_FOLDER);
+  if (FileExists(path, nullptr, nullptr))
+    OpenJobFiles(window, path);
+  else
+    ShowMessageBox(TextInstance(), window, IDS_FILE_NOT_FOUND, IDS_CAPTION_OPENING_FILE, path, MB_ICONWARNING);
+  return 0;
+}
+
 // A command handler's nonzero result closes the main window (Exit): the
 // requests below answer 0 whatever their work returns.
 static LRESULT OnRemoveFromLayout(HWND, WORD, LPARAM) {
@@ -621,7 +642,6 @@ static LRESULT OnTilingOptions(HWND, WORD, LPARAM lParam) {
 
 // ---- The table -------------------------------------------------------------
 
-#define NOT_YET(id, send, flags, ms) {id, #id, CMDKIND_NOT_YET, send, flags, ms, OnNotYetAvailable}
 #define OWN(id, send, flags, ms, handler) {id, #id, CMDKIND_OWN, send, flags, ms, handler}
 #define NOT_IMPLEMENTED(id) {id, nullptr, CMDKIND_NOT_IMPLEMENTED, CMDSEND_USER, 0, 0, nullptr}
 #define NAMED_NOT_IMPLEMENTED(id) {id, #id, CMDKIND_NOT_IMPLEMENTED, CMDSEND_USER, 0, 0, nullptr}
@@ -638,10 +658,10 @@ static const MainCommandRow kMainCommands[] = {
     OWN(CMD_CONVERT_AS_TIFF, CMDSEND_BLOCKING, 0, 0, OnConvert),      // page start with PromptForName
     OWN(CMD_CONVERT_AS_CT, CMDSEND_USER, 0, 0, OnConvert),
     NOT_IMPLEMENTED(10),
-    NOT_YET(CMD_ADD_TO_LAYOUT, CMDSEND_USER, 0, 0),                    // layout
+    OWN(CMD_ADD_TO_LAYOUT, CMDSEND_USER, 0, 0, OnAddToLayout),         // Step and Repeat's OK
     OWN(CMD_SET_POSITION, CMDSEND_USER, 0, 0, OnSetPosition),          // position dialog
     OWN(CMD_RELAYOUT, CMDSEND_BLOCKING, 0, 0, OnRelayout),             // RemoveImageFromLayout
-    NOT_YET(CMD_RESTORE_LAST_JOB, CMDSEND_USER, 0, 0),                 // layout file
+    OWN(CMD_RESTORE_LAST_JOB, CMDSEND_USER, 0, 0, OnRestoreLastJob),   // auto.qlf
     OWN(CMD_REMOVE_FROM_LAYOUT, CMDSEND_USER, 0, 0, OnRemoveFromLayout),
     OWN(CMD_CLEAR_LAYOUT, CMDSEND_TIMEOUT, SMTO_BLOCK, 10000, OnClearLayout), // RequestClearLayout
     OWN(CMD_PRINT, CMDSEND_POST, 0, 0, OnPrint),

@@ -61,8 +61,8 @@ static const ExpectedCommand kExpected[] = {
     {5, "CMD_CONVERT_TO_TIFF", OWN},              {6, "CMD_CONVERT_TO_CT", OWN},
     {7, nullptr, NOT_IMPLEMENTED},                {8, "CMD_CONVERT_AS_TIFF", OWN},
     {9, "CMD_CONVERT_AS_CT", OWN},                {10, nullptr, NOT_IMPLEMENTED},
-    {11, "CMD_ADD_TO_LAYOUT", NOT_YET},           {12, "CMD_SET_POSITION", OWN},
-    {13, "CMD_RELAYOUT", OWN},                   {14, "CMD_RESTORE_LAST_JOB", NOT_YET},
+    {11, "CMD_ADD_TO_LAYOUT", OWN},               {12, "CMD_SET_POSITION", OWN},
+    {13, "CMD_RELAYOUT", OWN},                   {14, "CMD_RESTORE_LAST_JOB", OWN},
     {15, "CMD_REMOVE_FROM_LAYOUT", OWN},          {16, "CMD_CLEAR_LAYOUT", OWN},
     {17, "CMD_PRINT", OWN},                       {18, "CMD_DISPLAY", OWN},
     {19, "CMD_SCALE_ROTATE", OWN},                {20, "CMD_EXIT", OWN},
@@ -406,6 +406,36 @@ TEST_CASE("File Information and File Attributes without a placed job: Open, or m
   CHECK(gScaleRotDialog == nullptr);
   CHECK(gFileInfoWindow == nullptr);
   PumpMessages();
+}
+
+TEST_CASE("restoring the last job looks for auto.qlf in the program folder and says when it is missing") {
+  TestMainWindow main;
+  MessageBoxRecorder recording;
+  char kept[sizeof gProgramDir];
+  memcpy(kept, gProgramDir, sizeof kept);
+  std::string folder = HostScratchFolder("restore_last_job");
+  RunHost("rm -f '" + folder + "auto.qlf'");
+  lstrcpynA(gProgramDir, WinPath(folder).c_str(), sizeof gProgramDir);
+  DispatchMainCommand(main.window, CMD_RESTORE_LAST_JOB, 0);
+  memcpy(gProgramDir, kept, sizeof kept);
+  REQUIRE(recording.boxes.size() == 1);
+  CHECK(recording.boxes[0].textId == IDS_FILE_NOT_FOUND);
+  CHECK(recording.boxes[0].captionId == IDS_CAPTION_OPENING_FILE);
+  CHECK(recording.boxes[0].type == MB_ICONWARNING);
+  CHECK(lstrcmpiA(recording.boxes[0].extraText.c_str(), (WinPath(folder) + "auto.qlf").c_str()) == 0);
+}
+
+TEST_CASE("the add-to-layout command reopens the File Information window") {
+  TestMainWindow main;
+  char kept[sizeof gJobFilePath];
+  memcpy(kept, gJobFilePath, sizeof kept);
+  gJobFilePath[0] = 0; // nothing to add
+  PumpMessages();
+  CHECK(DispatchMainCommand(main.window, CMD_ADD_TO_LAYOUT, 0) == 0);
+  MSG message;
+  CHECK(PeekMessageA(&message, main.window, WM_COMMAND, WM_COMMAND, PM_REMOVE));
+  CHECK(LOWORD(message.wParam) == CMD_FILE_INFO);
+  memcpy(gJobFilePath, kept, sizeof kept);
 }
 
 TEST_CASE("a print whose output profile does not serve the ink set is reported, and refused with StopPrintOnError") {
