@@ -833,7 +833,13 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
         w->merged = true;
     }
 
-    // RGB rows for an RGB output.
+    // RGB rows for an RGB output: the interpreter's 24-bit rows go as they
+    // are, three bytes a pixel.
+    if (r->rgbOut && rgbRow && !markRow && row->step == 4 && gJobRecord.bitsPerPixel == 24) {
+        row->step = 3;
+        PointInterleaved(row, row->channel[0], 3);
+        w->rowBytes = (uint32_t)count * 3;
+    }
     if (r->rgbOut && !rgbRow && !markRow && !paletteRow && !greyRow && !gPreSeparatedJob && !r->fedBack &&
         !r->layoutPage && !planarRows && !r->display) {
         bool managed = cmsRgbOut && GetColorTransform(SLOT_CMYK_RGB_OUT);

@@ -13,7 +13,9 @@
 #include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
 #include "layout/CutMarks.h"
+#include "layout/Layout.h"
 #include "resources/plovadlg.h"
+#include "shell/Commands.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
 #include "platform/interp/Interp.h"
@@ -159,9 +161,11 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
         return;
     }
     if (!(gJobRecord.kind & JOB_PDF)) gJobPageInfo.currentPage = (uint32_t)gPagesBegun;
-    if (gPageFirstBand && gTiffPrinterJob && !gPreSeparatedJob && !gDisplayMode && gMainWindow) {
-        // The page of a TIFF-printer run goes to a file named now; without a
-        // name the page cannot be written.
+    // (An item pass of a layout renders into the file the layout named.)
+    bool filePrinterRun = (gTiffPrinterJob || (gJobOutputOverride.flags & 3)) && gLayoutRunState != 1;
+    if (gPageFirstBand && filePrinterRun && !gPreSeparatedJob && !gDisplayMode && gMainWindow) {
+        // The page of a TIFF or continuous-tone printer run goes to a file
+        // named now; without a name the page cannot be written.
         int32_t request = gConvertRequest;
         gConvertRequest = 1;
         SendMessageA(gMainWindow, WM_COMMAND, PromptForName ? CMD_CONVERT_AS : CMD_CONVERT, 0);

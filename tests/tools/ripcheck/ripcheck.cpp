@@ -49,6 +49,8 @@
 // the band thread hands to the printer driver are also written, channel by
 // channel (C, M, Y, K, E5..E8), as PREFIX_<channel>.pbm. --verbose prints the
 // messages-window lines and message boxes also when every run succeeded.
+// --crop X,Y,W,H gives each opened job's item that crop box (ten-thousandths
+// of the page, as Crop Box Size stores it).
 //   ripcheck template --folder DIR --mode 1-4 [--ext EXT] [--page N --pages N]
 //                     [--rotation Q] [--plate P] [--tile T] JOB
 // expands the name template of the mode (1 layout, 2 output, 3 tile, 4 Save
@@ -853,6 +855,7 @@ struct PrintRunRequest {
     std::string tiles;             // with tile: one line per tile
     std::string items;             // with layout: one line per placed item
     std::string slugFile;          // ripcheck slug: the capture file kept here instead of a print
+    std::vector<int> crop;         // --crop X,Y,W,H: the crop box (ten-thousandths) of each job's item
     int failures = 0;              // runs that failed, were refused or did not end
     int done = 0;                  // the driver thread has finished
 };
@@ -1075,6 +1078,14 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
                 request->failures++;
                 continue;
             }
+            if (request->crop.size() == 4 && gCurrentLayoutItem >= 0) {
+                // As Crop Box Size leaves it.
+                LayoutItem* item = LayoutItemAt(gCurrentLayoutItem);
+                const std::vector<int>& c = request->crop;
+                item->crop = ImageCropBox{(uint16_t)c[0], (uint16_t)c[1], (uint16_t)c[2], (uint16_t)c[3]};
+                item->appliedCrop = item->crop;
+                item->flags |= ITEM_CROPPED;
+            }
             if (request->layout && j + 1 < request->jobs.size()) continue; // the print comes with the last job
             if (!request->slugFile.empty()) {
                 if (!KeepSlugCapture(request)) request->failures++;
@@ -1142,6 +1153,13 @@ static int RunPrint(int argc, char** argv) {
                 else break;
             }
         }
+        else if (arg == "--crop" && i + 1 < argc) {
+            for (char* p = argv[++i]; *p;) {
+                request.crop.push_back((int)strtol(p, &p, 10));
+                if (*p == ',') ++p;
+                else break;
+            }
+        }
         else if (arg == "--gather") request.gather = request.layout = gLayoutPrint = true;
         else if (arg == "--save-layout" && i + 1 < argc) request.saveLayout = Win32Path(argv[++i]);
         else if (arg == "--layout-file" && i + 1 < argc) request.layoutFile = Win32Path(argv[++i]), request.layout = gLayoutPrint = true;
@@ -1154,7 +1172,7 @@ static int RunPrint(int argc, char** argv) {
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
         fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile] "
-                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
+                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--crop X,Y,W,H] [--stop-after MS] JOB...\n");
         return 2;
     }
     std::string programFolder = Win32Path(folder);

@@ -4,7 +4,13 @@
 # writes each page as a TIFF file into the output folder instead of sending
 # a stream, and checks that libtiff reads the file without fault and that
 # ImageMagick decodes it to the inks `ripcheck render --stage inks` gives for
-# the same job (its 12-bit inks rounded to 8 bits). Argument: the ripcheck
+# the same job (its 12-bit inks rounded to 8 bits). Then: a layout of two
+# jobs (each item's raster in the file at its place), a cropped raster job
+# (the inks cut at the box), a page with cut marks (the file as large as the
+# page with its mark margins), and the continuous-tone photo printers,
+# LightJet and Lambda, whose prints are RGB TIFF files equal to
+# Ghostscript's RGB rendering (turned a quarter for the LightJet), with the
+# output settings of the print given back after it. Argument: the ripcheck
 # program.
 set -euo pipefail
 RIPCHECK="$1"
@@ -23,6 +29,7 @@ for printer in "tiff:CMYK TIFF Printer" "vln:VLN TIFF Printer"; do
   printf "$settings" >"$WORK/${printer%%:*}/qmmarlo.ini"
 done
 qm_write_hp_printer_list "$WORK/hp"
+qm_write_two_eps "$WORK"
 printf "$settings" >"$WORK/hp/qmmarlo.ini"
 
 convert -size 40x24 gradient:red-blue -depth 8 "$WORK/rgb.ppm"
@@ -87,5 +94,118 @@ check "CMYK TIFF job" "$WORK/plasma.tif" PLASMA.tif
 cp "$WORK/tiff/temp/RGB.tif" "$WORK/own.tif"
 check "the program's own TIFF as a job" "$WORK/own.tif" OWN.tif
 check "RGB PPM job to a VLN printer" "$WORK/rgb.ppm" RGB.tif vln
+
+# ---- A layout of two jobs: the printed file holds each item's own
+# intermediate raster, pixel for pixel, side by side.
+rm -f "$WORK/tiff/temp/"*
+if ! wine "$RIPCHECK" print --layout --folder "Z:$WORK/tiff" "Z:$WORK/a.eps" "Z:$WORK/b.eps" </dev/null 2>"$WORK/err.txt"; then
+  echo "FAIL layout: the print failed"; cat "$WORK/err.txt"; fail=1
+elif [ ! -f "$WORK/tiff/temp/LAYOUT.tif" ]; then
+  echo "FAIL layout: no LAYOUT.tif"; ls "$WORK/tiff/temp"; fail=1
+else
+  items=()
+  for f in "$WORK/tiff/temp/"qml*.tif; do
+    convert "$f" -depth 8 "cmyk:${f%.tif}.raw" 2>/dev/null
+    items+=("${f%.tif}.raw:$(identify -format %w "$f" 2>/dev/null)")
+  done
+  convert "$WORK/tiff/temp/LAYOUT.tif" -depth 8 "cmyk:$WORK/layout.raw" 2>/dev/null
+  if python3 "$(dirname "$0")/find_raster.py" 4 "$WORK/layout.raw" "$(identify -format %w "$WORK/tiff/temp/LAYOUT.tif" 2>/dev/null)" \
+    "${items[@]}" >"$WORK/found.txt" && [ "${#items[@]}" = 2 ] && [ "$(sort -u "$WORK/found.txt" | wc -l)" = 2 ]; then
+    echo "ok   layout: both items' rasters at their places ($(sed 's|.*/||' "$WORK/found.txt" | tr '\n' ' '))"
+  else
+    echo "FAIL layout: the items are not in the printed file"; cat "$WORK/found.txt"; fail=1
+  fi
+fi
+
+# ---- A cropped raster job: the file is the job's inks cut at the crop box
+# (25 % in, 20 % down, half the width, 60 % of the height).
+rm -f "$WORK/tiff/temp/"*
+if ! wine "$RIPCHECK" print --crop 2500,2000,5000,6000 --folder "Z:$WORK/tiff" "Z:$WORK/plasma.tif" </dev/null 2>"$WORK/err.txt" ||
+  ! wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/hp" "Z:$WORK/plasma.tif" "Z:$WORK/inks.pam" </dev/null 2>>"$WORK/err.txt"; then
+  echo "FAIL cropped job: the print or render failed"; cat "$WORK/err.txt"; fail=1
+else
+  out="$WORK/tiff/temp/PLASMA.tif"
+  convert "$out" -depth 8 "cmyk:$WORK/crop.raw" 2>/dev/null
+  size="$(identify -format '%w %h' "$out" 2>/dev/null)"
+  at="$(python3 "$(dirname "$0")/find_raster.py" 4 "$WORK/inks.pam" 0 "$WORK/crop.raw:${size% *}" || true)"
+  # 37 x 21 pixels: the box starts at 9.25 x 4.2 and is 18.5 x 12.6 big.
+  if [[ "$size" =~ ^(18|19)\ (12|13)$ ]] && [[ "$at" =~ raw\ (9|10)\ (4|5)$ ]] && tiffinfo -D "$out" >/dev/null 2>&1; then
+    echo "ok   cropped job: $size at ${at#* }"
+  else
+    echo "FAIL cropped job: file $size, found at '$at'"; fail=1
+  fi
+fi
+
+# ---- Cut marks on: the file is the page with its mark margins, the job's
+# inks whole in the middle of it and the marks around them.
+mkdir -p "$WORK/marks/temp"
+cp "$WORK/tiff/qmmarlo.qmp" "$WORK/marks/"
+printf "${settings}CropMarks=1\r\nCropMarkThickness=3\r\n" >"$WORK/marks/qmmarlo.ini" # into [Printer Options]
+if ! wine "$RIPCHECK" print --folder "Z:$WORK/marks" "Z:$WORK/page.ps" </dev/null 2>"$WORK/err.txt" ||
+  ! wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/hp" "Z:$WORK/page.ps" "Z:$WORK/inks.pam" </dev/null 2>>"$WORK/err.txt"; then
+  echo "FAIL marks: the print or render failed"; cat "$WORK/err.txt"; fail=1
+else
+  out="$WORK/marks/temp/PAGE.tif"
+  read -r w h < <(identify -format '%w %h\n' "$out" 2>/dev/null)
+  convert "$out" -depth 8 "cmyk:$WORK/marks.raw" 2>/dev/null
+  at="$(python3 "$(dirname "$0")/find_raster.py" 4 "$WORK/marks.raw" "$w" "$WORK/inks.pam:0" || true)"
+  # The 300 x 150 page, its marks' margins split evenly on both sides.
+  if [ "$w" -gt 300 ] && [ "$h" -gt 150 ] && [ "${at#* }" = "$(((w - 300) / 2)) $(((h - 150) / 2))" ] &&
+    python3 - "$WORK/marks.raw" "$w" "${at#* }" <<'PY'
+import sys
+data, w = open(sys.argv[1], 'rb').read(), int(sys.argv[2])
+x0, y0 = map(int, sys.argv[3].split())
+outside = sum(1 for i in range(0, len(data), 4) if any(data[i:i + 4]) and not (
+    x0 <= (i // 4) % w < x0 + 300 and y0 <= (i // 4) // w < y0 + 150))
+sys.exit(0 if outside else 1)
+PY
+  then echo "ok   marks: ${w} x ${h}, the page at ${at#* }"
+  else echo "FAIL marks: ${w} x ${h}, the page found at '${at#* }'"; fail=1; fi
+fi
+
+# ---- Continuous-tone photo printers (LightJet, Lambda): a print is written
+# as an RGB TIFF file, equal to Ghostscript's own RGB rendering; the LightJet
+# takes its pages turned a quarter. The output settings the print changes
+# for its run come back after it.
+for printer in "lightjet:LightJet" "lambda:Lambda"; do
+  mkdir -p "$WORK/${printer%%:*}/temp"
+  printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=%s\r\nModel=none\r\nPort=none\r\n' \
+    "${printer#*:}" >"$WORK/${printer%%:*}/qmmarlo.qmp"
+  printf '[Color Controls]\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\nSave&Print=both\r\nCMYK=rgb\r\n[Printer Options]\r\nQMPName=Proofer\r\n' \
+    >"$WORK/${printer%%:*}/qmmarlo.ini"
+done
+gs -q -dSAFER -sDEVICE=ppmraw -r300 -o "$WORK/page_gs.ppm" "$WORK/page.ps"
+gs -q -dSAFER -sDEVICE=ppmraw -r300 -o "$WORK/pdf_gs.ppm" "$WORK/page.pdf"
+# contone NAME FOLDER JOB FILE REFERENCE TURN
+contone() {
+  local name="$1" folder="$WORK/$2" out="$WORK/$2/temp/$4"
+  rm -f "$folder/temp/"*
+  if ! wine "$RIPCHECK" print --folder "Z:$folder" "Z:$3" </dev/null 2>"$WORK/err.txt"; then
+    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
+  fi
+  if [ ! -f "$out" ]; then echo "FAIL $name: no file $4"; ls "$folder/temp"; fail=1; return; fi
+  if ! tiffinfo -D "$out" >"$WORK/info.txt" 2>&1 || ! grep -q "Samples/Pixel: 3" "$WORK/info.txt" ||
+    ! grep -q "Photometric Interpretation: RGB" "$WORK/info.txt"; then
+    echo "FAIL $name: not a whole RGB TIFF"; cat "$WORK/info.txt"; fail=1; return
+  fi
+  convert "$out" "rgb:$WORK/got.rgb" 2>/dev/null
+  convert "$5" -rotate "$6" "rgb:$WORK/want.rgb"
+  if [ "$(identify -format %wx%h "$out" 2>/dev/null)" = "$(convert "$5" -rotate "$6" -format %wx%h info: 2>/dev/null)" ] &&
+    cmp -s "$WORK/got.rgb" "$WORK/want.rgb"; then
+    echo "ok   $name"
+  else
+    echo "FAIL $name: the file's pixels are not the reference's turned by $6"; fail=1
+  fi
+  local key
+  for key in 'OutputType=printer' 'Save&Print=both' 'Finish=draft' 'LayoutDirect=1'; do
+    grep -q -x -F "$key"$'\r' "$folder/qmmarlo.ini" ||
+      { echo "FAIL $name: the settings file lost $key"; grep -a "OutputType\|Save&Print\|Finish\|LayoutDirect" "$folder/qmmarlo.ini"; fail=1; }
+  done
+}
+contone "LightJet: PostScript job" lightjet "$WORK/page.ps" PAGEr1.tif "$WORK/page_gs.ppm" 270
+contone "LightJet: PDF job" lightjet "$WORK/page.pdf" PAGEr1.tif "$WORK/pdf_gs.ppm" 270
+contone "LightJet: RGB PPM job" lightjet "$WORK/rgb.ppm" RGBr1.tif "$WORK/rgb.ppm" 270
+contone "Lambda: PostScript job" lambda "$WORK/page.ps" PAGE.tif "$WORK/page_gs.ppm" 0
+contone "Lambda: RGB PPM job" lambda "$WORK/rgb.ppm" RGB.tif "$WORK/rgb.ppm" 0
 
 exit $fail
