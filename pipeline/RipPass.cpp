@@ -20,6 +20,7 @@
 #include "pipeline/WorkerThreads.h"
 #include "colour/LinearisationFiles.h"
 #include "colour/Screening.h"
+#include "layout/LayoutModel.h"
 #include "layout/Tiling.h"
 #include "output/Output.h"
 #include "platform/interp/Interp.h"
@@ -111,6 +112,21 @@ int FormatPageDeviceText(char* out, size_t size) {
             gPassTurnedTile.tile = gCurrentTileNumber;
             tileTurned = true;
         }
+    }
+    // A crop box (not on tiles, whose clip is their own): the page is the
+    // box, its lower left corner moved to the page origin. The rows then
+    // arrive cropped; the box is used up here.
+    if (!tiled && !gDisplayMode && gJobCrop.width && gJobCrop.height) {
+        int32_t x = 0, y = 0;
+        int32_t w = (int32_t)(width * 100.0 + 0.5), h = (int32_t)(height * 100.0 + 0.5);
+        int32_t fullHeight = h;
+        if (w > 0 && h > 0 && ApplyCropBox(&gJobCrop, &x, &y, &w, &h, gJobRotation, false, false)) {
+            translateX += x * 0.01;
+            translateY += (fullHeight - y - h) * 0.01;
+            width = w * 0.01;
+            height = h * 0.01;
+        }
+        gJobCrop = ImageCropBox{};
     }
     if (!(gJobRecord.kind & JOB_PDF)) {
         if (gJobHeader.negativeOriginX < 0) translateX -= -gJobHeader.negativeOriginX * 0.01;

@@ -5,8 +5,8 @@
 # a stream, and checks that libtiff reads the file without fault and that
 # ImageMagick decodes it to the inks `ripcheck render --stage inks` gives for
 # the same job (its 12-bit inks rounded to 8 bits). Then: a layout of two
-# jobs (each item's raster in the file at its place), a cropped raster job
-# (the inks cut at the box), a page with cut marks (the file as large as the
+# jobs, also cropped (each item's raster in the file at its place), cropped
+# raster and PostScript jobs (the inks cut at the box), a page with cut marks (the file as large as the
 # page with its mark margins), and the continuous-tone photo printers,
 # LightJet and Lambda, whose prints are RGB TIFF files equal to
 # Ghostscript's RGB rendering (turned a quarter for the LightJet), with the
@@ -15,6 +15,7 @@
 set -euo pipefail
 RIPCHECK="$1"
 source "$(dirname "$0")/../jobscripts.sh"
+TOOLS="$(dirname "$0")"
 qm_scratch
 fail=0
 
@@ -96,45 +97,68 @@ check "the program's own TIFF as a job" "$WORK/own.tif" OWN.tif
 check "RGB PPM job to a VLN printer" "$WORK/rgb.ppm" RGB.tif vln
 
 # ---- A layout of two jobs: the printed file holds each item's own
-# intermediate raster, pixel for pixel, side by side.
-rm -f "$WORK/tiff/temp/"*
-if ! wine "$RIPCHECK" print --layout --folder "Z:$WORK/tiff" "Z:$WORK/a.eps" "Z:$WORK/b.eps" </dev/null 2>"$WORK/err.txt"; then
-  echo "FAIL layout: the print failed"; cat "$WORK/err.txt"; fail=1
-elif [ ! -f "$WORK/tiff/temp/LAYOUT.tif" ]; then
-  echo "FAIL layout: no LAYOUT.tif"; ls "$WORK/tiff/temp"; fail=1
-else
-  items=()
+# intermediate raster, pixel for pixel, side by side; also with both items
+# cropped (their rasters then the boxes of the jobs' renderings).
+# layout NAME [PRINT OPTION...]
+layout() {
+  local name="$1"
+  shift
+  rm -f "$WORK/tiff/temp/"*
+  if ! wine "$RIPCHECK" print --layout "$@" --folder "Z:$WORK/tiff" "Z:$WORK/a.eps" "Z:$WORK/b.eps" </dev/null 2>"$WORK/err.txt"; then
+    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
+  fi
+  if [ ! -f "$WORK/tiff/temp/LAYOUT.tif" ]; then echo "FAIL $name: no LAYOUT.tif"; ls "$WORK/tiff/temp"; fail=1; return; fi
+  local items=() f
   for f in "$WORK/tiff/temp/"qml*.tif; do
     convert "$f" -depth 8 "cmyk:${f%.tif}.raw" 2>/dev/null
     items+=("${f%.tif}.raw:$(identify -format %w "$f" 2>/dev/null)")
   done
   convert "$WORK/tiff/temp/LAYOUT.tif" -depth 8 "cmyk:$WORK/layout.raw" 2>/dev/null
-  if python3 "$(dirname "$0")/find_raster.py" 4 "$WORK/layout.raw" "$(identify -format %w "$WORK/tiff/temp/LAYOUT.tif" 2>/dev/null)" \
+  if python3 "$TOOLS/find_raster.py" 4 "$WORK/layout.raw" "$(identify -format %w "$WORK/tiff/temp/LAYOUT.tif" 2>/dev/null)" \
     "${items[@]}" >"$WORK/found.txt" && [ "${#items[@]}" = 2 ] && [ "$(sort -u "$WORK/found.txt" | wc -l)" = 2 ]; then
-    echo "ok   layout: both items' rasters at their places ($(sed 's|.*/||' "$WORK/found.txt" | tr '\n' ' '))"
+    echo "ok   $name: both items' rasters at their places ($(sed 's|.*/||' "$WORK/found.txt" | tr '\n' ' '))"
   else
-    echo "FAIL layout: the items are not in the printed file"; cat "$WORK/found.txt"; fail=1
+    echo "FAIL $name: the items are not in the printed file"; cat "$WORK/found.txt"; fail=1
   fi
+}
+layout "layout"
+layout "cropped layout" --crop 2500,2000,5000,6000
+# a.eps is 300 x 225 pixels: its box starts at 75 x 45 and is 150 x 135 big.
+wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/hp" "Z:$WORK/a.eps" "Z:$WORK/a.pam" </dev/null 2>/dev/null
+first=""
+for f in "$WORK/tiff/temp/"qml*.tif; do
+  [ "$(identify -format %wx%h "$f" 2>/dev/null)" = 150x135 ] && first="${f%.tif}.raw"
+done
+if [ -n "$first" ] && [ "$(python3 "$TOOLS/find_raster.py" 4 "$WORK/a.pam" 0 "$first:150" | cut -d' ' -f2-)" = "75 45" ]; then
+  echo "ok   cropped layout: the first item is its job's box"
+else
+  echo "FAIL cropped layout: the first item is not its job's box"; fail=1
 fi
 
-# ---- A cropped raster job: the file is the job's inks cut at the crop box
-# (25 % in, 20 % down, half the width, 60 % of the height).
-rm -f "$WORK/tiff/temp/"*
-if ! wine "$RIPCHECK" print --crop 2500,2000,5000,6000 --folder "Z:$WORK/tiff" "Z:$WORK/plasma.tif" </dev/null 2>"$WORK/err.txt" ||
-  ! wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/hp" "Z:$WORK/plasma.tif" "Z:$WORK/inks.pam" </dev/null 2>>"$WORK/err.txt"; then
-  echo "FAIL cropped job: the print or render failed"; cat "$WORK/err.txt"; fail=1
-else
-  out="$WORK/tiff/temp/PLASMA.tif"
+# ---- Cropped jobs: the file is the job's inks cut at the crop box (25 % in,
+# 20 % down, half the width, 60 % of the height).
+# cropped NAME JOB FILE SIZE-PATTERN AT-PATTERN
+cropped() {
+  rm -f "$WORK/tiff/temp/"*
+  if ! wine "$RIPCHECK" print --crop 2500,2000,5000,6000 --folder "Z:$WORK/tiff" "Z:$2" </dev/null 2>"$WORK/err.txt" ||
+    ! wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/hp" "Z:$2" "Z:$WORK/inks.pam" </dev/null 2>>"$WORK/err.txt"; then
+    echo "FAIL $1: the print or render failed"; cat "$WORK/err.txt"; fail=1; return
+  fi
+  local out="$WORK/tiff/temp/$3" size at
   convert "$out" -depth 8 "cmyk:$WORK/crop.raw" 2>/dev/null
   size="$(identify -format '%w %h' "$out" 2>/dev/null)"
-  at="$(python3 "$(dirname "$0")/find_raster.py" 4 "$WORK/inks.pam" 0 "$WORK/crop.raw:${size% *}" || true)"
-  # 37 x 21 pixels: the box starts at 9.25 x 4.2 and is 18.5 x 12.6 big.
-  if [[ "$size" =~ ^(18|19)\ (12|13)$ ]] && [[ "$at" =~ raw\ (9|10)\ (4|5)$ ]] && tiffinfo -D "$out" >/dev/null 2>&1; then
-    echo "ok   cropped job: $size at ${at#* }"
+  at="$(python3 "$TOOLS/find_raster.py" 4 "$WORK/inks.pam" 0 "$WORK/crop.raw:${size% *}" || true)"
+  at="${at#* }"
+  if [[ "$size" =~ $4 ]] && [[ "$at" =~ $5 ]] && tiffinfo -D "$out" >/dev/null 2>&1; then
+    echo "ok   $1: $size at $at"
   else
-    echo "FAIL cropped job: file $size, found at '$at'"; fail=1
+    echo "FAIL $1: file $size, found at '$at'"; fail=1
   fi
-fi
+}
+# 37 x 21 pixels: the box starts at 9.25 x 4.2 and is 18.5 x 12.6 big.
+cropped "cropped raster job" "$WORK/plasma.tif" PLASMA.tif '^(18|19) (12|13)$' '^(9|10) (4|5)$'
+# 300 x 150 pixels (72 x 36 points): the box is 36 x 21.6 points at 18 x 7.2.
+cropped "cropped PostScript job" "$WORK/page.ps" PAGE.tif '^150 90$' '^75 30$'
 
 # ---- Cut marks on: the file is the page with its mark margins, the job's
 # inks whole in the middle of it and the marks around them.
@@ -148,7 +172,7 @@ else
   out="$WORK/marks/temp/PAGE.tif"
   read -r w h < <(identify -format '%w %h\n' "$out" 2>/dev/null)
   convert "$out" -depth 8 "cmyk:$WORK/marks.raw" 2>/dev/null
-  at="$(python3 "$(dirname "$0")/find_raster.py" 4 "$WORK/marks.raw" "$w" "$WORK/inks.pam:0" || true)"
+  at="$(python3 "$TOOLS/find_raster.py" 4 "$WORK/marks.raw" "$w" "$WORK/inks.pam:0" || true)"
   # The 300 x 150 page, its marks' margins split evenly on both sides.
   if [ "$w" -gt 300 ] && [ "$h" -gt 150 ] && [ "${at#* }" = "$(((w - 300) / 2)) $(((h - 150) / 2))" ] &&
     python3 - "$WORK/marks.raw" "$w" "${at#* }" <<'PY'
