@@ -490,8 +490,11 @@ int ProcessLayoutJob(void) {
         }
         if (item->x < minX) minX = item->x;
         if (item->y < minY) minY = item->y;
-        if (item->x + w + markW > maxRight) maxRight = item->x + w + markW;
-        int32_t bottom = item->y + ItemSlugSpace(item) + h + markH;
+        // A turned LightJet item still stands at its place on the unturned
+        // page: its length lies across there.
+        int32_t across = lightJet ? h + markH : w + markW, down = lightJet ? w + markW : h + markH;
+        if (item->x + across > maxRight) maxRight = item->x + across;
+        int32_t bottom = item->y + ItemSlugSpace(item) + down;
         if (bottom > maxBottom) maxBottom = bottom;
         int32_t bytes = (w + markW) * rowPlanes;
         if (bytes > widest) widest = bytes;
@@ -514,9 +517,9 @@ int ProcessLayoutJob(void) {
                 if (item->flags & ITEM_REMOVED) continue;
                 int32_t oldX = item->x - minX;
                 item->x = item->y;
-                int32_t across = item->processing[ITEMWORK_WIDTH] +
-                                 ((item->cutMarks.flags & CUTMARK_ACTIVE) ? item->cutMarks.horizontalBands : 0);
-                item->y = extentH - oldX - across;
+                int32_t length = item->processing[ITEMWORK_LINES] +
+                                 ((item->cutMarks.flags & CUTMARK_ACTIVE) ? item->cutMarks.verticalBands : 0);
+                item->y = extentH - oldX - length;
             }
         }
         int32_t pageW = l->usableWidth > 0 && l->usableWidth < extentW ? l->usableWidth : extentW;

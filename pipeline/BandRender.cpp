@@ -371,8 +371,10 @@ int StartOutputPage(void) {
         lstrcpynA(gRtlFilePath, gRtlCopyPath, sizeof gRtlFilePath);
     }
     bool fileRun = gConvertRun || gContonePrinter || rgbRun || gTiffPrinterJob;
-    if ((gJobOutputOverride.flags & 8 || gTiffPrinterJob) && !interpreted && !fedBack && gMainWindow) {
-        // The TIFF file of a contone, RGB or TIFF-printer run is named now.
+    bool composedForFile = (gJobOutputOverride.flags & 1) && (kind & JOB_LAYOUT_PAGE) && gLayoutRunState != 1;
+    if ((gJobOutputOverride.flags & 8 || gTiffPrinterJob || composedForFile) && !interpreted && !fedBack && gMainWindow) {
+        // The TIFF file of a contone, RGB or TIFF-printer run (a contone
+        // printer's composed layout page too) is named now.
         int32_t request = gConvertRequest;
         gConvertRequest = 1;
         SendMessageA(gMainWindow, WM_COMMAND, PromptForName ? CMD_CONVERT_AS_TIFF : CMD_CONVERT_TO_TIFF, 0);
@@ -595,7 +597,9 @@ static void PlanRowRoute(const BandBuffer* band, RowRoute* r) {
     memset(r, 0, sizeof *r);
     r->fromInterpreter = (band->flags & BAND_FROM_INTERPRETER) != 0;
     r->display = gDisplayMode != 0;
-    r->rgbOut = (gJobOutputOverride.flags & 2) != 0;
+    // A continuous-tone printer takes RGB rows: its item passes and its
+    // composed layout pages too.
+    r->rgbOut = (gJobOutputOverride.flags & 3) != 0;
     r->fedBack = (kind & JOB_FED_BACK) != 0;
     r->extended = gPageInkGroup[0] != 0;
     r->printerReady = (kind & JOB_PRINTER_READY) != 0;

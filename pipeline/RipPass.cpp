@@ -392,6 +392,21 @@ static int RipEncapsulatedImage(const char* path, char* title) {
     return ok && !gStopRequested;
 }
 
+extern int32_t gLightJetOutput __attribute__((weak)); // the printer settings' (absent in some tests)
+
+// The LightJet takes every image turned a further quarter: a print pass of
+// a layout item that the layout has not turned yet turns it here, once.
+static void TurnItemForLightJet(void) {
+    if (gDisplayMode || !gContonePrinter || !&gLightJetOutput || !gLightJetOutput || !gCurrentLayout) return;
+    if (gCurrentLayoutItem < 0 || gCurrentLayoutItem >= gCurrentLayout->itemCount) return;
+    LayoutItem* item = LayoutItemAt(gCurrentLayoutItem);
+    if (item->flags & (ITEM_TURNED | ITEM_REMOVED)) return;
+    int32_t r = gJobRotation;
+    gJobRotation = r >= 1 && r <= 3 ? (r + 1) % 4 : (r + 90) % 360;
+    item->rotation = item->setRotation = (int16_t)gJobRotation;
+    item->flags |= ITEM_TURNED;
+}
+
 int RipJobFile(char* path, char* title) {
     if (gAbortRequested) {
         gStopRequested = 1;
@@ -400,6 +415,7 @@ int RipJobFile(char* path, char* title) {
     if (gDisplayMode && !(gJobRecord.kind & JOB_LAYOUT_PAGE) && PrepareDisplayPass(path)) return 1;
     bool interpreted = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0;
     if (gJobRecord.kind & JOB_LAYOUT_PAGE) return RenderLayoutPage();
+    TurnItemForLightJet();
     // A printer stream is the printer's own data: there is nothing in it to
     // convert into a raster file.
     if (gConvertRun && (gJobRecord.kind & JOB_PRINTER_READY)) {

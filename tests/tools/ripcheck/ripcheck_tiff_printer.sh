@@ -10,8 +10,9 @@
 # page with its mark margins), and the continuous-tone photo printers,
 # LightJet and Lambda, whose prints are RGB TIFF files equal to
 # Ghostscript's RGB rendering (turned a quarter for the LightJet), with the
-# output settings of the print given back after it. Argument: the ripcheck
-# program.
+# output settings of the print given back after it, and a layout of two jobs
+# on each, one RGB TIFF file of Ghostscript's renderings at the items' places.
+# Argument: the ripcheck program.
 set -euo pipefail
 RIPCHECK="$1"
 source "$(dirname "$0")/../jobscripts.sh"
@@ -231,5 +232,86 @@ contone "LightJet: PDF job" lightjet "$WORK/page.pdf" PAGEr1.tif "$WORK/pdf_gs.p
 contone "LightJet: RGB PPM job" lightjet "$WORK/rgb.ppm" RGBr1.tif "$WORK/rgb.ppm" 270
 contone "Lambda: PostScript job" lambda "$WORK/page.ps" PAGE.tif "$WORK/page_gs.ppm" 0
 contone "Lambda: RGB PPM job" lambda "$WORK/rgb.ppm" RGB.tif "$WORK/rgb.ppm" 0
+
+# ---- A layout of the two EPS jobs on each: one RGB TIFF file of the
+# layout's name, white but for the items, each equal to Ghostscript's RGB
+# rendering of its job. The LightJet's page is the Lambda's turned a quarter
+# (its width made even): its items stand where the turn takes them and are
+# Ghostscript's renderings of the jobs turned.
+for turn in 0 1; do
+  for job in a b; do
+    gs -q -dSAFER -dEPSCrop -sDEVICE=ppmraw -r300 -o "$WORK/${job}_gs$turn.ppm" \
+      -c "<</Orientation $turn>> setpagedevice" -f "$WORK/$job.eps"
+    convert "$WORK/${job}_gs$turn.ppm" "rgb:$WORK/${job}_gs$turn.rgb"
+  done
+done
+# contone_layout NAME FOLDER TURN: prints "X Y" of both items (a, then b).
+contone_layout() {
+  local name="$1" folder="$WORK/$2" out="$WORK/$2/temp/LAYOUT.tif" size
+  rm -f "$folder/temp/"*
+  if ! wine "$RIPCHECK" print --layout --folder "Z:$folder" "Z:$WORK/a.eps" "Z:$WORK/b.eps" </dev/null 2>"$WORK/err.txt"; then
+    echo "FAIL $name: the print failed" >&2; cat "$WORK/err.txt" >&2; return 1
+  fi
+  if [ ! -f "$out" ] || ! tiffinfo -D "$out" >"$WORK/info.txt" 2>&1 || ! grep -q "Samples/Pixel: 3" "$WORK/info.txt"; then
+    echo "FAIL $name: no whole RGB LAYOUT.tif" >&2; ls "$folder/temp" >&2; return 1
+  fi
+  size="$(identify -format '%w %h' "$out" 2>/dev/null)"
+  convert "$out" "rgb:$WORK/layout.rgb" 2>/dev/null
+  python3 - "$WORK" "$3" ${size} <<'PY' || { echo "FAIL $name" >&2; return 1; }
+import sys
+work, turn, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+def ppm_size(path):
+    lines = [l for l in open(path, 'rb').read(256).split(b'\n') if not l.startswith(b'#')]
+    return tuple(map(int, lines[1].split()))
+page = open(work + '/layout.rgb', 'rb').read()
+want = bytearray(b'\xff' * (width * height * 3))
+places = []
+for job in 'ab':
+    w, h = ppm_size('%s/%s_gs%s.ppm' % (work, job, turn))
+    item = open('%s/%s_gs%s.rgb' % (work, job, turn), 'rb').read()
+    rows = [item[y * w * 3:(y + 1) * w * 3] for y in range(h)]
+    found = None
+    for y in range(height - h + 1):
+        at = page.find(rows[0], y * width * 3, (y + 1) * width * 3)
+        while at >= 0 and found is None:
+            x = at // 3 - y * width
+            if at % 3 == 0 and x + w <= width and all(page[((y + i) * width + x) * 3:((y + i) * width + x + w) * 3] == rows[i] for i in range(h)):
+                found = (x, y)
+            at = page.find(rows[0], at + 1, (y + 1) * width * 3)
+        if found: break
+    if not found:
+        print('%s: not in the page' % job, file=sys.stderr); sys.exit(1)
+    x, y = found
+    for i in range(h):
+        want[((y + i) * width + x) * 3:((y + i) * width + x + w) * 3] = rows[i]
+    places.append('%d %d %d %d' % (x, y, w, h))
+if bytes(want) != page:
+    bad = sum(1 for a, b in zip(want, page) if a != b)
+    print('%d samples outside the items are not white, page %dx%d, items %s' % (bad, width, height, places), file=sys.stderr)
+    sys.exit(1)
+print('%d %d %s' % (width, height, ' '.join(places)))
+PY
+}
+if lambda_at="$(contone_layout "Lambda: layout" lambda 0)" && lightjet_at="$(contone_layout "LightJet: layout" lightjet 1)"; then
+  # The turn: x' = y, y' = page width - x - item width; the width made even.
+  if python3 - $lambda_at $lightjet_at <<'PY'
+import sys
+v = list(map(int, sys.argv[1:]))
+lw, lh, la, lb = v[0], v[1], v[2:6], v[6:10]
+tw, th, ta, tb = v[10], v[11], v[12:16], v[16:20]
+ok = tw == lh + (lh & 1) and th == lw
+for (x, y, w, h), (tx, ty, _, _) in ((la, ta), (lb, tb)):
+    ok = ok and tx == y and ty == lw - x - w
+sys.exit(0 if ok and la[1] == lb[1] and lb[0] >= la[0] + la[2] else 1)
+PY
+  then echo "ok   contone layouts: Lambda $lambda_at, LightJet $lightjet_at"
+  else echo "FAIL contone layouts: the LightJet page ($lightjet_at) is not the Lambda's ($lambda_at) turned"; fail=1; fi
+  for key in 'OutputType=printer' 'Save&Print=both' 'Finish=draft' 'LayoutDirect=1'; do
+    grep -q -x -F "$key"$'\r' "$WORK/lightjet/qmmarlo.ini" ||
+      { echo "FAIL LightJet layout: the settings file lost $key"; fail=1; }
+  done
+else
+  fail=1
+fi
 
 exit $fail
