@@ -396,7 +396,7 @@ extern int32_t gLightJetOutput __attribute__((weak)); // the printer settings' (
 
 // The LightJet takes every image turned a further quarter: a print pass of
 // a layout item that the layout has not turned yet turns it here, once.
-static void TurnItemForLightJet(void) {
+void TurnItemForLightJet(void) {
     if (gDisplayMode || !gContonePrinter || !&gLightJetOutput || !gLightJetOutput || !gCurrentLayout) return;
     if (gCurrentLayoutItem < 0 || gCurrentLayoutItem >= gCurrentLayout->itemCount) return;
     LayoutItem* item = LayoutItemAt(gCurrentLayoutItem);
