@@ -252,20 +252,21 @@ static int AdoptRenderedRaster(LayoutItem* item, int32_t expectW, int32_t expect
 }
 
 static int32_t ExpectedWidth(const LayoutItem* item, int axis) {
-    int32_t v = axis == 0 ? (int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX : (int32_t)item->jobRecord.lines;
-    int32_t scale = axis == 0 ? item->scaleX : (item->flags & ITEM_INDEPENDENT_SCALES ? item->scaleY : item->scaleX);
-    if (Scaled(scale)) v = ApplyScalePercent(v, scale);
+    int32_t scales[2] = {item->scaleX, (item->flags & ITEM_INDEPENDENT_SCALES) ? item->scaleY : item->scaleX};
+    int32_t size[2] = {(int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX, (int32_t)item->jobRecord.lines};
+    for (int a = 0; a < 2; a++)
+        if (Scaled(scales[a])) size[a] = ApplyScalePercent(size[a], scales[a]);
+    int32_t x = 0, y = 0;
+    ImageCropBox box;
     if ((item->flags & ITEM_TILED) && item->tileTable) {
         // A tile renders its rectangle with its allowances.
-        int32_t other = axis == 0 ? (int32_t)item->jobRecord.lines : (int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX;
-        if (Scaled(scale)) other = ApplyScalePercent(other, scale);
-        int32_t size[2] = {axis == 0 ? v : other, axis == 0 ? other : v}, x = 0, y = 0;
-        ImageCropBox box;
         GetTileCropRect(item->tileTable, item->tileIndex, &box, item->rotation, 1, 1, 0);
         ApplyCropBox(&box, &x, &y, &size[0], &size[1], 0, false, false);
-        v = size[axis];
+    } else if ((item->flags & ITEM_CROPPED) && !IsCropBoxEmpty(&item->crop)) {
+        // A cropped item renders its box.
+        ApplyCropBox(&item->crop, &x, &y, &size[0], &size[1], item->rotation, false, false);
     }
-    return v;
+    return size[axis];
 }
 
 // The slug of a layout with one item is left out when that item is a
@@ -489,8 +490,11 @@ int ProcessLayoutJob(void) {
         }
         if (item->x < minX) minX = item->x;
         if (item->y < minY) minY = item->y;
-        if (item->x + w + markW > maxRight) maxRight = item->x + w + markW;
-        int32_t bottom = item->y + ItemSlugSpace(item) + h + markH;
+        // A turned LightJet item still stands at its place on the unturned
+        // page: its length lies across there.
+        int32_t across = lightJet ? h + markH : w + markW, down = lightJet ? w + markW : h + markH;
+        if (item->x + across > maxRight) maxRight = item->x + across;
+        int32_t bottom = item->y + ItemSlugSpace(item) + down;
         if (bottom > maxBottom) maxBottom = bottom;
         int32_t bytes = (w + markW) * rowPlanes;
         if (bytes > widest) widest = bytes;
@@ -513,9 +517,9 @@ int ProcessLayoutJob(void) {
                 if (item->flags & ITEM_REMOVED) continue;
                 int32_t oldX = item->x - minX;
                 item->x = item->y;
-                int32_t across = item->processing[ITEMWORK_WIDTH] +
-                                 ((item->cutMarks.flags & CUTMARK_ACTIVE) ? item->cutMarks.horizontalBands : 0);
-                item->y = extentH - oldX - across;
+                int32_t length = item->processing[ITEMWORK_LINES] +
+                                 ((item->cutMarks.flags & CUTMARK_ACTIVE) ? item->cutMarks.verticalBands : 0);
+                item->y = extentH - oldX - length;
             }
         }
         int32_t pageW = l->usableWidth > 0 && l->usableWidth < extentW ? l->usableWidth : extentW;

@@ -88,9 +88,10 @@ void MakeFileIdText(uint32_t* seed, char* text) {
 
 // ---- the sample format of the file ----
 
-// The rows reach the writer as RGB (not converted to inks by the band path).
+// The rows reach the writer as RGB (not converted to inks by the band path):
+// every row of a continuous-tone printer's run, its layouts' items too.
 static bool RowsAreRgb() {
-  if (gJobOutputOverride.flags & 2) return true;
+  if (gJobOutputOverride.flags & 3) return true;
   if (!(gJobHeader.flags & JOBHDR_RGB)) return false;
   return (gJobRecord.bitsPerPixel == 32 || (gJobRecord.kind & (JOB_PALETTE | JOB_TARGA))) &&
          OutputType == OUTPUT_TIFF_TYPE && !gTiffPrinterJob;

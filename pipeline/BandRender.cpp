@@ -371,8 +371,10 @@ int StartOutputPage(void) {
         lstrcpynA(gRtlFilePath, gRtlCopyPath, sizeof gRtlFilePath);
     }
     bool fileRun = gConvertRun || gContonePrinter || rgbRun || gTiffPrinterJob;
-    if ((gJobOutputOverride.flags & 8 || gTiffPrinterJob) && !interpreted && !fedBack && gMainWindow) {
-        // The TIFF file of a contone, RGB or TIFF-printer run is named now.
+    bool composedForFile = (gJobOutputOverride.flags & 1) && (kind & JOB_LAYOUT_PAGE) && gLayoutRunState != 1;
+    if ((gJobOutputOverride.flags & 8 || gTiffPrinterJob || composedForFile) && !interpreted && !fedBack && gMainWindow) {
+        // The TIFF file of a contone, RGB or TIFF-printer run (a contone
+        // printer's composed layout page too) is named now.
         int32_t request = gConvertRequest;
         gConvertRequest = 1;
         SendMessageA(gMainWindow, WM_COMMAND, PromptForName ? CMD_CONVERT_AS_TIFF : CMD_CONVERT_TO_TIFF, 0);
@@ -595,7 +597,9 @@ static void PlanRowRoute(const BandBuffer* band, RowRoute* r) {
     memset(r, 0, sizeof *r);
     r->fromInterpreter = (band->flags & BAND_FROM_INTERPRETER) != 0;
     r->display = gDisplayMode != 0;
-    r->rgbOut = (gJobOutputOverride.flags & 2) != 0;
+    // A continuous-tone printer takes RGB rows: its item passes and its
+    // composed layout pages too.
+    r->rgbOut = (gJobOutputOverride.flags & 3) != 0;
     r->fedBack = (kind & JOB_FED_BACK) != 0;
     r->extended = gPageInkGroup[0] != 0;
     r->printerReady = (kind & JOB_PRINTER_READY) != 0;
@@ -841,7 +845,13 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
         w->merged = true;
     }
 
-    // RGB rows for an RGB output.
+    // RGB rows for an RGB output: the interpreter's 24-bit rows go as they
+    // are, three bytes a pixel.
+    if (r->rgbOut && rgbRow && !markRow && row->step == 4 && gJobRecord.bitsPerPixel == 24) {
+        row->step = 3;
+        PointInterleaved(row, row->channel[0], 3);
+        w->rowBytes = (uint32_t)count * 3;
+    }
     if (r->rgbOut && !rgbRow && !markRow && !paletteRow && !greyRow && !gPreSeparatedJob && !r->fedBack &&
         !r->layoutPage && !planarRows && !r->display) {
         bool managed = cmsRgbOut && GetColorTransform(SLOT_CMYK_RGB_OUT);

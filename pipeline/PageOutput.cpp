@@ -13,6 +13,7 @@
 #include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
 #include "layout/CutMarks.h"
+#include "layout/Layout.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow.h"
@@ -100,14 +101,14 @@ static void RequestInterruptOnce(void) {
 }
 
 // Whether the page's output file is named at its first band: the page of a
-// print run whose output type is a file (TIFF, CT, RTL) and of a TIFF-printer
-// run. Plain conversions (a layout item's pass among them) come named, a
-// contone-printer run is named by the page start, a display run by the
-// display cache.
+// print run whose output type is a file (TIFF, CT, RTL), of a TIFF-printer
+// and of a continuous-tone printer run. Plain conversions come named, an item
+// pass of a layout renders into the file the layout named, a display run
+// into the display cache.
 static bool NamesOutputFileAtPageStart(void) {
     if (gPreSeparatedJob || gDisplayMode) return false;
-    if (gTiffPrinterJob) return true;
-    return OutputType != OUTPUT_TYPE_PRINTER && !gConvertRun && !(gJobOutputOverride.flags & 3);
+    if (gTiffPrinterJob || (gJobOutputOverride.flags & 3)) return gLayoutRunState != 1;
+    return OutputType != OUTPUT_TYPE_PRINTER && !gConvertRun;
 }
 
 // Whether the page being rendered is wanted, and the last wanted page.
@@ -163,7 +164,8 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
     int32_t request = gConvertRequest;
     if (gPageFirstBand && NamesOutputFileAtPageStart() && gMainWindow) {
         // The page goes to a file named now (a print with a file output type,
-        // a TIFF-printer run); without a name the page cannot be written.
+        // a TIFF or continuous-tone printer run); without a name the page
+        // cannot be written.
         gConvertRequest = 1;
         SendMessageA(gMainWindow, WM_COMMAND, PromptForName ? CMD_CONVERT_AS : CMD_CONVERT, 0);
         if (!gOutputFilePath[0]) {

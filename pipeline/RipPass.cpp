@@ -21,6 +21,7 @@
 #include "colour/LinearisationFiles.h"
 #include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
+#include "layout/LayoutModel.h"
 #include "layout/Tiling.h"
 #include "output/Output.h"
 #include "platform/interp/Interp.h"
@@ -135,6 +136,21 @@ int FormatPageDeviceText(char* out, size_t size) {
             gPassTurnedTile.tile = gCurrentTileNumber;
             tileTurned = true;
         }
+    }
+    // A crop box (not on tiles, whose clip is their own): the page is the
+    // box, its lower left corner moved to the page origin. The rows then
+    // arrive cropped; the box is used up here.
+    if (!tiled && !gDisplayMode && gJobCrop.width && gJobCrop.height) {
+        int32_t x = 0, y = 0;
+        int32_t w = (int32_t)(width * 100.0 + 0.5), h = (int32_t)(height * 100.0 + 0.5);
+        int32_t fullHeight = h;
+        if (w > 0 && h > 0 && ApplyCropBox(&gJobCrop, &x, &y, &w, &h, gJobRotation, false, false)) {
+            translateX += x * 0.01;
+            translateY += (fullHeight - y - h) * 0.01;
+            width = w * 0.01;
+            height = h * 0.01;
+        }
+        gJobCrop = ImageCropBox{};
     }
     if (!(gJobRecord.kind & JOB_PDF)) {
         if (gJobHeader.negativeOriginX < 0) translateX -= -gJobHeader.negativeOriginX * 0.01;
@@ -449,6 +465,21 @@ static int RipEncapsulatedImage(const char* path, char* title) {
     return ok && !gStopRequested;
 }
 
+extern int32_t gLightJetOutput __attribute__((weak)); // the printer settings' (absent in some tests)
+
+// The LightJet takes every image turned a further quarter: a print pass of
+// a layout item that the layout has not turned yet turns it here, once.
+void TurnItemForLightJet(void) {
+    if (gDisplayMode || !gContonePrinter || !&gLightJetOutput || !gLightJetOutput || !gCurrentLayout) return;
+    if (gCurrentLayoutItem < 0 || gCurrentLayoutItem >= gCurrentLayout->itemCount) return;
+    LayoutItem* item = LayoutItemAt(gCurrentLayoutItem);
+    if (item->flags & (ITEM_TURNED | ITEM_REMOVED)) return;
+    int32_t r = gJobRotation;
+    gJobRotation = r >= 1 && r <= 3 ? (r + 1) % 4 : (r + 90) % 360;
+    item->rotation = item->setRotation = (int16_t)gJobRotation;
+    item->flags |= ITEM_TURNED;
+}
+
 int RipJobFile(char* path, char* title) {
     if (gAbortRequested) {
         gStopRequested = 1;
@@ -457,6 +488,7 @@ int RipJobFile(char* path, char* title) {
     if (gDisplayMode && !(gJobRecord.kind & JOB_LAYOUT_PAGE) && PrepareDisplayPass(path)) return 1;
     bool interpreted = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0;
     if (gJobRecord.kind & JOB_LAYOUT_PAGE) return RenderLayoutPage();
+    TurnItemForLightJet();
     // A printer stream is the printer's own data: there is nothing in it to
     // convert into a raster file.
     if (gConvertRun && (gJobRecord.kind & JOB_PRINTER_READY)) {

@@ -12,6 +12,11 @@ int FormatOutputDeviceText(char* out, size_t size);
 int FormatPageDeviceText(char* out, size_t size);
 int FormatUserParamsText(char* out, size_t size);
 
+// A print pass for the LightJet turns the current layout item a further
+// quarter (gJobRotation and the item's rotations) unless it is turned
+// already; the pass calls it before the job set-up.
+void TurnItemForLightJet(void);
+
 // The tile a pass prints turned (by 180 degrees with RotateTileColumns; its
 // edges by a quarter turn for the LightJet, which prints every image turned
 // a further quarter), put back by RestorePassTurnedTile when the pass ends.

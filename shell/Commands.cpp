@@ -47,6 +47,8 @@ static const short kOutputTypeTiff = 331;
 static const short kOutputTypeCt = 332;
 static const short kOutputTypeRtl = 333;
 static const short kOutputTypePrinter = 334;
+static const short kSaveOnly = 335;
+static const int32_t kFinishNormal = 602;
 
 static HINSTANCE TextInstance() {
   return gResourceInstance ? gResourceInstance : GetModuleHandleA(nullptr);
@@ -331,6 +333,47 @@ static LRESULT OnClearLayout(HWND, WORD, LPARAM lParam) {
   return 0;
 }
 
+// A continuous-tone photo printer takes TIFF files: a print for it is a
+// save of the page as a TIFF file (its rows leave as RGB), with the output
+// settings kept in the override record until the job has finished. Settings
+// still kept from a run that did not give them back (saved layouts printed
+// one after another) are the ones given back at the end.
+static void TakeContonePrinterOutput() {
+  if (!gContonePrinter) gJobOutputOverride = JobOutputOverride{};
+  bool kept = (gJobOutputOverride.flags & 0x01) != 0;
+  gJobOutputOverride.flags = (uint8_t)((gJobOutputOverride.flags & ~0x09) | (gContonePrinter ? 0x01 : 0));
+  if (!(gJobOutputOverride.flags & 0x01)) return;
+  if (CountLayoutItems(nullptr) == 1 && gLayoutRunState != 1) {
+    gJobRecord.kind &= ~JOB_LAYOUT_PAGE;
+    gJobOutputOverride.flags |= 0x02 | 0x08;
+  } else if (OutputType == kOutputTypeTiff) {
+    gJobOutputOverride.flags |= 0x02;
+  }
+  if (!kept) {
+    gJobOutputOverride.outputType = OutputType;
+    gJobOutputOverride.saveAndPrint = SaveAndPrint;
+    gJobOutputOverride.finish = (int16_t)Finish;
+    if (LayoutDirect) gJobOutputOverride.flags |= 0x04;
+    else gJobOutputOverride.flags &= ~0x04;
+  }
+  if (gLayoutRunState != 1) {
+    OutputType = kOutputTypeTiff;
+    SaveAndPrint = kSaveOnly;
+    LayoutDirect = 0;
+    Finish = kFinishNormal;
+  }
+}
+
+static void GiveBackContonePrinterOutput() {
+  if (gJobOutputOverride.flags & 0x01) {
+    OutputType = gJobOutputOverride.outputType;
+    SaveAndPrint = gJobOutputOverride.saveAndPrint;
+    LayoutDirect = (gJobOutputOverride.flags & 0x04) ? 1 : 0;
+    Finish = gJobOutputOverride.finish;
+  }
+  gJobOutputOverride = JobOutputOverride{};
+}
+
 static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
   if (RefuseWhileJobRuns(window)) {
     // A spooler pass waiting for this print goes on; its job is held.
@@ -373,6 +416,8 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
     SignalPrintRequestDone();
     return 0;
   }
+  // (Taken once the print will run or be refused: the job's end gives back.)
+  TakeContonePrinterOutput();
   if (!PrintChecksPass(window)) {
     RefusePrint(window);
     return 0;
@@ -380,6 +425,7 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
   RegisterEscHotKey(window);
   if (!StartJobThread(nullptr)) { // reported; the hand-shake is signalled
     UnregisterEscHotKey(window);
+    GiveBackContonePrinterOutput(); // no run will end to give them back
     if (gSpotScanMode) FinishSpotColorScan();
   }
   return 0;
@@ -404,6 +450,7 @@ static LRESULT OnJobFinished(HWND window, WORD, LPARAM lParam) {
     gStopRequested = 1;
   }
   gJobRefused = 0;
+  if (!gSavedLayouts) GiveBackContonePrinterOutput();
   if (gSavedOutputType) OutputType = gSavedOutputType;
   gSavedOutputType = 0;
   UnregisterEscHotKey(window);

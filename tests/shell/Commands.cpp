@@ -471,6 +471,11 @@ TEST_CASE("a print whose output profile does not serve the ink set is reported, 
   gContonePrinter = 1; // an RGB run with corrections needs an output profile, and none is selected
   TIFFCorrection = 1;
   gJobThreadRunning = 0;
+  // The print of a continuous-tone printer writes a TIFF file for its run;
+  // a refused print and one whose run did not start give the settings back.
+  int16_t savedOutputType = OutputType, savedSaveAndPrint = SaveAndPrint, savedLayoutDirect = LayoutDirect;
+  int32_t savedFinish = Finish;
+  OutputType = 334, SaveAndPrint = 336, LayoutDirect = 1, Finish = 603;
   for (int stop : {1, 0}) {
     INFO("StopPrintOnError " << stop);
     recording.boxes.clear();
@@ -495,7 +500,14 @@ TEST_CASE("a print whose output profile does not serve the ink set is reported, 
       for (const RecordedLine& line : lines.lines) threadLine = threadLine || line.flags == 0x10;
       CHECK(threadLine);
     }
+    CHECK(OutputType == 334);
+    CHECK(SaveAndPrint == 336);
+    CHECK(LayoutDirect == 1);
+    CHECK(Finish == 603);
+    CHECK(gJobOutputOverride.flags == 0);
   }
+  OutputType = savedOutputType, SaveAndPrint = savedSaveAndPrint, LayoutDirect = savedLayoutDirect;
+  Finish = savedFinish;
   ColorBlind = savedColorBlind;
   StopPrintOnError = savedStop;
   gContonePrinter = savedContone;

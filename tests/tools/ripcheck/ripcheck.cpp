@@ -49,6 +49,8 @@
 // the band thread hands to the printer driver are also written, channel by
 // channel (C, M, Y, K, E5..E8), as PREFIX_<channel>.pbm. --verbose prints the
 // messages-window lines and message boxes also when every run succeeded.
+// --crop X,Y,W,H gives each opened job's item that crop box (ten-thousandths
+// of the page, as Crop Box Size stores it).
 //   ripcheck template --folder DIR --mode 1-4 [--ext EXT] [--page N --pages N]
 //                     [--rotation Q] [--plate P] [--tile T] JOB
 // expands the name template of the mode (1 layout, 2 output, 3 tile, 4 Save
@@ -851,7 +853,7 @@ struct PrintRunRequest {
     bool layout = false;           // all jobs on one layout, printed once
     bool tile = false;             // with layout: each job tiled, one item per selected tile
     bool retileToLayout = false;   // with tile: then TileToLayout turned on as Tiling Options turns it
-    std::vector<int32_t> crop;     // with tile: the job's crop box (x, y, width, height, 1/100 %) before tiling
+    std::vector<int32_t> crop;     // --crop: each job item's crop box (x, y, width, height, 1/100 %); with tile before tiling
     std::vector<int32_t> grid;     // with layout: GridOn with columns, rows, cell width, height, left
                                    // margin, column gap, top margin, row gap, GridPosition, GridTooBig
     std::vector<int32_t> stepRepeat; // with layout: the last job repeated with these six step-and-repeat values
@@ -1122,6 +1124,14 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
                 gMessageLines.push_back("ripcheck: the job could not be opened: " + job);
                 request->failures++;
                 continue;
+            }
+            if (!request->tile && request->crop.size() == 4 && gCurrentLayoutItem >= 0) {
+                // As Crop Box Size leaves it.
+                LayoutItem* item = LayoutItemAt(gCurrentLayoutItem);
+                const std::vector<int32_t>& c = request->crop;
+                item->crop = ImageCropBox{(uint16_t)c[0], (uint16_t)c[1], (uint16_t)c[2], (uint16_t)c[3]};
+                item->appliedCrop = item->crop;
+                item->flags |= ITEM_CROPPED;
             }
             if (request->layout && j + 1 < request->jobs.size()) continue; // the print comes with the last job
             if (!request->slugFile.empty()) {

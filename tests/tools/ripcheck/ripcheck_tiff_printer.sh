@@ -4,11 +4,19 @@
 # writes each page as a TIFF file into the output folder instead of sending
 # a stream, and checks that libtiff reads the file without fault and that
 # ImageMagick decodes it to the inks `ripcheck render --stage inks` gives for
-# the same job (its 12-bit inks rounded to 8 bits). Argument: the ripcheck
-# program.
+# the same job (its 12-bit inks rounded to 8 bits). Then: a layout of two
+# jobs, also cropped (each item's raster in the file at its place), cropped
+# raster and PostScript jobs (the inks cut at the box), a page with cut marks (the file as large as the
+# page with its mark margins), and the continuous-tone photo printers,
+# LightJet and Lambda, whose prints are RGB TIFF files equal to
+# Ghostscript's RGB rendering (turned a quarter for the LightJet), with the
+# output settings of the print given back after it, and a layout of two jobs
+# on each, one RGB TIFF file of Ghostscript's renderings at the items' places.
+# Argument: the ripcheck program.
 set -euo pipefail
 RIPCHECK="$1"
 source "$(dirname "$0")/../jobscripts.sh"
+TOOLS="$(dirname "$0")"
 qm_scratch
 fail=0
 
@@ -23,6 +31,7 @@ for printer in "tiff:CMYK TIFF Printer" "vln:VLN TIFF Printer"; do
   printf "$settings" >"$WORK/${printer%%:*}/qmmarlo.ini"
 done
 qm_write_hp_printer_list "$WORK/hp"
+qm_write_two_eps "$WORK"
 printf "$settings" >"$WORK/hp/qmmarlo.ini"
 
 convert -size 40x24 gradient:red-blue -depth 8 "$WORK/rgb.ppm"
@@ -87,5 +96,222 @@ check "CMYK TIFF job" "$WORK/plasma.tif" PLASMA.tif
 cp "$WORK/tiff/temp/RGB.tif" "$WORK/own.tif"
 check "the program's own TIFF as a job" "$WORK/own.tif" OWN.tif
 check "RGB PPM job to a VLN printer" "$WORK/rgb.ppm" RGB.tif vln
+
+# ---- A layout of two jobs: the printed file holds each item's own
+# intermediate raster, pixel for pixel, side by side; also with both items
+# cropped (their rasters then the boxes of the jobs' renderings).
+# layout NAME [PRINT OPTION...]
+layout() {
+  local name="$1"
+  shift
+  rm -f "$WORK/tiff/temp/"*
+  if ! wine "$RIPCHECK" print --layout "$@" --folder "Z:$WORK/tiff" "Z:$WORK/a.eps" "Z:$WORK/b.eps" </dev/null 2>"$WORK/err.txt"; then
+    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
+  fi
+  if [ ! -f "$WORK/tiff/temp/LAYOUT.tif" ]; then echo "FAIL $name: no LAYOUT.tif"; ls "$WORK/tiff/temp"; fail=1; return; fi
+  local items=() f
+  for f in "$WORK/tiff/temp/"qml*.tif; do
+    convert "$f" -depth 8 "cmyk:${f%.tif}.raw" 2>/dev/null
+    items+=("${f%.tif}.raw:$(identify -format %w "$f" 2>/dev/null)")
+  done
+  convert "$WORK/tiff/temp/LAYOUT.tif" -depth 8 "cmyk:$WORK/layout.raw" 2>/dev/null
+  if python3 "$TOOLS/find_raster.py" 4 "$WORK/layout.raw" "$(identify -format %w "$WORK/tiff/temp/LAYOUT.tif" 2>/dev/null)" \
+    "${items[@]}" >"$WORK/found.txt" && [ "${#items[@]}" = 2 ] && [ "$(sort -u "$WORK/found.txt" | wc -l)" = 2 ]; then
+    echo "ok   $name: both items' rasters at their places ($(sed 's|.*/||' "$WORK/found.txt" | tr '\n' ' '))"
+  else
+    echo "FAIL $name: the items are not in the printed file"; cat "$WORK/found.txt"; fail=1
+  fi
+}
+layout "layout"
+layout "cropped layout" --crop 2500,2000,5000,6000
+# a.eps is 300 x 225 pixels: its box starts at 75 x 45 and is 150 x 135 big.
+wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/hp" "Z:$WORK/a.eps" "Z:$WORK/a.pam" </dev/null 2>/dev/null
+first=""
+for f in "$WORK/tiff/temp/"qml*.tif; do
+  [ "$(identify -format %wx%h "$f" 2>/dev/null)" = 150x135 ] && first="${f%.tif}.raw"
+done
+if [ -n "$first" ] && [ "$(python3 "$TOOLS/find_raster.py" 4 "$WORK/a.pam" 0 "$first:150" | cut -d' ' -f2-)" = "75 45" ]; then
+  echo "ok   cropped layout: the first item is its job's box"
+else
+  echo "FAIL cropped layout: the first item is not its job's box"; fail=1
+fi
+
+# ---- Cropped jobs: the file is the job's inks cut at the crop box (25 % in,
+# 20 % down, half the width, 60 % of the height).
+# cropped NAME JOB FILE SIZE-PATTERN AT-PATTERN
+cropped() {
+  rm -f "$WORK/tiff/temp/"*
+  if ! wine "$RIPCHECK" print --crop 2500,2000,5000,6000 --folder "Z:$WORK/tiff" "Z:$2" </dev/null 2>"$WORK/err.txt" ||
+    ! wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/hp" "Z:$2" "Z:$WORK/inks.pam" </dev/null 2>>"$WORK/err.txt"; then
+    echo "FAIL $1: the print or render failed"; cat "$WORK/err.txt"; fail=1; return
+  fi
+  local out="$WORK/tiff/temp/$3" size at
+  convert "$out" -depth 8 "cmyk:$WORK/crop.raw" 2>/dev/null
+  size="$(identify -format '%w %h' "$out" 2>/dev/null)"
+  at="$(python3 "$TOOLS/find_raster.py" 4 "$WORK/inks.pam" 0 "$WORK/crop.raw:${size% *}" || true)"
+  at="${at#* }"
+  if [[ "$size" =~ $4 ]] && [[ "$at" =~ $5 ]] && tiffinfo -D "$out" >/dev/null 2>&1; then
+    echo "ok   $1: $size at $at"
+  else
+    echo "FAIL $1: file $size, found at '$at'"; fail=1
+  fi
+}
+# 37 x 21 pixels: the box starts at 9.25 x 4.2 and is 18.5 x 12.6 big.
+cropped "cropped raster job" "$WORK/plasma.tif" PLASMA.tif '^(18|19) (12|13)$' '^(9|10) (4|5)$'
+# 300 x 150 pixels (72 x 36 points): the box is 36 x 21.6 points at 18 x 7.2.
+cropped "cropped PostScript job" "$WORK/page.ps" PAGE.tif '^150 90$' '^75 30$'
+
+# ---- Cut marks on: the file is the page with its mark margins, the job's
+# inks whole in the middle of it and the marks around them.
+mkdir -p "$WORK/marks/temp"
+cp "$WORK/tiff/qmmarlo.qmp" "$WORK/marks/"
+printf "${settings}CropMarks=1\r\nCropMarkThickness=3\r\n" >"$WORK/marks/qmmarlo.ini" # into [Printer Options]
+if ! wine "$RIPCHECK" print --folder "Z:$WORK/marks" "Z:$WORK/page.ps" </dev/null 2>"$WORK/err.txt" ||
+  ! wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/hp" "Z:$WORK/page.ps" "Z:$WORK/inks.pam" </dev/null 2>>"$WORK/err.txt"; then
+  echo "FAIL marks: the print or render failed"; cat "$WORK/err.txt"; fail=1
+else
+  out="$WORK/marks/temp/PAGE.tif"
+  read -r w h < <(identify -format '%w %h\n' "$out" 2>/dev/null)
+  convert "$out" -depth 8 "cmyk:$WORK/marks.raw" 2>/dev/null
+  at="$(python3 "$TOOLS/find_raster.py" 4 "$WORK/marks.raw" "$w" "$WORK/inks.pam:0" || true)"
+  # The 300 x 150 page, its marks' margins split evenly on both sides.
+  if [ "$w" -gt 300 ] && [ "$h" -gt 150 ] && [ "${at#* }" = "$(((w - 300) / 2)) $(((h - 150) / 2))" ] &&
+    python3 - "$WORK/marks.raw" "$w" "${at#* }" <<'PY'
+import sys
+data, w = open(sys.argv[1], 'rb').read(), int(sys.argv[2])
+x0, y0 = map(int, sys.argv[3].split())
+outside = sum(1 for i in range(0, len(data), 4) if any(data[i:i + 4]) and not (
+    x0 <= (i // 4) % w < x0 + 300 and y0 <= (i // 4) // w < y0 + 150))
+sys.exit(0 if outside else 1)
+PY
+  then echo "ok   marks: ${w} x ${h}, the page at ${at#* }"
+  else echo "FAIL marks: ${w} x ${h}, the page found at '${at#* }'"; fail=1; fi
+fi
+
+# ---- Continuous-tone photo printers (LightJet, Lambda): a print is written
+# as an RGB TIFF file, equal to Ghostscript's own RGB rendering; the LightJet
+# takes its pages turned a quarter. The output settings the print changes
+# for its run come back after it.
+for printer in "lightjet:LightJet" "lambda:Lambda"; do
+  mkdir -p "$WORK/${printer%%:*}/temp"
+  printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=%s\r\nModel=none\r\nPort=none\r\n' \
+    "${printer#*:}" >"$WORK/${printer%%:*}/qmmarlo.qmp"
+  printf '[Color Controls]\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\nSave&Print=both\r\nCMYK=rgb\r\n[Printer Options]\r\nQMPName=Proofer\r\n' \
+    >"$WORK/${printer%%:*}/qmmarlo.ini"
+done
+gs -q -dSAFER -sDEVICE=ppmraw -r300 -o "$WORK/page_gs.ppm" "$WORK/page.ps"
+gs -q -dSAFER -sDEVICE=ppmraw -r300 -o "$WORK/pdf_gs.ppm" "$WORK/page.pdf"
+# contone NAME FOLDER JOB FILE REFERENCE TURN
+contone() {
+  local name="$1" folder="$WORK/$2" out="$WORK/$2/temp/$4"
+  rm -f "$folder/temp/"*
+  if ! wine "$RIPCHECK" print --folder "Z:$folder" "Z:$3" </dev/null 2>"$WORK/err.txt"; then
+    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
+  fi
+  if [ ! -f "$out" ]; then echo "FAIL $name: no file $4"; ls "$folder/temp"; fail=1; return; fi
+  if ! tiffinfo -D "$out" >"$WORK/info.txt" 2>&1 || ! grep -q "Samples/Pixel: 3" "$WORK/info.txt" ||
+    ! grep -q "Photometric Interpretation: RGB" "$WORK/info.txt"; then
+    echo "FAIL $name: not a whole RGB TIFF"; cat "$WORK/info.txt"; fail=1; return
+  fi
+  convert "$out" "rgb:$WORK/got.rgb" 2>/dev/null
+  convert "$5" -rotate "$6" "rgb:$WORK/want.rgb"
+  if [ "$(identify -format %wx%h "$out" 2>/dev/null)" = "$(convert "$5" -rotate "$6" -format %wx%h info: 2>/dev/null)" ] &&
+    cmp -s "$WORK/got.rgb" "$WORK/want.rgb"; then
+    echo "ok   $name"
+  else
+    echo "FAIL $name: the file's pixels are not the reference's turned by $6"; fail=1
+  fi
+  local key
+  for key in 'OutputType=printer' 'Save&Print=both' 'Finish=draft' 'LayoutDirect=1'; do
+    grep -q -x -F "$key"$'\r' "$folder/qmmarlo.ini" ||
+      { echo "FAIL $name: the settings file lost $key"; grep -a "OutputType\|Save&Print\|Finish\|LayoutDirect" "$folder/qmmarlo.ini"; fail=1; }
+  done
+}
+contone "LightJet: PostScript job" lightjet "$WORK/page.ps" PAGEr1.tif "$WORK/page_gs.ppm" 270
+contone "LightJet: PDF job" lightjet "$WORK/page.pdf" PAGEr1.tif "$WORK/pdf_gs.ppm" 270
+contone "LightJet: RGB PPM job" lightjet "$WORK/rgb.ppm" RGBr1.tif "$WORK/rgb.ppm" 270
+contone "Lambda: PostScript job" lambda "$WORK/page.ps" PAGE.tif "$WORK/page_gs.ppm" 0
+contone "Lambda: RGB PPM job" lambda "$WORK/rgb.ppm" RGB.tif "$WORK/rgb.ppm" 0
+
+# ---- A layout of the two EPS jobs on each: one RGB TIFF file of the
+# layout's name, white but for the items, each equal to Ghostscript's RGB
+# rendering of its job. The LightJet's page is the Lambda's turned a quarter
+# (its width made even): its items stand where the turn takes them and are
+# Ghostscript's renderings of the jobs turned.
+for turn in 0 1; do
+  for job in a b; do
+    gs -q -dSAFER -dEPSCrop -sDEVICE=ppmraw -r300 -o "$WORK/${job}_gs$turn.ppm" \
+      -c "<</Orientation $turn>> setpagedevice" -f "$WORK/$job.eps"
+    convert "$WORK/${job}_gs$turn.ppm" "rgb:$WORK/${job}_gs$turn.rgb"
+  done
+done
+# contone_layout NAME FOLDER TURN: prints "X Y" of both items (a, then b).
+contone_layout() {
+  local name="$1" folder="$WORK/$2" out="$WORK/$2/temp/LAYOUT.tif" size
+  rm -f "$folder/temp/"*
+  if ! wine "$RIPCHECK" print --layout --folder "Z:$folder" "Z:$WORK/a.eps" "Z:$WORK/b.eps" </dev/null 2>"$WORK/err.txt"; then
+    echo "FAIL $name: the print failed" >&2; cat "$WORK/err.txt" >&2; return 1
+  fi
+  if [ ! -f "$out" ] || ! tiffinfo -D "$out" >"$WORK/info.txt" 2>&1 || ! grep -q "Samples/Pixel: 3" "$WORK/info.txt"; then
+    echo "FAIL $name: no whole RGB LAYOUT.tif" >&2; ls "$folder/temp" >&2; return 1
+  fi
+  size="$(identify -format '%w %h' "$out" 2>/dev/null)"
+  convert "$out" "rgb:$WORK/layout.rgb" 2>/dev/null
+  python3 - "$WORK" "$3" ${size} <<'PY' || { echo "FAIL $name" >&2; return 1; }
+import sys
+work, turn, width, height = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[4])
+def ppm_size(path):
+    lines = [l for l in open(path, 'rb').read(256).split(b'\n') if not l.startswith(b'#')]
+    return tuple(map(int, lines[1].split()))
+page = open(work + '/layout.rgb', 'rb').read()
+want = bytearray(b'\xff' * (width * height * 3))
+places = []
+for job in 'ab':
+    w, h = ppm_size('%s/%s_gs%s.ppm' % (work, job, turn))
+    item = open('%s/%s_gs%s.rgb' % (work, job, turn), 'rb').read()
+    rows = [item[y * w * 3:(y + 1) * w * 3] for y in range(h)]
+    found = None
+    for y in range(height - h + 1):
+        at = page.find(rows[0], y * width * 3, (y + 1) * width * 3)
+        while at >= 0 and found is None:
+            x = at // 3 - y * width
+            if at % 3 == 0 and x + w <= width and all(page[((y + i) * width + x) * 3:((y + i) * width + x + w) * 3] == rows[i] for i in range(h)):
+                found = (x, y)
+            at = page.find(rows[0], at + 1, (y + 1) * width * 3)
+        if found: break
+    if not found:
+        print('%s: not in the page' % job, file=sys.stderr); sys.exit(1)
+    x, y = found
+    for i in range(h):
+        want[((y + i) * width + x) * 3:((y + i) * width + x + w) * 3] = rows[i]
+    places.append('%d %d %d %d' % (x, y, w, h))
+if bytes(want) != page:
+    bad = sum(1 for a, b in zip(want, page) if a != b)
+    print('%d samples outside the items are not white, page %dx%d, items %s' % (bad, width, height, places), file=sys.stderr)
+    sys.exit(1)
+print('%d %d %s' % (width, height, ' '.join(places)))
+PY
+}
+if lambda_at="$(contone_layout "Lambda: layout" lambda 0)" && lightjet_at="$(contone_layout "LightJet: layout" lightjet 1)"; then
+  # The turn: x' = y, y' = page width - x - item width; the width made even.
+  if python3 - $lambda_at $lightjet_at <<'PY'
+import sys
+v = list(map(int, sys.argv[1:]))
+lw, lh, la, lb = v[0], v[1], v[2:6], v[6:10]
+tw, th, ta, tb = v[10], v[11], v[12:16], v[16:20]
+ok = tw == lh + (lh & 1) and th == lw
+for (x, y, w, h), (tx, ty, _, _) in ((la, ta), (lb, tb)):
+    ok = ok and tx == y and ty == lw - x - w
+sys.exit(0 if ok and la[1] == lb[1] and lb[0] >= la[0] + la[2] else 1)
+PY
+  then echo "ok   contone layouts: Lambda $lambda_at, LightJet $lightjet_at"
+  else echo "FAIL contone layouts: the LightJet page ($lightjet_at) is not the Lambda's ($lambda_at) turned"; fail=1; fi
+  for key in 'OutputType=printer' 'Save&Print=both' 'Finish=draft' 'LayoutDirect=1'; do
+    grep -q -x -F "$key"$'\r' "$WORK/lightjet/qmmarlo.ini" ||
+      { echo "FAIL LightJet layout: the settings file lost $key"; fail=1; }
+  done
+else
+  fail=1
+fi
 
 exit $fail
