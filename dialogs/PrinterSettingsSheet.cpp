@@ -479,10 +479,15 @@ void RegisterPrinterSettingsExchange() { gDeferredExchanges[EXCHANGE_PRINTER] = 
 
 // ---- Port names --------------------------------------------------------------------
 
-int BuildPortNameList(char (*names)[256]) {
+// The Windows printers listed afresh and counted among the ports.
+static void RefreshPortCounts() {
   ListWindowsPrinters();
   int windows = gWindowsPrinterAtomCount < 0 ? 0 : gWindowsPrinterAtomCount;
   gPortCounts[2] = (uint16_t)(windows > kMaxWindowsPrinters ? kMaxWindowsPrinters : windows);
+}
+
+int BuildPortNameList(char (*names)[256]) {
+  RefreshPortCounts();
   int n = 0;
   for (int i = 0; i < gPortCounts[0] && i < 2; i++) lstrcpynA(names[n++], GetPortNameText(PORT_HIGH_SPEED_1 + i), 256);
   for (int i = 0; i < gPortCounts[1]; i++) lstrcpynA(names[n++], GetPortNameText(PORT_TCPIP), 256);
@@ -691,8 +696,7 @@ INT_PTR CALLBACK PrinterOptionsPageProc(HWND dialog, UINT message, WPARAM wParam
   case WM_INITDIALOG: {
     BeginTableDialog(dialog, 8, kPrinterOptionsLabels, COUNT(kPrinterOptionsLabels), table, count, 0);
     SetHeavyFont(dialog);
-    char names[2 + 1 + kMaxWindowsPrinters + 1][256];
-    BuildPortNameList(names);
+    RefreshPortCounts();
     PreparePrinterRow();
     int32_t limit = SheetWidthLimit();
     table[ROW_WIDTH].maximum = limit;
@@ -759,8 +763,7 @@ static void AfterPrinterRows(HWND dialog, ControlBinding*, int) { ApplyMarloSetu
 
 // A port the current port list no longer holds becomes LPT1.
 static void CheckWorkingPort() {
-  char names[2 + 1 + kMaxWindowsPrinters + 1][256];
-  BuildPortNameList(names);
+  RefreshPortCounts();
   int port = gPrinterSettingsWork.LPT - 250;
   bool known = (port >= PORT_LPT1 && port <= PORT_NONE) ||
                (port >= PORT_HIGH_SPEED_1 && port <= PORT_HIGH_SPEED_2 && port - PORT_HIGH_SPEED_1 < gPortCounts[0]) ||

@@ -122,6 +122,18 @@ layout() {
     echo "FAIL $name: the items are not in the printed file"; cat "$WORK/found.txt"; fail=1
   fi
 }
+# The end of a print clears the layout, which deletes the items' rasters
+# (LayoutDelete, on after a first start): they are kept here for the look.
+python3 - "$WORK/tiff/qmmarlo.ini" <<'PY'
+import re, sys
+text = open(sys.argv[1], 'rb').read().decode('latin-1')
+text = re.sub(r'^LayoutDelete=[^\r\n]*\r\n', '', text, flags=re.M)
+if re.search(r'^\[Misc\]\r$', text, flags=re.M):
+    text = re.sub(r'^(\[Misc\]\r\n)', r'\1LayoutDelete=0\r\n', text, count=1, flags=re.M)
+else:
+    text += '[Misc]\r\nLayoutDelete=0\r\n'
+open(sys.argv[1], 'wb').write(text.encode('latin-1'))
+PY
 layout "layout"
 layout "cropped layout" --crop 2500,2000,5000,6000
 # a.eps is 300 x 225 pixels: its box starts at 75 x 45 and is 150 x 135 big.
