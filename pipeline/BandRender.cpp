@@ -573,7 +573,7 @@ static struct BitExpansionTable {
     }
 } gBitExpansion;
 
-static void ExpandBitsToBytes(const uint8_t* packed, uint8_t* out, int count) {
+void ExpandBitsToBytes(const uint8_t* packed, uint8_t* out, int count) {
     int whole = count / 8;
     for (int i = 0; i < whole; i++) memcpy(out + 8 * i, gBitExpansion.bytes[packed[i]], 8);
     if (count % 8) memcpy(out + 8 * whole, gBitExpansion.bytes[packed[whole]], (size_t)(count % 8));

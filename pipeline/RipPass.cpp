@@ -18,12 +18,15 @@
 #include "pipeline/PsWrapper.h"
 #include "pipeline/RowReader.h"
 #include "pipeline/WorkerThreads.h"
+#include "colour/BandConversion.h"
 #include "colour/LinearisationFiles.h"
+#include "colour/RowLayout.h"
 #include "colour/Screening.h"
 #include "layout/Tiling.h"
 #include "output/Output.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
+#include "shell/Commands.h"
 #include "shell/Units.h"
 #include <cstdio>
 #include <cstring>
@@ -242,16 +245,85 @@ static bool RasterJobNeedsInterpreter(void) {
     return NormalizeQuarterTurns(gJobRotation, true) != 0;
 }
 
-// Images whose rows the image wrapper can carry as they are read: 8-bit
-// grey, RGB (extra samples such as alpha are dropped) or CMYK samples
-// without a palette, plates or L*a*b*.
-static bool RasterJobCanBeWrapped(void) {
+// How an image's rows reach the wrapper, which takes 8-bit grey, RGB or
+// CMYK samples: deeper samples are reduced to 8 bits as the raster road
+// reduces them, palette indices expand to RGB, bilevel pixels to bytes of 0
+// or 255, and L*a*b* goes through the colour layer into CMYK (RGB in an RGB
+// run), as the interpreter must not take it for device colour.
+enum WrapSource {
+    WRAP_SAMPLES, // grey, RGB (extra samples such as alpha are dropped) or CMYK
+    WRAP_PALETTE, // palette indices of 1 to 8 bits
+    WRAP_BILEVEL, // one bit of grey per pixel
+    WRAP_LAB,     // L*a*b*
+};
+
+struct WrapPlan {
+    WrapSource source;
+    int planes;    // samples per pixel in the job file
+    int channels;  // bytes per pixel fed to the interpreter
+    bool labToRgb; // L*a*b* becomes RGB rather than CMYK
+};
+
+// The plan for the current job records; false for images the wrapper
+// cannot carry (plate files, more than 16 bits, deep planar rows, ...).
+static bool PlanWrappedRows(WrapPlan* plan) {
     const JobHeader& h = gJobHeader;
-    int planes = h.planes > 0 ? h.planes : 1;
-    if (gJobRecord.kind & (JOB_PALETTE | JOB_PLATE_FILES)) return false;
-    if ((h.flags & JOBHDR_LAB) || (h.flags2 & JOBHDR_DEEP) || h.bitsPerPlane[0] != 8) return false;
-    if (h.flags & JOBHDR_RGB) return planes >= 3 && planes <= 8 && !(gJobRecord.kind & JOB_PLANAR_ROWS);
+    int planes = h.planes > 0 ? h.planes : 1, bits = h.bitsPerPlane[0];
+    bool deep = (h.flags2 & JOBHDR_DEEP) != 0, planar = (gJobRecord.kind & JOB_PLANAR_ROWS) != 0;
+    *plan = {WRAP_SAMPLES, planes, planes, false};
+    if (gJobRecord.kind & JOB_PLATE_FILES) return false;
+    if (gJobRecord.kind & JOB_PALETTE) {
+        *plan = {WRAP_PALETTE, 1, 3, false};
+        return planes == 1 && bits >= 1 && bits <= 8 && h.palette && !planar;
+    }
+    if (bits == 1 && planes == 1 && (h.flags & JOBHDR_GREY)) {
+        plan->source = WRAP_BILEVEL;
+        return !planar;
+    }
+    if (deep ? (bits > 16 || planar) : bits != 8) return false;
+    if (h.flags & JOBHDR_LAB) {
+        bool rgb = CMYK == MODE_RGB || (gJobOutputOverride.flags & 3);
+        *plan = {WRAP_LAB, 3, rgb ? 3 : 4, rgb};
+        return planes == 3 && !planar;
+    }
+    if (h.flags & JOBHDR_RGB) {
+        plan->channels = 3;
+        return planes >= 3 && planes <= 8 && !planar;
+    }
     return planes == 1 || planes == 4;
+}
+
+// One row as read, made into the samples the wrapper declared; out holds
+// width x channels bytes. Returns the row's samples, or null when the
+// colour layer cannot convert L*a*b* (reported).
+static const uint8_t* MakeWrappedRow(const WrapPlan& plan, PlaneRow* row, uint8_t* out) {
+    int32_t width = row->pixelCount;
+    if (gJobHeader.flags2 & JOBHDR_DEEP)
+        ReduceRow16To8(row, plan.planes, gJobHeader.bitsPerPlane[0], gJobHeader.byteOrder);
+    switch (plan.source) {
+    case WRAP_PALETTE:
+        ExpandIndexedPlaneRowToRgb(row, out);
+        return out;
+    case WRAP_BILEVEL:
+        ExpandBitsToBytes(row->channel[0], out, width);
+        return out;
+    case WRAP_LAB: {
+        if (!(gJobHeader.flags & JOBHDR_LAB_OFFSET)) OffsetLabPlaneRowAb(row);
+        row->step = 3;
+        int ok = plan.labToRgb ? ConvertLabPlaneRowToRgb(row, out) : ConvertLabPlaneRowToInks(row, out, 4);
+        if (!ok) {
+            ReportJobError(plan.labToRgb ? IDS_LAB_TO_RGB_NO_PROFILE : IDS_LAB_TO_CMYK_NO_PROFILE, CAPTION_ERROR, 1, 0);
+            return nullptr;
+        }
+        return out;
+    }
+    case WRAP_SAMPLES:
+        break;
+    }
+    if (plan.channels == plan.planes) return row->channel[0];
+    for (int32_t x = 0; x < width; x++)
+        memcpy(out + (size_t)x * plan.channels, row->channel[0] + (size_t)x * plan.planes, (size_t)plan.channels);
+    return out;
 }
 
 static HANDLE gWrapFile = INVALID_HANDLE_VALUE; // the wrapped image being written
@@ -281,11 +353,19 @@ static int WriteWrappedImage(const char* source, const char* path) {
     double savedSize[2] = {gJobRecord.width, gJobRecord.height};
     gJobRecord.width = width * ScaleFactor(scaleX) / dpi[0] * 72.0;
     gJobRecord.height = height * ScaleFactor(scaleY ? scaleY : scaleX) / dpi[1] * 72.0;
-    int planes = gJobHeader.planes > 0 ? gJobHeader.planes : 1;
-    int channels = (gJobHeader.flags & JOBHDR_RGB) ? 3 : planes;
+    WrapPlan plan;
+    PlanWrappedRows(&plan);
+    // The wrapper declares the samples it is fed, not those of the file.
+    JobHeader header = gJobHeader;
+    gJobHeader.planes = (int16_t)plan.channels;
+    if (plan.source == WRAP_LAB) {
+        gJobHeader.flags &= ~JOBHDR_LAB;
+        if (plan.labToRgb) gJobHeader.flags |= JOBHDR_RGB;
+    }
     int (*savedFeed)(const char*, uint32_t) = gPsWrapperFeed;
     gPsWrapperFeed = WriteWrapText;
-    int ok = WritePsWrapper(&width, &height, channels, 0);
+    int ok = WritePsWrapper(&width, &height, plan.channels, 0);
+    gJobHeader = header;
     gJobRecord.width = savedSize[0];
     gJobRecord.height = savedSize[1];
 
@@ -298,19 +378,22 @@ static int WriteWrappedImage(const char* source, const char* path) {
     if (ok && !StartRasterRead(&band, &file->base, &gJobHeader, &gJobRecord, buffers, 2, size)) ok = 0;
     void* decoder = (gJobHeader.flags & JOBHDR_JPEG) ? gJobHeader.jpegDecoder : nullptr;
     bool planar = (gJobRecord.kind & JOB_PLANAR_ROWS) != 0;
-    size_t rowBytes = (size_t)width * channels;
+    size_t rowBytes = (size_t)width * plan.channels;
     std::vector<uint8_t> packed(rowBytes);
+    bool converted = true;
     for (int32_t y = 0; ok && y < height && !gStopRequested; y++) {
         PlaneRow row{};
-        row.step = (uint16_t)(planar ? 1 : planes);
+        row.step = (uint16_t)(planar ? 1 : plan.planes);
+        row.pixelCount = width;
         if (!ReadRasterRows(&band, &row, buffers, nullptr, decoder) || band.available < 0) {
             ok = 0;
             break;
         }
-        const uint8_t* data = row.channel[0];
-        if (channels < planes) {
-            for (int32_t x = 0; x < width; x++) memcpy(&packed[(size_t)x * channels], data + (size_t)x * planes, 3);
-            data = packed.data();
+        const uint8_t* data = MakeWrappedRow(plan, &row, packed.data());
+        if (!data) {
+            ok = 0;
+            converted = false;
+            break;
         }
         if (gJobRecord.kind & JOB_INVERTED_INKS) {
             for (size_t i = 0; i < rowBytes; i++) packed[i] = (uint8_t)~data[i];
@@ -324,7 +407,7 @@ static int WriteWrappedImage(const char* source, const char* path) {
     gPsWrapperFeed = savedFeed;
     CloseHandle(gWrapFile);
     gWrapFile = INVALID_HANDLE_VALUE;
-    if (!ok && !gStopRequested) ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
+    if (!ok && !gStopRequested && converted) ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
     return ok;
 }
 
@@ -334,7 +417,8 @@ static int WriteWrappedImage(const char* source, const char* path) {
 // already in its page size, the turn still to come. The image's own
 // records are put back afterwards.
 static int RipEncapsulatedImage(const char* path, char* title) {
-    if (!RasterJobCanBeWrapped()) {
+    WrapPlan plan;
+    if (!PlanWrappedRows(&plan)) {
         ReportJobError(IDS_RASTER_NOT_SCALED, CAPTION_ERROR, 1, 0);
         return 0;
     }
