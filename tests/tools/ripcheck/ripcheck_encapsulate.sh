@@ -14,7 +14,8 @@
 #   RGB (reduced as the raster road reduces them; grey within one level of
 #   Ghostscript's own 16-bit image) equal Ghostscript's rendering of
 #   ImageMagick's decoding of them at twice their size; an L*a*b* TIFF equals
-#   lcms2's conversion of its samples (cmsref) to the output profile, doubled;
+#   lcms2's conversion of its samples (cmsref) to the CMYK output profile,
+#   doubled, and in an RGB run to the RGB output profile;
 #   an L*a*b* TIFF without colour management is refused with the message;
 # - the 150 dpi CMYK TIFF beside a 300 dpi one on a layout printed with
 #   `ripcheck print --layout` to LPT2 ("draft" dither): its own pass renders
@@ -187,6 +188,27 @@ PY
   fi
   rm -f "$WORK/gs16.cmyk"
 done
+
+# In an RGB run L*a*b* becomes RGB through the RGB output profile: the
+# bands equal lcms2's conversion, each pixel doubled.
+cp "$ICC/srgb.icc" "$WORK/managed/profile/output/"
+printf '%s\r\n' '[Color Controls]' 'ColorBlind=1' 'ICCProfileOut_RGB="srgb.icc" 1 1' >"$WORK/managed/qmmarlo.ini"
+"$CMSREF" transform "$WORK/lab.raw" "$WORK/samples.raw" lab8 rgb8 "$WORK/managed/profile/output/pslabpcs.icm" 3 \
+  "$WORK/managed/profile/output/srgb.icc" 1
+python3 - "$WORK/samples.raw" "$WORK/want.rgb" <<'PY'
+import sys
+d = open(sys.argv[1], 'rb').read()
+open(sys.argv[2], 'wb').write(b''.join(d[((y // 2) * 40 + x // 2) * 3:][:3] for y in range(60) for x in range(80)))
+PY
+if ! wine "$RIPCHECK" render --folder "$WORK/managed" --colors rgb --dpi 300 --scale 20000 "$WORK/lab.tif" \
+    "$WORK/out.pam" </dev/null >/dev/null 2>"$WORK/err.txt"; then
+  echo "FAIL the scaled L*a*b* TIFF was not rendered in an RGB run"; cat "$WORK/err.txt"; fail=1
+elif python3 -c "import sys; sys.exit(open(sys.argv[1], 'rb').read().split(b'ENDHDR\n', 1)[1] != open(sys.argv[2], 'rb').read())" \
+    "$WORK/out.pam" "$WORK/want.rgb"; then
+  echo "ok   a scaled L*a*b* TIFF in an RGB run equals lcms2's RGB of its samples, doubled"
+else
+  echo "FAIL the scaled L*a*b* TIFF in an RGB run differs from lcms2's RGB of its samples"; fail=1
+fi
 
 # L*a*b* without colour management cannot be converted.
 if wine "$RIPCHECK" render --dpi 300 --scale 20000 "$WORK/lab.tif" "$WORK/out.pam" </dev/null >/dev/null 2>"$WORK/err.txt"; then
