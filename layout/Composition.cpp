@@ -13,6 +13,7 @@
 #include "layout/Composition.h"
 #include "colour/BandConversion.h"
 #include "colour/RowLayout.h"
+#include "colour/Screening.h"
 #include "layout/CutMarks.h"
 #include "layout/LayoutInternal.h"
 #include "layout/LayoutModel.h"
@@ -123,6 +124,55 @@ static void DrawSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t right
         memcpy(dst + (size_t)p * channels, inks + (size_t)p * 4, 4);
         memset(dst + (size_t)p * channels + 4, 0, (size_t)channels - 4);
     }
+}
+
+// Slug rows that the page's own screening passes by are screened here, as
+// the draft finish screens: on a printer-ready layout (packed planes), and
+// with the matte and halftone finishes, whose ink rows reach the printer
+// unscreened. The dither row runs on across the page's slug rows.
+static int gSlugDitherRow = 0;
+
+static bool SlugRowsScreenedHere(bool printerReady, bool contone) {
+    if (printerReady) return true;
+    // RGB rows are not dithered: white would get the dots of the matrix's
+    // highest threshold.
+    return !contone && (Finish == FINISH_MATTE || Finish == FINISH_HALFTONE);
+}
+
+// Draws row j of item n's slug strip between pixels x and right of the
+// page row out, screened when the page's screening passes it by; planeBytes
+// and bits describe a printer-ready page's packed planes.
+static void ComposeSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t right, int channels, bool contone,
+                           bool printerReady, uint32_t planeBytes, int bits) {
+    if (!SlugRowsScreenedHere(printerReady, contone)) {
+        DrawSlugRow(n, j, out, x, right, channels, contone);
+        return;
+    }
+    if (x < 0 || x >= right) return;
+    int32_t count = right - x;
+    static std::vector<uint8_t> inks;
+    int stride = printerReady ? 4 : channels;
+    uint8_t* at = out + (size_t)x * channels;
+    if (printerReady) {
+        inks.assign((size_t)count * 4, 0);
+        DrawSlugRow(n, j, inks.data(), 0, count, 4, false);
+        at = inks.data();
+    } else {
+        DrawSlugRow(n, j, out, x, right, channels, false);
+    }
+    PlaneRow row{};
+    row.pixelCount = count;
+    row.step = (uint16_t)stride;
+    for (int k = 0; k < 4; k++) row.channel[k] = at + k;
+    int pageRow = gDitherRowCounter;
+    gDitherRowCounter = gSlugDitherRow;
+    if (!printerReady) ScreenRowOrderedDither(&row);
+    else if (LAYOUT_RUN_VALUE(gContoneRendering)) PackRowToNibbles(&row);
+    else ScreenRowOrderedDitherPacked(&row);
+    gDitherRowCounter = pageRow;
+    if (!printerReady) return;
+    int bitX = x * bits;
+    CopyPackedPlaneRows(&row, out + bitX / 8, planeBytes, bits, PreciseLayoutPlacement ? bitX % 8 : 0, 0);
 }
 
 // The slug rows a single image's page begins with (the band renderer makes
@@ -427,6 +477,8 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
     memset(out, f.contone && !f.printerReady ? 0xFF : 0, rowBytes);
     int result = 1;
     bool layoutSlug = Slugs && SlugLayouts != SLUG_LAYOUTS_JOB && CountLayoutItems(nullptr) > 1;
+    if (r == 0) gSlugDitherRow = 0;
+    bool slugRow = false;
     for (int n = 0; n < l->itemCount && result; n++) {
         LayoutItem* item = LayoutItemAt(n);
         if (item->flags & ITEM_RASTER_DONE) continue;
@@ -439,8 +491,9 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
                 item->flags |= ITEM_RASTER_DONE;
                 continue;
             }
-            if (!f.printerReady)
-                DrawSlugRow(n, r - top, out, item->x - gLayoutOriginPx[0], f.width, f.channels, f.contone);
+            ComposeSlugRow(n, r - top, out, item->x - gLayoutOriginPx[0], f.width, f.channels, f.contone,
+                           f.printerReady, f.planeBytes, f.bits);
+            slugRow = true;
             continue;
         }
         int32_t slugSpace = ItemSlugSpace(item);
@@ -448,7 +501,8 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
             // The strip spans the image (and its marks), cut at the page's edge.
             int32_t x = item->x - gLayoutOriginPx[0];
             int32_t right = x + ItemWidthWithMarks(item) < f.width ? x + ItemWidthWithMarks(item) : f.width;
-            if (!f.printerReady) DrawSlugRow(n, r - top, out, x, right, f.channels, f.contone);
+            ComposeSlugRow(n, r - top, out, x, right, f.channels, f.contone, f.printerReady, f.planeBytes, f.bits);
+            slugRow = true;
             continue;
         }
         top += slugSpace;
@@ -526,6 +580,7 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
             item->flags |= ITEM_RASTER_DONE;
         }
     }
+    if (slugRow) gSlugDitherRow = (gSlugDitherRow + 1) & 15;
     gJobRecord = pageRecord;
     gJobHeader = pageHeader;
     gPageLeftSkipPixels = pageSkip;

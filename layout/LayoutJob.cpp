@@ -197,6 +197,9 @@ static int RenderItem(int n, LayoutItem* item) {
     lstrcpynA(gJobFilePath, item->path, sizeof gJobFilePath);
     lstrcpynA(gJobFileTitle, item->path + item->nameOffset, sizeof gJobFileTitle);
     gJobRecord = item->jobRecord;
+    // The item's output pair holds its placed size (slug space and marks
+    // included); the pass sizes its own page from the raster.
+    gJobRecord.outputWidth = gJobRecord.outputLines = 0;
     gJobHeader = item->jobHeader;
     gJobPageSize = item->pageExtent;
     gJobPageInfo.pageCount = item->pageCount > 1 ? (uint32_t)item->pageCount : 0;

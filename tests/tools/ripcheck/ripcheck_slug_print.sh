@@ -11,7 +11,9 @@
 # strip of 48 rows (type and gap) per image: each strip holds Ghostscript's
 # slug of its job, cut at the image's width, and the page below the strips
 # equals, bit for bit, the page printed without slugs; with one slug for the
-# whole layout, its strip spans the page above both images.
+# whole layout, its strip spans the page above both images. With the matte
+# finish, whose ink rows reach the printer unscreened, the strips are
+# dithered as the draft finish dithers them.
 # An EPS job printed by itself gets a strip only with SlugsAboveRTL.
 # Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
@@ -106,11 +108,11 @@ for name, w, h in (('a(b)', 300, 225), ('x)show(y', 450, 150)):
 PY
 convert -size 300x225 -depth 8 "cmyk:$WORK/a(b).cmyk" -density 300 -units PixelsPerInch -compress none "$WORK/a(b).tif"
 convert -size 450x150 -depth 8 "cmyk:$WORK/x)show(y.cmyk" -density 300 -units PixelsPerInch -compress none "$WORK/x)show(y.tif"
-# Runs: folder suffix, Slugs, SlugLayouts.
-for run in "0 0 job" "1 1 job" "2 1 layout"; do
-  read -r slugs on kind <<<"$run"
-  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n%%Lib%%=%s\r\nTemporaryDirectory=%s\r\n[Misc]\r\nInitialBuffer=1024k\r\n[Printer Options]\r\nQMPName=Proofer\r\nSlugs=%d\r\nSlugHeight=800\r\nSlugGap=360\r\nSlugMargin=-1\r\nSlugLayouts=%s\r\n' \
-    "$lib" "$(winepath -w "$WORK/prog/temp")" "$on" "$kind" >"$WORK/prog/qmmarlo.ini"
+# Runs: folder suffix, Slugs, SlugLayouts, Finish.
+for run in "0 0 job draft" "1 1 job draft" "2 1 layout draft" "3 0 job matte" "4 1 job matte"; do
+  read -r slugs on kind finish <<<"$run"
+  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=%s\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n%%Lib%%=%s\r\nTemporaryDirectory=%s\r\n[Misc]\r\nInitialBuffer=1024k\r\n[Printer Options]\r\nQMPName=Proofer\r\nSlugs=%d\r\nSlugHeight=800\r\nSlugGap=360\r\nSlugMargin=-1\r\nSlugLayouts=%s\r\n' \
+    "$finish" "$lib" "$(winepath -w "$WORK/prog/temp")" "$on" "$kind" >"$WORK/prog/qmmarlo.ini"
   rm -rf "$WORK/layout$slugs"; mkdir "$WORK/layout$slugs"
   : >"$WORK/port.out"
   ln -s "$WORK/port.out" "$LINK"
@@ -180,6 +182,49 @@ sys.exit(bad)
 PY
 then echo "ok   two images on a layout: each strip is its job's slug (or one slug spans the layout), the images print as without slugs, 48 rows down"
 else echo "FAIL two images on a layout: the slug strips or the images differ"; cat "$WORK/layout1/items.txt"; fail=1; fi
+
+# With the matte finish the ink rows reach the printer unscreened: the slug
+# strips are dithered as the draft finish dithers (from each strip's left
+# edge, the dither row running on down the page's slug rows), the images
+# print as they do without slugs.
+if python3 - "$WORK" "$(dirname "$0")" "$QM_SOURCE_DIR/colour/Screening.cpp" "$QM_BUILD_DIR/Lib/kvlslug.ps" <<'PY'
+import sys
+work, tools, screening, template = sys.argv[1:5]
+sys.path.insert(0, tools)
+from ordered_dither import load_matrix, pbm
+from slugref import render_slug
+matrix = load_matrix(screening)
+strip = 33 + 15
+plain = [pbm('%s/layout3/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
+slugged = [pbm('%s/layout4/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
+w, h = plain[0][0], plain[0][1]
+rb = (w + 7) // 8
+if (slugged[0][0], slugged[0][1]) != (w, h + strip):
+    print('the matte page with slugs is %d x %d, wanted %d x %d' % (slugged[0][0], slugged[0][1], w, h + strip)); sys.exit(1)
+items = [list(map(int, l.split()[1:])) for l in open(work + '/layout4/items.txt') if l.startswith('item ')]
+order = {0: 3, 1: 0, 2: 1, 3: 2}
+expect = [bytearray(rb * strip) for _ in range(4)]
+for (x, y, iw, ih), name in zip(items, ('a(b).tif', 'x)show(y.tif')):
+    gw, gh, body = render_slug(template, '8.00', name, 300, 8, work + '/slug.ps')
+    for Y in range(33):
+        t = matrix[Y & 15]
+        for c in range(iw):
+            px = body[(Y * gw + c) * 4:(Y * gw + c) * 4 + 4]
+            for p in range(4):
+                if t[c & 15] < px[order[p]]:
+                    expect[p][Y * rb + (x + c) // 8] |= 0x80 >> ((x + c) % 8)
+bad = 0
+for p in range(4):
+    got = slugged[p][2]
+    if bytes(expect[p]) != got[:rb * strip]:
+        i = next(i for i in range(rb * strip) if got[i] != expect[p][i])
+        print('plane %d: the matte slug strips differ first at row %d byte %d' % (p, i // rb, i % rb)); bad = 1
+    elif got[rb * strip:rb * (strip + h)] != plain[p][2][:rb * h]:
+        print('plane %d: the matte images below the strips differ from the page without slugs' % p); bad = 1
+sys.exit(bad)
+PY
+then echo "ok   with the matte finish the slug strips are dithered, the images print as without slugs"
+else echo "FAIL with the matte finish the slug strips or the images differ"; cat "$WORK/layout4/items.txt"; fail=1; fi
 
 # ---- a page description printed by itself ----
 printf '%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 144 29\n0.2 0.7 0.1 0 setcmykcolor 0 0 144 29 rectfill showpage\n' \
