@@ -19,6 +19,7 @@
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
+#include "pipeline/SeparationFiles.h"
 #include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
@@ -274,8 +275,10 @@ static int32_t ExpectedWidth(const LayoutItem* item, int axis) {
 // The slug of a layout with one item is left out when that item is a
 // page-description job converted straight to a raster file, unless the file
 // is for a continuous-tone or TIFF printer and not one page of a multipage
-// file shown one image per layout.
+// file shown one image per layout. Spot separations printed one per layout
+// get no slug either.
 static bool SlugSuppressed(int count) {
+    if (Slugs && ValidateSpotSeparationLayout(1)) return true;
     if (count != 1) return false;
     int n = FindFirstLayoutItem();
     if (n < 0) return false;

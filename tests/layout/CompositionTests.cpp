@@ -14,6 +14,7 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PlaneRow.h"
+#include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
@@ -252,6 +253,45 @@ bool SawLine(const LineRecorder& lines, UINT id) {
 }
 
 } // namespace
+
+TEST_CASE("a layout of one spot separation gets no slug", "[composition]") {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    int16_t savedMarks = CropMarks, savedSlugs = Slugs;
+    CropMarks = 0;
+    Slugs = 1;
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        bool slugTried;
+    } cases[] = {
+        {"a plain raster", JOB_RASTER, true},
+        {"a separated plate pass", JOB_RASTER | JOB_PASS_MARK, false},
+        {"a pre-separated pass", JOB_RASTER | JOB_PRESEPARATED_PASS, false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        ScratchLayout layout;
+        int n = AddTestItem(120, 80, "C:\\jobs\\plate.tif");
+        LayoutItemAt(n)->jobRecord.kind = c.kind;
+        MessageBoxRecorder boxes;
+        LineRecorder lines;
+        gSlugFlags = 0;
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        REQUIRE(ProcessLayoutJob() == 1);
+        // Without a slug template the slug fails with its message.
+        bool tried = boxes.Saw(IDS_JOB_TITLE_ERROR) || SawLine(lines, IDS_JOB_TITLE_ERROR) ||
+                     SawLine(lines, IDS_BUILDING_TITLE_FILE);
+        CHECK(tried == c.slugTried);
+        CHECK((gSlugFlags & SLUG_NONE_FOR_JOB) != 0);
+        gLayoutOriginPx[0] = gLayoutOriginPx[1] = 0;
+        gLayoutRunState = 0;
+        memset(&gJobRecord, 0, sizeof gJobRecord);
+    }
+    gSlugFlags = 0;
+    Slugs = savedSlugs;
+    CropMarks = savedMarks;
+    gStopRequested = 0;
+}
 
 TEST_CASE("which items are rendered in a pass of their own", "[composition]") {
     ScratchLayout layout;
