@@ -262,6 +262,8 @@ struct WrapPlan {
     int planes;    // samples per pixel in the job file
     int channels;  // bytes per pixel fed to the interpreter
     bool labToRgb; // L*a*b* becomes RGB rather than CMYK
+    bool bgr;      // RGB samples stored blue first (bitmaps, Targa files)
+    bool bottomUp; // rows stored bottom row first (bitmaps, most Targa files)
 };
 
 // The plan for the current job records; false for images the wrapper
@@ -270,10 +272,14 @@ static bool PlanWrappedRows(WrapPlan* plan) {
     const JobHeader& h = gJobHeader;
     int planes = h.planes > 0 ? h.planes : 1, bits = h.bitsPerPlane[0];
     bool deep = (h.flags2 & JOBHDR_DEEP) != 0, planar = (gJobRecord.kind & JOB_PLANAR_ROWS) != 0;
-    *plan = {WRAP_SAMPLES, planes, planes, false};
-    if (gJobRecord.kind & JOB_PLATE_FILES) return false;
-    if (gJobRecord.kind & JOB_PALETTE) {
-        *plan = {WRAP_PALETTE, 1, 3, false};
+    uint32_t kind = gJobRecord.kind;
+    bool bottomUp = (kind & JOB_BMP) || ((kind & JOB_TARGA) && !(h.flags2 & JOBHDR2_TARGA_TOP_DOWN));
+    *plan = {WRAP_SAMPLES, planes, planes, false, (kind & (JOB_BMP | JOB_TARGA)) != 0, bottomUp};
+    if (kind & JOB_PLATE_FILES) return false;
+    if (kind & JOB_PALETTE) {
+        plan->source = WRAP_PALETTE;
+        plan->planes = 1;
+        plan->channels = 3;
         return planes == 1 && bits >= 1 && bits <= 8 && h.palette && !planar;
     }
     if (bits == 1 && planes == 1 && (h.flags & JOBHDR_GREY)) {
@@ -282,8 +288,9 @@ static bool PlanWrappedRows(WrapPlan* plan) {
     }
     if (deep ? (bits > 16 || planar) : bits != 8) return false;
     if (h.flags & JOBHDR_LAB) {
-        bool rgb = CMYK == MODE_RGB || (gJobOutputOverride.flags & 3);
-        *plan = {WRAP_LAB, 3, rgb ? 3 : 4, rgb};
+        plan->labToRgb = CMYK == MODE_RGB || (gJobOutputOverride.flags & 3);
+        plan->source = WRAP_LAB;
+        plan->channels = plan->labToRgb ? 3 : 4;
         return planes == 3 && !planar;
     }
     if (h.flags & JOBHDR_RGB) {
@@ -320,6 +327,7 @@ static const uint8_t* MakeWrappedRow(const WrapPlan& plan, PlaneRow* row, uint8_
     case WRAP_SAMPLES:
         break;
     }
+    if (plan.bgr && (gJobHeader.flags & JOBHDR_RGB)) SwapRedBlue(row);
     if (plan.channels == plan.planes) return row->channel[0];
     for (int32_t x = 0; x < width; x++)
         memcpy(out + (size_t)x * plan.channels, row->channel[0] + (size_t)x * plan.planes, (size_t)plan.channels);
@@ -381,6 +389,10 @@ static int WriteWrappedImage(const char* source, const char* path) {
     size_t rowBytes = (size_t)width * plan.channels;
     std::vector<uint8_t> packed(rowBytes);
     bool converted = true;
+    // Rows stored bottom row first take their places from the end of the
+    // image data: the wrapper draws the top row first.
+    LARGE_INTEGER dataStart = {}, zero = {};
+    if (ok && plan.bottomUp && !SetFilePointerEx(gWrapFile, zero, &dataStart, FILE_CURRENT)) ok = 0;
     for (int32_t y = 0; ok && y < height && !gStopRequested; y++) {
         PlaneRow row{};
         row.step = (uint16_t)(planar ? 1 : plan.planes);
@@ -399,7 +411,17 @@ static int WriteWrappedImage(const char* source, const char* path) {
             for (size_t i = 0; i < rowBytes; i++) packed[i] = (uint8_t)~data[i];
             data = packed.data();
         }
-        ok = WriteWrapText((const char*)data, (uint32_t)rowBytes);
+        if (plan.bottomUp) {
+            LARGE_INTEGER at;
+            at.QuadPart = dataStart.QuadPart + (int64_t)(height - 1 - y) * (int64_t)rowBytes;
+            if (!SetFilePointerEx(gWrapFile, at, nullptr, FILE_BEGIN)) ok = 0;
+        }
+        if (ok) ok = WriteWrapText((const char*)data, (uint32_t)rowBytes);
+    }
+    if (ok && plan.bottomUp) {
+        LARGE_INTEGER end;
+        end.QuadPart = dataStart.QuadPart + (int64_t)height * (int64_t)rowBytes;
+        if (!SetFilePointerEx(gWrapFile, end, nullptr, FILE_BEGIN)) ok = 0;
     }
     if (decoder) FinishJpegDecode((JpegDecodeRecord*)decoder, !ok);
     if (file) CloseJobFileSource(file);

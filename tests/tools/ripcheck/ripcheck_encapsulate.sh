@@ -17,6 +17,8 @@
 #   lcms2's conversion of its samples (cmsref) to the CMYK output profile,
 #   doubled, and in an RGB run to the RGB output profile;
 #   an L*a*b* TIFF without colour management is refused with the message;
+# - bitmaps (RGB and palette) and a Targa file, whose rows are stored bottom
+#   row first and blue first, likewise equal ImageMagick's decoding;
 # - the 150 dpi CMYK TIFF beside a 300 dpi one on a layout printed with
 #   `ripcheck print --layout` to LPT2 ("draft" dither): its own pass renders
 #   it doubled into an intermediate file, and the decoded planes equal both
@@ -56,6 +58,10 @@ convert "$WORK/six.ppm" -type Palette -density 150 -units PixelsPerInch -compres
 convert "$WORK/forty.ppm" -type Palette -density 150 -units PixelsPerInch -compress none "$WORK/palette8.tif"
 convert -size 40x30 gradient:'#ff3300-#2266ff' -colorspace Lab -depth 8 -density 150 -units PixelsPerInch \
   -compress none "$WORK/lab.tif"
+# Bitmaps and Targa files store their rows bottom row first, blue first.
+convert -size 40x30 gradient:'#ff3300-#2266ff' -density 150 -units PixelsPerInch -type TrueColor "bmp3:$WORK/rgb.bmp"
+convert "$WORK/six.ppm" -type Palette -density 150 -units PixelsPerInch "bmp3:$WORK/palette.bmp"
+convert -size 40x30 gradient:'#ff3300-#2266ff' "tga:$WORK/rgb.tga"
 
 # compare OUT.pam REFERENCE-SAMPLES WIDTH HEIGHT
 compare_bands() {
@@ -131,14 +137,15 @@ PY
 
 # Runs: file, how the reference samples are made (ImageMagick's decoding in
 # a colour space, the 16-bit reduction, or lcms2), Ghostscript's space.
-for run in "palette4 rgb DeviceRGB" "palette8 rgb DeviceRGB" "bilevel gray DeviceGray" \
-           "bilevel_white gray DeviceGray" "grey16 gray16 DeviceGray" "rgb16 rgb16 DeviceRGB" "lab lab DeviceCMYK"; do
+for run in "palette4.tif rgb DeviceRGB" "palette8.tif rgb DeviceRGB" "bilevel.tif gray DeviceGray" \
+           "bilevel_white.tif gray DeviceGray" "grey16.tif gray16 DeviceGray" "rgb16.tif rgb16 DeviceRGB" \
+           "lab.tif lab DeviceCMYK" "rgb.bmp rgb DeviceRGB" "palette.bmp rgb DeviceRGB" "rgb.tga rgb DeviceRGB"; do
   read -r name decode space <<<"$run"
   folder=()
   case "$decode" in
-  rgb | gray) convert "$WORK/$name.tif" -depth 8 "$decode:$WORK/samples.raw" ;;
+  rgb | gray) convert "$WORK/$name" -depth 8 "$decode:$WORK/samples.raw" ;;
   gray16 | rgb16)
-    convert "$WORK/$name.tif" -endian MSB -depth 16 "${decode%16}:$WORK/deep.raw"
+    convert "$WORK/$name" -endian MSB -depth 16 "${decode%16}:$WORK/deep.raw"
     reduce16 "$WORK/deep.raw" "$WORK/samples.raw"
     # Grey goes to black one to one: there the reduction shows as it is.
     [ "$decode" = gray16 ] && gs_reference "$WORK/deep.raw" "$space" 16 "$WORK/gs16.cmyk" ;;
@@ -170,11 +177,11 @@ PY
       "$WORK/managed/profile/output/default_cmyk.icc" 1 ;;
   esac
   gs_reference "$WORK/samples.raw" "$space" 8 "$WORK/want.cmyk"
-  if ! wine "$RIPCHECK" render "${folder[@]}" --dpi 300 --scale 20000 "$WORK/$name.tif" "$WORK/out.pam" \
+  if ! wine "$RIPCHECK" render "${folder[@]}" --dpi 300 --scale 20000 "$WORK/$name" "$WORK/out.pam" \
       </dev/null >/dev/null 2>"$WORK/err.txt"; then
-    echo "FAIL the scaled $name TIFF was not rendered"; cat "$WORK/err.txt"; fail=1
+    echo "FAIL the scaled $name was not rendered"; cat "$WORK/err.txt"; fail=1
   elif ! compare_bands "$WORK/out.pam" "$WORK/want.cmyk" 80 60; then
-    echo "FAIL the scaled $name TIFF differs from its samples ($decode) drawn by Ghostscript"; fail=1
+    echo "FAIL the scaled $name differs from its samples ($decode) drawn by Ghostscript"; fail=1
   elif [ -f "$WORK/gs16.cmyk" ] && ! python3 - "$WORK/out.pam" "$WORK/gs16.cmyk" <<'PY'; then
 import sys
 got = open(sys.argv[1], 'rb').read().split(b'ENDHDR\n', 1)[1]
@@ -182,9 +189,9 @@ want = open(sys.argv[2], 'rb').read()
 worst = max(abs(a - b) for a, b in zip(got, want))
 if worst > 1: print('%d levels from the 16-bit image' % worst); sys.exit(1)
 PY
-    echo "FAIL the scaled $name TIFF strays from Ghostscript's own 16-bit image"; fail=1
+    echo "FAIL the scaled $name strays from Ghostscript's own 16-bit image"; fail=1
   else
-    echo "ok   a 150 dpi $name TIFF at 300 dpi equals its samples ($decode) drawn at twice their size"
+    echo "ok   a 150 dpi $name at 300 dpi equals its samples ($decode) drawn at twice their size"
   fi
   rm -f "$WORK/gs16.cmyk"
 done
