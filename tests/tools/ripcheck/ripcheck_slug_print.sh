@@ -133,37 +133,49 @@ from ordered_dither import load_matrix, pbm
 from slugref import render_slug
 matrix = load_matrix(screening)
 strip = 33 + 15  # 8 pt of type and 3.6 pt of gap at 300 dpi
-plain = [pbm('%s/layout0/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
-slugged = [pbm('%s/layout1/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
+order = {0: 3, 1: 0, 2: 1, 3: 2}
+
+# The strips of the page printed with slugs (folder slugged) against the
+# slugs Ghostscript renders, dithered from the page's left edge (draft: the
+# page's own screening) or from each strip's (matte: the composer's), and
+# the images below them against the page printed without (folder plain).
+def check_strips(plain_folder, slugged_folder, from_page, what):
+    plain = [pbm('%s/%s/decoded_p1_%d.pbm' % (work, plain_folder, p)) for p in range(4)]
+    slugged = [pbm('%s/%s/decoded_p1_%d.pbm' % (work, slugged_folder, p)) for p in range(4)]
+    w, h = plain[0][0], plain[0][1]
+    rb = (w + 7) // 8
+    if (slugged[0][0], slugged[0][1]) != (w, h + strip):
+        print('%s: the page with slugs is %d x %d, wanted %d x %d' % (what, slugged[0][0], slugged[0][1], w, h + strip))
+        return 1, plain
+    items = [list(map(int, l.split()[1:])) for l in open('%s/%s/items.txt' % (work, slugged_folder)) if l.startswith('item ')]
+    if len(items) != 2 or any(y != 0 for x, y, iw, ih in items):
+        print('%s: the items are not side by side at the top: %s' % (what, items)); return 1, plain
+    expect = [bytearray(rb * strip) for _ in range(4)]
+    for (x, y, iw, ih), name in zip(items, ('a(b).tif', 'x)show(y.tif')):
+        gw, gh, body = render_slug(template, '8.00', name, 300, 8, work + '/slug.ps')
+        for Y in range(33):
+            t = matrix[Y & 15]
+            for c in range(iw):
+                px = body[(Y * gw + c) * 4:(Y * gw + c) * 4 + 4]
+                X = x + c
+                for p in range(4):
+                    if t[(X if from_page else c) & 15] < px[order[p]]:
+                        expect[p][Y * rb + X // 8] |= 0x80 >> (X % 8)
+    for p in range(4):
+        got = slugged[p][2]
+        if bytes(expect[p]) != got[:rb * strip]:
+            i = next(i for i in range(rb * strip) if got[i] != expect[p][i])
+            print('%s, plane %d: the slug strips differ first at row %d byte %d' % (what, p, i // rb, i % rb)); return 1, plain
+        if got[rb * strip:rb * (strip + h)] != plain[p][2][:rb * h]:
+            print('%s, plane %d: the images below the strips differ from the page without slugs' % (what, p)); return 1, plain
+    if not any(any(e) for e in expect):
+        print('%s: the slugs hold no ink' % what); return 1, plain
+    return 0, plain
+
+bad, plain = check_strips('layout0', 'layout1', True, 'draft')
+bad |= check_strips('layout3', 'layout4', False, 'matte')[0]
 w, h = plain[0][0], plain[0][1]
 rb = (w + 7) // 8
-if (slugged[0][0], slugged[0][1]) != (w, h + strip):
-    print('the page with slugs is %d x %d, wanted %d x %d' % (slugged[0][0], slugged[0][1], w, h + strip)); sys.exit(1)
-items = [list(map(int, l.split()[1:])) for l in open(work + '/layout1/items.txt') if l.startswith('item ')]
-if len(items) != 2 or any(y != 0 for x, y, iw, ih in items):
-    print('the items are not side by side at the top: %s' % items); sys.exit(1)
-order = {0: 3, 1: 0, 2: 1, 3: 2}
-expect = [bytearray(rb * strip) for _ in range(4)]
-for (x, y, iw, ih), name in zip(items, ('a(b).tif', 'x)show(y.tif')):
-    gw, gh, body = render_slug(template, '8.00', name, 300, 8, work + '/slug.ps')
-    for Y in range(33):
-        t = matrix[Y & 15]
-        for c in range(iw):
-            px = body[(Y * gw + c) * 4:(Y * gw + c) * 4 + 4]
-            X = x + c
-            for p in range(4):
-                if t[X & 15] < px[order[p]]:
-                    expect[p][Y * rb + X // 8] |= 0x80 >> (X % 8)
-bad = 0
-for p in range(4):
-    got = slugged[p][2]
-    if bytes(expect[p]) != got[:rb * strip]:
-        i = next(i for i in range(rb * strip) if got[i] != expect[p][i])
-        print('plane %d: the slug strips differ first at row %d byte %d' % (p, i // rb, i % rb)); bad = 1
-    elif got[rb * strip:rb * (strip + h)] != plain[p][2][:rb * h]:
-        print('plane %d: the images below the strips differ from the page without slugs' % p); bad = 1
-if not bad and not any(any(e) for e in expect):
-    print('the slugs hold no ink'); bad = 1
 
 # One slug over the layout: a strip across the page above both images,
 # which move down by it; its rows below the type are blank.
@@ -180,51 +192,8 @@ else:
             print('plane %d: the images below the layout slug differ from the page without slugs' % p); bad = 1
 sys.exit(bad)
 PY
-then echo "ok   two images on a layout: each strip is its job's slug (or one slug spans the layout), the images print as without slugs, 48 rows down"
+then echo "ok   two images on a layout: each strip is its job's slug (or one slug spans the layout; dithered by the composer with the matte finish), the images print as without slugs, 48 rows down"
 else echo "FAIL two images on a layout: the slug strips or the images differ"; cat "$WORK/layout1/items.txt"; fail=1; fi
-
-# With the matte finish the ink rows reach the printer unscreened: the slug
-# strips are dithered as the draft finish dithers (from each strip's left
-# edge, the dither row running on down the page's slug rows), the images
-# print as they do without slugs.
-if python3 - "$WORK" "$(dirname "$0")" "$QM_SOURCE_DIR/colour/Screening.cpp" "$QM_BUILD_DIR/Lib/kvlslug.ps" <<'PY'
-import sys
-work, tools, screening, template = sys.argv[1:5]
-sys.path.insert(0, tools)
-from ordered_dither import load_matrix, pbm
-from slugref import render_slug
-matrix = load_matrix(screening)
-strip = 33 + 15
-plain = [pbm('%s/layout3/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
-slugged = [pbm('%s/layout4/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
-w, h = plain[0][0], plain[0][1]
-rb = (w + 7) // 8
-if (slugged[0][0], slugged[0][1]) != (w, h + strip):
-    print('the matte page with slugs is %d x %d, wanted %d x %d' % (slugged[0][0], slugged[0][1], w, h + strip)); sys.exit(1)
-items = [list(map(int, l.split()[1:])) for l in open(work + '/layout4/items.txt') if l.startswith('item ')]
-order = {0: 3, 1: 0, 2: 1, 3: 2}
-expect = [bytearray(rb * strip) for _ in range(4)]
-for (x, y, iw, ih), name in zip(items, ('a(b).tif', 'x)show(y.tif')):
-    gw, gh, body = render_slug(template, '8.00', name, 300, 8, work + '/slug.ps')
-    for Y in range(33):
-        t = matrix[Y & 15]
-        for c in range(iw):
-            px = body[(Y * gw + c) * 4:(Y * gw + c) * 4 + 4]
-            for p in range(4):
-                if t[c & 15] < px[order[p]]:
-                    expect[p][Y * rb + (x + c) // 8] |= 0x80 >> ((x + c) % 8)
-bad = 0
-for p in range(4):
-    got = slugged[p][2]
-    if bytes(expect[p]) != got[:rb * strip]:
-        i = next(i for i in range(rb * strip) if got[i] != expect[p][i])
-        print('plane %d: the matte slug strips differ first at row %d byte %d' % (p, i // rb, i % rb)); bad = 1
-    elif got[rb * strip:rb * (strip + h)] != plain[p][2][:rb * h]:
-        print('plane %d: the matte images below the strips differ from the page without slugs' % p); bad = 1
-sys.exit(bad)
-PY
-then echo "ok   with the matte finish the slug strips are dithered, the images print as without slugs"
-else echo "FAIL with the matte finish the slug strips or the images differ"; cat "$WORK/layout4/items.txt"; fail=1; fi
 
 # ---- a page description printed by itself ----
 printf '%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 144 29\n0.2 0.7 0.1 0 setcmykcolor 0 0 144 29 rectfill showpage\n' \
