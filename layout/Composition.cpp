@@ -318,27 +318,44 @@ void ReplicateRowPixels(PlaneRow* row, int shift) {
     row->pixelCount *= copies;
 }
 
+// Puts count bits of src (from its first bit) into dst from bit offset
+// (0-7) of its first byte; the bits around them keep their values, so that
+// an item's row never reaches into its neighbour or past the page's plane.
+static void PutPackedBits(uint8_t* dst, int offset, const uint8_t* src, uint32_t count) {
+    uint32_t bytes = (count + 7) / 8;
+    for (uint32_t i = 0; i < bytes; i++) {
+        uint32_t n = i + 1 < bytes || count % 8 == 0 ? 8 : count % 8;
+        uint8_t mask = (uint8_t)(0xFF << (8 - n));
+        uint8_t v = (uint8_t)(src[i] & mask);
+        uint8_t here = (uint8_t)(mask >> offset);
+        dst[i] = (uint8_t)((dst[i] & ~here) | (v >> offset));
+        uint8_t spill = (uint8_t)(mask << (8 - offset));
+        if (offset && spill) dst[i + 1] = (uint8_t)((dst[i + 1] & ~spill) | (uint8_t)(v << (8 - offset)));
+    }
+}
+
 void CopyPackedPlaneRows(const PlaneRow* row, uint8_t* out, uint32_t outPlaneBytes, int bits, int bitOffset,
                          int moveBlack) {
-    uint32_t bytes = (uint32_t)(((int64_t)row->pixelCount * bits + 7) / 8);
+    uint32_t count = (uint32_t)((int64_t)row->pixelCount * bits);
+    uint32_t bytes = (count + 7) / 8;
     int planes = 0;
     while (planes < 8 && row->channel[planes]) planes++;
     bool interleaved = row->step > 1;
+    static std::vector<uint8_t> plane, blank;
+    if (moveBlack) {
+        blank.assign(bytes, 0);
+        for (int k = 0; k < 4 && k < planes; k++) PutPackedBits(out + (size_t)k * outPlaneBytes, bitOffset, blank.data(), count);
+    }
     for (int k = 0; k < planes; k++) {
-        int to = k;
-        if (moveBlack) to = k == 3 ? 4 : k < 3 ? k : k;
-        uint8_t* dst = out + (size_t)to * outPlaneBytes;
-        if (moveBlack && k < 4) memset(out + (size_t)k * outPlaneBytes, 0, bytes + (bitOffset ? 1 : 0));
-        for (uint32_t i = 0; i < bytes; i++) {
-            uint8_t v = interleaved ? row->channel[0][(size_t)i * row->step + k] : row->channel[k][i];
-            if (!bitOffset) {
-                dst[i] = v;
-            } else {
-                uint8_t keep = (uint8_t)(0xFF << (8 - bitOffset));
-                dst[i] = (uint8_t)((dst[i] & keep) | (v >> bitOffset));
-                dst[i + 1] = (uint8_t)(v << (8 - bitOffset));
-            }
+        if (moveBlack && k < 3) continue; // the process planes stay clear
+        int to = moveBlack && k == 3 ? 4 : k;
+        const uint8_t* src = row->channel[k];
+        if (interleaved) {
+            plane.resize(bytes);
+            for (uint32_t i = 0; i < bytes; i++) plane[i] = row->channel[0][(size_t)i * row->step + k];
+            src = plane.data();
         }
+        PutPackedBits(out + (size_t)to * outPlaneBytes, bitOffset, src, count);
     }
 }
 

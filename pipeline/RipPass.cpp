@@ -22,6 +22,7 @@
 #include "colour/LinearisationFiles.h"
 #include "colour/RowLayout.h"
 #include "colour/Screening.h"
+#include "layout/LayoutJob.h"
 #include "layout/Tiling.h"
 #include "output/Output.h"
 #include "platform/interp/Interp.h"
@@ -33,6 +34,7 @@
 #include <vector>
 
 uint32_t gRipFeedChunkBytes = 65535;
+int32_t gLayoutPrinterReady = 0;
 // The pass draws a raster image wrapped as PostScript: the page takes the
 // image's turn.
 static bool gPassEncapsulatedImage = false;
@@ -487,6 +489,10 @@ int RipJobFile(char* path, char* title) {
         gStopRequested = 1;
         gAbortRequested = 0;
     }
+    // A composed page of printer-ready items is copied from their packed
+    // planes (the screen display draws interleaved samples only); every
+    // other pass says no, for the drivers that read it.
+    gLayoutPrinterReady = (gJobRecord.kind & JOB_LAYOUT_PAGE) && !gDisplayMode && CheckLayoutPrinterReady();
     if (gDisplayMode && !(gJobRecord.kind & JOB_LAYOUT_PAGE) && PrepareDisplayPass(path)) return 1;
     bool interpreted = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0;
     if (gJobRecord.kind & JOB_LAYOUT_PAGE) return RenderLayoutPage();

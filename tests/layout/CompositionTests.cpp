@@ -15,6 +15,7 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PlaneRow.h"
+#include "pipeline/RipPass.h"
 #include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
@@ -223,6 +224,33 @@ TEST_CASE("row operations of the composition", "[composition]") {
             CopyPackedPlaneRows(&row, out.data(), 4, 1, t.offset, 0);
             CHECK(std::vector<uint8_t>(out.begin(), out.begin() + 4) == t.plane0);
             CHECK(std::vector<uint8_t>(out.begin() + 4, out.end()) == t.plane1);
+        }
+    }
+    SECTION("a packed row writes its pixels' bits only: its neighbours and the next plane keep theirs") {
+        // 12 pixels (the last byte half used) into planes of 3 bytes whose
+        // bits are all set, at every offset up to the plane's end.
+        uint8_t p0[2] = {0x00, 0x00}, p1[2] = {0xA5, 0x5A};
+        PlaneRow row{};
+        row.pixelCount = 12;
+        row.step = 1;
+        row.channel[0] = p0;
+        row.channel[1] = p1;
+        for (int offset = 0; offset < 8; offset++) {
+            for (int at = 0; at * 8 + offset + 12 <= 24; at++) {
+                CAPTURE(offset, at);
+                std::vector<uint8_t> out(7, 0xFF); // two planes and a guard byte
+                CopyPackedPlaneRows(&row, out.data() + at, 3, 1, offset, 0);
+                for (int plane = 0; plane < 2; plane++) {
+                    const uint8_t* src = plane ? p1 : p0;
+                    for (int bit = 0; bit < 24; bit++) {
+                        int pixel = bit - at * 8 - offset;
+                        int want = pixel >= 0 && pixel < 12 ? (src[pixel / 8] >> (7 - pixel % 8)) & 1 : 1;
+                        int got = (out[plane * 3 + bit / 8] >> (7 - bit % 8)) & 1;
+                        if (got != want) FAIL("plane " << plane << " bit " << bit);
+                    }
+                }
+                CHECK(out[6] == 0xFF);
+            }
         }
     }
 }
