@@ -249,24 +249,34 @@ static bool RasterJobNeedsInterpreter(void) {
 
 // How an image's rows reach the wrapper, which takes 8-bit grey, RGB or
 // CMYK samples: deeper samples are reduced to 8 bits as the raster road
-// reduces them, palette indices expand to RGB, bilevel pixels to bytes of 0
-// or 255, and L*a*b* goes through the colour layer into CMYK (RGB in an RGB
-// run), as the interpreter must not take it for device colour.
+// reduces them, palette indices expand to RGB, grey of 1, 2 or 4 bits to
+// bytes over the whole range (bilevel pixels 0 or 255), and L*a*b* goes
+// through the colour layer into CMYK (RGB in an RGB run), as the
+// interpreter must not take it for device colour.
 enum WrapSource {
-    WRAP_SAMPLES, // grey, RGB (extra samples such as alpha are dropped) or CMYK
-    WRAP_PALETTE, // palette indices of 1 to 8 bits
-    WRAP_BILEVEL, // one bit of grey per pixel
-    WRAP_LAB,     // L*a*b*
+    WRAP_SAMPLES,     // grey, RGB (extra samples such as alpha are dropped) or CMYK
+    WRAP_PALETTE,     // palette indices of 1 to 8 bits
+    WRAP_PACKED_GREY, // grey of 1, 2 or 4 bits per pixel
+    WRAP_LAB,         // L*a*b*
 };
 
 struct WrapPlan {
     WrapSource source;
     int planes;    // samples per pixel in the job file
     int channels;  // bytes per pixel fed to the interpreter
+    int bits;      // bits of a packed grey sample
     bool labToRgb; // L*a*b* becomes RGB rather than CMYK
     bool bgr;      // RGB samples stored blue first (bitmaps, Targa files)
     bool bottomUp; // rows stored bottom row first (bitmaps, most Targa files)
 };
+
+// Packed grey samples of `bits` bits (most significant first) as bytes:
+// 0 stays 0, the highest value becomes 255.
+static void ExpandPackedGrey(const uint8_t* packed, uint8_t* out, int32_t count, int bits) {
+    int perByte = 8 / bits, mask = (1 << bits) - 1, scale = 255 / mask;
+    for (int32_t x = 0; x < count; x++)
+        out[x] = (uint8_t)(((packed[x / perByte] >> (8 - bits * (x % perByte + 1))) & mask) * scale);
+}
 
 // The plan for the current job records; false for images the wrapper
 // cannot carry (plate files, more than 16 bits, deep planar rows, ...).
@@ -276,7 +286,7 @@ static bool PlanWrappedRows(WrapPlan* plan) {
     bool deep = (h.flags2 & JOBHDR_DEEP) != 0, planar = (gJobRecord.kind & JOB_PLANAR_ROWS) != 0;
     uint32_t kind = gJobRecord.kind;
     bool bottomUp = (kind & JOB_BMP) || ((kind & JOB_TARGA) && !(h.flags2 & JOBHDR2_TARGA_TOP_DOWN));
-    *plan = {WRAP_SAMPLES, planes, planes, false, (kind & (JOB_BMP | JOB_TARGA)) != 0, bottomUp};
+    *plan = {WRAP_SAMPLES, planes, planes, bits, false, (kind & (JOB_BMP | JOB_TARGA)) != 0, bottomUp};
     if (kind & JOB_PLATE_FILES) return false;
     if (kind & JOB_PALETTE) {
         plan->source = WRAP_PALETTE;
@@ -284,8 +294,8 @@ static bool PlanWrappedRows(WrapPlan* plan) {
         plan->channels = 3;
         return planes == 1 && bits >= 1 && bits <= 8 && h.palette && !planar;
     }
-    if (bits == 1 && planes == 1 && (h.flags & JOBHDR_GREY)) {
-        plan->source = WRAP_BILEVEL;
+    if ((bits == 1 || bits == 2 || bits == 4) && planes == 1 && (h.flags & JOBHDR_GREY)) {
+        plan->source = WRAP_PACKED_GREY;
         return !planar;
     }
     if (deep ? (bits > 16 || planar) : bits != 8) return false;
@@ -313,8 +323,8 @@ static const uint8_t* MakeWrappedRow(const WrapPlan& plan, PlaneRow* row, uint8_
     case WRAP_PALETTE:
         ExpandIndexedPlaneRowToRgb(row, out);
         return out;
-    case WRAP_BILEVEL:
-        ExpandBitsToBytes(row->channel[0], out, width);
+    case WRAP_PACKED_GREY:
+        ExpandPackedGrey(row->channel[0], out, width, plan.bits);
         return out;
     case WRAP_LAB: {
         if (!(gJobHeader.flags & JOBHDR_LAB_OFFSET)) OffsetLabPlaneRowAb(row);

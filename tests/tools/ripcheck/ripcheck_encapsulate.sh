@@ -10,7 +10,10 @@
 #   image of ImageMagick's decoding of it, drawn at twice its size;
 # - images the wrapper carries once their rows are made 8-bit grey, RGB or
 #   CMYK: palette TIFFs of 4- and 8-bit indices (expanded to RGB), bilevel
-#   TIFFs min-is-black and min-is-white (bytes of 0 or 255), 16-bit grey and
+#   TIFFs min-is-black and min-is-white (bytes of 0 or 255), grey TIFFs of
+#   2 and 4 bits (bytes over the whole range; min-is-white ones against
+#   libtiff's decoding, tiff2rgba, as this ImageMagick leaves their samples
+#   uninverted), 16-bit grey and
 #   RGB (reduced as the raster road reduces them; grey within one level of
 #   Ghostscript's own 16-bit image) equal Ghostscript's rendering of
 #   ImageMagick's decoding of them at twice their size; an L*a*b* TIFF equals
@@ -43,6 +46,11 @@ convert -size 40x30 pattern:checkerboard -type bilevel -depth 1 -density 150 -un
   "$WORK/bilevel.tif"
 cp "$WORK/bilevel.tif" "$WORK/bilevel_white.tif"
 tiffset -s 262 0 "$WORK/bilevel_white.tif"
+for bits in 2 4; do
+  convert -size 40x30 gradient: -depth "$bits" -density 150 -units PixelsPerInch -compress none "$WORK/grey$bits.tif"
+  cp "$WORK/grey$bits.tif" "$WORK/grey${bits}_white.tif"
+  tiffset -s 262 0 "$WORK/grey${bits}_white.tif"
+done
 # Palettes of exact 8-bit colours (ImageMagick stores them as c x 257): six
 # colours in 4-bit indices, forty in 8-bit ones.
 python3 - "$WORK" <<'PY'
@@ -138,12 +146,16 @@ PY
 # Runs: file, how the reference samples are made (ImageMagick's decoding in
 # a colour space, the 16-bit reduction, or lcms2), Ghostscript's space.
 for run in "palette4.tif rgb DeviceRGB" "palette8.tif rgb DeviceRGB" "bilevel.tif gray DeviceGray" \
-           "bilevel_white.tif gray DeviceGray" "grey16.tif gray16 DeviceGray" "rgb16.tif rgb16 DeviceRGB" \
+           "bilevel_white.tif gray DeviceGray" "grey2.tif gray DeviceGray" "grey2_white.tif libtiff DeviceGray" \
+           "grey4.tif gray DeviceGray" "grey4_white.tif libtiff DeviceGray" "grey16.tif gray16 DeviceGray" "rgb16.tif rgb16 DeviceRGB" \
            "lab.tif lab DeviceCMYK" "rgb.bmp rgb DeviceRGB" "palette.bmp rgb DeviceRGB" "rgb.tga rgb DeviceRGB"; do
   read -r name decode space <<<"$run"
   folder=()
   case "$decode" in
   rgb | gray) convert "$WORK/$name" -depth 8 "$decode:$WORK/samples.raw" ;;
+  libtiff)
+    tiff2rgba -n "$WORK/$name" "$WORK/rgb.tif"
+    convert "$WORK/rgb.tif" -channel R -separate -depth 8 "gray:$WORK/samples.raw" ;;
   gray16 | rgb16)
     convert "$WORK/$name" -endian MSB -depth 16 "${decode%16}:$WORK/deep.raw"
     reduce16 "$WORK/deep.raw" "$WORK/samples.raw"
