@@ -13,6 +13,7 @@
 #include "layout/Composition.h"
 #include "colour/BandConversion.h"
 #include "colour/RowLayout.h"
+#include "colour/Screening.h"
 #include "layout/CutMarks.h"
 #include "layout/LayoutInternal.h"
 #include "layout/LayoutModel.h"
@@ -123,6 +124,55 @@ static void DrawSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t right
         memcpy(dst + (size_t)p * channels, inks + (size_t)p * 4, 4);
         memset(dst + (size_t)p * channels + 4, 0, (size_t)channels - 4);
     }
+}
+
+// Slug rows that the page's own screening passes by are screened here, as
+// the draft finish screens: on a printer-ready layout (packed planes), and
+// with the matte and halftone finishes, whose ink rows reach the printer
+// unscreened. The dither row runs on across the page's slug rows.
+static int gSlugDitherRow = 0;
+
+static bool SlugRowsScreenedHere(bool printerReady, bool contone) {
+    if (printerReady) return true;
+    // RGB rows are not dithered: white would get the dots of the matrix's
+    // highest threshold.
+    return !contone && (Finish == FINISH_MATTE || Finish == FINISH_HALFTONE);
+}
+
+// Draws row j of item n's slug strip between pixels x and right of the
+// page row out, screened when the page's screening passes it by; planeBytes
+// and bits describe a printer-ready page's packed planes.
+static void ComposeSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t right, int channels, bool contone,
+                           bool printerReady, uint32_t planeBytes, int bits) {
+    if (!SlugRowsScreenedHere(printerReady, contone)) {
+        DrawSlugRow(n, j, out, x, right, channels, contone);
+        return;
+    }
+    if (x < 0 || x >= right) return;
+    int32_t count = right - x;
+    static std::vector<uint8_t> inks;
+    int stride = printerReady ? 4 : channels;
+    uint8_t* at = out + (size_t)x * channels;
+    if (printerReady) {
+        inks.assign((size_t)count * 4, 0);
+        DrawSlugRow(n, j, inks.data(), 0, count, 4, false);
+        at = inks.data();
+    } else {
+        DrawSlugRow(n, j, out, x, right, channels, false);
+    }
+    PlaneRow row{};
+    row.pixelCount = count;
+    row.step = (uint16_t)stride;
+    for (int k = 0; k < 4; k++) row.channel[k] = at + k;
+    int pageRow = gDitherRowCounter;
+    gDitherRowCounter = gSlugDitherRow;
+    if (!printerReady) ScreenRowOrderedDither(&row);
+    else if (LAYOUT_RUN_VALUE(gContoneRendering)) PackRowToNibbles(&row);
+    else ScreenRowOrderedDitherPacked(&row);
+    gDitherRowCounter = pageRow;
+    if (!printerReady) return;
+    int bitX = x * bits;
+    CopyPackedPlaneRows(&row, out + bitX / 8, planeBytes, bits, PreciseLayoutPlacement ? bitX % 8 : 0, 0);
 }
 
 // The slug rows a single image's page begins with (the band renderer makes
@@ -268,27 +318,44 @@ void ReplicateRowPixels(PlaneRow* row, int shift) {
     row->pixelCount *= copies;
 }
 
+// Puts count bits of src (from its first bit) into dst from bit offset
+// (0-7) of its first byte; the bits around them keep their values, so that
+// an item's row never reaches into its neighbour or past the page's plane.
+static void PutPackedBits(uint8_t* dst, int offset, const uint8_t* src, uint32_t count) {
+    uint32_t bytes = (count + 7) / 8;
+    for (uint32_t i = 0; i < bytes; i++) {
+        uint32_t n = i + 1 < bytes || count % 8 == 0 ? 8 : count % 8;
+        uint8_t mask = (uint8_t)(0xFF << (8 - n));
+        uint8_t v = (uint8_t)(src[i] & mask);
+        uint8_t here = (uint8_t)(mask >> offset);
+        dst[i] = (uint8_t)((dst[i] & ~here) | (v >> offset));
+        uint8_t spill = (uint8_t)(mask << (8 - offset));
+        if (offset && spill) dst[i + 1] = (uint8_t)((dst[i + 1] & ~spill) | (uint8_t)(v << (8 - offset)));
+    }
+}
+
 void CopyPackedPlaneRows(const PlaneRow* row, uint8_t* out, uint32_t outPlaneBytes, int bits, int bitOffset,
                          int moveBlack) {
-    uint32_t bytes = (uint32_t)(((int64_t)row->pixelCount * bits + 7) / 8);
+    uint32_t count = (uint32_t)((int64_t)row->pixelCount * bits);
+    uint32_t bytes = (count + 7) / 8;
     int planes = 0;
     while (planes < 8 && row->channel[planes]) planes++;
     bool interleaved = row->step > 1;
+    static std::vector<uint8_t> plane, blank;
+    if (moveBlack) {
+        blank.assign(bytes, 0);
+        for (int k = 0; k < 4 && k < planes; k++) PutPackedBits(out + (size_t)k * outPlaneBytes, bitOffset, blank.data(), count);
+    }
     for (int k = 0; k < planes; k++) {
-        int to = k;
-        if (moveBlack) to = k == 3 ? 4 : k < 3 ? k : k;
-        uint8_t* dst = out + (size_t)to * outPlaneBytes;
-        if (moveBlack && k < 4) memset(out + (size_t)k * outPlaneBytes, 0, bytes + (bitOffset ? 1 : 0));
-        for (uint32_t i = 0; i < bytes; i++) {
-            uint8_t v = interleaved ? row->channel[0][(size_t)i * row->step + k] : row->channel[k][i];
-            if (!bitOffset) {
-                dst[i] = v;
-            } else {
-                uint8_t keep = (uint8_t)(0xFF << (8 - bitOffset));
-                dst[i] = (uint8_t)((dst[i] & keep) | (v >> bitOffset));
-                dst[i + 1] = (uint8_t)(v << (8 - bitOffset));
-            }
+        if (moveBlack && k < 3) continue; // the process planes stay clear
+        int to = moveBlack && k == 3 ? 4 : k;
+        const uint8_t* src = row->channel[k];
+        if (interleaved) {
+            plane.resize(bytes);
+            for (uint32_t i = 0; i < bytes; i++) plane[i] = row->channel[0][(size_t)i * row->step + k];
+            src = plane.data();
         }
+        PutPackedBits(out + (size_t)to * outPlaneBytes, bitOffset, src, count);
     }
 }
 
@@ -427,6 +494,8 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
     memset(out, f.contone && !f.printerReady ? 0xFF : 0, rowBytes);
     int result = 1;
     bool layoutSlug = Slugs && SlugLayouts != SLUG_LAYOUTS_JOB && CountLayoutItems(nullptr) > 1;
+    if (r == 0) gSlugDitherRow = 0;
+    bool slugRow = false;
     for (int n = 0; n < l->itemCount && result; n++) {
         LayoutItem* item = LayoutItemAt(n);
         if (item->flags & ITEM_RASTER_DONE) continue;
@@ -439,8 +508,9 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
                 item->flags |= ITEM_RASTER_DONE;
                 continue;
             }
-            if (!f.printerReady)
-                DrawSlugRow(n, r - top, out, item->x - gLayoutOriginPx[0], f.width, f.channels, f.contone);
+            ComposeSlugRow(n, r - top, out, item->x - gLayoutOriginPx[0], f.width, f.channels, f.contone,
+                           f.printerReady, f.planeBytes, f.bits);
+            slugRow = true;
             continue;
         }
         int32_t slugSpace = ItemSlugSpace(item);
@@ -448,7 +518,8 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
             // The strip spans the image (and its marks), cut at the page's edge.
             int32_t x = item->x - gLayoutOriginPx[0];
             int32_t right = x + ItemWidthWithMarks(item) < f.width ? x + ItemWidthWithMarks(item) : f.width;
-            if (!f.printerReady) DrawSlugRow(n, r - top, out, x, right, f.channels, f.contone);
+            ComposeSlugRow(n, r - top, out, x, right, f.channels, f.contone, f.printerReady, f.planeBytes, f.bits);
+            slugRow = true;
             continue;
         }
         top += slugSpace;
@@ -526,6 +597,7 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
             item->flags |= ITEM_RASTER_DONE;
         }
     }
+    if (slugRow) gSlugDitherRow = (gSlugDitherRow + 1) & 15;
     gJobRecord = pageRecord;
     gJobHeader = pageHeader;
     gPageLeftSkipPixels = pageSkip;

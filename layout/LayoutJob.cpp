@@ -19,6 +19,7 @@
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
+#include "pipeline/SeparationFiles.h"
 #include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
@@ -197,6 +198,9 @@ static int RenderItem(int n, LayoutItem* item) {
     lstrcpynA(gJobFilePath, item->path, sizeof gJobFilePath);
     lstrcpynA(gJobFileTitle, item->path + item->nameOffset, sizeof gJobFileTitle);
     gJobRecord = item->jobRecord;
+    // The item's output pair holds its placed size (slug space and marks
+    // included); the pass sizes its own page from the raster.
+    gJobRecord.outputWidth = gJobRecord.outputLines = 0;
     gJobHeader = item->jobHeader;
     gJobPageSize = item->pageExtent;
     gJobPageInfo.pageCount = item->pageCount > 1 ? (uint32_t)item->pageCount : 0;
@@ -272,8 +276,10 @@ static int32_t ExpectedWidth(const LayoutItem* item, int axis) {
 // The slug of a layout with one item is left out when that item is a
 // page-description job converted straight to a raster file, unless the file
 // is for a continuous-tone or TIFF printer and not one page of a multipage
-// file shown one image per layout.
+// file shown one image per layout. Spot separations printed one per layout
+// get no slug either.
 static bool SlugSuppressed(int count) {
+    if (Slugs && ValidateSpotSeparationLayout(1)) return true;
     if (count != 1) return false;
     int n = FindFirstLayoutItem();
     if (n < 0) return false;

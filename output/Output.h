@@ -125,7 +125,6 @@ extern int16_t gPlaneCount;            // planes of the output rows
 extern int32_t gInkOrderGroup;         // ink-set group of the output's ink order
 extern int32_t gContoneRendering;      // the run renders 4-bit contone dots
 extern int32_t gContonePrinter;        // continuous-tone photo printer (LightJet, Lambda)
-extern int32_t gLayoutPrinterReady;    // every layout item is printer-ready data
 extern int16_t gLayoutRunState;        // 0 idle, 1 items being processed, 2 layout page ready
 extern uint16_t gCopiesToPrint;        // copies still to print
 extern char gAlternateJobPath[256];    // job path that names the output instead of the job file

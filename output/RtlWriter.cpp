@@ -15,6 +15,7 @@
 #include "colour/RowLayout.h"
 #include "colour/Screening.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"

@@ -543,7 +543,7 @@ int StartOutputPage(void) {
 
     memset(&gBandPlaneRow, 0, sizeof gBandPlaneRow);
     int planes = gJobHeader.planes;
-    gBandPlaneRow.step = (uint16_t)((kind & JOB_PLANAR_ROWS) ? 1 : planes < 5 ? 4 : planes);
+    gBandPlaneRow.step = (uint16_t)((kind & JOB_PLANAR_ROWS) || PackedLayoutPage() ? 1 : planes < 5 ? 4 : planes);
     gBandPlaneRow.pixelCount = (int32_t)(outputWidth - gPageMarkMarginPx[0]);
     int64_t rows = outputLines + gPageTopSkipRows;
     gProgressRowStep = (int32_t)((rows + 99) / 100);
@@ -575,7 +575,7 @@ static struct BitExpansionTable {
     }
 } gBitExpansion;
 
-static void ExpandBitsToBytes(const uint8_t* packed, uint8_t* out, int count) {
+void ExpandBitsToBytes(const uint8_t* packed, uint8_t* out, int count) {
     int whole = count / 8;
     for (int i = 0; i < whole; i++) memcpy(out + 8 * i, gBitExpansion.bytes[packed[i]], 8);
     if (count % 8) memcpy(out + 8 * whole, gBitExpansion.bytes[packed[whole]], (size_t)(count % 8));
@@ -602,7 +602,7 @@ static void PlanRowRoute(const BandBuffer* band, RowRoute* r) {
     r->rgbOut = (gJobOutputOverride.flags & 3) != 0;
     r->fedBack = (kind & JOB_FED_BACK) != 0;
     r->extended = gPageInkGroup[0] != 0;
-    r->printerReady = (kind & JOB_PRINTER_READY) != 0;
+    r->printerReady = (kind & JOB_PRINTER_READY) || PackedLayoutPage();
     r->halftoned = (flags2 & JOBHDR_HALFTONED) != 0;
     r->layoutPage = (kind & JOB_LAYOUT_PAGE) != 0;
     r->slugRows = (gSlugFlags & 2) != 0;
@@ -953,7 +953,7 @@ static int FinishPrinterRow(PlaneRow* row, const RowRoute* r, RowWork* w, int li
                                wide);
         *row = marked;
     }
-    if (steps != ROW_AFTER_SCREENING && !(kind & JOB_PRINTER_READY) && !r->halftoned && MirrorImage &&
+    if (steps != ROW_AFTER_SCREENING && !r->printerReady && !r->halftoned && MirrorImage &&
         gLayoutRunState != 1) {
         if (row->state & PLANEROW_16BIT)
             MirrorRow16(row->pixelCount, row->step, (uint16_t*)row->channel[0], (uint16_t*)row->channel[1],
@@ -967,7 +967,7 @@ static int FinishPrinterRow(PlaneRow* row, const RowRoute* r, RowWork* w, int li
     }
     if (steps == ROW_UNTIL_SCREENING) return 1;
     int screened = steps == ROW_AFTER_SCREENING ? 1 : 0;
-    if (steps == ROW_ALL_STEPS && !noScreen && !r->halftoned && (!(kind & JOB_PRINTER_READY) || r->bandFlags)) {
+    if (steps == ROW_ALL_STEPS && !noScreen && !r->halftoned && (!r->printerReady || r->bandFlags)) {
         if (!gContoneRendering || Finish == FINISH_NORMAL) {
             int32_t finish = Finish;
             if ((Finish == FINISH_MATTE || Finish == FINISH_HALFTONE) &&
@@ -984,11 +984,11 @@ static int FinishPrinterRow(PlaneRow* row, const RowRoute* r, RowWork* w, int li
             screened = 1;
         }
     }
-    int packedFlag = packed || ((kind & JOB_PRINTER_READY) && !w->merged &&
+    int packedFlag = packed || (r->printerReady && !w->merged &&
                                 !((gJobHeader.flags & JOBHDR_FOUR_BIT_DOTS) && !gContoneRendering));
     int unexpanded = noScreen && !w->expanded;
     int slug = r->slugRows ? 1 : 0;
-    int printerReady = (kind & JOB_PRINTER_READY) ? 1 : 0;
+    int printerReady = r->printerReady ? 1 : 0;
     int ok = gPrinterBandWriter ? gPrinterBandWriter(row, slug, printerReady, packedFlag, unexpanded, 0, screened)
                                 : WritePrinterBand(row, slug, printerReady, packedFlag, unexpanded, 0, screened);
     return ok; // a failed write is reported by the driver
@@ -1615,9 +1615,29 @@ int RenderRasterJob(const char* path) {
 
 // ---- the layout page ----
 
+bool PackedLayoutPage(void) { return (gJobRecord.kind & JOB_LAYOUT_PAGE) && gLayoutPrinterReady; }
+
+// The composed page's records when its rows are the items' packed planes:
+// one plane after another, each of 1-bit dots (4-bit with contone
+// rendering), as many planes as the items have.
+static void DescribePackedLayoutRows(void) {
+    JobRecord* r = &gJobRecord;
+    JobHeader* h = &gJobHeader;
+    int bits = gContoneRendering ? 4 : 1;
+    int planes = GetColorOutputChannelCount();
+    if (planes < 1 || planes > 8) planes = 4;
+    uint32_t planeBytes = (uint32_t)(((uint64_t)r->pixelWidth * (uint32_t)bits + 7) / 8);
+    r->bitsPerPixel = (int16_t)bits;
+    r->bytesPerRow = h->bytesPerRow = planeBytes * (uint32_t)planes;
+    r->dataLength = r->bytesPerRow * r->lines;
+    h->planes = (int16_t)planes;
+    for (int i = 0; i < 8; i++) h->bitsPerPlane[i] = (int16_t)(i < planes ? bits : 0);
+}
+
 int RenderLayoutPage(void) {
     uint8_t* buffers[2];
     uint32_t bufferSize;
+    if (PackedLayoutPage()) DescribePackedLayoutRows();
     if (!BeginPagePass(buffers, &bufferSize)) return 0;
     int ok = 0;
     ResetItemRenderState(0, 1);

@@ -58,9 +58,14 @@ void EndPassWork(void);
 // interpreter (page start, then the run's band renderer, RenderBand, over the
 // whole image as one band). 1 when done.
 int RenderRasterJob(const char* path);
+// Bilevel samples (most significant bit first) as bytes of 0 or 255.
+void ExpandBitsToBytes(const uint8_t* packed, uint8_t* out, int count);
 // The output pass of a composed layout page: its rows come from the layout's
 // band composition, row by row, through the same road as a raster job.
 int RenderLayoutPage(void);
+// The pass prints a composed layout page whose rows are the packed planes
+// of printer-ready items (gLayoutPrinterReady): no colour work or screening.
+bool PackedLayoutPage(void);
 
 // ---- the page ----
 extern int32_t gPageCut[4];          // left, top, right, bottom cut in job pixels

@@ -17,6 +17,7 @@ extern int32_t PSCheckSize;              // PostScript header scan limit in byte
 extern uint32_t gOutputResolution[2];    // output resolution of the run, dpi
 extern int32_t gPageLeftSkipPixels;      // pixels cut at the left of the page
 extern int32_t gPreSeparatedJob;         // the job is processed one plate per pass
+extern int32_t gLayoutPrinterReady;      // a layout page's rows are packed planes of printer-ready items
 extern uint8_t gInvertTable[256];        // entry i = 255 - i
 extern int32_t gSpoolerThreadRunning;    // 1 while the spooler thread runs
 

@@ -18,14 +18,18 @@
 #include "pipeline/PsWrapper.h"
 #include "pipeline/RowReader.h"
 #include "pipeline/WorkerThreads.h"
+#include "colour/BandConversion.h"
 #include "colour/LinearisationFiles.h"
 #include "colour/ProfileSlots.h"
+#include "colour/RowLayout.h"
 #include "colour/Screening.h"
+#include "layout/LayoutJob.h"
 #include "layout/LayoutModel.h"
 #include "layout/Tiling.h"
 #include "output/Output.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
+#include "shell/Commands.h"
 #include "shell/Units.h"
 #include <cstdio>
 #include <cstring>
@@ -33,6 +37,7 @@
 #include <vector>
 
 uint32_t gRipFeedChunkBytes = 65535;
+int32_t gLayoutPrinterReady = 0;
 // The pass draws a raster image wrapped as PostScript: the page takes the
 // image's turn.
 static bool gPassEncapsulatedImage = false;
@@ -329,16 +334,103 @@ static bool RasterJobNeedsInterpreter(void) {
     return NormalizeQuarterTurns(gJobRotation, true) != 0;
 }
 
-// Images whose rows the image wrapper can carry as they are read: 8-bit
-// grey, RGB (extra samples such as alpha are dropped) or CMYK samples
-// without a palette, plates or L*a*b*.
-static bool RasterJobCanBeWrapped(void) {
+// How an image's rows reach the wrapper, which takes 8-bit grey, RGB or
+// CMYK samples: deeper samples are reduced to 8 bits as the raster road
+// reduces them, palette indices expand to RGB, grey of 1, 2 or 4 bits to
+// bytes over the whole range (bilevel pixels 0 or 255), and L*a*b* goes
+// through the colour layer into CMYK (RGB in an RGB run), as the
+// interpreter must not take it for device colour.
+enum WrapSource {
+    WRAP_SAMPLES,     // grey, RGB (extra samples such as alpha are dropped) or CMYK
+    WRAP_PALETTE,     // palette indices of 1 to 8 bits
+    WRAP_PACKED_GREY, // grey of 1, 2 or 4 bits per pixel
+    WRAP_LAB,         // L*a*b*
+};
+
+struct WrapPlan {
+    WrapSource source;
+    int planes;    // samples per pixel in the job file
+    int channels;  // bytes per pixel fed to the interpreter
+    int bits;      // bits of a packed grey sample
+    bool labToRgb; // L*a*b* becomes RGB rather than CMYK
+    bool bgr;      // RGB samples stored blue first (bitmaps, Targa files)
+    bool bottomUp; // rows stored bottom row first (bitmaps, most Targa files)
+};
+
+// Packed grey samples of `bits` bits (most significant first) as bytes:
+// 0 stays 0, the highest value becomes 255.
+static void ExpandPackedGrey(const uint8_t* packed, uint8_t* out, int32_t count, int bits) {
+    int perByte = 8 / bits, mask = (1 << bits) - 1, scale = 255 / mask;
+    for (int32_t x = 0; x < count; x++)
+        out[x] = (uint8_t)(((packed[x / perByte] >> (8 - bits * (x % perByte + 1))) & mask) * scale);
+}
+
+// The plan for the current job records; false for images the wrapper
+// cannot carry (plate files, more than 16 bits, deep planar rows, ...).
+static bool PlanWrappedRows(WrapPlan* plan) {
     const JobHeader& h = gJobHeader;
-    int planes = h.planes > 0 ? h.planes : 1;
-    if (gJobRecord.kind & (JOB_PALETTE | JOB_PLATE_FILES)) return false;
-    if ((h.flags & JOBHDR_LAB) || (h.flags2 & JOBHDR_DEEP) || h.bitsPerPlane[0] != 8) return false;
-    if (h.flags & JOBHDR_RGB) return planes >= 3 && planes <= 8 && !(gJobRecord.kind & JOB_PLANAR_ROWS);
+    int planes = h.planes > 0 ? h.planes : 1, bits = h.bitsPerPlane[0];
+    bool deep = (h.flags2 & JOBHDR_DEEP) != 0, planar = (gJobRecord.kind & JOB_PLANAR_ROWS) != 0;
+    uint32_t kind = gJobRecord.kind;
+    bool bottomUp = (kind & JOB_BMP) || ((kind & JOB_TARGA) && !(h.flags2 & JOBHDR2_TARGA_TOP_DOWN));
+    *plan = {WRAP_SAMPLES, planes, planes, bits, false, (kind & (JOB_BMP | JOB_TARGA)) != 0, bottomUp};
+    if (kind & JOB_PLATE_FILES) return false;
+    if (kind & JOB_PALETTE) {
+        plan->source = WRAP_PALETTE;
+        plan->planes = 1;
+        plan->channels = 3;
+        return planes == 1 && bits >= 1 && bits <= 8 && h.palette && !planar;
+    }
+    if ((bits == 1 || bits == 2 || bits == 4) && planes == 1 && (h.flags & JOBHDR_GREY)) {
+        plan->source = WRAP_PACKED_GREY;
+        return !planar;
+    }
+    if (deep ? (bits > 16 || planar) : bits != 8) return false;
+    if (h.flags & JOBHDR_LAB) {
+        plan->labToRgb = CMYK == MODE_RGB || (gJobOutputOverride.flags & 3);
+        plan->source = WRAP_LAB;
+        plan->channels = plan->labToRgb ? 3 : 4;
+        return planes == 3 && !planar;
+    }
+    if (h.flags & JOBHDR_RGB) {
+        plan->channels = 3;
+        return planes >= 3 && planes <= 8 && !planar;
+    }
     return planes == 1 || planes == 4;
+}
+
+// One row as read, made into the samples the wrapper declared; out holds
+// width x channels bytes. Returns the row's samples, or null when the
+// colour layer cannot convert L*a*b* (reported).
+static const uint8_t* MakeWrappedRow(const WrapPlan& plan, PlaneRow* row, uint8_t* out) {
+    int32_t width = row->pixelCount;
+    if (gJobHeader.flags2 & JOBHDR_DEEP)
+        ReduceRow16To8(row, plan.planes, gJobHeader.bitsPerPlane[0], gJobHeader.byteOrder);
+    switch (plan.source) {
+    case WRAP_PALETTE:
+        ExpandIndexedPlaneRowToRgb(row, out);
+        return out;
+    case WRAP_PACKED_GREY:
+        ExpandPackedGrey(row->channel[0], out, width, plan.bits);
+        return out;
+    case WRAP_LAB: {
+        if (!(gJobHeader.flags & JOBHDR_LAB_OFFSET)) OffsetLabPlaneRowAb(row);
+        row->step = 3;
+        int ok = plan.labToRgb ? ConvertLabPlaneRowToRgb(row, out) : ConvertLabPlaneRowToInks(row, out, 4);
+        if (!ok) {
+            ReportJobError(plan.labToRgb ? IDS_LAB_TO_RGB_NO_PROFILE : IDS_LAB_TO_CMYK_NO_PROFILE, CAPTION_ERROR, 1, 0);
+            return nullptr;
+        }
+        return out;
+    }
+    case WRAP_SAMPLES:
+        break;
+    }
+    if (plan.bgr && (gJobHeader.flags & JOBHDR_RGB)) SwapRedBlue(row);
+    if (plan.channels == plan.planes) return row->channel[0];
+    for (int32_t x = 0; x < width; x++)
+        memcpy(out + (size_t)x * plan.channels, row->channel[0] + (size_t)x * plan.planes, (size_t)plan.channels);
+    return out;
 }
 
 static HANDLE gWrapFile = INVALID_HANDLE_VALUE; // the wrapped image being written
@@ -368,11 +460,19 @@ static int WriteWrappedImage(const char* source, const char* path) {
     double savedSize[2] = {gJobRecord.width, gJobRecord.height};
     gJobRecord.width = width * ScaleFactor(scaleX) / dpi[0] * 72.0;
     gJobRecord.height = height * ScaleFactor(scaleY ? scaleY : scaleX) / dpi[1] * 72.0;
-    int planes = gJobHeader.planes > 0 ? gJobHeader.planes : 1;
-    int channels = (gJobHeader.flags & JOBHDR_RGB) ? 3 : planes;
+    WrapPlan plan;
+    PlanWrappedRows(&plan);
+    // The wrapper declares the samples it is fed, not those of the file.
+    JobHeader header = gJobHeader;
+    gJobHeader.planes = (int16_t)plan.channels;
+    if (plan.source == WRAP_LAB) {
+        gJobHeader.flags &= ~JOBHDR_LAB;
+        if (plan.labToRgb) gJobHeader.flags |= JOBHDR_RGB;
+    }
     int (*savedFeed)(const char*, uint32_t) = gPsWrapperFeed;
     gPsWrapperFeed = WriteWrapText;
-    int ok = WritePsWrapper(&width, &height, channels, 0);
+    int ok = WritePsWrapper(&width, &height, plan.channels, 0);
+    gJobHeader = header;
     gJobRecord.width = savedSize[0];
     gJobRecord.height = savedSize[1];
 
@@ -385,25 +485,42 @@ static int WriteWrappedImage(const char* source, const char* path) {
     if (ok && !StartRasterRead(&band, &file->base, &gJobHeader, &gJobRecord, buffers, 2, size)) ok = 0;
     void* decoder = (gJobHeader.flags & JOBHDR_JPEG) ? gJobHeader.jpegDecoder : nullptr;
     bool planar = (gJobRecord.kind & JOB_PLANAR_ROWS) != 0;
-    size_t rowBytes = (size_t)width * channels;
+    size_t rowBytes = (size_t)width * plan.channels;
     std::vector<uint8_t> packed(rowBytes);
+    bool converted = true;
+    // Rows stored bottom row first take their places from the end of the
+    // image data: the wrapper draws the top row first.
+    LARGE_INTEGER dataStart = {}, zero = {};
+    if (ok && plan.bottomUp && !SetFilePointerEx(gWrapFile, zero, &dataStart, FILE_CURRENT)) ok = 0;
     for (int32_t y = 0; ok && y < height && !gStopRequested; y++) {
         PlaneRow row{};
-        row.step = (uint16_t)(planar ? 1 : planes);
+        row.step = (uint16_t)(planar ? 1 : plan.planes);
+        row.pixelCount = width;
         if (!ReadRasterRows(&band, &row, buffers, nullptr, decoder) || band.available < 0) {
             ok = 0;
             break;
         }
-        const uint8_t* data = row.channel[0];
-        if (channels < planes) {
-            for (int32_t x = 0; x < width; x++) memcpy(&packed[(size_t)x * channels], data + (size_t)x * planes, 3);
-            data = packed.data();
+        const uint8_t* data = MakeWrappedRow(plan, &row, packed.data());
+        if (!data) {
+            ok = 0;
+            converted = false;
+            break;
         }
         if (gJobRecord.kind & JOB_INVERTED_INKS) {
             for (size_t i = 0; i < rowBytes; i++) packed[i] = (uint8_t)~data[i];
             data = packed.data();
         }
-        ok = WriteWrapText((const char*)data, (uint32_t)rowBytes);
+        if (plan.bottomUp) {
+            LARGE_INTEGER at;
+            at.QuadPart = dataStart.QuadPart + (int64_t)(height - 1 - y) * (int64_t)rowBytes;
+            if (!SetFilePointerEx(gWrapFile, at, nullptr, FILE_BEGIN)) ok = 0;
+        }
+        if (ok) ok = WriteWrapText((const char*)data, (uint32_t)rowBytes);
+    }
+    if (ok && plan.bottomUp) {
+        LARGE_INTEGER end;
+        end.QuadPart = dataStart.QuadPart + (int64_t)height * (int64_t)rowBytes;
+        if (!SetFilePointerEx(gWrapFile, end, nullptr, FILE_BEGIN)) ok = 0;
     }
     if (decoder) FinishJpegDecode((JpegDecodeRecord*)decoder, !ok);
     if (file) CloseJobFileSource(file);
@@ -411,7 +528,7 @@ static int WriteWrappedImage(const char* source, const char* path) {
     gPsWrapperFeed = savedFeed;
     CloseHandle(gWrapFile);
     gWrapFile = INVALID_HANDLE_VALUE;
-    if (!ok && !gStopRequested) ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
+    if (!ok && !gStopRequested && converted) ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 1, 0);
     return ok;
 }
 
@@ -421,7 +538,8 @@ static int WriteWrappedImage(const char* source, const char* path) {
 // already in its page size, the turn still to come. The image's own
 // records are put back afterwards.
 static int RipEncapsulatedImage(const char* path, char* title) {
-    if (!RasterJobCanBeWrapped()) {
+    WrapPlan plan;
+    if (!PlanWrappedRows(&plan)) {
         ReportJobError(IDS_RASTER_NOT_SCALED, CAPTION_ERROR, 1, 0);
         return 0;
     }
@@ -485,6 +603,10 @@ int RipJobFile(char* path, char* title) {
         gStopRequested = 1;
         gAbortRequested = 0;
     }
+    // A composed page of printer-ready items is copied from their packed
+    // planes (the screen display draws interleaved samples only); every
+    // other pass says no, for the drivers that read it.
+    gLayoutPrinterReady = (gJobRecord.kind & JOB_LAYOUT_PAGE) && !gDisplayMode && CheckLayoutPrinterReady();
     if (gDisplayMode && !(gJobRecord.kind & JOB_LAYOUT_PAGE) && PrepareDisplayPass(path)) return 1;
     bool interpreted = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0;
     if (gJobRecord.kind & JOB_LAYOUT_PAGE) return RenderLayoutPage();

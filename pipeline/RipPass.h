@@ -6,6 +6,7 @@
 
 extern uint32_t gRipFeedChunkBytes; // bytes per fed chunk (at most 65,535)
 extern int32_t gJobAntialias;       // the pass's copy of Antialias
+extern int32_t gLayoutPrinterReady; // the pass prints a layout page of printer-ready items
 
 // The texts of the job set-up; each returns its length (0: no text).
 int FormatOutputDeviceText(char* out, size_t size);

@@ -879,7 +879,9 @@ int ReadRasterRows(BandBuffer* band, PlaneRow* row, uint8_t** buffers, void* cut
         uint64_t skip = (uint64_t)(gPageLeftSkipPixels < (int32_t)record->pixelWidth ? gPageLeftSkipPixels
                                                                                       : record->pixelWidth);
         uint64_t advance = skip * (uint64_t)(record->bitsPerPixel > 0 ? record->bitsPerPixel : 0) / 8;
-        if (row->step == 1)
+        // Planar rows count the bits of all planes; packed planes of a
+        // printer-ready layout page give the bits of one.
+        if (row->step == 1 && !((record->kind & JOB_LAYOUT_PAGE) && gLayoutPrinterReady))
             advance /= (uint64_t)planes;
         if (advance < v)
             first += advance;

@@ -11,9 +11,12 @@
 #include "layout/Composition.h"
 #include "layout/LayoutJob.h"
 #include "layout/RenderedPages.h"
+#include "output/Output.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PlaneRow.h"
+#include "pipeline/RipPass.h"
+#include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
@@ -223,6 +226,33 @@ TEST_CASE("row operations of the composition", "[composition]") {
             CHECK(std::vector<uint8_t>(out.begin() + 4, out.end()) == t.plane1);
         }
     }
+    SECTION("a packed row writes its pixels' bits only: its neighbours and the next plane keep theirs") {
+        // 12 pixels (the last byte half used) into planes of 3 bytes whose
+        // bits are all set, at every offset up to the plane's end.
+        uint8_t p0[2] = {0x00, 0x00}, p1[2] = {0xA5, 0x5A};
+        PlaneRow row{};
+        row.pixelCount = 12;
+        row.step = 1;
+        row.channel[0] = p0;
+        row.channel[1] = p1;
+        for (int offset = 0; offset < 8; offset++) {
+            for (int at = 0; at * 8 + offset + 12 <= 24; at++) {
+                CAPTURE(offset, at);
+                std::vector<uint8_t> out(7, 0xFF); // two planes and a guard byte
+                CopyPackedPlaneRows(&row, out.data() + at, 3, 1, offset, 0);
+                for (int plane = 0; plane < 2; plane++) {
+                    const uint8_t* src = plane ? p1 : p0;
+                    for (int bit = 0; bit < 24; bit++) {
+                        int pixel = bit - at * 8 - offset;
+                        int want = pixel >= 0 && pixel < 12 ? (src[pixel / 8] >> (7 - pixel % 8)) & 1 : 1;
+                        int got = (out[plane * 3 + bit / 8] >> (7 - bit % 8)) & 1;
+                        if (got != want) FAIL("plane " << plane << " bit " << bit);
+                    }
+                }
+                CHECK(out[6] == 0xFF);
+            }
+        }
+    }
 }
 
 namespace {
@@ -252,6 +282,126 @@ bool SawLine(const LineRecorder& lines, UINT id) {
 }
 
 } // namespace
+
+TEST_CASE("a layout of one spot separation gets no slug", "[composition]") {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    int16_t savedMarks = CropMarks, savedSlugs = Slugs;
+    CropMarks = 0;
+    Slugs = 1;
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        bool slugTried;
+    } cases[] = {
+        {"a plain raster", JOB_RASTER, true},
+        {"a separated plate pass", JOB_RASTER | JOB_PASS_MARK, false},
+        {"a pre-separated pass", JOB_RASTER | JOB_PRESEPARATED_PASS, false},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        ScratchLayout layout;
+        int n = AddTestItem(120, 80, "C:\\jobs\\plate.tif");
+        LayoutItemAt(n)->jobRecord.kind = c.kind;
+        MessageBoxRecorder boxes;
+        LineRecorder lines;
+        gSlugFlags = 0;
+        gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+        REQUIRE(ProcessLayoutJob() == 1);
+        // Without a slug template the slug fails with its message.
+        bool tried = boxes.Saw(IDS_JOB_TITLE_ERROR) || SawLine(lines, IDS_JOB_TITLE_ERROR) ||
+                     SawLine(lines, IDS_BUILDING_TITLE_FILE);
+        CHECK(tried == c.slugTried);
+        CHECK((gSlugFlags & SLUG_NONE_FOR_JOB) != 0);
+        gLayoutOriginPx[0] = gLayoutOriginPx[1] = 0;
+        gLayoutRunState = 0;
+        memset(&gJobRecord, 0, sizeof gJobRecord);
+    }
+    gSlugFlags = 0;
+    Slugs = savedSlugs;
+    CropMarks = savedMarks;
+    gStopRequested = 0;
+}
+
+TEST_CASE("slug rows are dithered where the page's screening passes them by", "[composition]") {
+    // A capture of four rows of 16 pixels, row y all 100 + 40 y, shown in
+    // the strip of a 20-pixel image on a 40-pixel page.
+    char folder[MAX_PATH], capture[MAX_PATH];
+    GetTempPathA(sizeof folder, folder);
+    GetTempFileNameA(folder, "qsl", 0, capture);
+    std::string rows;
+    for (int y = 0; y < 4; y++) rows.append(16 * 4, (char)(100 + 40 * y));
+    HANDLE file = CreateFileA(capture, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    WriteFile(file, rows.data(), (DWORD)rows.size(), &written, nullptr);
+    CloseHandle(file);
+    int16_t savedSlugs = Slugs, savedLayouts = SlugLayouts, savedPrecise = PreciseLayoutPlacement;
+    int32_t savedFinish = Finish, savedHeight = gSlugHeightPx, savedReady = gLayoutPrinterReady;
+    JobRecord savedRecord = gJobRecord;
+    JobHeader savedHeader = gJobHeader;
+    Slugs = 1;
+    SlugLayouts = 260;
+    gSlugHeightPx = 4;
+    struct Case {
+        const char* name;
+        int printerReady, precise, planes, x;
+        int32_t finish;
+    } cases[] = {
+        {"printer-ready planes at a whole byte", 1, 0, 4, 8, FINISH_DRAFT},
+        {"printer-ready planes at a bit offset", 1, 1, 4, 3, FINISH_DRAFT},
+        {"matte inks", 0, 0, 4, 5, FINISH_MATTE},
+        {"draft inks of a six-ink page, left to the page's screening", 0, 0, 6, 5, FINISH_DRAFT},
+    };
+    uint8_t dummy[16];
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        ScratchLayout layout;
+        gCurrentLayout->compositionBuffer = dummy;
+        int n = AddTestItem(20, 10);
+        LayoutItemAt(n)->x = c.x;
+        int slug = AddTestItem(16, 4, capture);
+        LayoutItemAt(slug)->flags |= ITEM_SLUG | ITEM_REMOVED;
+        SlugCaptureRecord* record = (SlugCaptureRecord*)LayoutItemAt(n)->slugRecord;
+        *record = SlugCaptureRecord{};
+        record->item = n;
+        record->rowBytes = 64;
+        record->size = 4 * 64;
+        record->lastLine = 3;
+        record->width = 16;
+        gLayoutPrinterReady = c.printerReady;
+        PreciseLayoutPlacement = (int16_t)c.precise;
+        Finish = c.finish;
+        gJobRecord.pixelWidth = 40;
+        gJobHeader.planes = (int16_t)c.planes;
+        int channels = c.planes > 4 ? 8 : 4;
+        size_t bytes = c.printerReady ? 5 * 4 : 40 * (size_t)channels;
+        for (int y = 0; y < 4; y++) {
+            CAPTURE(y);
+            std::vector<uint8_t> out(bytes, 0xEE), want(bytes, 0);
+            REQUIRE(ComposeLayoutBand(out.data(), y) == 1);
+            for (int p = 0; p < 20; p++) {
+                int v = p < 16 ? 100 + 40 * y : 0;
+                bool dot = gOrderedDitherMatrix[y][p & 15] < v;
+                int at = c.x + p;
+                if (c.printerReady) {
+                    int bit = c.precise ? at : (c.x / 8) * 8 + p;
+                    for (int k = 0; k < 4; k++)
+                        if (dot) want[(size_t)k * 5 + bit / 8] |= (uint8_t)(0x80 >> (bit % 8));
+                } else {
+                    for (int k = 0; k < 4; k++)
+                        want[(size_t)at * channels + k] = (uint8_t)(c.finish == FINISH_MATTE ? (dot ? 255 : 0) : v);
+                }
+            }
+            CHECK(out == want);
+        }
+        ResetItemRenderState(0, 1);
+        gCurrentLayout->compositionBuffer = nullptr;
+    }
+    Slugs = savedSlugs, SlugLayouts = savedLayouts, PreciseLayoutPlacement = savedPrecise;
+    Finish = savedFinish, gSlugHeightPx = savedHeight, gLayoutPrinterReady = savedReady;
+    gJobRecord = savedRecord;
+    gJobHeader = savedHeader;
+    DeleteFileA(capture);
+}
 
 TEST_CASE("which items are rendered in a pass of their own", "[composition]") {
     ScratchLayout layout;

@@ -20,6 +20,7 @@ int32_t PSCheckSize;
 uint32_t gOutputResolution[2] = {300, 300};
 int32_t gPageLeftSkipPixels;
 int32_t gPreSeparatedJob;
+int32_t gLayoutPrinterReady;
 int32_t gSpoolerThreadRunning;
 PlaneRow gBandPlaneRow;
 uint8_t gInvertTable[256] = {

@@ -710,7 +710,9 @@ static int RunRender(int argc, char** argv) {
     gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
     gJobScaleX = gJobScaleY = scale;
     gJobRotation = (int16_t)rotation;
-    if (gStage != STAGE_BANDS && !LoadRunColour()) return 1;
+    // L*a*b* needs the colour layer even for the bands: an image the
+    // interpreter draws is converted before it is fed.
+    if ((gStage != STAGE_BANDS || (gJobHeader.flags & JOBHDR_LAB)) && !LoadRunColour()) return 1;
     gBandRenderer = gStage == STAGE_BANDS ? RecordBand : RenderBand;
     gPrinterBandWriter = RecordDriverRow;
     gScreenRowObserver = RecordInkRow;

@@ -11,7 +11,13 @@
 # strip of 48 rows (type and gap) per image: each strip holds Ghostscript's
 # slug of its job, cut at the image's width, and the page below the strips
 # equals, bit for bit, the page printed without slugs; with one slug for the
-# whole layout, its strip spans the page above both images.
+# whole layout, its strip spans the page above both images. With the matte
+# finish, whose ink rows reach the printer unscreened, the strips are
+# dithered as the draft finish dithers them. The two images' own HP streams
+# on one layout are composed from their packed planes (the second item
+# starting inside a byte): each item's planes print bit for bit as in its
+# stream, and with SlugsAboveRTL each gets its strip, dithered by the
+# composer; without it, none.
 # An EPS job printed by itself gets a strip only with SlugsAboveRTL.
 # Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
@@ -106,23 +112,43 @@ for name, w, h in (('a(b)', 300, 225), ('x)show(y', 450, 150)):
 PY
 convert -size 300x225 -depth 8 "cmyk:$WORK/a(b).cmyk" -density 300 -units PixelsPerInch -compress none "$WORK/a(b).tif"
 convert -size 450x150 -depth 8 "cmyk:$WORK/x)show(y.cmyk" -density 300 -units PixelsPerInch -compress none "$WORK/x)show(y.tif"
-# Runs: folder suffix, Slugs, SlugLayouts.
-for run in "0 0 job" "1 1 job" "2 1 layout"; do
-  read -r slugs on kind <<<"$run"
-  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n%%Lib%%=%s\r\nTemporaryDirectory=%s\r\n[Misc]\r\nInitialBuffer=1024k\r\n[Printer Options]\r\nQMPName=Proofer\r\nSlugs=%d\r\nSlugHeight=800\r\nSlugGap=360\r\nSlugMargin=-1\r\nSlugLayouts=%s\r\n' \
-    "$lib" "$(winepath -w "$WORK/prog/temp")" "$on" "$kind" >"$WORK/prog/qmmarlo.ini"
-  rm -rf "$WORK/layout$slugs"; mkdir "$WORK/layout$slugs"
+# layout_print FOLDER SLUGS SLUGLAYOUTS FINISH ABOVE JOB...: prints the jobs
+# on one layout (Slugs=SLUGS, SlugsAboveRTL=ABOVE, placement to the pixel)
+# to LPT2 and decodes the stream into $WORK/FOLDER.
+layout_print() {
+  local folder="$1" on="$2" kind="$3" finish="$4" above="$5" status=0
+  shift 5
+  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=%s\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n%%Lib%%=%s\r\nTemporaryDirectory=%s\r\n[Misc]\r\nInitialBuffer=1024k\r\nPreciseLayoutPlacement=1\r\n[Printer Options]\r\nQMPName=Proofer\r\nSlugs=%d\r\nSlugsAboveRTL=%d\r\nSlugHeight=800\r\nSlugGap=360\r\nSlugMargin=-1\r\nSlugLayouts=%s\r\n' \
+    "$finish" "$lib" "$(winepath -w "$WORK/prog/temp")" "$on" "$above" "$kind" >"$WORK/prog/qmmarlo.ini"
+  rm -rf "$WORK/$folder"; mkdir "$WORK/$folder"
   : >"$WORK/port.out"
   ln -s "$WORK/port.out" "$LINK"
-  status=0
-  wine "$RIPCHECK" print --layout --folder "$WORK/prog" "$WORK/a(b).tif" "$WORK/x)show(y.tif" </dev/null \
-    >"$WORK/layout$slugs/items.txt" 2>"$WORK/err.txt" || status=$?
+  wine "$RIPCHECK" print --layout --folder "$WORK/prog" "$@" </dev/null >"$WORK/$folder/items.txt" 2>"$WORK/err.txt" ||
+    status=$?
   rm -f "$LINK"
-  if [ $status != 0 ] || ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/layout$slugs/decoded" </dev/null \
-      >"$WORK/layout$slugs/decode.txt" 2>&1; then
-    echo "FAIL the layout print with Slugs=$slugs failed or does not decode"; cat "$WORK/err.txt"; exit 1
+  if [ $status != 0 ] || ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/$folder/decoded" </dev/null \
+      >"$WORK/$folder/decode.txt" 2>&1; then
+    echo "FAIL the layout print into $folder (Slugs=$on) failed or does not decode"; cat "$WORK/err.txt"; exit 1
   fi
+}
+# Runs: folder suffix, Slugs, SlugLayouts, Finish.
+for run in "0 0 job draft" "1 1 job draft" "2 1 layout draft" "3 0 job matte" "4 1 job matte"; do
+  read -r slugs on kind finish <<<"$run"
+  layout_print "layout$slugs" "$on" "$kind" "$finish" 0 "$WORK/a(b).tif" "$WORK/x)show(y.tif"
 done
+# The same two images as printer-ready HP streams of their own prints: a
+# layout of them is composed from their packed planes, without conversion
+# or screening; their strips (only with SlugsAboveRTL) are dithered by the
+# composer. Folders: ready0 no slugs, ready1 slugs, ready2 slugs without
+# SlugsAboveRTL.
+for name in 'a(b)' 'x)show(y'; do
+  layout_print "alone" 0 job draft 0 "$WORK/$name.tif"
+  cp "$WORK/port.out" "$WORK/$name.rtl"
+  for p in 0 1 2 3; do cp "$WORK/alone/decoded_p1_$p.pbm" "$WORK/$name.rtl_$p.pbm"; done
+done
+layout_print ready0 0 job draft 0 "$WORK/a(b).rtl" "$WORK/x)show(y.rtl"
+layout_print ready1 1 job draft 1 "$WORK/a(b).rtl" "$WORK/x)show(y.rtl"
+layout_print ready2 1 job draft 0 "$WORK/a(b).rtl" "$WORK/x)show(y.rtl"
 if python3 - "$WORK" "$(dirname "$0")" "$QM_SOURCE_DIR/colour/Screening.cpp" "$QM_BUILD_DIR/Lib/kvlslug.ps" <<'PY'
 import sys
 work, tools, screening, template = sys.argv[1:5]
@@ -131,37 +157,49 @@ from ordered_dither import load_matrix, pbm
 from slugref import render_slug
 matrix = load_matrix(screening)
 strip = 33 + 15  # 8 pt of type and 3.6 pt of gap at 300 dpi
-plain = [pbm('%s/layout0/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
-slugged = [pbm('%s/layout1/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
+order = {0: 3, 1: 0, 2: 1, 3: 2}
+
+# The strips of the page printed with slugs (folder slugged) against the
+# slugs Ghostscript renders, dithered from the page's left edge (draft: the
+# page's own screening) or from each strip's (matte: the composer's), and
+# the images below them against the page printed without (folder plain).
+def check_strips(plain_folder, slugged_folder, from_page, what, names=('a(b).tif', 'x)show(y.tif')):
+    plain = [pbm('%s/%s/decoded_p1_%d.pbm' % (work, plain_folder, p)) for p in range(4)]
+    slugged = [pbm('%s/%s/decoded_p1_%d.pbm' % (work, slugged_folder, p)) for p in range(4)]
+    w, h = plain[0][0], plain[0][1]
+    rb = (w + 7) // 8
+    if (slugged[0][0], slugged[0][1]) != (w, h + strip):
+        print('%s: the page with slugs is %d x %d, wanted %d x %d' % (what, slugged[0][0], slugged[0][1], w, h + strip))
+        return 1, plain
+    items = [list(map(int, l.split()[1:])) for l in open('%s/%s/items.txt' % (work, slugged_folder)) if l.startswith('item ')]
+    if len(items) != 2 or any(y != 0 for x, y, iw, ih in items):
+        print('%s: the items are not side by side at the top: %s' % (what, items)); return 1, plain
+    expect = [bytearray(rb * strip) for _ in range(4)]
+    for (x, y, iw, ih), name in zip(items, names):
+        gw, gh, body = render_slug(template, '8.00', name, 300, 8, work + '/slug.ps')
+        for Y in range(33):
+            t = matrix[Y & 15]
+            for c in range(iw):
+                px = body[(Y * gw + c) * 4:(Y * gw + c) * 4 + 4]
+                X = x + c
+                for p in range(4):
+                    if t[(X if from_page else c) & 15] < px[order[p]]:
+                        expect[p][Y * rb + X // 8] |= 0x80 >> (X % 8)
+    for p in range(4):
+        got = slugged[p][2]
+        if bytes(expect[p]) != got[:rb * strip]:
+            i = next(i for i in range(rb * strip) if got[i] != expect[p][i])
+            print('%s, plane %d: the slug strips differ first at row %d byte %d' % (what, p, i // rb, i % rb)); return 1, plain
+        if got[rb * strip:rb * (strip + h)] != plain[p][2][:rb * h]:
+            print('%s, plane %d: the images below the strips differ from the page without slugs' % (what, p)); return 1, plain
+    if not any(any(e) for e in expect):
+        print('%s: the slugs hold no ink' % what); return 1, plain
+    return 0, plain
+
+bad, plain = check_strips('layout0', 'layout1', True, 'draft')
+bad |= check_strips('layout3', 'layout4', False, 'matte')[0]
 w, h = plain[0][0], plain[0][1]
 rb = (w + 7) // 8
-if (slugged[0][0], slugged[0][1]) != (w, h + strip):
-    print('the page with slugs is %d x %d, wanted %d x %d' % (slugged[0][0], slugged[0][1], w, h + strip)); sys.exit(1)
-items = [list(map(int, l.split()[1:])) for l in open(work + '/layout1/items.txt') if l.startswith('item ')]
-if len(items) != 2 or any(y != 0 for x, y, iw, ih in items):
-    print('the items are not side by side at the top: %s' % items); sys.exit(1)
-order = {0: 3, 1: 0, 2: 1, 3: 2}
-expect = [bytearray(rb * strip) for _ in range(4)]
-for (x, y, iw, ih), name in zip(items, ('a(b).tif', 'x)show(y.tif')):
-    gw, gh, body = render_slug(template, '8.00', name, 300, 8, work + '/slug.ps')
-    for Y in range(33):
-        t = matrix[Y & 15]
-        for c in range(iw):
-            px = body[(Y * gw + c) * 4:(Y * gw + c) * 4 + 4]
-            X = x + c
-            for p in range(4):
-                if t[X & 15] < px[order[p]]:
-                    expect[p][Y * rb + X // 8] |= 0x80 >> (X % 8)
-bad = 0
-for p in range(4):
-    got = slugged[p][2]
-    if bytes(expect[p]) != got[:rb * strip]:
-        i = next(i for i in range(rb * strip) if got[i] != expect[p][i])
-        print('plane %d: the slug strips differ first at row %d byte %d' % (p, i // rb, i % rb)); bad = 1
-    elif got[rb * strip:rb * (strip + h)] != plain[p][2][:rb * h]:
-        print('plane %d: the images below the strips differ from the page without slugs' % p); bad = 1
-if not bad and not any(any(e) for e in expect):
-    print('the slugs hold no ink'); bad = 1
 
 # One slug over the layout: a strip across the page above both images,
 # which move down by it; its rows below the type are blank.
@@ -176,10 +214,42 @@ else:
     for p in range(4):
         if whole[p][2][rb * strip:rb * (strip + h)] != plain[p][2][:rb * h]:
             print('plane %d: the images below the layout slug differ from the page without slugs' % p); bad = 1
+
+# The layout of the two printer-ready streams: each item's planes are its
+# stream's planes bit for bit at its place, nothing else is inked; with
+# slugs (and SlugsAboveRTL) the strips are the slugs dithered from each
+# strip's left edge and the items' rows follow unchanged; without
+# SlugsAboveRTL the page has no strips.
+def bit(plane, x, y):
+    w, h, data = plane
+    return (data[y * ((w + 7) // 8) + x // 8] >> (7 - x % 8)) & 1
+ready = [pbm('%s/ready0/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]
+items = [list(map(int, l.split()[1:])) for l in open(work + '/ready0/items.txt') if l.startswith('item ')]
+w, h = ready[0][0], ready[0][1]
+rb = (w + 7) // 8
+if len(items) != 2 or items[1][0] % 8 == 0:
+    print('printer-ready layout: the items are %s (the second should start inside a byte)' % items); bad = 1
+for p in range(4):
+    expect = bytearray(rb * h)
+    for (x, y, iw, ih), name in zip(items, ('a(b)', 'x)show(y')):
+        src = pbm('%s/%s.rtl_%d.pbm' % (work, name, p))
+        if (src[0] + 7) // 8 * 8 < iw or src[1] != ih:
+            print('printer-ready layout: %s is %d x %d, placed as %d x %d' % (name, src[0], src[1], iw, ih)); bad = 1
+            continue
+        for Y in range(ih):
+            for X in range(iw):
+                if bit(src, X, Y):
+                    expect[(y + Y) * rb + (x + X) // 8] |= 0x80 >> ((x + X) % 8)
+    if bytes(expect) != ready[p][2][:rb * h]:
+        i = next(i for i in range(rb * h) if expect[i] != ready[p][2][i])
+        print('printer-ready layout, plane %d: differs from the streams first at row %d byte %d' % (p, i // rb, i % rb)); bad = 1
+bad |= check_strips('ready0', 'ready1', False, 'printer-ready', ('a(b).rtl', 'x)show(y.rtl'))[0]
+if [pbm('%s/ready2/decoded_p1_%d.pbm' % (work, p)) for p in range(4)] != ready:
+    print('printer-ready layout with slugs but without SlugsAboveRTL: the page is not the page without slugs'); bad = 1
 sys.exit(bad)
 PY
-then echo "ok   two images on a layout: each strip is its job's slug (or one slug spans the layout), the images print as without slugs, 48 rows down"
-else echo "FAIL two images on a layout: the slug strips or the images differ"; cat "$WORK/layout1/items.txt"; fail=1; fi
+then echo "ok   two images on a layout: each strip is its job's slug (or one slug spans the layout; dithered by the composer with the matte finish), the images print as without slugs, 48 rows down; as printer-ready streams their planes are copied bit for bit, with strips only with SlugsAboveRTL"
+else echo "FAIL two images on a layout: the slug strips or the images differ"; cat "$WORK/layout1/items.txt" "$WORK/ready1/items.txt"; fail=1; fi
 
 # ---- a page description printed by itself ----
 printf '%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 144 29\n0.2 0.7 0.1 0 setcmykcolor 0 0 144 29 rectfill showpage\n' \
