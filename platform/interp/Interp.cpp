@@ -365,6 +365,20 @@ void RecordSeparation(const char* payload, uint32_t length) {
     gKit.separations.push_back(separation);
 }
 
+// Overprint on the band device: honoured on CMYK pages, simulated on RGB and
+// grey ones. The separations layout knocks every object out: the
+// interpreter fails a page that overprints a spot colour there, and knocks
+// spot channels out under overprinted process colours anyway.
+const char* OverprintModeOf(int layout) {
+    return layout == INTERP_LAYOUT_CMYK ? "enable" : layout == INTERP_LAYOUT_SEPARATIONS ? "disable" : "simulate";
+}
+
+// The page device's overprint before any job asks: the interpreter's
+// default, but for the separations layout.
+const char* InitialOverprintArgument(int layout) {
+    return layout == INTERP_LAYOUT_SEPARATIONS ? "-sOverprint=disable" : nullptr;
+}
+
 // ---- start-up PostScript ----
 
 // The first %s is the token, the second the overprint mode of honoured
@@ -569,9 +583,11 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
     const char* argv[] = {"quillmarch", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-dSHORTERRORS", "-dPDFSTOPONERROR",
                           "-sDEVICE=display", formatArg, "-sBandListStorage=memory"};
     int argc = (int)(sizeof argv / sizeof argv[0]);
+    const char* overprintArg = InitialOverprintArgument(config->colorLayout);
     std::string init;
-    AppendString(&init, std::to_string(argc));
+    AppendString(&init, std::to_string(argc + (overprintArg ? 1 : 0)));
     for (const char* arg : argv) AppendString(&init, arg);
+    if (overprintArg) AppendString(&init, overprintArg);
     // Files: gs's own library and resources, fonts, the job file, the scratch folder.
     std::vector<std::string> readFolders = {"/usr/share/ghostscript/", "/usr/share/fonts/", "/var/lib/ghostscript/",
                                             "/usr/share/cups/fonts/", "/usr/local/share/ghostscript/",
@@ -593,8 +609,7 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
 
     std::vector<char> startup(strlen(kStartup) + 64);
     snprintf(startup.data(), startup.size(), kStartup, gKit.token,
-             config->colorLayout == INTERP_LAYOUT_CMYK || config->colorLayout == INTERP_LAYOUT_SEPARATIONS ? "enable"
-                                                                                                           : "simulate");
+             OverprintModeOf(config->colorLayout));
     if (Call(WIRE_RUN_STRING, startup.data(), (uint32_t)strlen(startup.data())) < 0) {
         DestroyInstance();
         return -1;

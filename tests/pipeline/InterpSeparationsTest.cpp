@@ -148,13 +148,14 @@ bool ReadPgm(const std::string& bytes, Plate* plate) {
     return true;
 }
 
-std::map<std::string, Plate> SeparateWithGs(const std::string& job, int dpi, const std::vector<std::string>& names) {
+std::map<std::string, Plate> SeparateWithGs(const std::string& job, int dpi, const std::vector<std::string>& names,
+                                            const char* options = "") {
     std::map<std::string, Plate> plates;
     std::string base = UnixPath(TempPath("qm_tiffsep.tif"));
     char command[2048];
     snprintf(command, sizeof command,
-             "/usr/bin/gs -q -dSAFER -sDEVICE=tiffsep -r%d -dMaxBitmap=0 -dBandHeight=%d -o '%s' '%s' >/dev/null 2>&1",
-             dpi, kBandLines, base.c_str(), UnixPath(job).c_str());
+             "/usr/bin/gs -q -dSAFER -sDEVICE=tiffsep -r%d -dMaxBitmap=0 -dBandHeight=%d %s -o '%s' '%s' >/dev/null 2>&1",
+             dpi, kBandLines, options, base.c_str(), UnixPath(job).c_str());
     if (system(command) != 0) return plates;
     std::string pgm = TempPath("qm_tiffsep.pgm");
     for (const std::string& name : names) {
@@ -391,4 +392,32 @@ TEST_CASE("a spot colour met on a later page gets a channel of its own beside th
     REQUIRE(plates.size() == 2);
     CHECK(ChannelDifference(first.channel, plates["Quill Green"]) == "");
     CHECK(ChannelDifference(second.channel, plates["Quill Red"]) == "");
+}
+
+TEST_CASE("overprinted spot and process fills are knocked out as tiffsep knocks them out without overprint") {
+    std::string job = TempPath("qm_spot_overprint.ps");
+    WriteBytes(job, "%!PS\n<< /PageSize [96 48] >> setpagedevice\n"
+                    "[/Separation (Quill Red) /DeviceCMYK { 0 exch dup 0.8 mul 0 }] setcolorspace 1 setcolor\n"
+                    "0 0 64 48 rectfill true setoverprint\n"
+                    "[/Separation (Quill Green) /DeviceCMYK { dup 0 exch 0.5 mul 0 }] setcolorspace 0.6 setcolor\n"
+                    "16 8 48 24 rectfill 0 0 1 0 setcmykcolor 40 16 56 24 rectfill showpage\n");
+    bool ran = RunSeparated(job, 72);
+    INFO(gOutput);
+    REQUIRE(ran);
+    std::vector<std::string> names(std::begin(kProcessNames), std::end(kProcessNames));
+    names.push_back("Quill Red");
+    names.push_back("Quill Green");
+    std::map<std::string, Plate> plates = SeparateWithGs(job, 72, names, "-sOverprint=disable");
+    REQUIRE(plates.size() == names.size());
+    for (int c = 0; c < 4; c++) {
+        INFO(kProcessNames[c]);
+        CHECK(ChannelDifference(c, plates[kProcessNames[c]]) == "");
+    }
+    REQUIRE(InterpSeparationCount() == 2);
+    for (int i = 0; i < 2; i++) {
+        InterpSeparation separation;
+        REQUIRE(InterpGetSeparation(i, &separation));
+        INFO(separation.name);
+        CHECK(ChannelDifference(separation.channel, plates[separation.name]) == "");
+    }
 }
