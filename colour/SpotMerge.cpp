@@ -227,12 +227,19 @@ static void AlternateTintCurves(const uint16_t alternate[4], uint8_t curves[8][2
 }
 
 int MapSeparationChannels(const SeparationChannel* channels, int count, SeparationChannelMap* map) {
+  char known[4][sizeof map->names[0]];
+  int knownCount = map->count > 0 && map->count <= 4 ? map->count : 0;
+  memcpy(known, map->names, sizeof known);
   map->count = 0;
   for (int h = 0; h < count && map->count < 4; ++h) {
     const SeparationChannel& channel = channels[h];
     if (channel.source < 4 || channel.source >= SEPARATION_PIXEL_BYTES || !channel.name || !channel.name[0]) continue;
     int slot = map->count++;
     map->source[slot] = channel.source;
+    lstrcpynA(map->names[slot], channel.name, sizeof map->names[slot]);
+    bool shown = false;
+    for (int k = 0; k < knownCount && !shown; ++k) shown = strcmp(known[k], map->names[slot]) == 0;
+    if (!shown) LogSpotMessage(map->names[slot]);
     if (gSpotScanMode) {
       uint8_t values[8] = {};
       for (int i = 0; i < 4; ++i) values[i] = (uint8_t)((channel.alternate[i] * 255u + 32767) / 65535);

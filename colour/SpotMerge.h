@@ -34,9 +34,12 @@ struct SeparationChannelMap {
   int count;                 // spot channels mapped
   int source[4];             // byte of the separated pixel of each
   uint8_t curves[4][8][256]; // amount of ink i for a tint 0..255 of each
+  char names[4][128];        // their names
 };
 // Maps up to four spot channels; in a spot scan each name is recorded with
-// its alternate values. Returns the channels mapped.
+// its alternate values. A map starts zeroed for a pass and is mapped again
+// for every page: each name is shown in the messages window (SpotShowNames)
+// when the map did not hold it before. Returns the channels mapped.
 int MapSeparationChannels(const SeparationChannel* channels, int count, SeparationChannelMap* map);
 // pixelCount separated pixels (SEPARATION_PIXEL_BYTES each) into inkCount
 // (4..8) ink bytes per pixel: the process channels, inks 5-8 at 0, and

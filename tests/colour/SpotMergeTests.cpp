@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ColourTest.h"
+#include "support/LineRecorder.h"
 #include "colour/BandConversion.h"
 #include "colour/InkChannels.h"
 #include "colour/SpotColours.h"
@@ -475,8 +476,21 @@ TEST_CASE("Spot channels of a separated band go into the inks by their names", "
       {5, "", {65535, 65535, 65535, 65535}},    // no name: no channel
       {9, "Quill Beyond", {65535, 0, 0, 0}},    // not a spot byte
   };
-  SeparationChannelMap map;
-  REQUIRE(MapSeparationChannels(channels, 4, &map) == 2);
+  SeparationChannelMap map = {};
+  int16_t showNames = SpotShowNames;
+  SpotShowNames = 1;
+  {
+    LineRecorder shown;
+    REQUIRE(MapSeparationChannels(channels, 4, &map) == 2);
+    // the next page meets Quill Orange again and a new name
+    SeparationChannel nextPage[] = {{4, "Quill Orange", {0, 0, 0, 0}}, {5, "Quill Later", {0, 0, 0, 65535}}};
+    SeparationChannelMap later = map;
+    REQUIRE(MapSeparationChannels(nextPage, 2, &later) == 2);
+    std::vector<std::string> texts;
+    for (const RecordedLine& line : shown.lines) texts.push_back(line.text);
+    CHECK(texts == std::vector<std::string>{"Spots: Quill Unlisted", "Spots: Quill Orange", "Spots: Quill Later"});
+  }
+  SpotShowNames = showNames;
   CHECK(map.source[0] == 6);
   CHECK(map.source[1] == 4);
   REQUIRE(listed);

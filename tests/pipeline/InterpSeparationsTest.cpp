@@ -340,7 +340,7 @@ TEST_CASE("separated bands merge into the inks by the names the interpreter repo
         if (std::string(reported[i].name) == "Quill Green") greenAlternate = reported[i].cmyk;
     }
     REQUIRE(greenAlternate);
-    SeparationChannelMap map;
+    SeparationChannelMap map = {};
     REQUIRE(MapSeparationChannels(channels, count, &map) == 2);
     size_t pixels = (size_t)gSeparated.width * gSeparated.height;
     std::vector<uint8_t> inks(pixels * 4);
