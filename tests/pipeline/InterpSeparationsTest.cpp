@@ -13,6 +13,7 @@
 #include "colour/SpotColours.h"
 #include "colour/SpotMerge.h"
 #include "platform/interp/Interp.h"
+#include "support/TestFiles.h"
 
 namespace {
 
@@ -70,42 +71,10 @@ int CreateDevice(const char*) {
     return gKitDevice != nullptr;
 }
 
-std::string TempPath(const char* name) {
-    char folder[MAX_PATH];
-    GetTempPathA(sizeof folder, folder);
-    return std::string(folder) + name;
-}
+std::string TempPath(const char* name) { return TempFolder() + name; }
 
-std::string UnixPath(const std::string& path) {
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    char* name = wine_get_unix_file_name(wide);
-    std::string result = name ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-    DWORD written = 0;
-    WriteFile(file, bytes.data(), (DWORD)bytes.size(), &written, nullptr);
-    CloseHandle(file);
-}
-
-std::string ReadBytes(const std::string& path) {
-    HANDLE file = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return "";
-    std::string bytes(GetFileSize(file, nullptr), '\0');
-    DWORD got = 0;
-    ReadFile(file, &bytes[0], (DWORD)bytes.size(), &got, nullptr);
-    CloseHandle(file);
-    bytes.resize(got);
-    return bytes;
-}
-
-// Runs a PostScript job, or page 1 of a PDF job as the interpreter host runs
-// it, through the kit in the separations layout.
-bool RunSeparated(const std::string& job, int dpi, bool pdf = false) {
+// Runs a PostScript job through the kit in the separations layout.
+bool RunSeparated(const std::string& job, int dpi) {
     gSeparated = SeparatedPage();
     gOutput.clear();
     gInterpBandLinesLimit = kBandLines;
@@ -120,9 +89,7 @@ bool RunSeparated(const std::string& job, int dpi, bool pdf = false) {
     char literal[1024];
     bool ok = InterpFilePathLiteral(job.c_str(), literal, sizeof literal) != 0;
     char text[1200];
-    snprintf(text, sizeof text, pdf ? "<< /HWResolution [%d %d] %s >> setpagedevice (%s) PDFfile 1 PDFpage\n"
-                                    : "<< /HWResolution [%d %d] %s >> setpagedevice (%s) run\n",
-             dpi, dpi, "", literal);
+    snprintf(text, sizeof text, "<< /HWResolution [%d %d] >> setpagedevice (%s) run\n", dpi, dpi, literal);
     void* context = ok ? InterpFeedJobData(text, (uint32_t)strlen(text)) : nullptr;
     ok = context && InterpEndJob(context) == 0;
     if (!context) InterpEndJob(nullptr);
@@ -162,8 +129,10 @@ std::map<std::string, Plate> SeparateWithGs(const std::string& job, int dpi, con
         std::string plateFile = base.substr(0, base.size() - 4) + "(" + name + ").tif";
         std::string convert = "tifftopnm '" + plateFile + "' > '" + UnixPath(pgm) + "' 2>/dev/null && rm -f '" + plateFile + "'";
         Plate plate;
-        if (system(convert.c_str()) == 0 && ReadPgm(ReadBytes(pgm), &plate)) plates[name] = plate;
+        if (system(convert.c_str()) == 0 && ReadPgm(ReadFileContents(pgm), &plate)) plates[name] = plate;
     }
+    std::string cleanUp = "rm -f '" + base.substr(0, base.size() - 4) + "'*.tif";
+    system(cleanUp.c_str());
     return plates;
 }
 
@@ -186,6 +155,25 @@ std::string ChannelDifference(int channel, const Plate& plate) {
 }
 
 const char* const kProcessNames[] = {"Cyan", "Magenta", "Yellow", "Black"};
+const std::vector<std::string> kTwoSpotPlates = {"Cyan", "Magenta", "Yellow", "Black", "Quill Red", "Quill Green"};
+
+// The kit's last page against tiffsep's plates: the process channels, and
+// each reported spot channel against the plate of its name.
+void CheckChannelsArePlates(std::map<std::string, Plate>& plates) {
+    for (int c = 0; c < 4; c++) {
+        INFO(kProcessNames[c]);
+        CHECK(ChannelDifference(c, plates[kProcessNames[c]]) == "");
+    }
+    for (int i = 0; i < InterpSeparationCount(); i++) {
+        InterpSeparation separation;
+        REQUIRE(InterpGetSeparation(i, &separation));
+        INFO(separation.name << " in channel " << separation.channel);
+        REQUIRE(plates.count(separation.name));
+        CHECK(separation.channel >= 4);
+        CHECK(separation.channel < 8);
+        CHECK(ChannelDifference(separation.channel, plates[separation.name]) == "");
+    }
+}
 
 // Two spot colours as Separation fills at 100, 50 and 30 %, /All, a DeviceN
 // fill of both, an image in a Separation space, a process fill and a spot
@@ -228,22 +216,16 @@ std::string SixSpotJob() {
 
 TEST_CASE("named colours of a PostScript job reach their spot channels as tiffsep separates them") {
     std::string job = TempPath("qm_two_spots.ps");
-    WriteBytes(job, kTwoSpotJob);
+    WriteFileContents(job, kTwoSpotJob);
     for (int dpi : {72, 150}) {
         INFO(dpi << " dpi");
         bool ran = RunSeparated(job, dpi);
         INFO(gOutput);
         REQUIRE(ran);
-        std::vector<std::string> names(std::begin(kProcessNames), std::end(kProcessNames));
-        names.push_back("Quill Red");
-        names.push_back("Quill Green");
-        std::map<std::string, Plate> plates = SeparateWithGs(job, dpi, names);
-        REQUIRE(plates.size() == names.size());
-        for (int c = 0; c < 4; c++) {
-            INFO(kProcessNames[c]);
-            CHECK(ChannelDifference(c, plates[kProcessNames[c]]) == "");
-        }
+        std::map<std::string, Plate> plates = SeparateWithGs(job, dpi, kTwoSpotPlates);
+        REQUIRE(plates.size() == kTwoSpotPlates.size());
         REQUIRE(InterpSeparationCount() == 2);
+        CheckChannelsArePlates(plates);
         std::map<std::string, InterpSeparation> reported;
         for (int i = 0; i < InterpSeparationCount(); i++) {
             InterpSeparation separation;
@@ -252,12 +234,6 @@ TEST_CASE("named colours of a PostScript job reach their spot channels as tiffse
         }
         REQUIRE(reported.count("Quill Red"));
         REQUIRE(reported.count("Quill Green"));
-        for (const auto& entry : reported) {
-            INFO(entry.first << " in channel " << entry.second.channel);
-            CHECK(entry.second.channel >= 4);
-            CHECK(entry.second.channel < 8);
-            CHECK(ChannelDifference(entry.second.channel, plates[entry.first]) == "");
-        }
         CHECK(reported["Quill Red"].channel != reported["Quill Green"].channel);
         // the alternates at full tint: 0 1 0.8 0 and 1 0 0.5 0
         const uint16_t* red = reported["Quill Red"].cmyk;
@@ -278,7 +254,7 @@ TEST_CASE("named colours of a PostScript job reach their spot channels as tiffse
 
 TEST_CASE("the first four of six spot colours get spot channels equal to tiffsep's plates") {
     std::string job = TempPath("qm_six_spots.ps");
-    WriteBytes(job, SixSpotJob());
+    WriteFileContents(job, SixSpotJob());
     bool ran = RunSeparated(job, 72);
     INFO(gOutput);
     REQUIRE(ran);
@@ -311,15 +287,12 @@ TEST_CASE("the first four of six spot colours get spot channels equal to tiffsep
 
 TEST_CASE("separated bands merge into the inks by the names the interpreter reports") {
     std::string job = TempPath("qm_two_spots_merge.ps");
-    WriteBytes(job, kTwoSpotJob);
+    WriteFileContents(job, kTwoSpotJob);
     bool ran = RunSeparated(job, 72);
     INFO(gOutput);
     REQUIRE(ran);
-    std::vector<std::string> names(std::begin(kProcessNames), std::end(kProcessNames));
-    names.push_back("Quill Red");
-    names.push_back("Quill Green");
-    std::map<std::string, Plate> plates = SeparateWithGs(job, 72, names);
-    REQUIRE(plates.size() == names.size());
+    std::map<std::string, Plate> plates = SeparateWithGs(job, 72, kTwoSpotPlates);
+    REQUIRE(plates.size() == kTwoSpotPlates.size());
 
     // Quill Red is defined in the spot list as 100 % magenta and 40 % black;
     // Quill Green is not, and prints through its alternate CMYK
@@ -367,7 +340,7 @@ TEST_CASE("a spot colour met on a later page gets a channel of its own beside th
     // page 1 uses Quill Green only, page 2 Quill Red and Quill Green: the
     // kit's bands keep the last page
     std::string job = TempPath("qm_spots_by_page.ps");
-    WriteBytes(job, "%!PS\n<< /PageSize [72 48] >> setpagedevice\n"
+    WriteFileContents(job, "%!PS\n<< /PageSize [72 48] >> setpagedevice\n"
                     "/red [/Separation (Quill Red) /DeviceCMYK { 0 exch dup 0.8 mul 0 }] def\n"
                     "/green [/Separation (Quill Green) /DeviceCMYK { dup 0 exch 0.5 mul 0 }] def\n"
                     "green setcolorspace 0.5 setcolor 0 0 72 24 rectfill showpage\n"
@@ -385,9 +358,9 @@ TEST_CASE("a spot colour met on a later page gets a channel of its own beside th
     CHECK(first.channel != second.channel);
     // tiffsep's plates of the second page
     std::string pageTwo = TempPath("qm_spots_page2.ps");
-    std::string text = ReadBytes(job);
+    std::string text = ReadFileContents(job);
     size_t firstShowpage = text.find("showpage\n");
-    WriteBytes(pageTwo, text.substr(0, text.find("green setcolorspace 0.5")) + text.substr(firstShowpage + 9));
+    WriteFileContents(pageTwo, text.substr(0, text.find("green setcolorspace 0.5")) + text.substr(firstShowpage + 9));
     std::map<std::string, Plate> plates = SeparateWithGs(pageTwo, 72, {"Quill Red", "Quill Green"});
     REQUIRE(plates.size() == 2);
     CHECK(ChannelDifference(first.channel, plates["Quill Green"]) == "");
@@ -396,7 +369,7 @@ TEST_CASE("a spot colour met on a later page gets a channel of its own beside th
 
 TEST_CASE("overprinted spot and process fills are knocked out as tiffsep knocks them out without overprint") {
     std::string job = TempPath("qm_spot_overprint.ps");
-    WriteBytes(job, "%!PS\n<< /PageSize [96 48] >> setpagedevice\n"
+    WriteFileContents(job, "%!PS\n<< /PageSize [96 48] >> setpagedevice\n"
                     "[/Separation (Quill Red) /DeviceCMYK { 0 exch dup 0.8 mul 0 }] setcolorspace 1 setcolor\n"
                     "0 0 64 48 rectfill true setoverprint\n"
                     "[/Separation (Quill Green) /DeviceCMYK { dup 0 exch 0.5 mul 0 }] setcolorspace 0.6 setcolor\n"
@@ -404,20 +377,8 @@ TEST_CASE("overprinted spot and process fills are knocked out as tiffsep knocks 
     bool ran = RunSeparated(job, 72);
     INFO(gOutput);
     REQUIRE(ran);
-    std::vector<std::string> names(std::begin(kProcessNames), std::end(kProcessNames));
-    names.push_back("Quill Red");
-    names.push_back("Quill Green");
-    std::map<std::string, Plate> plates = SeparateWithGs(job, 72, names, "-sOverprint=disable");
-    REQUIRE(plates.size() == names.size());
-    for (int c = 0; c < 4; c++) {
-        INFO(kProcessNames[c]);
-        CHECK(ChannelDifference(c, plates[kProcessNames[c]]) == "");
-    }
+    std::map<std::string, Plate> plates = SeparateWithGs(job, 72, kTwoSpotPlates, "-sOverprint=disable");
+    REQUIRE(plates.size() == kTwoSpotPlates.size());
     REQUIRE(InterpSeparationCount() == 2);
-    for (int i = 0; i < 2; i++) {
-        InterpSeparation separation;
-        REQUIRE(InterpGetSeparation(i, &separation));
-        INFO(separation.name);
-        CHECK(ChannelDifference(separation.channel, plates[separation.name]) == "");
-    }
+    CheckChannelsArePlates(plates);
 }
