@@ -176,8 +176,9 @@ void CheckChannelsArePlates(std::map<std::string, Plate>& plates) {
 }
 
 // Two spot colours as Separation fills at 100, 50 and 30 %, /All, a DeviceN
-// fill of both, an image in a Separation space, a process fill and a spot
-// fill over another.
+// fill of both, an image in a Separation space, a process fill, a spot fill
+// over another, a Separation of a process colorant, /None (no ink) and a
+// DeviceN fill of a process colorant and a spot.
 const char* kTwoSpotJob =
     "%!PS\n<< /PageSize [144 96] >> setpagedevice\n"
     "/red [/Separation (Quill Red) /DeviceCMYK { 0 exch dup 0.8 mul 0 }] def\n"
@@ -196,6 +197,10 @@ const char* kTwoSpotJob =
     "   /DataSource <00204080a0c0e0ff ff806040200a0500> >> image grestore\n"
     "1 setcolor 0 60 72 36 rectfill\n"
     "green setcolorspace 0.6 setcolor 36 66 72 24 rectfill\n"
+    "[/Separation /Cyan /DeviceCMYK { 0 0 0 }] setcolorspace 0.8 setcolor 80 60 32 36 rectfill\n"
+    "[/Separation /None /DeviceCMYK { pop 1 1 1 1 }] setcolorspace 1 setcolor 0 0 144 96 rectfill\n"
+    "[/DeviceN [/Magenta (Quill Green)] /DeviceCMYK { 0.5 mul 0 3 1 roll 0 }] setcolorspace 0.6 0.2 setcolor\n"
+    "112 60 32 36 rectfill\n"
     "showpage\n";
 
 // Six spot colours: the band has channels for four of them.
