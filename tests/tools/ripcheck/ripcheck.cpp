@@ -17,7 +17,7 @@
 //   took the 12-bit road into error diffusion).
 // --stage screened: the dot level of every pixel per ink (0..levels-1).
 // --folder DIR: the settings of that program folder (its qmmarlo.ini, its
-//   profile folders and linearisation files); without it the settings keep
+//   profile folders, linearisation files and spot colours qmarch.spt); without it the settings keep
 //   their load-time values with colour management off, and only the bands
 //   can be written (inks and screened need the folder).
 // --stop-after MS: MS milliseconds after the pass started, the stop request
@@ -86,6 +86,7 @@
 #include "layout/Tiling.h"
 #include "queue/SpoolLayout.h"
 #include "shell/SpoolerFile.h"
+#include "shell/SpotColourFile.h"
 #include "shell/TimeTexts.h"
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
@@ -598,6 +599,9 @@ bool LoadProgramFolder(const char* folder) {
     }
     if (!InputCMSPath[0]) lstrcpynA(InputCMSPath, DefaultCMSInputPath, sizeof InputCMSPath);
     if (!OutputCMSPath[0]) lstrcpynA(OutputCMSPath, DefaultCMSOutputPath, sizeof OutputCMSPath);
+    // the folder's spot colours, as the start-up reads them
+    std::string spots = dir + "qmarch.spt";
+    if (GetFileAttributesA(spots.c_str()) != INVALID_FILE_ATTRIBUTES) LoadOrSaveSpotColorFile(spots.c_str(), 0);
     if (!LinDefaultPath[0]) lstrcpynA(LinDefaultPath, (dir + "lin").c_str(), sizeof LinDefaultPath);
     // The ICC options edit what the settings file holds.
     for (int slot = 0; slot < PROFILE_SLOT_COUNT; slot++) {
