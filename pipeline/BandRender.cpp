@@ -1616,11 +1616,14 @@ static void MapReportedSeparations(void) {
     gSeparatedPage.mapped = count;
 }
 
+SeparatedBandObserver gSeparatedBandObserver = nullptr;
+
 uint32_t MergeSeparatedBand(uint8_t* data, uint32_t bytes) {
     if (!gSeparatedPage.on || !data || gSeparatedPage.rowBytes == 0) return bytes;
     // a separation met in this band was reported before it
     if (InterpSeparationCount() != gSeparatedPage.mapped) MapReportedSeparations();
     uint32_t rows = bytes / gSeparatedPage.rowBytes, inkRowBytes = gJobHeader.bytesPerRow;
+    if (gSeparatedBandObserver) gSeparatedBandObserver(data, rows, gSeparatedPage.width);
     uint32_t inkBytes = (uint32_t)gSeparatedPage.width * 4;
     // Row by row from the top: each ink row ends before its separated row's
     // unread pixels begin.

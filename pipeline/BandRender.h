@@ -134,3 +134,7 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers);
 // unchanged for any other page).
 int BeginSeparatedPage(int width, int bits, int firstOfPass);
 uint32_t MergeSeparatedBand(uint8_t* data, uint32_t bytes);
+// Sees each separated band before its merge (tools that check the
+// separations): rows of width pixels, SEPARATION_PIXEL_BYTES each.
+typedef void (*SeparatedBandObserver)(const uint8_t* rows, uint32_t rowCount, int width);
+extern SeparatedBandObserver gSeparatedBandObserver;

@@ -93,6 +93,64 @@ PY
   bad "named colours print through their spot channels as tiffsep separates them"
 fi
 
+# ripcheck separations: every separation the interpreter reported equals
+# tiffsep's plate of its name byte for byte, and inks.pam the inks above;
+# of six spot colours the first four are separated (tiffsep's plates of
+# them), the others print through their alternates into the process inks.
+same_plates() { # OUTDIR BASE TIFFSEP-BASE NAME...
+  python3 - "$@" <<'PY'
+import os, subprocess, sys
+out, base, ref, names = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
+def raster(data):
+    fields, pos = [], 2
+    while len(fields) < 3:
+        while data[pos:pos + 1].isspace(): pos += 1
+        end = pos
+        while not data[end:end + 1].isspace(): end += 1
+        fields.append(int(data[pos:end])); pos = end
+    return fields, data[pos + 1:]
+bad = 0
+for name in names:
+    got = f'{out}/{base}({name}).pgm'
+    if not os.path.exists(got): print('missing', got); bad = 1; continue
+    want = subprocess.run(['tifftopnm', f'{ref}({name}).tif'], capture_output=True).stdout
+    if raster(open(got, 'rb').read()) != raster(want): print('differs', name); bad = 1
+process = ['Cyan', 'Magenta', 'Yellow', 'Black']
+extra = [f for f in os.listdir(out) if f.endswith('.pgm') and f[len(base) + 1:-5] not in names + process]
+if extra: print('more separations', extra); bad = 1
+sys.exit(bad)
+PY
+}
+mkdir -p "$WORK/seps"
+if wine "$RIPCHECK" separations --band-height 16 --folder "$WORK/prog" "$WORK/spots.ps" "$WORK/seps" 2>"$WORK/err.txt"; then
+  same_plates "$WORK/seps" spots "$WORK/sep" Cyan Magenta Yellow Black "Quill Red" "Quill Green" &&
+    ok "ripcheck separations: the separations are tiffsep's plates" ||
+    bad "ripcheck separations: the separations are tiffsep's plates"
+  if cmp -s "$WORK/seps/inks.pam" "$WORK/inks.pam"; then ok "ripcheck separations: inks.pam holds the merged inks"
+  else bad "ripcheck separations: inks.pam holds the merged inks"; fi
+else
+  bad "ripcheck separations failed"
+  cat "$WORK/err.txt"
+fi
+{
+  printf '%s\n' '%!PS-Adobe-3.0' '%%BoundingBox: 0 0 144 48' '%%EndComments' '<< /PageSize [144 48] >> setpagedevice'
+  for i in 1 2 3 4 5 6; do
+    printf '[/Separation (Spot %d) /DeviceCMYK { dup 0.%d mul exch dup 0.5 mul exch 0 }] setcolorspace\n' $i $i
+    printf '0.%d setcolor %d 0 24 48 rectfill\n' $((10 - i)) $((24 * i - 24))
+  done
+  echo showpage
+} >"$WORK/six.ps"
+gs -q -dSAFER -sDEVICE=tiffsep -r72 -dMaxBitmap=0 -dBandHeight=16 -o "$WORK/six.tif" "$WORK/six.ps" >/dev/null 2>&1
+mkdir -p "$WORK/six"
+if wine "$RIPCHECK" separations --band-height 16 --folder "$WORK/prog" "$WORK/six.ps" "$WORK/six" 2>"$WORK/err.txt"; then
+  same_plates "$WORK/six" six "$WORK/six" "Spot 1" "Spot 2" "Spot 3" "Spot 4" &&
+    ok "six spot colours: the first four are separated as tiffsep separates them" ||
+    bad "six spot colours: the first four are separated as tiffsep separates them"
+else
+  bad "ripcheck separations of six spot colours failed"
+  cat "$WORK/err.txt"
+fi
+
 # A job without named colours keeps the CMYK bands: its inks are those of
 # Ghostscript's CMYK raster of the job.
 grep -v -e 'red' -e 'green' -e 'DeviceN' -e 'ImageType' -e 'DataSource' -e 'setcolor ' "$WORK/spots.ps" >"$WORK/process.ps"
