@@ -13,6 +13,7 @@ RIPCHECK="$1"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 fail=0
+source "$(dirname "$0")/../jobscripts.sh"
 ok() { echo "ok   $1"; }
 bad() { echo "FAIL $1"; fail=1; }
 
@@ -48,6 +49,7 @@ PS
 gs -q -dSAFER -sDEVICE=tiffsep -r72 -dMaxBitmap=0 -dBandHeight=16 -o "$WORK/sep.tif" "$WORK/spots.ps" >/dev/null 2>&1
 for plate in Cyan Magenta Yellow Black "Quill Red" "Quill Green"; do
   tifftopnm "$WORK/sep($plate).tif" >"$WORK/$plate.pgm" 2>/dev/null
+  qm_raster "$WORK/$plate.pgm" >"$WORK/$plate.raw"
 done
 
 if ! wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog" "$WORK/spots.ps" "$WORK/inks.pam" \
@@ -58,15 +60,10 @@ else
   python3 - "$WORK" <<'PY' && ok "named colours print through their spot channels as tiffsep separates them" ||
 import sys
 work = sys.argv[1]
-def pgm(name):
-    data = open(f'{work}/{name}.pgm', 'rb').read()
-    fields, pos = [], 2
-    while len(fields) < 3:
-        while data[pos:pos + 1].isspace(): pos += 1
-        end = pos
-        while not data[end:end + 1].isspace(): end += 1
-        fields.append(int(data[pos:end])); pos = end
-    return fields[0], fields[1], [255 - v for v in data[pos + 1:]]
+def pgm(name):  # the plate as qm_raster gives it, in ink sense
+    head, data = open(f'{work}/{name}.raw', 'rb').read().split(b'\n', 1)
+    width, height = map(int, head.split())
+    return width, height, [255 - v for v in data]
 plates = {n: pgm(n) for n in ['Cyan', 'Magenta', 'Yellow', 'Black', 'Quill Red', 'Quill Green']}
 width, height, _ = plates['Cyan']
 data = open(f'{work}/inks.pam', 'rb').read()
@@ -97,29 +94,20 @@ fi
 # tiffsep's plate of its name byte for byte, and inks.pam the inks above;
 # of six spot colours the first four are separated (tiffsep's plates of
 # them), the others print through their alternates into the process inks.
-same_plates() { # OUTDIR BASE TIFFSEP-BASE NAME...
-  python3 - "$@" <<'PY'
-import os, subprocess, sys
-out, base, ref, names = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4:]
-def raster(data):
-    fields, pos = [], 2
-    while len(fields) < 3:
-        while data[pos:pos + 1].isspace(): pos += 1
-        end = pos
-        while not data[end:end + 1].isspace(): end += 1
-        fields.append(int(data[pos:end])); pos = end
-    return fields, data[pos + 1:]
-bad = 0
-for name in names:
-    got = f'{out}/{base}({name}).pgm'
-    if not os.path.exists(got): print('missing', got); bad = 1; continue
-    want = subprocess.run(['tifftopnm', f'{ref}({name}).tif'], capture_output=True).stdout
-    if raster(open(got, 'rb').read()) != raster(want): print('differs', name); bad = 1
-process = ['Cyan', 'Magenta', 'Yellow', 'Black']
-extra = [f for f in os.listdir(out) if f.endswith('.pgm') and f[len(base) + 1:-5] not in names + process]
-if extra: print('more separations', extra); bad = 1
-sys.exit(bad)
-PY
+same_plates() { # OUTDIR BASE TIFFSEP-BASE NAME...: each named plate, and no further spot plate
+  local out="$1" base="$2" ref="$3" name file same=0; shift 3
+  for name in "$@"; do
+    tifftopnm "$ref($name).tif" >"$WORK/want.pgm" 2>/dev/null
+    if [ ! -f "$out/$base($name).pgm" ] ||
+      ! cmp -s <(qm_raster "$out/$base($name).pgm") <(qm_raster "$WORK/want.pgm"); then
+      echo "differs: $name"; same=1
+    fi
+  done
+  for file in "$out"/*.pgm; do
+    name="${file##*/$base(}"; name="${name%).pgm}"
+    case " Cyan Magenta Yellow Black $* " in *" $name "*) ;; *) echo "more: $name"; same=1 ;; esac
+  done
+  return $same
 }
 mkdir -p "$WORK/seps"
 if wine "$RIPCHECK" separations --band-height 16 --folder "$WORK/prog" "$WORK/spots.ps" "$WORK/seps" 2>"$WORK/err.txt"; then
