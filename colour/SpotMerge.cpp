@@ -215,3 +215,54 @@ void MergeSpotChannelsToRgb(PlaneRow* row, int minChannels) {
   row->channel[1] = base + 1, row->channel[2] = base + 2;
   for (int c = 3; c < 8; ++c) row->channel[c] = nullptr;
 }
+
+// ---- Spot channels of a separated band ----
+
+// Curves of a colour known only by its alternate CMYK: ink i at tint v is
+// v x alternate_i, rounded.
+static void AlternateTintCurves(const uint16_t alternate[4], uint8_t curves[8][256]) {
+  memset(curves, 0, 8 * 256);
+  for (int i = 0; i < 4; ++i)
+    for (unsigned v = 0; v < 256; ++v) curves[i][v] = (uint8_t)((v * alternate[i] + 32767) / 65535);
+}
+
+int MapSeparationChannels(const SeparationChannel* channels, int count, SeparationChannelMap* map) {
+  char known[4][sizeof map->names[0]];
+  int knownCount = map->count > 0 && map->count <= 4 ? map->count : 0;
+  memcpy(known, map->names, sizeof known);
+  map->count = 0;
+  for (int h = 0; h < count && map->count < 4; ++h) {
+    const SeparationChannel& channel = channels[h];
+    if (channel.source < 4 || channel.source >= SEPARATION_PIXEL_BYTES || !channel.name || !channel.name[0]) continue;
+    int slot = map->count++;
+    map->source[slot] = channel.source;
+    lstrcpynA(map->names[slot], channel.name, sizeof map->names[slot]);
+    bool shown = false;
+    for (int k = 0; k < knownCount && !shown; ++k) shown = strcmp(known[k], map->names[slot]) == 0;
+    if (!shown) LogSpotMessage(map->names[slot]);
+    if (gSpotScanMode) {
+      uint8_t values[8] = {};
+      for (int i = 0; i < 4; ++i) values[i] = (uint8_t)((channel.alternate[i] * 255u + 32767) / 65535);
+      RecordJobSpotColor(channel.name, 1, values);
+    }
+    const SpotColor* colour = ColourWithCurves(FindSpotColor(channel.name, 1));
+    if (colour) memcpy(map->curves[slot], colour->curves, sizeof map->curves[slot]);
+    else AlternateTintCurves(channel.alternate, map->curves[slot]);
+  }
+  return map->count;
+}
+
+void MergeSeparatedPixels(const SeparationChannelMap* map, const uint8_t* pixels, uint8_t* inks, int inkCount,
+                          int32_t pixelCount) {
+  if (inkCount < 4) inkCount = 4;
+  if (inkCount > 8) inkCount = 8;
+  for (int32_t x = 0; x < pixelCount; ++x, pixels += SEPARATION_PIXEL_BYTES, inks += inkCount) {
+    uint8_t pixel[8] = {pixels[0], pixels[1], pixels[2], pixels[3]};
+    for (int h = 0; h < map->count; ++h) {
+      uint8_t v = pixels[map->source[h]];
+      if (!v) continue;
+      for (int c = 0; c < inkCount; ++c) pixel[c] = AddSaturated(pixel[c], map->curves[h][c][v]);
+    }
+    memcpy(inks, pixel, (size_t)inkCount);
+  }
+}

@@ -15,6 +15,7 @@
 #include "layout/LayoutInternal.h"
 #include "layout/Tiling.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/PlateSets.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
@@ -22,12 +23,6 @@
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
 
-// Plate sets of separated jobs live with the pipeline; without them a layout
-// file carries no chunks and the reader skips any it finds.
-int WritePlateSetsToLayoutFile(HANDLE file, SavedLayout* layout, LayoutItem* item, int32_t* chunkCount)
-    __attribute__((weak));
-int LoadPlateSetFromLayoutFile(const uint8_t* payload, const char* itemFileName, int version) __attribute__((weak));
-int GetFirstPlateFileName(LayoutItem* item, const char* jobFileName) __attribute__((weak));
 extern int16_t PrinterType __attribute__((weak));
 
 static const char kMagic[] = "KVL Layout";
@@ -262,7 +257,7 @@ static bool WriteLayoutRecords(Writer& w, LayoutItem* items, int count, SavedLay
   }
   int32_t chunks = 0;
   LayoutItem* one = single ? items : nullptr;
-  if (WritePlateSetsToLayoutFile) WritePlateSetsToLayoutFile(nullptr, node, one, &chunks);
+  WritePlateSetsToLayoutFile(nullptr, node, one, &chunks);
   int written = 0;
   for (int i = 0; i < count; ++i) written += IsWrittenItem(items[i]);
   uint8_t header[LAYOUT_FILE_HEADER_BYTES] = {};
@@ -284,7 +279,7 @@ static bool WriteLayoutRecords(Writer& w, LayoutItem* items, int count, SavedLay
     char path[sizeof item.path];
     uint8_t nameOffset = item.nameOffset;
     memcpy(path, item.path, sizeof path);
-    if ((item.jobRecord.kind & JOB_PLATE_FILES) && GetFirstPlateFileName) GetFirstPlateFileName(&item, path);
+    if (item.jobRecord.kind & JOB_PLATE_FILES) GetFirstPlateFileName(&item, path);
     PackLayoutItem(&item, record);
     memcpy(item.path, path, sizeof path);
     item.nameOffset = nameOffset;
@@ -299,7 +294,7 @@ static bool WriteLayoutRecords(Writer& w, LayoutItem* items, int count, SavedLay
       if (!w.Put(block, TILE_RECORD_BLOCK)) return false;
     }
   }
-  if (chunks && WritePlateSetsToLayoutFile && !WritePlateSetsToLayoutFile(w.file, node, one, &chunks))
+  if (chunks && !WritePlateSetsToLayoutFile(w.file, node, one, &chunks))
     w.failed = true;
   return !w.failed;
 }
@@ -594,8 +589,7 @@ int ReadLayoutFileItem(HANDLE file, LayoutItem* item, int k, int n, uint8_t* rea
     item->flags &= ~(ITEM_TILED | ITEM_SHARES_TILE_TABLE);
   }
 
-  if (h.chunkCount > 0 && item->plateChunkSize > 0 && item->plateChunkIndex < (uint32_t)h.chunkCount &&
-      LoadPlateSetFromLayoutFile) {
+  if (h.chunkCount > 0 && item->plateChunkSize > 0 && item->plateChunkIndex < (uint32_t)h.chunkCount) {
     int64_t at = span.chunks;
     for (uint32_t c = 0; c < (uint32_t)h.chunkCount; ++c) {
       uint8_t chunk[8];
@@ -605,7 +599,7 @@ int ReadLayoutFileItem(HANDLE file, LayoutItem* item, int k, int n, uint8_t* rea
         uint8_t* payload = (uint8_t*)malloc(body ? body : 1);
         if (!payload) return -1;
         if (ReadAt(file, at + 8, payload, body))
-          LoadPlateSetFromLayoutFile(payload, item->path + item->nameOffset, h.version);
+          LoadPlateSetFromLayoutFile(payload, body, item->path, h.version);
         free(payload);
         break;
       }

@@ -15,6 +15,7 @@
 #include "colour/RowLayout.h"
 #include "colour/ErrorDiffusion.h"
 #include "colour/Screening.h"
+#include "colour/SpotMerge.h"
 #include "output/Output.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/InterpreterHost.h"
@@ -1653,4 +1654,64 @@ int RenderLayoutPage(void) {
     // The composed page's output job ends like any pass's: its stream is flushed and closed.
     EndOutputJob(!ok);
     return EndPagePass(ok);
+}
+
+// ---- separated interpreter bands ----
+// A pass in the separations layout gets eight bytes per pixel from the
+// interpreter: C, M, Y, K and four spot channels, named by the interpreter in
+// the order it met them. Every band is merged into C, M, Y, K ink rows in
+// place as it arrives, before anything else sees it: each spot channel by
+// its name, through the spot list's tint curves or its alternate CMYK. The
+// page then goes on as a CMYK page.
+static struct {
+    bool on;                 // the page's bands are separated
+    int width;               // pixels of a row
+    uint32_t rowBytes;       // bytes of a separated row in the band
+    int mapped;              // separations held by the map (-1: map again)
+    SeparationChannelMap map;
+} gSeparatedPage;
+
+int BeginSeparatedPage(int width, int bits, int firstOfPass) {
+    if (firstOfPass) memset(&gSeparatedPage.map, 0, sizeof gSeparatedPage.map);
+    gSeparatedPage.on = bits == 64;
+    if (!gSeparatedPage.on) return bits;
+    gSeparatedPage.width = width;
+    gSeparatedPage.rowBytes = (uint32_t)width * SEPARATION_PIXEL_BYTES;
+    gSeparatedPage.mapped = -1;
+    return 32;
+}
+
+// Maps the spot channels the interpreter reported so far by their names.
+static void MapReportedSeparations(void) {
+    SeparationChannel channels[INTERP_SPOT_CHANNELS];
+    InterpSeparation reported[INTERP_SPOT_CHANNELS];
+    int count = 0;
+    for (int i = 0; i < INTERP_SPOT_CHANNELS && InterpGetSeparation(i, &reported[count]); i++) {
+        channels[count].source = reported[count].channel;
+        channels[count].name = reported[count].name;
+        memcpy(channels[count].alternate, reported[count].cmyk, sizeof channels[count].alternate);
+        count++;
+    }
+    MapSeparationChannels(channels, count, &gSeparatedPage.map);
+    gSeparatedPage.mapped = count;
+}
+
+SeparatedBandObserver gSeparatedBandObserver = nullptr;
+
+uint32_t MergeSeparatedBand(uint8_t* data, uint32_t bytes) {
+    if (!gSeparatedPage.on || !data || gSeparatedPage.rowBytes == 0) return bytes;
+    // a separation met in this band was reported before it
+    if (InterpSeparationCount() != gSeparatedPage.mapped) MapReportedSeparations();
+    uint32_t rows = bytes / gSeparatedPage.rowBytes, inkRowBytes = gJobHeader.bytesPerRow;
+    if (gSeparatedBandObserver) gSeparatedBandObserver(data, rows, gSeparatedPage.width);
+    uint32_t inkBytes = (uint32_t)gSeparatedPage.width * 4;
+    // Row by row from the top: each ink row ends before its separated row's
+    // unread pixels begin.
+    for (uint32_t r = 0; r < rows; r++) {
+        uint8_t* inks = data + (size_t)r * inkRowBytes;
+        MergeSeparatedPixels(&gSeparatedPage.map, data + (size_t)r * gSeparatedPage.rowBytes, inks, 4,
+                             gSeparatedPage.width);
+        if (inkRowBytes > inkBytes) memset(inks + inkBytes, 0, inkRowBytes - inkBytes);
+    }
+    return rows * inkRowBytes;
 }

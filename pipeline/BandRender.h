@@ -129,3 +129,17 @@ extern FedBackRowWriter gFedBackRowWriter;
 // Renders the rows of one band (an interpreter band in memory, or a whole
 // raster page read row by row); 1 when every row was delivered.
 int RenderBand(BandBuffer* band, BandBuffer** buffers);
+
+// Separated interpreter pages (64 bits: C, M, Y, K and four named spot
+// channels per pixel). At every page start: the bits the page is rendered
+// with (a separated page goes on as a 32-bit CMYK page); the spot channels
+// are mapped anew for a pass (firstOfPass). Each band of a separated page is
+// merged into CMYK ink rows of gJobHeader.bytesPerRow in place, its spot
+// channels by their names; returns the band's bytes after the merge (bytes
+// unchanged for any other page).
+int BeginSeparatedPage(int width, int bits, int firstOfPass);
+uint32_t MergeSeparatedBand(uint8_t* data, uint32_t bytes);
+// Sees each separated band before its merge (tools that check the
+// separations): rows of width pixels, SEPARATION_PIXEL_BYTES each.
+typedef void (*SeparatedBandObserver)(const uint8_t* rows, uint32_t rowCount, int width);
+extern SeparatedBandObserver gSeparatedBandObserver;

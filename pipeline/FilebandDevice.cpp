@@ -164,7 +164,7 @@ FilebandDevice* HostCreateFilebandDevice(const char* text) {
     FilebandOptions options;
     if (!ParseFilebandOptions(text, &options)) return nullptr;
     if (options.format == FILEBAND_FORMAT_SUN) options.bits = 1;
-    if (options.bits <= 0 || options.bits > 32 || options.dpi <= 0) return nullptr;
+    if (options.bits <= 0 || (options.bits > 32 && options.bits != 64) || options.dpi <= 0) return nullptr;
     int pixelsPerWord = 32 / options.bits;
     if (options.width == 0) options.width = 2400;
     if (options.height == 0) options.height = 2400;
@@ -197,7 +197,10 @@ FilebandDevice* HostCreateFilebandDevice(const char* text) {
     int bits = options.bits == 1 || options.bits == 4 ? 8 : options.bits;
     device->bits = bits;
     uint32_t format = FilebandRasterFormat(bits);
-    int layout = bits == 24 ? 3 : bits == 8 ? 0 : 4;
+    int layout = bits == 64   ? INTERP_LAYOUT_SEPARATIONS
+                 : bits == 24 ? INTERP_LAYOUT_RGB
+                 : bits == 8  ? INTERP_LAYOUT_GREY
+                              : INTERP_LAYOUT_CMYK;
     device->formatLow = (int32_t)(format & 0x1f);
 
     device->alphaBits = options.antialiased ? FilebandAlphaBits(options.supersample) : 1;

@@ -51,13 +51,13 @@ struct FilebandDevice {
     int32_t ignoreBBox;
     int32_t autoBBox;
     int32_t formatLow;      // low five bits of the raster format word
-    int32_t bits;           // bits per pixel of the device (8, 24, 32)
+    int32_t bits;           // bits per pixel of the device (8, 24, 32, 64 separated)
     int32_t widthPixels, heightPixels;
     int32_t alphaBits;      // antialiasing of the device (1 none)
     void* kitDevice;        // the kit's band device
 };
 
-extern int32_t gFilebandColorLayout;   // 0 grey, 3 RGB, 4 CMYK: the last created device
+extern int32_t gFilebandColorLayout;   // INTERP_LAYOUT_* of the last created device
 extern int32_t gFilebandFirstBand;     // a band continuation ran since the last page set-up
 extern int32_t gFilebandResolutionOverride[2];
 extern FilebandDevice* gFilebandDevice; // the current device

@@ -45,6 +45,7 @@ void HostBeginPage(int width, int height, int bits, int planes) {
     }
     if (gProgressTicksOn && gProgressBar) gProgressTicksOn = 0;
     gDeviceSeparations = planes > 1 ? planes : 0;
+    bits = BeginSeparatedPage(width, bits, !gPageOutputBegun);
     gJobHeader.flags2 &= ~(JOBHDR_HALFTONED | JOBHDR_DEEP);
     gJobHeader.flags &= ~kCompressionFlags;
 
@@ -141,6 +142,7 @@ static bool IsPageWanted(int* lastWanted) {
 void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
     int n = startLine > endLine ? startLine - endLine : endLine - startLine;
     if (gStopRequested) return;
+    bytes = MergeSeparatedBand(data, bytes);
     // The cut-mark page is captured as mark bitmaps, never output.
     if (gJobRecord.kind == JOB_CROP_MARK_PAGE) {
         StoreCutMarkRows(endLine, startLine, data, bytes, gPassColorLayout == INTERP_LAYOUT_CMYK);

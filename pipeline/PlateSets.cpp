@@ -6,6 +6,7 @@
 #include <string.h>
 #include "colour/InkChannels.h"   // gExtraInkChannels
 #include "colour/SpotColours.h"
+#include "layout/LayoutModel.h"    // LayoutItem, SavedLayout, gCurrentLayout
 #include "pipeline/BandRender.h"  // gJobInkGroup
 #include "pipeline/JobFile.h"     // ReportJobError, gJobRecord
 #include "pipeline/BandBuffer.h"
@@ -392,4 +393,43 @@ void ClosePlateSetSources(BandBuffer* band, ByteSource* jobFile) {
   ResetPlateStrips();
   // The set printed in one pass: no further plate pass follows.
   gJobRecord.kind &= ~JOB_PLATE_FILES;
+}
+
+// ---- Plate sets of layout items ----
+
+int WritePlateSetsToLayoutFile(void* file, SavedLayout* layout, LayoutItem* item, int32_t* chunkCount) {
+  LayoutItem* items = item;
+  int count = item ? 1 : 0;
+  if (!item && layout) items = layout->items, count = layout->itemCount;
+  else if (!item && gCurrentLayout) items = gCurrentLayout->items, count = gCurrentLayout->itemCount;
+  int32_t chunks = 0;
+  for (int i = 0; i < count; ++i) {
+    LayoutItem& one = items[i];
+    if (!file) one.plateChunkIndex = 0, one.plateChunkSize = 0;
+    if ((one.flags & ITEM_REMOVED) || (one.gridFlags & GRID_PLACEHOLDER)) continue;
+    const PlateSet* set = FindPlateSet(one.path, one.pageIndex);
+    if (!set) continue;
+    uint32_t payload = 0;
+    if (!WritePlateSetChunk(file, set, &payload)) return 0;
+    if (!file) one.plateChunkIndex = (uint32_t)chunks, one.plateChunkSize = payload;
+    ++chunks;
+  }
+  if (chunkCount) *chunkCount = chunks;
+  return 1;
+}
+
+int GetFirstPlateFileName(LayoutItem* item, const char* jobFileName) {
+  const PlateSet* set = FindPlateSet(jobFileName, 0);
+  if (!set) return 0;
+  for (int slot = 0; slot < PLATE_SLOTS; ++slot) {
+    if (!set->present[slot] || !set->fileNames[slot][0]) continue;
+    char path[MAX_PATH];
+    PlateFilePath(set, slot, path);
+    size_t length = strlen(path), nameLength = strlen(set->fileNames[slot]);
+    if (length >= sizeof item->path || length - nameLength > 255) return 0;
+    memcpy(item->path, path, length + 1);
+    item->nameOffset = (uint8_t)(length - nameLength);
+    return 1;
+  }
+  return 0;
 }

@@ -89,6 +89,19 @@ int WritePlateSetChunk(void* file, const PlateSet* set, uint32_t* payloadLength)
 // payload that does not hold a whole set.
 int LoadPlateSetFromLayoutFile(const uint8_t* payload, uint32_t length, const char* itemFileName, int version);
 
+// ---- Plate sets of layout items ----
+struct LayoutItem;
+struct SavedLayout;
+// Writes the chunks of the items that have a plate set: the given item
+// alone, else the layout's items, else the current layout's; removed items
+// and grid placeholders are left out. Without a file it only measures: each
+// item gets its chunk's index and payload length (0 without a set). 1, or
+// 0 after a write error; chunkCount receives the number of chunks.
+int WritePlateSetsToLayoutFile(void* file, SavedLayout* layout, LayoutItem* item, int32_t* chunkCount);
+// The item's path becomes the first named plate of the set of jobFileName
+// (page 0), its name offset the length of the folder part; 1 when it did.
+int GetFirstPlateFileName(LayoutItem* item, const char* jobFileName);
+
 // ---- The plates of a raster pass ----
 struct BandBuffer;
 struct ByteSource;

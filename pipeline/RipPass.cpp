@@ -16,6 +16,7 @@
 #include "pipeline/PageOutput.h"
 #include "pipeline/PlaneRow.h"
 #include "pipeline/PsWrapper.h"
+#include "pipeline/ReaderServices.h"
 #include "pipeline/RowReader.h"
 #include "pipeline/WorkerThreads.h"
 #include "colour/BandConversion.h"
@@ -237,10 +238,49 @@ static bool WrappedRgbImageConvertsInBands(void) {
     return GetColorTransform(XFORM_RGB_IMAGE_TO_CMYK) != 0;
 }
 
-static int PassColorLayout(void) {
+// Whether a PostScript file names a Separation or DeviceN colour space
+// anywhere in it (read in pieces; a name across two pieces is found too).
+static bool JobFileNamesColours(const char* path) {
+    static const char* const kSpaces[] = {"/Separation", "/DeviceN"};
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    enum { PIECE = 65536, KEEP = 15 };
+    std::vector<char> buffer(PIECE + KEEP);
+    size_t kept = 0;
+    bool found = false;
+    DWORD got = 0;
+    while (!found && ReadFile(file, buffer.data() + kept, PIECE, &got, nullptr) && got > 0) {
+        size_t size = kept + got;
+        for (const char* p = buffer.data(); !found && (p = (const char*)memchr(p, '/', size - (p - buffer.data())));
+             p++)
+            for (const char* space : kSpaces) {
+                size_t length = strlen(space);
+                if ((size_t)(buffer.data() + size - p) >= length && memcmp(p, space, length) == 0) found = true;
+            }
+        kept = size < KEEP ? size : KEEP;
+        memmove(buffer.data(), buffer.data() + size - kept, kept);
+    }
+    CloseHandle(file);
+    return found;
+}
+
+// Named colours of a PostScript job printed in inks reach spot channels of
+// their own: the pass renders separated (C, M, Y, K and four named spot
+// channels), merged into the inks by name as the bands arrive. Jobs that
+// name no colour space with named colours, the interpreter's PDF pages, the
+// antialiased device, the display, wrapped images and pre-separated jobs
+// keep CMYK.
+static bool PassSeparatesNamedColours(const char* path) {
+    return CMYK == MODE_CMYK && !gDisplayMode && !Antialias && !gPreSeparatedJob && !gPassEncapsulatedImage &&
+           !(gJobRecord.kind & (JOB_PDF | JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) &&
+           JobFileNamesColours(path);
+}
+
+static int PassColorLayout(const char* path) {
     if (WrappedRgbImageConvertsInBands()) return INTERP_LAYOUT_RGB;
     if (CMYK == MODE_RGB && !(gJobRecord.kind & (JOB_PASS_MARK | JOB_PRESEPARATED_PASS))) return INTERP_LAYOUT_RGB;
     if (CMYK == MODE_BXW && !(gJobRecord.kind & JOB_PLATE_FILES)) return INTERP_LAYOUT_GREY;
+    if (PassSeparatesNamedColours(path)) return INTERP_LAYOUT_SEPARATIONS;
     return INTERP_LAYOUT_CMYK;
 }
 
@@ -638,7 +678,9 @@ int RipJobFile(char* path, char* title) {
         uint32_t width = (uint32_t)(gJobPageSize.width * 0.01 / 72.0 * xDpi);
         if (!BeginPassWork(1, width, nullptr, nullptr)) return 0;
     }
-    gPassColorLayout = PassColorLayout();
+    gPassColorLayout = PassColorLayout(path);
+    // an interpreter kept from a slug renders another layout
+    if (gInterpreterStarted && gFilebandColorLayout != gPassColorLayout) HostEndInterpreter(gInterpJobContext);
     lstrcpynA(gPassJobFile, path, sizeof gPassJobFile);
     bool ownInstance = !gInterpreterStarted;
     if (!gInterpreterStarted && !HostInitInterpreter()) {

@@ -90,6 +90,7 @@ struct Kit {
     int pendingEnd = 0;
     int choice = 0;                 // what the continuation asked: 1 render, 2 end page
     std::string scratchNative;
+    std::vector<InterpSeparation> separations; // spot channels reported in the pass
 };
 
 Kit gKit;
@@ -210,6 +211,7 @@ int BitsOfFormat(unsigned format) {
     switch (format & DISPLAY_COLORS_MASK) {
     case DISPLAY_COLORS_GRAY: return 8;
     case DISPLAY_COLORS_RGB: return 24;
+    case DISPLAY_COLORS_SEPARATION: return 64;
     default: return 32;
     }
 }
@@ -304,7 +306,7 @@ int DisplayRectangleRequest(void** memory, int* ox, int* oy, int* raster, int* p
         if (end > gKit.page.height) end = gKit.page.height;
         uint8_t* buffer = gKit.bandMemory + (size_t)gKit.bufferIndex * gKit.bandLines * gKit.page.rowBytes;
         // rows start white, padding included
-        memset(buffer, gKit.page.bitsPerPixel == 32 ? 0 : 255, (size_t)(end - start) * gKit.page.rowBytes);
+        memset(buffer, gKit.page.bitsPerPixel >= 32 ? 0 : 255, (size_t)(end - start) * gKit.page.rowBytes);
         *memory = buffer;
         *raster = gKit.page.rowBytes;
         *ox = 0;
@@ -333,10 +335,48 @@ int DisplayAdjustBandHeight(int bandHeight) {
 }
 
 unsigned DisplayFormatOf(int layout) {
-    unsigned colors = layout == INTERP_LAYOUT_GREY ? DISPLAY_COLORS_GRAY
-                      : layout == INTERP_LAYOUT_RGB ? DISPLAY_COLORS_RGB : DISPLAY_COLORS_CMYK;
+    unsigned colors = layout == INTERP_LAYOUT_GREY         ? DISPLAY_COLORS_GRAY
+                      : layout == INTERP_LAYOUT_RGB        ? DISPLAY_COLORS_RGB
+                      : layout == INTERP_LAYOUT_SEPARATIONS ? DISPLAY_COLORS_SEPARATION
+                                                           : DISPLAY_COLORS_CMYK;
     return colors | DISPLAY_ALPHA_NONE | DISPLAY_DEPTH_8 | DISPLAY_BIGENDIAN | DISPLAY_TOPFIRST |
            DISPLAY_ROW_ALIGN_8;
+}
+
+// A separation the interpreter reports: the process colorants are the
+// pixel's first four bytes; a spot colorant keeps its channel for the pass,
+// a report for a channel already named replaces it.
+void RecordSeparation(const char* payload, uint32_t length) {
+    WireSeparation wire;
+    if (length < sizeof wire) return;
+    memcpy(&wire, payload, sizeof wire);
+    if (wire.component < 4 || wire.component >= 4 + INTERP_SPOT_CHANNELS) return;
+    InterpSeparation separation = {};
+    separation.channel = wire.component;
+    size_t nameLength = length - sizeof wire;
+    if (nameLength >= sizeof separation.name) nameLength = sizeof separation.name - 1;
+    memcpy(separation.name, payload + sizeof wire, nameLength);
+    memcpy(separation.cmyk, wire.cmyk, sizeof separation.cmyk);
+    for (InterpSeparation& known : gKit.separations)
+        if (known.channel == separation.channel) {
+            known = separation;
+            return;
+        }
+    gKit.separations.push_back(separation);
+}
+
+// Overprint on the band device: honoured on CMYK pages, simulated on RGB and
+// grey ones. The separations layout knocks every object out: the
+// interpreter fails a page that overprints a spot colour there, and knocks
+// spot channels out under overprinted process colours anyway.
+const char* OverprintModeOf(int layout) {
+    return layout == INTERP_LAYOUT_CMYK ? "enable" : layout == INTERP_LAYOUT_SEPARATIONS ? "disable" : "simulate";
+}
+
+// The page device's overprint before any job asks: the interpreter's
+// default, but for the separations layout.
+const char* InitialOverprintArgument(int layout) {
+    return layout == INTERP_LAYOUT_SEPARATIONS ? "-sOverprint=disable" : nullptr;
 }
 
 // ---- start-up PostScript ----
@@ -443,6 +483,7 @@ int HandleCallback(uint32_t kind, const char* payload, uint32_t length, std::str
         DisplayPresize(ReadInt32(payload, length, 0), ReadInt32(payload, length, 1),
                        (unsigned)ReadInt32(payload, length, 3));
         return 0;
+    case WIRE_SEPARATION: RecordSeparation(payload, length); return 0;
     case WIRE_ADJUST_BAND: {
         int32_t lines = DisplayAdjustBandHeight(ReadInt32(payload, length, 0));
         answer->assign((const char*)&lines, sizeof lines);
@@ -529,6 +570,7 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
     gKit.xDpi = gKit.yDpi = 72;
     gKit.askedX = gKit.askedY = 0;
     gKit.deviceAlpha = 1;
+    gKit.separations.clear();
     snprintf(gKit.token, sizeof gKit.token, "qm%08x", (unsigned)(rand() ^ (uintptr_t)&gKit ^ (unsigned)time(nullptr)));
     for (char* c = gKit.token; *c; c++)
         if (*c == '\n') *c = 'x';
@@ -541,9 +583,11 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
     const char* argv[] = {"quillmarch", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-dSHORTERRORS", "-dPDFSTOPONERROR",
                           "-sDEVICE=display", formatArg, "-sBandListStorage=memory"};
     int argc = (int)(sizeof argv / sizeof argv[0]);
+    const char* overprintArg = InitialOverprintArgument(config->colorLayout);
     std::string init;
-    AppendString(&init, std::to_string(argc));
+    AppendString(&init, std::to_string(argc + (overprintArg ? 1 : 0)));
     for (const char* arg : argv) AppendString(&init, arg);
+    if (overprintArg) AppendString(&init, overprintArg);
     // Files: gs's own library and resources, fonts, the job file, the scratch folder.
     std::vector<std::string> readFolders = {"/usr/share/ghostscript/", "/usr/share/fonts/", "/var/lib/ghostscript/",
                                             "/usr/share/cups/fonts/", "/usr/local/share/ghostscript/",
@@ -565,16 +609,17 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
 
     std::vector<char> startup(strlen(kStartup) + 64);
     snprintf(startup.data(), startup.size(), kStartup, gKit.token,
-             config->colorLayout == INTERP_LAYOUT_CMYK ? "enable" : "simulate");
+             OverprintModeOf(config->colorLayout));
     if (Call(WIRE_RUN_STRING, startup.data(), (uint32_t)strlen(startup.data())) < 0) {
         DestroyInstance();
         return -1;
     }
     gKit.running = 1;
     // The kit's default device: fileband in the pass's colour layout.
-    const char* defaultDevice = config->colorLayout == INTERP_LAYOUT_GREY  ? "fileband;bits=8"
-                                : config->colorLayout == INTERP_LAYOUT_RGB ? "fileband;bits=24"
-                                                                           : "fileband;bits=32";
+    const char* defaultDevice = config->colorLayout == INTERP_LAYOUT_GREY          ? "fileband;bits=8"
+                                : config->colorLayout == INTERP_LAYOUT_RGB         ? "fileband;bits=24"
+                                : config->colorLayout == INTERP_LAYOUT_SEPARATIONS ? "fileband;bits=64"
+                                                                                   : "fileband;bits=32";
     if (!gKit.host.createDevice || !gKit.host.createDevice(defaultDevice)) {
         DestroyInstance();
         return -1;
@@ -638,6 +683,14 @@ int InterpEndJob(void*) {
 void InterpRequestInterrupt(int) { gKit.interrupt = 1; }
 
 int InterpJobFailed(void) { return gKit.failed; }
+
+int InterpSeparationCount(void) { return (int)gKit.separations.size(); }
+
+int InterpGetSeparation(int index, InterpSeparation* out) {
+    if (index < 0 || index >= (int)gKit.separations.size()) return 0;
+    *out = gKit.separations[(size_t)index];
+    return 1;
+}
 
 int InterpOperandTopIsFile(void) {
     gKit.topIsFile = 0;

@@ -25,8 +25,10 @@ struct InterpHostProcs {
     void (*pollInterrupt)(void);
 };
 
-// Colour layouts of the band device (and of the pass).
-enum { INTERP_LAYOUT_GREY = 0, INTERP_LAYOUT_RGB = 3, INTERP_LAYOUT_CMYK = 4 };
+// Colour layouts of the band device (and of the pass). Separations: eight
+// 8-bit channels per pixel, C, M, Y, K and four spot channels (0 = no ink),
+// the spot channels named by the page's separation list.
+enum { INTERP_LAYOUT_GREY = 0, INTERP_LAYOUT_RGB = 3, INTERP_LAYOUT_CMYK = 4, INTERP_LAYOUT_SEPARATIONS = 8 };
 
 // What a pass gives the kit when it starts it.
 struct InterpStartConfig {
@@ -126,6 +128,25 @@ struct InterpPdfInfo {
 // and the first page's boxes and rotation. 1 when the interpreter could open
 // the file and found a page with a media box, 0 otherwise.
 int InterpScanPdf(const char* path, InterpPdfInfo* info);
+
+// The separations of a pass in the separations layout, as the interpreter
+// reports them before the bands that use them: a named colour of the job
+// gets a spot channel of the band while one of the four is free, and keeps
+// it for the rest of the pass (the later pages included); the further ones
+// are rendered through their alternate CMYK. The channel order follows the
+// interpreter, not the job: map channels by name. For PostScript pages: the
+// interpreter's PDF pages pack their pixels to the page's own colorant
+// count (six bytes for two spot colours), which the band rows do not follow.
+enum { INTERP_SPOT_CHANNELS = 4, INTERP_SEPARATION_NAME = 128 };
+struct InterpSeparation {
+    int channel;                        // 4..7: the byte of the pixel that holds the colour
+    char name[INTERP_SEPARATION_NAME];  // the colorant's name as the job gives it
+    uint16_t cmyk[4];                   // its alternate CMYK at full tint (65535 = 100 %)
+};
+// Spot channels reported so far in the pass (0..INTERP_SPOT_CHANNELS).
+int InterpSeparationCount(void);
+// The index-th of them (0 ..): 1 and *out filled, 0 when there is none.
+int InterpGetSeparation(int index, InterpSeparation* out);
 
 // Band device operations.
 uint8_t* InterpGrowBandMemory(uint32_t bytes);

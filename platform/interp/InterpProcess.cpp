@@ -139,8 +139,15 @@ int DisplaySync(void*, void*) { return 0; }
 int DisplayPage(void*, void*, int, int) { return 0; }
 void* DisplayMemalloc(void*, void*, size_t) { return nullptr; } // always bands
 int DisplayMemfree(void*, void*, void*) { return 0; }
-int DisplaySeparation(void*, void*, int, const char*, unsigned short, unsigned short, unsigned short,
-                      unsigned short) {
+// Sent as it comes: the kit reads it before the next rectangle request.
+int DisplaySeparation(void*, void*, int component, const char* name, unsigned short c, unsigned short m,
+                      unsigned short y, unsigned short k) {
+    WireSeparation separation = {component, {c, m, y, k}};
+    size_t nameLength = name ? strnlen(name, 1024) : 0;
+    std::vector<char> payload(sizeof separation + nameLength);
+    memcpy(payload.data(), &separation, sizeof separation);
+    if (nameLength) memcpy(payload.data() + sizeof separation, name, nameLength);
+    Send(WIRE_SEPARATION, payload.data(), (uint32_t)payload.size());
     return 0;
 }
 

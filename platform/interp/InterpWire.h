@@ -37,6 +37,7 @@ enum WireKind : uint32_t {
     WIRE_PRESIZE,         // int32 width, height, raster, format; no answer
     WIRE_ADJUST_BAND,     // int32 band height; answered by WIRE_ANSWER with an int32
     WIRE_RECTANGLE,       // no payload; answered by WIRE_ANSWER with a WireRectangle
+    WIRE_SEPARATION,      // a WireSeparation, then the colorant's name; no answer
     // kit -> interpreter: answer to a callback
     WIRE_ANSWER = 200,
 };
@@ -52,6 +53,12 @@ struct WireRectangle {
     uint32_t bandMemorySize; // bytes of the band memory object (the process maps it again when it changed)
     uint64_t offset;         // of the rectangle's memory in the band memory
     int32_t ox, oy, raster, planeRaster, x, y, w, h;
+};
+
+// A separation the display device reports (its component and alternate CMYK).
+struct WireSeparation {
+    int32_t component;       // the pixel's byte: 0..3 process, 4.. spots
+    uint16_t cmyk[4];        // 65535 = 1.0
 };
 
 enum { WIRE_MAX_PAYLOAD = 1 << 20 };

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ColourTest.h"
+#include "support/LineRecorder.h"
 #include "colour/BandConversion.h"
 #include "colour/InkChannels.h"
 #include "colour/SpotColours.h"
@@ -462,4 +463,80 @@ TEST_CASE("Plate sets of several TIFF jobs wait in the list, one for each job", 
   FreePlateSetList(1); // user files: only their tables go
   for (const char* name : {"a_cyan.tif", "a_black.tif", "b_cyan.tif"}) CHECK(PathExists(folder + name));
   RemoveFolderTree(folder);
+}
+
+TEST_CASE("Spot channels of a separated band go into the inks by their names", "[colour][spots]") {
+  MergeState state;
+  int orange = AddSpot("Quill Orange", 0, 5000, 10000, 0);
+  const SpotColor* listed = GetSpotColorAt(orange);
+  // the channels come in the interpreter's order, not the job's
+  SeparationChannel channels[] = {
+      {6, "Quill Unlisted", {65535, 0, 32768, 0}},
+      {4, "Quill Orange", {0, 65535, 65535, 0}}, // the list's definition wins over the alternate
+      {5, "", {65535, 65535, 65535, 65535}},    // no name: no channel
+      {9, "Quill Beyond", {65535, 0, 0, 0}},    // not a spot byte
+  };
+  SeparationChannelMap map = {};
+  int16_t showNames = SpotShowNames;
+  SpotShowNames = 1;
+  {
+    LineRecorder shown;
+    REQUIRE(MapSeparationChannels(channels, 4, &map) == 2);
+    // the next page meets Quill Orange again and a new name
+    SeparationChannel nextPage[] = {{4, "Quill Orange", {0, 0, 0, 0}}, {5, "Quill Later", {0, 0, 0, 65535}}};
+    SeparationChannelMap later = map;
+    REQUIRE(MapSeparationChannels(nextPage, 2, &later) == 2);
+    std::vector<std::string> texts;
+    for (const RecordedLine& line : shown.lines) texts.push_back(line.text);
+    CHECK(texts == std::vector<std::string>{"Spots: Quill Unlisted", "Spots: Quill Orange", "Spots: Quill Later"});
+  }
+  SpotShowNames = showNames;
+  CHECK(map.source[0] == 6);
+  CHECK(map.source[1] == 4);
+  REQUIRE(listed);
+  CHECK(memcmp(map.curves[1], listed->curves, sizeof map.curves[1]) == 0);
+
+  // C M Y K, orange (4), an unnamed channel (5), unlisted (6), channel 7
+  const uint8_t pixels[][8] = {
+      {0, 0, 0, 0, 0, 0, 0, 0},          {10, 20, 30, 40, 0, 0, 0, 0},   {0, 0, 0, 0, 255, 0, 0, 0},
+      {0, 0, 0, 0, 0, 0, 255, 0},        {0, 0, 0, 0, 0, 0, 128, 0},     {0, 0, 0, 0, 0, 200, 0, 200},
+      {100, 250, 0, 7, 128, 0, 51, 0},   {255, 255, 255, 255, 255, 0, 255, 0},
+  };
+  const int count = (int)(sizeof pixels / sizeof pixels[0]);
+  for (int inkCount : {4, 6}) {
+    CAPTURE(inkCount);
+    std::vector<uint8_t> inks((size_t)count * inkCount, 0xEE);
+    MergeSeparatedPixels(&map, &pixels[0][0], inks.data(), inkCount, count);
+    for (int x = 0; x < count; ++x) {
+      CAPTURE(x);
+      const uint8_t* p = pixels[x];
+      // unlisted at tint v: C v, Y v x 32768 / 65535, rounded
+      const int unlisted[4] = {p[6], 0, (p[6] * 32768 + 32767) / 65535, 0};
+      for (int c = 0; c < inkCount; ++c) {
+        int want = c < 4 ? p[c] + listed->curves[c][p[4]] + unlisted[c] : listed->curves[c][p[4]];
+        CHECK((int)inks[(size_t)x * inkCount + c] == std::min(255, want));
+      }
+    }
+  }
+  CHECK(listed->curves[1][255] == 128); // 50 % magenta at full tint
+  CHECK(listed->curves[2][255] == 255);
+
+  SECTION("a spot scan records each name with its alternate values") {
+    SpotScanState saved = gSpotScanState;
+    int32_t mode = gSpotScanMode;
+    memset(&gSpotScanState, 0, sizeof gSpotScanState);
+    gSpotScanMode = 1;
+    SeparationChannel met[] = {{5, "Quill Scanned", {0, 65535, 13107, 0}}};
+    CHECK(MapSeparationChannels(met, 1, &map) == 1);
+    gSpotScanMode = mode;
+    int added = gSpotScanState.added;
+    gSpotScanState = saved;
+    CHECK(added == 1);
+    const SpotColor* scanned = GetSpotColorAt(FindSpotColor("Quill Scanned", 0));
+    REQUIRE(scanned);
+    CHECK(scanned->inks[0] == 0);
+    CHECK(scanned->inks[1] == 10000);
+    CHECK(abs(scanned->inks[2] - 2000) <= 20);
+    CHECK(scanned->inks[3] == 0);
+  }
 }

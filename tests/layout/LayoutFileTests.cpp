@@ -12,6 +12,9 @@
 #include "support/TestFiles.h"
 #include "layout/LayoutFile.h"
 #include "layout/Tiling.h"
+#include "colour/SpotColours.h"
+#include "pipeline/JobFile.h"
+#include "pipeline/PlateSets.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
@@ -436,4 +439,78 @@ TEST_CASE("An image fitted into its grid cell is written as it was before the fi
     CHECK(item->scaleX == before.scaleX);
     CHECK(item->flags == before.flags);
   }
+}
+
+TEST_CASE("A layout item's plate set is written as its chunk and read back into the list", "[layoutfile][plates]") {
+  ScratchLayout layout;
+  Folders folders;
+  FreeSpotColors(0);
+  FreePlateSetList(0);
+  SpotColorSpec spec = {};
+  spec.inks[1] = 5000, spec.inks[2] = 10000;
+  REQUIRE(AddSpotColor(&spec, "Quill Orange"));
+  const char* const files[] = {"a_cyan.ppm", "a_magenta.ppm", "a_yellow.ppm", "a_black.ppm", "a_orange.ppm"};
+  // plates the identification reads as plain rasters: only the chunk makes them a set
+  for (const char* name : files) WritePpm(folders.outside + name);
+  // a set as the plate readers make it when a_magenta is opened
+  PlateSet& set = gCurrentPlateSet;
+  memset(&set, 0, sizeof set);
+  lstrcpynA(set.jobFileName, (folders.outside + "a_magenta.ppm").c_str(), sizeof set.jobFileName);
+  lstrcpynA(set.baseFolder, folders.outside.c_str(), sizeof set.baseFolder);
+  set.plateCount = 5, set.spotPlateCount = 1, set.flags = PLATESET_USER_FILES;
+  set.plateResolution[0] = set.plateResolution[1] = 150;
+  set.fullResolution[0] = set.fullResolution[1] = 300;
+  for (int slot = 0; slot < 4; ++slot) set.present[slot] = 1, strcpy(set.fileNames[slot], files[slot]);
+  set.present[8] = 1, set.spotIndex[8] = (int16_t)(FindSpotColor("Quill Orange", 0) + 1);
+  strcpy(set.fileNames[8], files[4]);
+  uint32_t payload = FormatPlateSetChunk(&set, nullptr, 0);
+  REQUIRE(AddPlateSet());
+  // a plain item beside it has no chunk
+  WritePpm(folders.outside + "plain.ppm");
+  AddTestItem(4, 3, folders.outside + "plain.ppm");
+  int n = AddTestItem(4, 3, folders.outside + "a_magenta.ppm");
+  LayoutItemAt(n)->jobRecord.kind |= JOB_PLATE_FILES;
+
+  REQUIRE(WriteLayoutFile(false, false, nullptr, nullptr, nullptr, nullptr) == 1);
+  std::string path = folders.program + "auto.qlf";
+  std::vector<uint8_t> bytes = ReadFileBytes(path);
+  REQUIRE(bytes.size() == 48 + 2 * 512 + 8 + payload);
+  CHECK(bytes[28] == 1); // one chunk
+  CHECK(memcmp(&bytes[48 + 2 * 512], "sdi", 4) == 0);
+  // the plate item opens through its first plate; its own path stays
+  CHECK(std::string((const char*)&bytes[48 + 512]) == folders.outside + "a_cyan.ppm");
+  CHECK(std::string(LayoutItemAt(n)->path) == folders.outside + "a_magenta.ppm");
+  CHECK(LayoutItemAt(n)->plateChunkIndex == 0);
+  CHECK(LayoutItemAt(n)->plateChunkSize == payload);
+  CHECK(LayoutItemAt(0)->plateChunkSize == 0);
+
+  FreePlateSetList(0);
+  memset(&gCurrentPlateSet, 0, sizeof gCurrentPlateSet);
+  ResetLayout();
+  HANDLE h = OpenRead(path);
+  LayoutItem first, second;
+  REQUIRE(ReadLayoutFileItem(h, &first, 0, 0, nullptr) > 0);
+  CHECK_FALSE(gPlateSetList);
+  REQUIRE(ReadLayoutFileItem(h, &second, 1, 0, nullptr) > 0);
+  CloseHandle(h);
+  CHECK(std::string(second.path) == folders.outside + "a_cyan.ppm");
+  CHECK(std::string(second.path + second.nameOffset) == "a_cyan.ppm");
+  const PlateSet* read = FindPlateSet(second.path, 0);
+  REQUIRE(read);
+  CHECK(read != &gCurrentPlateSet);
+  CHECK(read->plateCount == 5);
+  CHECK(read->flags == PLATESET_USER_FILES);
+  CHECK(read->fullResolution[0] == 300);
+  CHECK(read->plateResolution[1] == 150);
+  for (int slot = 0; slot < 4; ++slot) {
+    CHECK(read->present[slot]);
+    CHECK(std::string(read->fileNames[slot]) == files[slot]);
+  }
+  CHECK(read->present[8]);
+  CHECK(read->spotIndex[8] == FindSpotColor("Quill Orange", 0) + 1);
+  CHECK(std::string(read->fileNames[8]) == "a_orange.ppm");
+  FreePlateSetList(0);
+  memset(&gCurrentPlateSet, 0, sizeof gCurrentPlateSet);
+  FreeSpotColors(0);
+  ResetLayout();
 }

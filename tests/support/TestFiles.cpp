@@ -103,6 +103,15 @@ std::string WinPath(const std::string& unixPath) {
   return path;
 }
 
+std::string UnixPath(const std::string& winPath) {
+  WCHAR wide[MAX_PATH];
+  if (!MultiByteToWideChar(CP_ACP, 0, winPath.c_str(), -1, wide, MAX_PATH)) return "";
+  char* name = wine_get_unix_file_name(wide);
+  std::string result = name ? name : "";
+  HeapFree(GetProcessHeap(), 0, name);
+  return result;
+}
+
 std::string BuildPath(const std::string& relative) { return WinPath(BuildDir() + "/" + relative); }
 
 std::string HostScratchFolder(const char* name) {

@@ -33,6 +33,8 @@ std::string WriteTempFile(const std::string& name, const std::string& bytes);
 
 // Win32 path (Z:\...) of a Unix path.
 std::string WinPath(const std::string& unixPath);
+// Unix path of a Win32 path, for the host's tools; "" when it has none.
+std::string UnixPath(const std::string& winPath);
 // Win32 path of a path below the build folder ("fixtures/readers/", ...);
 // a trailing slash stays a trailing backslash.
 std::string BuildPath(const std::string& relative);

@@ -17,7 +17,7 @@
 //   took the 12-bit road into error diffusion).
 // --stage screened: the dot level of every pixel per ink (0..levels-1).
 // --folder DIR: the settings of that program folder (its qmmarlo.ini, its
-//   profile folders and linearisation files); without it the settings keep
+//   profile folders, linearisation files and spot colours qmarch.spt); without it the settings keep
 //   their load-time values with colour management off, and only the bands
 //   can be written (inks and screened need the folder).
 // --stop-after MS: MS milliseconds after the pass started, the stop request
@@ -26,6 +26,11 @@
 // --apr DIR: picture replacement on, searching the temporary folder first,
 //   then DIR; --high-res-error stops the job when a replacement is missing.
 // Exits non-zero with the job's messages on stderr when the job fails.
+//   ripcheck separations [--dpi N] [--page N] [--band-height ROWS] [--folder DIR] JOB OUTDIR
+// renders the page as render does and writes, for a page in named colours,
+// JOBNAME(Cyan).pgm ... and JOBNAME(spot).pgm for each spot colour the
+// interpreter reported, as tiffsep names its plates and in their sense (255 =
+// no ink), plus inks.pam after the spot merge (and the corrections of DIR).
 //   ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN OUT.pam
 // converts an 8-bit PAM or uncompressed TIFF image (grey, RGB or CMYK)
 // through the input and output profile slots and the band stage's colour
@@ -82,6 +87,7 @@
 #include "colour/JobColourTables.h"
 #include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
+#include "colour/SpotMerge.h"
 #include "layout/Layout.h"
 #include "layout/LayoutInternal.h"
 #include "layout/LayoutModel.h"
@@ -89,10 +95,12 @@
 #include "layout/Tiling.h"
 #include "queue/SpoolLayout.h"
 #include "shell/SpoolerFile.h"
+#include "shell/SpotColourFile.h"
 #include "shell/TimeTexts.h"
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
 #include "support/InkRows.h"
+#include "support/TestFiles.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/NameTemplates.h"
@@ -605,6 +613,9 @@ bool LoadProgramFolder(const char* folder) {
     }
     if (!InputCMSPath[0]) lstrcpynA(InputCMSPath, DefaultCMSInputPath, sizeof InputCMSPath);
     if (!OutputCMSPath[0]) lstrcpynA(OutputCMSPath, DefaultCMSOutputPath, sizeof OutputCMSPath);
+    // the folder's spot colours, as the start-up reads them
+    std::string spots = dir + "qmarch.spt";
+    if (GetFileAttributesA(spots.c_str()) != INVALID_FILE_ATTRIBUTES) LoadOrSaveSpotColorFile(spots.c_str(), 0);
     if (!LinDefaultPath[0]) lstrcpynA(LinDefaultPath, (dir + "lin").c_str(), sizeof LinDefaultPath);
     // The ICC options edit what the settings file holds.
     for (int slot = 0; slot < PROFILE_SLOT_COUNT; slot++) {
@@ -763,6 +774,83 @@ static int RunRender(int argc, char** argv) {
     for (const std::vector<uint8_t>& row : gStageRows) pixels.insert(pixels.end(), row.begin(), row.end());
     return WritePam(files[1], width, (int)gStageRows.size(), gPageInkCount, pixels, gStageMaxval,
                     gPageInkCount == 4 ? "CMYK" : "DEVICEN") ? 0 : 1;
+}
+
+// ---- separations: the separated bands of a page, one PGM per separation ----
+
+// The wanted page's separated pixels (8 bytes each), its rows in order.
+static std::vector<uint8_t> gSeparatedPixels;
+static int gSeparatedWidth = 0, gSeparatedPage = -1;
+
+static void RecordSeparatedBand(const uint8_t* rows, uint32_t rowCount, int width) {
+    if (gPagesBegun != (int)gJobPageInfo.currentPage) return;
+    if (gSeparatedPage != gPagesBegun || gSeparatedWidth != width) {
+        gSeparatedPixels.clear();
+        gSeparatedPage = gPagesBegun;
+        gSeparatedWidth = width;
+    }
+    gSeparatedPixels.insert(gSeparatedPixels.end(), rows, rows + (size_t)rowCount * width * SEPARATION_PIXEL_BYTES);
+}
+
+// One separation of the recorded page as a PGM in the plates' sense (255 = no ink).
+static bool WriteSeparationPgm(const std::string& path, int channel) {
+    size_t pixels = gSeparatedPixels.size() / SEPARATION_PIXEL_BYTES;
+    std::string data = "P5\n" + std::to_string(gSeparatedWidth) + " " + std::to_string(pixels / gSeparatedWidth) +
+                       "\n255\n";
+    for (size_t p = 0; p < pixels; p++) data += (char)(255 - gSeparatedPixels[p * SEPARATION_PIXEL_BYTES + channel]);
+    return WriteFileContents(Win32Path(path.c_str()), data);
+}
+
+// ripcheck separations [--dpi N] [--page N] [--band-height ROWS] [--folder DIR] JOB OUTDIR: the
+// real pass of the page; OUTDIR gets BASE(NAME).pgm for C, M, Y, K and every
+// spot colour the interpreter reported (BASE the job's file name without its
+// extension, as tiffsep names its plates), and inks.pam, the inks after the
+// spot merge (and, with a program folder, the corrections).
+static int RunSeparations(int argc, char** argv) {
+    std::vector<std::string> args = {argv[0], "render"};
+    std::vector<const char*> files;
+    bool folder = false;
+    for (int i = 2; i < argc; i++) {
+        std::string arg = argv[i];
+        if ((arg == "--dpi" || arg == "--page" || arg == "--folder" || arg == "--band-height") && i + 1 < argc) {
+            folder |= arg == "--folder";
+            args.push_back(arg);
+            args.push_back(argv[++i]);
+        } else {
+            files.push_back(argv[i]);
+        }
+    }
+    if (files.size() != 2) {
+        fprintf(stderr, "usage: ripcheck separations [--dpi N] [--page N] [--band-height ROWS] [--folder DIR] JOB OUTDIR\n");
+        return 2;
+    }
+    std::string out = files[1];
+    if (out.back() != '/') out += '/';
+    args.push_back("--stage");
+    args.push_back(folder ? "inks" : "bands");
+    args.push_back(files[0]);
+    args.push_back(out + "inks.pam");
+    std::vector<char*> renderArgs;
+    for (std::string& arg : args) renderArgs.push_back(&arg[0]);
+    gSeparatedBandObserver = RecordSeparatedBand;
+    int result = RunRender((int)renderArgs.size(), renderArgs.data());
+    if (result != 0) return result;
+    if (gSeparatedPixels.empty() || gSeparatedWidth <= 0) {
+        fprintf(stderr, "ripcheck: the page was not rendered separated (it names no Separation or DeviceN colour)\n");
+        return 1;
+    }
+    std::string base = files[0];
+    size_t slash = base.find_last_of('/');
+    if (slash != std::string::npos) base = base.substr(slash + 1);
+    size_t dot = base.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) base = base.substr(0, dot);
+    static const char* const kProcess[] = {"Cyan", "Magenta", "Yellow", "Black"};
+    bool written = true;
+    for (int c = 0; c < 4; c++) written &= WriteSeparationPgm(out + base + "(" + kProcess[c] + ").pgm", c);
+    InterpSeparation separation;
+    for (int i = 0; InterpGetSeparation(i, &separation); i++)
+        written &= WriteSeparationPgm(out + base + "(" + separation.name + ").pgm", separation.channel);
+    return written ? 0 : 1;
 }
 
 // ---- print: the print command of the real program on each job ----
@@ -1567,7 +1655,7 @@ static const struct {
     const char* name;
     int (*run)(int argc, char** argv);
 } kSubCommands[] = {
-    {"render", RunRender},           {"convert", RunConvert},       {"setup", RunSetup},
+    {"render", RunRender},           {"separations", RunSeparations},           {"convert", RunConvert},       {"setup", RunSetup},
     {"print", RunPrint},             {"template", RunTemplate},     {"wrapper", RunWrapper},
     {"encipher", RunEncipher},       {"decipher", RunDecipher},     {"curvegraph", RunCurveGraph},
     {"namedcolour", RunNamedColour}, {"linfile", RunLinFile},   {"spool", RunSpool},

@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# Named colours of a PostScript job print through their spot channels: the
+# inks of a job with two Separation colours (fills at 100, 50 and 30 %, a
+# DeviceN fill of both, an image in a Separation space, process fills beside
+# and under them) equal a reference computed from Ghostscript's tiffsep plates
+# of the same job: the process plates, plus each spot plate through the spot
+# list's colour of its name (Quill Red: 100 % cyan and 100 % black, unlike
+# its alternate) or, for a name the list does not hold (Quill Green), through
+# its alternate CMYK. A job without named colours prints the inks of
+# Ghostscript's CMYK raster of it.
+set -euo pipefail
+RIPCHECK="$1"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+fail=0
+source "$(dirname "$0")/../jobscripts.sh"
+ok() { echo "ok   $1"; }
+bad() { echo "FAIL $1"; fail=1; }
+
+mkdir -p "$WORK/prog"
+printf '%s\r\n' '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' \
+  'InkDensity=100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00' \
+  '[RGB]' 'CMYKEnableBlack=0' 'EnableBlack=0' >"$WORK/prog/qmmarlo.ini"
+printf '%s\r\n' 'Spot Color File Version 1' \
+  '"Quill Red", 10000, 0, 0, 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' >"$WORK/prog/qmarch.spt"
+
+# Alternates of whole ink amounts: a tint t is t of each ink of the alternate.
+cat >"$WORK/spots.ps" <<'PS'
+%!PS-Adobe-3.0
+%%BoundingBox: 0 0 144 96
+%%EndComments
+<< /PageSize [144 96] >> setpagedevice
+/red [/Separation (Quill Red) /DeviceCMYK { 0 exch dup 0 }] def
+/green [/Separation (Quill Green) /DeviceCMYK { dup 0 exch 0 }] def
+0.2 0.1 0 0.3 setcmykcolor 0 0 144 12 rectfill
+red setcolorspace
+1 setcolor 0 12 24 24 rectfill 0.5 setcolor 24 12 24 24 rectfill 0.3 setcolor 48 12 24 24 rectfill
+green setcolorspace
+1 setcolor 72 12 24 24 rectfill 0.5 setcolor 96 12 24 24 rectfill 0.3 setcolor 120 12 24 24 rectfill
+[/DeviceN [(Quill Red) (Quill Green)] /DeviceCMYK { 2 copy 0 4 1 roll add 1 min 0 }] setcolorspace
+0.7 0.2 setcolor 0 36 36 24 rectfill 0.1 0.9 setcolor 36 36 36 24 rectfill
+red setcolorspace gsave 72 36 translate 72 24 scale
+<< /ImageType 1 /Width 8 /Height 2 /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [8 0 0 2 0 0]
+   /DataSource <00204080a0c0e0ff ff806040200a0500> >> image grestore
+0.1 0.6 0 0 setcmykcolor 0 60 144 36 rectfill
+green setcolorspace 0.6 setcolor 36 66 72 24 rectfill
+showpage
+PS
+gs -q -dSAFER -sDEVICE=tiffsep -r72 -dMaxBitmap=0 -dBandHeight=16 -o "$WORK/sep.tif" "$WORK/spots.ps" >/dev/null 2>&1
+for plate in Cyan Magenta Yellow Black "Quill Red" "Quill Green"; do
+  tifftopnm "$WORK/sep($plate).tif" >"$WORK/$plate.pgm" 2>/dev/null
+  qm_raster "$WORK/$plate.pgm" >"$WORK/$plate.raw"
+done
+
+if ! wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog" "$WORK/spots.ps" "$WORK/inks.pam" \
+  2>"$WORK/err.txt"; then
+  bad "the job with named colours: ripcheck failed"
+  cat "$WORK/err.txt"
+else
+  python3 - "$WORK" <<'PY' && ok "named colours print through their spot channels as tiffsep separates them" ||
+import sys
+work = sys.argv[1]
+def pgm(name):  # the plate as qm_raster gives it, in ink sense
+    head, data = open(f'{work}/{name}.raw', 'rb').read().split(b'\n', 1)
+    width, height = map(int, head.split())
+    return width, height, [255 - v for v in data]
+plates = {n: pgm(n) for n in ['Cyan', 'Magenta', 'Yellow', 'Black', 'Quill Red', 'Quill Green']}
+width, height, _ = plates['Cyan']
+data = open(f'{work}/inks.pam', 'rb').read()
+end = data.index(b'ENDHDR\n') + 7
+head = dict(l.split(b' ', 1) for l in data[:end].split(b'\n')[1:-2])
+if (int(head[b'WIDTH']), int(head[b'HEIGHT']), int(head[b'DEPTH'])) != (width, height, 4):
+    print('size', head, width, height); sys.exit(1)
+inks = data[end:]
+red = (255, 0, 0, 255)        # the spot list's Quill Red
+green = (255, 0, 255, 0)      # Quill Green's alternate
+differing = 0
+for p in range(width * height):
+    r, g = plates['Quill Red'][2][p], plates['Quill Green'][2][p]
+    for c, name in enumerate(['Cyan', 'Magenta', 'Yellow', 'Black']):
+        want = min(255, plates[name][2][p] + (r * red[c] + 127) // 255 + (g * green[c] + 127) // 255)
+        if inks[p * 4 + c] != want:
+            if differing < 5: print('pixel', p % width, p // width, 'ink', c, inks[p * 4 + c], 'want', want)
+            differing += 1
+# the full Quill Red fill is cyan and black only
+p = (96 - 24) * width + 12
+print('full red', list(inks[p * 4:p * 4 + 4]))
+sys.exit(1 if differing or list(inks[p * 4:p * 4 + 4]) != [255, 0, 0, 255] else 0)
+PY
+  bad "named colours print through their spot channels as tiffsep separates them"
+fi
+
+# ripcheck separations: every separation the interpreter reported equals
+# tiffsep's plate of its name byte for byte, and inks.pam the inks above;
+# of six spot colours the first four are separated (tiffsep's plates of
+# them), the others print through their alternates into the process inks.
+same_plates() { # OUTDIR BASE TIFFSEP-BASE NAME...: each named plate, and no further spot plate
+  local out="$1" base="$2" ref="$3" name file same=0; shift 3
+  for name in "$@"; do
+    tifftopnm "$ref($name).tif" >"$WORK/want.pgm" 2>/dev/null
+    if [ ! -f "$out/$base($name).pgm" ] ||
+      ! cmp -s <(qm_raster "$out/$base($name).pgm") <(qm_raster "$WORK/want.pgm"); then
+      echo "differs: $name"; same=1
+    fi
+  done
+  for file in "$out"/*.pgm; do
+    name="${file##*/$base(}"; name="${name%).pgm}"
+    case " Cyan Magenta Yellow Black $* " in *" $name "*) ;; *) echo "more: $name"; same=1 ;; esac
+  done
+  return $same
+}
+mkdir -p "$WORK/seps"
+if wine "$RIPCHECK" separations --band-height 16 --folder "$WORK/prog" "$WORK/spots.ps" "$WORK/seps" 2>"$WORK/err.txt"; then
+  same_plates "$WORK/seps" spots "$WORK/sep" Cyan Magenta Yellow Black "Quill Red" "Quill Green" &&
+    ok "ripcheck separations: the separations are tiffsep's plates" ||
+    bad "ripcheck separations: the separations are tiffsep's plates"
+  if cmp -s "$WORK/seps/inks.pam" "$WORK/inks.pam"; then ok "ripcheck separations: inks.pam holds the merged inks"
+  else bad "ripcheck separations: inks.pam holds the merged inks"; fi
+else
+  bad "ripcheck separations failed"
+  cat "$WORK/err.txt"
+fi
+{
+  printf '%s\n' '%!PS-Adobe-3.0' '%%BoundingBox: 0 0 144 48' '%%EndComments' '<< /PageSize [144 48] >> setpagedevice'
+  for i in 1 2 3 4 5 6; do
+    printf '[/Separation (Spot %d) /DeviceCMYK { dup 0.%d mul exch dup 0.5 mul exch 0 }] setcolorspace\n' $i $i
+    printf '0.%d setcolor %d 0 24 48 rectfill\n' $((10 - i)) $((24 * i - 24))
+  done
+  echo showpage
+} >"$WORK/six.ps"
+gs -q -dSAFER -sDEVICE=tiffsep -r72 -dMaxBitmap=0 -dBandHeight=16 -o "$WORK/six.tif" "$WORK/six.ps" >/dev/null 2>&1
+mkdir -p "$WORK/six"
+if wine "$RIPCHECK" separations --band-height 16 --folder "$WORK/prog" "$WORK/six.ps" "$WORK/six" 2>"$WORK/err.txt"; then
+  same_plates "$WORK/six" six "$WORK/six" "Spot 1" "Spot 2" "Spot 3" "Spot 4" &&
+    ok "six spot colours: the first four are separated as tiffsep separates them" ||
+    bad "six spot colours: the first four are separated as tiffsep separates them"
+else
+  bad "ripcheck separations of six spot colours failed"
+  cat "$WORK/err.txt"
+fi
+
+# A job without named colours keeps the CMYK bands: its inks are those of
+# Ghostscript's CMYK raster of the job.
+grep -v -e 'red' -e 'green' -e 'DeviceN' -e 'ImageType' -e 'DataSource' -e 'setcolor ' "$WORK/spots.ps" >"$WORK/process.ps"
+gs -q -dSAFER -sDEVICE=tiff32nc -r72 -o "$WORK/process.tif" "$WORK/process.ps"
+if wine "$RIPCHECK" render --stage inks --folder "$WORK/prog" "$WORK/process.ps" "$WORK/process.pam" 2>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --stage inks --folder "$WORK/prog" "$WORK/process.tif" "$WORK/raster.pam" 2>>"$WORK/err.txt"; then
+  if cmp -s "$WORK/process.pam" "$WORK/raster.pam"; then ok "a job without named colours prints Ghostscript's CMYK"
+  else bad "a job without named colours prints Ghostscript's CMYK"; fi
+else
+  bad "the job without named colours: ripcheck failed"
+  cat "$WORK/err.txt"
+fi
+exit $fail
