@@ -15,7 +15,10 @@
 #include "colour/NamedColours.h"
 #include "shell/SpotColourFile.h"
 #include "colour/SpotColours.h"
+#include "layout/Layout.h"
+#include "layout/LayoutModel.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/ReaderServices.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
@@ -820,7 +823,51 @@ static INT_PTR CALLBACK SpotDefaultPathsPageProc(HWND page, UINT message, WPARAM
   return SpotOtherPageProc(page, message, wParam, lParam, 871, nullptr, 0);
 }
 
+// "Search all PostScript files for separations" switched on: the PostScript
+// items placed before are identified again, once each. An item whose job is
+// separated takes the separated flag in its header copy (and in the current
+// job's header when it is the current item) and the plate-pass kind in its
+// record copy; any other is marked as searched. The searched mark has a bit
+// of its own: the paged flag that every PostScript job carries is not it.
+void SearchLayoutForSeparations() {
+  if (!gLayoutWindow || !gCurrentLayout || CountLayoutItems(nullptr) < 1) return;
+  HCURSOR cursor = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+  JobRecord savedRecord = gJobRecord;
+  JobHeader savedHeader = gJobHeader;
+  JobPageInfo savedPages = gJobPageInfo;
+  JobPageExtent savedExtent = gJobPageSize;
+  int32_t savedPreSeparated = gPreSeparatedJob;
+  for (int n = 0; n < gCurrentLayout->itemCount; n++) {
+    LayoutItem* item = LayoutItemAt(n);
+    if ((item->flags & ITEM_REMOVED) || !(item->jobRecord.kind & JOB_PAGE_DESCRIPTION)) continue;
+    if ((item->jobHeader.flags & JOBHDR_PLATE_COMMENTS) || (item->jobHeader.flags2 & JOBHDR2_SPOT_SEARCHED)) continue;
+    char path[256];
+    lstrcpynA(path, item->path, sizeof path); // the reader empties the path of a missing file
+    JobHeader header = {};
+    JobRecord record = {};
+    JobPageInfo pages = {};
+    JobPageExtent extent = {};
+    IdentifyJobFile(path, &header, &record, &pages, &extent, 0);
+    bool separated = (header.flags & JOBHDR_PLATE_COMMENTS) != 0;
+    FreeJobHeader(&header);
+    if (separated) {
+      item->jobHeader.flags |= JOBHDR_PLATE_COMMENTS;
+      item->jobRecord.kind |= JOB_PASS_MARK;
+      if (n == gCurrentLayoutItem) savedHeader.flags |= JOBHDR_PLATE_COMMENTS;
+    } else {
+      item->jobHeader.flags2 |= JOBHDR2_SPOT_SEARCHED;
+    }
+  }
+  gJobRecord = savedRecord;
+  gJobHeader = savedHeader;
+  gJobPageInfo = savedPages;
+  gJobPageSize = savedExtent;
+  gPreSeparatedJob = savedPreSeparated;
+  SetCursor(cursor);
+}
+
 int ShowSpotColorSheet() {
+  int16_t searchBefore = SpotSearch;
   char lastFileBefore[256];
   lstrcpynA(lastFileBefore, LastSpotColorFile, sizeof lastFileBefore);
   static const SheetPage kPages[] = {
@@ -838,5 +885,6 @@ int ShowSpotColorSheet() {
   }
   // While a job runs the working copies wait for the end of the job.
   if (shown && !ProcessingRuns()) ExchangeSpotColorSettings(sSheetApplied ? 0 : 1);
+  if (shown && !searchBefore && SpotSearch) SearchLayoutForSeparations();
   return shown;
 }

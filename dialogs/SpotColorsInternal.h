@@ -17,3 +17,8 @@ int ReadSpotImportFile(const char* path, int overwrite, HWND page, SpotImportCou
 // selects name (item 0 when null or not listed) and runs the combo's
 // phase-1 handler.
 void RefreshSpotNameCombo(HWND page, const char* name, bool refill);
+
+// After "Search all PostScript files for separations" was switched on: the
+// PostScript items of the current layout not yet looked over are identified
+// again (nothing without the layout window).
+void SearchLayoutForSeparations();
