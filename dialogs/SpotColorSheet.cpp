@@ -705,16 +705,47 @@ static void InitSpotDefinitionsPage(HWND page) {
   EnableWindow(GetDlgItem(page, IDC_INK_SET_COMBO), !ProcessingRuns());
 }
 
+// The CMYK swatch of a colour that uses extra inks: each extra channel (5th
+// to 8th) whose ink name (names, count named channels) is itself a defined
+// spot colour adds that colour's process inks, scaled by the amount of the
+// extra ink, so a recipe of process and spot inks shows near its printed
+// colour. Each sum stops at 255.
+void FoldExtraInksIntoSwatch(const SpotColor* colour, const char (*names)[64], int count, uint8_t cmyk[4]) {
+  for (int k = 0; k < 4; k++) cmyk[k] = colour->device[k];
+  for (int channel = 4; channel < 8 && channel < count; channel++) {
+    int amount = colour->inks[channel];
+    if (amount <= 0 || !names[channel][0]) continue;
+    int position = FindSpotColor(names[channel], 0);
+    const SpotColor* ink = position >= 0 ? GetSpotColorAt(position) : nullptr;
+    if (!ink || ink == colour) continue;
+    for (int k = 0; k < 4; k++) {
+      int sum = cmyk[k] + DivideRounded(ink->device[k] * amount / 100, 100);
+      cmyk[k] = (uint8_t)(sum > 255 ? 255 : sum);
+    }
+  }
+}
+
 static void DrawSpotSwatch(const DRAWITEMSTRUCT* item) {
   SpotColor* c = PageContext()->selected;
   if (!c) return;
   const RECT& r = item->rcItem;
-  if (item->CtlID == IDC_SPOT_SWATCH_RGB)
+  if (item->CtlID == IDC_SPOT_SWATCH_RGB) {
     DrawColorSwatch(item->hwndItem, item->hDC, r.left, r.top, r.right, r.bottom, c->display[0], c->display[1],
                     c->display[2], 0, 0);
+    return;
+  }
+  // The printer's ink group names the extra channels (as the Ink Sets page
+  // last set them); a printer of four inks has none.
+  int32_t extended = 0, seven = 0, eight = 0, alternative = 0;
+  uint8_t cmyk[4];
+  int group = -1;
+  if (QueryInkSetGroup(&extended, &seven, &eight, &alternative, 0) && extended)
+    group = alternative ? 3 : eight ? 2 : seven ? 1 : 0;
+  if (group >= 0)
+    FoldExtraInksIntoSwatch(c, gInkChannelNameText[group], gInstalledInkCounts[group], cmyk);
   else
-    DrawColorSwatch(item->hwndItem, item->hDC, r.left, r.top, r.right, r.bottom, c->device[0], c->device[1],
-                    c->device[2], c->device[3], 1);
+    for (int k = 0; k < 4; k++) cmyk[k] = c->device[k];
+  DrawColorSwatch(item->hwndItem, item->hDC, r.left, r.top, r.right, r.bottom, cmyk[0], cmyk[1], cmyk[2], cmyk[3], 1);
 }
 
 static INT_PTR OnSpotCommand(HWND page, WPARAM wParam, LPARAM lParam) {

@@ -22,3 +22,9 @@ void RefreshSpotNameCombo(HWND page, const char* name, bool refill);
 // PostScript items of the current layout not yet looked over are identified
 // again (nothing without the layout window).
 void SearchLayoutForSeparations();
+
+// The CMYK swatch's inks of colour: its process inks plus, for each extra
+// channel among the count named ones whose name is a defined spot colour,
+// that colour's process inks scaled by the extra ink's amount (each at most 255).
+struct SpotColor;
+void FoldExtraInksIntoSwatch(const SpotColor* colour, const char (*names)[64], int count, uint8_t cmyk[4]);
