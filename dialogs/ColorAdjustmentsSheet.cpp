@@ -373,6 +373,16 @@ static INT_PTR CALLBACK EditCurveDlgProc(HWND dialog, UINT message, WPARAM wPara
 static ColorAdjustmentWork sAdj;
 static int16_t sCurveSet; // the hidden curve-set combo's choice: always set 0 here
 static const char* const kNoItems[] = {nullptr};
+// The screen dot names (HTDotName 1763 to 1783), item n naming dot 1763 + n.
+enum { kFirstDotName = 1763, kDotNames = 21 };
+static const int32_t kDotNameIds[kDotNames + 1] = {
+    IDS_DOT_NAME_FIRST + 0,  IDS_DOT_NAME_FIRST + 1,  IDS_DOT_NAME_FIRST + 2,  IDS_DOT_NAME_FIRST + 3,
+    IDS_DOT_NAME_FIRST + 4,  IDS_DOT_NAME_FIRST + 5,  IDS_DOT_NAME_FIRST + 6,  IDS_DOT_NAME_FIRST + 7,
+    IDS_DOT_NAME_FIRST + 8,  IDS_DOT_NAME_FIRST + 9,  IDS_DOT_NAME_FIRST + 10, IDS_DOT_NAME_FIRST + 11,
+    IDS_DOT_NAME_FIRST + 12, IDS_DOT_NAME_FIRST + 13, IDS_DOT_NAME_FIRST + 14, IDS_DOT_NAME_FIRST + 15,
+    IDS_DOT_NAME_FIRST + 16, IDS_DOT_NAME_FIRST + 17, IDS_DOT_NAME_FIRST + 18, IDS_DOT_NAME_FIRST + 19,
+    IDS_DOT_NAME_FIRST + 20, 0};
+static char sDotNameText[256];
 
 int InkLimitSwitchHandler(HWND dialog, ControlBinding* row, int phase);
 int HalftoneLayersSwitchHandler(HWND dialog, ControlBinding* row, int phase);
@@ -409,6 +419,8 @@ static ControlBinding kAdjustmentsTable[] = {
     AROW(1753, BIND_KIND_EDIT, &sAdj.HTRuling, &gAdjustmentWork.HTRuling, 0, 4, 1, -1, 0, nullptr, 0),
     ANGLE(1754, 0), ANGLE(1755, 1), ANGLE(1756, 2), ANGLE(1757, 3),
     ANGLE(1758, 4), ANGLE(1759, 5), ANGLE(1760, 6), ANGLE(1761, 7),
+    AROW(1762, BIND_KIND_COMBO, (void*)kDotNameIds, sDotNameText, BIND_STRING_IDS, 0, 1, kFirstDotName, kDotNames,
+         OptionComboHandler, IDS_KEY_HTDotName),
     AROW(1784, BIND_KIND_CHECK, &sAdj.HTLayers, &gAdjustmentWork.HTLayers, 0, 4, 1, -1, 0, HalftoneLayersSwitchHandler,
          IDS_KEY_HTLayers),
     AROW(1785, BIND_KIND_CHECK, &sAdj.HTPrintComposite, &gAdjustmentWork.HTPrintComposite, 0, 4, 1, -1, 0, nullptr, 0),
@@ -419,6 +431,12 @@ static ControlBinding kAdjustmentsTable[] = {
     EDIT_BUTTON(612), EDIT_BUTTON(613), EDIT_BUTTON(614), EDIT_BUTTON(615), EDIT_BUTTON(616),
     AROW(621, BIND_KIND_COMBO, (void*)kNoItems, nullptr, 0, 0, 1, 0, 1, OptionComboHandler, 0),
 };
+// The dot-name combo's choice when the table applies (the combo row has no
+// control on the page: its index is the one the page started with).
+void ApplyDotNameChoice(int16_t dotName) {
+  if (dotName >= kFirstDotName && dotName < kFirstDotName + kDotNames) gAdjustmentWork.HTDotName = dotName;
+}
+
 static ControlBinding* MaxInkRow(int k) { return FindBindingRow(kAdjustmentsTable, COUNT(kAdjustmentsTable), 4814 + k); }
 
 int InkLimitSwitchHandler(HWND dialog, ControlBinding*, int) {
@@ -518,6 +536,11 @@ INT_PTR CALLBACK AdjustmentsPageProc(HWND page, UINT message, WPARAM wParam, LPA
     BeginTableDialog(page, 12, kAdjustmentsLabels, COUNT(kAdjustmentsLabels), kAdjustmentsTable,
                      COUNT(kAdjustmentsTable), 0);
     FindBindingRow(kAdjustmentsTable, COUNT(kAdjustmentsTable), 621)->width = 0;
+    {
+      int index = gAdjustmentWork.HTDotName - kFirstDotName;
+      FindBindingRow(kAdjustmentsTable, COUNT(kAdjustmentsTable), 1762)->width =
+          (uint16_t)(index >= 0 && index < kDotNames ? index : 0);
+    }
     ShowTableDialog(page, kAdjustmentsTable, COUNT(kAdjustmentsTable));
     return TRUE;
   case WM_DRAWITEM:

@@ -144,6 +144,10 @@ int ReadCheckBoxControl(HWND dialog, ControlBinding* row);
 int ReadRadioControl(HWND dialog, ControlBinding* row);
 void ApplyDialogControls(HWND dialog, int kind, ControlBinding* table, int count);
 void ApplyComboSelection(HWND dialog, ControlBinding* row);
+// Where ApplyComboSelection puts the choices of the colour sheets' combos
+// that have no control on their pages (HTDotName 1763-1783; LinChromaMethod 0, 1).
+void ApplyDotNameChoice(int16_t dotName);
+void ApplyChromaMethodChoice(int16_t method);
 void MarkEnvironmentDirty(const ControlBinding* row);
 void RefreshUnitControls(HWND dialog, int newUnit);
 int FindOrAddComboString(HWND dialog, int controlId, const char* text, int add);

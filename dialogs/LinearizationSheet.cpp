@@ -313,7 +313,40 @@ int ClearLinBaselines(HWND, ControlBinding*, int) {
   return 1;
 }
 
-int CopyLinFileToDefaultPath(HWND, ControlBinding*, int) { return 1; }
+// The chroma-method combo's choice when the table applies: both working copies.
+void ApplyChromaMethodChoice(int16_t method) {
+  if (method < 0 || method > 1) return;
+  gLinWork.LinChromaMethod[0] = gLinWork.LinChromaMethod[1] = method;
+}
+
+// "Copy": the page's linearisation file is copied into the default folder
+// and named from there (by its bare name when that name finds the copy). A
+// file already in that folder, a missing file or a name the folder already
+// holds beeps and changes nothing: an existing file is never overwritten.
+int CopyLinFileToDefaultPath(HWND dialog, ControlBinding*, int) {
+  char source[MAX_PATH], target[MAX_PATH + 256];
+  if (!sLin.LinFile[0] || !sLin.LinDefaultPath[0] || !strchr(sLin.LinFile, '\\') ||
+      !GetFullPathNameA(sLin.LinFile, sizeof source, source, nullptr) ||
+      GetFileAttributesA(source) == INVALID_FILE_ATTRIBUTES) {
+    MessageBeep((UINT)-1);
+    return 1;
+  }
+  FolderWithBackslash(sLin.LinDefaultPath, target, MAX_PATH);
+  if (strlen(target) + strlen(NamePart(source)) >= MAX_PATH) {
+    MessageBeep((UINT)-1);
+    return 1;
+  }
+  strcat(target, NamePart(source));
+  if (lstrcmpiA(source, target) == 0 || !CopyFileA(source, target, TRUE)) {
+    MessageBeep((UINT)-1);
+    return 1;
+  }
+  lstrcpynA(sLin.LinFile, target, sizeof sLin.LinFile);
+  ShortenLinFileName(sLin.LinFile);
+  Remember();
+  ShowLinFileName(dialog);
+  return 1;
+}
 
 // OK applies the table once; in fileminus mode the file is read first.
 static void BeforeLinApply(HWND dialog, ControlBinding*, int) {
@@ -413,6 +446,8 @@ INT_PTR CALLBACK LinGeneralPageProc(HWND page, UINT message, WPARAM wParam, LPAR
     sApplied = false;
     BeginTableDialog(page, 136, kGeneralLabels, COUNT(kGeneralLabels), kLinTable, COUNT(kLinTable), 0);
     BoldFileName(page);
+    FindBindingRow(kLinTable, COUNT(kLinTable), 1713)->width =
+        (uint16_t)(gLinWork.LinChromaMethod[0] == 1 ? 1 : 0);
     LoadControlValues(page, kLinTable, COUNT(kLinTable));
     Remember();
     ShowDialogControls(page, kLinTable, COUNT(kLinTable));

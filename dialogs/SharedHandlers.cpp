@@ -159,6 +159,8 @@ void ApplyComboSelection(HWND dialog, ControlBinding* row) {
   case 232: gPrinterSettingsWork.Printer = choice; break;
   case 239: gPrinterSettingsWork.Units = choice; break;
   case 583: ScalingUnits = choice; break;
+  case 1713: ApplyChromaMethodChoice(choice); break;
+  case 1762: ApplyDotNameChoice(choice); break;
   default: break;
   }
 }

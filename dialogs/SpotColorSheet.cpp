@@ -15,7 +15,10 @@
 #include "colour/NamedColours.h"
 #include "shell/SpotColourFile.h"
 #include "colour/SpotColours.h"
+#include "layout/Layout.h"
+#include "layout/LayoutModel.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/ReaderServices.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
@@ -702,16 +705,47 @@ static void InitSpotDefinitionsPage(HWND page) {
   EnableWindow(GetDlgItem(page, IDC_INK_SET_COMBO), !ProcessingRuns());
 }
 
+// The CMYK swatch of a colour that uses extra inks: each extra channel (5th
+// to 8th) whose ink name (names, count named channels) is itself a defined
+// spot colour adds that colour's process inks, scaled by the amount of the
+// extra ink, so a recipe of process and spot inks shows near its printed
+// colour. Each sum stops at 255.
+void FoldExtraInksIntoSwatch(const SpotColor* colour, const char (*names)[64], int count, uint8_t cmyk[4]) {
+  for (int k = 0; k < 4; k++) cmyk[k] = colour->device[k];
+  for (int channel = 4; channel < 8 && channel < count; channel++) {
+    int amount = colour->inks[channel];
+    if (amount <= 0 || !names[channel][0]) continue;
+    int position = FindSpotColor(names[channel], 0);
+    const SpotColor* ink = position >= 0 ? GetSpotColorAt(position) : nullptr;
+    if (!ink || ink == colour) continue;
+    for (int k = 0; k < 4; k++) {
+      int sum = cmyk[k] + DivideRounded(ink->device[k] * amount / 100, 100);
+      cmyk[k] = (uint8_t)(sum > 255 ? 255 : sum);
+    }
+  }
+}
+
 static void DrawSpotSwatch(const DRAWITEMSTRUCT* item) {
   SpotColor* c = PageContext()->selected;
   if (!c) return;
   const RECT& r = item->rcItem;
-  if (item->CtlID == IDC_SPOT_SWATCH_RGB)
+  if (item->CtlID == IDC_SPOT_SWATCH_RGB) {
     DrawColorSwatch(item->hwndItem, item->hDC, r.left, r.top, r.right, r.bottom, c->display[0], c->display[1],
                     c->display[2], 0, 0);
+    return;
+  }
+  // The printer's ink group names the extra channels (as the Ink Sets page
+  // last set them); a printer of four inks has none.
+  int32_t extended = 0, seven = 0, eight = 0, alternative = 0;
+  uint8_t cmyk[4];
+  int group = -1;
+  if (QueryInkSetGroup(&extended, &seven, &eight, &alternative, 0) && extended)
+    group = alternative ? 3 : eight ? 2 : seven ? 1 : 0;
+  if (group >= 0)
+    FoldExtraInksIntoSwatch(c, gInkChannelNameText[group], gInstalledInkCounts[group], cmyk);
   else
-    DrawColorSwatch(item->hwndItem, item->hDC, r.left, r.top, r.right, r.bottom, c->device[0], c->device[1],
-                    c->device[2], c->device[3], 1);
+    for (int k = 0; k < 4; k++) cmyk[k] = c->device[k];
+  DrawColorSwatch(item->hwndItem, item->hDC, r.left, r.top, r.right, r.bottom, cmyk[0], cmyk[1], cmyk[2], cmyk[3], 1);
 }
 
 static INT_PTR OnSpotCommand(HWND page, WPARAM wParam, LPARAM lParam) {
@@ -820,7 +854,51 @@ static INT_PTR CALLBACK SpotDefaultPathsPageProc(HWND page, UINT message, WPARAM
   return SpotOtherPageProc(page, message, wParam, lParam, 871, nullptr, 0);
 }
 
+// "Search all PostScript files for separations" switched on: the PostScript
+// items placed before are identified again, once each. An item whose job is
+// separated takes the separated flag in its header copy (and in the current
+// job's header when it is the current item) and the plate-pass kind in its
+// record copy; any other is marked as searched. The searched mark has a bit
+// of its own: the paged flag that every PostScript job carries is not it.
+void SearchLayoutForSeparations() {
+  if (!gLayoutWindow || !gCurrentLayout || CountLayoutItems(nullptr) < 1) return;
+  HCURSOR cursor = SetCursor(LoadCursorA(nullptr, (LPCSTR)IDC_WAIT));
+  JobRecord savedRecord = gJobRecord;
+  JobHeader savedHeader = gJobHeader;
+  JobPageInfo savedPages = gJobPageInfo;
+  JobPageExtent savedExtent = gJobPageSize;
+  int32_t savedPreSeparated = gPreSeparatedJob;
+  for (int n = 0; n < gCurrentLayout->itemCount; n++) {
+    LayoutItem* item = LayoutItemAt(n);
+    if ((item->flags & ITEM_REMOVED) || !(item->jobRecord.kind & JOB_PAGE_DESCRIPTION)) continue;
+    if ((item->jobHeader.flags & JOBHDR_PLATE_COMMENTS) || (item->jobHeader.flags2 & JOBHDR2_SPOT_SEARCHED)) continue;
+    char path[256];
+    lstrcpynA(path, item->path, sizeof path); // the reader empties the path of a missing file
+    JobHeader header = {};
+    JobRecord record = {};
+    JobPageInfo pages = {};
+    JobPageExtent extent = {};
+    IdentifyJobFile(path, &header, &record, &pages, &extent, 0);
+    bool separated = (header.flags & JOBHDR_PLATE_COMMENTS) != 0;
+    FreeJobHeader(&header);
+    if (separated) {
+      item->jobHeader.flags |= JOBHDR_PLATE_COMMENTS;
+      item->jobRecord.kind |= JOB_PASS_MARK;
+      if (n == gCurrentLayoutItem) savedHeader.flags |= JOBHDR_PLATE_COMMENTS;
+    } else {
+      item->jobHeader.flags2 |= JOBHDR2_SPOT_SEARCHED;
+    }
+  }
+  gJobRecord = savedRecord;
+  gJobHeader = savedHeader;
+  gJobPageInfo = savedPages;
+  gJobPageSize = savedExtent;
+  gPreSeparatedJob = savedPreSeparated;
+  SetCursor(cursor);
+}
+
 int ShowSpotColorSheet() {
+  int16_t searchBefore = SpotSearch;
   char lastFileBefore[256];
   lstrcpynA(lastFileBefore, LastSpotColorFile, sizeof lastFileBefore);
   static const SheetPage kPages[] = {
@@ -838,5 +916,6 @@ int ShowSpotColorSheet() {
   }
   // While a job runs the working copies wait for the end of the job.
   if (shown && !ProcessingRuns()) ExchangeSpotColorSettings(sSheetApplied ? 0 : 1);
+  if (shown && !searchBefore && SpotSearch) SearchLayoutForSeparations();
   return shown;
 }

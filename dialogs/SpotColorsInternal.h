@@ -17,3 +17,14 @@ int ReadSpotImportFile(const char* path, int overwrite, HWND page, SpotImportCou
 // selects name (item 0 when null or not listed) and runs the combo's
 // phase-1 handler.
 void RefreshSpotNameCombo(HWND page, const char* name, bool refill);
+
+// After "Search all PostScript files for separations" was switched on: the
+// PostScript items of the current layout not yet looked over are identified
+// again (nothing without the layout window).
+void SearchLayoutForSeparations();
+
+// The CMYK swatch's inks of colour: its process inks plus, for each extra
+// channel among the count named ones whose name is a defined spot colour,
+// that colour's process inks scaled by the extra ink's amount (each at most 255).
+struct SpotColor;
+void FoldExtraInksIntoSwatch(const SpotColor* colour, const char (*names)[64], int count, uint8_t cmyk[4]);

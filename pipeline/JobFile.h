@@ -88,6 +88,7 @@ enum : uint32_t {
     JOBHDR_DEEP = 1u << 9,               // more than 8 bits per sample
     JOBHDR2_TARGA_TOP_DOWN = 1u << 10,   // Targa rows stored top row first (image descriptor bit 5)
     JOBHDR2_LANDSCAPE = 1u << 11,        // "%%Orientation: Landscape" turned the box: the content takes a quarter turn
+    JOBHDR2_SPOT_SEARCHED = 1u << 12,    // a layout item's copy: the separation search found the job not separated
 };
 
 // ---- JobHeader.readyFormat: what the printer-ready scanners found ----

@@ -1442,3 +1442,5 @@
 #define IDS_SAME_CROP_ALL_PAGES 510
 #define IDS_WORD_ROWS 2532
 #define IDS_WORD_COLUMNS 2534
+/* The screen dot names of HTDotName (1763-1783), in the settings file's order. */
+#define IDS_DOT_NAME_FIRST 10240 /* 10240-10260 */

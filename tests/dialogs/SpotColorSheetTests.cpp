@@ -6,6 +6,8 @@
 #include "colour/InkChannels.h"
 #include "colour/SpotColours.h"
 #include "dialogs/Dialogs.h"
+#include "dialogs/SpotColorsInternal.h"
+#include "shell/Units.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
@@ -15,6 +17,7 @@
 #include <commctrl.h>
 #include <prsht.h>
 #include <string>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -219,4 +222,52 @@ TEST_CASE("Deleting a spot colour that is an installed ink removes the ink and s
   SpotColorSet = savedSet;
   ExchangeSpotColorSettings(1);
   SetDefaultInkChannelNames();
+}
+
+TEST_CASE("The CMYK swatch folds extra inks that are spot colours into the process inks", "[spotsheet]") {
+  SheetFixture fixture;
+  auto define = [](const char* name, std::initializer_list<int32_t> inks) {
+    SpotColorSpec spec = {};
+    int i = 0;
+    for (int32_t v : inks) spec.inks[i++] = v;
+    REQUIRE(AddSpotColor(&spec, name));
+  };
+  define("Warm Red", {0, 10000, 10000, 0});
+  define("Deep Cyan", {10000, 2000, 0, 0});
+  define("Plain Process", {2000, 0, 0, 3000});
+  define("Red Recipe", {2000, 0, 0, 0, 5000});           // process cyan and half the 5th ink
+  define("Two Inks", {10000, 0, 0, 0, 10000, 10000});    // 5th and 6th ink at full
+  define("Past Count", {0, 0, 0, 0, 0, 0, 10000});        // only the 7th ink, which is not named
+  char names[8][64] = {"Cyan", "Magenta", "Yellow", "Black", "Warm Red", "Deep Cyan", "Unknown Ink", ""};
+  struct Case {
+    const char* colour;
+    int count; // named channels
+  } cases[] = {{"Plain Process", 6}, {"Red Recipe", 6}, {"Red Recipe", 4}, {"Two Inks", 6}, {"Past Count", 6}};
+  for (const Case& c : cases) {
+    CAPTURE(c.colour, c.count);
+    const SpotColor* colour = Find(c.colour);
+    REQUIRE(colour);
+    uint8_t want[4];
+    for (int k = 0; k < 4; k++) {
+      int sum = colour->device[k];
+      for (int channel = 4; channel < c.count; channel++) {
+        const SpotColor* ink = Find(names[channel]);
+        if (ink && colour->inks[channel] > 0) sum += DivideRounded(ink->device[k] * colour->inks[channel] / 100, 100);
+      }
+      want[k] = (uint8_t)(sum > 255 ? 255 : sum);
+    }
+    uint8_t got[4];
+    FoldExtraInksIntoSwatch(colour, names, c.count, got);
+    CHECK(std::vector<int>(got, got + 4) == std::vector<int>(want, want + 4));
+  }
+  // The figures themselves: half of a full magenta and yellow; two full inks saturate cyan.
+  uint8_t got[4];
+  FoldExtraInksIntoSwatch(Find("Red Recipe"), names, 6, got);
+  CHECK(got[1] == 128);
+  CHECK(got[2] == 128);
+  CHECK(got[0] == Find("Red Recipe")->device[0]);
+  FoldExtraInksIntoSwatch(Find("Two Inks"), names, 6, got);
+  CHECK(got[0] == 255);
+  FoldExtraInksIntoSwatch(Find("Red Recipe"), names, 4, got);
+  CHECK(got[1] == 0);
 }

@@ -30,7 +30,8 @@
 // and the ink corrections (as ripcheck render --stage inks) and writes them
 // to OUT.pam, printing "render: W x H, N inks". Prints "job: PATH" when a job file was opened, writes TEXT
 // to the messages window when given, and closes the program, which writes
-// qmmarlo.ini. With --print JOB the job is opened and printed first, and the
+// qmmarlo.ini. --items prints each layout item's record kind and header
+// flags after the actions ("item N: kind K, flags F, flags2 G"). With --print JOB the job is opened and printed first, and the
 // dialogs open while its run goes on (the run is then stopped as the stop
 // command does).
 //
@@ -693,6 +694,19 @@ static void RecordStates(HWND dialog, std::vector<std::string>* states) {
     if (GetDlgCtrlID(child) > 0) states->push_back(ControlState(child));
 }
 
+// --items: each layout item not removed as "item N: kind K, flags F, flags2 G"
+// (its record's kind and its header's two flag words, in hex).
+static void LayoutItemStates(std::vector<std::string>* states) {
+  for (int n = 0; n < gCurrentLayout->itemCount; n++) {
+    const LayoutItem* item = LayoutItemAt(n);
+    if (item->flags & ITEM_REMOVED) continue;
+    char line[160];
+    snprintf(line, sizeof line, "item %d: kind %#x, flags %#x, flags2 %#x", n, item->jobRecord.kind,
+             item->jobHeader.flags, item->jobHeader.flags2);
+    states->push_back(line);
+  }
+}
+
 static bool EndsDialog(const SetAction& action) {
   return action.closes || (!action.steps.empty() && action.steps.back().kind == DialogStep::COMMAND &&
          (action.steps.back().id == IDOK || action.steps.back().id == 3 || action.steps.back().id == IDCANCEL));
@@ -807,6 +821,7 @@ static int Set(int argc, char** argv) {
   std::vector<SetAction> actions;
   std::vector<std::string> states;
   bool stopRun = false; // --print: the run is stopped after the dialogs
+  bool items = false;    // --items: the layout items' records after the actions
   for (int i = 2; i < argc; i++) {
     std::string arg = argv[i];
     bool opens = actions.empty() || actions.back().command == 0 || EndsDialog(actions.back());
@@ -834,6 +849,8 @@ static int Set(int argc, char** argv) {
       print.wait = false;
       actions.insert(actions.begin(), print);
       stopRun = true;
+    } else if (arg == "--items") {
+      items = true;
     } else if (arg == "--line" && i + 1 < argc) {
       line = argv[++i];
     } else if (arg.rfind("render:", 0) == 0 && arg.find('=') != std::string::npos) {
@@ -934,6 +951,7 @@ static int Set(int argc, char** argv) {
       DispatchMessageA(&message);
     }
     if (gJobFilePath[0]) states.push_back(std::string("job: ") + gJobFilePath); // what an Open opened
+    if (items && gCurrentLayout) LayoutItemStates(&states);
     if (line) ShowMessageLine(0, line); // a line for the messages window (and its log file)
   };
   int code = RunProgram(folder, &run);

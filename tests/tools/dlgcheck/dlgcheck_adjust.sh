@@ -72,4 +72,13 @@ grep -q '^CyanUseCurve=1.$' "$F/qmmarlo.ini" || bad "CyanUseCurve: $(grep CyanUs
 render "cyan with Use Curve 2.00 as ImageMagick's gamma 0.5" 1
 sheet "Max. Ink 50" text:4814=50 ok
 render "Max. Ink 50 halves it" 0.5
+
+# The dot-name row has no control on the page: OK keeps the dot the settings
+# file named (the row applies the index it started with).
+for dot in Round InvertedEllipseC Square; do
+  printf '%s\r\n' '[Color Controls]' 'ColorBlind=0' "HTDotName=$dot" >"$F/qmmarlo.ini"
+  sheet "the dot name $dot" ok
+  got="$(grep -a '^HTDotName=' "$F/qmmarlo.ini" | tr -d '\r')"
+  [ "$got" = "HTDotName=$dot" ] && ok "OK keeps HTDotName $dot" || bad "HTDotName $dot: $got"
+done
 exit $fail

@@ -87,4 +87,33 @@ if grep -q '^box 0: .*NODATA.TXT' "$WORK/out.txt"; then ok "a rejected file show
   bad "a rejected file: no error box"; cat "$WORK/out.txt"; fi
 [ "$(ini LinFile)" = "LinFile=measured.txt" ] && ok "a rejected file keeps the previous name" ||
   bad "a rejected file: $(ini LinFile)"
+
+# ---- "Copy" (1416, no control on the page): the file into the default folder ----
+mkdir -p "$F/elsewhere"
+plain "$F/elsewhere/copied.txt"
+settings "LinFile=$W\\elsewhere\\copied.txt"
+sheet "Copy" command:1416 ok
+[ "$(ini LinFile)" = "LinFile=copied.txt" ] && ok "Copy names the copy by its bare name" || bad "Copy: $(ini LinFile)"
+cmp -s "$F/elsewhere/copied.txt" "$F/lin/copied.txt" && ok "Copy copies the file into the default folder" ||
+  bad "Copy: no copy in the default folder"
+# The folder holds that name already: nothing is overwritten, the path stays.
+printf 'kept\r\n' >"$F/lin/copied.txt"
+settings "LinFile=$W\\elsewhere\\copied.txt"
+sheet "Copy onto a name the folder holds" command:1416 ok
+[ "$(ini LinFile)" = "LinFile=$W\\elsewhere\\copied.txt" ] && ok "Copy onto a held name keeps the path" ||
+  bad "Copy onto a held name: $(ini LinFile)"
+[ "$(cat "$F/lin/copied.txt")" = "$(printf 'kept\r')" ] && ok "Copy never overwrites" || bad "Copy overwrote a file"
+# A missing file: nothing changes.
+settings "LinFile=$W\\elsewhere\\gone.txt"
+sheet "Copy of a missing file" command:1416 ok
+[ "$(ini LinFile)" = "LinFile=$W\\elsewhere\\gone.txt" ] && ok "Copy of a missing file changes nothing" ||
+  bad "Copy of a missing file: $(ini LinFile)"
+
+# ---- the chroma method (1713, no control): OK keeps it ----
+for method in method1 method2; do
+  settings "LinChromaMethod=$method"
+  sheet "chroma $method" ok
+  [ "$(ini LinChromaMethod)" = "LinChromaMethod=$method" ] && ok "OK keeps LinChromaMethod $method" ||
+    bad "LinChromaMethod $method: $(ini LinChromaMethod)"
+done
 exit $fail

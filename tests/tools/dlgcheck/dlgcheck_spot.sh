@@ -61,5 +61,30 @@ fi
 if grep -qh -- "------------------------" "$PROG"/logs/qm*.log; then
   echo "FAIL: a run ended: the collected job was printed"; fail=1
 fi
+# "Search all PostScript files for separations" switched on with a
+# PostScript item placed: the item is identified again and marked searched
+# (flags2 0x1000), its paged flag (0x4000000, which every PostScript job
+# carries) left as it was; switched on already, nothing is searched.
+S="$WORK/search"
+mkdir -p "$S/temp"
+qm_write_hp_printer_list "$S"
+printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 72 72\n%%%%EndComments\n0 0 36 36 rectfill\nshowpage\n' >"$S/plain.ps"
+item_line() { grep '^item 0:' "$WORK/search.txt" || echo none; }
+for before in 0 1; do
+  printf '[Misc]\r\nSpotSearch=%s\r\n' "$before" >"$S/qmmarlo.ini"
+  click=""
+  [ $before = 0 ] && click=click:820
+  timeout 90 wine "$DLGCHECK" set --folder "$S" --job "$S/plain.ps" --items --command 31 page:2 $click ok \
+    >"$WORK/search.txt" 2>&1 || { echo "FAIL: the separation search run"; cat "$WORK/search.txt"; fail=1; }
+  sed -i 's/\r$//' "$WORK/search.txt"
+  line="$(item_line)"
+  flags2=$(( $(echo "$line" | sed -n 's/.*flags2 \(0x[0-9a-f]*\|0\).*/\1/p') ))
+  flags=$(( $(echo "$line" | sed -n 's/.*, flags \(0x[0-9a-f]*\|0\),.*/\1/p') ))
+  if [ $(( flags & 0x4000000 )) = 0 ]; then echo "FAIL: SpotSearch $before: the paged flag is gone: $line"; fail=1; fi
+  marked=$(( (flags2 & 0x1000) != 0 ))
+  want=$(( before == 0 ))
+  if [ $marked != $want ]; then echo "FAIL: SpotSearch $before -> 1: searched mark $marked: $line"; fail=1; fi
+  grep -q '^SpotSearch=1' <(tr -d '\r' <"$S/qmmarlo.ini") || { echo "FAIL: SpotSearch not on after OK"; fail=1; }
+done
 [ $fail = 0 ] && echo "spot sheet checks passed"
 exit $fail
