@@ -182,6 +182,76 @@ TEST_CASE("TIFF files decode to the rows handed in, for each format and byte ord
   }
 }
 
+// The file id of a TIFF file (its four-character Software text).
+size_t FileIdOffset(const Bytes& file) {
+  bool big = file[0] == 'M';
+  size_t at = 10;
+  for (const Entry& e : ReadDirectory(file, big)) {
+    if (e.tag == 305) return e.count <= 4 ? at + 8 : e.value;
+    at += 12;
+  }
+  return 0;
+}
+
+// What tiffcmp reports of two files but libtiff's warnings about the
+// four-character texts.
+std::string TiffcmpDifferences(const std::string& a, const std::string& b) {
+  std::string out, left;
+  if (RunHost("tiffcmp " + a + " " + b, &out) != 0) left = "tiffcmp failed\n";
+  size_t at = 0;
+  while (at < out.size()) {
+    size_t end = out.find('\n', at);
+    std::string line = out.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    bool warning = line.find("TIFFFetchNormalTag") != std::string::npos || line.find("null") != std::string::npos ||
+                   line == "byte." || line == "  byte.";
+    if (!warning && !line.empty()) left += line + "\n";
+    at = end == std::string::npos ? out.size() : end + 1;
+  }
+  return left;
+}
+
+TEST_CASE("The Intel and Motorola files of one page are the same image to tiffcmp", "[rasterfile]") {
+  struct Case {
+    const char* name;
+    int samples;
+    bool rgb, planar;
+  };
+  const Case cases[] = {{"cmyk", 4, false, false}, {"cmyk_planar", 4, false, true}, {"rgb", 3, true, false}};
+  std::string folder = UnixScratch();
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION(c.name) {
+      const int w = 41, h = 29;
+      Bytes page = MakePage(w, h, c.samples);
+      Bytes firstId;
+      // Writes the rows in a byte order; every file gets the first one's
+      // file id, which otherwise differs from file to file.
+      auto write = [&](int byteOrder, const Bytes& rows, const std::string& name) {
+        SetUpRun(331, byteOrder, w, h, 6);
+        if (c.rgb) gJobOutputOverride.flags = 2, gJobHeader.flags |= JOBHDR_RGB, gJobHeader.planes = 3;
+        std::string path = folder + "order_" + c.name + name + ".tif";
+        REQUIRE(WritePage(WinPath(path), rows, w, h, c.samples, c.samples, c.planar));
+        Bytes file = ReadUnix(path);
+        size_t id = FileIdOffset(file);
+        REQUIRE(id > 0);
+        REQUIRE(id + 4 <= file.size());
+        if (firstId.empty()) firstId.assign(file.begin() + id, file.begin() + id + 4);
+        std::copy(firstId.begin(), firstId.end(), file.begin() + id);
+        REQUIRE(WriteFileContents(WinPath(path), std::string(file.begin(), file.end())));
+        return path;
+      };
+      std::string ii = write(340, page, "_ii"), mm = write(341, page, "_mm");
+      CHECK(ReadUnix(ii)[0] == 'I');
+      CHECK(ReadUnix(mm)[0] == 'M');
+      CHECK(TiffcmpDifferences(ii, mm) == "");
+      // tiffcmp sees a single changed sample.
+      Bytes changed = page;
+      changed[((size_t)17 * w + 23) * c.samples + 1] ^= 0x40;
+      std::string other = write(341, changed, "_changed");
+      CHECK(TiffcmpDifferences(ii, other) != "");
+    }
+  }
+}
+
 TEST_CASE("TIFF output of five or more inks keeps every ink channel, interleaved or planar", "[rasterfile]") {
   struct Case {
     const char* name;
@@ -501,6 +571,10 @@ TEST_CASE("PPM output of a Lambda printer decodes with netpbm", "[rasterfile]") 
   REQUIRE(file.size() == head.size() + page.size());
   CHECK(std::string(file.begin(), file.begin() + head.size()) == head);
   CHECK(Bytes(file.begin() + head.size(), file.end()) == page);
+  // netpbm's own reading and writing of it gives the same image back.
+  std::string copy = folder + "page_netpbm.ppm";
+  REQUIRE(RunHost("{ ppmtoppm <" + path + " >" + copy + "; }") == 0);
+  CHECK(ReadUnix(copy) == file);
 }
 
 // Hands the first row of a four-sample page to the writer; its result.

@@ -79,7 +79,7 @@ bool TakeRows(Reader& in, bool packed, int bytes, int count, std::vector<std::ve
                     if (!in.Has((size_t)c + 1)) return Fail(result, in.at, "literal run past the end");
                     row.insert(row.end(), in.data + in.at, in.data + in.at + c + 1);
                     in.at += (size_t)c + 1;
-                } else if (c > 128) {
+                } else { // 128 repeats 129 times, as other writers of these streams use it
                     row.insert(row.end(), (size_t)(257 - c), in.data[in.at++]);
                 }
             }
@@ -97,6 +97,7 @@ MarloDecodeResult DecodeMarloStream(const uint8_t* data, size_t size, size_t max
     result.planes.assign(8, std::vector<uint8_t>());
     Reader in{data, size};
     int y = 0, xDots = 0, colour = 0, lastAdvance = -1, unit = 0;
+    int lineSpacing = 0; // rows a line feed moves, once ESC "+" set it
     while (in.at < size) {
         uint8_t byte = data[in.at];
         if (byte != 0x1B) {
@@ -106,7 +107,9 @@ MarloDecodeResult DecodeMarloStream(const uint8_t* data, size_t size, size_t max
                 in.at += 11;
             } else if (byte == 0x0D) {
                 xDots = 0, ++in.at;
-            } else if (byte == 0x0C || byte == 0 || byte == 0x0A || byte == 0x01 || byte == '@' ||
+            } else if (byte == 0x0A) {
+                y += lineSpacing, ++in.at;
+            } else if (byte == 0x0C || byte == 0 || byte == 0x01 || byte == '@' ||
                        (byte >= 0x20 && byte < 0x7F)) {
                 ++in.at; // form feed, the exit preamble's text and padding
             } else {
@@ -134,6 +137,9 @@ MarloDecodeResult DecodeMarloStream(const uint8_t* data, size_t size, size_t max
             case 'v':
                 lastAdvance = (int)(length >= 4 ? in.U32(p) : length >= 2 ? in.U16(p) : 0);
                 y += lastAdvance;
+                break;
+            case 'V': // absolute, from the top margin
+                y = (int)(length >= 4 ? in.U32(p) : length >= 2 ? in.U16(p) : 0);
                 break;
             case '$': xDots = (int)(length >= 4 ? in.U32(p) : in.U16(p)); break;
             case 'r':
@@ -165,7 +171,13 @@ MarloDecodeResult DecodeMarloStream(const uint8_t* data, size_t size, size_t max
             colour = data[in.at++];
             continue;
         }
-        if (letter == 'U' || letter == '+') {
+        if (letter == '+') { // line spacing in 1/360 inch
+            if (!in.Has(1)) return Fail(result, start, "short ESC +"), result;
+            lineSpacing = unit > 0 ? data[in.at] * 10 / unit : data[in.at];
+            in.at += 1;
+            continue;
+        }
+        if (letter == 'U') {
             in.at += 1;
             continue;
         }

@@ -1,7 +1,8 @@
 // Marlo/Mimaki raster decoder for tests: reads the escape-sequence raster
 // language of the Marlo and Mimaki printers (ESC "." and ESC "i" rows,
-// vertical moves ESC "(v", horizontal positions ESC "$" and ESC "($",
-// colours ESC "r" and ESC "(r", the remote block, the Mimaki "MP" block) and
+// vertical moves ESC "(v" and "(V", line feeds of the spacing ESC "+" sets,
+// horizontal positions ESC "$" and ESC "($", colours ESC "r" and ESC "(r",
+// the remote block, the Mimaki "MP" block) and
 // rebuilds one image per colour plane. The lines of one command lie a
 // nozzle pitch apart: the vertical unit of ESC "." over that of ESC "(U".
 // Plain C++ without Win32.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Printer-ready files printed again: HP, Marlo and Mimaki streams that the
+# Printer-ready files printed again: HP, Marlo, Mimaki and Zelko streams that the
 # program's own print command wrote to LPT2 are opened as jobs and printed to
-# the same printer, and must come out byte for byte as they went in; a Ghostscript
+# the same printer, and must come out byte for byte as they went in (Zelko: but
+# for its pad line); a Ghostscript
 # HP stream behind a PJL JOB line prints to the same planes; streams whose
 # rows use a compression the reader does not take (delta rows of pjxl300,
 # mode 9 of cdj550) and truncated streams fail the print with their
@@ -116,6 +117,37 @@ PY
   elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then
     echo "ok   a $label stream cut at $cut bytes fails with the early end of the file"
   else echo "FAIL a $label stream cut at $cut bytes: no message"; cat "$WORK/err.txt"; fail=1; fi
+done
+
+# The Zelko streams (PJL header with the printer's name and inks, rows
+# widened to a multiple of 32 pixels in raw blocks) printed again to the
+# Zelko printer are the same bytes but for the PADBITS line: the stream's
+# width is the widened one, so the reprint pads no further.
+marlo_list Zelko none
+for job in small large; do
+  if ! print "Zelko $job" "$WORK/$job.ps" "$WORK/z.rtl"; then
+    echo "FAIL Zelko $job: the PostScript job did not print"; cat "$WORK/err.txt"; fail=1; continue
+  fi
+  if ! print "Zelko $job again" "Z:$WORK/z.rtl" "$WORK/z.again.rtl"; then
+    echo "FAIL Zelko $job: its stream did not print as a job"; cat "$WORK/err.txt"; fail=1; continue
+  fi
+  if python3 - "$WORK" <<'PY'
+import re, sys
+work = sys.argv[1]
+first, again = (open('%s/%s' % (work, n), 'rb').read() for n in ('z.rtl', 'z.again.rtl'))
+if b'@PJL JOB NAME="Zelko job"' not in first[:100]: sys.exit('not a Zelko stream')
+pad = re.compile(rb'@PJL ZELKO PADBITS=(\d+)\r\n')
+widths = [int(re.search(rb'\x1b\*r(\d+)S', s).group(1)) for s in (first, again)]
+pads = [int(pad.search(s).group(1)) for s in (first, again)]
+# The reprint's width is the widened one: it pads no further.
+if widths[0] != widths[1] or widths[0] % 32 or pads[1] != 0: sys.exit('widths %s, pads %s' % (widths, pads))
+if pad.sub(b'', first, 1) != pad.sub(b'', again, 1): sys.exit('the streams differ beyond PADBITS')
+PY
+  then
+    echo "ok   the Zelko $job stream printed again is the same rows ($(stat -c %s "$WORK/z.rtl") bytes)"
+  else
+    echo "FAIL Zelko $job: the stream printed again differs"; fail=1
+  fi
 done
 qm_write_hp_printer_list "$WORK/prog"
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs rtldecode on one of the printer-stream fixtures and checks that it
-# writes one PBM per plane, of the size it reports.
+# writes one PBM per plane, of the size it reports; its Marlo form on a
+# hand-made Mimaki stream and on Ghostscript's stcolor streams.
 set -euo pipefail
 TOOL="$1"
 FIXTURES="$QM_BUILD_DIR/fixtures/output"
@@ -28,4 +29,27 @@ echo "$out"
 echo "$out" | grep -q "^marlo: 16 x 3 pixels, 3 plane(s), 2 raster command(s), MP block"
 [ "$(tail -c 6 "$WORK/mimaki_1.pbm" | xxd -p)" = "0000f0000000" ]
 [ "$(tail -c 6 "$WORK/mimaki_2.pbm" | xxd -p)" = "000000000f0f" ]
+# Anchored on another writer of the language: Ghostscript's stcolor stream
+# of a page of 0 % and 100 % inks, under two screens, decodes to the dots of
+# its CMYK rendering (rows of ESC "." with 128 as a run of 129, line feeds,
+# ESC "(V").
+cat >"$WORK/inks.ps" <<'PS'
+%!PS
+<< /PageSize [360 288] >> setpagedevice
+1 0 0 0 setcmykcolor 72 72 54 144 rectfill
+0 1 0 0 setcmykcolor 108 90 72 90 rectfill
+0 0 1 0 setcmykcolor 186 76 40 100 rectfill
+0 0 0 1 setcmykcolor 236 136 50 60 rectfill
+0 0 0 0 setcmykcolor 116 116 20 20 rectfill
+1 0 1 0 setcmykcolor 186 196 90 7 rectfill
+0 1 1 0 setcmykcolor 250 80 3.3 50.7 rectfill
+showpage
+PS
+gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pamcmyk32 -r360 -sOutputFile="$WORK/inks.pam" "$WORK/inks.ps"
+for dither in gscmyk fscmyk; do
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=stcolor -r360 -sDithering=$dither -sOutputFile="$WORK/st.prn" "$WORK/inks.ps"
+  out="$(wine "$TOOL" --marlo "Z:$WORK/st.prn" "Z:$WORK/st" </dev/null | tr -d '\r')"
+  echo "stcolor $dither: $out"
+  python3 "$(dirname "$0")/cmyk_planes.py" "$WORK/inks.pam" "$WORK/st"
+done
 echo "rtldecode: ok"
