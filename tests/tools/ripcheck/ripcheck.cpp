@@ -1371,15 +1371,19 @@ static DWORD WINAPI DisplayDriverThread(LPVOID parameter) {
     else if (!OpenJobFiles(gMainWindow, request->job.c_str()) || gCurrentLayoutItem < 0)
         fail("the job could not be opened: " + request->job);
     else {
-        LayoutItem* item = LayoutItemAt(gCurrentLayoutItem);
-        if (request->page > 1 && request->page > item->pageCount) {
+        // A multipage file enters with one item per page: the page's item
+        // becomes current.
+        int shown = gCurrentLayoutItem;
+        LayoutItem* item = LayoutItemAt(shown);
+        for (int n = 0; n < gCurrentLayout->itemCount && item->pageCount > 1; n++)
+            if (LayoutItemAt(n)->pageIndex == request->page - 1 && !(LayoutItemAt(n)->flags & ITEM_REMOVED))
+                shown = n;
+        item = LayoutItemAt(shown);
+        if (request->page > 1 && item->pageIndex != request->page - 1) {
             fail("the job has no page " + std::to_string(request->page));
         } else {
-            if (request->page > 1 || request->rotation) {
-                item->pageIndex = request->page - 1;
-                item->rotation = item->setRotation = (int16_t)request->rotation;
-                SetCurrentLayoutItem(gCurrentLayoutItem, 1);
-            }
+            if (request->rotation) item->rotation = item->setRotation = (int16_t)request->rotation;
+            if (shown != gCurrentLayoutItem || request->rotation) SetCurrentLayoutItem(shown, 1);
             size_t linesBefore = gMessageLines.size();
             int finished = gJobsFinished;
             fprintf(stderr, "ripcheck display: display command\n");

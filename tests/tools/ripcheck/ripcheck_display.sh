@@ -18,15 +18,7 @@ set -euo pipefail
 RIPCHECK="$1"
 source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch
-fifo="$WORK/display.fifo"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-XVFB=$!
-read -r -t 20 number <"$fifo" || true
-if [ -z "${number:-}" ]; then echo "FAIL: Xvfb did not start"; kill $XVFB 2>/dev/null; exit 1; fi
-export DISPLAY=":$number"
-cleanup="$(trap -p EXIT | sed "s/^trap -- '\(.*\)' EXIT\$/\1/")"
-trap "kill $XVFB 2>/dev/null; $cleanup" EXIT
+qm_own_display 1280x1024
 SHOTS="${QM_BUILD_DIR:-$WORK}/shots"
 mkdir -p "$SHOTS"
 fail=0
