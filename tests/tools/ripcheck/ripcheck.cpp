@@ -1380,7 +1380,8 @@ static DWORD WINAPI DisplayDriverThread(LPVOID parameter) {
                 shown = n;
         item = LayoutItemAt(shown);
         if (request->page > 1 && item->pageIndex != request->page - 1) {
-            fail("the job has no page " + std::to_string(request->page));
+            // A multipage file's display run does not yet show a chosen page.
+            fail("page " + std::to_string(request->page) + " of a multipage job cannot be displayed yet");
         } else {
             if (request->rotation) item->rotation = item->setRotation = (int16_t)request->rotation;
             if (shown != gCurrentLayoutItem || request->rotation) SetCurrentLayoutItem(shown, 1);
