@@ -665,6 +665,12 @@ int RipJobFile(char* path, char* title) {
         ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
         ShowLinearizationStatus();
         if (RasterJobNeedsInterpreter()) return RipEncapsulatedImage(path, title);
+        // A display shows the raster's own rows: a placed item's record
+        // carries the size its print would have on the printer.
+        if (gDisplayMode) {
+            gJobRecord.outputWidth = gJobRecord.pixelWidth;
+            gJobRecord.outputLines = gJobRecord.lines;
+        }
         return RenderRasterJob(path);
     }
     if (!path[0] || !interpreted) {

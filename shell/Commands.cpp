@@ -374,7 +374,7 @@ static void GiveBackContonePrinterOutput() {
   gJobOutputOverride = JobOutputOverride{};
 }
 
-static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
+static LRESULT OnPrint(HWND window, WORD id, LPARAM) {
   if (RefuseWhileJobRuns(window)) {
     // A spooler pass waiting for this print goes on; its job is held.
     if (gSpoolerThreadRunning) {
@@ -383,16 +383,9 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
     }
     return 0;
   }
-  if (id == CMD_DISPLAY) {
-    // The display windows are not in this build: the run ends at once.
-    gConvertRun = 0;
-    RegisterEscHotKey(window);
-    OnNotYetAvailable(window, id, lParam);
-    gJobRefused = 1;
-    PostMessageA(window, WM_COMMAND, CMD_JOB_FINISHED, 0);
-    return 0;
-  }
-  gDisplayMode = 0;
+  // The Display command runs the job as a print does, its rows going to the
+  // job display and its cache file.
+  gDisplayMode = id == CMD_DISPLAY ? 1 : 0;
   gConvertRun = 0;
   gTiffPrinterJob = 0;
   gJobAntialias = 0;
@@ -406,6 +399,7 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM lParam) {
   // A collection of named colours whose print cannot start, or whose run
   // could not record them (it would print the job), ends here.
   bool noItems = !gJobFilePath[0] || CountLayoutItems(nullptr) == 0;
+  if (noItems) gDisplayMode = 0; // no run
   if (gSpotScanMode && (noItems || !CanCollectJobSpotColors())) {
     FinishSpotColorScan();
     SignalPrintRequestDone();

@@ -330,26 +330,34 @@ static bool EscHotKeyFreeSoon(HWND window) {
   return false;
 }
 
-TEST_CASE("a run registers the Esc hot key, refuses a second run and ends through job finished") {
+// The Display command's real run (the page rendered into its cache file
+// and shown) is tested with the program itself: ripcheck_display.sh.
+TEST_CASE("a run in progress refuses a second run; Display without a placed job opens the Open dialog") {
   TestMainWindow main;
   MessageBoxRecorder recording;
   gJobThreadRunning = 0;
-  REQUIRE(EscHotKeyFreeSoon(main.window));
+  gJobFilePath[0] = 0;
+  static int opens;
+  opens = 0;
+  gFileDialogRunner = [](OPENFILENAMEA*, bool open) -> BOOL { return opens += open, FALSE; };
+  int finished = gJobsFinished;
   DispatchMainCommand(main.window, CMD_DISPLAY, 0);
-  CHECK(gEscHotKeyRegistered == 1);
-  CHECK_FALSE(EscHotKeyIsFree(main.window));
-  CHECK(CountBoxes(recording, IDS_NOT_AVAILABLE_BOX) == 1); // the display windows are not in this build
+  PumpMessages();
+  gFileDialogRunner = nullptr;
+  CHECK(opens == 1);
+  CHECK(gEscHotKeyRegistered == 0);
+  CHECK(gJobsFinished == finished);
+  CHECK(gDisplayMode == 0);
+  CHECK(CountBoxes(recording, IDS_NOT_AVAILABLE_BOX) == 0);
 
   // A second print, a display or a convert-to while the run is in progress is refused.
+  recording.boxes.clear();
+  gJobThreadRunning = 1;
   short outputType = OutputType = 333;
   for (WORD id : {CMD_PRINT, CMD_DISPLAY, CMD_CONVERT_TO_TIFF}) DispatchMainCommand(main.window, id, 0);
   CHECK(CountBoxes(recording, IDS_JOB_RUNNING_REFUSED) == 3);
   CHECK(OutputType == outputType);
-
-  PumpMessages(); // the posted job finished
-  CHECK(gEscHotKeyRegistered == 0);
-  CHECK(EscHotKeyFreeSoon(main.window));
-  CHECK(gJobRefused == 0);
+  gJobThreadRunning = 0;
 
   // While a job thread runs (a spooled job), print is refused as well.
   recording.boxes.clear();

@@ -21,6 +21,22 @@ qm_scratch() {
   trap 'exit 143' TERM INT
 }
 
+# qm_own_display WxH (after qm_scratch): an Xvfb screen of that size for this
+# script alone (DISPLAY points at it; it goes at exit), so that no window of
+# a test running beside it lies over a window while it is captured.
+qm_own_display() {
+  local fifo="$WORK/display.fifo" number=""
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "$1x24" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB=$!
+  read -r -t 20 number <"$fifo" || true
+  if [ -z "$number" ]; then echo "FAIL: Xvfb did not start"; kill $XVFB 2>/dev/null; exit 1; fi
+  export DISPLAY=":$number"
+  local cleanup
+  cleanup="$(trap -p EXIT | sed "s/^trap -- '\(.*\)' EXIT\$/\1/")"
+  trap "kill $XVFB 2>/dev/null; $cleanup" EXIT
+}
+
 # qm_hide_file FILE: gives FILE the hidden attribute through wine and checks
 # that it took (wine keeps it in the user.DOSATTRIB attribute), trying again
 # while a loaded machine lets the attrib run fail; 1 when it never took.

@@ -17,15 +17,7 @@ source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch
 # A display of its own: no window of a test running beside this one can lie
 # over the layout window while it is captured.
-fifo="$WORK/display.fifo"
-mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 800x700x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
-XVFB=$!
-read -r -t 20 number <"$fifo" || true
-if [ -z "${number:-}" ]; then echo "FAIL: Xvfb did not start"; kill $XVFB 2>/dev/null; exit 1; fi
-export DISPLAY=":$number"
-cleanup="$(trap -p EXIT | sed "s/^trap -- '\(.*\)' EXIT\$/\1/")"
-trap "kill $XVFB 2>/dev/null; $cleanup" EXIT
+qm_own_display 800x700
 SHOTS="$QM_BUILD_DIR/shots"
 mkdir -p "$SHOTS"
 convert -size 300x200 xc:'cmyk(0,200,0,0)' -colorspace cmyk -density 100 -units PixelsPerInch "$WORK/a.tif"

@@ -81,6 +81,8 @@
 #include <string>
 #include <vector>
 #include "colour/BandExternals.h"
+#include "display/Display.h"
+#include "support/TestFiles.h"
 #include "colour/ColourEvaluation.h"
 #include "colour/ErrorDiffusion.h"
 #include "colour/InkCorrection.h"
@@ -1343,6 +1345,229 @@ static int RunPrint(int argc, char** argv) {
     return 0;
 }
 
+// ---- display: the Display command in the real program ----
+
+struct DisplayRunRequest {
+    std::string job;
+    int page = 1, rotation = 0;
+    std::string zoom;           // "", fit, fitw, fith or a percentage
+    bool scroll = false;
+    int scrollX = 0, scrollY = 0;
+    std::string bitmap;         // PPM of slot 0's bitmap, or empty
+    int holdSeconds = 0;
+    std::string line;           // the printed line
+    int failures = 0;
+    volatile LONG done = 0;
+};
+
+// Slot 0's bitmap as a binary PPM (GetDIBits, 24 bits, top row first).
+static bool WriteSlotBitmap(const std::string& path) {
+    HBITMAP bitmap = gDisplaySlots[0].bitmap;
+    BITMAP b{};
+    if (!bitmap || !GetObjectA(bitmap, sizeof b, &b) || b.bmWidth <= 0 || b.bmHeight <= 0) return false;
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = b.bmWidth;
+    info.bmiHeader.biHeight = -b.bmHeight;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 24;
+    info.bmiHeader.biCompression = BI_RGB;
+    size_t stride = ((size_t)b.bmWidth * 3 + 3) & ~(size_t)3;
+    std::vector<uint8_t> bits(stride * b.bmHeight);
+    HDC dc = GetDC(nullptr);
+    int rows = GetDIBits(dc, bitmap, 0, (UINT)b.bmHeight, bits.data(), &info, DIB_RGB_COLORS);
+    ReleaseDC(nullptr, dc);
+    if (rows != b.bmHeight) return false;
+    std::string out = "P6\n" + std::to_string(b.bmWidth) + " " + std::to_string(b.bmHeight) + "\n255\n";
+    for (int y = 0; y < b.bmHeight; y++)
+        for (int x = 0; x < b.bmWidth; x++) {
+            const uint8_t* p = &bits[y * stride + (size_t)x * 3];
+            out += (char)p[2], out += (char)p[1], out += (char)p[0];
+        }
+    return WriteFileContents(path, out);
+}
+
+// Waits until the job display has painted with its view settled.
+static void SettleDisplay() {
+    DWORD_PTR answer = 0;
+    for (int i = 0; i < 3 && gDisplayWindow; i++) {
+        RedrawWindow(gDisplayWindow, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+        SendMessageTimeoutA(gDisplayWindow, WM_NULL, 0, 0, SMTO_NORMAL, 5000, &answer);
+    }
+}
+
+// Zoom through the job display's zoom commands (fit, or stepping the zoom
+// table up or down to the percentage); false for a zoom they cannot reach.
+static bool ZoomDisplay(const std::string& zoom) {
+    DWORD_PTR answer = 0;
+    auto command = [&](WORD id) {
+        SendMessageTimeoutA(gDisplayWindow, WM_COMMAND, id, 0, SMTO_NORMAL, 10000, &answer);
+        SettleDisplay();
+    };
+    if (zoom == "fit") return command(CMD_PREVIEW_BEST_FIT), true;
+    int target = atoi(zoom.c_str()) * 100;
+    if (target <= 0 || StepZoom(target, 1) == target && target != ZOOM_MAXIMUM) {
+        if (StepZoom(StepZoom(target, 0), 1) != target) return false; // not on the zoom table
+    }
+    for (int i = 0; i < 20 && PreviewZoom(0) != target; i++) {
+        int from = gDisplayView.requestedZoom ? gDisplayView.requestedZoom : PreviewZoom(0);
+        command(from < target ? CMD_PREVIEW_ZOOM_UP : CMD_PREVIEW_ZOOM_DOWN);
+    }
+    return gDisplayView.requestedZoom == target;
+}
+
+// The line: cache file, hit or render, bitmap size, zoom, the painted source
+// rectangle, the drawn size (the image area's where the image fills it) and
+// the visible image in screen coordinates (less scroll bars).
+static std::string DisplayLine(bool rendered) {
+    const PreviewView& v = gDisplayView;
+    BITMAP b{};
+    if (gDisplaySlots[0].bitmap) GetObjectA(gDisplaySlots[0].bitmap, sizeof b, &b);
+    int32_t sx = 0, sy = 0, sw = b.bmWidth, sh = b.bmHeight;
+    if (v.flags & VIEW_ZOOMED) {
+        sx = v.sourceX, sy = v.sourceY;
+        sw = sx + v.sourceWidth > b.bmWidth ? b.bmWidth - sx : v.sourceWidth;
+        sh = sy + v.sourceHeight > b.bmHeight ? b.bmHeight - sy : v.sourceHeight;
+    }
+    int32_t areaW = v.imageRect.right - v.imageRect.left, areaH = v.imageRect.bottom - v.imageRect.top;
+    int32_t dw = v.drawnWidth ? v.drawnWidth : areaW, dh = v.drawnHeight ? v.drawnHeight : areaH;
+    POINT origin{v.imageRect.left, v.imageRect.top};
+    if (gDisplayWindow) ClientToScreen(gDisplayWindow, &origin);
+    // The image rectangle ends at the scroll bars that lie over it.
+    int32_t right = origin.x + dw, bottom = origin.y + dh;
+    for (HWND bar : {gDisplayScrollBars[0], gDisplayScrollBars[1]}) {
+        RECT r;
+        if (!bar || !IsWindowVisible(bar) || !GetWindowRect(bar, &r)) continue;
+        if (r.bottom - r.top > r.right - r.left) right = r.left < right ? r.left : right;
+        else bottom = r.top < bottom ? r.top : bottom;
+    }
+    char line[768];
+    snprintf(line, sizeof line, "cache %s %s bitmap %dx%d zoom %d source %d %d %d %d drawn %d %d image %ld %ld %ld %ld\n",
+             gDisplayFilePath, rendered ? "render" : "hit", (int)b.bmWidth, (int)b.bmHeight, (int)PreviewZoom(0),
+             (int)sx, (int)sy, (int)sw, (int)sh, (int)dw, (int)dh, (long)origin.x, (long)origin.y, (long)right,
+             (long)bottom);
+    return line;
+}
+
+static DWORD WINAPI DisplayDriverThread(LPVOID parameter) {
+    DisplayRunRequest* request = (DisplayRunRequest*)parameter;
+    auto fail = [&](const std::string& why) {
+        gMessageLines.push_back("ripcheck: " + why);
+        request->failures++;
+    };
+    if (!WaitForMessageLoop(60000)) fail("the main window did not start");
+    else if (!QMPName[0] || !SelectPrinterDefinition(QMPName, 1))
+        fail(std::string("no current printer definition: ") + QMPName);
+    else if (!OpenJobFiles(gMainWindow, request->job.c_str()) || gCurrentLayoutItem < 0)
+        fail("the job could not be opened: " + request->job);
+    else {
+        // A multipage file enters with one item per page: the page's item
+        // becomes current.
+        int shown = gCurrentLayoutItem;
+        LayoutItem* item = LayoutItemAt(shown);
+        for (int n = 0; n < gCurrentLayout->itemCount && item->pageCount > 1; n++)
+            if (LayoutItemAt(n)->pageIndex == request->page - 1 && !(LayoutItemAt(n)->flags & ITEM_REMOVED))
+                shown = n;
+        item = LayoutItemAt(shown);
+        if (request->page > 1 && item->pageIndex != request->page - 1) {
+            // A multipage file's display run does not yet show a chosen page.
+            fail("page " + std::to_string(request->page) + " of a multipage job cannot be displayed yet");
+        } else {
+            if (request->rotation) item->rotation = item->setRotation = (int16_t)request->rotation;
+            if (shown != gCurrentLayoutItem || request->rotation) SetCurrentLayoutItem(shown, 1);
+            size_t linesBefore = gMessageLines.size();
+            int finished = gJobsFinished;
+            fprintf(stderr, "ripcheck display: display command\n");
+            PostMessageA(gMainWindow, WM_COMMAND, CMD_DISPLAY, 0);
+            DWORD start = GetTickCount();
+            while (gJobsFinished == finished && GetTickCount() - start < 600000) Sleep(5);
+            WaitForRunEnd(600000);
+            char building[128] = "";
+            LoadStringA(gResourceInstance, IDS_INTERP_BUILDING_DISPLAY, building, sizeof building);
+            bool rendered = false;
+            for (size_t i = linesBefore; i < gMessageLines.size(); i++)
+                rendered = rendered || (building[0] && gMessageLines[i].find(building) != std::string::npos);
+            fprintf(stderr, "ripcheck display: run ended (%s)\n", rendered ? "rendered" : "no rendering");
+            if (gJobsFinished == finished) fail("the display did not end: " + request->job);
+            else if (gLastJobResult != 1) fail("the display failed: " + request->job);
+            else if (!gDisplayWindow || !gDisplaySlots[0].bitmap) fail("no page is shown");
+            else {
+                SettleDisplay();
+                if (!request->zoom.empty() && !ZoomDisplay(request->zoom))
+                    fail("the zoom commands cannot give " + request->zoom);
+                DWORD_PTR answer = 0;
+                if (request->scroll) {
+                    SendMessageTimeoutA(gDisplayWindow, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, request->scrollX),
+                                        (LPARAM)gDisplayScrollBars[0], SMTO_NORMAL, 10000, &answer);
+                    SendMessageTimeoutA(gDisplayWindow, WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, request->scrollY),
+                                        (LPARAM)gDisplayScrollBars[1], SMTO_NORMAL, 10000, &answer);
+                }
+                SettleDisplay();
+                request->line = DisplayLine(rendered);
+                fputs(request->line.c_str(), stdout);
+                fflush(stdout);
+                if (!request->bitmap.empty() && !WriteSlotBitmap(request->bitmap))
+                    fail("the bitmap could not be written to " + request->bitmap);
+                if (request->holdSeconds > 0) {
+                    fprintf(stderr, "ripcheck display: holding %d s\n", request->holdSeconds);
+                    Sleep((DWORD)request->holdSeconds * 1000);
+                }
+            }
+        }
+    }
+    request->done = 1;
+    if (gMainWindow) PostMessageA(gMainWindow, WM_CLOSE, 0, 0);
+    return 0;
+}
+
+// ripcheck display: the job opened in the program of DIR and shown by the
+// Display command, zoomed and scrolled as asked.
+static int RunDisplay(int argc, char** argv) {
+    const char* folder = nullptr;
+    DisplayRunRequest request;
+    std::vector<std::string> jobs;
+    for (int i = 2; i < argc; i++) {
+        std::string arg = argv[i];
+        bool more = i + 1 < argc;
+        if (arg == "--folder" && more) folder = argv[++i];
+        else if (arg == "--page" && more) request.page = atoi(argv[++i]);
+        else if (arg == "--rotate" && more) request.rotation = atoi(argv[++i]);
+        else if (arg == "--zoom" && more) request.zoom = argv[++i];
+        else if (arg == "--scroll" && i + 2 < argc) {
+            request.scroll = true;
+            request.scrollX = atoi(argv[++i]);
+            request.scrollY = atoi(argv[++i]);
+        } else if (arg == "--bitmap" && more) request.bitmap = Win32Path(argv[++i]);
+        else if (arg == "--hold" && more) request.holdSeconds = atoi(argv[++i]);
+        else jobs.push_back(arg);
+    }
+    if (!folder || jobs.size() != 1 || request.page < 1 || request.rotation < 0 || request.rotation > 3) {
+        fprintf(stderr, "usage: ripcheck display --folder DIR [--page N] [--rotate Q] [--zoom fit|PERCENT] "
+                        "[--scroll X Y] [--bitmap OUT.ppm] [--hold SECONDS] JOB\n");
+        return 2;
+    }
+    request.job = Win32Path(jobs[0].c_str());
+    if (!SetCurrentDirectoryA(Win32Path(folder).c_str())) {
+        fprintf(stderr, "ripcheck display: no program folder %s\n", folder);
+        return 2;
+    }
+    gMessageBoxRecorder = RecordBox;
+    gMessageLineRecorder = RecordLine;
+    HANDLE driver = CreateThread(nullptr, 0, DisplayDriverThread, &request, 0, nullptr);
+    int code = RunQuillmarch(GetModuleHandleA(nullptr), (LPSTR) "", SW_SHOWNOACTIVATE);
+    if (!request.done) request.failures++;
+    if (driver) {
+        WaitForSingleObject(driver, 5000);
+        CloseHandle(driver);
+    }
+    if (code != 0 || request.failures) {
+        for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());
+        fprintf(stderr, "ripcheck display: failed (program exit code %d)\n", code);
+        return 1;
+    }
+    return 0;
+}
+
 // ripcheck slug --folder DIR OUT.cap JOB...: the jobs opened onto one layout
 // by the program, their slugs rendered (RenderSlugPage) and the capture file
 // kept as OUT.cap; lists its records.
@@ -1659,7 +1884,7 @@ static const struct {
     {"print", RunPrint},             {"template", RunTemplate},     {"wrapper", RunWrapper},
     {"encipher", RunEncipher},       {"decipher", RunDecipher},     {"curvegraph", RunCurveGraph},
     {"namedcolour", RunNamedColour}, {"linfile", RunLinFile},   {"spool", RunSpool},
-    {"slug", RunSlug},
+    {"slug", RunSlug},               {"display", RunDisplay},
 };
 
 int main(int argc, char** argv) {

@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# The Display command in the real program (`ripcheck display`, first-start
+# settings, the folder's Bitmaps folder made as an installation has it):
+# - 8-bit grey, RGB and CMYK TIFF (ImageMagick) and PostScript jobs are
+#   rendered into a cache file that ImageMagick decodes to exactly the bitmap
+#   slot 0 shows (--bitmap, GetDIBits);
+# - a second display finds the cache file and does not render;
+# - the job display inside `wine explorer /desktop` under an Xvfb of its own,
+#   captured with `import -window root` and cut to the printed image
+#   rectangle, equals the shown bitmap's printed source rectangle
+#   point-sampled to the drawn size (RMSE under 2 %) at fit, 100 %, 400 % and
+#   400 % scrolled. The job is smooth (gradients) so that a sampling phase of
+#   one pixel moves the error little; a wrong rectangle or zoom moves it far.
+# The zoom is set with the job display's zoom commands (fit, Zoom Up, Zoom
+# Down). The pictures are kept in build/shots.
+# Argument: the ripcheck program.
+set -euo pipefail
+RIPCHECK="$1"
+source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch
+qm_own_display 1280x1024
+SHOTS="${QM_BUILD_DIR:-$WORK}/shots"
+mkdir -p "$SHOTS"
+fail=0
+
+qm_first_start_folder "$WORK/prog" "$RIPCHECK"
+mkdir -p "$WORK/prog/Bitmaps"
+
+# The jobs: three TIFF files and three PostScript pages, one of each colour space.
+for space in gray rgb cmyk; do
+  convert -size 160x100 gradient:white-navy \( -size 160x100 gradient:red-yellow -rotate 90 -resize 160x100! \) \
+    -compose multiply -composite -colorspace "$space" -type "$(case $space in gray) echo Grayscale ;; rgb) echo TrueColor ;; *) echo ColorSeparation ;; esac)" \
+    -depth 8 -compress none -density 72 -units PixelsPerInch "$WORK/t$space.tif"
+done
+[ "$(identify -format '%[colorspace]' "$WORK/tcmyk.tif")" = CMYK ] || { echo "FAIL: the CMYK TIFF is not CMYK"; fail=1; }
+printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n0.3 setgray 0 0 72 72 rectfill 0.8 setgray 72 0 72 36 rectfill showpage\n' >"$WORK/pgray.ps"
+printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n0.9 0.2 0.1 setrgbcolor 0 0 72 72 rectfill 0.1 0.3 0.9 setrgbcolor 72 0 72 36 rectfill showpage\n' >"$WORK/prgb.ps"
+printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n0.7 0.1 0 0.1 setcmykcolor 0 0 72 72 rectfill 0 0.6 0.8 0 setcmykcolor 72 0 72 36 rectfill showpage\n' >"$WORK/pcmyk.ps"
+
+# display OUT JOB [OPTIONS...]: runs ripcheck display, the line in OUT.
+display() {
+  local out="$1" job="$2"
+  shift 2
+  timeout 300 wine "$RIPCHECK" display --folder "$WORK/prog" "$@" "$job" </dev/null >"$out" 2>"$out.err"
+}
+unix_path() { local p="${1#Z:}"; echo "${p//\\//}"; }
+
+for job in tgray trgb tcmyk pgray prgb pcmyk; do
+  file="$WORK/$job.tif"
+  [ -f "$file" ] || file="$WORK/$job.ps"
+  if ! display "$WORK/$job.out" "$file" --bitmap "$WORK/$job.ppm"; then
+    bad "$job: the display failed"; cat "$WORK/$job.out.err"; continue
+  fi
+  read -r _ cache how _ < <(grep '^cache' "$WORK/$job.out")
+  [ "$how" = render ] || bad "$job: the first display did not render ($how)"
+  cache="$(unix_path "$cache")"
+  if [ ! -f "$cache" ]; then bad "$job: no cache file $cache"; continue; fi
+  convert "$cache" ppm:"$WORK/$job-cache.ppm"
+  differ=$(compare -metric AE "$WORK/$job-cache.ppm" "$WORK/$job.ppm" null: 2>&1 || true)
+  if [ "$differ" = 0 ]; then ok "$job: the cache file decodes to the shown bitmap ($(identify -format '%wx%h' "$cache"))"
+  else bad "$job: the cache file and the shown bitmap differ in $differ pixels"; fi
+  # The second display finds the file.
+  if display "$WORK/$job-2.out" "$file"; then
+    read -r _ cache2 how2 _ < <(grep '^cache' "$WORK/$job-2.out")
+    if [ "$how2" = hit ] && [ "$(unix_path "$cache2")" = "$cache" ]; then ok "$job: the second display finds the cache file"
+    else bad "$job: the second display gave $how2 $cache2"; fi
+  else
+    bad "$job: the second display failed"; cat "$WORK/$job-2.out.err"
+  fi
+done
+
+# The window on the screen, zoomed and scrolled.
+convert -size 400x300 gradient:white-navy \( -size 400x300 gradient:orange-green -rotate 90 -resize 400x300! \) \
+  -compose multiply -composite -depth 8 -compress none -density 72 -units PixelsPerInch "$WORK/screen.tif"
+for run in "fit --zoom fit" "100 --zoom 100" "400 --zoom 400" "400s --zoom 400 --scroll 20 15"; do
+  read -r name options <<<"$run"
+  rm -f "$WORK/s.out"
+  # shellcheck disable=SC2086
+  timeout 300 wine explorer /desktop=qm,1280x1024 "$RIPCHECK" display --folder "$WORK/prog" $options --hold 8 \
+    --bitmap "$WORK/s-$name.ppm" "$WORK/screen.tif" </dev/null >"$WORK/s.out" 2>"$WORK/s.err" &
+  pid=$!
+  for _ in $(seq 600); do grep -q '^cache' "$WORK/s.out" && break; sleep 0.2; done
+  if ! grep -q '^cache' "$WORK/s.out"; then
+    bad "$name: no page shown"; cat "$WORK/s.err"; wait $pid || true; continue
+  fi
+  sleep 1.5
+  import -window root "$WORK/s-$name-screen.png"
+  wait $pid || bad "$name: ripcheck display failed"
+  line="$(grep '^cache' "$WORK/s.out")"
+  read -r -a f <<<"$line"
+  # cache PATH HOW bitmap WxH zoom Z source X Y W H drawn W H image L T R B
+  sx=${f[8]} sy=${f[9]} sw=${f[10]} sh=${f[11]} dw=${f[13]} dh=${f[14]} left=${f[16]} top=${f[17]}
+  vw=$((f[18] - left)) vh=$((f[19] - top))
+  # The source fitted into the drawn size (the area's when the image fills
+  # it), cut to the part the scroll bars leave visible.
+  convert "$WORK/s-$name-screen.png" -crop "${vw}x${vh}+${left}+${top}" +repage "$WORK/s-$name-window.png"
+  convert "$WORK/s-$name.ppm" -crop "${sw}x${sh}+${sx}+${sy}" +repage -sample "${dw}x${dh}" \
+    -crop "${vw}x${vh}+0+0" +repage "$WORK/s-$name-ref.png"
+  cp "$WORK/s-$name-screen.png" "$SHOTS/display-$name-screen.png"
+  rmse=$(compare -metric RMSE "$WORK/s-$name-window.png" "$WORK/s-$name-ref.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p' || true)
+  if [ -n "$rmse" ] && python3 -c "import sys; sys.exit(0 if float('$rmse') < 0.02 else 1)"; then
+    ok "$name: the window shows the bitmap (RMSE $rmse): ${line#* * }"
+  else
+    bad "$name: the window differs from the bitmap (RMSE ${rmse:-none}): $line"
+  fi
+  case "$name" in
+    400s) [ "$sx" -gt 0 ] && [ "$sy" -gt 0 ] || bad "$name: the scroll did not move the source ($sx $sy)" ;;
+    fit) [ "$sw" = 400 ] && [ "$sh" = 300 ] || bad "$name: the fit shows only $sw x $sh" ;;
+  esac
+  # The shown zoom is the drawn size's, within 1 % of the zoom asked for.
+  if [ "$name" != fit ]; then
+    want=$(( ${name%s} * 100 ))
+    [ $(( (f[6] - want) * (f[6] - want) * 10000 )) -le $(( want * want )) ] || bad "$name: the zoom is ${f[6]}"
+  fi
+done
+exit $fail
