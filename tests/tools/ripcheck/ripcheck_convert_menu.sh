@@ -8,10 +8,13 @@
 # (8) writes the file under the name given in the file dialog, which it
 # offers with the template's name and opens once (the run's page start
 # takes the name chosen); cancelled, it writes nothing and starts no run.
+# A layout of two EPS jobs converts to one TIFF file of the layout's name,
+# holding each job's inks.
 # Argument: the ripcheck program.
 set -euo pipefail
 RIPCHECK="$1"
 source "$(dirname "$0")/../jobscripts.sh"
+TOOLS="$(dirname "$0")"
 qm_scratch
 fail=0
 
@@ -134,5 +137,29 @@ fi
 if convert_job "Convert As TIFF cancelled" 8 "$WORK/page.ps" "" 0 cancel; then
   grep -q "command: no run" "$WORK/out.txt" && echo "ok   Convert As TIFF cancelled: no run" ||
     { echo "FAIL Convert As TIFF cancelled: a run started"; cat "$WORK/out.txt"; fail=1; }
+fi
+# The layout: its page is layout.tif (beside the items' own files).
+qm_write_two_eps "$WORK"
+rm -f "$WORK/prog/temp/"*
+settings 0
+if wine "$RIPCHECK" print --layout --command 5 --folder "Z:$WORK/prog" "Z:$WORK/a.eps" "Z:$WORK/b.eps" \
+  </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" && [ -f "$WORK/prog/temp/layout.tif" ]; then
+  items=()
+  for job in a b; do
+    wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/prog" "Z:$WORK/$job.eps" "Z:$WORK/$job.pam" </dev/null 2>/dev/null
+    width="$(python3 -c "import sys; sys.path.insert(0, sys.argv[1]); from find_raster import read_pam
+data, width = read_pam(sys.argv[2]); open(sys.argv[3], 'wb').write(data); print(width)" "$TOOLS" "$WORK/$job.pam" "$WORK/$job.raw")"
+    items+=("$WORK/$job.raw:$width")
+  done
+  cp "$WORK/prog/temp/layout.tif" "$WORK/layout.tif"
+  convert "$WORK/layout.tif" -depth 8 "cmyk:$WORK/layout.raw" 2>/dev/null
+  if python3 "$TOOLS/find_raster.py" 4 "$WORK/layout.raw" "$(identify -format %w "$WORK/layout.tif" 2>/dev/null)" "${items[@]}" \
+    >"$WORK/found.txt" && grep -a -q -x -F $'OutputType=printer\r' "$WORK/prog/qmmarlo.ini"; then
+    echo "ok   Convert to TIFF: a layout: layout.tif with both jobs' inks ($(sed 's|.*/||' "$WORK/found.txt" | tr '\n' ' '))"
+  else
+    echo "FAIL Convert to TIFF: a layout: the jobs are not in layout.tif"; cat "$WORK/found.txt"; fail=1
+  fi
+else
+  echo "FAIL Convert to TIFF: a layout: no layout.tif"; ls "$WORK/prog/temp"; cat "$WORK/out.txt" "$WORK/err.txt"; fail=1
 fi
 exit $fail
