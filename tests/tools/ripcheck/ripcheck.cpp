@@ -1148,6 +1148,7 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
                 SendMessageA(gMainWindow, WM_COMMAND, request->command, 0);
                 while (!gJobThreadRunning && gJobsFinished == finished && GetTickCount() - start < 60000) Sleep(5);
                 if (!gJobThreadRunning && gJobsFinished == finished) {
+                    fprintf(stderr, "command: no run\n");
                     request->stopLines += "command: no run\n";
                     request->items = gLayoutItemLines + request->stopLines;
                     continue;

@@ -47,22 +47,7 @@ same_inks() {
     echo "FAIL $1: the render failed"; cat "$WORK/err.txt"; fail=1; return
   fi
   convert "$3" -depth 8 "cmyk:$WORK/file.raw" 2>/dev/null
-  if python3 - "$WORK/inks.pam" "$WORK/file.raw" <<'PY'
-import struct, sys
-data = open(sys.argv[1], 'rb').read()
-end = data.index(b'ENDHDR\n') + 7
-head = dict(l.split(b' ', 1) for l in data[:end].split(b'\n')[1:-2])
-maxval, depth = int(head[b'MAXVAL']), int(head[b'DEPTH'])
-body = data[end:]
-inks = struct.unpack('>%dH' % (len(body) // 2), body) if maxval > 255 else body
-inks = [(v * 255 + maxval // 2) // maxval for v in inks]
-got = open(sys.argv[2], 'rb').read()
-if depth != 4 or len(got) != len(inks):
-    print('%d samples in the file, %d inks of depth %d' % (len(got), len(inks), depth)); sys.exit(1)
-bad = sum(a != b for a, b in zip(inks, got))
-if bad or not any(inks):
-    print('%d of %d samples differ' % (bad, len(got))); sys.exit(1)
-PY
+  if python3 "$TOOLS/tiff_inks.py" "$WORK/inks.pam" "$WORK/file.raw"
   then echo "ok   $1: the file holds the job's inks"
   else echo "FAIL $1: the file's samples are not the inks"; fail=1; fi
 }
@@ -135,7 +120,7 @@ if convert_job "Convert As TIFF" 8 "$WORK/page.ps" chosen.tif 1 "Z:$WORK/prog/te
   same_inks "Convert As TIFF" "$WORK/page.ps" "$WORK/chosen.tif"
 fi
 if convert_job "Convert As TIFF cancelled" 8 "$WORK/page.ps" "" 0 cancel; then
-  grep -q "command: no run" "$WORK/out.txt" && echo "ok   Convert As TIFF cancelled: no run" ||
+  cat "$WORK/out.txt" "$WORK/err.txt" | grep -a -q "command: no run" && echo "ok   Convert As TIFF cancelled: no run" ||
     { echo "FAIL Convert As TIFF cancelled: a run started"; cat "$WORK/out.txt"; fail=1; }
 fi
 # The layout: its page is layout.tif (beside the items' own files).
