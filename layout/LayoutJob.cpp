@@ -331,6 +331,32 @@ static void AddLayoutSlug(int count) {
     gJobHeader = header;
 }
 
+// The composed page of a conversion is named by the layout job: the page
+// start of a conversion asks for no name. A conversion writes its file
+// whatever LayoutDirect says (as the spooler's convert pass, which turns it
+// off); the TIFF and contone-printer runs, which name their files at the
+// page start, are left out.
+static bool ComposedPageNamedHere(void) {
+    return gConvertRun && !gTiffPrinterJob && !LAYOUT_RUN_VALUE(gContonePrinter) && OutputType != OUTPUT_PRINTER &&
+           gMainWindow;
+}
+
+// By the template, or in the Convert As dialog; the template's "layout"
+// name is made unique. False without a name (the dialog cancelled).
+static int NameComposedPage(void) {
+    int32_t request = gConvertRequest;
+    gConvertRequest = 1;
+    SendMessageA(gMainWindow, WM_COMMAND, PromptForName ? CMD_CONVERT_AS : CMD_CONVERT, 0);
+    gConvertRequest = request;
+    if (!gOutputFilePath[0]) return 0;
+    if (!PromptForName) {
+        char bare[MAX_PATH];
+        if (!MakeUniqueFileName(gOutputFilePath, bare, 0)) return 0;
+        lstrcpynA(gOutputFileName, bare, sizeof gOutputFileName);
+    }
+    return 1;
+}
+
 int LayoutJobPending(void) { return gCurrentLayout && CountLayoutItems(nullptr) > 0; }
 
 int ProcessLayoutJob(void) {
@@ -546,6 +572,7 @@ int ProcessLayoutJob(void) {
         if (ok) {
             lstrcpynA(gJobFileTitle, "layout", sizeof gJobFileTitle);
             gJobFilePath[0] = 0;
+            if (ComposedPageNamedHere()) ok = NameComposedPage();
         }
     } else if (ok) {
         int n = FindFirstLayoutItem();

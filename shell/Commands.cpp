@@ -97,11 +97,11 @@ static bool RefuseWhileJobRuns(HWND window) {
   return true;
 }
 
-// A worker of the running job asks only for the name of its output file:
-// the job title with the extension of the output, in the output folder (the
-// bitmaps folder for the display cache; a temporary name when the file is
-// printed and not kept).
-static void NameConversionOutput(WORD id) {
+// The name of a conversion's output file: the job title with the extension
+// of the output, in the output folder (the bitmaps folder for the display
+// cache). A worker that asks only for the name of a file that is printed and
+// not kept gets a temporary name.
+static void NameConversionOutput(WORD id, bool workerRequest) {
   const char* extension = OutputType == kOutputTypeRtl ? "rtl" : OutputType == kOutputTypeCt ? "CT" : "tif";
   if (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF) extension = "tif";
   if (id == CMD_CONVERT_TO_CT || id == CMD_CONVERT_AS_CT) extension = "CT";
@@ -110,10 +110,10 @@ static void NameConversionOutput(WORD id) {
   lstrcpynA(gOutputFileName, gJobFileTitle, sizeof gOutputFileName);
   lstrcpynA(gOutputFilePath, gJobFileTitle, sizeof gOutputFilePath);
   char folder[MAX_PATH];
-  if (gDisplayMode) {
+  if (workerRequest && gDisplayMode) {
     lstrcpynA(folder, gBitmapsFolder, sizeof folder); // a template's own folder replaces the copy only
     ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, folder, extension, TEMPLATE_SAVE_AS);
-  } else if (SaveAndPrint == 337) {
+  } else if (workerRequest && SaveAndPrint == 337) {
     lstrcpynA(folder, TemporaryDirectory, sizeof folder);
     if (!GetTempFileNameA(folder, "qmc", 0, gOutputFilePath)) gOutputFilePath[0] = 0;
     lstrcpynA(gOutputFileName, GetFileNamePart(gOutputFilePath), sizeof gOutputFileName);
@@ -130,46 +130,62 @@ static void NameConversionOutput(WORD id) {
 }
 
 // The Convert As commands ask for the output file in the file dialog,
-// starting from the name the template gave. Cancelled: a worker finds the
-// path empty and stops the page; a FILEINFO action keeps the name (the
-// window, which is not in this build, takes its item again).
+// starting from the name the template gave; false when cancelled. A worker
+// then finds the path empty and stops the page; a FILEINFO action keeps the
+// name (the window, which is not in this build, takes its item again).
 static bool IsConvertAs(WORD id) { return id == CMD_CONVERT_AS || id == CMD_CONVERT_AS_TIFF || id == CMD_CONVERT_AS_CT; }
 
-static void AskConversionName(HWND window) {
+static bool AskConversionName(HWND window) {
   if (ShowFileDialog(window, gOutputFilePath, gOutputFileName, OutputDirectory, nullptr,
                      FILEDLG_CONVERT_AS | FILEDLG_CONVERT_AS_2))
-    return;
+    return true;
   if (gFileInfoReopen)
     gFileInfoReopen = 0;
   else
     gOutputFilePath[0] = 0;
+  return false;
 }
 
-static LRESULT OnConvert(HWND window, WORD id, LPARAM lParam) {
+// The operator's conversion is posted as a print that converts: the run
+// keeps the name chosen here and writes the file instead of printing.
+static bool sConversionPosted = false;
+
+static void GiveBackOutputType() {
+  if (gSavedOutputType) OutputType = gSavedOutputType;
+  gSavedOutputType = 0;
+}
+
+static LRESULT OnConvert(HWND window, WORD id, LPARAM) {
   if (gConvertRequest) {
-    NameConversionOutput(id);
+    NameConversionOutput(id, true);
     // A display run and a print-only file take their names without asking.
     if (IsConvertAs(id) && !gDisplayMode && SaveAndPrint != 337) AskConversionName(window);
     return 0;
   }
-  bool saved = false;
+  if (RefuseWhileJobRuns(window)) return 0;
   if (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF || id == CMD_CONVERT_TO_CT || id == CMD_CONVERT_AS_CT) {
-    if (RefuseWhileJobRuns(window)) return 0;
     gSavedOutputType = OutputType;
     OutputType = (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF) ? kOutputTypeTiff : kOutputTypeCt;
-    saved = true;
-  }
-  if (!saved && OutputType == kOutputTypePrinter) {
+  } else if (OutputType == kOutputTypePrinter) {
     ShowMessageBox(TextInstance(), window, IDS_CONVERT_TO_PRINTER, IDS_CAPTION_ERROR, nullptr, MB_ICONWARNING);
     return 0;
   }
-  // The output naming and the run itself are not in this build: no run will
-  // put the output type back, so it is put back at once.
-  OnNotYetAvailable(window, id, lParam);
-  if (saved) {
-    OutputType = gSavedOutputType;
-    gSavedOutputType = 0;
+  // Nothing placed: the print would ask for a job; the output type comes
+  // back at once, as no run will end to give it back.
+  if (!gJobFilePath[0] || CountLayoutItems(nullptr) == 0) {
+    GiveBackOutputType();
+    PostMessageA(window, WM_COMMAND, CMD_OPEN, 0);
+    return 0;
   }
+  NameConversionOutput(id, false);
+  if ((IsConvertAs(id) && !AskConversionName(window)) || !gOutputFilePath[0]) {
+    GiveBackOutputType();
+    return 0;
+  }
+  // The conversion runs as a print with the output type; its end gives the
+  // output type back.
+  sConversionPosted = true;
+  PostMessageA(window, WM_COMMAND, CMD_PRINT, 0);
   return 0;
 }
 
@@ -375,6 +391,8 @@ static void GiveBackContonePrinterOutput() {
 }
 
 static LRESULT OnPrint(HWND window, WORD id, LPARAM) {
+  bool converts = sConversionPosted && id == CMD_PRINT;
+  sConversionPosted = false;
   if (RefuseWhileJobRuns(window)) {
     // A spooler pass waiting for this print goes on; its job is held.
     if (gSpoolerThreadRunning) {
@@ -386,7 +404,7 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM) {
   // The Display command runs the job as a print does, its rows going to the
   // job display and its cache file.
   gDisplayMode = id == CMD_DISPLAY ? 1 : 0;
-  gConvertRun = 0;
+  gConvertRun = converts ? 1 : 0;
   gTiffPrinterJob = 0;
   gJobAntialias = 0;
   gCurrentTileArea = ImageCropBox();
@@ -445,8 +463,8 @@ static LRESULT OnJobFinished(HWND window, WORD, LPARAM lParam) {
   }
   gJobRefused = 0;
   if (!gSavedLayouts) GiveBackContonePrinterOutput();
-  if (gSavedOutputType) OutputType = gSavedOutputType;
-  gSavedOutputType = 0;
+  GiveBackOutputType();
+  sConversionPosted = false;
   UnregisterEscHotKey(window);
   if (gSpotScanMode) FinishSpotColorScan();
   ShowMessageLine(0, Text(IDS_JOB_SEPARATOR).c_str());

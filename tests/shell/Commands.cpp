@@ -535,24 +535,37 @@ TEST_CASE("a print whose output profile does not serve the ink set is reported, 
 TEST_CASE("convert commands check the output type and put it back") {
   TestMainWindow main;
   MessageBoxRecorder recording;
+  // The commands the window was posted, taken from its queue.
+  auto takePosted = [&] {
+    std::vector<WORD> ids;
+    MSG posted;
+    while (PeekMessageA(&posted, main.window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) ids.push_back(LOWORD(posted.wParam));
+    return ids;
+  };
+  gJobFilePath[0] = 0;
   OutputType = 334; // printer
   DispatchMainCommand(main.window, CMD_CONVERT, 0);
   DispatchMainCommand(main.window, CMD_CONVERT_AS, 0);
   CHECK(CountBoxes(recording, IDS_CONVERT_TO_PRINTER) == 2);
+  CHECK(takePosted().empty());
   recording.boxes.clear();
+  // Nothing placed: no name, no run; the Open command is asked for instead
+  // and a convert-to gives its output type back at once.
   for (WORD id : {CMD_CONVERT_TO_TIFF, CMD_CONVERT_TO_CT, CMD_CONVERT_AS_TIFF, CMD_CONVERT_AS_CT}) {
     INFO(id);
+    gOutputFilePath[0] = 0;
     DispatchMainCommand(main.window, id, 0);
     CHECK(OutputType == 334);
     CHECK(gSavedOutputType == 0);
+    CHECK(gOutputFilePath[0] == 0);
+    CHECK(takePosted() == std::vector<WORD>{CMD_OPEN});
   }
-  CHECK(CountBoxes(recording, IDS_CONVERT_TO_PRINTER) == 0);
-  OutputType = 331;
-  recording.boxes.clear();
-  gLastUnavailableCommand = 0;
+  OutputType = 333;
   DispatchMainCommand(main.window, CMD_CONVERT, 0);
-  CHECK(recording.boxes.empty()); // a worker's request: a messages-window line
-  CHECK(gLastUnavailableCommand == CMD_CONVERT);
+  CHECK(OutputType == 333);
+  CHECK(takePosted() == std::vector<WORD>{CMD_OPEN});
+  CHECK(recording.boxes.empty());
+  OutputType = 331;
 }
 
 TEST_CASE("a worker's convert request names the output file after the job title") {

@@ -120,6 +120,7 @@
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
+#include "dialogs/FileDialogsInternal.h"
 #include "shell/EnvironmentFiles.h"
 #include "shell/Files.h"
 #include "shell/MainWindow.h"
@@ -955,6 +956,7 @@ struct PrintRunRequest {
     std::string tiles;             // with tile: one line per tile
     std::string items;             // with layout: one line per placed item
     std::string slugFile;          // ripcheck slug: the capture file kept here instead of a print
+    WORD command = 0;              // --command: the main-window command sent instead of print (a convert command)
     int failures = 0;              // runs that failed, were refused or did not end
     int done = 0;                  // the driver thread has finished
 };
@@ -1231,8 +1233,21 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
                 break;
             }
             int finished = gJobsFinished;
-            PostMessageA(gMainWindow, WM_COMMAND, CMD_PRINT, 0);
             DWORD start = GetTickCount();
+            if (request->command) {
+                // The command names the output (perhaps in the file dialog)
+                // and posts the print; without it no run starts.
+                SendMessageA(gMainWindow, WM_COMMAND, request->command, 0);
+                while (!gJobThreadRunning && gJobsFinished == finished && GetTickCount() - start < 60000) Sleep(5);
+                if (!gJobThreadRunning && gJobsFinished == finished) {
+                    fprintf(stderr, "command: no run\n");
+                    request->stopLines += "command: no run\n";
+                    request->items = gLayoutItemLines + request->stopLines;
+                    continue;
+                }
+            } else {
+                PostMessageA(gMainWindow, WM_COMMAND, CMD_PRINT, 0);
+            }
             int stopAfter = request->stopAfter[j];
             DWORD stopTick = 0;
             if (stopAfter >= 0) {
@@ -1271,6 +1286,20 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
 
 static std::string gSlugCaptureOut; // set by ripcheck slug
 
+// --save-as PATH: the file dialogs of the run are answered with PATH, as the
+// operator types it into Convert As; "cancel" cancels them.
+static std::string gSaveAsAnswer;
+static BOOL AnswerSaveAs(OPENFILENAMEA* dialog, bool) {
+    fprintf(stderr, "ripcheck: file dialog offered %s\n", dialog->lpstrFile ? dialog->lpstrFile : "");
+    if (gSaveAsAnswer == "cancel" || !dialog->lpstrFile) return FALSE;
+    lstrcpynA(dialog->lpstrFile, gSaveAsAnswer.c_str(), (int)dialog->nMaxFile);
+    const char* name = strrchr(dialog->lpstrFile, '\\');
+    dialog->nFileOffset = (WORD)(name ? name - dialog->lpstrFile + 1 : 0);
+    if (dialog->lpstrFileTitle && dialog->nMaxFileTitle)
+        lstrcpynA(dialog->lpstrFileTitle, dialog->lpstrFile + dialog->nFileOffset, (int)dialog->nMaxFileTitle);
+    return TRUE;
+}
+
 static int RunPrint(int argc, char** argv) {
     const char* folder = nullptr;
     const char* planes = nullptr;
@@ -1299,6 +1328,11 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--save-layout" && i + 1 < argc) request.saveLayout = Win32Path(argv[++i]);
         else if (arg == "--layout-file" && i + 1 < argc) request.layoutFile = Win32Path(argv[++i]), request.layout = gLayoutPrint = true;
         else if (arg == "--stop-after" && i + 1 < argc) stopAfter = atoi(argv[++i]);
+        else if (arg == "--command" && i + 1 < argc) request.command = (WORD)atoi(argv[++i]);
+        else if (arg == "--save-as" && i + 1 < argc) {
+            gSaveAsAnswer = Win32Path(argv[++i]);
+            gFileDialogRunner = AnswerSaveAs;
+        }
         else {
             request.jobs.push_back(Win32Path(argv[i]));
             request.stopAfter.push_back(stopAfter);
@@ -1307,7 +1341,7 @@ static int RunPrint(int argc, char** argv) {
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
         fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile [--retile-to-layout] [--crop X,Y,W,H]] "
-                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] JOB...\n");
+                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] [--command N [--save-as PATH|cancel]] JOB...\n");
         return 2;
     }
     std::string programFolder = Win32Path(folder);

@@ -1,0 +1,150 @@
+#!/usr/bin/env bash
+# The convert commands of the menu with ripcheck print --command: a
+# PostScript job and a TIFF job converted to TIFF (command 5) and to Scitex
+# CT (6) files named by the output template in the output folder, the TIFF
+# file equal to the job's inks (as ripcheck render --stage inks gives them,
+# which ripcheck_render holds to Ghostscript's rendering), the printer
+# output type given back afterwards in the settings file; Convert As TIFF
+# (8) writes the file under the name given in the file dialog, which it
+# offers with the template's name and opens once (the run's page start
+# takes the name chosen); cancelled, it writes nothing and starts no run.
+# A layout of two EPS jobs converts to one TIFF file of the layout's name,
+# holding each job's inks.
+# Argument: the ripcheck program.
+set -euo pipefail
+RIPCHECK="$1"
+source "$(dirname "$0")/../jobscripts.sh"
+TOOLS="$(dirname "$0")"
+qm_scratch
+fail=0
+
+# Without band noise (Sharpness 0), which the render does not add.
+settings() {
+  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\nPromptForName=%s\r\n[Printer Options]\r\nQMPName=Proofer\r\n' "$1" \
+    >"$WORK/prog/qmmarlo.ini"
+}
+qm_write_hp_printer_list "$WORK/prog"
+cat >"$WORK/page.ps" <<'PS'
+%!PS-Adobe-3.0
+%%BoundingBox: 0 0 72 36
+%%EndComments
+<< /PageSize [72 36] >> setpagedevice
+0.2 0.7 0.1 0.05 setcmykcolor 10 10 40 20 rectfill
+0 0 1 setrgbcolor 40 5 moveto 70 30 lineto 4 setlinewidth stroke
+0.5 setgray 50 5 15 25 rectfill
+showpage
+PS
+convert -size 37x21 plasma:fractal -seed 7 -colorspace CMYK -depth 8 -compress none -density 300 -units PixelsPerInch \
+  "$WORK/plasma.tif"
+
+# same_inks NAME JOB FILE: the TIFF FILE holds JOB's inks.
+same_inks() {
+  if ! tiffinfo -D "$3" >"$WORK/info.txt" 2>&1 || grep -v "does not end in null byte" "$WORK/info.txt" | grep -q -i "warning\|error"; then
+    echo "FAIL $1: libtiff reports faults"; cat "$WORK/info.txt"; fail=1; return
+  fi
+  settings 0
+  if ! wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/prog" "Z:$2" "Z:$WORK/inks.pam" </dev/null 2>"$WORK/err.txt"; then
+    echo "FAIL $1: the render failed"; cat "$WORK/err.txt"; fail=1; return
+  fi
+  convert "$3" -depth 8 "cmyk:$WORK/file.raw" 2>/dev/null
+  if python3 "$TOOLS/tiff_inks.py" "$WORK/inks.pam" "$WORK/file.raw"
+  then echo "ok   $1: the file holds the job's inks"
+  else echo "FAIL $1: the file's samples are not the inks"; fail=1; fi
+}
+
+# same_ct NAME CT TIFF: the Scitex CT file holds the TIFF file's inks: its
+# lines of inverted ink rows (each of an even length) after the 2048-byte
+# header, whose parameters give the lines and the pixels of a line.
+same_ct() {
+  convert "$3" -depth 8 "cmyk:$WORK/tif.raw" 2>/dev/null
+  if python3 - "$2" "$WORK/tif.raw" <<'PY'
+import re, sys
+ct, want = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
+lines, width = (int(n) for n in re.findall(rb'[+-]\d{11}', ct[1056:1100])[:2])
+row = width + (width & 1)
+got = bytearray()
+for y in range(lines):
+    planes = [ct[2048 + (y * 4 + p) * row:2048 + (y * 4 + p) * row + width] for p in range(4)]
+    for x in range(width):
+        got += bytes(255 - planes[p][x] for p in range(4))
+if len(ct) != 2048 + lines * 4 * row or bytes(got) != want:
+    print('%d x %d, %d bytes: not the TIFF file\'s inks' % (width, lines, len(ct))); sys.exit(1)
+PY
+  then echo "ok   $1: the file holds the inks of the TIFF conversion"
+  else echo "FAIL $1"; fail=1; fi
+}
+
+# convert_job NAME COMMAND JOB FILE [PROMPT [ANSWER]]: the command converts
+# JOB into FILE (a name in the output folder, "" for none); prints the
+# dialog's offers to $WORK/offers.txt.
+convert_job() {
+  local name="$1" command="$2" job="$3" file="$4" prompt="${5:-0}"
+  local extra=()
+  [ -n "${6:-}" ] && extra=(--save-as "$6")
+  rm -f "$WORK/prog/temp/"*
+  settings "$prompt"
+  if ! wine "$RIPCHECK" print --command "$command" "${extra[@]}" --folder "Z:$WORK/prog" "Z:$job" \
+    </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt"; then
+    echo "FAIL $name: the conversion failed"; cat "$WORK/out.txt" "$WORK/err.txt"; fail=1; return 1
+  fi
+  grep -a "file dialog offered" "$WORK/err.txt" | tr -d '\r' >"$WORK/offers.txt" || true
+  local files
+  files="$(ls "$WORK/prog/temp")"
+  if [ "$files" != "$file" ]; then
+    echo "FAIL $name: the output folder holds '$files', wanted '$file'"; cat "$WORK/out.txt"; fail=1; return 1
+  fi
+  if ! grep -q -x -F $'OutputType=printer\r' "$WORK/prog/qmmarlo.ini"; then
+    echo "FAIL $name: the output type was not given back"; grep -a "OutputType" "$WORK/prog/qmmarlo.ini"; fail=1; return 1
+  fi
+  echo "ok   $name: ${file:-no file}, the printer output type given back"
+}
+
+for job in page.ps:page plasma.tif:plasma; do
+  if convert_job "Convert to TIFF: ${job%%:*}" 5 "$WORK/${job%%:*}" "${job#*:}.tif"; then
+    cp "$WORK/prog/temp/${job#*:}.tif" "$WORK/${job#*:}.tif"
+    same_inks "Convert to TIFF: ${job%%:*}" "$WORK/${job%%:*}" "$WORK/${job#*:}.tif"
+  fi
+  if convert_job "Convert to CT: ${job%%:*}" 6 "$WORK/${job%%:*}" "${job#*:}.CT"; then
+    same_ct "Convert to CT: ${job%%:*}" "$WORK/prog/temp/${job#*:}.CT" "$WORK/${job#*:}.tif"
+  fi
+done
+
+# Convert As with PromptForName on: one dialog, the run keeps its answer.
+if convert_job "Convert As TIFF" 8 "$WORK/page.ps" chosen.tif 1 "Z:$WORK/prog/temp/chosen.tif"; then
+  if [ "$(wc -l <"$WORK/offers.txt")" = 1 ] && grep -q -i 'page\.tif$' "$WORK/offers.txt"; then
+    echo "ok   Convert As TIFF: one dialog, offering the template's name"
+  else
+    echo "FAIL Convert As TIFF: the dialogs offered:"; cat "$WORK/offers.txt"; fail=1
+  fi
+  cp "$WORK/prog/temp/chosen.tif" "$WORK/chosen.tif"
+  same_inks "Convert As TIFF" "$WORK/page.ps" "$WORK/chosen.tif"
+fi
+if convert_job "Convert As TIFF cancelled" 8 "$WORK/page.ps" "" 0 cancel; then
+  cat "$WORK/out.txt" "$WORK/err.txt" | grep -a -q "command: no run" && echo "ok   Convert As TIFF cancelled: no run" ||
+    { echo "FAIL Convert As TIFF cancelled: a run started"; cat "$WORK/out.txt"; fail=1; }
+fi
+# The layout: its page is layout.tif (beside the items' own files).
+qm_write_two_eps "$WORK"
+rm -f "$WORK/prog/temp/"*
+settings 0
+if wine "$RIPCHECK" print --layout --command 5 --folder "Z:$WORK/prog" "Z:$WORK/a.eps" "Z:$WORK/b.eps" \
+  </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" && [ -f "$WORK/prog/temp/layout.tif" ]; then
+  items=()
+  for job in a b; do
+    wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/prog" "Z:$WORK/$job.eps" "Z:$WORK/$job.pam" </dev/null 2>/dev/null
+    width="$(python3 -c "import sys; sys.path.insert(0, sys.argv[1]); from find_raster import read_pam
+data, width = read_pam(sys.argv[2]); open(sys.argv[3], 'wb').write(data); print(width)" "$TOOLS" "$WORK/$job.pam" "$WORK/$job.raw")"
+    items+=("$WORK/$job.raw:$width")
+  done
+  cp "$WORK/prog/temp/layout.tif" "$WORK/layout.tif"
+  convert "$WORK/layout.tif" -depth 8 "cmyk:$WORK/layout.raw" 2>/dev/null
+  if python3 "$TOOLS/find_raster.py" 4 "$WORK/layout.raw" "$(identify -format %w "$WORK/layout.tif" 2>/dev/null)" "${items[@]}" \
+    >"$WORK/found.txt" && grep -a -q -x -F $'OutputType=printer\r' "$WORK/prog/qmmarlo.ini"; then
+    echo "ok   Convert to TIFF: a layout: layout.tif with both jobs' inks ($(sed 's|.*/||' "$WORK/found.txt" | tr '\n' ' '))"
+  else
+    echo "FAIL Convert to TIFF: a layout: the jobs are not in layout.tif"; cat "$WORK/found.txt"; fail=1
+  fi
+else
+  echo "FAIL Convert to TIFF: a layout: no layout.tif"; ls "$WORK/prog/temp"; cat "$WORK/out.txt" "$WORK/err.txt"; fail=1
+fi
+exit $fail
