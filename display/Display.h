@@ -28,6 +28,7 @@ void ResetLayoutHover();
 #include "display/PreviewWindows.h"
 #include "display/PreviewView.h"
 #include "display/PreviewCommands.h"
+#include "display/PreviewRebar.h"
 
 // ---- Mouse editing in the preview windows ----
 // Sources: 1 the layout window, 4 a curve graph control, 8 the job display.
