@@ -279,7 +279,7 @@ static void OnLayoutSize(HWND window, WPARAM kind, LPARAM size) {
   if (sHighlight.pending) Sleep(HIGHLIGHT_WAIT_MS);
   PreviewView& v = gLayoutView;
   ArrangeRebarBands(PreviewRebar(window), 0);
-  int32_t w = LOWORD(size) - gRulerSpace[1].cx, h = HIWORD(size) - gRulerSpace[1].cy - v.toolBarHeight;
+  int32_t w = LOWORD(size) - gRulerSpace[1].cx, h = HIWORD(size) - gRulerSpace[1].cy;
   if (w <= 0 || h <= 0) return; // an empty client keeps its view
   v.clientWidth = w, v.clientHeight = h;
   v.requestedZoom = 0;
