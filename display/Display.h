@@ -6,7 +6,6 @@
 
 extern HWND gDisplayWindow;      // the job display window, or null
 extern HWND gRulerWindows[4];    // the four ruler windows
-extern HWND gStatusBar;          // the main status bar, or null
 extern int gLayoutHoverIndex;    // layout item under the mouse, -1 none
 extern const char* gDisplayFitLabels[3]; // "Best Fit", "Best Fit Horiz.", "Best Fit Vert."
 extern unsigned char* gBitmapHeaderBuffers; // two halves of 1248 bytes
@@ -14,14 +13,6 @@ extern unsigned char* gBitmapHeaderBuffers; // two halves of 1248 bytes
 LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT CALLBACK RulerWndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
-HWND CreateStatusBar(HWND mainWindow);
-void PositionStatusBar(HWND mainWindow);
-void UpdateStatusPane(HWND statusBar, int pane, const char* text);
-// While a job runs a processing status bar (four panes: title, percentage
-// bar, percentage, activity) stands in for the settings bar; the result is
-// the bar now shown.
-HWND ShowProcessingStatusBar(HWND mainWindow, LPARAM title);
-HWND RestoreStatusBar(HWND mainWindow);
 // The start-up picture (bitmap 5005) centred on a screen of the given size
 // for six seconds; nonzero when shown.
 int ShowSplashWindow(int screenWidth, int screenHeight);
@@ -32,10 +23,12 @@ extern HWND gSplashWindow; // the splash window, or null
 void ComputeDisplayWindowRect(RECT* rect, int availableWidth, int availableHeight, int useWorkArea, int frameless);
 void ResetLayoutHover();
 
+#include "display/StatusBars.h"
 #include "display/DisplayCache.h"
 #include "display/PreviewWindows.h"
 #include "display/PreviewView.h"
 #include "display/PreviewCommands.h"
+#include "display/PreviewRebar.h"
 
 // ---- Mouse editing in the preview windows ----
 // Sources: 1 the layout window, 4 a curve graph control, 8 the job display.

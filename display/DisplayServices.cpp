@@ -1,7 +1,7 @@
-// Least form of the display services that start-up needs: the status bar is
-// a plain common-controls status bar (the display, ruler and splash windows
-// are in display/PreviewWindows.cpp and display/PreviewRulers.cpp). The
-// display slots' bitmaps are DIB sections in memory DCs of their own (see
+// Globals of the display services (the status bars are in
+// display/StatusBars.cpp, the display, ruler and splash windows in
+// display/PreviewWindows.cpp and display/PreviewRulers.cpp). The display
+// slots' bitmaps are DIB sections in memory DCs of their own (see
 // "the slot bitmaps").
 #include "display/Display.h"
 #include "shell/MainWindow.h"
@@ -10,50 +10,9 @@
 
 HWND gDisplayWindow;
 HWND gRulerWindows[4];
-HWND gStatusBar;
 int gLayoutHoverIndex = -1;
 const char* gDisplayFitLabels[3];
 unsigned char* gBitmapHeaderBuffers;
-
-HWND CreateStatusBar(HWND mainWindow) {
-  return CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE | SBARS_SIZEGRIP, 0, 0, 0, 0,
-                         mainWindow, (HMENU)(INT_PTR)300, gInstance, nullptr);
-}
-
-void PositionStatusBar(HWND) {
-  if (gStatusBar) SendMessageA(gStatusBar, WM_SIZE, 0, 0);
-}
-
-// The settings bar, hidden while a processing bar stands in for it.
-static HWND gSettingsStatusBar;
-
-// Least form: a plain four-pane bar in place of the settings bar.
-HWND ShowProcessingStatusBar(HWND mainWindow, LPARAM title) {
-  HWND bar = CreateWindowExA(0, STATUSCLASSNAMEA, "", WS_CHILD | WS_VISIBLE, 0, 0, 0, 0, mainWindow,
-                             (HMENU)(INT_PTR)301, gInstance, nullptr);
-  if (!bar) return gStatusBar;
-  RECT client;
-  GetClientRect(mainWindow, &client);
-  int width = client.right - client.left;
-  int edges[4] = {width * 2 / 5, width * 3 / 5, width * 7 / 10, -1};
-  SendMessageA(bar, SB_SETPARTS, 4, (LPARAM)edges);
-  if (title) SendMessageA(bar, SB_SETTEXTA, 0, title);
-  gSettingsStatusBar = gStatusBar;
-  if (gSettingsStatusBar) ShowWindow(gSettingsStatusBar, SW_HIDE);
-  return bar;
-}
-
-HWND RestoreStatusBar(HWND) {
-  if (gStatusBar && gStatusBar != gSettingsStatusBar) DestroyWindow(gStatusBar);
-  HWND settings = gSettingsStatusBar;
-  gSettingsStatusBar = nullptr;
-  if (settings) ShowWindow(settings, SW_SHOW);
-  return settings;
-}
-
-// Not built yet: the panes have no texts.
-void UpdateStatusPane(HWND, int, const char*) {}
-
 
 // ---- the slot bitmaps ----
 // Each slot's bitmap is a DIB section selected into a memory DC of its own,

@@ -106,6 +106,7 @@ static LRESULT OnLayoutPaint(HWND window) {
   BeginPaint(window, &paint);
   EndPaint(window, &paint);
   if (window == gLayoutWindow) RepaintLayoutWindow(true);
+  ArrangeRebarBands(PreviewRebar(window), 0);
   gLayoutPaintPending = 0;
   return 0;
 }
@@ -222,6 +223,13 @@ static void ZoomLayoutTo(HWND window, int32_t zoom) {
   InvalidateRect(window, nullptr, TRUE);
 }
 
+int ApplyTypedLayoutZoom(HWND window, const char* text) {
+  int percent = ParseZoomPercent(text);
+  if (!percent || !gLayoutWindow || !gCurrentLayout) return 0;
+  ZoomLayoutTo(window, (int32_t)percent * 100);
+  return 1;
+}
+
 int HandleLayoutZoomCommand(HWND window, WORD id) {
   PreviewView& v = gLayoutView;
   switch (id) {
@@ -270,6 +278,7 @@ static void OnLayoutSize(HWND window, WPARAM kind, LPARAM size) {
   if (kind != SIZE_RESTORED && kind != SIZE_MAXIMIZED) return;
   if (sHighlight.pending) Sleep(HIGHLIGHT_WAIT_MS);
   PreviewView& v = gLayoutView;
+  ArrangeRebarBands(PreviewRebar(window), 0);
   int32_t w = LOWORD(size) - gRulerSpace[1].cx, h = HIWORD(size) - gRulerSpace[1].cy;
   if (w <= 0 || h <= 0) return; // an empty client keeps its view
   v.clientWidth = w, v.clientHeight = h;
@@ -443,6 +452,7 @@ LRESULT LayoutWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     gCurrentLayoutItem = gCurrentLayout && gCurrentLayout->itemCount > 0 ? gCurrentLayoutItem : -1;
     gPreviousLayoutItem = gLayoutHoverIndex = -1;
     gRulerSpace[1] = PreviewRulerSize(1);
+    CreateDisplayRebar(window, ((CREATESTRUCTA*)lParam)->cx, GetDisplayFrame().toolBarHeight, 0);
     return 0;
   case WM_PAINT: return OnLayoutPaint(window);
   case WM_ERASEBKGND: return 1;
@@ -471,7 +481,11 @@ LRESULT LayoutWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
   case WM_HSCROLL:
   case WM_VSCROLL: ScrollLayoutView(window, message == WM_HSCROLL, LOWORD(wParam), (short)HIWORD(wParam)); return 0;
   case WM_COMMAND:
+    if (HandleRebarCommand(window, wParam)) return 0;
     if (OnLayoutCommand(window, LOWORD(wParam))) return 0;
+    break;
+  case WM_NOTIFY:
+    if (HandleRebarNotify(window, (const NMHDR*)lParam)) return 0;
     break;
   case WM_DESTROY: return OnLayoutDestroy(window);
   }

@@ -44,14 +44,19 @@ void FitDisplayPage(void) {
   if (gDisplayWindow) InvalidateRect(gDisplayWindow, nullptr, TRUE);
 }
 
-int ApplyTypedDisplayZoom(const char* text) {
+int ParseZoomPercent(const char* text) {
   char* end = nullptr;
   long percent = strtol(text, &end, 10);
   if (end == text) return 0;
   while (*end == ' ') end++;
   if (*end == '%') end++;
   while (*end == ' ') end++;
-  if (*end || percent < 1 || percent > 1600 || percent == gDisplayView.zoomPercent) return 0;
+  return *end || percent < 1 || percent > 1600 ? 0 : (int)percent;
+}
+
+int ApplyTypedDisplayZoom(const char* text) {
+  int percent = ParseZoomPercent(text);
+  if (!percent || percent == gDisplayView.zoomPercent) return 0;
   RequestDisplayZoom((int32_t)percent * 100);
   return 1;
 }

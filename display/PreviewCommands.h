@@ -14,5 +14,10 @@ void FitDisplayPage(void);
 // The zoom box's typed text: a percentage of 1 to 1600 other than the shown
 // one becomes the requested zoom; 0 when the text was ignored.
 int ApplyTypedDisplayZoom(const char* text);
+// A typed zoom box text: "400", "400%" or "400 %" of 1 to 1600, else 0.
+int ParseZoomPercent(const char* text);
+// The layout window's zoom box: a typed percentage becomes its zoom; 0 when
+// the text was ignored.
+int ApplyTypedLayoutZoom(HWND window, const char* text);
 // WM_COMMAND of the job display; 1 when handled.
 int HandleDisplayCommand(HWND window, WORD id);

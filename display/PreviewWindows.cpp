@@ -412,6 +412,9 @@ static int OnDisplayCreate(HWND window) {
     LoadItemCropState(item);
     if ((item->flags & ITEM_MULTIPAGE) && item->pageIndex == 0) gDisplayStartCrop = item->crop;
   }
+  RECT client;
+  GetClientRect(window, &client);
+  CreateDisplayRebar(window, client.right, GetDisplayFrame().toolBarHeight, 1);
   return 0;
 }
 
@@ -486,13 +489,18 @@ LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
   case WM_ERASEBKGND: return 1;
   case WM_SIZE:
     if (window == gDisplayWindow && wParam != SIZE_MINIMIZED) RefitDisplayView(window);
+    ArrangeRebarBands(PreviewRebar(window), 1);
     return 0;
+  case WM_NOTIFY:
+    if (HandleRebarNotify(window, (const NMHDR*)lParam)) return 0;
+    break;
   case WM_HSCROLL:
   case WM_VSCROLL:
     ScrollDisplayView(window, message == WM_HSCROLL, LOWORD(wParam), HIWORD(wParam));
     return 0;
   case WM_TIMER: return OnDisplayTimer(window, wParam);
   case WM_COMMAND:
+    if (HandleRebarCommand(window, wParam)) return 0;
     if (HandleDisplayCommand(window, LOWORD(wParam))) return 0;
     break;
   case WM_SYSCOMMAND:

@@ -1444,3 +1444,17 @@
 #define IDS_WORD_COLUMNS 2534
 /* The screen dot names of HTDotName (1763-1783), in the settings file's order. */
 #define IDS_DOT_NAME_FIRST 10240 /* 10240-10260 */
+/* Strings: the main status bars and the preview rebars */
+#define IDS_STATUS_ON 2522
+#define IDS_STATUS_OFF 2523
+#define IDS_STATUS_LINEARIZATION 2524
+#define IDS_STATUS_INK_LIMITING 2525
+#define IDS_STATUS_ICC_CORRECTION 2527
+#define IDS_STATUS_FREE 2528
+#define IDS_STATUS_VARIABLE_DOT 2535
+#define IDS_STATUS_COLOR 2563
+#define IDS_STATUS_PAGE 2536
+#define IDS_STATUS_COPY 2537
+#define IDS_STATUS_PROCESSING 5006
+#define IDS_REBAR_CLOSE 4303
+#define IDS_REBAR_RESTORE 4305

@@ -2,8 +2,8 @@
 """Writes the program's icon, its two cursors and the splash bitmap into
 resources/ (run from the source tree: python3 scripts/make_resource_images.py).
 The images are plain 32 x 32 monochrome drawings (cursors and icon) and two 16-colour
-bitmaps (the splash and the technical support picture), and the job-queue pane's 24-bit tool-bar pictures
-5030-5045; they are committed, so the build does not need this."""
+bitmaps (the splash and the technical support picture), and the 24-bit tool-bar pictures of the job-queue pane
+(5030-5045) and of the preview windows (5010-5015); they are committed, so the build does not need this."""
 import struct, os
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
@@ -173,6 +173,24 @@ def glyph(kind, x, y):
         return (2 <= x <= 13 and 6 <= y <= 10) or (4 <= x <= 11 and (2 <= y <= 5 or 11 <= y <= 13) and (x in (4, 11) or y in (2, 13)))
     if kind == "now":       # Print Now: a printer with a flash
         return (2 <= x <= 13 and 8 <= y <= 11) or (5 <= x <= 10 and 12 <= y <= 13) or (6 <= x <= 9 and 2 <= y <= 6 and abs(x - 7.5 - (y - 4) * 0.5) < 1.2)
+    if kind in ("zoommarquee", "zoomup", "zoomdown"):  # a magnifier, with a box, a plus or a minus
+        d = (x - 6) ** 2 + (y - 6) ** 2
+        if 16 <= d <= 30 or (9 <= x <= 14 and abs(x - y) <= 1 and y >= 9):
+            return True
+        if kind == "zoomup":
+            return (y == 6 and 4 <= x <= 8) or (x == 6 and 4 <= y <= 8)
+        if kind == "zoomdown":
+            return y == 6 and 4 <= x <= 8
+        return (x in (4, 8) and 4 <= y <= 8 and y % 2 == 0) or (y in (4, 8) and 4 <= x <= 8 and x % 2 == 0)
+    if kind == "bestfit":   # Best Fit: a frame with arrows into its corners
+        return (x in (1, 14) and 1 <= y <= 14) or (y in (1, 14) and 1 <= x <= 14) or \
+            (4 <= x <= 11 and (x == y or x + y == 15))
+    if kind == "crop":      # Crop: two crossing crop marks
+        return (x == 4 and 1 <= y <= 11) or (y == 11 and 4 <= x <= 14) or (x == 11 and 4 <= y <= 14) or \
+            (y == 4 and 1 <= x <= 11)
+    if kind == "cropsize":  # Crop to size: crop marks over a ruler
+        return (x == 4 and 1 <= y <= 9) or (y == 9 and 4 <= x <= 14) or (x == 11 and 2 <= y <= 9) or \
+            (y == 4 and 1 <= x <= 11) or (y == 13 and 1 <= x <= 14) or (y == 12 and x % 3 == 1)
     return False
 
 def toolbar_picture(kind, colour):
@@ -195,6 +213,13 @@ TOOLBAR_PICTURES = [  # id, file, glyph, colour; a grey copy for the disabled pi
     (5043, "tb_printer.bmp", "printer", (0, 0, 0)),
     (5044, "tb_print_now.bmp", "now", (0, 96, 192)),
     (5045, "tb_print_now_off.bmp", "now", GREY),
+    # The preview windows' tool bars.
+    (5010, "tb_zoom_marquee.bmp", "zoommarquee", (0, 0, 0)),
+    (5011, "tb_zoom_up.bmp", "zoomup", (0, 0, 0)),
+    (5012, "tb_zoom_down.bmp", "zoomdown", (0, 0, 0)),
+    (5013, "tb_best_fit.bmp", "bestfit", (0, 0, 160)),
+    (5014, "tb_crop.bmp", "crop", (0, 0, 0)),
+    (5015, "tb_crop_size.bmp", "cropsize", (0, 0, 0)),
 ]
 
 def main():

@@ -647,8 +647,10 @@ static LRESULT OnProgressRequest(HWND, WORD id, LPARAM lParam) {
   switch (id) {
     case CMD_PROGRESS_JOB_INFO: SetJobInfoTexts(request); break;
     case CMD_PROGRESS_RESET: ResetProgressPercent(request); break;
-    default: DrawProgressPercent(request); break;
+    default: DrawProgressPercent(request); return 0;
   }
+  // A new page, copy or pass: the job name's counters move on.
+  if (gProgressBar) UpdateProgressPane(gProgressBar, nullptr, &gJobPageInfo, 1);
   return 0;
 }
 

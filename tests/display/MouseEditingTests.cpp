@@ -4,6 +4,8 @@
 // zoom, and the question on closing with a marquee that was not cropped.
 #include <catch2/catch.hpp>
 #include <windows.h>
+#include <commctrl.h>
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <string>
@@ -15,6 +17,7 @@
 #include "pipeline/BandRender.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
+#include "shell/Screen.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
 #include "support/JobRuns.h"
@@ -131,6 +134,91 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     SendMessageA(window, WM_SYSCOMMAND, SYSCMD_RESTORE, 0);
     CHECK(gJobCrop.width == 0);
     CHECK_FALSE(DisplayCropSet());
+  }
+  SECTION("the rebar's buttons and zoom box send their commands") {
+    HWND rebar = GetDlgItem(window, 100);
+    REQUIRE(rebar != nullptr);
+    HWND crop = GetDlgItem(rebar, 106), zoom = GetDlgItem(rebar, 107), box = GetDlgItem(rebar, 109);
+    HWND restore = GetDlgItem(rebar, 105), close = GetDlgItem(rebar, 104);
+    REQUIRE(crop != nullptr);
+    REQUIRE(zoom != nullptr);
+    REQUIRE(box != nullptr);
+    REQUIRE(restore != nullptr);
+    REQUIRE(close != nullptr);
+    char label[32] = "";
+    GetWindowTextA(close, label, sizeof label);
+    CHECK(std::string(label) == "Close");
+    GetWindowTextA(restore, label, sizeof label);
+    CHECK(std::string(label) == "Restore");
+    CHECK(SendMessageA(crop, TB_BUTTONCOUNT, 0, 0) == 2);
+    CHECK(SendMessageA(zoom, TB_BUTTONCOUNT, 0, 0) == 4);
+    RECT client, bar;
+    GetClientRect(window, &client);
+    GetWindowRect(rebar, &bar);
+    MapWindowPoints(nullptr, window, (POINT*)&bar, 2);
+    CHECK(bar.bottom == client.bottom);
+    CHECK(bar.top >= area.bottom); // below the image
+    auto click = [&](HWND control, int command) {
+      RECT r{};
+      if (command) SendMessageA(control, TB_GETRECT, command, (LPARAM)&r);
+      else GetClientRect(control, &r);
+      LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+      PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, at);
+      PostMessageA(control, WM_LBUTTONUP, 0, at);
+      PumpFor(50);
+    };
+    // Crop from the drawn marquee, then Restore.
+    Drag(window, POINT{area.left + 40, area.top + 30}, POINT{area.left + 240, area.top + 180}, false);
+    click(crop, CMD_PREVIEW_CROP);
+    CHECK(DisplayCropSet());
+    Repaint(window);
+    if (const char* path = getenv("QM_REBAR_SCREENSHOT")) {
+      // The window as the screen shows it, for a look.
+      RECT place;
+      GetWindowRect(window, &place);
+      int w = place.right - place.left, h = place.bottom - place.top;
+      HDC screen = GetDC(nullptr), memory = CreateCompatibleDC(screen);
+      BITMAPINFO info{};
+      info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, h, 1, 24, BI_RGB};
+      void* bits = nullptr;
+      HBITMAP shot = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+      SelectObject(memory, shot);
+      BitBlt(memory, 0, 0, w, h, screen, place.left, place.top, SRCCOPY);
+      GdiFlush();
+      DWORD rowBytes = ((DWORD)w * 3 + 3) & ~3u, size = rowBytes * h;
+      BITMAPFILEHEADER file = {0x4D42, (DWORD)(sizeof file + sizeof info.bmiHeader + size), 0, 0,
+                               (DWORD)(sizeof file + sizeof info.bmiHeader)};
+      if (FILE* out = fopen(path, "wb")) {
+        fwrite(&file, sizeof file, 1, out);
+        fwrite(&info.bmiHeader, sizeof info.bmiHeader, 1, out);
+        fwrite(bits, size, 1, out);
+        fclose(out);
+      }
+      DeleteDC(memory);
+      DeleteObject(shot);
+      ReleaseDC(nullptr, screen);
+    }
+    click(restore, 0);
+    CHECK_FALSE(DisplayCropSet());
+    // Typed zooms: 400 % is taken, 2000 is ignored.
+    int dpiKept = gScreenDpiStep;
+    gScreenDpiStep = 96;
+    NMCBEENDEDITA edit{};
+    edit.hdr = {box, 109, (UINT)CBEN_ENDEDITA};
+    edit.iWhy = CBENF_RETURN;
+    lstrcpynA(edit.szText, "400%", sizeof edit.szText);
+    SendMessageA(window, WM_NOTIFY, 109, (LPARAM)&edit);
+    CHECK(gDisplayView.requestedZoom == 40000);
+    lstrcpynA(edit.szText, "2000", sizeof edit.szText);
+    SendMessageA(window, WM_NOTIFY, 109, (LPARAM)&edit);
+    CHECK(gDisplayView.requestedZoom == 40000);
+    click(zoom, CMD_PREVIEW_ZOOM_DOWN);
+    CHECK(gDisplayView.requestedZoom == 20000);
+    gScreenDpiStep = dpiKept;
+    // Close closes the display.
+    click(close, 0);
+    PumpUntilDone([] { return gDisplayWindow == nullptr; }, 5000);
+    CHECK(gDisplayWindow == nullptr);
   }
   SECTION("a right edge dragged past the left edge turns into a left edge") {
     gMarqueeRect = RECT{area.left + 100, area.top + 50, area.left + 200, area.top + 150};

@@ -4,6 +4,7 @@
 // posted to the window - and the timer-5 highlight.
 #include <catch2/catch.hpp>
 #include <windows.h>
+#include <commctrl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <algorithm>
@@ -381,6 +382,39 @@ TEST_CASE("thumbnails go with their items unless another item holds them", "[lay
   CHECK(GetObjectType(own) == 0);
 }
 
+namespace {
+
+// The first child of window with that id, searched through the rebar.
+HWND RebarChild(HWND window, int id) {
+  HWND rebar = GetDlgItem(window, 101);
+  return rebar ? GetDlgItem(rebar, id) : nullptr;
+}
+
+// A real click on a tool-bar button: pressed and released at its centre.
+void ClickToolButton(HWND bar, int command) {
+  RECT r{};
+  REQUIRE(SendMessageA(bar, TB_GETRECT, command, (LPARAM)&r));
+  LPARAM at = MAKELPARAM((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  PostMessageA(bar, WM_LBUTTONDOWN, MK_LBUTTON, at);
+  PostMessageA(bar, WM_LBUTTONUP, 0, at);
+  PumpFor(50);
+}
+
+// The zoom box's end of editing, as the control sends it.
+void EndZoomBoxEdit(HWND window, HWND box, const char* text) {
+  NMCBEENDEDITA edit{};
+  edit.hdr.hwndFrom = box;
+  edit.hdr.idFrom = 110;
+  edit.hdr.code = CBEN_ENDEDITA;
+  edit.fChanged = TRUE;
+  edit.iNewSelection = CB_ERR;
+  lstrcpynA(edit.szText, text, sizeof edit.szText);
+  edit.iWhy = CBENF_RETURN;
+  SendMessageA(window, WM_NOTIFY, 110, (LPARAM)&edit);
+}
+
+} // namespace
+
 TEST_CASE("the keys and the saved-layout buttons page through the job's layouts in the window", "[layoutwindow][window]") {
   CurrentJob job;
   ScratchLayout scratch;
@@ -427,6 +461,23 @@ TEST_CASE("the keys and the saved-layout buttons page through the job's layouts 
     CHECK(r[2] > r[0]);
     CHECK(ClientPixel(window, r[0], (r[1] + r[3]) / 2) != RGB(255, 255, 255));
   }
+  // The saved-layouts tool bar: the arrows and a button for each layout, each
+  // sending its command; the arrows go with the layouts before and after.
+  HWND layouts = RebarChild(window, 111);
+  REQUIRE(layouts != nullptr);
+  CHECK(SendMessageA(layouts, TB_BUTTONCOUNT, 0, 0) == 2 + 3);
+  ClickToolButton(layouts, CMD_LAYOUT_RESTORE_FIRST + 2);
+  UpdateWindow(window);
+  CHECK(shown() == "c.tif");
+  CHECK_FALSE(SendMessageA(layouts, TB_ISBUTTONENABLED, CMD_LAYOUT_NEXT_SAVED, 0));
+  CHECK(SendMessageA(layouts, TB_ISBUTTONENABLED, CMD_LAYOUT_PREVIOUS_SAVED, 0));
+  ClickToolButton(layouts, CMD_LAYOUT_PREVIOUS_SAVED);
+  UpdateWindow(window);
+  CHECK(shown() == "b.tif");
+  CHECK(SendMessageA(layouts, TB_ISBUTTONENABLED, CMD_LAYOUT_NEXT_SAVED, 0));
+  ClickToolButton(layouts, CMD_LAYOUT_RESTORE_FIRST);
+  UpdateWindow(window);
+  CHECK(shown() == "a.tif");
   // While a job works on the layouts they stay as they are.
   gJobThreadRunning = 1;
   PostMessageA(window, WM_KEYDOWN, VK_NEXT, 0);
@@ -567,5 +618,69 @@ TEST_CASE("Zoom Up, Zoom Down and Best Fit size the sheet; a zoomed sheet larger
   CHECK(view[2] < fitWidth);
   CHECK_FALSE((gLayoutView.flags & VIEW_SCROLL_BARS));
   DestroyWindow(window);
+  gScreenDpiStep = dpiKept;
+}
+
+TEST_CASE("the layout window's rebar: zoom buttons, the zoom box and its typed percentages", "[layoutwindow][window]") {
+  ScratchLayout scratch;
+  CurrentJob job;
+  MessageBoxRecorder boxes;
+  SavedLayoutSize saved;
+  int dpiKept = gScreenDpiStep;
+  gScreenDpiStep = 96;
+  OpenWindowWithOneItem();
+  HWND window = gLayoutWindow;
+  InvalidateRect(window, nullptr, TRUE);
+  UpdateWindow(window);
+  PumpFor(30);
+  HWND rebar = GetDlgItem(window, 101);
+  REQUIRE(rebar != nullptr);
+  // At the bottom of the window, full width; no saved-layouts bar for one layout.
+  RECT client, bar;
+  GetClientRect(window, &client);
+  GetWindowRect(rebar, &bar);
+  MapWindowPoints(nullptr, window, (POINT*)&bar, 2);
+  CHECK(bar.bottom == client.bottom);
+  CHECK(bar.right - bar.left == client.right);
+  CHECK(gLayoutView.toolBarHeight == bar.bottom - bar.top);
+  CHECK(RebarChild(window, 111) == nullptr);
+  HWND zoomBar = RebarChild(window, 107);
+  REQUIRE(zoomBar != nullptr);
+  CHECK(SendMessageA(zoomBar, TB_BUTTONCOUNT, 0, 0) == 4);
+  HWND box = RebarChild(window, 110);
+  REQUIRE(box != nullptr);
+  // The zoom box's entries.
+  std::vector<std::string> entries;
+  for (int i = 0; i < (int)SendMessageA(box, CB_GETCOUNT, 0, 0); ++i) {
+    char text[64] = "";
+    COMBOBOXEXITEMA item{};
+    item.mask = CBEIF_TEXT, item.iItem = i, item.pszText = text, item.cchTextMax = sizeof text;
+    SendMessageA(box, CBEM_GETITEMA, 0, (LPARAM)&item);
+    entries.push_back(text);
+  }
+  CHECK(entries == std::vector<std::string>{"Best Fit", "Best Fit Horiz.", "Best Fit Vert.", "25%", "50%", "100%",
+                                            "200%", "400%", "800%", "1600%"});
+  int32_t fit = gLayoutView.zoom;
+  REQUIRE(fit > 0);
+  // Typed percentages: 400 % is taken, 2000 is beyond the largest zoom.
+  EndZoomBoxEdit(window, box, "400%");
+  CHECK(gLayoutView.zoom == 40000);
+  CHECK((gLayoutView.flags & VIEW_ZOOMED));
+  EndZoomBoxEdit(window, box, "2000");
+  CHECK(gLayoutView.zoom == 40000);
+  // The buttons send their commands: Zoom Down steps down the table, Best Fit fits.
+  ClickToolButton(zoomBar, CMD_PREVIEW_ZOOM_DOWN);
+  CHECK(gLayoutView.zoom == 20000);
+  ClickToolButton(zoomBar, CMD_PREVIEW_ZOOM_UP);
+  CHECK(gLayoutView.zoom == 40000);
+  ClickToolButton(zoomBar, CMD_PREVIEW_BEST_FIT);
+  CHECK(gLayoutView.zoom == fit);
+  CHECK_FALSE((gLayoutView.flags & VIEW_ZOOMED));
+  // Choosing an entry of the list: 50 %.
+  SendMessageA(box, CB_SETCURSEL, 4, 0);
+  SendMessageA(window, WM_COMMAND, MAKEWPARAM(110, CBN_SELCHANGE), (LPARAM)box);
+  CHECK(gLayoutView.zoom == 5000);
+  DestroyWindow(window);
+  CHECK(gLayoutWindow == nullptr);
   gScreenDpiStep = dpiKept;
 }

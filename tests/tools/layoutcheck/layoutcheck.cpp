@@ -307,6 +307,8 @@ static int DrawCommand(int argc, char** argv) {
         gLayoutWindow = nullptr;
         if (!CreateDisplayWindow(0)) return Fail("the layout window was not created");
         HWND window = gLayoutWindow;
+        // The drawing alone is compared: the rebar's controls are not.
+        if (HWND rebar = PreviewRebar(window)) ShowWindow(rebar, SW_HIDE);
         SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         UpdateWindow(window);
         if (zoomSteps > 0) {
