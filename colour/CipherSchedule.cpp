@@ -3,6 +3,7 @@
 // encoder and ripcheck encipher with the same schedule, so what one writes
 // the other reads.
 #include "colour/CipherSchedule.h"
+#include "shell/ByteOrder.h"
 
 #include <string.h>
 
@@ -74,7 +75,7 @@ uint32_t DecipherProfileBytes(CipherRun* run, const uint8_t* in, uint32_t count,
 int CheckProfileHeader(const uint8_t* header, uint64_t bodySize, uint32_t* size) {
   if (memcmp(header, kProfileContainerId, sizeof kProfileContainerId) != 0 || !(header[44] & 1))
     return PROFILE_NOT_ENCIPHERED;
-  *size = header[36] | header[37] << 8 | header[38] << 16 | (uint32_t)header[39] << 24;
+  *size = GetLe32(header + 36);
   if (*size < 128 || *size > bodySize * CIPHER_MAX_EXPANSION) return PROFILE_UNDECIPHERABLE;
   return PROFILE_HEADER_OK;
 }
@@ -112,7 +113,7 @@ int DecipherProfileBody(const uint8_t* header, CipherReader read, void* context,
     if (!DrainPackedBuffer(work[1], &packedLength, work[2], n, profile, size, &filled)) return DECIPHER_BAD;
   }
   if (packedLength != 0 || filled != size) return DECIPHER_BAD; // a truncated run, or the profile falls short
-  uint32_t stated = (uint32_t)profile[0] << 24 | (uint32_t)profile[1] << 16 | (uint32_t)profile[2] << 8 | profile[3];
+  uint32_t stated = GetBe32(profile);
   return stated == size ? DECIPHER_OK : DECIPHER_BAD;
 }
 
@@ -176,8 +177,8 @@ size_t PackBits(const uint8_t* in, size_t size, uint8_t* out) {
 
 int CheckUserLibraryHeader(const uint8_t* header) {
   if (memcmp(header, kLibraryContainerId, sizeof kLibraryContainerId) != 0) return 0;
-  uint32_t version = header[32] | header[33] << 8 | header[34] << 16 | (uint32_t)header[35] << 24;
-  uint32_t options = header[36] | header[37] << 8 | header[38] << 16 | (uint32_t)header[39] << 24;
+  uint32_t version = GetLe32(header + 32);
+  uint32_t options = GetLe32(header + 36);
   return version == 1 && (options & kLibraryRefusedOptions) == 0;
 }
 
@@ -191,7 +192,7 @@ uint32_t InitLibraryCipherState(LibraryCipherState* state, const uint8_t* header
   state->runLength = (int32_t)RunLength((uint32_t)state->index);
   state->left = state->runLength;
   const uint8_t* size = header + LibrarySizeOffset(header);
-  return size[0] | size[1] << 8 | size[2] << 16 | (uint32_t)size[3] << 24;
+  return GetLe32(size);
 }
 
 uint32_t DecipherLibraryChunk(LibraryCipherState* state, const uint8_t* data, uint8_t* out, uint32_t count) {
@@ -229,10 +230,6 @@ static void FillHeader(uint8_t* header, const char* id, uint32_t* random) {
   memset(header, 0, CIPHER_HEADER_SIZE);
   memcpy(header, id, strlen(id) + 1);
   for (int i = 40; i < CIPHER_HEADER_SIZE; ++i) header[i] = (uint8_t)NextFiller(random);
-}
-
-static void PutLe32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(v >> (8 * i));
 }
 
 std::vector<uint8_t> EncipherProfile(const uint8_t* profile, size_t size, uint32_t keySeed) {

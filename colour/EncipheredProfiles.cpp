@@ -9,6 +9,7 @@
 #include "colour/EncipheredProfiles.h"
 #include "colour/ColourServices.h"
 #include "resources/plovadlg.h"
+#include "shell/ByteOrder.h"
 #include "shell/Memory.h"
 
 int IsEncipheredProfileFile(const char* path) {
@@ -23,7 +24,7 @@ int IsEncipheredProfileFile(const char* path) {
 
 int CheckProfileBufferSize(const uint8_t* buffer, uint32_t size) {
   if (!buffer) return 0;
-  uint32_t stated = (uint32_t)buffer[0] << 24 | (uint32_t)buffer[1] << 16 | (uint32_t)buffer[2] << 8 | buffer[3];
+  uint32_t stated = GetBe32(buffer);
   return stated == size;
 }
 

@@ -21,6 +21,7 @@
 #include "colour/ColourServices.h"
 #include "colour/ColourLibrary.h"
 #include "resources/plovadlg.h"
+#include "shell/ByteOrder.h"
 
 ProfileSlot gProfileSlots[PROFILE_SLOT_COUNT];
 ProfileSlot gProfileSlotsEdit[PROFILE_SLOT_COUNT];
@@ -351,10 +352,6 @@ static InlineProfileNode* FindInlineNode(int number) {
   return number < 0 ? nullptr : node;
 }
 
-static uint32_t ReadBigEndian32(const uint8_t* p) {
-  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-}
-
 uint32_t OpenInlineProfile(int number) {
   InlineProfileNode* node = FindInlineNode(number);
   if (!node || !gCmsLoaded) return 0;
@@ -363,7 +360,7 @@ uint32_t OpenInlineProfile(int number) {
   // The profile comes from a job: it is opened only when its header size
   // covers the header and fits the data that came with it.
   if (node->profile && node->size >= 128) {
-    uint32_t declared = ReadBigEndian32(node->profile);
+    uint32_t declared = GetBe32(node->profile);
     if (declared >= 128 && declared <= node->size) SpProfileLoadFromBuffer(gCmsSession, node->profile, &profile);
   }
   if (!profile) {

@@ -18,6 +18,7 @@
 #include "pipeline/PlateSets.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
+#include "shell/ByteOrder.h"
 #include "shell/Files.h"
 #include "shell/MainWindow.h"
 #include "shell/SettingsVariables.h"
@@ -27,22 +28,11 @@ extern int16_t PrinterType __attribute__((weak));
 
 static const char kMagic[] = "KVL Layout";
 
-// ---- Little-endian fields ----
-static void Put16(uint8_t* p, int32_t v) { p[0] = (uint8_t)v, p[1] = (uint8_t)(v >> 8); }
-static void Put32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = (uint8_t)(v >> (8 * i));
-}
-static int16_t Get16(const uint8_t* p) { return (int16_t)(p[0] | (p[1] << 8)); }
-static uint32_t Get32(const uint8_t* p) {
-  return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-static int32_t GetI32(const uint8_t* p) { return (int32_t)Get32(p); }
-
 static void PutCrop(uint8_t* p, const ImageCropBox& b) {
-  Put16(p, b.x), Put16(p + 2, b.y), Put16(p + 4, b.width), Put16(p + 6, b.height);
+  PutLe16(p, b.x), PutLe16(p + 2, b.y), PutLe16(p + 4, b.width), PutLe16(p + 6, b.height);
 }
 static ImageCropBox GetCrop(const uint8_t* p) {
-  return {(uint16_t)Get16(p), (uint16_t)Get16(p + 2), (uint16_t)Get16(p + 4), (uint16_t)Get16(p + 6)};
+  return {GetLe16(p), GetLe16(p + 2), GetLe16(p + 4), GetLe16(p + 6)};
 }
 
 // ---- Record sizes of each version ----
@@ -72,42 +62,42 @@ void PackLayoutItem(const LayoutItem* item, uint8_t r[LAYOUT_FILE_ITEM_BYTES]) {
   uint32_t flags = item->flags & 0xFFFFFF;
   if (title) {
     strcpy((char*)r + pathLength + 1, item->title);
-    Put32(r + 256, 1);
+    PutLe32(r + 256, 1);
   } else {
     flags &= ~(ITEM_HAS_TITLE | ITEM_TEMPORARY_FILE);
   }
   r[260] = item->nameOffset;
-  r[261] = (uint8_t)flags, r[262] = (uint8_t)(flags >> 8), r[263] = (uint8_t)(flags >> 16);
-  Put32(r + 264, (uint32_t)item->duplicateOf);
-  Put32(r + 268, (uint32_t)item->x);
-  Put32(r + 272, (uint32_t)item->y);
-  Put16(r + 276, item->rotation);
-  Put16(r + 278, item->setRotation);
+  PutLe24(r + 261, flags);
+  PutLe32(r + 264, (uint32_t)item->duplicateOf);
+  PutLe32(r + 268, (uint32_t)item->x);
+  PutLe32(r + 272, (uint32_t)item->y);
+  PutLe16(r + 276, item->rotation);
+  PutLe16(r + 278, item->setRotation);
   PutCrop(r + 280, item->crop);
   PutCrop(r + 288, item->appliedCrop);
-  Put32(r + 296, (uint32_t)item->scaleX);
-  Put32(r + 300, (uint32_t)item->scaleXSet);
-  Put32(r + 304, item->pageExtent.width);
-  Put32(r + 308, item->pageExtent.height);
-  Put32(r + 312, item->pageExtent.scaledWidth);
-  Put32(r + 316, item->pageExtent.scaledHeight);
+  PutLe32(r + 296, (uint32_t)item->scaleX);
+  PutLe32(r + 300, (uint32_t)item->scaleXSet);
+  PutLe32(r + 304, item->pageExtent.width);
+  PutLe32(r + 308, item->pageExtent.height);
+  PutLe32(r + 312, item->pageExtent.scaledWidth);
+  PutLe32(r + 316, item->pageExtent.scaledHeight);
   bool tiled = (item->flags & ITEM_TILED) && item->tileTable;
-  Put32(r + 320, tiled ? 1 : 0);
-  Put32(r + 324, (uint32_t)item->tileTableOwner);
-  Put16(r + 328, item->tileTableNumber);
-  Put16(r + 330, item->tileIndex);
-  Put32(r + 332, (uint32_t)item->reserved[0]);
-  Put32(r + 336, (uint32_t)item->reserved[1]);
-  Put32(r + 340, (uint32_t)item->pageCount);
-  Put32(r + 344, (uint32_t)item->pageIndex);
-  Put32(r + 352, item->plateChunkIndex);
-  Put32(r + 356, item->plateChunkSize);
-  Put32(r + 360, (uint32_t)item->scaleY);
-  Put32(r + 364, (uint32_t)item->scaleYSet);
-  Put32(r + 368, (uint32_t)item->slugOffset);
-  Put32(r + 372, (uint32_t)item->enteredScale[0]);
-  Put32(r + 376, (uint32_t)item->enteredScale[1]);
-  Put32(r + 404, item->sourceFlags);
+  PutLe32(r + 320, tiled ? 1 : 0);
+  PutLe32(r + 324, (uint32_t)item->tileTableOwner);
+  PutLe16(r + 328, item->tileTableNumber);
+  PutLe16(r + 330, item->tileIndex);
+  PutLe32(r + 332, (uint32_t)item->reserved[0]);
+  PutLe32(r + 336, (uint32_t)item->reserved[1]);
+  PutLe32(r + 340, (uint32_t)item->pageCount);
+  PutLe32(r + 344, (uint32_t)item->pageIndex);
+  PutLe32(r + 352, item->plateChunkIndex);
+  PutLe32(r + 356, item->plateChunkSize);
+  PutLe32(r + 360, (uint32_t)item->scaleY);
+  PutLe32(r + 364, (uint32_t)item->scaleYSet);
+  PutLe32(r + 368, (uint32_t)item->slugOffset);
+  PutLe32(r + 372, (uint32_t)item->enteredScale[0]);
+  PutLe32(r + 376, (uint32_t)item->enteredScale[1]);
+  PutLe32(r + 404, item->sourceFlags);
   r[408] = item->countMark;
 }
 
@@ -121,7 +111,7 @@ static void WidenRecord(const uint8_t* in, int version, uint8_t out[LAYOUT_FILE_
   memcpy(out, in, 264);
   const uint8_t* p = in + 264;
   if (version <= 2) {
-    Put32(out + 264, (uint32_t)(int32_t)Get16(p)); // a 16-bit duplicate index
+    PutLe32(out + 264, (uint32_t)(int16_t)GetLe16(p)); // a 16-bit duplicate index
     p += 2;
   } else {
     memcpy(out + 264, p, 4);
@@ -144,44 +134,44 @@ void UnpackLayoutItem(const uint8_t* record, int version, LayoutItem* item) {
   memcpy(item->path, r, sizeof item->path - 1); // the path ends at byte 255 at the latest
   item->nameOffset = r[260];
   if (item->nameOffset >= strlen(item->path)) item->nameOffset = 0;
-  item->flags = (uint32_t)r[261] | ((uint32_t)r[262] << 8) | ((uint32_t)r[263] << 16);
+  item->flags = GetLe24(r + 261);
   size_t pathLength = strlen(item->path);
-  if ((item->flags & ITEM_HAS_TITLE) && Get32(r + 256) && pathLength + 1 < sizeof item->path - 1 &&
+  if ((item->flags & ITEM_HAS_TITLE) && GetLe32(r + 256) && pathLength + 1 < sizeof item->path - 1 &&
       item->path[pathLength + 1])
     item->title = item->path + pathLength + 1; // inside the record, ended at byte 255
   else
     item->flags &= ~ITEM_HAS_TITLE;
-  item->duplicateOf = GetI32(r + 264);
-  item->x = GetI32(r + 268);
-  item->y = GetI32(r + 272);
-  item->rotation = Get16(r + 276);
-  item->setRotation = Get16(r + 278);
+  item->duplicateOf = GetLe32(r + 264);
+  item->x = GetLe32(r + 268);
+  item->y = GetLe32(r + 272);
+  item->rotation = GetLe16(r + 276);
+  item->setRotation = GetLe16(r + 278);
   item->crop = GetCrop(r + 280);
   item->appliedCrop = version <= 4 ? item->crop : GetCrop(r + 288);
-  item->scaleX = GetI32(r + 296);
-  item->scaleXSet = GetI32(r + 300);
-  item->pageExtent = {Get32(r + 304), Get32(r + 308), Get32(r + 312), Get32(r + 316)};
-  if (!Get32(r + 320)) item->flags &= ~ITEM_TILED; // a tile needs its table
-  item->tileTableOwner = GetI32(r + 324);
-  item->tileTableNumber = Get16(r + 328);
-  item->tileIndex = (uint16_t)Get16(r + 330);
-  item->reserved[0] = version < 7 ? 0 : GetI32(r + 332);
-  item->reserved[1] = version < 7 ? GetI32(r + 332) : GetI32(r + 336);
-  item->pageCount = GetI32(r + 340);
-  item->pageIndex = GetI32(r + 344);
-  item->plateChunkIndex = Get32(r + 352);
-  item->plateChunkSize = Get32(r + 356);
-  item->scaleY = GetI32(r + 360);
-  item->scaleYSet = GetI32(r + 364);
+  item->scaleX = GetLe32(r + 296);
+  item->scaleXSet = GetLe32(r + 300);
+  item->pageExtent = {GetLe32(r + 304), GetLe32(r + 308), GetLe32(r + 312), GetLe32(r + 316)};
+  if (!GetLe32(r + 320)) item->flags &= ~ITEM_TILED; // a tile needs its table
+  item->tileTableOwner = GetLe32(r + 324);
+  item->tileTableNumber = GetLe16(r + 328);
+  item->tileIndex = GetLe16(r + 330);
+  item->reserved[0] = version < 7 ? 0 : (int32_t)GetLe32(r + 332);
+  item->reserved[1] = version < 7 ? (int32_t)GetLe32(r + 332) : (int32_t)GetLe32(r + 336);
+  item->pageCount = GetLe32(r + 340);
+  item->pageIndex = GetLe32(r + 344);
+  item->plateChunkIndex = GetLe32(r + 352);
+  item->plateChunkSize = GetLe32(r + 356);
+  item->scaleY = GetLe32(r + 360);
+  item->scaleYSet = GetLe32(r + 364);
   if (version < 8) {
     item->flags &= ~ITEM_INDEPENDENT_SCALES;
     item->scaleY = item->scaleX;
     item->scaleYSet = item->scaleXSet;
   }
-  item->slugOffset = GetI32(r + 368);
-  item->enteredScale[0] = version < 10 ? item->scaleX : GetI32(r + 372);
-  item->enteredScale[1] = version < 10 ? item->scaleY : GetI32(r + 376);
-  item->sourceFlags = Get32(r + 404);
+  item->slugOffset = GetLe32(r + 368);
+  item->enteredScale[0] = version < 10 ? item->scaleX : (int32_t)GetLe32(r + 372);
+  item->enteredScale[1] = version < 10 ? item->scaleY : (int32_t)GetLe32(r + 376);
+  item->sourceFlags = GetLe32(r + 404);
   item->countMark = r[408];
   item->gridCell = -1;
 }
@@ -228,15 +218,15 @@ static void PackTileTable(const TileTable* t, uint8_t* out) {
                            t->overlap[0], t->overlap[1], t->overlap[2], t->overlap[3], t->trim[0], t->trim[1],
                            t->trim[2], t->trim[3], t->imageSize[0], t->imageSize[1], t->previewSize[0],
                            t->previewSize[1], t->scale[0], t->scale[1], t->rotation, t->pageSize[0], t->pageSize[1]};
-  for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) Put32(out + 4 * i, (uint32_t)words[i]);
+  for (size_t i = 0; i < sizeof words / sizeof words[0]; ++i) PutLe32(out + 4 * i, (uint32_t)words[i]);
 }
 
 static void PackTileRecord(const TileRecord& r, uint8_t* out) {
   memset(out, 0, TILE_RECORD_BLOCK);
-  Put32(out, r.position);
+  PutLe32(out, r.position);
   PutCrop(out + 4, r.crop);
   const int32_t words[] = {r.x, r.y, r.width, r.height, r.homeX, r.homeY, (int32_t)r.positionBeforeTurn};
-  for (size_t i = 0; i < 7; ++i) Put32(out + 12 + 4 * i, (uint32_t)words[i]);
+  for (size_t i = 0; i < 7; ++i) PutLe32(out + 12 + 4 * i, (uint32_t)words[i]);
 }
 
 // Writes one layout: items (count), then its distinct tile tables in item
@@ -262,15 +252,15 @@ static bool WriteLayoutRecords(Writer& w, LayoutItem* items, int count, SavedLay
   for (int i = 0; i < count; ++i) written += IsWrittenItem(items[i]);
   uint8_t header[LAYOUT_FILE_HEADER_BYTES] = {};
   memcpy(header, kMagic, sizeof kMagic);
-  Put16(header + 12, LAYOUT_FILE_VERSION);
-  Put16(header + 14, PrinterClass());
-  Put16(header + 16, (int32_t)gOutputResolution[0]);
-  Put16(header + 18, written);
-  Put32(header + 20, (uint32_t)layoutCount);
-  Put32(header + 24, (uint32_t)tableCount);
-  Put32(header + 28, (uint32_t)chunks);
-  Put16(header + 32, (int32_t)gOutputResolution[1]);
-  Put16(header + 34, LayoutHasGridCells() && !node && !single ? 1 : 0);
+  PutLe16(header + 12, LAYOUT_FILE_VERSION);
+  PutLe16(header + 14, PrinterClass());
+  PutLe16(header + 16, (int32_t)gOutputResolution[0]);
+  PutLe16(header + 18, written);
+  PutLe32(header + 20, (uint32_t)layoutCount);
+  PutLe32(header + 24, (uint32_t)tableCount);
+  PutLe32(header + 28, (uint32_t)chunks);
+  PutLe16(header + 32, (int32_t)gOutputResolution[1]);
+  PutLe16(header + 34, LayoutHasGridCells() && !node && !single ? 1 : 0);
   if (!w.Put(header, sizeof header)) return false;
   for (int i = 0; i < count; ++i) {
     LayoutItem& item = items[i];
@@ -396,19 +386,19 @@ static int32_t ReadHeaderAt(HANDLE file, int64_t offset, int64_t length, LayoutF
   memset(h, 0, sizeof *h);
   memcpy(h->magic, raw, 12);
   if (memcmp(raw, kMagic, sizeof kMagic) != 0) return 0;
-  h->version = Get16(raw + 12);
+  h->version = GetLe16(raw + 12);
   if (h->version < 1 || h->version > LAYOUT_FILE_VERSION) return 0;
   int32_t size;
   GetLayoutFileRecordSizes(h->version, &size, nullptr);
   if (available < size) return 0;
-  h->printerClass = Get16(raw + 14);
-  h->xResolution = Get16(raw + 16);
-  h->itemCount = Get16(raw + 18);
-  h->layoutCount = h->version >= 3 ? GetI32(raw + 20) : 1;
-  h->tileTableCount = h->version >= 3 ? GetI32(raw + 24) : 0;
-  h->chunkCount = h->version >= 7 ? GetI32(raw + 28) : 0;
-  h->yResolution = h->version >= 7 ? Get16(raw + 32) : h->xResolution;
-  h->hasGridCells = h->version >= 11 ? Get16(raw + 34) : 0;
+  h->printerClass = GetLe16(raw + 14);
+  h->xResolution = GetLe16(raw + 16);
+  h->itemCount = GetLe16(raw + 18);
+  h->layoutCount = h->version >= 3 ? (int32_t)GetLe32(raw + 20) : 1;
+  h->tileTableCount = h->version >= 3 ? (int32_t)GetLe32(raw + 24) : 0;
+  h->chunkCount = h->version >= 7 ? (int32_t)GetLe32(raw + 28) : 0;
+  h->yResolution = h->version >= 7 ? (int16_t)GetLe16(raw + 32) : h->xResolution;
+  h->hasGridCells = h->version >= 11 ? (int16_t)GetLe16(raw + 34) : 0;
   if (h->version <= 2) h->layoutCount = 1;
   if (h->xResolution <= 0 || h->itemCount <= 0 || h->yResolution <= 0) return 0;
   if (h->tileTableCount < 0 || h->chunkCount < 0) return 0;
@@ -430,8 +420,8 @@ static bool MeasureLayout(HANDLE file, int64_t offset, int64_t length, const Lay
   for (int32_t t = 0; t < h.tileTableCount; ++t) {
     uint8_t words[12];
     if (at + 12 > length || !ReadAt(file, at, words, sizeof words)) return false;
-    uint32_t count = Get32(words);
-    int32_t columns = GetI32(words + 4), rows = GetI32(words + 8);
+    uint32_t count = GetLe32(words);
+    int32_t columns = GetLe32(words + 4), rows = GetLe32(words + 8);
     if (columns < 1 || rows < 1 || columns > TILE_SIDE_MAX || rows > TILE_SIDE_MAX ||
         count != (uint32_t)(columns * rows))
       return false;
@@ -442,7 +432,7 @@ static bool MeasureLayout(HANDLE file, int64_t offset, int64_t length, const Lay
   for (int32_t c = 0; c < h.chunkCount; ++c) {
     uint8_t chunk[8];
     if (at + 8 > length || !ReadAt(file, at, chunk, sizeof chunk)) return false;
-    uint32_t body = Get32(chunk + 4);
+    uint32_t body = GetLe32(chunk + 4);
     at += 8 + (((int64_t)body + 3) & ~(int64_t)3);
     if (at > length) return false;
   }
@@ -482,7 +472,7 @@ static TileTable* ReadTileTable(HANDLE file, const LayoutFileHeader& h, const La
   for (int t = 0; t < h.tileTableCount; ++t) {
     uint8_t head[TILE_HEADER_BYTES];
     if (!ReadAt(file, at, head, sizeof head)) return nullptr;
-    uint32_t count = Get32(head);
+    uint32_t count = GetLe32(head);
     if (t < number) {
       at += TileTableBytes(h.version, count);
       continue;
@@ -490,9 +480,9 @@ static TileTable* ReadTileTable(HANDLE file, const LayoutFileHeader& h, const La
     TileTable* table = AllocTileTable(count);
     if (!table) return nullptr;
     int32_t* words = &table->columns; // the header's words from columns to page height, in order
-    for (int i = 1; i < 23; ++i) words[i - 1] = GetI32(head + 4 * i);
+    for (int i = 1; i < 23; ++i) words[i - 1] = GetLe32(head + 4 * i);
     table->previewSize[0] = table->previewSize[1] = 0;
-    if (h.version < 8) table->scale[0] = table->scale[1] = GetI32(head + 76);
+    if (h.version < 8) table->scale[0] = table->scale[1] = GetLe32(head + 76);
     int32_t recordBytes = h.version >= 9 ? TILE_RECORD_BLOCK : TILE_RECORD_BYTES;
     int64_t first = at + (h.version >= 9 ? TILE_HEADER_BLOCK : TILE_HEADER_BYTES);
     for (uint32_t i = 0; i < count; ++i) {
@@ -502,12 +492,12 @@ static TileTable* ReadTileTable(HANDLE file, const LayoutFileHeader& h, const La
         return nullptr;
       }
       TileRecord& record = table->records[i];
-      record.position = Get32(r) & 0x03FFFFFF;
+      record.position = GetLe32(r) & 0x03FFFFFF;
       record.crop = GetCrop(r + 4);
-      record.x = GetI32(r + 12), record.y = GetI32(r + 16);
-      record.width = GetI32(r + 20), record.height = GetI32(r + 24);
-      record.homeX = GetI32(r + 28), record.homeY = GetI32(r + 32);
-      record.positionBeforeTurn = Get32(r + 36);
+      record.x = GetLe32(r + 12), record.y = GetLe32(r + 16);
+      record.width = GetLe32(r + 20), record.height = GetLe32(r + 24);
+      record.homeX = GetLe32(r + 28), record.homeY = GetLe32(r + 32);
+      record.positionBeforeTurn = GetLe32(r + 36);
     }
     return table;
   }
@@ -594,7 +584,7 @@ int ReadLayoutFileItem(HANDLE file, LayoutItem* item, int k, int n, uint8_t* rea
     for (uint32_t c = 0; c < (uint32_t)h.chunkCount; ++c) {
       uint8_t chunk[8];
       if (!ReadAt(file, at, chunk, sizeof chunk) || memcmp(chunk, "sdi", 4) != 0) break;
-      uint32_t body = Get32(chunk + 4);
+      uint32_t body = GetLe32(chunk + 4);
       if (c == item->plateChunkIndex) {
         uint8_t* payload = (uint8_t*)malloc(body ? body : 1);
         if (!payload) return -1;

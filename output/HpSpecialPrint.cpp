@@ -9,6 +9,7 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
+#include "shell/ByteOrder.h"
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
 #include "shell/SettingsVariables.h"
@@ -35,20 +36,6 @@ static const struct {
 
 static const char kMaskSignature[17] = "VarWarePlus Mask";
 enum { MASK_HEADER_SIZE = 52, GENERATED_MASK_WIDTH = 32, GENERATED_MASK_HEIGHT = 512 };
-
-static void PutBig16(uint8_t* out, uint32_t value) {
-  out[0] = (uint8_t)(value >> 8);
-  out[1] = (uint8_t)value;
-}
-
-static void PutBig32(uint8_t* out, uint32_t value) {
-  PutBig16(out, value >> 16);
-  PutBig16(out + 2, value);
-}
-
-static uint32_t GetLittle32(const uint8_t* in) {
-  return in[0] | (uint32_t)in[1] << 8 | (uint32_t)in[2] << 16 | (uint32_t)in[3] << 24;
-}
 
 static void CopyProduct(uint8_t* out, int model, int numberAt, int codeAt) {
   for (const auto& row : kHpProducts)
@@ -87,8 +74,8 @@ static int PutTaggedRecord(uint8_t* out, const char* tag, uint32_t payloadLength
     memset(out + 4, 0, 4);
     return 8;
   }
-  PutBig32(out + 4, payloadLength + 4);
-  PutBig32(out + 8, ComputeCksum(out + 12, payloadLength));
+  PutBe32(out + 4, payloadLength + 4);
+  PutBe32(out + 8, ComputeCksum(out + 12, payloadLength));
   return 12 + (int)payloadLength;
 }
 
@@ -111,16 +98,16 @@ int SendHpVarwareHeader(uint8_t* buffer, HpMaskHeader* mask) {
   payload = out + 12;
   memset(payload, 0, 16);
   payload[0] = HPUVInks ? 2 : 1;
-  for (int i = 0; i < 6; ++i) PutBig16(payload + 4 + 2 * i, 5000);
+  for (int i = 0; i < 6; ++i) PutBe16(payload + 4 + 2 * i, 5000);
   out += PutTaggedRecord(out, "rshd", 16);
 
   payload = out + 12;
   memset(payload, 0, 20);
-  PutBig32(payload, 1);
-  PutBig16(payload + 4, (uint32_t)mask->speed);
-  PutBig16(payload + 6, HPBiDirectional ? 4 : 2);
-  PutBig32(payload + 8, (uint32_t)mask->advance);
-  PutBig32(payload + 12, (uint32_t)mask->microShift);
+  PutBe32(payload, 1);
+  PutBe16(payload + 4, (uint32_t)mask->speed);
+  PutBe16(payload + 6, HPBiDirectional ? 4 : 2);
+  PutBe32(payload + 8, (uint32_t)mask->advance);
+  PutBe32(payload + 12, (uint32_t)mask->microShift);
   out += PutTaggedRecord(out, "rgph", 20);
 
   memset(out + 12, 0, 4);
@@ -128,9 +115,9 @@ int SendHpVarwareHeader(uint8_t* buffer, HpMaskHeader* mask) {
 
   payload = out + 12;
   memset(payload, 0, 16);
-  PutBig32(payload, (uint32_t)P);
-  PutBig32(payload + 4, (uint32_t)(mask->advance * P));
-  PutBig32(payload + 8, (uint32_t)mask->width);
+  PutBe32(payload, (uint32_t)P);
+  PutBe32(payload + 4, (uint32_t)(mask->advance * P));
+  PutBe32(payload + 8, (uint32_t)mask->width);
   payload[13] = 1;
   payload[14] = 1;
   payload[15] = P < 4 ? 1 : 2;
@@ -163,7 +150,7 @@ static int SendHpPrintModeRecord(uint8_t* buffer, const HpMaskHeader* mask) {
   uint8_t* out = buffer + length;
   memset(out, 0, (size_t)size);
 
-  PutBig16(out, (uint32_t)(28 + parameters));
+  PutBe16(out, (uint32_t)(28 + parameters));
   out[3] = 6;
   out[10] = 1;
   out[11] = 10;
@@ -175,7 +162,7 @@ static int SendHpPrintModeRecord(uint8_t* buffer, const HpMaskHeader* mask) {
   out += 28;
 
   if (hp1000) {
-    for (int i = 0; i < 4; ++i) PutBig16(out + 4 + 2 * i, 10);
+    for (int i = 0; i < 4; ++i) PutBe16(out + 4 + 2 * i, 10);
     out[12] = out[13] = (uint8_t)P;
   } else {
     memset(out, 1, 4);
@@ -187,29 +174,29 @@ static int SendHpPrintModeRecord(uint8_t* buffer, const HpMaskHeader* mask) {
   for (int p = 0; p < P; ++p, out += 22) {
     out[0] = (uint8_t)p;
     out[1] = 1;
-    PutBig16(out + 2, 22);
-    PutBig16(out + 4, (uint32_t)mask->speed);
+    PutBe16(out + 2, 22);
+    PutBe16(out + 4, (uint32_t)mask->speed);
     out[6] = direction;
-    PutBig32(out + 12, (uint32_t)mask->microShift);
-    PutBig16(out + 16, (uint32_t)mask->advance);
+    PutBe32(out + 12, (uint32_t)mask->microShift);
+    PutBe16(out + 16, (uint32_t)mask->advance);
     if (p) memset(out + 18, p, 4);
   }
 
   for (int p = 0; p < P; ++p, out += passTable) {
     uint32_t passMask = PassMask(p, P);
-    PutBig16(out, (uint32_t)p);
+    PutBe16(out, (uint32_t)p);
     if (hp1000) {
-      PutBig16(out + 4, 1036);
-      PutBig16(out + 8, 16);
-      PutBig16(out + 10, 512);
-      for (int i = 0; i < 512; ++i) PutBig16(out + 12 + 2 * i, passMask);
+      PutBe16(out + 4, 1036);
+      PutBe16(out + 8, 16);
+      PutBe16(out + 10, 512);
+      for (int i = 0; i < 512; ++i) PutBe16(out + 12 + 2 * i, passMask);
     } else {
-      PutBig16(out + 2, (uint32_t)passTable);
+      PutBe16(out + 2, (uint32_t)passTable);
       out[4] = 1;
-      PutBig16(out + 6, (uint32_t)mask->advance);
-      PutBig16(out + 8, (uint32_t)P);
+      PutBe16(out + 6, (uint32_t)mask->advance);
+      PutBe16(out + 8, (uint32_t)P);
       out[10] = 16;
-      for (int i = 0; i < P; ++i) PutBig16(out + 12 + 2 * i, passMask);
+      for (int i = 0; i < P; ++i) PutBe16(out + 12 + 2 * i, passMask);
     }
   }
   out[0] = out[1] = 0xFF;
@@ -276,8 +263,8 @@ static HANDLE OpenHpMaskFile(HpMaskHeader* mask) {
   int64_t fileSize = (int64_t)high << 32 | low;
   bool valid = ReadFile(file, header, sizeof header, &read, nullptr) && read == sizeof header &&
                memcmp(header, kMaskSignature, 17) == 0;
-  int64_t width = valid ? (int32_t)GetLittle32(header + 24) : 0, height = valid ? (int32_t)GetLittle32(header + 28) : 0;
-  int64_t passes = valid ? (int32_t)GetLittle32(header + 32) : 0, size = valid ? GetLittle32(header + 36) : 0;
+  int64_t width = valid ? (int32_t)GetLe32(header + 24) : 0, height = valid ? (int32_t)GetLe32(header + 28) : 0;
+  int64_t passes = valid ? (int32_t)GetLe32(header + 32) : 0, size = valid ? GetLe32(header + 36) : 0;
   valid = valid && width > 0 && height > 0 && passes == HPPasses && size == width * height * passes &&
           size <= fileSize - MASK_HEADER_SIZE;
   if (!valid) {

@@ -11,6 +11,7 @@
 #include "pipeline/RowReader.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
+#include "shell/ByteOrder.h"
 #include "shell/PrinterList.h"
 #include "shell/SettingsVariables.h"
 #include <stdlib.h>
@@ -642,9 +643,6 @@ struct MarloCommand {
   uint32_t verticalUnit;  // older form: its vertical unit
 };
 
-static uint32_t Le16(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
-static uint32_t Le32(const uint8_t* p) { return Le16(p) | Le16(p + 2) << 16; }
-
 // Reads the command at p (an ESC) from the bytes there; the bytes it needs
 // to be read whole (at least 2), more than have when it runs past them.
 // doubleDots: the job header's double-width flag with vertical unit 5
@@ -658,7 +656,7 @@ static uint32_t ReadMarloCommand(const uint8_t* p, uint32_t have, int doubleDots
   switch (p[1]) {
   case '(': {
     if (have < 5) return 5;
-    c->paramBytes = Le16(p + 3);
+    c->paramBytes = GetLe16(p + 3);
     c->length = 5 + c->paramBytes;
     c->params = p + 5;
     switch (p[2]) {
@@ -691,7 +689,7 @@ static uint32_t ReadMarloCommand(const uint8_t* p, uint32_t have, int doubleDots
     c->packed = p[2] != 0;
     c->verticalUnit = p[3];
     c->rows = p[5];
-    c->bytesPerRow = (Le16(p + 6) * (doubleDots && p[3] == 5 ? 2 : 1) + 7) / 8;
+    c->bytesPerRow = (GetLe16(p + 6) * (doubleDots && p[3] == 5 ? 2 : 1) + 7) / 8;
     return 8;
   case 'i':
     // ESC "i" colour, compressed, bits per dot, bytes per row, rows.
@@ -701,8 +699,8 @@ static uint32_t ReadMarloCommand(const uint8_t* p, uint32_t have, int doubleDots
     c->colour = p[2];
     c->packed = p[3] != 0;
     c->twoBitDots = p[4] == 2;
-    c->bytesPerRow = Le16(p + 5);
-    c->rows = Le16(p + 7);
+    c->bytesPerRow = GetLe16(p + 5);
+    c->rows = GetLe16(p + 7);
     return 9;
   default: return 2;
   }
@@ -725,7 +723,7 @@ static uint32_t MeasureRemotePackets(const uint8_t* p, uint32_t have, uint32_t* 
       *ended = 1;
       return at;
     }
-    uint32_t length = 4 + Le16(p + at + 2);
+    uint32_t length = 4 + GetLe16(p + at + 2);
     if (have - at < length) {
       *needed = at + length;
       return at;
@@ -809,7 +807,7 @@ static int ScanEscapeRaster(ByteSource* file, JobHeader* header, uint64_t from, 
     case MARLO_REMOTE: remote = 1; break;
     case MARLO_MOVE: lastPlane = -1; break;
     case MARLO_PAGE:
-      if (c.paramBytes == 8) pageWidth = Le32(c.params), pageLength = Le32(c.params + 4);
+      if (c.paramBytes == 8) pageWidth = GetLe32(c.params), pageLength = GetLe32(c.params + 4);
       break;
     case MARLO_COLOUR: selected = MarloColourToPlane(c.colour); break;
     case MARLO_UNITS:
@@ -819,7 +817,7 @@ static int ScanEscapeRaster(ByteSource* file, JobHeader* header, uint64_t from, 
         xDpi = yDpi = (int)(3600 / unit);
         unit5 = unit == 5;
       } else if (c.paramBytes == 5) {
-        uint32_t base = Le16(c.params + 3);
+        uint32_t base = GetLe16(c.params + 3);
         if (mimaki ? base != 8640 : base != 1440 && base != 2880) return 0;
         yDpi = UnitResolution(base, c.params[1], mimaki);
         xDpi = UnitResolution(base, c.params[2], mimaki);

@@ -7,6 +7,7 @@
 #include "pipeline/ReaderServices.h"
 #include "pipeline/ReaderStrings.h"
 #include "pipeline/JpegReader.h"
+#include "shell/ByteOrder.h"
 #include <stdlib.h>
 #include <string.h>
 
@@ -170,15 +171,13 @@ void ReverseBytes(const void* source, void* destination, int n)
 uint16_t GetShortInOrder(const void* pointer, int swap)
 {
     const uint8_t* p = (const uint8_t*)pointer;
-    return swap & 1 ? (uint16_t)(p[0] << 8 | p[1]) : (uint16_t)(p[1] << 8 | p[0]);
+    return swap & 1 ? GetBe16(p) : GetLe16(p);
 }
 
 uint32_t GetLongInOrder(const void* pointer, int swap)
 {
     const uint8_t* p = (const uint8_t*)pointer;
-    if (swap & 1)
-        return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-    return (uint32_t)p[3] << 24 | (uint32_t)p[2] << 16 | (uint32_t)p[1] << 8 | p[0];
+    return swap & 1 ? GetBe32(p) : GetLe32(p);
 }
 
 double GetRealInOrder(const void* pointer, int size, int swap)

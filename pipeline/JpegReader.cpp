@@ -11,14 +11,13 @@
 #include "pipeline/ReaderServices.h"
 #include "pipeline/ReaderStrings.h"
 #include "pipeline/TiffReader.h"
+#include "shell/ByteOrder.h"
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
 int JpegDecodeCorrupt(JpegDecodeRecord* decode);
 
-static uint16_t Be16(const uint8_t* p) { return (uint16_t)(p[0] << 8 | p[1]); }
-static uint32_t Be32(const uint8_t* p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
 
 static int UsableResolution(double value)
 {
@@ -33,7 +32,7 @@ static int PhotoshopResolution(const JpegMarkerData* marker, double* x, double* 
     for (uint32_t at = 0; at + 24 <= length; at++) {
         if (memcmp(data + at, "8BIM", 4) != 0)
             continue;
-        if (Be16(data + at + 4) != 1005)
+        if (GetBe16(data + at + 4) != 1005)
             continue;
         uint32_t name = 1u + data[at + 6];
         name += name & 1;
@@ -41,11 +40,11 @@ static int PhotoshopResolution(const JpegMarkerData* marker, double* x, double* 
         uint64_t values = sizeAt + 4;
         if (values + 12 > length)
             return 0;
-        uint32_t size = Be32(data + sizeAt);
+        uint32_t size = GetBe32(data + sizeAt);
         if (size < 12 || size > length - values)
             return 0;
-        *x = Be16(data + values) + Be16(data + values + 2) / 65536.0;
-        *y = Be16(data + values + 8) + Be16(data + values + 10) / 65536.0;
+        *x = GetBe16(data + values) + GetBe16(data + values + 2) / 65536.0;
+        *y = GetBe16(data + values + 8) + GetBe16(data + values + 10) / 65536.0;
         return UsableResolution(*x) && UsableResolution(*y);
     }
     return 0;
@@ -179,7 +178,7 @@ void CollectJpegIccProfileFromMarkers(const JpegMarkerData* markers, int count, 
     }
     if (chunks == 0 || chunks != total || parts[0]->length < 18)
         return;
-    if (Be32(parts[0]->data + 14) != sum || sum < 128)
+    if (GetBe32(parts[0]->data + 14) != sum || sum < 128)
         return;
     uint8_t* profile = (uint8_t*)malloc((size_t)sum);
     if (!profile)

@@ -12,6 +12,7 @@
 #include "pipeline/BandBuffer.h"
 #include "pipeline/JobFileSource.h"
 #include "resources/plovadlg.h"
+#include "shell/ByteOrder.h"
 #include "shell/Files.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
@@ -210,29 +211,24 @@ void MoveLightInkPlatesToSpots() {
 
 enum { CHUNK_HEADER_BYTES = 8, CHUNK_MAX_BYTES = 65536 };
 
-static void PutU16(uint8_t* p, uint32_t v) { p[0] = (uint8_t)v, p[1] = (uint8_t)(v >> 8); }
-static void PutU32(uint8_t* p, uint32_t v) { PutU16(p, v & 0xFFFF), PutU16(p + 2, v >> 16); }
-static uint32_t GetU16(const uint8_t* p) { return (uint32_t)p[0] | (uint32_t)p[1] << 8; }
-static uint32_t GetU32(const uint8_t* p) { return GetU16(p) | GetU16(p + 2) << 16; }
-
 static void WriteHead(const PlateSet* set, uint8_t* head) {
-  PutU16(head, (uint16_t)set->plateCount);
-  PutU16(head + 2, (uint16_t)set->spotPlateCount);
-  PutU32(head + 4, (uint32_t)set->page);
-  PutU32(head + 8, set->flags);
-  PutU16(head + 12, set->plateResolution[0]), PutU16(head + 14, set->plateResolution[1]);
-  PutU16(head + 16, set->fullResolution[0]), PutU16(head + 18, set->fullResolution[1]);
-  for (int slot = 0; slot < PLATE_SLOTS; ++slot) PutU32(head + 20 + 4 * slot, set->present[slot]);
+  PutLe16(head, (uint16_t)set->plateCount);
+  PutLe16(head + 2, (uint16_t)set->spotPlateCount);
+  PutLe32(head + 4, (uint32_t)set->page);
+  PutLe32(head + 8, set->flags);
+  PutLe16(head + 12, set->plateResolution[0]), PutLe16(head + 14, set->plateResolution[1]);
+  PutLe16(head + 16, set->fullResolution[0]), PutLe16(head + 18, set->fullResolution[1]);
+  for (int slot = 0; slot < PLATE_SLOTS; ++slot) PutLe32(head + 20 + 4 * slot, set->present[slot]);
 }
 
 static void ReadHead(const uint8_t* head, PlateSet* set) {
-  set->plateCount = (int16_t)GetU16(head);
-  set->spotPlateCount = (int16_t)GetU16(head + 2);
-  set->page = (int32_t)GetU32(head + 4);
-  set->flags = GetU32(head + 8);
-  set->plateResolution[0] = (uint16_t)GetU16(head + 12), set->plateResolution[1] = (uint16_t)GetU16(head + 14);
-  set->fullResolution[0] = (uint16_t)GetU16(head + 16), set->fullResolution[1] = (uint16_t)GetU16(head + 18);
-  for (int slot = 0; slot < PLATE_SLOTS; ++slot) set->present[slot] = GetU32(head + 20 + 4 * slot);
+  set->plateCount = (int16_t)GetLe16(head);
+  set->spotPlateCount = (int16_t)GetLe16(head + 2);
+  set->page = (int32_t)GetLe32(head + 4);
+  set->flags = GetLe32(head + 8);
+  set->plateResolution[0] = (uint16_t)GetLe16(head + 12), set->plateResolution[1] = (uint16_t)GetLe16(head + 14);
+  set->fullResolution[0] = (uint16_t)GetLe16(head + 16), set->fullResolution[1] = (uint16_t)GetLe16(head + 18);
+  for (int slot = 0; slot < PLATE_SLOTS; ++slot) set->present[slot] = GetLe32(head + 20 + 4 * slot);
 }
 
 static void PlateFilePath(const PlateSet* set, int slot, char* path) {
@@ -272,7 +268,7 @@ uint32_t FormatPlateSetChunk(const PlateSet* set, char* out, uint32_t capacity) 
   uint32_t padded = (end + 3) & ~3u;
   if (out && padded <= capacity) {
     memcpy(out, "sdi", 4);
-    PutU32((uint8_t*)out + 4, padded - CHUNK_HEADER_BYTES);
+    PutLe32((uint8_t*)out + 4, padded - CHUNK_HEADER_BYTES);
     WriteHead(set, (uint8_t*)out + CHUNK_HEADER_BYTES);
     memset(out + end, 0, padded - end);
   }

@@ -10,14 +10,13 @@
 #include "pipeline/ReaderServices.h"
 #include "pipeline/ReaderStrings.h"
 #include "pipeline/TiffReader.h"
+#include "shell/ByteOrder.h"
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
 PdfInterpreterScan gPdfInterpreterScan;
 
-static uint16_t Le16(const uint8_t* p) { return GetShortInOrder(p, 0); }
-static uint32_t Le32(const uint8_t* p) { return GetLongInOrder(p, 0); }
 static double Le64Real(const uint8_t* p) { return GetRealInOrder(p, 8, 0); }
 
 static int UsableDpi(double value)
@@ -209,16 +208,16 @@ int ReadBmpHeader(ByteSource* file, char* path, JobHeader* header, JobRecord* re
     (void)path;
     (void)pageInfo;
     uint8_t head[54];
-    if (!ReadSourceExactly(file, head, 54) || memcmp(head, "BM", 2) != 0 || Le32(head + 2) != file->size ||
-        Le32(head + 14) != 40)
+    if (!ReadSourceExactly(file, head, 54) || memcmp(head, "BM", 2) != 0 || GetLe32(head + 2) != file->size ||
+        GetLe32(head + 14) != 40)
         return 0;
-    uint32_t bits = Le16(head + 28);
+    uint32_t bits = GetLe16(head + 28);
     if (bits != 1 && bits != 4 && bits != 8 && bits != 24)
         return 0;
-    if (Le32(head + 30) != 0)
+    if (GetLe32(head + 30) != 0)
         return 0; // run-length and bit-field files are not read
-    int32_t width = (int32_t)Le32(head + 18), height = (int32_t)Le32(head + 22);
-    uint32_t offset = Le32(head + 10);
+    int32_t width = (int32_t)GetLe32(head + 18), height = (int32_t)GetLe32(head + 22);
+    uint32_t offset = GetLe32(head + 10);
     if (width <= 0 || height <= 0 || width > 1000000 || offset < 54 || offset >= file->size)
         return 0; // top-down files (negative height) are not read
     header->dataOffset = offset;
@@ -233,7 +232,7 @@ int ReadBmpHeader(ByteSource* file, char* path, JobHeader* header, JobRecord* re
     header->stripCount = 1;
     header->planarConfig = 1;
     record->kind = JOB_BMP | JOB_RASTER;
-    uint32_t xPpm = Le32(head + 38), yPpm = Le32(head + 42);
+    uint32_t xPpm = GetLe32(head + 38), yPpm = GetLe32(head + 42);
     if (xPpm > 10000000)
         xPpm = 0;
     if (yPpm > 10000000)
@@ -247,7 +246,7 @@ int ReadBmpHeader(ByteSource* file, char* path, JobHeader* header, JobRecord* re
     header->resolutionUnit = 2;
     if (bits <= 8) {
         uint32_t full = 1u << bits;
-        uint32_t used = Le32(head + 46);
+        uint32_t used = GetLe32(head + 46);
         uint32_t n = used && used < full ? used : full;
         if (54 + 4ull * n > offset)
             return 0; // the colour table must lie before the image data
@@ -293,8 +292,8 @@ int ReadTargaHeader(ByteSource* file, char* path, JobHeader* header, JobRecord* 
     if (!ReadSourceExactly(file, head, 18))
         return 0;
     uint32_t idLength = head[0], mapType = head[1], type = head[2];
-    uint32_t mapOrigin = Le16(head + 3), mapLength = Le16(head + 5), mapEntry = head[7];
-    uint32_t width = Le16(head + 12), height = Le16(head + 14), depth = head[16], descriptor = head[17];
+    uint32_t mapOrigin = GetLe16(head + 3), mapLength = GetLe16(head + 5), mapEntry = head[7];
+    uint32_t width = GetLe16(head + 12), height = GetLe16(head + 14), depth = head[16], descriptor = head[17];
     int mapped = type == 1 || type == 9;
     int trueColour = type == 2 || type == 10;
     if (!mapped && !trueColour && type != 130)
@@ -450,11 +449,11 @@ int ReadRaster80ColourTable(ByteSource* file)
         if (type == 2 || type == 4) {
             entry[0] = 1;
             for (int c = 0; c < 4; c++)
-                if (type == 2 || (int16_t)Le16(record + 4 + 2 * c) >= 0)
+                if (type == 2 || (int16_t)GetLe16(record + 4 + 2 * c) >= 0)
                     entry[0] |= (uint8_t)(2 << c);
         }
         for (int c = 0; c < 4; c++)
-            entry[4 + c] = (uint8_t)(255 - (Le16(record + 4 + 2 * c) & 0xFF));
+            entry[4 + c] = (uint8_t)(255 - (GetLe16(record + 4 + 2 * c) & 0xFF));
         count++;
     }
     return count;
@@ -467,11 +466,11 @@ int ReadRaster80Header(ByteSource* file, char* path, JobHeader* header, JobRecor
     uint8_t head[80];
     if (file->size <= 80 || !ReadSourceExactly(file, head, 80))
         return 0;
-    uint64_t start = (uint64_t)Le16(head + 6) * Le32(head + 76);
-    if (head[2] != 1 || Le16(head + 4) != 1 || head[13] != 8 || head[19] != 0 || !IntegerPartOne(Le64Real(head + 44)) ||
+    uint64_t start = (uint64_t)GetLe16(head + 6) * GetLe32(head + 76);
+    if (head[2] != 1 || GetLe16(head + 4) != 1 || head[13] != 8 || head[19] != 0 || !IntegerPartOne(Le64Real(head + 44)) ||
         !IntegerPartOne(Le64Real(head + 52)) || start == 0 || start >= file->size)
         return 0;
-    if (!SetBinaryRasterSize(header, record, head, Le32(head + 24), Le32(head + 20)))
+    if (!SetBinaryRasterSize(header, record, head, GetLe32(head + 24), GetLe32(head + 20)))
         return 0;
     record->kind = JOB_PALETTE_RUNS;
     header->flags |= JOBHDR_PALETTE_RUNS;
@@ -497,12 +496,12 @@ int ReadRaster104Header(ByteSource* file, char* path, JobHeader* header, JobReco
     uint8_t head[104];
     if (file->size < 104 || !ReadSourceExactly(file, head, 104))
         return 0;
-    uint64_t start = (uint64_t)Le16(head + 6) * Le32(head + 94);
-    if (Le16(head) != 128 || Le16(head + 4) != 2 || head[12] >= 2 || (head[13] != 1 && head[13] != 4) ||
+    uint64_t start = (uint64_t)GetLe16(head + 6) * GetLe32(head + 94);
+    if (GetLe16(head) != 128 || GetLe16(head + 4) != 2 || head[12] >= 2 || (head[13] != 1 && head[13] != 4) ||
         head[17] != 8 || head[19] != 0 || !IntegerPartOne(Le64Real(head + 44)) ||
         !IntegerPartOne(Le64Real(head + 52)) || start < 104 || start >= file->size)
         return 0;
-    uint32_t pixels = Le32(head + 74), rows = Le32(head + 70);
+    uint32_t pixels = GetLe32(head + 74), rows = GetLe32(head + 70);
     if (pixels == 0 || rows == 0 || pixels > 25000000)
         return 0;
     pixels += pixels & 1;

@@ -16,6 +16,7 @@
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
+#include "shell/ByteOrder.h"
 #include "shell/Files.h"
 #include "shell/MainWindow.h"
 #include "shell/MessagesWindow.h"
@@ -59,36 +60,32 @@ static std::string LoadText(int id) {
 
 // ---- the capture file's records ----
 
-static void Put16(uint8_t* p, uint32_t v) { p[0] = (uint8_t)v, p[1] = (uint8_t)(v >> 8); }
-static void Put32(uint8_t* p, uint32_t v) { Put16(p, v), Put16(p + 2, v >> 16); }
-static int16_t Get16(const uint8_t* p) { return (int16_t)(p[0] | p[1] << 8); }
-static int32_t Get32(const uint8_t* p) { return (int32_t)((uint32_t)(uint16_t)Get16(p) | (uint32_t)(uint16_t)Get16(p + 2) << 16); }
 
 static void PackRecord(const SlugCaptureRecord& r, uint8_t* out) {
-    Put32(out, (uint32_t)r.item);
-    Put16(out + 4, (uint16_t)r.pageCount);
-    Put16(out + 6, (uint16_t)r.page);
-    Put16(out + 8, 0);
-    Put16(out + 10, 0);
-    Put32(out + 12, (uint32_t)r.rowBytes);
-    Put32(out + 16, (uint32_t)r.offset);
-    Put32(out + 20, (uint32_t)r.size);
-    Put32(out + 24, (uint32_t)r.firstLine);
-    Put32(out + 28, (uint32_t)r.lastLine);
-    Put32(out + 32, (uint32_t)r.width);
+    PutLe32(out, (uint32_t)r.item);
+    PutLe16(out + 4, (uint16_t)r.pageCount);
+    PutLe16(out + 6, (uint16_t)r.page);
+    PutLe16(out + 8, 0);
+    PutLe16(out + 10, 0);
+    PutLe32(out + 12, (uint32_t)r.rowBytes);
+    PutLe32(out + 16, (uint32_t)r.offset);
+    PutLe32(out + 20, (uint32_t)r.size);
+    PutLe32(out + 24, (uint32_t)r.firstLine);
+    PutLe32(out + 28, (uint32_t)r.lastLine);
+    PutLe32(out + 32, (uint32_t)r.width);
 }
 
 static void UnpackRecord(const uint8_t* in, SlugCaptureRecord* r) {
     memset(r, 0, sizeof *r);
-    r->item = Get32(in);
-    r->pageCount = Get16(in + 4);
-    r->page = Get16(in + 6);
-    r->rowBytes = Get32(in + 12);
-    r->offset = Get32(in + 16);
-    r->size = Get32(in + 20);
-    r->firstLine = Get32(in + 24);
-    r->lastLine = Get32(in + 28);
-    r->width = Get32(in + 32);
+    r->item = GetLe32(in);
+    r->pageCount = GetLe16(in + 4);
+    r->page = GetLe16(in + 6);
+    r->rowBytes = GetLe32(in + 12);
+    r->offset = GetLe32(in + 16);
+    r->size = GetLe32(in + 20);
+    r->firstLine = GetLe32(in + 24);
+    r->lastLine = GetLe32(in + 28);
+    r->width = GetLe32(in + 32);
 }
 
 static bool WriteAll(HANDLE file, const void* data, DWORD bytes) {
@@ -404,8 +401,8 @@ const char* RenderSlugPage(int itemCount) {
     }
     uint8_t header[SLUG_HEADER_BYTES] = {};
     memcpy(header, kSlugMagic, sizeof kSlugMagic);
-    Put16(header + 12, SLUG_VERSION);
-    Put16(header + 18, (uint16_t)itemCount);
+    PutLe16(header + 12, SLUG_VERSION);
+    PutLe16(header + 18, (uint16_t)itemCount);
     bool failed = !WriteAll(gSlugCaptureFile, header, sizeof header);
     if (failed) ReportJobError(IDS_JOB_TITLE_ERROR, IDS_CAPTION_OPENING_FILE, 1, 0);
 
@@ -618,8 +615,8 @@ int LoadSlugCapture(int limitToBuffers) {
         uint8_t header[SLUG_HEADER_BYTES];
         DWORD read = 0;
         failed = !ReadFile(file, header, sizeof header, &read, nullptr) || read != sizeof header ||
-                 strncmp((const char*)header, kSlugMagic, sizeof kSlugMagic) != 0 || Get16(header + 12) != SLUG_VERSION ||
-                 Get16(header + 14) != 0 || Get16(header + 16) != 0;
+                 strncmp((const char*)header, kSlugMagic, sizeof kSlugMagic) != 0 || GetLe16(header + 12) != SLUG_VERSION ||
+                 GetLe16(header + 14) != 0 || GetLe16(header + 16) != 0;
     }
     bool layoutSlugShown = shown > 1 && SlugLayouts != SLUG_LAYOUTS_JOB;
     int previous = SLUG_ITEM_NONE;

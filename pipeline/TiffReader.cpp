@@ -8,6 +8,7 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/ReaderServices.h"
 #include "pipeline/ReaderStrings.h"
+#include "shell/ByteOrder.h"
 #include <math.h>
 #include <stddef.h>
 #include <stdlib.h>
@@ -379,8 +380,7 @@ int ReadPhotoshopChannelNames(JobHeader* header, const uint8_t* block, uint64_t 
         uint64_t sizeAt = at + 6 + nameBytes;
         if (sizeAt + 4 > size)
             break;
-        uint64_t length = (uint64_t)block[sizeAt] << 24 | (uint64_t)block[sizeAt + 1] << 16 |
-                          (uint64_t)block[sizeAt + 2] << 8 | block[sizeAt + 3];
+        uint64_t length = GetBe32(block + sizeAt);
         uint64_t data = sizeAt + 4;
         if (length > size - data)
             break;

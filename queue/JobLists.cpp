@@ -24,6 +24,7 @@
 #include "shell/Units.h"
 #include "output/Output.h"
 #include "queue/Queue.h"
+#include "shell/ByteOrder.h"
 #include "shell/Commands.h"
 
 JobList* gJobList;
@@ -34,14 +35,10 @@ static_assert(sizeof(JobList) <= JOB_LIST_BLOCK_BYTES, "a job list fits its shar
 
 // ---- little-endian access ----
 
-uint32_t GetStored32(const uint8_t* p) {
-  return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16) | ((uint32_t)p[3] << 24);
-}
-void PutStored32(uint8_t* p, uint32_t value) {
-  p[0] = (uint8_t)value, p[1] = (uint8_t)(value >> 8), p[2] = (uint8_t)(value >> 16), p[3] = (uint8_t)(value >> 24);
-}
-uint16_t GetStored16(const uint8_t* p) { return (uint16_t)(p[0] | (p[1] << 8)); }
-void PutStored16(uint8_t* p, uint16_t value) { p[0] = (uint8_t)value, p[1] = (uint8_t)(value >> 8); }
+uint32_t GetStored32(const uint8_t* p) { return GetLe32(p); }
+void PutStored32(uint8_t* p, uint32_t value) { PutLe32(p, value); }
+uint16_t GetStored16(const uint8_t* p) { return GetLe16(p); }
+void PutStored16(uint8_t* p, uint16_t value) { PutLe16(p, value); }
 
 const char* EntryIncomingPath(const QueueEntry* entry) { return (const char*)entry->item + ITEM_IMAGE_PATH; }
 
@@ -53,13 +50,11 @@ const char* EntryFileName(const QueueEntry* entry) {
 }
 
 uint32_t EntryItemFlags(const QueueEntry* entry) {
-  const uint8_t* p = entry->item + ITEM_IMAGE_FLAGS;
-  return (uint32_t)p[0] | ((uint32_t)p[1] << 8) | ((uint32_t)p[2] << 16);
+  return GetLe24(entry->item + ITEM_IMAGE_FLAGS);
 }
 
 void SetEntryItemFlags(QueueEntry* entry, uint32_t flags) {
-  uint8_t* p = entry->item + ITEM_IMAGE_FLAGS;
-  p[0] = (uint8_t)flags, p[1] = (uint8_t)(flags >> 8), p[2] = (uint8_t)(flags >> 16);
+  PutLe24(entry->item + ITEM_IMAGE_FLAGS, flags);
 }
 
 std::string QueueText(UINT id) {

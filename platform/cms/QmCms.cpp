@@ -11,6 +11,7 @@
 // holds a reference on its transform: a transform freed meanwhile is only
 // unlinked from the table, and its last evaluator releases it.
 #include "platform/cms/QmCms.h"
+#include "shell/ByteOrder.h"
 
 #include <lcms2.h>
 #include <string.h>
@@ -84,10 +85,6 @@ void LibraryErrorHandler(cmsContext, cmsUInt32Number, const char* text) {
   lstrcpynA(gLastLibraryError, text ? text : "", sizeof gLastLibraryError);
 }
 
-uint32_t ReadBigEndian32(const uint8_t* p) {
-  return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3];
-}
-
 template <class T>
 uint32_t AddToTable(std::vector<T*>& table, T* item) {
   for (size_t i = 0; i < table.size(); i++)
@@ -119,7 +116,7 @@ int32_t AddProfileFromBytes(ProfileBytes bytes, uint32_t* profile) {
 // the data it came with.
 bool ProfileSizeFits(const uint8_t* data, size_t available) {
   if (available < 128) return false;
-  uint32_t declared = ReadBigEndian32(data);
+  uint32_t declared = GetBe32(data);
   return declared >= 128 && declared <= available;
 }
 
@@ -361,7 +358,7 @@ int32_t WINAPI SpProfileLoadProfile(uint32_t context, const char* path, int32_t,
   CloseHandle(file);
   if (result != SP_OK) return result;
   if (!ProfileSizeFits(bytes->data(), bytes->size())) return SP_ERROR_PROFILE;
-  bytes->resize(ReadBigEndian32(bytes->data()));
+  bytes->resize(GetBe32(bytes->data()));
   return AddProfileFromBytes(bytes, profile);
 }
 
@@ -373,7 +370,7 @@ int32_t WINAPI SpProfileLoadFromBuffer(uint32_t context, const void* data, uint3
   if (!gLockReady || !context) return SP_ERROR_NOT_INITIALISED;
   if (!data) return SP_ERROR_ARGUMENT;
   const uint8_t* p = (const uint8_t*)data;
-  uint32_t size = ReadBigEndian32(p);
+  uint32_t size = GetBe32(p);
   if (size < 128) return SP_ERROR_PROFILE;
   auto bytes = std::make_shared<std::vector<uint8_t>>(p, p + size);
   return AddProfileFromBytes(bytes, profile);
@@ -401,13 +398,13 @@ int32_t WINAPI SpProfileGetHeader(uint32_t profile, SpProfileHeader* header) {
   if (!entry) return SP_ERROR_ARGUMENT;
   const uint8_t* p = entry->bytes->data();
   memset(header, 0, sizeof *header);
-  header->size = ReadBigEndian32(p);
-  header->cmmType = ReadBigEndian32(p + 4);
-  header->version = ReadBigEndian32(p + 8);
-  header->deviceClass = ReadBigEndian32(p + 12);
-  header->colorSpace = ReadBigEndian32(p + 16);
-  header->connectionSpace = ReadBigEndian32(p + 20);
-  header->renderingIntent = ReadBigEndian32(p + 64);
+  header->size = GetBe32(p);
+  header->cmmType = GetBe32(p + 4);
+  header->version = GetBe32(p + 8);
+  header->deviceClass = GetBe32(p + 12);
+  header->colorSpace = GetBe32(p + 16);
+  header->connectionSpace = GetBe32(p + 20);
+  header->renderingIntent = GetBe32(p + 64);
   return SP_OK;
 }
 
@@ -434,7 +431,7 @@ int32_t WINAPI SpTagGetById(uint32_t profile, uint32_t signature, SpTagRecord* t
   tag->data = (uint8_t*)HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, size + 1);
   if (!tag->data) return SP_ERROR_MEMORY;
   cmsReadRawTag(entry->handle, sig, tag->data, size);
-  cmsTagTypeSignature type = (cmsTagTypeSignature)(size >= 4 ? ReadBigEndian32(tag->data) : 0);
+  cmsTagTypeSignature type = (cmsTagTypeSignature)(size >= 4 ? GetBe32(tag->data) : 0);
   if (type == cmsSigTextDescriptionType || type == cmsSigMultiLocalizedUnicodeType || type == cmsSigTextType) {
     const cmsMLU* mlu = (const cmsMLU*)cmsReadTag(entry->handle, sig);
     cmsUInt32Number length = mlu ? cmsMLUgetASCII(mlu, "en", "US", nullptr, 0) : 0;
