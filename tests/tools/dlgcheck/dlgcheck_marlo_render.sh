@@ -25,7 +25,6 @@ trap 'wine "$DLGCHECK" rawprinter remove "$RAW" >/dev/null 2>&1 || true; rm -rf 
 mkdir -p "$PROG/temp"
 cp -r "$QM_BUILD_DIR/System" "$PROG/"
 fail=0
-bad() { echo "FAIL: $*"; fail=1; }
 
 wine "$DLGCHECK" rawprinter add "$RAW" "QMMARLORAW:" "$WORK/raw.out" || bad "the raw printer"
 timeout 120 wine "$DLGCHECK" set --folder "$PROG" --startup text:5026=M45 select:5028=1 "pick:5029=$RAW" click:5030 ok \

@@ -22,7 +22,6 @@ ln -s "$WORK/lpt2.out" "$LINK"
 : >"$WORK/lpt2.out"
 trap 'wine "$DLGCHECK" rawprinter remove "$RAW" >/dev/null 2>&1 || true; rm -f "$LINK"; rm -rf "$WORK"' EXIT
 fail=0
-bad() { echo "FAIL: $*"; fail=1; }
 
 for i in 1 2; do timeout 60 wine "$DLGCHECK" set --folder "$PROG" --command 24 cancel >/dev/null 2>&1; done
 sed -i 's/^OutputType=.*/OutputType=printer\r/; s/^QMPName=.*/QMPName=Proofer\r/' "$PROG/qmmarlo.ini"

@@ -24,8 +24,6 @@ TOOLS="$(cd "$(dirname "$0")/.." && pwd)"
 source "$TOOLS/jobscripts.sh"
 qm_scratch lpt2
 fail=0
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
 # same NAME A B: the two images are equal (pamcompare.py).
 same() {
   local verdict

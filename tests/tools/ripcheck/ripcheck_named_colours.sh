@@ -14,8 +14,6 @@ WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 fail=0
 source "$(dirname "$0")/../jobscripts.sh"
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
 
 mkdir -p "$WORK/prog"
 printf '%s\r\n' '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' \

@@ -9,8 +9,7 @@ RIPCHECK="$1"
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 fail=0
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
+source "$(dirname "$0")/../jobscripts.sh"
 
 mkdir -p "$WORK/prog" "$WORK/set" "$WORK/odd"
 printf '%s\r\n' '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' \

@@ -16,8 +16,6 @@ RTLDECODE="$2"
 source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch lpt2
 fail=0
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
 
 PROG="$WORK/prog"
 HOT="$PROG/spooler"

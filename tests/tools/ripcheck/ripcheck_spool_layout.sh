@@ -21,8 +21,6 @@ LAYOUTCHECK="$3"
 source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch lpt2
 fail=0
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
 win() { echo "Z:${1//\//\\}"; }
 
 SETTINGS='[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nCropMarks=0\r\nQMPName=Proofer\r\n'

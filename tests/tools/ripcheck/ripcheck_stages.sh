@@ -22,8 +22,7 @@ ICC=/usr/share/color/icc/ghostscript
 WORK="$(mktemp -d)"
 trap 'rm -rf "$WORK"' EXIT
 fail=0
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
+source "$(dirname "$0")/../jobscripts.sh"
 
 # render NAME ARGS...: ripcheck render, its messages shown on failure.
 render() {

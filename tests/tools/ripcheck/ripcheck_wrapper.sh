@@ -7,8 +7,6 @@ RIPCHECK="$1"
 source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch
 fail=0
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
 
 # render NAME DEVICE W H: Ghostscript's raster at 100 dpi of $WORK/NAME.ps
 # drawn on a W x H pt page (a replacement draws inside the job's page, so the
