@@ -64,6 +64,25 @@ int OpenWindowWithOneItem() {
   return a;
 }
 
+// A layout window with one item (OpenWindowWithOneItem), message boxes
+// recorded and the layout and its window's place put back at the end.
+struct OneItemWindow {
+  ScratchLayout scratch;
+  CurrentJob job;
+  MessageBoxRecorder boxes;
+  SavedLayoutSize saved;
+  int item = OpenWindowWithOneItem();
+  HWND window = gLayoutWindow;
+};
+
+// A global set for one test, given back its value at the end.
+template <class T> struct SetFor {
+  T& global;
+  T kept;
+  SetFor(T& g, T value) : global(g), kept(g) { global = value; }
+  ~SetFor() { global = kept; }
+};
+
 // A main window that keeps the commands it receives.
 struct RecordingMainWindow {
   static std::vector<WORD> commands;
@@ -172,6 +191,11 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
   CHECK(ClientPixel(window, ra.left + 3, ra.top + 3) == RGB(255, 255, 255));
 
   auto post = [&](UINT message, WPARAM keys, int x, int y) { PostMessageA(window, message, keys, MAKELPARAM(x, y)); };
+  // A press and a release at the same place, with keys (MK_CONTROL) held.
+  auto click = [&](WPARAM keys, POINT at) {
+    post(WM_LBUTTONDOWN, MK_LBUTTON | keys, at.x, at.y);
+    post(WM_LBUTTONUP, keys, at.x, at.y);
+  };
   POINT centre{(ra.left + ra.right) / 2, (ra.top + ra.bottom) / 2};
   int32_t x0 = LayoutItemAt(a)->x, y0 = LayoutItemAt(a)->y;
 
@@ -261,8 +285,7 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
     CHECK(gCurrentLayoutItem == b);
     // The system's own pair of clicks: down, up, double click, up.
     gLayoutSelection = {0, -1};
-    post(WM_LBUTTONDOWN, MK_LBUTTON, centre.x, centre.y);
-    post(WM_LBUTTONUP, 0, centre.x, centre.y);
+    click(0, centre);
     post(WM_LBUTTONDBLCLK, MK_LBUTTON, centre.x, centre.y);
     post(WM_LBUTTONUP, 0, centre.x, centre.y);
     auto fileInfo = [] {
@@ -310,8 +333,7 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
       lstrcpynA(record->path, path.c_str(), sizeof record->path);
       boxes.boxes.clear();
       boxes.answer = row.answer;
-      post(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, centre.x, centre.y);
-      post(WM_LBUTTONUP, MK_CONTROL, centre.x, centre.y);
+      click(MK_CONTROL, centre);
       REQUIRE(PumpUntilDone([&] { return !boxes.boxes.empty(); }, 20000));
       PumpFor(30);
       REQUIRE(boxes.boxes.size() == 1);
@@ -337,8 +359,7 @@ TEST_CASE("the layout window: painted, a click makes an item current, a drag mov
     }
     // Without a picture nothing is asked.
     boxes.boxes.clear();
-    post(WM_LBUTTONDOWN, MK_LBUTTON | MK_CONTROL, centre.x, centre.y);
-    post(WM_LBUTTONUP, MK_CONTROL, centre.x, centre.y);
+    click(MK_CONTROL, centre);
     PumpFor(100);
     CHECK(boxes.boxes.empty());
     RemoveDirectoryA(folder);
@@ -466,18 +487,23 @@ TEST_CASE("the keys and the saved-layout buttons page through the job's layouts 
   HWND layouts = RebarChild(window, 111);
   REQUIRE(layouts != nullptr);
   CHECK(SendMessageA(layouts, TB_BUTTONCOUNT, 0, 0) == 2 + 3);
-  ClickToolButton(layouts, CMD_LAYOUT_RESTORE_FIRST + 2);
-  UpdateWindow(window);
-  CHECK(shown() == "c.tif");
-  CHECK_FALSE(SendMessageA(layouts, TB_ISBUTTONENABLED, CMD_LAYOUT_NEXT_SAVED, 0));
-  CHECK(SendMessageA(layouts, TB_ISBUTTONENABLED, CMD_LAYOUT_PREVIOUS_SAVED, 0));
-  ClickToolButton(layouts, CMD_LAYOUT_PREVIOUS_SAVED);
-  UpdateWindow(window);
-  CHECK(shown() == "b.tif");
-  CHECK(SendMessageA(layouts, TB_ISBUTTONENABLED, CMD_LAYOUT_NEXT_SAVED, 0));
-  ClickToolButton(layouts, CMD_LAYOUT_RESTORE_FIRST);
-  UpdateWindow(window);
-  CHECK(shown() == "a.tif");
+  struct Click {
+    int command;
+    const char* shown;
+    bool next, previous; // the arrows enabled after the click
+  } clicks[] = {
+      {CMD_LAYOUT_RESTORE_FIRST + 2, "c.tif", false, true},
+      {CMD_LAYOUT_PREVIOUS_SAVED, "b.tif", true, true},
+      {CMD_LAYOUT_RESTORE_FIRST, "a.tif", true, false},
+  };
+  for (const Click& click : clicks) {
+    INFO("button " << click.command);
+    ClickToolButton(layouts, click.command);
+    UpdateWindow(window);
+    CHECK(shown() == click.shown);
+    CHECK(!!SendMessageA(layouts, TB_ISBUTTONENABLED, CMD_LAYOUT_NEXT_SAVED, 0) == click.next);
+    CHECK(!!SendMessageA(layouts, TB_ISBUTTONENABLED, CMD_LAYOUT_PREVIOUS_SAVED, 0) == click.previous);
+  }
   // While a job works on the layouts they stay as they are.
   gJobThreadRunning = 1;
   PostMessageA(window, WM_KEYDOWN, VK_NEXT, 0);
@@ -489,14 +515,10 @@ TEST_CASE("the keys and the saved-layout buttons page through the job's layouts 
 }
 
 TEST_CASE("with rulers on, the layout is drawn after them, hit where it is drawn, and the mouse marked in both", "[layoutwindow][window]") {
-  ScratchLayout scratch;
-  CurrentJob job;
-  MessageBoxRecorder boxes;
-  SavedLayoutSize saved;
-  int32_t rulersKept = WinLayRulers;
-  WinLayRulers = 1834;
-  int a = OpenWindowWithOneItem();
-  HWND window = gLayoutWindow;
+  SetFor<int32_t> rulers(WinLayRulers, 1834);
+  OneItemWindow opened;
+  int a = opened.item;
+  HWND window = opened.window;
   InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);
   PumpFor(100);
@@ -542,18 +564,13 @@ TEST_CASE("with rulers on, the layout is drawn after them, hit where it is drawn
   CHECK(rulerPixel(across, first, true) == across0);
   CHECK(rulerPixel(down, first, false) == down0);
   DestroyWindow(window);
-  WinLayRulers = rulersKept;
 }
 
 TEST_CASE("Zoom Up, Zoom Down and Best Fit size the sheet; a zoomed sheet larger than the window scrolls", "[layoutwindow][window]") {
-  ScratchLayout scratch;
-  CurrentJob job;
-  MessageBoxRecorder boxes;
-  SavedLayoutSize saved;
-  int dpiKept = gScreenDpiStep;
-  gScreenDpiStep = 96;
-  int a = OpenWindowWithOneItem();
-  HWND window = gLayoutWindow;
+  SetFor<int> dpi(gScreenDpiStep, 96);
+  OneItemWindow opened;
+  int a = opened.item;
+  HWND window = opened.window;
   auto paint = [&] {
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
@@ -618,18 +635,12 @@ TEST_CASE("Zoom Up, Zoom Down and Best Fit size the sheet; a zoomed sheet larger
   CHECK(view[2] < fitWidth);
   CHECK_FALSE((gLayoutView.flags & VIEW_SCROLL_BARS));
   DestroyWindow(window);
-  gScreenDpiStep = dpiKept;
 }
 
 TEST_CASE("the layout window's rebar: zoom buttons, the zoom box and its typed percentages", "[layoutwindow][window]") {
-  ScratchLayout scratch;
-  CurrentJob job;
-  MessageBoxRecorder boxes;
-  SavedLayoutSize saved;
-  int dpiKept = gScreenDpiStep;
-  gScreenDpiStep = 96;
-  OpenWindowWithOneItem();
-  HWND window = gLayoutWindow;
+  SetFor<int> dpi(gScreenDpiStep, 96);
+  OneItemWindow opened;
+  HWND window = opened.window;
   InvalidateRect(window, nullptr, TRUE);
   UpdateWindow(window);
   PumpFor(30);
@@ -662,25 +673,37 @@ TEST_CASE("the layout window's rebar: zoom buttons, the zoom box and its typed p
                                             "200%", "400%", "800%", "1600%"});
   int32_t fit = gLayoutView.zoom;
   REQUIRE(fit > 0);
-  // Typed percentages: 400 % is taken, 2000 is beyond the largest zoom.
-  EndZoomBoxEdit(window, box, "400%");
-  CHECK(gLayoutView.zoom == 40000);
-  CHECK((gLayoutView.flags & VIEW_ZOOMED));
-  EndZoomBoxEdit(window, box, "2000");
-  CHECK(gLayoutView.zoom == 40000);
-  // The buttons send their commands: Zoom Down steps down the table, Best Fit fits.
-  ClickToolButton(zoomBar, CMD_PREVIEW_ZOOM_DOWN);
-  CHECK(gLayoutView.zoom == 20000);
-  ClickToolButton(zoomBar, CMD_PREVIEW_ZOOM_UP);
-  CHECK(gLayoutView.zoom == 40000);
-  ClickToolButton(zoomBar, CMD_PREVIEW_BEST_FIT);
-  CHECK(gLayoutView.zoom == fit);
-  CHECK_FALSE((gLayoutView.flags & VIEW_ZOOMED));
-  // Choosing an entry of the list: 50 %.
-  SendMessageA(box, CB_SETCURSEL, 4, 0);
-  SendMessageA(window, WM_COMMAND, MAKEWPARAM(110, CBN_SELCHANGE), (LPARAM)box);
-  CHECK(gLayoutView.zoom == 5000);
+  // Typed percentages (400 % is taken, 2000 is beyond the largest zoom), the
+  // buttons' commands (Zoom Down steps down the table, Best Fit fits) and an
+  // entry chosen from the list.
+  enum Action { TYPE, BUTTON, CHOOSE };
+  struct Step {
+    Action action;
+    const char* text;  // TYPE: the text typed
+    int value;         // BUTTON: its command; CHOOSE: the entry
+    int32_t zoom;      // 1/100 %, 0: the fit
+    bool zoomed;
+  } steps[] = {
+      {TYPE, "400%", 0, 40000, true},
+      {TYPE, "2000", 0, 40000, true},
+      {BUTTON, nullptr, CMD_PREVIEW_ZOOM_DOWN, 20000, true},
+      {BUTTON, nullptr, CMD_PREVIEW_ZOOM_UP, 40000, true},
+      {BUTTON, nullptr, CMD_PREVIEW_BEST_FIT, 0, false},
+      {CHOOSE, nullptr, 4, 5000, true}, // 50%
+  };
+  for (const Step& step : steps) {
+    INFO("step " << (&step - steps));
+    if (step.action == TYPE) {
+      EndZoomBoxEdit(window, box, step.text);
+    } else if (step.action == BUTTON) {
+      ClickToolButton(zoomBar, step.value);
+    } else {
+      SendMessageA(box, CB_SETCURSEL, step.value, 0);
+      SendMessageA(window, WM_COMMAND, MAKEWPARAM(110, CBN_SELCHANGE), (LPARAM)box);
+    }
+    CHECK(gLayoutView.zoom == (step.zoom ? step.zoom : fit));
+    CHECK(!!(gLayoutView.flags & VIEW_ZOOMED) == step.zoomed);
+  }
   DestroyWindow(window);
   CHECK(gLayoutWindow == nullptr);
-  gScreenDpiStep = dpiKept;
 }
