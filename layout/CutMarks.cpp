@@ -76,6 +76,31 @@ int32_t GetCutMarkMargin(const CutMarkSettings* s, int horizontal) {
     return Max0(2 * GetCutMarkSize(s, axis) + spaces);
 }
 
+// The first and end of the marks before the image on one axis (top or left),
+// the image starting at q: in their band, from start, reaching the image at
+// least; without a band (a negative space) inside the image.
+static void NearMarkSpan(int32_t span[2], int32_t band, int32_t start, int32_t q, int32_t size, int32_t space,
+                         int32_t length) {
+    if (band > 0) {
+        span[0] = start;
+        span[1] = start + size > q ? start + size : q;
+    } else {
+        span[0] = Abs(space) + q - length;
+        span[1] = span[0] + size;
+    }
+}
+
+// The same after the image (bottom or right), the image ending at e.
+static void FarMarkSpan(int32_t span[2], int32_t band, int32_t e, int32_t size, int32_t space, int32_t thinShift) {
+    if (band > 0) {
+        span[0] = e + band - size < e ? e + band - size : e;
+        span[1] = e + band;
+    } else {
+        span[0] = e - Abs(space) + thinShift;
+        span[1] = span[0] + size;
+    }
+}
+
 void ComputeItemCutMarks(CutMarkSettings* s, int32_t width, int32_t height, int32_t top, int32_t slug, int doubleX,
                          int doubleAgain) {
     bool dots = s->roundDots != 0;
@@ -137,39 +162,15 @@ void ComputeItemCutMarks(CutMarkSettings* s, int32_t width, int32_t height, int3
     int32_t q = top + s->topBand + slug, e = top + s->topBand + height;
     s->imageRows[0] = q;
     s->imageRows[1] = e;
-    if (s->topBand > 0) {
-        s->topMarkRows[0] = top + slug;
-        s->topMarkRows[1] = top + slug + sizeY > q ? top + slug + sizeY : q;
-    } else {
-        s->topMarkRows[0] = Abs(spaceT) + q - lenY;
-        s->topMarkRows[1] = s->topMarkRows[0] + sizeY;
-    }
-    if (s->bottomBand > 0) {
-        s->bottomMarkRows[0] = e + s->bottomBand - sizeY < e ? e + s->bottomBand - sizeY : e;
-        s->bottomMarkRows[1] = e + s->bottomBand;
-    } else {
-        s->bottomMarkRows[0] = e - Abs(spaceB) + (thin ? thickY - sizeY : 0);
-        s->bottomMarkRows[1] = s->bottomMarkRows[0] + sizeY;
-    }
+    NearMarkSpan(s->topMarkRows, s->topBand, top + slug, q, sizeY, spaceT, lenY);
+    FarMarkSpan(s->bottomMarkRows, s->bottomBand, e, sizeY, spaceB, thin ? thickY - sizeY : 0);
     s->topTileRow = q + allowTop - 1 - (tileOffTop ? 0 : spaceT);
     s->bottomTileRow = e - allowBottom + 1 + (tileOffBottom ? 0 : spaceB);
 
     // Columns.
     int32_t qx = s->leftBand, ex = s->leftBand + width;
-    if (s->leftBand > 0) {
-        s->leftMarkColumns[0] = 0;
-        s->leftMarkColumns[1] = sizeX > qx ? sizeX : qx;
-    } else {
-        s->leftMarkColumns[0] = Abs(spaceL) + qx - lenX;
-        s->leftMarkColumns[1] = s->leftMarkColumns[0] + sizeX;
-    }
-    if (s->rightBand > 0) {
-        s->rightMarkColumns[0] = ex + s->rightBand - sizeX < ex ? ex + s->rightBand - sizeX : ex;
-        s->rightMarkColumns[1] = ex + s->rightBand;
-    } else {
-        s->rightMarkColumns[0] = ex - Abs(spaceR) + (thin ? thickX - sizeX : 0);
-        s->rightMarkColumns[1] = s->rightMarkColumns[0] + sizeX;
-    }
+    NearMarkSpan(s->leftMarkColumns, s->leftBand, 0, qx, sizeX, spaceL, lenX);
+    FarMarkSpan(s->rightMarkColumns, s->rightBand, ex, sizeX, spaceR, thin ? thickX - sizeX : 0);
     s->leftTileColumn = s->leftBand + allowLeft - 1 - (tileOffLeft ? 0 : spaceL);
     s->rightTileColumn = s->leftBand + width - allowRight + (tileOffRight ? 0 : spaceR);
     s->channelLeftSpace = channels * spaceL;

@@ -27,6 +27,21 @@ static bool TitleApart(const LayoutItem* item) {
   return (item->flags & ITEM_HAS_TITLE) && item->title && !(item->flags & ITEM_SLUG) && !TitleInRecord(item);
 }
 
+// Copies an item's record; a title inside the record, or a slug's (the
+// record itself), follows the copy. false when the title lives apart from
+// the record: the caller gives the copy its own.
+static bool CopyItemRecord(LayoutItem* to, const LayoutItem* from) {
+  memcpy(to, from, sizeof *to);
+  if (!(from->flags & ITEM_HAS_TITLE) || !from->title) return true;
+  if (TitleInRecord(from))
+    to->title = to->path + (from->title - from->path);
+  else if (from->flags & ITEM_SLUG)
+    to->title = (char*)to;
+  else
+    return false;
+  return true;
+}
+
 SavedLayout* CopyItemsToNode(const LayoutItem* items, int count) {
   size_t titleBytes = 0;
   for (int i = 0; i < count; ++i)
@@ -40,35 +55,21 @@ SavedLayout* CopyItemsToNode(const LayoutItem* items, int count) {
   for (int i = 0; i < count; ++i) {
     const LayoutItem* from = &items[i];
     LayoutItem* to = &node->items[i];
-    memcpy(to, from, sizeof *to);
-    if (!(from->flags & ITEM_HAS_TITLE) || !from->title) continue;
-    if (TitleInRecord(from)) {
-      to->title = to->path + (from->title - from->path);
-    } else if (from->flags & ITEM_SLUG) {
-      to->title = (char*)to;
-    } else {
-      size_t length = strlen(from->title) + 1;
-      memcpy(titles, from->title, length);
-      to->title = titles;
-      titles += length;
-    }
+    if (CopyItemRecord(to, from)) continue;
+    size_t length = strlen(from->title) + 1;
+    memcpy(titles, from->title, length);
+    to->title = titles;
+    titles += length;
   }
   return node;
 }
 
 void CopyNodeItemToCurrent(int n, const LayoutItem* from) {
   LayoutItem* to = LayoutItemAt(n);
-  memcpy(to, from, sizeof *to);
-  if (!(from->flags & ITEM_HAS_TITLE) || !from->title) return;
-  if (TitleInRecord(from)) {
-    to->title = to->path + (from->title - from->path);
-  } else if (from->flags & ITEM_SLUG) {
-    to->title = (char*)to;
-  } else {
-    to->flags &= ~ITEM_HAS_TITLE;
-    to->title = nullptr;
-    SetLayoutItemTitle(from->title, n, false);
-  }
+  if (CopyItemRecord(to, from)) return;
+  to->flags &= ~ITEM_HAS_TITLE;
+  to->title = nullptr;
+  SetLayoutItemTitle(from->title, n, false);
 }
 
 int SaveLayoutToList(bool atHead, const LayoutItem* item) {

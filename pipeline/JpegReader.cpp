@@ -116,30 +116,27 @@ static int ExifResolution(const JpegMarkerData* marker, double* x, double* y)
     return UsableResolution(*x) && UsableResolution(*y);
 }
 
+// The resolution that the first marker of that kind gives in x and y; false
+// when that marker is missing or gives none.
+static bool FirstMarkerResolution(const JpegMarkerData* markers, int count, uint8_t kind,
+                                  int (*resolution)(const JpegMarkerData*, double*, double*), double* x, double* y)
+{
+    for (int i = 0; i < count; i++)
+        if (markers[i].marker == kind)
+            return resolution(&markers[i], x, y) != 0;
+    return false;
+}
+
 void GetJpegResolutionFromMarkers(const JpegMarkerData* markers, int count, int densityUnit, uint16_t xDensity,
                                   uint16_t yDensity, JpegImageInfo* info)
 {
     info->xResolution = info->yResolution = 72.0;
     double x = 0, y = 0;
-    for (int i = 0; i < count; i++) {
-        if (markers[i].marker == 0xED) {
-            if (PhotoshopResolution(&markers[i], &x, &y)) {
-                info->xResolution = x;
-                info->yResolution = y;
-                return;
-            }
-            break;
-        }
-    }
-    for (int i = 0; i < count; i++) {
-        if (markers[i].marker == 0xE1) {
-            if (ExifResolution(&markers[i], &x, &y)) {
-                info->xResolution = x;
-                info->yResolution = y;
-                return;
-            }
-            break;
-        }
+    if (FirstMarkerResolution(markers, count, 0xED, PhotoshopResolution, &x, &y) ||
+        FirstMarkerResolution(markers, count, 0xE1, ExifResolution, &x, &y)) {
+        info->xResolution = x;
+        info->yResolution = y;
+        return;
     }
     if (densityUnit != 0) {
         double factor = densityUnit == 2 ? 2.54 : 1.0;

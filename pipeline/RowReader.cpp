@@ -623,6 +623,16 @@ static void OutputLzwString(LzwDecoder* state, int code, uint8_t* out, uint32_t*
     }
 }
 
+// The next table entry: the string of previous followed by last.
+static void AddLzwEntry(LzwDecoder* state, int previous, uint8_t last)
+{
+    LzwEntry* entry = &state->entries[state->nextCode++];
+    entry->prefix = (int16_t)previous;
+    entry->first = state->entries[previous].first;
+    entry->last = last;
+    entry->length = (uint16_t)(state->entries[previous].length + 1);
+}
+
 static int DecodeLzwRow(BandBuffer* band, uint8_t** buffers, uint8_t* out, uint32_t need)
 {
     LzwDecoder* state = (LzwDecoder*)gJobHeader.decoder;
@@ -691,23 +701,13 @@ static int DecodeLzwRow(BandBuffer* band, uint8_t** buffers, uint8_t* out, uint3
             return ROW_CORRUPT;
         int previous = state->previousCode;
         if (code == state->nextCode) {
-            LzwEntry* entry = &state->entries[state->nextCode];
-            entry->prefix = (int16_t)previous;
-            entry->first = state->entries[previous].first;
-            entry->last = state->entries[previous].first;
-            entry->length = (uint16_t)(state->entries[previous].length + 1);
-            state->nextCode++;
+            // The code being defined: its string ends with its own first byte.
+            AddLzwEntry(state, previous, state->entries[previous].first);
             OutputLzwString(state, code, out, &done, need);
         } else {
             OutputLzwString(state, code, out, &done, need);
-            if (state->nextCode < 4096) {
-                LzwEntry* entry = &state->entries[state->nextCode];
-                entry->prefix = (int16_t)previous;
-                entry->first = state->entries[previous].first;
-                entry->last = state->entries[code].first;
-                entry->length = (uint16_t)(state->entries[previous].length + 1);
-                state->nextCode++;
-            }
+            if (state->nextCode < 4096)
+                AddLzwEntry(state, previous, state->entries[code].first);
         }
         if (state->nextCode >= state->codeMask && state->codeWidth < 12) {
             state->codeWidth++;
