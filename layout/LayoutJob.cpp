@@ -392,6 +392,7 @@ int ProcessLayoutJob(void) {
     gJobRotation = 0;
     if (count > 1) RelinkDuplicateImages();
     bool separate = count > 1 || ((l->flags & LAYOUT_FROM_LIST) && !(l->flags & LAYOUT_ONE_IMAGE) && count > 1);
+    if (Printer == PRINTER_MARLO) PrepareMarloBorderless();
 
     // The output settings the item passes change.
     int16_t savedOutputType = OutputType, savedSaveAndPrint = SaveAndPrint, savedPrompt = PromptForName;

@@ -8,14 +8,20 @@
 // resolutions only every k-th pixel of a row (its sub-position), so that a
 // row is printed by k passes.
 #include "output/Output.h"
+#include "layout/Layout.h"
+#include "layout/LayoutInternal.h"
+#include "layout/LayoutModel.h"
+#include "layout/Tiling.h"
 #include "output/FamilyInternal.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
+#include "shell/MessagesWindow.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -723,4 +729,88 @@ int EndMarloJob(int status, int stop) {
   int failed = SendFamilyBytes(OUTPUT_TO_PORT, c.bytes, c.length);
   FreeRings();
   return failed;
+}
+
+// ---- borderless printing ----
+
+// The item's words that remember its scales before the borderless overscan
+// and the width scale the overscan gave it: a layout printed again starts
+// from the scales it was placed with, not from the overscanned ones.
+enum { WORK_BASE_SCALE_X = 5, WORK_BASE_SCALE_Y = 6, WORK_OVERSCANNED_X = 7 };
+
+// The item's width (axis 0) or height in pixels as it is placed: its crop or
+// tile rectangle, a quarter turn, and its scale. A page description's pixels
+// were counted at the resolution it was opened at.
+static double PlacedPixels(const LayoutItem* item, int axis, int32_t scale) {
+  const JobRecord& record = item->jobRecord;
+  bool turned = (NormalizeQuarterTurns(item->rotation, true) & 1) != 0;
+  double across = 1, down = 1;
+  if ((record.kind & JOB_PAGE_DESCRIPTION) && record.xDpi > 0 && record.yDpi > 0) {
+    across = (double)gOutputResolution[turned ? 1 : 0] / record.xDpi;
+    down = (double)gOutputResolution[turned ? 0 : 1] / record.yDpi;
+  }
+  int32_t w = (int32_t)std::lround(((int32_t)record.pixelWidth - item->jobHeader.padX) * across);
+  int32_t h = (int32_t)std::lround((int32_t)record.lines * down);
+  int32_t x = 0, y = 0;
+  ImageCropBox box{};
+  if ((item->flags & ITEM_TILED) && item->tileTable &&
+      GetTileCropRect(item->tileTable, item->tileIndex, &box, item->rotation, 1, 0, 0))
+    ApplyCropBox(&box, &x, &y, &w, &h, 0, false, false);
+  else if ((item->flags & ITEM_CROPPED) && !IsCropBoxEmpty(&item->crop))
+    ApplyCropBox(&item->crop, &x, &y, &w, &h, item->rotation, false, false);
+  int32_t size = (axis == 0) != turned ? w : h;
+  return (double)size * scale / 10000.0;
+}
+
+// Every image of a borderless print runs past the paper's edges by a fixed
+// margin (h / 360 inch on each side): its scales grow so that it prints that
+// much wider and longer.
+static void OverscanItem(LayoutItem* item) {
+  if (item->flags & (ITEM_REMOVED | ITEM_SLUG)) return;
+  int32_t base[2] = {item->scaleX ? item->scaleX : 10000, item->scaleY ? item->scaleY : 10000};
+  if (item->processing[WORK_OVERSCANNED_X] && item->scaleX == item->processing[WORK_OVERSCANNED_X]) {
+    base[0] = item->processing[WORK_BASE_SCALE_X];
+    base[1] = item->processing[WORK_BASE_SCALE_Y];
+  }
+  int model = (int)MarloModel;
+  const int32_t margin[2] = {model == 907 ? 176 : 213, model == 907 ? 176 : 238};
+  int32_t scale[2];
+  for (int axis = 0; axis < 2; axis++) {
+    double size = PlacedPixels(item, axis, base[axis]);
+    double extra = (double)gOutputResolution[axis] * 2 * margin[axis] / 360.0;
+    scale[axis] = size > 0 ? DivideRounded((int32_t)std::trunc((extra + size) / size * base[axis] * 0.01 * 1000), 10)
+                           : base[axis];
+  }
+  item->scaleX = item->scaleXSet = scale[0];
+  item->scaleY = item->scaleYSet = scale[1];
+  // The two axes grow apart.
+  item->flags |= ITEM_INDEPENDENT_SCALES;
+  item->processing[WORK_BASE_SCALE_X] = base[0];
+  item->processing[WORK_BASE_SCALE_Y] = base[1];
+  item->processing[WORK_OVERSCANNED_X] = scale[0];
+}
+
+void PrepareMarloBorderless(void) {
+  LayoutState* layout = gCurrentLayout;
+  sJob.model = (int)MarloModel;
+  // The settings keep the borderless choice only for the models that have it.
+  if (!layout || !Selection(gMarloSelections.borderless)) return;
+  // The decision was taken for the layout this one was saved from.
+  if (layout->flags & LAYOUT_SAVED_FROM) return;
+  for (int n = 0; n < layout->itemCount; n++) {
+    const LayoutItem* item = LayoutItemAt(n);
+    // A printer-ready stream prints as it was made.
+    if (!(item->flags & ITEM_REMOVED) && ((item->flags & ITEM_PRINTER_RTL) || (item->jobRecord.kind & JOB_PRINTER_READY)))
+      return;
+  }
+  bool inhibited = CountSavedLayouts() < 2 ? CountLayoutItems(nullptr) > 1 : !(layout->flags & LAYOUT_ONE_IMAGE);
+  if (inhibited) gMarloModeFlags |= MARLO_BORDERLESS_INHIBITED;
+  else gMarloModeFlags &= ~MARLO_BORDERLESS_INHIBITED;
+  char text[128];
+  if (LoadStringA(gResourceInstance, inhibited ? IDS_BORDERLESS_INHIBITED : IDS_BORDERLESS_PRINTING, text, sizeof text) > 0)
+    ShowMessageLine(0, text);
+  if (inhibited) return;
+  for (int n = 0; n < layout->itemCount; n++) OverscanItem(LayoutItemAt(n));
+  for (SavedLayout* node = gSavedLayouts; node; node = node->next)
+    for (int n = 0; n < node->itemCount; n++) OverscanItem(&node->items[n]);
 }

@@ -176,6 +176,11 @@ int StartRolandJob(const int32_t* widths, const int32_t* heights, int32_t topOff
 int StartMutohModeJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, const uint32_t* resolution);
 int StartMarloJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, const uint32_t* resolution);
 int EndMarloJob(int status, int stop);
+// The layout job's borderless decision for the Marlo printer: with the
+// model's borderless choice on, borderless printing is inhibited (bit 11 of
+// the mode flag word) unless the job prints one image per layout; in effect,
+// every image of the job's layouts is scaled to run past the paper's edges.
+void PrepareMarloBorderless(void);
 int StartMimakiJob(const int32_t* widths, const int32_t* heights, int32_t topOffset, const uint32_t* resolution);
 // HP special print: the print-mode record after the PJL header. 1 when the
 // record was written (the header goes on whatever it returns).

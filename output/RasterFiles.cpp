@@ -106,6 +106,12 @@ static int InkCount() {
   return inks;
 }
 
+// The rows of a bilevel job reach a file as one plane of bytes (0 or 255,
+// 255 the ink), the black of the page.
+static bool BilevelPlaneRows() {
+  return gJobRecord.bitsPerPixel == 1 && gJobHeader.planes <= 1 && !gPreSeparatedJob;
+}
+
 static void DecideFormat(RasterOutputFile* f, const PlaneRow* row) {
   f->ct = OutputType == OUTPUT_CT_TYPE;
   f->ppm = !f->ct && gLambdaPpmOutput && Printer == PRINTER_LAMBDA && RowsAreRgb();
@@ -116,7 +122,7 @@ static void DecideFormat(RasterOutputFile* f, const PlaneRow* row) {
     f->format = (gJobRecord.bitsPerPixel == 1) ? RASTER_ONE_BIT : RASTER_GREY;
   } else if (RowsAreRgb()) {
     f->format = RASTER_RGB;
-  } else if (gJobRecord.bitsPerPixel == 1 && gJobHeader.planes <= 1) {
+  } else if (BilevelPlaneRows() && !gTiffPrinterJob) {
     f->format = RASTER_AS_JOB;
     f->bitsPerSample = 1;
   } else if (InkCount() > 4) {
@@ -461,9 +467,25 @@ static uint32_t GatherRow(RasterOutputFile* f, const PlaneRow* row) {
     }
     return 4 * sepBytes;
   }
+  if (f->bitsPerSample == 1 && BilevelPlaneRows()) {
+    // One bit a pixel again, the first pixel in the highest bit.
+    const uint8_t* src = row->channel[0];
+    memset(out, 0, f->rowBytes);
+    for (int32_t x = 0; x < w && src; x++)
+      if (src[(size_t)x * step] >= 128) out[x >> 3] |= (uint8_t)(0x80 >> (x & 7));
+    return f->rowBytes;
+  }
   if (f->bitsPerSample == 1) {
     memcpy(out, row->channel[0], f->rowBytes);
     return f->rowBytes;
+  }
+  PlaneRow black;
+  if (BilevelPlaneRows() && f->samples >= 4) {
+    // The one plane is the black ink of a CMYK (or wider) file.
+    black = *row;
+    for (int c = 0; c < 8; c++) black.channel[c] = nullptr;
+    black.channel[3] = row->channel[0];
+    row = &black;
   }
   int samples = f->samples;
   if (f->format == RASTER_GREY && row->channel[1]) {

@@ -706,6 +706,10 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
             for (int c = 0; c < bilevelPlanes; c++)
                 if (row->channel[c])
                     for (int i = 0; i < packedBytes; i++) row->channel[c][i] = gInvertTable[row->channel[c][i]];
+        // The bits past the last pixel are no dots, whatever the file left in them.
+        if (count & 7)
+            for (int c = 0; c < bilevelPlanes; c++)
+                if (row->channel[c]) row->channel[c][packedBytes - 1] &= (uint8_t)(0xFF << (8 - (count & 7)));
         if (r->expandBilevel) {
             uint8_t* out = gRowWorkBuffers[2 + (line & 1)];
             for (int c = 0; c < bilevelPlanes; c++) {

@@ -1458,3 +1458,6 @@
 #define IDS_STATUS_PROCESSING 5006
 #define IDS_REBAR_CLOSE 4303
 #define IDS_REBAR_RESTORE 4305
+/* Strings: Marlo borderless printing decided for a layout */
+#define IDS_BORDERLESS_PRINTING 681
+#define IDS_BORDERLESS_INHIBITED 682

@@ -431,7 +431,8 @@ TEST_CASE("bilevel rows print on black and are expanded for files", "[bandrender
                 CHECK(r.packed == 1);
                 CHECK(r.unexpanded == 1);
                 CHECK(r.screened == 0);
-                CHECK(r.planes[3] == std::vector<uint8_t>(packed, packed + 3));
+                // The bits past the last pixel are no dots.
+                CHECK(r.planes[3] == std::vector<uint8_t>({packed[0], packed[1], (uint8_t)(packed[2] & 0xF0)}));
                 for (int k = 0; k < 3; k++) CHECK(r.planes[k] == std::vector<uint8_t>(3, 0));
             } else {
                 CHECK(r.step == 1);

@@ -146,6 +146,8 @@ struct Decoder {
             seeds.resize(planeIndex + 1);
         if (rowPlanes.size() <= (size_t)planeIndex)
             rowPlanes.resize(planeIndex + 1);
+        if (compression == 4)
+            return TransferRawBlock(count, at);
         std::vector<uint8_t>& seed = seeds[planeIndex];
         std::vector<uint8_t> row;
         std::string error;
@@ -184,6 +186,37 @@ struct Decoder {
         ++planeIndex;
         if (lastPlane)
             CommitRow();
+        return true;
+    }
+
+    // Mode 4, one raw block: the row width in bits (32 bits, little-endian),
+    // then every row's planes in turn, each row of width / 8 bytes, as many
+    // planes as the raster start declared.
+    bool TransferRawBlock(size_t count, size_t at)
+    {
+        if (count < 4)
+            return Fail("raw block shorter than its row width", at);
+        const uint8_t* in = data + pos;
+        uint32_t bits = in[0] | in[1] << 8 | in[2] << 16 | (uint32_t)in[3] << 24;
+        size_t rowBytes = bits / 8;
+        int planes = declaredPlanes < 0 ? -declaredPlanes : declaredPlanes;
+        if (planes <= 0)
+            planes = 1;
+        if (bits % 8 || rowBytes == 0 || planes > kMaxPlanes || (count - 4) % (rowBytes * planes))
+            return Fail("raw block length is not whole rows of its width and planes", at);
+        size_t rows = (count - 4) / (rowBytes * planes);
+        if (rasterRow - page.originY + (long)rows > kMaxRows)
+            return Fail("raster row far below the page", at);
+        const uint8_t* row = in + 4;
+        for (size_t r = 0; r < rows; ++r) {
+            rowPlanes.resize(planes);
+            for (int k = 0; k < planes; ++k, row += rowBytes)
+                rowPlanes[k].assign(row, row + (rowBytes < maxRowBytes ? rowBytes : maxRowBytes));
+            planeIndex = planes;
+            CommitRow();
+        }
+        pos += count;
+        page.modesUsed |= 1u << 4;
         return true;
     }
 

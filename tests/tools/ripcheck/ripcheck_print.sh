@@ -4,7 +4,8 @@
 # LPT2, which the wine prefix links to a file, then decodes the HP RTL stream
 # and checks that its planes are exactly the screened rows the band thread
 # handed to the driver (the stream's planes come in the printer's K, C, M, Y
-# order). Arguments: the ripcheck and rtldecode programs.
+# order); the same for the Zelko printer's raw block. Arguments: the ripcheck
+# and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
 RTLDECODE="$2"
@@ -44,6 +45,14 @@ check() {
 
 check "PostScript job to LPT2" "$WORK/job.ps"
 check "PDF job to LPT2" "$WORK/job.pdf"
+
+# The Zelko printer: the rows go raw in one mode-4 block, each widened to a
+# multiple of 32 pixels; its planes are the screened rows too.
+printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=Zelko\r\nModel=none\r\nPort=LPT2\r\n' \
+  >"$WORK/prog/qmmarlo.qmp"
+check "PostScript job to a Zelko printer on LPT2" "$WORK/job.ps"
+grep -q "modes 0x10" "$WORK/decode.txt" || { echo "FAIL the Zelko rows are not one raw block"; cat "$WORK/decode.txt"; fail=1; }
+qm_write_hp_printer_list "$WORK/prog"
 
 # Esc 500 ms into a job that never ends: its run ends stopped within a
 # second, and the next job of the same program run prints.

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs rtldecode on one of the printer-stream fixtures and checks that it
-# writes one PBM per plane, of the size it reports; its Marlo form on a
+# writes one PBM per plane, of the size it reports; a raw block of rows
+# (mode 4); its Marlo form on a
 # hand-made Mimaki stream and on Ghostscript's stcolor streams.
 set -euo pipefail
 TOOL="$1"
@@ -21,6 +22,21 @@ if wine "$TOOL" "Z:$WORK/cut.prn" "Z:$WORK/cut" </dev/null >/dev/null 2>"$WORK/e
   exit 1
 fi
 grep -q "past the end" "$WORK/err"
+# A raw block (mode 4, as the Zelko printer takes its rows): the row width
+# in bits, then two rows of two planes of 4 bytes each; a block that is not
+# whole rows is refused.
+printf '\033*r-2U\033*b4M\033*r0A\033*b20W\040\000\000\000\377\000\000\001\000\360\000\000\200\000\000\000\000\000\000\017\033*rC' >"$WORK/raw.prn"
+out="$(wine "$TOOL" "Z:$WORK/raw.prn" "Z:$WORK/raw" </dev/null | tr -d '\r')"
+echo "$out"
+echo "$out" | grep -q "^page 1: 32 x 2 pixels, 2 plane(s) (declared -2), .*modes 0x10"
+[ "$(tail -c 8 "$WORK/raw_p1_0.pbm" | xxd -p)" = "ff00000180000000" ]
+[ "$(tail -c 8 "$WORK/raw_p1_1.pbm" | xxd -p)" = "00f000000000000f" ]
+printf '\033*r-2U\033*b4M\033*r0A\033*b10W\040\000\000\000\377\000\000\001\000\360\033*rC' >"$WORK/raw.prn"
+if wine "$TOOL" "Z:$WORK/raw.prn" "Z:$WORK/raw" </dev/null >/dev/null 2>"$WORK/err"; then
+  echo "a raw block of part of a row was accepted" >&2
+  exit 1
+fi
+grep -q "whole rows" "$WORK/err"
 # A Mimaki stream: the head block, a cyan row of four dots, a packed
 # magenta row on the next line.
 printf '\033@\033@MP\002\001\377\000\377\377\377\377\377\033(v\002\000\001\000\033i\002\000\001\001\000\001\000\360\033(v\002\000\001\000\033i\001\001\001\002\000\001\000\377\017\014' >"$WORK/mimaki.prn"
