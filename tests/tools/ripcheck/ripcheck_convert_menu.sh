@@ -18,38 +18,15 @@ TOOLS="$(dirname "$0")"
 qm_scratch
 fail=0
 
-# Without band noise (Sharpness 0), which the render does not add.
-settings() {
-  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\nPromptForName=%s\r\n[Printer Options]\r\nQMPName=Proofer\r\n' "$1" \
-    >"$WORK/prog/qmmarlo.ini"
-}
+# settings PROMPT: the ink settings with PromptForName PROMPT.
+settings() { qm_write_ink_settings "$WORK/prog/qmmarlo.ini" "PromptForName=$1\r\n"; }
 qm_write_hp_printer_list "$WORK/prog"
-cat >"$WORK/page.ps" <<'PS'
-%!PS-Adobe-3.0
-%%BoundingBox: 0 0 72 36
-%%EndComments
-<< /PageSize [72 36] >> setpagedevice
-0.2 0.7 0.1 0.05 setcmykcolor 10 10 40 20 rectfill
-0 0 1 setrgbcolor 40 5 moveto 70 30 lineto 4 setlinewidth stroke
-0.5 setgray 50 5 15 25 rectfill
-showpage
-PS
-convert -size 37x21 plasma:fractal -seed 7 -colorspace CMYK -depth 8 -compress none -density 300 -units PixelsPerInch \
-  "$WORK/plasma.tif"
+qm_write_ink_jobs "$WORK"
 
 # same_inks NAME JOB FILE: the TIFF FILE holds JOB's inks.
 same_inks() {
-  if ! tiffinfo -D "$3" >"$WORK/info.txt" 2>&1 || grep -v "does not end in null byte" "$WORK/info.txt" | grep -q -i "warning\|error"; then
-    echo "FAIL $1: libtiff reports faults"; cat "$WORK/info.txt"; fail=1; return
-  fi
   settings 0
-  if ! wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/prog" "Z:$2" "Z:$WORK/inks.pam" </dev/null 2>"$WORK/err.txt"; then
-    echo "FAIL $1: the render failed"; cat "$WORK/err.txt"; fail=1; return
-  fi
-  convert "$3" -depth 8 "cmyk:$WORK/file.raw" 2>/dev/null
-  if python3 "$TOOLS/tiff_inks.py" "$WORK/inks.pam" "$WORK/file.raw"
-  then echo "ok   $1: the file holds the job's inks"
-  else echo "FAIL $1: the file's samples are not the inks"; fail=1; fi
+  qm_tiff_holds_inks "$@" "$WORK/prog" || fail=1
 }
 
 # same_ct NAME CT TIFF: the Scitex CT file holds the TIFF file's inks: its
