@@ -12,6 +12,8 @@
 # Ghostscript's RGB rendering (turned a quarter for the LightJet), with the
 # output settings of the print given back after it, and a layout of two jobs
 # on each, one RGB TIFF file of Ghostscript's renderings at the items' places.
+# Slugs on both: the strips Ghostscript renders (turned with the LightJet's
+# page), the images as printed without slugs.
 # Argument: the ripcheck program.
 set -euo pipefail
 RIPCHECK="$1"
@@ -282,6 +284,94 @@ PY
   done
 else
   fail=1
+fi
+
+# ---- Slugs on the continuous-tone printers: each strip is Ghostscript's
+# rendering of the program's kvlslug.ps with the job's name (its inks made
+# RGB as the composer makes them), cut at the image's width, on white; the
+# images are the page printed without slugs. On the LightJet the strips turn
+# with the page: a layout's per-image strips stand above each turned image,
+# its one layout slug leads the page. A single RGB job on either printer
+# begins with its strip.
+slug_settings() {
+  printf '[Color Controls]\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\nSave&Print=both\r\nCMYK=rgb\r\n%%Lib%%=%s\r\nTemporaryDirectory=%s\r\n[Misc]\r\nInitialBuffer=1024k\r\nPreciseLayoutPlacement=1\r\n[Printer Options]\r\nQMPName=Proofer\r\nSlugs=%d\r\nSlugHeight=800\r\nSlugGap=360\r\nSlugMargin=-1\r\nSlugLayouts=%s\r\n' \
+    "$(winepath -w "$QM_BUILD_DIR/Lib")" "$(winepath -w "$WORK/$1/temp")" "$2" "$3" >"$WORK/$1/qmmarlo.ini"
+}
+# slug_print FOLDER SLUGS KIND OUT FILE JOB...: prints JOB... (a layout
+# when more than one) with Slugs=SLUGS, SlugLayouts=KIND; FILE of the output
+# folder becomes $WORK/OUT.rgb (its width in $WORK/OUT.width).
+slug_print() {
+  local folder="$1" on="$2" kind="$3" out="$4" file="$5" layout=()
+  shift 5
+  [ $# -gt 1 ] && layout=(--layout)
+  rm -f "$WORK/$folder/temp/"*
+  slug_settings "$folder" "$on" "$kind"
+  if ! wine "$RIPCHECK" print "${layout[@]}" --folder "Z:$WORK/$folder" "$@" </dev/null >/dev/null 2>"$WORK/err.txt" ||
+    [ ! -f "$WORK/$folder/temp/$file" ]; then
+    echo "FAIL slugs: the print $out failed"; cat "$WORK/err.txt"; ls "$WORK/$folder/temp"; fail=1; return 1
+  fi
+  convert "$WORK/$folder/temp/$file" "rgb:$WORK/$out.rgb" 2>/dev/null
+  identify -format %w "$WORK/$folder/temp/$file" >"$WORK/$out.width" 2>/dev/null
+}
+if slug_print lightjet 0 job plain LAYOUT.tif "Z:$WORK/a.eps" "Z:$WORK/b.eps" &&
+  slug_print lightjet 1 job images LAYOUT.tif "Z:$WORK/a.eps" "Z:$WORK/b.eps" &&
+  slug_print lightjet 1 layout whole LAYOUT.tif "Z:$WORK/a.eps" "Z:$WORK/b.eps" &&
+  slug_print lightjet 0 job rgb_lj0 RGBr1.tif "Z:$WORK/rgb.ppm" && slug_print lightjet 1 job rgb_lj1 RGBr1.tif "Z:$WORK/rgb.ppm" &&
+  slug_print lambda 0 job rgb_la0 RGB.tif "Z:$WORK/rgb.ppm" && slug_print lambda 1 job rgb_la1 RGB.tif "Z:$WORK/rgb.ppm"; then
+  if python3 - "$WORK" "$TOOLS" "$QM_BUILD_DIR/Lib/kvlslug.ps" <<'PY'
+import itertools, sys
+work, tools, template = sys.argv[1:4]
+sys.path.insert(0, tools)
+from slugref import render_slug
+strip = 33 + 15  # 8 pt of type and 3.6 pt of gap at 300 dpi
+def page(name):
+    width = int(open('%s/%s.width' % (work, name)).read())
+    data = open('%s/%s.rgb' % (work, name), 'rb').read()
+    return width, [data[i:i + width * 3] for i in range(0, len(data), width * 3)]
+def inked_width(row):
+    n = len(row) // 3
+    while n > 0 and row[(n - 1) * 3:n * 3] == b'\xff\xff\xff': n -= 1
+    return n
+def slug_rows(text, cut, width):
+    gw, gh, body = render_slug(template, '8.00', text, 300, 8, work + '/slug.ps')
+    rows = []
+    for y in range(strip):
+        row = bytearray(b'\xff' * (width * 3))
+        for x in range(cut if y < gh else 0):
+            c, m, ye, k = body[(y * gw + x) * 4:(y * gw + x) * 4 + 4]
+            row[x * 3:x * 3 + 3] = bytes(255 - min(255, v + k) for v in (c, m, ye))
+        rows.append(bytes(row))
+    if not any(b != 255 for r in rows for b in r):
+        print('the slug of %s holds no ink' % text); sys.exit(1)
+    return rows
+bad = 0
+def same(what, want, got):
+    global bad
+    if want != got:
+        at = next((i for i, (a, b) in enumerate(zip(want, got)) if a != b), min(len(want), len(got)))
+        print('%s: %d rows, wanted %d; first differing row %d' % (what, len(got), len(want), at)); bad = 1
+    else:
+        print('ok   slugs: %s' % what)
+# The LightJet layout without slugs: the images (b above a) fill their rows.
+width, plain = page('plain')
+items, y = [], 0
+for w, rows in itertools.groupby(inked_width(r) for r in plain):
+    n = len(list(rows))
+    items.append((y, y + n, w))
+    y += n
+if [w for s, e, w in items] != [150, 225]:
+    print('the LightJet layout without slugs is not b above a: %s' % items); sys.exit(1)
+want = []
+for (s, e, w), name in zip(items, ('b.eps', 'a.eps')):
+    want += slug_rows(name, w, width) + plain[s:e]
+same('LightJet layout, a strip above each turned image', want, page('images')[1])
+same('LightJet layout, the layout slug leads the turned page', slug_rows('layout', width, width) + plain, page('whole')[1])
+for printer, suffix in (('LightJet', 'lj'), ('Lambda', 'la')):
+    width, alone = page('rgb_%s0' % suffix)
+    same('%s, an RGB job begins with its strip' % printer, slug_rows('rgb.ppm', width, width) + alone, page('rgb_%s1' % suffix)[1])
+sys.exit(bad)
+PY
+  then :; else echo "FAIL slugs on the continuous-tone printers"; fail=1; fi
 fi
 
 exit $fail
