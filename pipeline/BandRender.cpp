@@ -881,12 +881,15 @@ static int WriteToFile(BandBuffer* band, PlaneRow* row, const RowRoute* r, RowWo
     if (r->marksInJob && (gContonePrinter || gTiffPrinterJob) && gMarkRowBuffer) {
         bool rgb = gContonePrinter || (kind & (JOB_TARGA | JOB_PAGE_DESCRIPTION)) || gJobRecord.bitsPerPixel == 32;
         PlaneRow marked = *row;
-        bool additive = rgb && row->step == 3; // an RGB row's blank is white
-        memset(gMarkRowBuffer, additive ? 255 : 0, (size_t)gJobRecord.outputWidth * row->step);
-        PointInterleaved(&marked, gMarkRowBuffer, row->step);
+        // A mark row of an RGB output (its job rows made RGB) is RGB too.
+        int step = markRow && r->rgbOut ? 3 : row->step;
+        bool additive = rgb && step == 3; // an RGB row's blank is white
+        memset(gMarkRowBuffer, additive ? 255 : 0, (size_t)gJobRecord.outputWidth * step);
+        PointInterleaved(&marked, gMarkRowBuffer, step);
+        marked.step = (uint16_t)step;
         marked.pixelCount = (int32_t)gJobRecord.outputWidth;
         StampCutMarksInJobBand(&marked, &gCutMarkSettings, markRow ? nullptr : row, (int32_t)gJobRecord.outputWidth,
-                               line - 1, additive ? MARKFMT_RGB | 3u : (uint32_t)row->step);
+                               line, additive ? MARKFMT_RGB | 3u : (uint32_t)step);
         *row = marked;
     }
     if (MirrorImage && gLayoutRunState != 1 && !(kind & (JOB_PRESEPARATED_PASS | JOB_PASS_MARK)))

@@ -13,7 +13,8 @@
 # output settings of the print given back after it, and a layout of two jobs
 # on each, one RGB TIFF file of Ghostscript's renderings at the items' places.
 # Slugs on both: the strips Ghostscript renders (turned with the LightJet's
-# page), the images as printed without slugs.
+# page), the images as printed without slugs; cut marks on both: a layout
+# is white but for its jobs printed alone, marks and all, at their places.
 # Argument: the ripcheck program.
 set -euo pipefail
 RIPCHECK="$1"
@@ -224,6 +225,10 @@ contone_layout() {
   if ! wine "$RIPCHECK" print --layout --folder "Z:$folder" "Z:$WORK/a.eps" "Z:$WORK/b.eps" </dev/null 2>"$WORK/err.txt"; then
     echo "FAIL $name: the print failed" >&2; cat "$WORK/err.txt" >&2; return 1
   fi
+  # The items render turned for the LightJet and are expected so.
+  if grep -a -q "Size discrepancy error" "$WORK/err.txt"; then
+    echo "FAIL $name: a size discrepancy was reported" >&2; return 1
+  fi
   if [ ! -f "$out" ] || ! tiffinfo -D "$out" >"$WORK/info.txt" 2>&1 || ! grep -q "Samples/Pixel: 3" "$WORK/info.txt"; then
     echo "FAIL $name: no whole RGB LAYOUT.tif" >&2; ls "$folder/temp" >&2; return 1
   fi
@@ -293,9 +298,10 @@ fi
 # with the page: a layout's per-image strips stand above each turned image,
 # its one layout slug leads the page. A single RGB job on either printer
 # begins with its strip.
+extra_settings="" # further [Printer Options] lines
 slug_settings() {
-  printf '[Color Controls]\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\nSave&Print=both\r\nCMYK=rgb\r\n%%Lib%%=%s\r\nTemporaryDirectory=%s\r\n[Misc]\r\nInitialBuffer=1024k\r\nPreciseLayoutPlacement=1\r\n[Printer Options]\r\nQMPName=Proofer\r\nSlugs=%d\r\nSlugHeight=800\r\nSlugGap=360\r\nSlugMargin=-1\r\nSlugLayouts=%s\r\n' \
-    "$(winepath -w "$QM_BUILD_DIR/Lib")" "$(winepath -w "$WORK/$1/temp")" "$2" "$3" >"$WORK/$1/qmmarlo.ini"
+  printf '[Color Controls]\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\nSave&Print=both\r\nCMYK=rgb\r\n%%Lib%%=%s\r\nTemporaryDirectory=%s\r\n[Misc]\r\nInitialBuffer=1024k\r\nPreciseLayoutPlacement=1\r\n[Printer Options]\r\nQMPName=Proofer\r\nSlugs=%d\r\nSlugHeight=800\r\nSlugGap=360\r\nSlugMargin=-1\r\nSlugLayouts=%s\r\n%b' \
+    "$(winepath -w "$QM_BUILD_DIR/Lib")" "$(winepath -w "$WORK/$1/temp")" "$2" "$3" "$extra_settings" >"$WORK/$1/qmmarlo.ini"
 }
 # slug_print FOLDER SLUGS KIND OUT FILE JOB...: prints JOB... (a layout
 # when more than one) with Slugs=SLUGS, SlugLayouts=KIND; FILE of the output
@@ -373,5 +379,73 @@ sys.exit(bad)
 PY
   then :; else echo "FAIL slugs on the continuous-tone printers"; fail=1; fi
 fi
+
+# ---- Cut marks on the continuous-tone printers: a layout of the two EPS
+# jobs is, byte for byte, a white page with each job's page printed alone
+# (the job with its marks around it) at the item's place; the marks of a job
+# alone lie just outside the image (3 rows above its first row and below
+# its last); the LightJet's items stand turned, their marks around them on
+# the turned page.
+extra_settings='CropMarks=1\r\nCropMarkThickness=3\r\n'
+marks_ok=1
+for printer in lightjet:LightJet lambda:Lambda; do
+  folder="${printer%%:*}" turn=""
+  [ "$folder" = lightjet ] && turn=r1
+  slug_print "$folder" 0 job "${folder}_marks_a" "A$turn.tif" "Z:$WORK/a.eps" &&
+    slug_print "$folder" 0 job "${folder}_marks_b" "B$turn.tif" "Z:$WORK/b.eps" &&
+    slug_print "$folder" 0 job "${folder}_marks_layout" LAYOUT.tif "Z:$WORK/a.eps" "Z:$WORK/b.eps" || marks_ok=0
+done
+if [ $marks_ok = 1 ] && python3 - "$WORK" <<'PY'
+import sys
+work = sys.argv[1]
+def page(name):
+    width = int(open('%s/%s.width' % (work, name)).read())
+    data = open('%s/%s.rgb' % (work, name), 'rb').read()
+    return width, len(data) // (width * 3), data
+def find(big, small):
+    W, H, P = big
+    w, h, I = small
+    rows = [I[y * w * 3:(y + 1) * w * 3] for y in range(h)]
+    k = max(range(h), key=lambda y: len(set(rows[y])))
+    for Y in range(H - h + 1):
+        line = P[(Y + k) * W * 3:(Y + k + 1) * W * 3]
+        at = line.find(rows[k])
+        while at >= 0:
+            X = at // 3
+            if at % 3 == 0 and X + w <= W and all(
+                    P[((Y + i) * W + X) * 3:((Y + i) * W + X + w) * 3] == rows[i] for i in range(h)):
+                return X, Y
+            at = line.find(rows[k], at + 1)
+    return None
+bad = 0
+places = {}
+for printer in ('lightjet', 'lambda'):
+    layout = page(printer + '_marks_layout')
+    W, H, P = layout
+    want = bytearray(b'\xff' * len(P))
+    for job in 'ab':
+        alone = page('%s_marks_%s' % (printer, job))
+        w, h, I = alone
+        inked = lambda x, y: I[(y * w + x) * 3:(y * w + x) * 3 + 3] != b'\xff\xff\xff'
+        image = [y for y in range(h) if inked(w // 2, y)]
+        marks = [y for y in range(h) if inked(0, y)]
+        if not image or marks != list(range(image[0] - 3, image[0])) + list(range(image[-1] + 1, image[-1] + 4)):
+            print('%s, %s alone: the marks at the left edge are in rows %s, the image in rows %d to %d' % (
+                printer, job, marks, image[0] if image else -1, image[-1] if image else -1)); bad = 1
+        at = find(layout, alone)
+        if at is None:
+            print('%s layout: %s (with its marks) is not in the page' % (printer, job)); bad = 1; continue
+        places[printer, job] = at
+        for i in range(h):
+            want[((at[1] + i) * W + at[0]) * 3:((at[1] + i) * W + at[0] + w) * 3] = I[i * w * 3:(i + 1) * w * 3]
+    if bytes(want) != P:
+        print('%s layout: the page is not white around the jobs printed alone' % printer); bad = 1
+    else:
+        print('ok   marks: %s layout %d x %d, the jobs with their marks at %s' % (
+            printer, W, H, [places.get((printer, j)) for j in 'ab']))
+sys.exit(bad)
+PY
+then :; else echo "FAIL cut marks on the continuous-tone printers"; fail=1; fi
+extra_settings=""
 
 exit $fail
