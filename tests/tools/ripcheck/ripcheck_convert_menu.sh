@@ -9,7 +9,7 @@
 # offers with the template's name and opens once (the run's page start
 # takes the name chosen); cancelled, it writes nothing and starts no run.
 # A layout of two EPS jobs converts to one TIFF file of the layout's name,
-# holding each job's inks.
+# holding each job's inks. A three-page job converts its first page.
 # Argument: the ripcheck program.
 set -euo pipefail
 RIPCHECK="$1"
@@ -99,6 +99,26 @@ fi
 if convert_job "Convert As TIFF cancelled" 8 "$WORK/page.ps" "" 0 cancel; then
   cat "$WORK/out.txt" "$WORK/err.txt" | grep -a -q "command: no run" && echo "ok   Convert As TIFF cancelled: no run" ||
     { echo "FAIL Convert As TIFF cancelled: a run started"; cat "$WORK/out.txt"; fail=1; }
+fi
+# A job of three pages, each on a layout of its own: a conversion converts
+# the current layout (the first page) into the one file the template names
+# (no page number: the pages go to no TIFF printer), the others stay.
+cat >"$WORK/three.ps" <<'PS'
+%!PS
+%%BoundingBox: 0 0 144 72
+<< /PageSize [144 72] >> setpagedevice
+1 1 3 { /n exch def
+  n 0.3 mul 0 0.2 0 setcmykcolor 10 10 n 30 mul 40 rectfill
+  0 0 0 1 setcmykcolor 100 20 n 10 mul 30 rectfill
+  showpage } for
+PS
+if convert_job "Convert to TIFF: a three-page job" 5 "$WORK/three.ps" three.tif; then
+  cp "$WORK/prog/temp/three.tif" "$WORK/three.tif"
+  if [ "$(tiffinfo "$WORK/three.tif" 2>/dev/null | grep -c "TIFF Directory")" = 1 ]; then
+    same_inks "Convert to TIFF: a three-page job, its first page" "$WORK/three.ps" "$WORK/three.tif"
+  else
+    echo "FAIL Convert to TIFF: a three-page job: three.tif holds more than one page"; fail=1
+  fi
 fi
 # The layout: its page is layout.tif (beside the items' own files).
 qm_write_two_eps "$WORK"
