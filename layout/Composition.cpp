@@ -178,13 +178,15 @@ static void ComposeSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t ri
 // The slug rows a single image's page begins with (the band renderer makes
 // the page a layout page while they are produced): row r of the current
 // item's strip at the page's left edge.
+// A continuous-tone printer's page takes them as RGB rows on white.
 static int ComposeSlugPageRow(uint8_t* out, int32_t r) {
     int32_t width = (int32_t)gJobRecord.pixelWidth;
-    int channels = width > 0 ? (int)(gJobRecord.bytesPerRow / (uint32_t)width) : 4;
-    if (channels < 4) channels = 4;
-    memset(out, 0, (size_t)gJobRecord.bytesPerRow);
+    bool rgb = width > 0 && gJobRecord.bytesPerRow == (uint32_t)width * 3;
+    int channels = rgb ? 3 : width > 0 ? (int)(gJobRecord.bytesPerRow / (uint32_t)width) : 4;
+    if (channels < 4 && !rgb) channels = 4;
+    memset(out, rgb ? 0xFF : 0, (size_t)gJobRecord.bytesPerRow);
     int n = gCurrentLayoutItem;
-    if (n >= 0 && n < gCurrentLayout->itemCount) DrawSlugRow(n, r, out, 0, width, channels, false);
+    if (n >= 0 && n < gCurrentLayout->itemCount) DrawSlugRow(n, r, out, 0, width, channels, rgb);
     return 1;
 }
 

@@ -26,6 +26,7 @@
 #include "shell/Files.h"
 #include "shell/PrinterList.h"
 #include "shell/Units.h"
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -258,6 +259,9 @@ static int AdoptRenderedRaster(LayoutItem* item, int32_t expectW, int32_t expect
 static int32_t ExpectedWidth(const LayoutItem* item, int axis) {
     int32_t scales[2] = {item->scaleX, (item->flags & ITEM_INDEPENDENT_SCALES) ? item->scaleY : item->scaleX};
     int32_t size[2] = {(int32_t)item->jobRecord.pixelWidth - item->jobHeader.padX, (int32_t)item->jobRecord.lines};
+    // An item turned a quarter (a LightJet item among them) renders turned;
+    // its scales are those of the turned image.
+    if (NormalizeQuarterTurns(item->rotation, true) & 1) std::swap(size[0], size[1]);
     for (int a = 0; a < 2; a++)
         if (Scaled(scales[a])) size[a] = ApplyScalePercent(size[a], scales[a]);
     int32_t x = 0, y = 0;
@@ -524,11 +528,12 @@ int ProcessLayoutJob(void) {
         if (item->x < minX) minX = item->x;
         if (item->y < minY) minY = item->y;
         // A turned LightJet item still stands at its place on the unturned
-        // page: its length lies across there.
-        int32_t across = lightJet ? h + markH : w + markW, down = lightJet ? w + markW : h + markH;
+        // page: its length, and its slug strip, lie across there.
+        int32_t slugSpace = ItemSlugSpace(item);
+        int32_t across = lightJet ? h + markH + slugSpace : w + markW;
+        int32_t down = lightJet ? w + markW : h + markH + slugSpace;
         if (item->x + across > maxRight) maxRight = item->x + across;
-        int32_t bottom = item->y + ItemSlugSpace(item) + down;
-        if (bottom > maxBottom) maxBottom = bottom;
+        if (item->y + down > maxBottom) maxBottom = item->y + down;
         int32_t bytes = (w + markW) * rowPlanes;
         if (bytes > widest) widest = bytes;
     }
@@ -538,11 +543,18 @@ int ProcessLayoutJob(void) {
         gLayoutOriginPx[1] = minY;
         int32_t extentW = maxRight - minX, extentH = maxBottom - minY;
         if (gMaxPrintWidthPx > 0 && extentW > gMaxPrintWidthPx) extentW = gMaxPrintWidthPx;
+        int32_t usable[2] = {l->usableWidth, l->usableLength};
         if (lightJet) {
-            // The page turns with its images: x runs down the old length.
+            // The page turns with its images: x runs down the old length, y
+            // back across the old width. The layout's slug, which placement
+            // kept beside the images on the width, leads the turned page,
+            // and each image's strip stays above the image.
+            int32_t layoutSlugPx = layoutSlug ? LAYOUT_RUN_VALUE(gSlugHeightPx) : 0;
             int32_t t = extentW;
             extentW = extentH;
-            extentH = t;
+            extentH = t + layoutSlugPx;
+            usable[0] = l->usableLength;
+            usable[1] = l->usableWidth > 0 ? l->usableWidth + layoutSlugPx : 0;
             gLayoutOriginPx[0] = minY;
             gLayoutOriginPx[1] = 0;
             for (int n = 0; n < l->itemCount; n++) {
@@ -552,12 +564,12 @@ int ProcessLayoutJob(void) {
                 item->x = item->y;
                 int32_t length = item->processing[ITEMWORK_LINES] +
                                  ((item->cutMarks.flags & CUTMARK_ACTIVE) ? item->cutMarks.verticalBands : 0);
-                item->y = extentH - oldX - length;
+                item->y = extentH - oldX - length - ItemSlugSpace(item);
             }
         }
-        int32_t pageW = l->usableWidth > 0 && l->usableWidth < extentW ? l->usableWidth : extentW;
+        int32_t pageW = usable[0] > 0 && usable[0] < extentW ? usable[0] : extentW;
         if (pageW & 1) pageW++;
-        int32_t pageH = l->usableLength > 0 && l->usableLength < extentH ? l->usableLength : extentH;
+        int32_t pageH = usable[1] > 0 && usable[1] < extentH ? usable[1] : extentH;
         l->usableWidth = pageW;
         l->usableLength = pageH;
         l->widestRowBytes = widest;

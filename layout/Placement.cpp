@@ -204,6 +204,9 @@ static void SizeItem(LayoutItem* item, int32_t slugPerImage, bool lightJet, cons
     marks[1] = GetCutMarkMargin(&item->cutMarks, 0);
   }
   if (!(item->flags & ITEM_PRINTER_RTL) || SlugsAboveRTL) (lightJet ? width : length) += slugPerImage;
+  // A LightJet item prints turned, its marks around it on the turned page:
+  // the length's margins lie across the layout.
+  if (lightJet) std::swap(marks[0], marks[1]);
   width += marks[0];
   length += marks[1];
   width = std::max(width, 1);

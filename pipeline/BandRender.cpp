@@ -885,12 +885,15 @@ static int WriteToFile(BandBuffer* band, PlaneRow* row, const RowRoute* r, RowWo
     if (r->marksInJob && (gContonePrinter || gTiffPrinterJob) && gMarkRowBuffer) {
         bool rgb = gContonePrinter || (kind & (JOB_TARGA | JOB_PAGE_DESCRIPTION)) || gJobRecord.bitsPerPixel == 32;
         PlaneRow marked = *row;
-        bool additive = rgb && row->step == 3; // an RGB row's blank is white
-        memset(gMarkRowBuffer, additive ? 255 : 0, (size_t)gJobRecord.outputWidth * row->step);
-        PointInterleaved(&marked, gMarkRowBuffer, row->step);
+        // A mark row of an RGB output (its job rows made RGB) is RGB too.
+        int step = markRow && r->rgbOut ? 3 : row->step;
+        bool additive = rgb && step == 3; // an RGB row's blank is white
+        memset(gMarkRowBuffer, additive ? 255 : 0, (size_t)gJobRecord.outputWidth * step);
+        PointInterleaved(&marked, gMarkRowBuffer, step);
+        marked.step = (uint16_t)step;
         marked.pixelCount = (int32_t)gJobRecord.outputWidth;
         StampCutMarksInJobBand(&marked, &gCutMarkSettings, markRow ? nullptr : row, (int32_t)gJobRecord.outputWidth,
-                               line - 1, additive ? MARKFMT_RGB | 3u : (uint32_t)row->step);
+                               line, additive ? MARKFMT_RGB | 3u : (uint32_t)step);
         *row = marked;
     }
     if (MirrorImage && gLayoutRunState != 1 && !(kind & (JOB_PRESEPARATED_PASS | JOB_PASS_MARK)))
@@ -1002,7 +1005,7 @@ static int FinishPrinterRow(PlaneRow* row, const RowRoute* r, RowWork* w, int li
 // The job records and band of the page while its slug rows are produced.
 struct SlugState {
     bool active;
-    uint32_t kind, outputWidth, bytesPerRow, pixelWidth, flags, flags2;
+    uint32_t kind, outputWidth, bytesPerRow, pixelWidth, lines, flags, flags2;
     int16_t bitsPerPixel, planes;
     uint16_t step;
     int32_t leftSkip, finish;
@@ -1017,6 +1020,7 @@ static void BeginSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
     s->outputWidth = gJobRecord.outputWidth;
     s->bytesPerRow = gJobRecord.bytesPerRow;
     s->pixelWidth = gJobRecord.pixelWidth;
+    s->lines = gJobRecord.lines;
     s->bitsPerPixel = gJobRecord.bitsPerPixel;
     s->planes = gJobHeader.planes;
     s->flags = gJobHeader.flags;
@@ -1027,11 +1031,20 @@ static void BeginSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
     s->band = *band;
     gJobRecord.kind = JOB_LAYOUT_PAGE;
     gJobRecord.pixelWidth = gJobRecord.outputWidth;
+    // The strip's rows are the composed page's, however few the job's own.
+    if (gJobRecord.lines < (uint32_t)gSlugHeightPx) gJobRecord.lines = (uint32_t)gSlugHeightPx;
     bool extended = gPageInkGroup[0] != 0;
     gJobRecord.bytesPerRow = gJobRecord.outputWidth * (extended ? 8 : 4);
     gJobRecord.bitsPerPixel = (int16_t)(extended ? 8 * gPageInkCount : 32);
     gJobHeader.planes = 4;
     gBandPlaneRow.step = (uint16_t)(extended ? gPageInkCount : 4);
+    if (gJobOutputOverride.flags & 3) {
+        // A continuous-tone printer's page: the slug rows are composed as RGB.
+        gJobRecord.bytesPerRow = gJobRecord.outputWidth * 3;
+        gJobRecord.bitsPerPixel = 24;
+        gJobHeader.planes = 3;
+        gBandPlaneRow.step = 3;
+    }
     gJobHeader.flags2 &= ~JOBHDR_DEEP;
     gPageLeftSkipPixels = 0;
     int32_t first = band->firstLine;
@@ -1054,6 +1067,7 @@ static void EndSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
     gJobRecord.outputWidth = s->outputWidth;
     gJobRecord.bytesPerRow = s->bytesPerRow;
     gJobRecord.pixelWidth = s->pixelWidth;
+    gJobRecord.lines = s->lines;
     gJobRecord.bitsPerPixel = s->bitsPerPixel;
     gJobHeader.planes = s->planes;
     gJobHeader.flags = s->flags;

@@ -95,6 +95,54 @@ showpage
 PS
 }
 
+# The ink test jobs: $1/page.ps (1 x 0.5 in: a CMYK tint, a blue stroke, a
+# grey bar) and $1/plasma.tif (a 37 x 21 CMYK plasma at 300 dpi, the output
+# resolution, so that a print does not scale it).
+qm_write_ink_jobs() {
+  cat >"$1/page.ps" <<'PS'
+%!PS-Adobe-3.0
+%%BoundingBox: 0 0 72 36
+%%EndComments
+<< /PageSize [72 36] >> setpagedevice
+0.2 0.7 0.1 0.05 setcmykcolor 10 10 40 20 rectfill
+0 0 1 setrgbcolor 40 5 moveto 70 30 lineto 4 setlinewidth stroke
+0.5 setgray 50 5 15 25 rectfill
+showpage
+PS
+  convert -size 37x21 plasma:fractal -seed 7 -colorspace CMYK -depth 8 -compress none -density 300 -units PixelsPerInch \
+    "$1/plasma.tif"
+}
+
+# qm_write_ink_settings FILE [JAWS] [PRINTER]: a settings file for prints
+# compared with `ripcheck render --stage inks`: full ink densities, no band
+# noise (Sharpness 0, which prints add and a render does not), printer
+# output to "Proofer"; JAWS and PRINTER are further lines (with \r\n) for
+# those sections.
+qm_write_ink_settings() {
+  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n%b[Printer Options]\r\nQMPName=Proofer\r\n%b' \
+    "${2:-}" "${3:-}" >"$1"
+}
+
+# qm_tiff_holds_inks NAME JOB TIFF RENDER_FOLDER: the TIFF file reads without
+# fault in libtiff and holds JOB's inks as ripcheck render --stage inks
+# ($RIPCHECK, program folder RENDER_FOLDER) gives them at 300 dpi. Says ok or
+# FAIL with the reason; 1 when it does not.
+qm_tiff_holds_inks() {
+  local name="$1" job="$2" tiff="$3" folder="$4"
+  if ! tiffinfo -D "$tiff" >"$WORK/info.txt" 2>&1 || grep -v "does not end in null byte" "$WORK/info.txt" | grep -q -i "warning\|error"; then
+    echo "FAIL $name: libtiff reports faults"; cat "$WORK/info.txt"; return 1
+  fi
+  if ! wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$folder" "Z:$job" "Z:$WORK/inks.pam" </dev/null 2>"$WORK/err.txt"; then
+    echo "FAIL $name: the render failed"; cat "$WORK/err.txt"; return 1
+  fi
+  convert "$tiff" -depth 8 "cmyk:$WORK/file.raw" 2>/dev/null
+  if python3 "$(dirname "${BASH_SOURCE[0]}")/ripcheck/tiff_inks.py" "$WORK/inks.pam" "$WORK/file.raw"; then
+    echo "ok   $name: the file holds the job's inks"
+  else
+    echo "FAIL $name: the file's samples are not the inks"; return 1
+  fi
+}
+
 # A program folder $1 as the program's first start writes it (ripcheck $2
 # starts the program there while the folder is empty), then given what a new
 # user adds: the printer definition list of qm_write_hp_printer_list, made the

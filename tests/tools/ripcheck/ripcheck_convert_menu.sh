@@ -9,7 +9,7 @@
 # offers with the template's name and opens once (the run's page start
 # takes the name chosen); cancelled, it writes nothing and starts no run.
 # A layout of two EPS jobs converts to one TIFF file of the layout's name,
-# holding each job's inks.
+# holding each job's inks. A three-page job converts its first page.
 # Argument: the ripcheck program.
 set -euo pipefail
 RIPCHECK="$1"
@@ -18,38 +18,15 @@ TOOLS="$(dirname "$0")"
 qm_scratch
 fail=0
 
-# Without band noise (Sharpness 0), which the render does not add.
-settings() {
-  printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\nPromptForName=%s\r\n[Printer Options]\r\nQMPName=Proofer\r\n' "$1" \
-    >"$WORK/prog/qmmarlo.ini"
-}
+# settings PROMPT: the ink settings with PromptForName PROMPT.
+settings() { qm_write_ink_settings "$WORK/prog/qmmarlo.ini" "PromptForName=$1\r\n"; }
 qm_write_hp_printer_list "$WORK/prog"
-cat >"$WORK/page.ps" <<'PS'
-%!PS-Adobe-3.0
-%%BoundingBox: 0 0 72 36
-%%EndComments
-<< /PageSize [72 36] >> setpagedevice
-0.2 0.7 0.1 0.05 setcmykcolor 10 10 40 20 rectfill
-0 0 1 setrgbcolor 40 5 moveto 70 30 lineto 4 setlinewidth stroke
-0.5 setgray 50 5 15 25 rectfill
-showpage
-PS
-convert -size 37x21 plasma:fractal -seed 7 -colorspace CMYK -depth 8 -compress none -density 300 -units PixelsPerInch \
-  "$WORK/plasma.tif"
+qm_write_ink_jobs "$WORK"
 
 # same_inks NAME JOB FILE: the TIFF FILE holds JOB's inks.
 same_inks() {
-  if ! tiffinfo -D "$3" >"$WORK/info.txt" 2>&1 || grep -v "does not end in null byte" "$WORK/info.txt" | grep -q -i "warning\|error"; then
-    echo "FAIL $1: libtiff reports faults"; cat "$WORK/info.txt"; fail=1; return
-  fi
   settings 0
-  if ! wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/prog" "Z:$2" "Z:$WORK/inks.pam" </dev/null 2>"$WORK/err.txt"; then
-    echo "FAIL $1: the render failed"; cat "$WORK/err.txt"; fail=1; return
-  fi
-  convert "$3" -depth 8 "cmyk:$WORK/file.raw" 2>/dev/null
-  if python3 "$TOOLS/tiff_inks.py" "$WORK/inks.pam" "$WORK/file.raw"
-  then echo "ok   $1: the file holds the job's inks"
-  else echo "FAIL $1: the file's samples are not the inks"; fail=1; fi
+  qm_tiff_holds_inks "$@" "$WORK/prog" || fail=1
 }
 
 # same_ct NAME CT TIFF: the Scitex CT file holds the TIFF file's inks: its
@@ -122,6 +99,26 @@ fi
 if convert_job "Convert As TIFF cancelled" 8 "$WORK/page.ps" "" 0 cancel; then
   cat "$WORK/out.txt" "$WORK/err.txt" | grep -a -q "command: no run" && echo "ok   Convert As TIFF cancelled: no run" ||
     { echo "FAIL Convert As TIFF cancelled: a run started"; cat "$WORK/out.txt"; fail=1; }
+fi
+# A job of three pages, each on a layout of its own: a conversion converts
+# the current layout (the first page) into the one file the template names
+# (no page number: the pages go to no TIFF printer), the others stay.
+cat >"$WORK/three.ps" <<'PS'
+%!PS
+%%BoundingBox: 0 0 144 72
+<< /PageSize [144 72] >> setpagedevice
+1 1 3 { /n exch def
+  n 0.3 mul 0 0.2 0 setcmykcolor 10 10 n 30 mul 40 rectfill
+  0 0 0 1 setcmykcolor 100 20 n 10 mul 30 rectfill
+  showpage } for
+PS
+if convert_job "Convert to TIFF: a three-page job" 5 "$WORK/three.ps" three.tif; then
+  cp "$WORK/prog/temp/three.tif" "$WORK/three.tif"
+  if [ "$(tiffinfo "$WORK/three.tif" 2>/dev/null | grep -c "TIFF Directory")" = 1 ]; then
+    same_inks "Convert to TIFF: a three-page job, its first page" "$WORK/three.ps" "$WORK/three.tif"
+  else
+    echo "FAIL Convert to TIFF: a three-page job: three.tif holds more than one page"; fail=1
+  fi
 fi
 # The layout: its page is layout.tif (beside the items' own files).
 qm_write_two_eps "$WORK"

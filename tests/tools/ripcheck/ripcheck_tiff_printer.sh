@@ -12,6 +12,9 @@
 # Ghostscript's RGB rendering (turned a quarter for the LightJet), with the
 # output settings of the print given back after it, and a layout of two jobs
 # on each, one RGB TIFF file of Ghostscript's renderings at the items' places.
+# Slugs on both: the strips Ghostscript renders (turned with the LightJet's
+# page), the images as printed without slugs; cut marks on both: a layout
+# is white but for its jobs printed alone, marks and all, at their places.
 # Argument: the ripcheck program.
 set -euo pipefail
 RIPCHECK="$1"
@@ -20,36 +23,20 @@ TOOLS="$(dirname "$0")"
 qm_scratch
 fail=0
 
-# Without band noise (Sharpness 0), which a TIFF-printer run adds to its
-# pages as a print run does and a render does not.
-settings='[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n'
 # The TIFF printers' program folders, and one with an HP plotter for the renders.
 for printer in "tiff:CMYK TIFF Printer" "vln:VLN TIFF Printer"; do
   mkdir -p "$WORK/${printer%%:*}/temp"
   printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=%s\r\nModel=none\r\nPort=none\r\n' \
     "${printer#*:}" >"$WORK/${printer%%:*}/qmmarlo.qmp"
-  printf "$settings" >"$WORK/${printer%%:*}/qmmarlo.ini"
+  qm_write_ink_settings "$WORK/${printer%%:*}/qmmarlo.ini"
 done
 qm_write_hp_printer_list "$WORK/hp"
 qm_write_two_eps "$WORK"
-printf "$settings" >"$WORK/hp/qmmarlo.ini"
+qm_write_ink_settings "$WORK/hp/qmmarlo.ini"
 
 convert -size 40x24 gradient:red-blue -depth 8 "$WORK/rgb.ppm"
-cat >"$WORK/page.ps" <<'PS'
-%!PS-Adobe-3.0
-%%BoundingBox: 0 0 72 36
-%%EndComments
-<< /PageSize [72 36] >> setpagedevice
-0.2 0.7 0.1 0.05 setcmykcolor 10 10 40 20 rectfill
-0 0 1 setrgbcolor 40 5 moveto 70 30 lineto 4 setlinewidth stroke
-0.5 setgray 50 5 15 25 rectfill
-showpage
-PS
+qm_write_ink_jobs "$WORK"
 gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/page.pdf" "$WORK/page.ps" >/dev/null
-# At the output resolution, so that the print does not scale the job.
-convert -size 37x21 plasma:fractal -seed 7 -colorspace CMYK -depth 8 -compress none -density 300 -units PixelsPerInch \
-  "$WORK/plasma.tif"
-
 # check NAME JOB OUTPUT [FOLDER]: the printed file OUTPUT (in the output
 # folder) of JOB, printed with program folder FOLDER (tiff or vln).
 check() {
@@ -60,33 +47,7 @@ check() {
     echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
   fi
   if [ ! -f "$out" ]; then echo "FAIL $name: no file $3 in the output folder"; ls "$WORK/tiff/temp"; fail=1; return; fi
-  if ! tiffinfo -D "$out" >"$WORK/info.txt" 2>&1 || grep -v "does not end in null byte" "$WORK/info.txt" | grep -q -i "warning\|error"; then
-    echo "FAIL $name: libtiff reports faults"; cat "$WORK/info.txt"; fail=1; return
-  fi
-  if ! wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/hp" "Z:$job" "Z:$WORK/inks.pam" </dev/null 2>"$WORK/err.txt"; then
-    echo "FAIL $name: the render failed"; cat "$WORK/err.txt"; fail=1; return
-  fi
-  convert "$out" -depth 8 "cmyk:$WORK/file.raw" 2>/dev/null
-  if python3 - "$WORK/inks.pam" "$WORK/file.raw" "$out" <<'PY'
-import struct, sys
-pam, raw, tif = sys.argv[1:4]
-data = open(pam, 'rb').read()
-end = data.index(b'ENDHDR\n') + 7
-head = dict(l.split(b' ', 1) for l in data[:end].split(b'\n')[1:-2])
-maxval, depth = int(head[b'MAXVAL']), int(head[b'DEPTH'])
-body = data[end:]
-inks = struct.unpack('>%dH' % (len(body) // 2), body) if maxval > 255 else body
-inks = [(v * 255 + maxval // 2) // maxval for v in inks]
-got = open(raw, 'rb').read()
-if depth != 4 or len(got) != len(inks):
-    print('%d samples in the file, %d inks of depth %d' % (len(got), len(inks), depth)); sys.exit(1)
-bad = sum(a != b for a, b in zip(inks, got))
-inked = sum(1 for v in inks if v)
-if bad or not inked:
-    print('%d of %d samples differ, %d inked' % (bad, len(got), inked)); sys.exit(1)
-PY
-  then echo "ok   $name"
-  else echo "FAIL $name: the file's samples are not the inks"; fail=1; fi
+  qm_tiff_holds_inks "$name" "$job" "$out" "$WORK/hp" || fail=1
 }
 
 check "PostScript job" "$WORK/page.ps" PAGE.tif
@@ -177,7 +138,7 @@ cropped "cropped PostScript job" "$WORK/page.ps" PAGE.tif '^150 90$' '^75 30$'
 # inks whole in the middle of it and the marks around them.
 mkdir -p "$WORK/marks/temp"
 cp "$WORK/tiff/qmmarlo.qmp" "$WORK/marks/"
-printf "${settings}CropMarks=1\r\nCropMarkThickness=3\r\n" >"$WORK/marks/qmmarlo.ini" # into [Printer Options]
+qm_write_ink_settings "$WORK/marks/qmmarlo.ini" "" 'CropMarks=1\r\nCropMarkThickness=3\r\n'
 if ! wine "$RIPCHECK" print --folder "Z:$WORK/marks" "Z:$WORK/page.ps" </dev/null 2>"$WORK/err.txt" ||
   ! wine "$RIPCHECK" render --stage inks --dpi 300 --folder "Z:$WORK/hp" "Z:$WORK/page.ps" "Z:$WORK/inks.pam" </dev/null 2>>"$WORK/err.txt"; then
   echo "FAIL marks: the print or render failed"; cat "$WORK/err.txt"; fail=1
@@ -264,6 +225,10 @@ contone_layout() {
   if ! wine "$RIPCHECK" print --layout --folder "Z:$folder" "Z:$WORK/a.eps" "Z:$WORK/b.eps" </dev/null 2>"$WORK/err.txt"; then
     echo "FAIL $name: the print failed" >&2; cat "$WORK/err.txt" >&2; return 1
   fi
+  # The items render turned for the LightJet and are expected so.
+  if grep -a -q "Size discrepancy error" "$WORK/err.txt"; then
+    echo "FAIL $name: a size discrepancy was reported" >&2; return 1
+  fi
   if [ ! -f "$out" ] || ! tiffinfo -D "$out" >"$WORK/info.txt" 2>&1 || ! grep -q "Samples/Pixel: 3" "$WORK/info.txt"; then
     echo "FAIL $name: no whole RGB LAYOUT.tif" >&2; ls "$folder/temp" >&2; return 1
   fi
@@ -325,5 +290,162 @@ PY
 else
   fail=1
 fi
+
+# ---- Slugs on the continuous-tone printers: each strip is Ghostscript's
+# rendering of the program's kvlslug.ps with the job's name (its inks made
+# RGB as the composer makes them), cut at the image's width, on white; the
+# images are the page printed without slugs. On the LightJet the strips turn
+# with the page: a layout's per-image strips stand above each turned image,
+# its one layout slug leads the page. A single RGB job on either printer
+# begins with its strip.
+extra_settings="" # further [Printer Options] lines
+slug_settings() {
+  printf '[Color Controls]\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\nSave&Print=both\r\nCMYK=rgb\r\n%%Lib%%=%s\r\nTemporaryDirectory=%s\r\n[Misc]\r\nInitialBuffer=1024k\r\nPreciseLayoutPlacement=1\r\n[Printer Options]\r\nQMPName=Proofer\r\nSlugs=%d\r\nSlugHeight=800\r\nSlugGap=360\r\nSlugMargin=-1\r\nSlugLayouts=%s\r\n%b' \
+    "$(winepath -w "$QM_BUILD_DIR/Lib")" "$(winepath -w "$WORK/$1/temp")" "$2" "$3" "$extra_settings" >"$WORK/$1/qmmarlo.ini"
+}
+# slug_print FOLDER SLUGS KIND OUT FILE JOB...: prints JOB... (a layout
+# when more than one) with Slugs=SLUGS, SlugLayouts=KIND; FILE of the output
+# folder becomes $WORK/OUT.rgb (its width in $WORK/OUT.width).
+slug_print() {
+  local folder="$1" on="$2" kind="$3" out="$4" file="$5" layout=()
+  shift 5
+  [ $# -gt 1 ] && layout=(--layout)
+  rm -f "$WORK/$folder/temp/"*
+  slug_settings "$folder" "$on" "$kind"
+  if ! wine "$RIPCHECK" print "${layout[@]}" --folder "Z:$WORK/$folder" "$@" </dev/null >/dev/null 2>"$WORK/err.txt" ||
+    [ ! -f "$WORK/$folder/temp/$file" ]; then
+    echo "FAIL slugs: the print $out failed"; cat "$WORK/err.txt"; ls "$WORK/$folder/temp"; fail=1; return 1
+  fi
+  convert "$WORK/$folder/temp/$file" "rgb:$WORK/$out.rgb" 2>/dev/null
+  identify -format %w "$WORK/$folder/temp/$file" >"$WORK/$out.width" 2>/dev/null
+}
+if slug_print lightjet 0 job plain LAYOUT.tif "Z:$WORK/a.eps" "Z:$WORK/b.eps" &&
+  slug_print lightjet 1 job images LAYOUT.tif "Z:$WORK/a.eps" "Z:$WORK/b.eps" &&
+  slug_print lightjet 1 layout whole LAYOUT.tif "Z:$WORK/a.eps" "Z:$WORK/b.eps" &&
+  slug_print lightjet 0 job rgb_lj0 RGBr1.tif "Z:$WORK/rgb.ppm" && slug_print lightjet 1 job rgb_lj1 RGBr1.tif "Z:$WORK/rgb.ppm" &&
+  slug_print lambda 0 job rgb_la0 RGB.tif "Z:$WORK/rgb.ppm" && slug_print lambda 1 job rgb_la1 RGB.tif "Z:$WORK/rgb.ppm"; then
+  if python3 - "$WORK" "$TOOLS" "$QM_BUILD_DIR/Lib/kvlslug.ps" <<'PY'
+import itertools, sys
+work, tools, template = sys.argv[1:4]
+sys.path.insert(0, tools)
+from slugref import render_slug
+strip = 33 + 15  # 8 pt of type and 3.6 pt of gap at 300 dpi
+def page(name):
+    width = int(open('%s/%s.width' % (work, name)).read())
+    data = open('%s/%s.rgb' % (work, name), 'rb').read()
+    return width, [data[i:i + width * 3] for i in range(0, len(data), width * 3)]
+def inked_width(row):
+    n = len(row) // 3
+    while n > 0 and row[(n - 1) * 3:n * 3] == b'\xff\xff\xff': n -= 1
+    return n
+def slug_rows(text, cut, width):
+    gw, gh, body = render_slug(template, '8.00', text, 300, 8, work + '/slug.ps')
+    rows = []
+    for y in range(strip):
+        row = bytearray(b'\xff' * (width * 3))
+        for x in range(cut if y < gh else 0):
+            c, m, ye, k = body[(y * gw + x) * 4:(y * gw + x) * 4 + 4]
+            row[x * 3:x * 3 + 3] = bytes(255 - min(255, v + k) for v in (c, m, ye))
+        rows.append(bytes(row))
+    if not any(b != 255 for r in rows for b in r):
+        print('the slug of %s holds no ink' % text); sys.exit(1)
+    return rows
+bad = 0
+def same(what, want, got):
+    global bad
+    if want != got:
+        at = next((i for i, (a, b) in enumerate(zip(want, got)) if a != b), min(len(want), len(got)))
+        print('%s: %d rows, wanted %d; first differing row %d' % (what, len(got), len(want), at)); bad = 1
+    else:
+        print('ok   slugs: %s' % what)
+# The LightJet layout without slugs: the images (b above a) fill their rows.
+width, plain = page('plain')
+items, y = [], 0
+for w, rows in itertools.groupby(inked_width(r) for r in plain):
+    n = len(list(rows))
+    items.append((y, y + n, w))
+    y += n
+if [w for s, e, w in items] != [150, 225]:
+    print('the LightJet layout without slugs is not b above a: %s' % items); sys.exit(1)
+want = []
+for (s, e, w), name in zip(items, ('b.eps', 'a.eps')):
+    want += slug_rows(name, w, width) + plain[s:e]
+same('LightJet layout, a strip above each turned image', want, page('images')[1])
+same('LightJet layout, the layout slug leads the turned page', slug_rows('layout', width, width) + plain, page('whole')[1])
+for printer, suffix in (('LightJet', 'lj'), ('Lambda', 'la')):
+    width, alone = page('rgb_%s0' % suffix)
+    same('%s, an RGB job begins with its strip' % printer, slug_rows('rgb.ppm', width, width) + alone, page('rgb_%s1' % suffix)[1])
+sys.exit(bad)
+PY
+  then :; else echo "FAIL slugs on the continuous-tone printers"; fail=1; fi
+fi
+
+# ---- Cut marks on the continuous-tone printers: a layout of the two EPS
+# jobs is, byte for byte, a white page with each job's page printed alone
+# (the job with its marks around it) at the item's place; the marks of a job
+# alone lie just outside the image (3 rows above its first row and below
+# its last); the LightJet's items stand turned, their marks around them on
+# the turned page.
+extra_settings='CropMarks=1\r\nCropMarkThickness=3\r\n'
+marks_ok=1
+for printer in lightjet:LightJet lambda:Lambda; do
+  folder="${printer%%:*}" turn=""
+  [ "$folder" = lightjet ] && turn=r1
+  slug_print "$folder" 0 job "${folder}_marks_a" "A$turn.tif" "Z:$WORK/a.eps" &&
+    slug_print "$folder" 0 job "${folder}_marks_b" "B$turn.tif" "Z:$WORK/b.eps" &&
+    slug_print "$folder" 0 job "${folder}_marks_layout" LAYOUT.tif "Z:$WORK/a.eps" "Z:$WORK/b.eps" || marks_ok=0
+done
+if [ $marks_ok = 1 ] && python3 - "$WORK" <<'PY'
+import sys
+work = sys.argv[1]
+def page(name):
+    width = int(open('%s/%s.width' % (work, name)).read())
+    data = open('%s/%s.rgb' % (work, name), 'rb').read()
+    return width, len(data) // (width * 3), data
+def find(big, small):
+    W, H, P = big
+    w, h, I = small
+    rows = [I[y * w * 3:(y + 1) * w * 3] for y in range(h)]
+    k = max(range(h), key=lambda y: len(set(rows[y])))
+    for Y in range(H - h + 1):
+        line = P[(Y + k) * W * 3:(Y + k + 1) * W * 3]
+        at = line.find(rows[k])
+        while at >= 0:
+            X = at // 3
+            if at % 3 == 0 and X + w <= W and all(
+                    P[((Y + i) * W + X) * 3:((Y + i) * W + X + w) * 3] == rows[i] for i in range(h)):
+                return X, Y
+            at = line.find(rows[k], at + 1)
+    return None
+bad = 0
+places = {}
+for printer in ('lightjet', 'lambda'):
+    layout = page(printer + '_marks_layout')
+    W, H, P = layout
+    want = bytearray(b'\xff' * len(P))
+    for job in 'ab':
+        alone = page('%s_marks_%s' % (printer, job))
+        w, h, I = alone
+        inked = lambda x, y: I[(y * w + x) * 3:(y * w + x) * 3 + 3] != b'\xff\xff\xff'
+        image = [y for y in range(h) if inked(w // 2, y)]
+        marks = [y for y in range(h) if inked(0, y)]
+        if not image or marks != list(range(image[0] - 3, image[0])) + list(range(image[-1] + 1, image[-1] + 4)):
+            print('%s, %s alone: the marks at the left edge are in rows %s, the image in rows %d to %d' % (
+                printer, job, marks, image[0] if image else -1, image[-1] if image else -1)); bad = 1
+        at = find(layout, alone)
+        if at is None:
+            print('%s layout: %s (with its marks) is not in the page' % (printer, job)); bad = 1; continue
+        places[printer, job] = at
+        for i in range(h):
+            want[((at[1] + i) * W + at[0]) * 3:((at[1] + i) * W + at[0] + w) * 3] = I[i * w * 3:(i + 1) * w * 3]
+    if bytes(want) != P:
+        print('%s layout: the page is not white around the jobs printed alone' % printer); bad = 1
+    else:
+        print('ok   marks: %s layout %d x %d, the jobs with their marks at %s' % (
+            printer, W, H, [places.get((printer, j)) for j in 'ab']))
+sys.exit(bad)
+PY
+then :; else echo "FAIL cut marks on the continuous-tone printers"; fail=1; fi
+extra_settings=""
 
 exit $fail
