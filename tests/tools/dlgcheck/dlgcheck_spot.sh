@@ -48,19 +48,41 @@ done
 for id in 810 862; do
   if grep -q "^control $id: .*\[disabled\]" "$WORK/run.txt"; then echo "FAIL: control $id disabled"; fail=1; fi
 done
-# Import from PS: the collection's end is reported in the messages window
-# (logged), the layout comes back, and the job is not printed: no run ends.
+# Import from PS: a real run of a job with three /Separation colours, one of
+# them (PANTONE 185 C) imported above, records them and prints nothing; its
+# end reports both lines in the messages window (logged), the page's list
+# afterwards holds the new names with their alternate CMYK, and the spot file
+# written at shut-down stores them as its lines.
 mkdir -p "$PROG/logs"
 timeout 60 wine "$DLGCHECK" set --folder "$PROG" --command 34 click:551 "text:552=$W\\logs" ok >/dev/null 2>&1 || true
-printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n%%%%EndComments\n[/Separation (PANTONE 185 C) /DeviceCMYK {dup 0 exch 0.91 mul exch 0.76 mul 0}] setcolorspace 1 setcolor 0 0 48 72 rectfill\n[/Separation (Brand Green) /DeviceCMYK {dup 0.8 mul exch 0 exch 0.9 mul 0}] setcolorspace 1 setcolor 48 0 48 72 rectfill\n[/Separation (Brand Grey) /DeviceCMYK {0 0 0 4 -1 roll 0.5 mul}] setcolorspace 1 setcolor 96 0 48 72 rectfill\nshowpage\n' >"$PROG/three.ps"
-timeout 90 wine "$DLGCHECK" set --folder "$PROG" --command 31 "file:$W\\three.ps" click:860 cancel >"$WORK/ps.txt" 2>&1 ||
+printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n%%%%EndComments\n[/Separation (PANTONE 185 C) /DeviceCMYK {0 exch dup 0.91 mul exch 0.76 mul 0}] setcolorspace 1 setcolor 0 0 48 72 rectfill\n[/Separation (Brand Green) /DeviceCMYK {dup 0.8 mul exch 0 exch 0.6 mul 0}] setcolorspace 1 setcolor 48 0 48 72 rectfill\n[/Separation (Brand Grey) /DeviceCMYK {0 0 0 4 -1 roll 0.4 mul}] setcolorspace 1 setcolor 96 0 48 72 rectfill\nshowpage\n' >"$PROG/three.ps"
+: >"$WORK/lpt2.out"
+timeout 150 wine "$DLGCHECK" set --folder "$PROG" --command 31 click:818 "file:$W\\three.ps" click:860 idle cancel >"$WORK/ps.txt" 2>&1 ||
   { echo "FAIL: Import from PS run"; cat "$WORK/ps.txt"; fail=1; }
-if ! grep -qh "spot color(s) added to spot color list." "$PROG"/logs/qm*.log; then
-  echo "FAIL: no collection summary in the messages window"; cat "$PROG"/logs/qm*.log; fail=1
-fi
-if grep -qh -- "------------------------" "$PROG"/logs/qm*.log; then
-  echo "FAIL: a run ended: the collected job was printed"; fail=1
-fi
+sed -i 's/\r$//' "$WORK/ps.txt"
+log="$(cat "$PROG"/logs/qm*.log | tr -d '\r')"
+for line in "2 spot color(s) added to spot color list." "1 duplicate spot color(s) found (already defined in spot color list)."; do
+  grep -qF "$line" <<<"$log" || { echo "FAIL: no line '$line' in the messages window"; echo "$log"; fail=1; }
+done
+[ -s "$WORK/lpt2.out" ] && { echo "FAIL: the collected job was printed"; fail=1; }
+grep -q "^run: still running" "$WORK/ps.txt" && { echo "FAIL: the collection run did not end"; fail=1; }
+# The last colour the job met is selected. The new colours carry their
+# alternates' inks (the interpreter's equivalents as device bytes: 0.8 is
+# 204, 80.00 %); the known one differs from the job's (232 and 194 of 255 are
+# 90.98 % and 76.08 %): with "Allow import file to overwrite spot colors"
+# switched off on the page it is asked once, the job thread's box answered
+# Yes, and its definition is the job's.
+grep -qx "control 810: Brand Grey" "$WORK/ps.txt" || { echo "FAIL: combo 810 after the collection"; cat "$WORK/ps.txt"; fail=1; }
+[ "$(grep -c '^box [0-9]*: Overwrite spot color definition for PANTONE 185 C$' "$WORK/ps.txt")" = 1 ] ||
+  { echo "FAIL: the overwrite question, once"; cat "$WORK/ps.txt"; fail=1; }
+spots="$(tr -d '\r' <"$PROG"/qmarch.spt)"
+for line in 'Spot Color File Version 1' \
+            '"PANTONE 185 C", 0, 9098, 7608, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' \
+            '"Sky Blue", 6000, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' \
+            '"Brand Green", 8000, 0, 6000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' \
+            '"Brand Grey", 0, 0, 0, 4000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0'; do
+  grep -qxF "$line" <<<"$spots" || { echo "FAIL: spot file line $line"; echo "$spots"; fail=1; }
+done
 # "Search all PostScript files for separations" switched on with a
 # PostScript item placed: the item is identified again and marked searched
 # (flags2 0x1000), its paged flag (0x4000000, which every PostScript job
