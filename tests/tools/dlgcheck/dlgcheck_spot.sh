@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The spot colour sheet in the running program (command 31): an import
 # through the real page and its file dialog, its summary and a second import
-# that adds and changes nothing; the list changers of the spot page disabled
-# while a real job runs. Argument: the dlgcheck program.
+# that adds and changes nothing; an imported colour printed by its recipe; the
+# list changers of the spot page disabled while a real job runs; Import from
+# PS collecting a real run's named colours into the list and the spot file.
+# Argument: the dlgcheck program.
 set -euo pipefail
 DLGCHECK="$1"
 HERE="$(dirname "$0")"
@@ -32,6 +34,27 @@ expect() {
 timeout 90 wine "$DLGCHECK" set --folder "$PROG" --command 31 "file:$W\\spots.txt" click:859 "file:$W\\spots.txt" click:859 \
   ok >"$WORK/out.txt" 2>&1 || { echo "FAIL: import run"; cat "$WORK/out.txt"; fail=1; }
 expect "import twice" "box 0: 2 spot color(s) added 0 spot color(s) changed|box 0: 0 spot color(s) added 0 spot color(s) changed"
+
+# After an import (in the same run) a job filling /Separation (PANTONE 185
+# C), whose alternate is pure cyan, prints the imported recipe's inks (0,
+# 91 %, 76 %, 0: bytes 0, 232, 194, 0) as a job painting those process inks
+# does, and not its alternate's (without colour management, unscreened).
+R="$WORK/recipe"
+mkdir -p "$R/temp"
+cp -r "$QM_BUILD_DIR/System" "$R/"
+qm_write_hp_printer_list "$R"
+printf '%s\r\n' '[Color Controls]' 'ColorBlind=0' 'Finish=smooth' 'Sharpness=0' >"$R/qmmarlo.ini"
+page() { printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 36 36\n%%%%EndComments\n%s 0 0 36 36 rectfill\nshowpage\n' "$1"; }
+page '[/Separation (PANTONE 185 C) /DeviceCMYK {0 0 0}] setcolorspace 1 setcolor' >"$R/pantone.ps"
+page '0 232 255 div 194 255 div 0 setcmykcolor' >"$R/recipe.ps"
+page '1 0 0 0 setcmykcolor' >"$R/cyan.ps"
+timeout 150 wine "$DLGCHECK" set --folder "$R" --command 31 "file:$W\\spots.txt" click:859 ok \
+  "render:$R/pantone.ps=$WORK/pantone.pam" "render:$R/recipe.ps=$WORK/recipe.pam" "render:$R/cyan.ps=$WORK/cyan.pam" \
+  >"$WORK/out.txt" 2>&1 || { echo "FAIL: recipe run"; cat "$WORK/out.txt"; fail=1; }
+compare() { python3 "$HERE/../pamcompare.py" "$WORK/$1.pam" "$WORK/$2.pam"; }
+compare pantone recipe >/dev/null || { echo "FAIL: the spot job does not print the recipe's inks: $(compare pantone recipe)"; fail=1; }
+compare pantone cyan >/dev/null && { echo "FAIL: the spot job prints its alternate"; fail=1; }
+
 timeout 90 wine "$DLGCHECK" set --folder "$PROG" --command 31 "file:$W\\empty.txt" click:859 cancel \
   >"$WORK/out.txt" 2>&1 || { echo "FAIL: empty import run"; cat "$WORK/out.txt"; fail=1; }
 expect "empty file" "box 201: Read Error "
