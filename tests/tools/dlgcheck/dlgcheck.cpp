@@ -81,6 +81,7 @@
 #include "layout/Tiling.h"
 #include "support/InkRows.h"
 #include "support/RawPrinters.h"
+#include "colour/Colour.h"
 #include "colour/Screening.h"
 #include "colour/SpotColours.h"
 #include "pipeline/BandRender.h"
@@ -694,6 +695,13 @@ static void RecordStates(HWND dialog, std::vector<std::string>* states) {
   HWND controls = page ? page : dialog;
   for (HWND child = GetWindow(controls, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     if (GetDlgCtrlID(child) > 0) states->push_back(ControlState(child));
+  // The curve editor's graph (501): where it drew each set point (client
+  // coordinates of the graph), for drag steps aimed at them.
+  if (!page && GetDlgItem(dialog, 501))
+    for (int k = 0; k <= 20; k++)
+      if (gCurveGraphPoints[k][0] != 0xFFFF)
+        states->push_back("graph point " + std::to_string(k) + ": " + std::to_string(gCurveGraphPoints[k][0]) + "," +
+                          std::to_string(gCurveGraphPoints[k][1]));
 }
 
 // --items: each layout item not removed as "item N: kind K, flags F, flags2 G"

@@ -45,6 +45,29 @@ sheet "Reset Curve" click:612 text:514=40 click:527 states cancel cancel
 points "Reset Curve" 0 "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" "" 100
 grep -q '^HTLayers=0' "$F/qmmarlo.ini" && ok "HTLayers 0 after the sheet" || bad "HTLayers: $(grep HTLayers "$F/qmmarlo.ini")"
 
+# Drags through the real editor's graph (after Reset Curve and 40 at 50 %):
+# the set point at 50 % taken to 75 % across, 60 % up moves there; taken
+# past the right edge, onto the set 100 % point, it stops at the nearest free
+# position before it (95 %). Aimed at where the graph drew its points.
+sheet "the graph's points" click:612 click:527 text:514=40 states cancel cancel
+read -r x0 y0 x10 y10 x20 y20 < <(for k in 0 10 20; do sed -n "s/^graph point $k: \([0-9]*\),\([0-9]*\)$/\1 \2/p" "$WORK/out.txt"; done | paste -sd' ')
+if [ -z "${y20:-}" ]; then
+  bad "the graph's points: $(grep '^graph point' "$WORK/out.txt" | paste -sd'|')"
+else
+  y60=$(( y0 - (y0 - y20) * 6 / 10 ))
+  # drag NAME TO-X EDIT: after the drag 50 % is empty and EDIT holds the height of y60 (DragCurvePoint's scale).
+  drag() {
+    sheet "$1" click:612 click:527 text:514=40 "drag:501=$x10,$y10>$2,$y60" states cancel cancel
+    local want
+    want=$(python3 -c "v = ((($y0 - $y60) * 20000 // ($y0 - $y20)) + 1) // 2; print(('%.2f' % (v / 100)).rstrip('0').rstrip('.'))")
+    grep -qx "control 514: " "$WORK/out.txt" && grep -qx "control $3: $want" "$WORK/out.txt" && ok "$1" ||
+      bad "$1: $(grep -E '^control (514|519|523|524):' "$WORK/out.txt" | paste -sd'|'), expected $3 at $want"
+  }
+  drag "a drag to a free position" $(( x0 + (x20 - x0) * 3 / 4 )) 519
+  drag "a drag onto a set point stops before it" $(( x20 + 20 )) 523
+  grep -qx "control 524: 100" "$WORK/out.txt" || bad "the 100 % point after the drag onto it: $(grep '^control 524' "$WORK/out.txt")"
+fi
+
 # A cyan ramp through the curves.
 python3 -c "open('$WORK/ramp.raw','wb').write(b''.join(bytes([x,0,0,0]) for x in range(256))*4)"
 convert -size 256x4 -depth 8 cmyk:"$WORK/ramp.raw" "$WORK/ramp.tif"
