@@ -4,7 +4,8 @@
 # Curve, and the inks of a cyan ramp (a CMYK TIFF) rendered without colour
 # management after "Use Curve" 2.00 within one code value of ImageMagick's
 # -channel C -gamma 0.5, and halved again by "Max. Ink" 50; HTLayers is 0
-# after the sheet closed whatever the settings file held.
+# after the sheet closed whatever the settings file held; drags of the
+# editor's graph; the fourth box of a printer without a fourth ink.
 # Arguments: the dlgcheck and ripcheck programs.
 set -euo pipefail
 DLGCHECK="$1"
@@ -95,6 +96,26 @@ grep -q '^CyanUseCurve=1.$' "$F/qmmarlo.ini" || bad "CyanUseCurve: $(grep CyanUs
 render "cyan with Use Curve 2.00 as ImageMagick's gamma 0.5" 1
 sheet "Max. Ink 50" text:4814=50 ok
 render "Max. Ink 50 halves it" 0.5
+
+# An extended printer (the HP 5000) whose ink set names no fourth ink: the
+# fourth channel box is untitled and disabled, its edit showing the fixed
+# 100 %; OK keeps every maximum.
+H="$WORK/hp5000"
+mkdir -p "$H/temp"
+cp -r "$QM_BUILD_DIR/System" "$H/"
+printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=HP\r\nModel=5000 series\r\nPort=LPT2\r\n' >"$H/qmmarlo.qmp"
+printf '%s\r\n' '[Misc]' 'InstalledLight4=' >"$H/qmmarlo.ini"
+if timeout 90 wine "$DLGCHECK" set --folder "$H" --command 28 ok >"$WORK/out.txt" 2>&1; then
+  sed -i 's/\r$//' "$WORK/out.txt"
+  for line in "control 620:  [disabled]" "control 610:  [disabled]" "control 615: Edit... [disabled]" \
+              "control 4817: 100 [disabled]" "control 619: Yellow" "control 614: Edit..." "control 4816: 100"; do
+    grep -qxF "$line" "$WORK/out.txt" || bad "no fourth ink: no line '$line'"
+  done
+  grep -q '^InkDensity=100 100 100 100 ' <(tr -d '\r' <"$H/qmmarlo.ini") && ok "no fourth ink disables box 4" ||
+    bad "no fourth ink: $(grep -a InkDensity "$H/qmmarlo.ini")"
+else
+  bad "no fourth ink: dlgcheck set failed"; cat "$WORK/out.txt"
+fi
 
 # The dot-name row has no control on the page: OK keeps the dot the settings
 # file named (the row applies the index it started with).
