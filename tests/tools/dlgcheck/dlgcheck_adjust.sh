@@ -97,6 +97,26 @@ render "cyan with Use Curve 2.00 as ImageMagick's gamma 0.5" 1
 sheet "Max. Ink 50" text:4814=50 ok
 render "Max. Ink 50 halves it" 0.5
 
+# Unset and unusable points in the settings file (the unset mark, a value
+# above the maximum, an index past the last point) show as empty edits, and
+# OK writes the curve without them; the set points stay.
+while IFS='|' read -r curve stored; do
+  printf '%s\r\n' '[Color Controls]' 'ColorBlind=0' "CyanCurve=$curve" >"$F/qmmarlo.ini"
+  sheet "CyanCurve=$curve" click:612 states ok ok || continue
+  edits="$(grep -E '^control (504|514|519|524):' "$WORK/out.txt" | sed 's/^control [0-9]*: //' | paste -sd'|')"
+  got="$(grep -a '^CyanCurve=' "$F/qmmarlo.ini" | tr -d '\r')"
+  want_edits="0||${stored:+70}|100"
+  if [ "$edits" = "$want_edits" ] && [ "$got" = "CyanCurve=0,0 ${stored:+$stored }20,10000" ] && ! grep -q '^box' "$WORK/out.txt"; then
+    ok "CyanCurve=$curve"
+  else
+    bad "CyanCurve=$curve: edits '$edits' (expected '$want_edits'), stored '$got'"
+  fi
+done <<'CASES'
+0,0 10,15001 20,10000|
+0,0 10,20000 15,7000 20,10000|15,7000
+0,0 25,5000 20,10000|
+CASES
+
 # An extended printer (the HP 5000) whose ink set names no fourth ink: the
 # fourth channel box is untitled and disabled, its edit showing the fixed
 # 100 %; OK keeps every maximum.

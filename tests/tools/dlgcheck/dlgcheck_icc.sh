@@ -112,6 +112,20 @@ set_sheet "a device link" "text:725=$W\\profile\\link.icc" ok
 has "a device link" "control 730: Device Link: RGB -> CMYK"
 ini_has "a device link by its bare name" 'ICCProfileIn_RGBImage="link.icc" 0 1'
 
+# ---- a 300-character path in the settings file ----
+# (Cut to the setting's 255 characters when read: the sheet opens and closes,
+# the slot stays as a path that names no file, the file keeps its sections.)
+long="Z:\\$(printf 'd%.0s' {1..60})\\$(printf 'd%.0s' {1..60})\\$(printf 'd%.0s' {1..60})\\$(printf 'd%.0s' {1..60})\\$(printf 'd%.0s' {1..60})\\p.icc"
+settings "${BASE[@]/ICCProfileIn_RGBImage=\"srgb.icc\" 0 1/ICCProfileIn_RGBImage=\"$long\" 0 1}"
+if set_sheet "a 300-character profile path" ok; then
+  stored="$(grep -a '^ICCProfileIn_RGBImage=' "$F/qmmarlo.ini" | tr -d '\r')"
+  case "$stored" in
+    "ICCProfileIn_RGBImage=\"${long:0:255}\""*) ok "a 300-character profile path is cut to the setting's 255 characters" ;;
+    *) bad "a 300-character profile path: $stored" ;;
+  esac
+  grep -q '^\[Linearize\]' "$F/qmmarlo.ini" || bad "a 300-character profile path: the settings file lost its sections"
+fi
+
 # ---- enabling ----
 settings "${BASE[@]}"
 set_sheet "a slot switched off" click:727 ok

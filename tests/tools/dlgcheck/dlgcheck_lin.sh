@@ -88,6 +88,15 @@ if grep -q '^box 0: .*NODATA.TXT' "$WORK/out.txt"; then ok "a rejected file show
 [ "$(ini LinFile)" = "LinFile=measured.txt" ] && ok "a rejected file keeps the previous name" ||
   bad "a rejected file: $(ini LinFile)"
 
+# ---- a 300-character lin path in the settings file: cut to 255, no crash ----
+long="Z:\\$(printf 'e%.0s' {1..60})\\$(printf 'e%.0s' {1..60})\\$(printf 'e%.0s' {1..60})\\$(printf 'e%.0s' {1..60})\\$(printf 'e%.0s' {1..60})\\m.txt"
+settings "LinFile=$long"
+if sheet "a 300-character lin path" ok; then
+  [ "$(ini LinFile)" = "LinFile=${long:0:255}" ] && ok "a 300-character lin path is cut to the setting's 255 characters" ||
+    bad "a 300-character lin path: $(ini LinFile)"
+  grep -q '^\[Color Controls\]' "$F/qmmarlo.ini" || bad "a 300-character lin path: the settings file lost its sections"
+fi
+
 # ---- OK in "fileminus" mode reads the file: the values it stores are kept ----
 # (The value rows have no control on the page: the sheet's apply must not
 # put the values it opened with back over the reader's.) Cyan's Dmax 1.40
