@@ -487,6 +487,8 @@ static void ShowAdjustmentCurves(HWND page, int set) {
     int entry = named ? k : kScratchInk;
     row->value = &sAdj.InkDensity[entry];
     row->working = &gAdjustmentWork.InkDensity[entry];
+    // (no row loads the scratch entry: it shows its fixed 100 %)
+    if (!named) sAdj.InkDensity[kScratchInk] = gAdjustmentWork.InkDensity[kScratchInk];
     ShowEditControl(page, row);
     for (int id : {617 + k, 607 + k, 612 + k, 4814 + k}) EnableWindow(GetDlgItem(page, id), named);
     EnableWindow(GetDlgItem(page, 7250 + k), named);

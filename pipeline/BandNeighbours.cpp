@@ -1,13 +1,10 @@
 // Stand-in values of the neighbours that the page start and band rendering
-// read (see pipeline/BandServices.h), and of the colour hooks that record a
-// job's named colours (pipeline/WorkerThreads.h): weak definitions with the
-// neutral value, replaced by the owner's own definition when it is linked.
+// read (see pipeline/BandServices.h): weak definitions with the neutral
+// value, replaced by the owner's own definition when it is linked.
 #include "pipeline/BandServices.h"
 #include "pipeline/BandRender.h"
-#include "pipeline/WorkerThreads.h"
 
 #define QM_STAND_IN __attribute__((weak))
 
 int32_t gColorManagedOnPage QM_STAND_IN = 0;
 int32_t gFastSeparationsOn QM_STAND_IN = 0;
-QM_STAND_IN int CanCollectJobSpotColors() { return 0; }

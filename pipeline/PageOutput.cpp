@@ -12,6 +12,7 @@
 #include "pipeline/ReaderServices.h"
 #include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
+#include "colour/SpotColours.h"
 #include "layout/CutMarks.h"
 #include "layout/Layout.h"
 #include "resources/plovadlg.h"
@@ -143,6 +144,9 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
     int n = startLine > endLine ? startLine - endLine : endLine - startLine;
     if (gStopRequested) return;
     bytes = MergeSeparatedBand(data, bytes);
+    // A collection of named colours records them as the merge maps them by
+    // name; its bands are never output.
+    if (gSpotScanMode) return;
     // The cut-mark page is captured as mark bitmaps, never output.
     if (gJobRecord.kind == JOB_CROP_MARK_PAGE) {
         StoreCutMarkRows(endLine, startLine, data, bytes, gPassColorLayout == INTERP_LAYOUT_CMYK);

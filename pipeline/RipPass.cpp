@@ -270,11 +270,20 @@ static bool JobFileNamesColours(const char* path) {
 // name no colour space with named colours, the interpreter's PDF pages, the
 // antialiased device, the display, wrapped images and pre-separated jobs
 // keep CMYK.
-static bool PassSeparatesNamedColours(const char* path) {
-    return CMYK == MODE_CMYK && !gDisplayMode && !Antialias && !gPreSeparatedJob && !gPassEncapsulatedImage &&
-           !(gJobRecord.kind & (JOB_PDF | JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) &&
-           JobFileNamesColours(path);
+static bool RunReportsNamedColours() {
+    return CMYK == MODE_CMYK && !gDisplayMode && !Antialias && !gPreSeparatedJob &&
+           !(gJobRecord.kind & (JOB_PDF | JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS));
 }
+
+static bool PassSeparatesNamedColours(const char* path) {
+    return RunReportsNamedColours() && !gPassEncapsulatedImage && JobFileNamesColours(path);
+}
+
+// A collection of named colours records them as the separated pass reports
+// them (the merge maps each by name); its bands are never output. Runs that
+// cannot separate (other colour modes, the antialiased device, PDF and
+// pre-separated jobs) would print the job instead.
+int CanCollectJobSpotColors() { return (gJobRecord.kind & JOB_PAGE_DESCRIPTION) && RunReportsNamedColours(); }
 
 static int PassColorLayout(const char* path) {
     if (WrappedRgbImageConvertsInBands()) return INTERP_LAYOUT_RGB;

@@ -120,8 +120,8 @@ extern char gJobFileTitle[256];
 extern char gOutputFilePath[256];
 extern char gOutputFileName[256];
 
-// 1 when a run in spot colour collection mode (gSpotScanMode) records the
-// job's named colours instead of printing; 0 while the interpreter's colour
-// hooks that record them are not built, and a collection then ends before
-// its print starts.
+// 1 when a run of the current job in spot colour collection mode
+// (gSpotScanMode) records the job's named colours instead of printing; 0
+// when its run could not report them, and a collection then ends before its
+// print starts.
 int CanCollectJobSpotColors();

@@ -89,6 +89,12 @@ DialogStep Drag(int id, POINT from, POINT to) {
   return s;
 }
 
+DialogStep Wait(std::function<bool()> until) {
+  DialogStep s{DialogStep::WAIT};
+  s.until = std::move(until);
+  return s;
+}
+
 bool ParseDialogStep(const std::string& text, DialogStep* step) {
   auto after = [&](const char* prefix) { return text.compare(0, strlen(prefix), prefix) == 0; };
   size_t colon = text.find(':'), equals = text.find('=');
@@ -265,6 +271,9 @@ void DialogDriver::Step() {
   }
   case DialogStep::FOCUS: SetFocus(control); break;
   case DialogStep::CALL: step.call(owner); break;
+  case DialogStep::WAIT:
+    if (!step.until()) next_--; // asked again at the next tick
+    break;
   default: break;
   }
 }

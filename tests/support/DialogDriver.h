@@ -11,13 +11,14 @@
 #include <vector>
 
 struct DialogStep {
-  enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL, PAGE, FILE, DRAG } kind;
+  enum Kind { TEXT, CLICK, SELECT, COMMAND, ANSWER, FOCUS, CALL, PAGE, FILE, DRAG, WAIT } kind;
   int id = 0;            // control id (COMMAND: the command id, 3 OK or 2 Cancel)
   std::string text;      // TEXT: the text typed; FILE: the path the next file dialog returns; SELECT: the
                          // item's text when not empty (the index is then looked up)
   int index = 0;         // SELECT: the item; ANSWER: the button (IDOK, IDYES, IDNO); PAGE: the page
   POINT from = {}, to = {}; // DRAG: client coordinates of the press and the release
   std::function<void(HWND dialog)> call; // CALL: runs on the dialog in front
+  std::function<bool()> until;           // WAIT: the steps go on once it holds (the boxes meanwhile are answered)
 };
 
 // Steps as the dlgcheck tool writes them: "text:ID=VALUE", "click:ID",
@@ -43,6 +44,7 @@ DialogStep Page(int index);
 HWND CurrentSheetPage(HWND sheet);
 DialogStep ChooseFile(const std::string& path);
 DialogStep Drag(int id, POINT from, POINT to);
+DialogStep Wait(std::function<bool()> until);
 
 class DialogDriver {
 public:

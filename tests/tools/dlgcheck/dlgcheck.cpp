@@ -13,7 +13,8 @@
 //   dlgcheck set --folder DIR [--job FILE] [--command N|--startup] [--line TEXT] STEP... [ok|cancel] [command:N STEP...] [print:JOB]
 // opens the dialog of command N (or takes the one the start-up opens) and takes the steps ("text:ID=VALUE",
 // "click:ID", "select:ID=INDEX", "answer:yes|no|ok" for the next box,
-// "focus:ID", "page:N" for page N of a property sheet, "file:PATH" (put before
+// "focus:ID", "page:N" for page N of a property sheet, "idle" (waits until no
+// print runs or waits to start, a collection of named colours included), "file:PATH" (put before
 // the step that opens the file dialog), "drag:ID=X,Y>X,Y", "ok" and "cancel" for
 // the dialog or sheet in front, "states" to read the controls there rather than
 // before the last step, "closes" after a step that closes the dialog itself),
@@ -80,7 +81,9 @@
 #include "layout/Tiling.h"
 #include "support/InkRows.h"
 #include "support/RawPrinters.h"
+#include "colour/Colour.h"
 #include "colour/Screening.h"
+#include "colour/SpotColours.h"
 #include "pipeline/BandRender.h"
 #include "shell/SettingsVariables.h"
 
@@ -692,6 +695,13 @@ static void RecordStates(HWND dialog, std::vector<std::string>* states) {
   HWND controls = page ? page : dialog;
   for (HWND child = GetWindow(controls, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
     if (GetDlgCtrlID(child) > 0) states->push_back(ControlState(child));
+  // The curve editor's graph (501): where it drew each set point (client
+  // coordinates of the graph), for drag steps aimed at them.
+  if (!page && GetDlgItem(dialog, 501))
+    for (int k = 0; k <= 20; k++)
+      if (gCurveGraphPoints[k][0] != 0xFFFF)
+        states->push_back("graph point " + std::to_string(k) + ": " + std::to_string(gCurveGraphPoints[k][0]) + "," +
+                          std::to_string(gCurveGraphPoints[k][1]));
 }
 
 // --items: each layout item not removed as "item N: kind K, flags F, flags2 G"
@@ -868,6 +878,9 @@ static int Set(int argc, char** argv) {
       actions.push_back(SetAction{atoi(arg.c_str() + 8)});
     } else if (arg == "closes" && !actions.empty() && actions.back().command) {
       actions.back().closes = true; // the step before closes the dialog itself
+    } else if (arg == "idle" && !actions.empty() && actions.back().command) {
+      // Until no print runs or waits to start (a collection of named colours included).
+      actions.back().steps.push_back(Wait([] { return !gSpotScanMode && RunEnded(); }));
     } else if (arg == "states" && !actions.empty() && actions.back().command) {
       actions.back().steps.push_back(Call([&states](HWND dialog) { RecordStates(dialog, &states); }));
       actions.back().recorded = true;

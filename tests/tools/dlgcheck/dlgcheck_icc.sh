@@ -5,8 +5,9 @@
 #   transform (tests/tools/cmsref); choosing a98.icc from a sub-folder of the
 #   profile folder for "RGB image:" with "Relative Colorimetric" stores its
 #   bare name, and the next run renders within one of lcms2's a98 ->
-#   default_cmyk transform with that intent; with another a98.icc earlier in
-#   the search the full path is kept;
+#   default_cmyk transform with that intent, and so does a print after the
+#   sheet in the run whose print before it rendered srgb; with another
+#   a98.icc earlier in the search the full path is kept;
 # - a CMYK profile in an RGB slot, a file that is no profile, a device link
 #   made by linkicc, colour management off, a slot switched off.
 # Arguments: the dlgcheck and ripcheck programs.
@@ -43,10 +44,14 @@ convert "$WORK/chart.ppm" -depth 8 -type TrueColor "$WORK/j.tif"
 
 # render OUT.pam REFERENCE-PROFILE LCMS-INTENT NAME: the job's inks against lcms2.
 render() {
-  local out="$1" profile="$2" intent="$3" name="$4"
-  if ! wine "$RIPCHECK" render --stage inks --folder "$F" "$WORK/j.tif" "$out" 2>"$WORK/err.txt"; then
-    bad "$name: ripcheck failed"; cat "$WORK/err.txt"; return
+  if ! wine "$RIPCHECK" render --stage inks --folder "$F" "$WORK/j.tif" "$1" 2>"$WORK/err.txt"; then
+    bad "$4: ripcheck failed"; cat "$WORK/err.txt"; return
   fi
+  against_lcms "$@"
+}
+# against_lcms INKS.pam REFERENCE-PROFILE LCMS-INTENT NAME: within one of lcms2's transform to default_cmyk.
+against_lcms() {
+  local out="$1" profile="$2" intent="$3" name="$4"
   "$CMSREF" transform "$WORK/chart.raw" "$WORK/ref.raw" rgb8 cmyk8 "$profile" "$intent" "$ICC/default_cmyk.icc" "$intent"
   if python3 - "$out" "$WORK/ref.raw" <<'PY'; then ok "$name"; else bad "$name"; fi
 import sys
@@ -70,6 +75,18 @@ set_sheet "choose a98" "file:$W\\profile\\sub\\a98.icc" click:726 select:729=1 o
   has "choose a98" "control 725: a98.icc"
 ini_has "a98 by its bare name" 'ICCProfileIn_RGBImage="a98.icc" 1 1'
 render "$WORK/b.pam" "$ICC/a98.icc" 1 "a98 relative colorimetric to default_cmyk as lcms2"
+# The same in one run: the sheet's change rebuilds the transform that the
+# run's first print built (the chart at the printer's 300 dpi prints pixel
+# for pixel).
+settings "${BASE[@]}"
+convert "$WORK/chart.ppm" -depth 8 -type TrueColor -units PixelsPerInch -density 300 "$WORK/j300.tif"
+if timeout 150 wine "$DLGCHECK" set --folder "$F" "render:$WORK/j300.tif=$WORK/sa.pam" command:27 \
+    "file:$W\\profile\\sub\\a98.icc" click:726 select:729=1 ok "render:$WORK/j300.tif=$WORK/sb.pam" >"$WORK/out.txt" 2>&1; then
+  against_lcms "$WORK/sa.pam" "$ICC/srgb.icc" 0 "one run: srgb before the sheet"
+  against_lcms "$WORK/sb.pam" "$ICC/a98.icc" 1 "one run: a98 relative colorimetric after the sheet"
+else
+  bad "one run: dlgcheck set failed"; cat "$WORK/out.txt"
+fi
 # Another a98.icc (an RGB profile of other colours) in the slot's own folder,
 # which the bare name would find first: the chosen file keeps its path.
 settings "${BASE[@]}"
@@ -94,6 +111,20 @@ has "no profile keeps the path" "control 725: srgb.icc"
 set_sheet "a device link" "text:725=$W\\profile\\link.icc" ok
 has "a device link" "control 730: Device Link: RGB -> CMYK"
 ini_has "a device link by its bare name" 'ICCProfileIn_RGBImage="link.icc" 0 1'
+
+# ---- a 300-character path in the settings file ----
+# (Cut to the setting's 255 characters when read: the sheet opens and closes,
+# the slot stays as a path that names no file, the file keeps its sections.)
+long="Z:\\$(printf 'd%.0s' {1..60})\\$(printf 'd%.0s' {1..60})\\$(printf 'd%.0s' {1..60})\\$(printf 'd%.0s' {1..60})\\$(printf 'd%.0s' {1..60})\\p.icc"
+settings "${BASE[@]/ICCProfileIn_RGBImage=\"srgb.icc\" 0 1/ICCProfileIn_RGBImage=\"$long\" 0 1}"
+if set_sheet "a 300-character profile path" ok; then
+  stored="$(grep -a '^ICCProfileIn_RGBImage=' "$F/qmmarlo.ini" | tr -d '\r')"
+  case "$stored" in
+    "ICCProfileIn_RGBImage=\"${long:0:255}\""*) ok "a 300-character profile path is cut to the setting's 255 characters" ;;
+    *) bad "a 300-character profile path: $stored" ;;
+  esac
+  grep -q '^\[Linearize\]' "$F/qmmarlo.ini" || bad "a 300-character profile path: the settings file lost its sections"
+fi
 
 # ---- enabling ----
 settings "${BASE[@]}"

@@ -88,6 +88,34 @@ if grep -q '^box 0: .*NODATA.TXT' "$WORK/out.txt"; then ok "a rejected file show
 [ "$(ini LinFile)" = "LinFile=measured.txt" ] && ok "a rejected file keeps the previous name" ||
   bad "a rejected file: $(ini LinFile)"
 
+# ---- a 300-character lin path in the settings file: cut to 255, no crash ----
+long="Z:\\$(printf 'e%.0s' {1..60})\\$(printf 'e%.0s' {1..60})\\$(printf 'e%.0s' {1..60})\\$(printf 'e%.0s' {1..60})\\$(printf 'e%.0s' {1..60})\\m.txt"
+settings "LinFile=$long"
+if sheet "a 300-character lin path" ok; then
+  [ "$(ini LinFile)" = "LinFile=${long:0:255}" ] && ok "a 300-character lin path is cut to the setting's 255 characters" ||
+    bad "a 300-character lin path: $(ini LinFile)"
+  grep -q '^\[Color Controls\]' "$F/qmmarlo.ini" || bad "a 300-character lin path: the settings file lost its sections"
+fi
+
+# ---- OK in "fileminus" mode reads the file: the values it stores are kept ----
+# (The value rows have no control on the page: the sheet's apply must not
+# put the values it opened with back over the reader's.) Cyan's Dmax 1.40
+# less LinDmaxMinus 10 % is the desired 1.26; the opening baselines go. With
+# No to the question the opened values stay.
+plain "$F/lin/dmax.txt"
+for answer in yes no; do
+  settings 'LinFile=dmax.txt' 'LinUseDmaxSetting=fileminus' 'LinDmaxMinus=1000' 'LinCyan=1 2 3 4 5'
+  sheet "fileminus, $answer" "answer:$answer" ok
+  has "fileminus, $answer: the question" "box 10186: Changes to Dmax/Chroma may invalidate your ICC profile! Are you sure you want to do this?"
+  want="LinCyan=3000001 3000001 3000001 3000001 12600"
+  [ $answer = no ] && want="LinCyan=1 2 3 4 5"
+  [ "$(ini LinCyan)" = "$want" ] && ok "fileminus, $answer: $want" || bad "fileminus, $answer: $(ini LinCyan), expected $want"
+  want="LinDataCyan=3 5 60 140" # the file's table: three points, its densities
+  [ $answer = no ] && want="LinDataCyan=0"
+  [ "$(ini LinDataCyan)" = "$want" ] || bad "fileminus, $answer: the table $(ini LinDataCyan), expected $want"
+done
+rm "$F/lin/dmax.txt"
+
 # ---- "Copy" (1416, no control on the page): the file into the default folder ----
 mkdir -p "$F/elsewhere"
 plain "$F/elsewhere/copied.txt"

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The spot colour sheet in the running program (command 31): an import
 # through the real page and its file dialog, its summary and a second import
-# that adds and changes nothing; the list changers of the spot page disabled
-# while a real job runs. Argument: the dlgcheck program.
+# that adds and changes nothing; an imported colour printed by its recipe; the
+# list changers of the spot page disabled while a real job runs; Import from
+# PS collecting a real run's named colours into the list and the spot file.
+# Argument: the dlgcheck program.
 set -euo pipefail
 DLGCHECK="$1"
 HERE="$(dirname "$0")"
@@ -32,6 +34,27 @@ expect() {
 timeout 90 wine "$DLGCHECK" set --folder "$PROG" --command 31 "file:$W\\spots.txt" click:859 "file:$W\\spots.txt" click:859 \
   ok >"$WORK/out.txt" 2>&1 || { echo "FAIL: import run"; cat "$WORK/out.txt"; fail=1; }
 expect "import twice" "box 0: 2 spot color(s) added 0 spot color(s) changed|box 0: 0 spot color(s) added 0 spot color(s) changed"
+
+# After an import (in the same run) a job filling /Separation (PANTONE 185
+# C), whose alternate is pure cyan, prints the imported recipe's inks (0,
+# 91 %, 76 %, 0: bytes 0, 232, 194, 0) as a job painting those process inks
+# does, and not its alternate's (without colour management, unscreened).
+R="$WORK/recipe"
+mkdir -p "$R/temp"
+cp -r "$QM_BUILD_DIR/System" "$R/"
+qm_write_hp_printer_list "$R"
+printf '%s\r\n' '[Color Controls]' 'ColorBlind=0' 'Finish=smooth' 'Sharpness=0' >"$R/qmmarlo.ini"
+page() { printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 36 36\n%%%%EndComments\n%s 0 0 36 36 rectfill\nshowpage\n' "$1"; }
+page '[/Separation (PANTONE 185 C) /DeviceCMYK {0 0 0}] setcolorspace 1 setcolor' >"$R/pantone.ps"
+page '0 232 255 div 194 255 div 0 setcmykcolor' >"$R/recipe.ps"
+page '1 0 0 0 setcmykcolor' >"$R/cyan.ps"
+timeout 150 wine "$DLGCHECK" set --folder "$R" --command 31 "file:$W\\spots.txt" click:859 ok \
+  "render:$R/pantone.ps=$WORK/pantone.pam" "render:$R/recipe.ps=$WORK/recipe.pam" "render:$R/cyan.ps=$WORK/cyan.pam" \
+  >"$WORK/out.txt" 2>&1 || { echo "FAIL: recipe run"; cat "$WORK/out.txt"; fail=1; }
+compare() { python3 "$HERE/../pamcompare.py" "$WORK/$1.pam" "$WORK/$2.pam"; }
+compare pantone recipe >/dev/null || { echo "FAIL: the spot job does not print the recipe's inks: $(compare pantone recipe)"; fail=1; }
+compare pantone cyan >/dev/null && { echo "FAIL: the spot job prints its alternate"; fail=1; }
+
 timeout 90 wine "$DLGCHECK" set --folder "$PROG" --command 31 "file:$W\\empty.txt" click:859 cancel \
   >"$WORK/out.txt" 2>&1 || { echo "FAIL: empty import run"; cat "$WORK/out.txt"; fail=1; }
 expect "empty file" "box 201: Read Error "
@@ -48,19 +71,41 @@ done
 for id in 810 862; do
   if grep -q "^control $id: .*\[disabled\]" "$WORK/run.txt"; then echo "FAIL: control $id disabled"; fail=1; fi
 done
-# Import from PS: the collection's end is reported in the messages window
-# (logged), the layout comes back, and the job is not printed: no run ends.
+# Import from PS: a real run of a job with three /Separation colours, one of
+# them (PANTONE 185 C) imported above, records them and prints nothing; its
+# end reports both lines in the messages window (logged), the page's list
+# afterwards holds the new names with their alternate CMYK, and the spot file
+# written at shut-down stores them as its lines.
 mkdir -p "$PROG/logs"
 timeout 60 wine "$DLGCHECK" set --folder "$PROG" --command 34 click:551 "text:552=$W\\logs" ok >/dev/null 2>&1 || true
-printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n%%%%EndComments\n[/Separation (PANTONE 185 C) /DeviceCMYK {dup 0 exch 0.91 mul exch 0.76 mul 0}] setcolorspace 1 setcolor 0 0 48 72 rectfill\n[/Separation (Brand Green) /DeviceCMYK {dup 0.8 mul exch 0 exch 0.9 mul 0}] setcolorspace 1 setcolor 48 0 48 72 rectfill\n[/Separation (Brand Grey) /DeviceCMYK {0 0 0 4 -1 roll 0.5 mul}] setcolorspace 1 setcolor 96 0 48 72 rectfill\nshowpage\n' >"$PROG/three.ps"
-timeout 90 wine "$DLGCHECK" set --folder "$PROG" --command 31 "file:$W\\three.ps" click:860 cancel >"$WORK/ps.txt" 2>&1 ||
+printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n%%%%EndComments\n[/Separation (PANTONE 185 C) /DeviceCMYK {0 exch dup 0.91 mul exch 0.76 mul 0}] setcolorspace 1 setcolor 0 0 48 72 rectfill\n[/Separation (Brand Green) /DeviceCMYK {dup 0.8 mul exch 0 exch 0.6 mul 0}] setcolorspace 1 setcolor 48 0 48 72 rectfill\n[/Separation (Brand Grey) /DeviceCMYK {0 0 0 4 -1 roll 0.4 mul}] setcolorspace 1 setcolor 96 0 48 72 rectfill\nshowpage\n' >"$PROG/three.ps"
+: >"$WORK/lpt2.out"
+timeout 150 wine "$DLGCHECK" set --folder "$PROG" --command 31 click:818 "file:$W\\three.ps" click:860 idle cancel >"$WORK/ps.txt" 2>&1 ||
   { echo "FAIL: Import from PS run"; cat "$WORK/ps.txt"; fail=1; }
-if ! grep -qh "spot color(s) added to spot color list." "$PROG"/logs/qm*.log; then
-  echo "FAIL: no collection summary in the messages window"; cat "$PROG"/logs/qm*.log; fail=1
-fi
-if grep -qh -- "------------------------" "$PROG"/logs/qm*.log; then
-  echo "FAIL: a run ended: the collected job was printed"; fail=1
-fi
+sed -i 's/\r$//' "$WORK/ps.txt"
+log="$(cat "$PROG"/logs/qm*.log | tr -d '\r')"
+for line in "2 spot color(s) added to spot color list." "1 duplicate spot color(s) found (already defined in spot color list)."; do
+  grep -qF "$line" <<<"$log" || { echo "FAIL: no line '$line' in the messages window"; echo "$log"; fail=1; }
+done
+[ -s "$WORK/lpt2.out" ] && { echo "FAIL: the collected job was printed"; fail=1; }
+grep -q "^run: still running" "$WORK/ps.txt" && { echo "FAIL: the collection run did not end"; fail=1; }
+# The last colour the job met is selected. The new colours carry their
+# alternates' inks (the interpreter's equivalents as device bytes: 0.8 is
+# 204, 80.00 %); the known one differs from the job's (232 and 194 of 255 are
+# 90.98 % and 76.08 %): with "Allow import file to overwrite spot colors"
+# switched off on the page it is asked once, the job thread's box answered
+# Yes, and its definition is the job's.
+grep -qx "control 810: Brand Grey" "$WORK/ps.txt" || { echo "FAIL: combo 810 after the collection"; cat "$WORK/ps.txt"; fail=1; }
+[ "$(grep -c '^box [0-9]*: Overwrite spot color definition for PANTONE 185 C$' "$WORK/ps.txt")" = 1 ] ||
+  { echo "FAIL: the overwrite question, once"; cat "$WORK/ps.txt"; fail=1; }
+spots="$(tr -d '\r' <"$PROG"/qmarch.spt)"
+for line in 'Spot Color File Version 1' \
+            '"PANTONE 185 C", 0, 9098, 7608, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' \
+            '"Sky Blue", 6000, 1000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' \
+            '"Brand Green", 8000, 0, 6000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' \
+            '"Brand Grey", 0, 0, 0, 4000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0'; do
+  grep -qxF "$line" <<<"$spots" || { echo "FAIL: spot file line $line"; echo "$spots"; fail=1; }
+done
 # "Search all PostScript files for separations" switched on with a
 # PostScript item placed: the item is identified again and marked searched
 # (flags2 0x1000), its paged flag (0x4000000, which every PostScript job
