@@ -222,6 +222,9 @@ void PrepareJobRun(void) {
 }
 
 void RestoreRunSettings(void) {
+    // The screening switches are the run's own: band work after the run
+    // (a display, the next job's first band) must not take them over.
+    gHostScreening = gHostScreeningNormal = 0;
     if (!gTiffPrinterJob) return;
     OutputType = gTiffPrinterSaved.outputType;
     SaveAndPrint = gTiffPrinterSaved.saveAndPrint;

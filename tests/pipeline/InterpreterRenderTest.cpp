@@ -502,6 +502,9 @@ TEST_CASE("the job thread prepares the ink limit, the screening switches and TIF
         CHECK(gHostScreening == row.screening);
         CHECK(gHostScreeningNormal == row.screeningNormal);
         RestoreRunSettings();
+        // The switches end with the run: band tests after it start unscreened.
+        CHECK(gHostScreening == 0);
+        CHECK(gHostScreeningNormal == 0);
     }
     // A display run and a conversion are not screened on the host.
     Finish = 602;
