@@ -3,6 +3,7 @@
 // white pixels and white components stay white, the sign alternates from
 // pixel to pixel, and rows start with alternating signs.
 #include "pipeline/BandNoise.h"
+#include <string.h>
 #include "shell/SettingsVariables.h"
 
 static uint32_t gNoiseState = 1;
@@ -24,7 +25,20 @@ void AddRowNoiseOfSense(uint8_t** rows, uint32_t count, int components, int step
     // pair), instead of a division per pixel.
     uint64_t reciprocal[51];
     for (int level = 1; level <= amplitude; level++) reciprocal[level] = 0xFFFFFFFFull / (uint32_t)level + 1;
+    // Four interleaved components: white pixels (no draw, no change) are
+    // passed over four at a time, as most of a text page is white.
+    bool packed = components == 4 && step == 4 && rows[1] == rows[0] + 1 && rows[2] == rows[0] + 2 &&
+                  rows[3] == rows[0] + 3;
+    const uint64_t whitePair = additive ? ~0ull : 0ull;
     for (uint32_t i = 0; i < count; i++) {
+        if (packed) {
+            for (; i + 4 <= count; i += 4) {
+                uint64_t pair[2];
+                memcpy(pair, rows[0] + (size_t)i * 4, sizeof pair);
+                if (pair[0] != whitePair || pair[1] != whitePair) break;
+            }
+            if (i >= count) break;
+        }
         size_t at = (size_t)i * (size_t)step;
         int level = 0;
         for (int c = 0; c < components; c++) {

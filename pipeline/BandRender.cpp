@@ -1263,9 +1263,10 @@ static bool BeginPoolRows(int width) {
     size_t wideBytes = (WideRowBufferBytesFor(width, 4) + 63) & ~(size_t)63;
     size_t slotBytes = sourceBytes + wideBytes;
     size_t colourBytes = ((size_t)width * 9 + 63) & ~(size_t)63;
-    // Short batches keep the stages close behind one another: two rows for
-    // every worker, within 32 MB of slots.
-    size_t rows = 2 * (size_t)workers;
+    // Short batches keep the stages close behind one another, but every
+    // batch wakes every worker and the screen thread (each wake-up a server
+    // round trip under Wine): four rows for every worker, within 32 MB of slots.
+    size_t rows = 4 * (size_t)workers;
     if (rows < 8) rows = 8;
     if (rows > POOL_BATCH_ROWS_MAX) rows = POOL_BATCH_ROWS_MAX;
     while (rows > 2 && POOL_BATCHES * rows * slotBytes > ((size_t)32 << 20)) rows--;

@@ -79,6 +79,9 @@ static DWORD gRipDelayTick; // tick count when the RIP thread began to wait for 
 
 int32_t gWorkerFaultInjection = 0;
 
+static int WakePageBandThread(void);
+static void EndPageBandThread(void);
+
 static HANDLE CreateRunEvent(void) {
     HANDLE event = (gWorkerFaultInjection & WORKER_FAIL_EVENTS) ? 0 : CreateEventA(nullptr, FALSE, FALSE, nullptr);
     if (event) gOpenEventCount++;
@@ -222,6 +225,9 @@ void PrepareJobRun(void) {
 }
 
 void RestoreRunSettings(void) {
+    // The screening switches are the run's own: band work after the run
+    // (a display, the next job's first band) must not take them over.
+    gHostScreening = gHostScreeningNormal = 0;
     if (!gTiffPrinterJob) return;
     OutputType = gTiffPrinterSaved.outputType;
     SaveAndPrint = gTiffPrinterSaved.saveAndPrint;
@@ -360,6 +366,7 @@ DWORD WINAPI RipThread(LPVOID sourceParameter) {
     CharUpperA(path);
     CharUpperA(title);
     if (!RipJobFile(path, title)) gRipPassFailed = 1;
+    EndPageBandThread(); // a pass that ended in the middle of a page
     if (gProgressBar && !(gJobRecord.kind & JOB_PRESEPARATED_PASS) && gMainWindow && !hadProgressBar)
         SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_HIDE_PROGRESS_BAR, 0, SMTO_BLOCK, 2000, &answer);
     if (gDisplayMode && gMainWindow)
@@ -402,7 +409,10 @@ int DispatchBandToThread(BandBuffer* band) {
         ShowMessageLine(0, line);
         gRipThreadWaiting = 0;
     }
-    if (!band) return 1;
+    if (!band) {
+        EndPageBandThread();
+        return 1;
+    }
     if (gBandThreadBlock.result == 0) return 0;
     // A stop that came while we waited: the band is not rendered.
     if (gStopRequested) return 0;
@@ -423,7 +433,7 @@ int DispatchBandToThread(BandBuffer* band) {
         BandThread(&gBandThreadBlock);
         return 1;
     }
-    if (!StartWorker(BandThread, &gBandThreadBlock, &gBandThreadId)) {
+    if (!WakePageBandThread()) {
         ReportWorkerFailure(IDS_INTERP_THREAD_FAILED);
         CloseRunEvent(&gBandDoneEvent);
         gBandThreadBlock.result = 0;
@@ -432,8 +442,9 @@ int DispatchBandToThread(BandBuffer* band) {
     return 1;
 }
 
-DWORD WINAPI BandThread(LPVOID blockParameter) {
-    BandThreadBlock* block = (BandThreadBlock*)blockParameter;
+// Renders the band in the block and sets the band event: one band of the
+// band thread, or of the RIP thread itself for inline bands.
+static int32_t RenderHandedBand(BandThreadBlock* block) {
     AddPendingBandNoise(&block->band);
     block->result = gBandRenderer ? gBandRenderer(&block->band, &block->bandPointer) : 1;
     int32_t offset = block->band.lineOffset < 0 ? -block->band.lineOffset : block->band.lineOffset;
@@ -445,8 +456,66 @@ DWORD WINAPI BandThread(LPVOID blockParameter) {
         gBandEndTick = GetTickCount();
     }
     if (!runInline && gBandDoneEvent) SetEvent(gBandDoneEvent);
+    return result;
+}
+
+DWORD WINAPI BandThread(LPVOID blockParameter) {
+    int32_t result = RenderHandedBand((BandThreadBlock*)blockParameter);
     gWorkerThreadsAlive--;
     return (DWORD)result;
+}
+
+// The band thread of a page: it starts with the page's first band handed
+// to it, renders every band it is woken for, one at a time, and ends with
+// the page (DispatchBandToThread(null)) or at the latest with the pass.
+// Starting a thread for every band would cost more than rendering a band
+// of a few rows.
+static HANDLE sBandThread = 0;     // the page's band thread (none: 0)
+static HANDLE sBandThreadWake = 0; // auto-reset: a band is in gBandThreadBlock, or the thread is to end
+static std::atomic<int> sBandThreadQuit{0};
+
+static DWORD WINAPI PageBandThread(LPVOID) {
+    for (;;) {
+        WaitForSingleObject(sBandThreadWake, INFINITE);
+        if (sBandThreadQuit.load()) break;
+        RenderHandedBand(&gBandThreadBlock);
+    }
+    gWorkerThreadsAlive--;
+    return 0;
+}
+
+// Hands the band in gBandThreadBlock to the page's band thread, which is
+// started first when the page has none; 0 when it cannot start.
+static int WakePageBandThread(void) {
+    if (!sBandThread) {
+        sBandThreadWake = CreateRunEvent();
+        if (!sBandThreadWake) return 0;
+        sBandThreadQuit = 0;
+        gWorkerThreadsAlive++;
+        DWORD threadId = 0;
+        sBandThread = (gWorkerFaultInjection & WORKER_FAIL_THREADS)
+                          ? 0
+                          : CreateThread(nullptr, 0, PageBandThread, nullptr, 0, &threadId);
+        if (!sBandThread) {
+            gWorkerThreadsAlive--;
+            CloseRunEvent(&sBandThreadWake);
+            return 0;
+        }
+        gBandThreadId = threadId;
+    }
+    SetEvent(sBandThreadWake);
+    return 1;
+}
+
+// Ends the page's band thread once the band it renders (if any) is done.
+static void EndPageBandThread(void) {
+    if (!sBandThread) return;
+    sBandThreadQuit = 1;
+    SetEvent(sBandThreadWake);
+    WaitForSingleObject(sBandThread, INFINITE);
+    CloseHandle(sBandThread);
+    sBandThread = 0;
+    CloseRunEvent(&sBandThreadWake);
 }
 
 // ---- spooler print requests ----

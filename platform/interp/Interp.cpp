@@ -677,6 +677,8 @@ int InterpEndJob(void*) {
     InterpChannelFreeBandMemory();
     gKit.bandMemory = nullptr;
     gKit.bandMemorySize = 0;
+    // The layout was the instance's: without one, devices are made for the default.
+    gKit.colorLayout = INTERP_LAYOUT_CMYK;
     return result;
 }
 

@@ -2,7 +2,9 @@
 // page through the job, RIP and band threads gives the same screened rows,
 // byte for byte, with the pool as with the band thread alone, on the default
 // road (error diffusion) with and without colour management and on the
-// others (threshold screening, mirroring, bands of a few rows).
+// others (threshold screening, mirroring, bands of a few rows); an RGB image
+// with colour management (the workers convert its RGB rows), printed as it
+// is and scaled (the interpreter renders the wrapped image as RGB).
 #include <catch2/catch.hpp>
 #include <windows.h>
 #include <cstring>
@@ -10,6 +12,7 @@
 #include "colour/ErrorDiffusion.h"
 #include "colour/ProfileSlots.h"
 #include "colour/Screening.h"
+#include "layout/LayoutModel.h"
 #include "pipeline/BandPool.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/WorkerThreads.h"
@@ -83,6 +86,27 @@ bool UseCmykToCmykProfiles() {
                             {SLOT_OUT_CMYK, WinPath("/usr/share/color/icc/ghostscript/ps_cmyk.icc"), 1}});
 }
 
+// The colour stage's profiles for RGB images: sRGB to Ghostscript's
+// PostScript CMYK, perceptual.
+bool UseRgbToCmykProfiles() {
+    return UseSlotProfiles({{SLOT_RGB_IMAGE, WinPath("/usr/share/color/icc/ghostscript/srgb.icc"), 1},
+                            {SLOT_OUT_CMYK, WinPath("/usr/share/color/icc/ghostscript/ps_cmyk.icc"), 1}});
+}
+
+// A 360 x 300 RGB image (72 dpi): ramps, seeded noise and a white stretch.
+std::string RgbImagePpm() {
+    std::string ppm = "P6\n360 300\n255\n";
+    uint32_t seed = 12345;
+    for (int y = 0; y < 300; y++)
+        for (int x = 0; x < 360; x++) {
+            seed = seed * 1103515245u + 12345u;
+            bool white = x > 240 && y < 150;
+            uint8_t rgb[3] = {(uint8_t)(x * 255 / 359), (uint8_t)(y * 255 / 299), (uint8_t)(seed >> 24)};
+            for (uint8_t v : rgb) ppm += (char)(white ? 255 : v);
+        }
+    return ppm;
+}
+
 } // namespace
 
 TEST_CASE("the band pool screens rows byte for byte as the band thread alone", "[bandpool]") {
@@ -93,17 +117,22 @@ TEST_CASE("the band pool screens rows byte for byte as the band thread alone", "
         bool managed;   // colour management with the benchmark's profiles
         bool mirror;
         int bandLines;  // the interpreter's band height limit (0: its own)
+        int rgbScale;   // the RGB image at this scale (1/100 %; 0: the PostScript page)
     } cases[] = {
-        {"error diffusion", FINISH_NORMAL, false, false, 0},
-        {"error diffusion, colour-managed", FINISH_NORMAL, true, false, 0},
-        {"error diffusion, bands of 5 rows", FINISH_NORMAL, true, false, 5},
-        {"error diffusion, mirrored", FINISH_NORMAL, false, true, 0},
-        {"threshold screening", FINISH_SMOOTH, true, false, 7},
+        {"error diffusion", FINISH_NORMAL, false, false, 0, 0},
+        {"error diffusion, colour-managed", FINISH_NORMAL, true, false, 0, 0},
+        {"error diffusion, bands of 5 rows", FINISH_NORMAL, true, false, 5, 0},
+        {"error diffusion, mirrored", FINISH_NORMAL, false, true, 0, 0},
+        {"threshold screening", FINISH_SMOOTH, true, false, 7, 0},
+        {"RGB image, colour-managed", FINISH_NORMAL, true, false, 0, 10000},
+        {"RGB image scaled 200 %, colour-managed", FINISH_NORMAL, true, false, 0, 20000},
     };
+    std::string rgbPath = WriteTempFile("qm_bandpool_rgb.ppm", RgbImagePpm());
     uint32_t savedResolution[2] = {gOutputResolution[0], gOutputResolution[1]};
     for (const Case& c : cases) {
         CAPTURE(c.name);
-        if (c.managed && !UseCmykToCmykProfiles()) FAIL("the colour library could not be loaded");
+        if (c.managed && !(c.rgbScale ? UseRgbToCmykProfiles() : UseCmykToCmykProfiles()))
+            FAIL("the colour library could not be loaded");
         ScreenedDigest digests[3];
         int32_t threads[3] = {1, 0, 3}; // the band thread alone, the pool by the processors, three workers
         for (int t = 0; t < 3; t++) {
@@ -126,7 +155,9 @@ TEST_CASE("the band pool screens rows byte for byte as the band thread alone", "
             ResetBandrestInterim();
             gDigest = {0xCBF29CE484222325ull, 0, 0};
             int32_t itemsBefore = gBandPoolItemsRun;
-            bool ok = RunJobThread(path);
+            gJobScaleX = gJobScaleY = c.rgbScale == 10000 ? 0 : c.rgbScale;
+            bool ok = RunJobThread(c.rgbScale ? rgbPath : path);
+            gJobScaleX = gJobScaleY = 0;
             // The pool converted the page's rows (the band thread alone: none).
             if (threads[t] == 1) CHECK(gBandPoolItemsRun == itemsBefore);
             else CHECK(gBandPoolItemsRun - itemsBefore >= 300);
@@ -149,4 +180,5 @@ TEST_CASE("the band pool screens rows byte for byte as the band thread alone", "
     gOutputResolution[1] = savedResolution[1];
     Finish = FINISH_MATTE;
     DeleteFileA(path.c_str());
+    DeleteFileA(rgbPath.c_str());
 }

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <algorithm>
 #include <vector>
 #include "colour/BandExternals.h"
 #include "layout/LayoutModel.h"
@@ -449,6 +450,51 @@ TEST_CASE("screened runs add bounded noise to the interpreter's bands, never to 
     }
 }
 
+TEST_CASE("row noise passes over white stretches as it does pixel by pixel") {
+    // The same noise, pixel by pixel, as the band noise's definition gives it.
+    auto reference = [](uint8_t* inks, int count, int sign, uint32_t& state) {
+        int amplitude = Sharpness > 50 ? 50 : Sharpness;
+        int negative = sign & 1;
+        for (int i = 0; i < count; i++) {
+            uint8_t* p = inks + 4 * i;
+            int level = std::max(std::max(p[0], p[1]), std::max(p[2], p[3]));
+            if (level == 0) continue;
+            level = std::min(level + 1, amplitude);
+            state = state * 1103515245u + 12345u;
+            int d = (int)((state >> 16) & 0x7fff) % level;
+            if (negative) d = -d;
+            for (int c = 0; c < 4; c++)
+                if (p[c]) p[c] = (uint8_t)std::min(255, std::max(0, p[c] + d));
+            if (d) negative = !negative;
+        }
+    };
+    Sharpness = 12;
+    const int count = 203; // not a multiple of four
+    uint32_t seed = 99;
+    for (int trial = 0; trial < 20; trial++) {
+        CAPTURE(trial);
+        // White stretches of every length between inked pixels, some at the row's end.
+        std::vector<uint8_t> inks((size_t)count * 4, 0);
+        for (int i = 0; i < count; i++) {
+            seed = seed * 1664525u + 1013904223u;
+            if ((seed >> 24) % 7 < (unsigned)(trial % 5)) continue;
+            for (int c = 0; c < 4; c++) inks[(size_t)i * 4 + c] = (seed >> (8 * c)) % 3 ? 0 : (uint8_t)(seed >> 4);
+        }
+        if (trial % 2) std::fill(inks.begin() + (count - 9) * 4, inks.end(), 0);
+        std::vector<uint8_t> expected = inks;
+        uint32_t state = 1000u + trial;
+        reference(expected.data(), count, trial, state);
+        SeedBandNoise(1000u + trial);
+        uint8_t* rows[4] = {inks.data(), inks.data() + 1, inks.data() + 2, inks.data() + 3};
+        AddRowNoise(rows, count, 4, 4, trial);
+        CHECK(inks == expected);
+        // The generator stands where the pixel-by-pixel noise left it.
+        state = state * 1103515245u + 12345u;
+        CHECK(NextBandNoise() == (int)((state >> 16) & 0x7fff));
+    }
+    Sharpness = 0;
+}
+
 TEST_CASE("row noise keeps white, alternates its sign and stays below the amplitude") {
     Sharpness = 20;
     SeedBandNoise(7);
@@ -502,6 +548,9 @@ TEST_CASE("the job thread prepares the ink limit, the screening switches and TIF
         CHECK(gHostScreening == row.screening);
         CHECK(gHostScreeningNormal == row.screeningNormal);
         RestoreRunSettings();
+        // The switches end with the run: band tests after it start unscreened.
+        CHECK(gHostScreening == 0);
+        CHECK(gHostScreeningNormal == 0);
     }
     // A display run and a conversion are not screened on the host.
     Finish = 602;

@@ -27,7 +27,14 @@ std::atomic<int> gStopAtBand{0};     // the renderer requests a stop at this ban
 std::atomic<int> gBandsAfterStop{0}; // bands rendered after the stop request
 std::atomic<int> gRenderedOnRipThread{0};
 
-int CountBand(BandBuffer*, BandBuffer**) {
+struct BandSeen {
+    int firstLine;
+    DWORD thread;
+};
+std::vector<BandSeen> gBandsSeen; // every band's first line and the thread that rendered it
+
+int CountBand(BandBuffer* band, BandBuffer**) {
+    gBandsSeen.push_back({band->firstLine, GetCurrentThreadId()});
     if (gStopRequested) gBandsAfterStop++;
     int n = ++gBands;
     if (GetCurrentThreadId() == gRipThreadId) gRenderedOnRipThread++;
@@ -40,6 +47,7 @@ bool RunJob(const std::string& path, int page = 1) {
     gBands = 0;
     gBandsAfterStop = 0;
     gRenderedOnRipThread = 0;
+    gBandsSeen.clear();
     gBandRenderer = CountBand;
     bool ok = RunJobThread(path, page);
     CHECK(gOpenEventCount == 0);
@@ -166,6 +174,23 @@ TEST_CASE("an output device the kit cannot make fails the job") {
     CHECK_FALSE(RunJob(WriteTempFile("qm_nodevice.ps", job)));
     CHECK(AnyLineStartsWith("%%[ Error: configurationerror"));
     CHECK(gBands == 0);
+}
+
+TEST_CASE("a page's bands render one after another on the page's one band thread") {
+    JobSettings settings;
+    std::string path = WriteTempFile("qm_bandthread.ps", PageJob(1, 100, 100));
+    for (int run = 0; run < 2; run++) { // the thread of the first run ended with its page
+        CAPTURE(run);
+        REQUIRE(RunJob(path)); // no thread or event is left (RunJob checks)
+        REQUIRE(gBandsSeen.size() == 7); // 100 lines in bands of 16
+        for (size_t i = 0; i < gBandsSeen.size(); i++) {
+            CAPTURE(i);
+            CHECK(gBandsSeen[i].firstLine == (int)i * 16);
+            CHECK(gBandsSeen[i].thread != gRipThreadId);
+            CHECK(gBandsSeen[i].thread == gBandsSeen[0].thread);
+        }
+        CHECK(gRenderedOnRipThread == 0);
+    }
 }
 
 TEST_CASE("the last wanted page stops the interpreter and the pass succeeds") {
