@@ -245,8 +245,30 @@ static void EnableLayoutArrows() {
                MAKELONG(shown < state.layoutCount - 1, 0));
 }
 
+// The zoom box shows the zoom the window shows: its entry when one names
+// it, else the percentage as typed. Text the operator is typing stays.
+static void ShowZoomInBox(int slot) {
+  HWND box = sRebars[slot].zoomBox;
+  if (!box) return;
+  HWND edit = (HWND)SendMessageA(box, CBEM_GETEDITCONTROL, 0, 0);
+  if (edit && GetFocus() == edit) return;
+  const PreviewView& v = slot ? gDisplayView : gLayoutView;
+  int percent = slot ? v.zoomPercent : (v.zoom + 50) / 100;
+  if (percent <= 0) return;
+  char text[16], shown[16] = "";
+  snprintf(text, sizeof text, "%d%%", percent);
+  if (edit) GetWindowTextA(edit, shown, sizeof shown);
+  if (!strcmp(text, shown)) return;
+  int entry = -1;
+  for (int i = 0; i < (int)(sizeof kZoomBoxPercents / sizeof kZoomBoxPercents[0]); ++i)
+    if (kZoomBoxPercents[i] == percent) entry = i + 3;
+  SendMessageA(box, CB_SETCURSEL, (WPARAM)entry, 0);
+  if (entry < 0 && edit) SetWindowTextA(edit, text);
+}
+
 void ArrangeRebarBands(HWND rebar, int jobDisplay) {
   if (!rebar) return;
+  ShowZoomInBox(jobDisplay ? 1 : 0);
   HWND window = GetParent(rebar);
   RECT client, place;
   GetClientRect(window, &client);

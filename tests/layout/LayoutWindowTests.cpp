@@ -662,19 +662,42 @@ TEST_CASE("the layout window's rebar: zoom buttons, the zoom box and its typed p
                                             "200%", "400%", "800%", "1600%"});
   int32_t fit = gLayoutView.zoom;
   REQUIRE(fit > 0);
+  // The box shows the zoom drawn: its entry (CB_GETCURSEL), or the
+  // percentage in its edit field when no entry names it.
+  auto boxShows = [&](int32_t zoom) {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    PumpFor(30);
+    int percent = (int)((zoom + 50) / 100);
+    char text[32], shown[32] = "";
+    snprintf(text, sizeof text, "%d%%", percent);
+    HWND field = (HWND)SendMessageA(box, CBEM_GETEDITCONTROL, 0, 0);
+    SendMessageA(field, WM_GETTEXT, sizeof shown, (LPARAM)shown);
+    CHECK(std::string(shown) == text);
+    int entry = -1;
+    for (int k = 0, presets[] = {25, 50, 100, 200, 400, 800, 1600}; k < 7; ++k)
+      if (presets[k] == percent) entry = k + 3;
+    CHECK(SendMessageA(box, CB_GETCURSEL, 0, 0) == entry);
+  };
+  boxShows(fit);
   // Typed percentages: 400 % is taken, 2000 is beyond the largest zoom.
   EndZoomBoxEdit(window, box, "400%");
   CHECK(gLayoutView.zoom == 40000);
   CHECK((gLayoutView.flags & VIEW_ZOOMED));
+  boxShows(40000);
   EndZoomBoxEdit(window, box, "2000");
   CHECK(gLayoutView.zoom == 40000);
   // The buttons send their commands: Zoom Down steps down the table, Best Fit fits.
   ClickToolButton(zoomBar, CMD_PREVIEW_ZOOM_DOWN);
   CHECK(gLayoutView.zoom == 20000);
+  boxShows(20000);
   ClickToolButton(zoomBar, CMD_PREVIEW_ZOOM_UP);
   CHECK(gLayoutView.zoom == 40000);
+  EndZoomBoxEdit(window, box, "130");
+  boxShows(13000);
   ClickToolButton(zoomBar, CMD_PREVIEW_BEST_FIT);
   CHECK(gLayoutView.zoom == fit);
+  boxShows(fit);
   CHECK_FALSE((gLayoutView.flags & VIEW_ZOOMED));
   // Choosing an entry of the list: 50 %.
   SendMessageA(box, CB_SETCURSEL, 4, 0);
