@@ -177,6 +177,24 @@ static HWND CreateTextButton(HWND window, HWND rebar, int id, UINT text, int wid
   return button;
 }
 
+// The page arrows of a multipage job: buttons with the system's left and
+// right arrow pictures.
+enum { SYSTEM_LEFT_ARROW = 32750, SYSTEM_RIGHT_ARROW = 32751 }; // OBM_LFARROW, OBM_RGARROW
+static HWND CreateArrowButton(HWND window, HWND rebar, int id, int picture, int side) {
+  HWND button = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP, 0, 0, side, side,
+                                window, (HMENU)(INT_PTR)id, gInstance, nullptr);
+  if (!button) return nullptr;
+  if (HBITMAP arrow = LoadBitmapA(nullptr, MAKEINTRESOURCEA(picture)))
+    SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)arrow);
+  InsertBand(rebar, button, side, side, nullptr);
+  return button;
+}
+
+static const LayoutItem* MultipageShown(void) {
+  const LayoutItem* item = ShownDisplayItem();
+  return item && (item->flags & ITEM_MULTIPAGE) && item->pageCount >= 2 ? item : nullptr;
+}
+
 static HWND CreateZoomBox(HWND window, HWND rebar, int jobDisplay, int height) {
   int width = 5 * GetSystemMetrics(SM_CXHTHUMB);
   int id = jobDisplay ? ZOOM_BOX_JOB_DISPLAY : ZOOM_BOX_LAYOUT_WINDOW;
@@ -222,8 +240,11 @@ HWND CreateDisplayRebar(HWND window, int width, int height, int jobDisplay) {
     CreatePreviewToolBar(window, rebar, 1);
     int thumb = GetSystemMetrics(SM_CYVTHUMB) * 5 / 4;
     int side = height < thumb ? height : thumb;
+    bool pages = MultipageShown() != nullptr;
+    if (pages) CreateArrowButton(window, rebar, REBAR_PREVIOUS_PAGE, SYSTEM_LEFT_ARROW, side);
     CreateTextButton(window, rebar, REBAR_CLOSE, IDS_REBAR_CLOSE, 3 * side, side);
     CreateTextButton(window, rebar, REBAR_RESTORE, IDS_REBAR_RESTORE, 3 * side, side);
+    if (pages) CreateArrowButton(window, rebar, REBAR_NEXT_PAGE, SYSTEM_RIGHT_ARROW, side);
     CreatePreviewToolBar(window, rebar, 0);
   }
   state.zoomBox = CreateZoomBox(window, rebar, jobDisplay, height);
@@ -279,6 +300,11 @@ void ArrangeRebarBands(HWND rebar, int jobDisplay) {
   if (place.left != 0 || place.bottom != client.bottom || place.right != client.right || place.bottom - place.top != height)
     MoveWindow(rebar, 0, client.bottom - height, client.right - client.left, height, TRUE);
   if (!jobDisplay) EnableLayoutArrows();
+  else if (const LayoutItem* item = MultipageShown()) {
+    // The previous page above the first, the next before the last.
+    if (HWND previous = GetDlgItem(rebar, REBAR_PREVIOUS_PAGE)) EnableWindow(previous, item->pageIndex > 0);
+    if (HWND next = GetDlgItem(rebar, REBAR_NEXT_PAGE)) EnableWindow(next, item->pageIndex < item->pageCount - 1);
+  }
 }
 
 int HandleRebarNotify(HWND window, const NMHDR* header) {
@@ -317,6 +343,10 @@ int HandleRebarCommand(HWND window, WPARAM wParam) {
     snprintf(text, sizeof text, "%d", kZoomBoxPercents[entry - 3]);
     if (id == ZOOM_BOX_LAYOUT_WINDOW) ApplyTypedLayoutZoom(window, text);
     else ApplyTypedDisplayZoom(text);
+    return 1;
+  }
+  if (window == gDisplayWindow && (id == REBAR_PREVIOUS_PAGE || id == REBAR_NEXT_PAGE) && code == BN_CLICKED) {
+    StepDisplayPage(window, id == REBAR_NEXT_PAGE);
     return 1;
   }
   if (window == gDisplayWindow && id == REBAR_CLOSE && code == BN_CLICKED) {
