@@ -6,6 +6,7 @@
 #include "layout/Layout.h"
 #include "layout/LayoutModel.h"
 #include "shell/MainWindow.h"
+#include "shell/Screen.h"
 #include "resources/plovadlg.h"
 #include <commctrl.h>
 #include <stdio.h>
@@ -62,28 +63,6 @@ static HWND CreateToolBar(HWND window, int id, int buttonSize) {
   return bar;
 }
 
-// A tool-bar picture with its top-left colour made the button face.
-static HBITMAP LoadPicture(int id) {
-  // A null instance would name the system's own pictures.
-  HINSTANCE module = gResourceInstance ? gResourceInstance : GetModuleHandleA(nullptr);
-  HBITMAP bitmap = (HBITMAP)LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
-  DIBSECTION dib;
-  if (!bitmap || GetObjectA(bitmap, sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits || dib.dsBm.bmBitsPixel != 24)
-    return bitmap;
-  GdiFlush();
-  int stride = dib.dsBm.bmWidthBytes, height = dib.dsBm.bmHeight;
-  uint8_t* bits = (uint8_t*)dib.dsBm.bmBits;
-  uint8_t key[3];
-  memcpy(key, bits + (size_t)(height - 1) * stride, 3); // bottom-up rows
-  COLORREF face = GetSysColor(COLOR_BTNFACE);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < dib.dsBm.bmWidth; ++x) {
-      uint8_t* p = bits + (size_t)y * stride + (size_t)x * 3;
-      if (!memcmp(p, key, 3)) p[0] = GetBValue(face), p[1] = GetGValue(face), p[2] = GetRValue(face);
-    }
-  return bitmap;
-}
-
 HWND CreatePreviewToolBar(HWND window, HWND rebar, int cropButtons) {
   static const struct {
     int command, picture;
@@ -95,7 +74,7 @@ HWND CreatePreviewToolBar(HWND window, HWND rebar, int cropButtons) {
   HBITMAP pictures[4] = {};
   BITMAP size{};
   for (int i = 0; i < count; ++i) {
-    pictures[i] = LoadPicture(buttons[i].picture);
+    pictures[i] = LoadToolPicture(buttons[i].picture, COLOR_BTNFACE);
     if (!pictures[i]) {
       for (HBITMAP p : pictures)
         if (p) DeleteObject(p);
