@@ -12,6 +12,7 @@
 #include "layout/RenderedPages.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/PageOutput.h"
 #include "pipeline/PlaneRow.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
@@ -212,7 +213,9 @@ int WriteDisplayFileHeader(void) {
 
   CloseSlotFile(0);
   if (!gOutputFilePath[0]) return 0;
-  if (stamp.page > 0 && gDisplaySource[0] && !(gSubstituteDisplayRecord.flags & DISPLAY_RECORD_SUBSTITUTE))
+  // (the pass named its first page's file)
+  if (gLaterPageBegun && stamp.page > 0 && gDisplaySource[0] &&
+      !(gSubstituteDisplayRecord.flags & DISPLAY_RECORD_SUBSTITUTE))
     MakeDisplayFileName(gOutputFilePath, gDisplaySource, (int)stamp.page, (int)stamp.rotation);
   slot.file = OpenFileWithWarning(gOutputFilePath, 1, 1, 0);
   if (slot.file == INVALID_HANDLE_VALUE) return 0;
@@ -293,12 +296,12 @@ void CloseDisplayFile(void) {
   // would stand in it as black lines of a valid-looking bitmap.
   int height = (int)DisplayHeaderField(0, BI_HEIGHT, 4);
   bool written = gDisplaySlots[0].file != INVALID_HANDLE_VALUE;
-  if (written && gDisplayRowIndex < height) DropDisplayFile(), written = false;
+  if (written && gDisplayRowIndex > 0 && gDisplayRowIndex < height) DropDisplayFile(), written = false;
   CloseSlotFile(0);
   lstrcpynA(gDisplayFilePath, gOutputFilePath, sizeof gDisplayFilePath);
   // A page of a multipage job is found again by its page.
   int page = gDisplaySlots[0].header ? (int)GetStamp(gDisplaySlots[0].header + SlotTrailerOffset(0)).page : 0;
-  if (written && page > 0 && gDisplaySource[0] && !FindRenderedPage(gDisplaySource, nullptr, page - 1))
+  if (gDisplayMode && written && page > 0 && gDisplaySource[0] && !FindRenderedPage(gDisplaySource, nullptr, page - 1))
     AddRenderedPage(gDisplaySource, gOutputFilePath, page - 1, 0);
 }
 

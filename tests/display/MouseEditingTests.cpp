@@ -214,16 +214,7 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     auto boxShows = [&](int percent) {
       Repaint(window);
       if (percent) CHECK(gDisplayView.zoomPercent == percent);
-      percent = gDisplayView.zoomPercent;
-      char text[32], shown[32] = "";
-      snprintf(text, sizeof text, "%d%%", percent);
-      HWND field = (HWND)SendMessageA(box, CBEM_GETEDITCONTROL, 0, 0);
-      SendMessageA(field, WM_GETTEXT, sizeof shown, (LPARAM)shown);
-      CHECK(std::string(shown) == text);
-      int entry = -1;
-      for (int k = 0, presets[] = {25, 50, 100, 200, 400, 800, 1600}; k < 7; ++k)
-        if (presets[k] == percent) entry = k + 3;
-      CHECK(SendMessageA(box, CB_GETCURSEL, 0, 0) == entry);
+      CHECK(ZoomBoxState(box) == ZoomBoxStateFor(gDisplayView.zoomPercent));
     };
     boxShows(0);
     SendMessageA(window, WM_NOTIFY, 109, (LPARAM)&edit);

@@ -668,16 +668,7 @@ TEST_CASE("the layout window's rebar: zoom buttons, the zoom box and its typed p
     InvalidateRect(window, nullptr, TRUE);
     UpdateWindow(window);
     PumpFor(30);
-    int percent = (int)((zoom + 50) / 100);
-    char text[32], shown[32] = "";
-    snprintf(text, sizeof text, "%d%%", percent);
-    HWND field = (HWND)SendMessageA(box, CBEM_GETEDITCONTROL, 0, 0);
-    SendMessageA(field, WM_GETTEXT, sizeof shown, (LPARAM)shown);
-    CHECK(std::string(shown) == text);
-    int entry = -1;
-    for (int k = 0, presets[] = {25, 50, 100, 200, 400, 800, 1600}; k < 7; ++k)
-      if (presets[k] == percent) entry = k + 3;
-    CHECK(SendMessageA(box, CB_GETCURSEL, 0, 0) == entry);
+    CHECK(ZoomBoxState(box) == ZoomBoxStateFor((int)((zoom + 50) / 100)));
   };
   boxShows(fit);
   // Typed percentages: 400 % is taken, 2000 is beyond the largest zoom.

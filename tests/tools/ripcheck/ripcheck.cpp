@@ -1384,6 +1384,7 @@ static int RunPrint(int argc, char** argv) {
 struct DisplayRunRequest {
     std::string job;
     int page = 1, rotation = 0;
+    bool turnCached = false;    // WinRotateBMP: a cache file of another rotation is shown turned
     std::string zoom;           // "", fit, fitw, fith or a percentage
     bool scroll = false;
     int scrollX = 0, scrollY = 0;
@@ -1514,6 +1515,7 @@ static DWORD WINAPI DisplayDriverThread(LPVOID parameter) {
         if (!item) {
             fail("the job has no page " + std::to_string(request->page));
         } else {
+            if (request->turnCached) WinRotateBMP = 1;
             if (request->rotation) item->rotation = item->setRotation = (int16_t)request->rotation;
             if (shown != gCurrentLayoutItem || request->rotation) SetCurrentLayoutItem(shown, 1);
             size_t linesBefore = gMessageLines.size();
@@ -1601,6 +1603,7 @@ static int RunDisplay(int argc, char** argv) {
         if (arg == "--folder" && more) folder = argv[++i];
         else if (arg == "--page" && more) request.page = atoi(argv[++i]);
         else if (arg == "--rotate" && more) request.rotation = atoi(argv[++i]);
+        else if (arg == "--turn-cached") request.turnCached = true;
         else if (arg == "--zoom" && more) request.zoom = argv[++i];
         else if (arg == "--scroll" && i + 2 < argc) {
             request.scroll = true;
@@ -1616,7 +1619,7 @@ static int RunDisplay(int argc, char** argv) {
         else jobs.push_back(arg);
     }
     if (!folder || jobs.size() != 1 || request.page < 1 || request.rotation < 0 || request.rotation > 3) {
-        fprintf(stderr, "usage: ripcheck display --folder DIR [--page N] [--rotate Q] [--zoom fit|PERCENT] "
+        fprintf(stderr, "usage: ripcheck display --folder DIR [--page N] [--rotate Q] [--turn-cached] [--zoom fit|PERCENT] "
                         "[--scroll X Y] [--bitmap OUT.ppm] [--hold SECONDS] [--step next|previous]... JOB\n");
         return 2;
     }

@@ -97,14 +97,7 @@ fi
 # them: red = 255 - min(255, C + K) and so on). The page arrows step through
 # the pages in the real window; --page N shows page N (a PDF display renders
 # the page asked for).
-cat >"$WORK/pages.ps" <<'PS'
-%!PS
-<< /PageSize [144 72] >> setpagedevice
-1 1 3 { /n exch def
-  n 0.3 mul 0 0.2 0 setcmykcolor 10 10 n 30 mul 40 rectfill
-  0 0 0 1 setcmykcolor /Helvetica findfont 30 scalefont setfont 100 20 moveto n 3 string cvs show
-  showpage } for
-PS
+qm_write_three_pages "$WORK/pages.ps"
 gs -q -dSAFER -sDEVICE=ps2write -o "$WORK/three.ps" "$WORK/pages.ps" >/dev/null
 gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/book.pdf" "$WORK/pages.ps" >/dev/null
 # same_page NAME BITMAP JOB PAGE: BITMAP (any format) equals Ghostscript's
@@ -168,6 +161,28 @@ for page in 3 1; do
     bad "pdf --page $page: the display failed"; cat "$WORK/pdf.out.err"
   fi
 done
+
+# Another rotation: rendered a quarter turn, the page gets a cache file of its
+# own ("r1"); with WinRotateBMP (--turn-cached) and only the upright file
+# there, that one is shown turned without rendering, equal to the rendering.
+if display "$WORK/r1.out" "$WORK/pcmyk.ps" --rotate 1 --bitmap "$WORK/r1.ppm"; then
+  read -r _ cache how _ < <(grep '^cache' "$WORK/r1.out")
+  cache="$(unix_path "$cache")"
+  [ "$how" = render ] && [ "$(basename "$cache")" = "PCMYKr1.bmp" ] || bad "rotate 1: gave $how $cache"
+  rm -f "$cache"
+  if display "$WORK/turned.out" "$WORK/pcmyk.ps" --rotate 1 --turn-cached --bitmap "$WORK/turned.ppm"; then
+    read -r _ cache how _ < <(grep '^cache' "$WORK/turned.out")
+    [ "$how" = hit ] && [ "$(basename "$(unix_path "$cache")")" = "PCMYK.bmp" ] ||
+      bad "turned: the upright file was not shown ($how $cache)"
+    differ=$(compare -metric AE "$WORK/turned.ppm" "$WORK/r1.ppm" null: 2>&1 || true)
+    if [ "$differ" = 0 ]; then ok "turned: the upright cache file turned equals the quarter-turn rendering"
+    else bad "turned: the turned cache file differs from the quarter-turn rendering in $differ pixels"; fi
+  else
+    bad "turned: the display failed"; cat "$WORK/turned.out.err"
+  fi
+else
+  bad "rotate 1: the display failed"; cat "$WORK/r1.out.err"
+fi
 
 # The window on the screen, zoomed and scrolled.
 convert -size 400x300 gradient:white-navy \( -size 400x300 gradient:orange-green -rotate 90 -resize 400x300! \) \
