@@ -9,8 +9,10 @@
 #include <string.h>
 #include <vector>
 #include "layout/LayoutModel.h"
+#include "layout/RenderedPages.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/PageOutput.h"
 #include "pipeline/PlaneRow.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
@@ -39,6 +41,9 @@ static std::vector<uint8_t> gHeldDisplayRows;
 // bottom row first: each row goes to its line from the bottom. A cached
 // bitmap shown as a job again hands in its rows as stored, bottom row first.
 static bool gRowsBottomFirst;
+// The job file the display pass renders: each page of a multipage job gets
+// a cache file of its own, named from it.
+static char gDisplaySource[256];
 
 static int DisplayRowLine(int32_t row, int height) { return gRowsBottomFirst ? row : height - 1 - row; }
 
@@ -208,6 +213,10 @@ int WriteDisplayFileHeader(void) {
 
   CloseSlotFile(0);
   if (!gOutputFilePath[0]) return 0;
+  // (the pass named its first page's file)
+  if (gLaterPageBegun && stamp.page > 0 && gDisplaySource[0] &&
+      !(gSubstituteDisplayRecord.flags & DISPLAY_RECORD_SUBSTITUTE))
+    MakeDisplayFileName(gOutputFilePath, gDisplaySource, (int)stamp.page, (int)stamp.rotation);
   slot.file = OpenFileWithWarning(gOutputFilePath, 1, 1, 0);
   if (slot.file == INVALID_HANDLE_VALUE) return 0;
   if (!WriteAll(slot.file, h, offBits)) {
@@ -286,10 +295,28 @@ void CloseDisplayFile(void) {
   // A page that ended before its last row leaves no file: its missing rows
   // would stand in it as black lines of a valid-looking bitmap.
   int height = (int)DisplayHeaderField(0, BI_HEIGHT, 4);
-  if (gDisplaySlots[0].file != INVALID_HANDLE_VALUE && gDisplayRowIndex > 0 && gDisplayRowIndex < height)
-    DropDisplayFile();
+  bool written = gDisplaySlots[0].file != INVALID_HANDLE_VALUE;
+  if (written && gDisplayRowIndex > 0 && gDisplayRowIndex < height) DropDisplayFile(), written = false;
   CloseSlotFile(0);
   lstrcpynA(gDisplayFilePath, gOutputFilePath, sizeof gDisplayFilePath);
+  // A page of a multipage job is found again by its page.
+  int page = gDisplaySlots[0].header ? (int)GetStamp(gDisplaySlots[0].header + SlotTrailerOffset(0)).page : 0;
+  if (gDisplayMode && written && page > 0 && gDisplaySource[0] && !FindRenderedPage(gDisplaySource, nullptr, page - 1))
+    AddRenderedPage(gDisplaySource, gOutputFilePath, page - 1, 0);
+}
+
+int FindDisplayPageFile(const char* source, int page, int rotation, char* path) {
+  char found[256];
+  if (FindRenderedPage(source, found, page)) {
+    if (path) lstrcpynA(path, found, 256);
+    return 1;
+  }
+  // After the run: the page's valid cache file (looked up as the layout
+  // window's thumbnails are, in slot 1).
+  DisplayCacheRecord record;
+  if (!FindCachedDisplayFile(source, nullptr, &record, page + 1, rotation, 0, nullptr, nullptr)) return 0;
+  if (path) lstrcpynA(path, record.path, 256);
+  return 1;
 }
 
 // ---- parking the job flags ----
@@ -635,6 +662,7 @@ int PrepareDisplayPass(char* jobPath) {
   int page = CurrentStampPage(), rotation = QuarterTurns(gJobRotation, true);
   char source[256];
   lstrcpynA(source, jobPath, sizeof source);
+  lstrcpynA(gDisplaySource, jobPath, sizeof gDisplaySource);
   MakeDisplayFileName(gOutputFilePath, source, page, rotation);
   int other = 0, otherRotation = 0;
   if (FindCachedDisplayFile(source, nullptr, &gDisplayRecord, page, rotation, 1, &other, &otherRotation)) {
@@ -716,6 +744,23 @@ LRESULT ShowDisplayPage(void) {
     DestroyWindow(old);
     FreeDisplaySlotBitmap(0);
   }
+  // A multipage job shows the page of the item displayed (the run ends on
+  // its last page).
+  if (gJobPageInfo.pageCount >= 2 && !(gDisplayRecord.flags & DISPLAY_RECORD_FOUND)) {
+    const LayoutItem* item = ShownDisplayItem();
+    int page = item && item->pageIndex >= 0 ? item->pageIndex : (int)gJobPageInfo.currentPage;
+    char path[256];
+    const char* source = gDisplaySource[0] ? gDisplaySource : gJobFilePath;
+    if (FindDisplayPageFile(source, page, QuarterTurns(gJobRotation, true), path)) {
+      lstrcpynA(gDisplayFilePath, path, sizeof gDisplayFilePath);
+      gJobPageInfo.currentPage = (uint32_t)page;
+    }
+  }
+  return ShowDisplayFile();
+}
+
+LRESULT ShowDisplayFile(void) {
+  DisplaySlot& slot = gDisplaySlots[0];
   LRESULT shown = 1;
   if (gDisplayFilePath[0] && FileExists(gDisplayFilePath, nullptr, nullptr)) {
     shown = LoadDisplayFile(gDisplayFilePath, gJobFilePath, 0, -1, 1);

@@ -82,7 +82,13 @@ void MakeDisplayFileName(char* path, const char* source, int page, int rotation)
 
 int WriteDisplayFileHeader(void);
 int WriteDisplayRow(PlaneRow* row);
+// Ends the page's cache file (at the end of each page of a display pass): a
+// complete page of a multipage job goes into the rendered-page map.
 void CloseDisplayFile(void);
+// The cache file of a page (from 0) of a source file at a rotation: the one
+// the run rendered, else a valid one in the Bitmaps folder. 1 and its path
+// (256 bytes) when there is one.
+int FindDisplayPageFile(const char* source, int page, int rotation, char* path);
 int FindCachedDisplayFile(const char* sourcePath, const char* name, DisplayCacheRecord* record, int page,
                           int rotation, int forDisplay, int* otherRotationFound, int* otherRotation);
 void ExchangeDisplayFlags(int direction, int recordIndex);
@@ -104,6 +110,9 @@ int PrepareDisplayPass(char* jobPath);
 // rows held while no file could be written).
 LRESULT OpenJobDisplay(void);
 LRESULT ShowDisplayPage(void);
+// Loads gDisplayFilePath into slot 0 and shows it in the job display (made
+// when there is none), titled with the current page.
+LRESULT ShowDisplayFile(void);
 
 // ---- what the preview windows own (least form in display/DisplayServices.cpp) ----
 // Makes slot's bitmap for an image of width x height at bitCount (8: with the

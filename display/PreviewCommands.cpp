@@ -4,7 +4,9 @@
 #include "dialogs/Dialogs.h"
 #include "display/Display.h"
 #include "display/PreviewWindows.h"
+#include "layout/LayoutModel.h"
 #include "resources/plovadlg.h"
+#include "shell/Units.h"
 #include <stdlib.h>
 
 static const int32_t kZoomTable[] = {500, 1000, 2500, 5000, 10000, 20000, 40000, 80000, 160000}; // 1/100 %
@@ -59,6 +61,62 @@ int ApplyTypedDisplayZoom(const char* text) {
   if (!percent || percent == gDisplayView.zoomPercent) return 0;
   RequestDisplayZoom((int32_t)percent * 100);
   return 1;
+}
+
+// Makes the layout that holds the page's item the current one (the job's
+// layouts are paged through from the first); the item's index, or -1.
+static int ShowLayoutOfPage(const char* path, int page) {
+  auto find = [&]() {
+    for (int n = 0; gCurrentLayout && n < gCurrentLayout->itemCount; n++) {
+      const LayoutItem* item = LayoutItemAt(n);
+      if (!(item->flags & ITEM_REMOVED) && item->pageIndex == page && !lstrcmpiA(item->path, path)) return n;
+    }
+    return -1;
+  };
+  int index = find();
+  if (index >= 0 || !FindLayoutItemForPage(path, nullptr, page, false)) return index;
+  int layouts = CountSavedLayouts();
+  if (gShownSavedLayout) NavigateSavedLayouts(VK_HOME), index = find();
+  for (int step = 0; index < 0 && step < layouts; step++) {
+    if (!NavigateSavedLayouts(VK_NEXT)) break;
+    index = find();
+  }
+  return index;
+}
+
+int StepDisplayPage(HWND window, int forward) {
+  const LayoutItem* shown = ShownDisplayItem();
+  if (!shown || !(shown->flags & ITEM_MULTIPAGE) || shown->pageCount < 2) {
+    MessageBeep(MB_OK);
+    return 0;
+  }
+  if (gTileEditMode) EndTileEditing(window, 1);
+  if (AskToSaveCropBox(window) == IDCANCEL) return 0;
+  if (forward) AskSameCropForPages(window);
+  char source[256], file[256];
+  lstrcpynA(source, shown->path, sizeof source);
+  int count = shown->pageCount, step = forward ? 1 : -1;
+  for (int page = shown->pageIndex + step; page >= 0 && page < count; page += step) {
+    LayoutItem* item = nullptr;
+    if (!FindLayoutItemForPage(source, &item, page, false) || !item) continue;
+    if (!FindDisplayPageFile(source, page, NormalizeQuarterTurns(item->rotation, true) & 3, file)) continue;
+    int index = ShowLayoutOfPage(source, page);
+    if (index < 0) continue;
+    item = LayoutItemAt(index);
+    gDisplayedItem = gCurrentLayoutItem = index;
+    LoadItemCropState(item);
+    if (page == 0) gDisplayStartCrop = item->crop;
+    gMarqueeRect = RECT{};
+    InvalidateSelection(nullptr, 0, 0, 0);
+    gJobPageInfo.pageCount = (uint32_t)item->pageCount;
+    gJobPageInfo.currentPage = (uint32_t)page;
+    lstrcpynA(gDisplayFilePath, file, sizeof gDisplayFilePath);
+    ShowDisplayFile();
+    ArrangeRebarBands(PreviewRebar(window), 1);
+    return 1;
+  }
+  MessageBeep(MB_OK);
+  return 0;
 }
 
 int HandleDisplayCommand(HWND window, WORD id) {

@@ -19,5 +19,11 @@ int ParseZoomPercent(const char* text);
 // The layout window's zoom box: a typed percentage becomes its zoom; 0 when
 // the text was ignored.
 int ApplyTypedLayoutZoom(HWND window, const char* text);
+// Previous (forward 0) or Next page of a multipage job: the nearest page
+// that has an item in the job's layouts and a cache file is shown (its
+// layout becomes the current one); else a beep. Tile editing is saved
+// first, a drawn marquee may become the crop box, and leaving the first
+// page offers its crop to the other pages.
+int StepDisplayPage(HWND window, int forward);
 // WM_COMMAND of the job display; 1 when handled.
 int HandleDisplayCommand(HWND window, WORD id);

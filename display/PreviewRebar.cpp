@@ -6,6 +6,7 @@
 #include "layout/Layout.h"
 #include "layout/LayoutModel.h"
 #include "shell/MainWindow.h"
+#include "shell/Screen.h"
 #include "resources/plovadlg.h"
 #include <commctrl.h>
 #include <stdio.h>
@@ -62,28 +63,6 @@ static HWND CreateToolBar(HWND window, int id, int buttonSize) {
   return bar;
 }
 
-// A tool-bar picture with its top-left colour made the button face.
-static HBITMAP LoadPicture(int id) {
-  // A null instance would name the system's own pictures.
-  HINSTANCE module = gResourceInstance ? gResourceInstance : GetModuleHandleA(nullptr);
-  HBITMAP bitmap = (HBITMAP)LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
-  DIBSECTION dib;
-  if (!bitmap || GetObjectA(bitmap, sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits || dib.dsBm.bmBitsPixel != 24)
-    return bitmap;
-  GdiFlush();
-  int stride = dib.dsBm.bmWidthBytes, height = dib.dsBm.bmHeight;
-  uint8_t* bits = (uint8_t*)dib.dsBm.bmBits;
-  uint8_t key[3];
-  memcpy(key, bits + (size_t)(height - 1) * stride, 3); // bottom-up rows
-  COLORREF face = GetSysColor(COLOR_BTNFACE);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < dib.dsBm.bmWidth; ++x) {
-      uint8_t* p = bits + (size_t)y * stride + (size_t)x * 3;
-      if (!memcmp(p, key, 3)) p[0] = GetBValue(face), p[1] = GetGValue(face), p[2] = GetRValue(face);
-    }
-  return bitmap;
-}
-
 HWND CreatePreviewToolBar(HWND window, HWND rebar, int cropButtons) {
   static const struct {
     int command, picture;
@@ -95,7 +74,7 @@ HWND CreatePreviewToolBar(HWND window, HWND rebar, int cropButtons) {
   HBITMAP pictures[4] = {};
   BITMAP size{};
   for (int i = 0; i < count; ++i) {
-    pictures[i] = LoadPicture(buttons[i].picture);
+    pictures[i] = LoadToolPicture(buttons[i].picture, COLOR_BTNFACE);
     if (!pictures[i]) {
       for (HBITMAP p : pictures)
         if (p) DeleteObject(p);
@@ -177,6 +156,24 @@ static HWND CreateTextButton(HWND window, HWND rebar, int id, UINT text, int wid
   return button;
 }
 
+// The page arrows of a multipage job: buttons with the system's left and
+// right arrow pictures.
+enum { SYSTEM_LEFT_ARROW = 32750, SYSTEM_RIGHT_ARROW = 32751 }; // OBM_LFARROW, OBM_RGARROW
+static HWND CreateArrowButton(HWND window, HWND rebar, int id, int picture, int side) {
+  HWND button = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP, 0, 0, side, side,
+                                window, (HMENU)(INT_PTR)id, gInstance, nullptr);
+  if (!button) return nullptr;
+  if (HBITMAP arrow = LoadBitmapA(nullptr, MAKEINTRESOURCEA(picture)))
+    SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)arrow);
+  InsertBand(rebar, button, side, side, nullptr);
+  return button;
+}
+
+static const LayoutItem* MultipageShown(void) {
+  const LayoutItem* item = ShownDisplayItem();
+  return item && (item->flags & ITEM_MULTIPAGE) && item->pageCount >= 2 ? item : nullptr;
+}
+
 static HWND CreateZoomBox(HWND window, HWND rebar, int jobDisplay, int height) {
   int width = 5 * GetSystemMetrics(SM_CXHTHUMB);
   int id = jobDisplay ? ZOOM_BOX_JOB_DISPLAY : ZOOM_BOX_LAYOUT_WINDOW;
@@ -222,8 +219,11 @@ HWND CreateDisplayRebar(HWND window, int width, int height, int jobDisplay) {
     CreatePreviewToolBar(window, rebar, 1);
     int thumb = GetSystemMetrics(SM_CYVTHUMB) * 5 / 4;
     int side = height < thumb ? height : thumb;
+    bool pages = MultipageShown() != nullptr;
+    if (pages) CreateArrowButton(window, rebar, REBAR_PREVIOUS_PAGE, SYSTEM_LEFT_ARROW, side);
     CreateTextButton(window, rebar, REBAR_CLOSE, IDS_REBAR_CLOSE, 3 * side, side);
     CreateTextButton(window, rebar, REBAR_RESTORE, IDS_REBAR_RESTORE, 3 * side, side);
+    if (pages) CreateArrowButton(window, rebar, REBAR_NEXT_PAGE, SYSTEM_RIGHT_ARROW, side);
     CreatePreviewToolBar(window, rebar, 0);
   }
   state.zoomBox = CreateZoomBox(window, rebar, jobDisplay, height);
@@ -245,8 +245,30 @@ static void EnableLayoutArrows() {
                MAKELONG(shown < state.layoutCount - 1, 0));
 }
 
+// The zoom box shows the zoom the window shows: its entry when one names
+// it, else the percentage as typed. Text the operator is typing stays.
+static void ShowZoomInBox(int slot) {
+  HWND box = sRebars[slot].zoomBox;
+  if (!box) return;
+  HWND edit = (HWND)SendMessageA(box, CBEM_GETEDITCONTROL, 0, 0);
+  if (edit && GetFocus() == edit) return;
+  const PreviewView& v = slot ? gDisplayView : gLayoutView;
+  int percent = slot ? v.zoomPercent : (v.zoom + 50) / 100;
+  if (percent <= 0) return;
+  char text[16], shown[16] = "";
+  snprintf(text, sizeof text, "%d%%", percent);
+  if (edit) GetWindowTextA(edit, shown, sizeof shown);
+  if (!strcmp(text, shown)) return;
+  int entry = -1;
+  for (int i = 0; i < (int)(sizeof kZoomBoxPercents / sizeof kZoomBoxPercents[0]); ++i)
+    if (kZoomBoxPercents[i] == percent) entry = i + 3;
+  SendMessageA(box, CB_SETCURSEL, (WPARAM)entry, 0);
+  if (entry < 0 && edit) SetWindowTextA(edit, text);
+}
+
 void ArrangeRebarBands(HWND rebar, int jobDisplay) {
   if (!rebar) return;
+  ShowZoomInBox(jobDisplay ? 1 : 0);
   HWND window = GetParent(rebar);
   RECT client, place;
   GetClientRect(window, &client);
@@ -257,6 +279,11 @@ void ArrangeRebarBands(HWND rebar, int jobDisplay) {
   if (place.left != 0 || place.bottom != client.bottom || place.right != client.right || place.bottom - place.top != height)
     MoveWindow(rebar, 0, client.bottom - height, client.right - client.left, height, TRUE);
   if (!jobDisplay) EnableLayoutArrows();
+  else if (const LayoutItem* item = MultipageShown()) {
+    // The previous page above the first, the next before the last.
+    if (HWND previous = GetDlgItem(rebar, REBAR_PREVIOUS_PAGE)) EnableWindow(previous, item->pageIndex > 0);
+    if (HWND next = GetDlgItem(rebar, REBAR_NEXT_PAGE)) EnableWindow(next, item->pageIndex < item->pageCount - 1);
+  }
 }
 
 int HandleRebarNotify(HWND window, const NMHDR* header) {
@@ -295,6 +322,10 @@ int HandleRebarCommand(HWND window, WPARAM wParam) {
     snprintf(text, sizeof text, "%d", kZoomBoxPercents[entry - 3]);
     if (id == ZOOM_BOX_LAYOUT_WINDOW) ApplyTypedLayoutZoom(window, text);
     else ApplyTypedDisplayZoom(text);
+    return 1;
+  }
+  if (window == gDisplayWindow && (id == REBAR_PREVIOUS_PAGE || id == REBAR_NEXT_PAGE) && code == BN_CLICKED) {
+    StepDisplayPage(window, id == REBAR_NEXT_PAGE);
     return 1;
   }
   if (window == gDisplayWindow && id == REBAR_CLOSE && code == BN_CLICKED) {

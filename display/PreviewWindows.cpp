@@ -435,6 +435,7 @@ static LRESULT OnDisplayPaint(HWND window) {
       gMarqueeRect.bottom > gMarqueeRect.top)
     DrawXorRectangle(dc, gMarqueeRect);
   EndPaint(window, &paint);
+  ArrangeRebarBands(PreviewRebar(window), 1); // the zoom box follows the zoom just drawn
   return 0;
 }
 

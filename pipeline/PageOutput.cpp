@@ -6,6 +6,7 @@
 #include "pipeline/PageOutput.h"
 #include "pipeline/BandNoise.h"
 #include "pipeline/BandRender.h"
+#include "pipeline/BandServices.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
@@ -43,6 +44,12 @@ void HostBeginPage(int width, int height, int bits, int planes) {
     if (gPageOutputBegun && !(gSlugFlags & SLUG_CAPTURING)) {
         gLaterPageBegun = 1;
         gPagesBegun++;
+        // A display's page ends in its own cache file, once its last band
+        // is in.
+        if (gDisplayMode) {
+            DispatchBandToThread(nullptr);
+            CloseDisplayFile();
+        }
     }
     if (gProgressTicksOn && gProgressBar) gProgressTicksOn = 0;
     gDeviceSeparations = planes > 1 ? planes : 0;

@@ -24,6 +24,7 @@
 #include "shell/EnvironmentIndex.h"
 #include "shell/Files.h"
 #include "shell/MainWindow.h"
+#include "shell/Screen.h"
 #include "shell/MessagesWindow.h"
 #include "shell/PrinterList.h"
 #include "shell/PendingServices.h"
@@ -141,29 +142,6 @@ void LoadHeaderText(UINT id, bool capitalise, char* out, int size) {
   if (capitalise && out[0]) SetFirstLetterCase(out, 1, 0);
 }
 
-// A tool-bar picture with the pixels of its top-left colour made the menu colour.
-HBITMAP LoadToolPicture(int id) {
-  HBITMAP bitmap = (HBITMAP)LoadImageA(gResourceInstance, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0,
-                                       LR_CREATEDIBSECTION);
-  DIBSECTION dib;
-  if (!bitmap || GetObjectA(bitmap, sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits ||
-      dib.dsBm.bmBitsPixel < 24)
-    return bitmap;
-  GdiFlush();
-  int bytes = dib.dsBm.bmBitsPixel / 8, stride = dib.dsBm.bmWidthBytes, height = dib.dsBm.bmHeight;
-  uint8_t* bits = (uint8_t*)dib.dsBm.bmBits;
-  uint8_t* topLeft = bits + (size_t)(height - 1) * stride; // bottom-up rows
-  uint8_t key[3] = {topLeft[0], topLeft[1], topLeft[2]};
-  COLORREF menu = GetSysColor(COLOR_MENU);
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < dib.dsBm.bmWidth; ++x) {
-      uint8_t* p = bits + (size_t)y * stride + (size_t)x * bytes;
-      if (p[0] == key[0] && p[1] == key[1] && p[2] == key[2])
-        p[0] = GetBValue(menu), p[1] = GetGValue(menu), p[2] = GetRValue(menu);
-    }
-  return bitmap;
-}
-
 int PictureIndex(int id) { return id ? gPane.pictureIndex[id - IDB_QUEUE_ACTIVATE] : I_IMAGENONE; }
 
 HMENU BuildMenu(const MenuButton& button) {
@@ -224,7 +202,7 @@ HWND CreateToolBar(HWND pane) {
   if (!bar) return nullptr;
   gPane.images = ImageList_Create(16, 16, ILC_COLOR24, 16, 0);
   for (int i = 0; i < 16; ++i) {
-    gPane.pictures[i] = LoadToolPicture(IDB_QUEUE_ACTIVATE + i);
+    gPane.pictures[i] = LoadToolPicture(IDB_QUEUE_ACTIVATE + i, COLOR_MENU);
     gPane.pictureIndex[i] = gPane.pictures[i] ? ImageList_Add(gPane.images, gPane.pictures[i], nullptr) : -1;
   }
   SendMessageA(bar, TB_SETIMAGELIST, 0, (LPARAM)gPane.images);

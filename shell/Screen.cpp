@@ -104,3 +104,26 @@ int AddPaletteColor(int red, int green, int blue, int fixed) {
   AnimatePalette(gDisplayPalette, index, 1, &entries[index]);
   return index;
 }
+
+HBITMAP LoadToolPicture(int id, int colourIndex) {
+  // A null instance would name the system's own pictures.
+  HINSTANCE module = gResourceInstance ? gResourceInstance : GetModuleHandleA(nullptr);
+  HBITMAP bitmap = (HBITMAP)LoadImageA(module, MAKEINTRESOURCEA(id), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION);
+  DIBSECTION dib;
+  if (!bitmap || GetObjectA(bitmap, sizeof dib, &dib) != sizeof dib || !dib.dsBm.bmBits ||
+      dib.dsBm.bmBitsPixel < 24)
+    return bitmap;
+  GdiFlush();
+  int bytes = dib.dsBm.bmBitsPixel / 8, stride = dib.dsBm.bmWidthBytes, height = dib.dsBm.bmHeight;
+  BYTE* bits = (BYTE*)dib.dsBm.bmBits;
+  const BYTE* topLeft = bits + (size_t)(height - 1) * stride; // bottom-up rows
+  BYTE key[3] = {topLeft[0], topLeft[1], topLeft[2]};
+  COLORREF colour = GetSysColor(colourIndex);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < dib.dsBm.bmWidth; ++x) {
+      BYTE* p = bits + (size_t)y * stride + (size_t)x * bytes;
+      if (p[0] == key[0] && p[1] == key[1] && p[2] == key[2])
+        p[0] = GetBValue(colour), p[1] = GetGValue(colour), p[2] = GetRValue(colour);
+    }
+  return bitmap;
+}

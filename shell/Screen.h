@@ -30,3 +30,9 @@ void BuildDisplayPalette(HWND window);
 // Index of a palette entry within 14 of the colour in every channel, a new
 // entry, or -1 without a palette or when it is full.
 int AddPaletteColor(int red, int green, int blue, int fixed);
+
+// A tool-bar picture (bitmap resource id of the program) with the pixels of
+// its top-left colour made the system colour colourIndex (COLOR_MENU,
+// COLOR_BTNFACE): its background takes the bar's. Null when it cannot be
+// loaded.
+HBITMAP LoadToolPicture(int id, int colourIndex);

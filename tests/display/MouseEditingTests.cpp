@@ -167,6 +167,9 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
       PostMessageA(control, WM_LBUTTONUP, 0, at);
       PumpFor(50);
     };
+    // The screen's resolution step, which the zoom is counted by.
+    int dpiKept = gScreenDpiStep;
+    gScreenDpiStep = 96;
     // Crop from the drawn marquee, then Restore.
     Drag(window, POINT{area.left + 40, area.top + 30}, POINT{area.left + 240, area.top + 180}, false);
     click(crop, CMD_PREVIEW_CROP);
@@ -201,19 +204,33 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     click(restore, 0);
     CHECK_FALSE(DisplayCropSet());
     // Typed zooms: 400 % is taken, 2000 is ignored.
-    int dpiKept = gScreenDpiStep;
-    gScreenDpiStep = 96;
     NMCBEENDEDITA edit{};
     edit.hdr = {box, 109, (UINT)CBEN_ENDEDITA};
     edit.iWhy = CBENF_RETURN;
     lstrcpynA(edit.szText, "400%", sizeof edit.szText);
+    // The zoom box shows the zoom drawn (0: whatever it is): its entry
+    // (CB_GETCURSEL), or the percentage in its edit field when no entry
+    // names it.
+    auto boxShows = [&](int percent) {
+      Repaint(window);
+      if (percent) CHECK(gDisplayView.zoomPercent == percent);
+      CHECK(ZoomBoxState(box) == ZoomBoxStateFor(gDisplayView.zoomPercent));
+    };
+    boxShows(0);
     SendMessageA(window, WM_NOTIFY, 109, (LPARAM)&edit);
     CHECK(gDisplayView.requestedZoom == 40000);
+    boxShows(400);
     lstrcpynA(edit.szText, "2000", sizeof edit.szText);
     SendMessageA(window, WM_NOTIFY, 109, (LPARAM)&edit);
     CHECK(gDisplayView.requestedZoom == 40000);
     click(zoom, CMD_PREVIEW_ZOOM_DOWN);
     CHECK(gDisplayView.requestedZoom == 20000);
+    boxShows(200);
+    lstrcpynA(edit.szText, "130", sizeof edit.szText);
+    SendMessageA(window, WM_NOTIFY, 109, (LPARAM)&edit);
+    boxShows(130);
+    click(zoom, CMD_PREVIEW_BEST_FIT);
+    boxShows(0);
     gScreenDpiStep = dpiKept;
     // Close closes the display.
     click(close, 0);

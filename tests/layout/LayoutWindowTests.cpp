@@ -673,6 +673,15 @@ TEST_CASE("the layout window's rebar: zoom buttons, the zoom box and its typed p
                                             "200%", "400%", "800%", "1600%"});
   int32_t fit = gLayoutView.zoom;
   REQUIRE(fit > 0);
+  // The box shows the zoom drawn: its entry (CB_GETCURSEL), or the
+  // percentage in its edit field when no entry names it.
+  auto boxShows = [&](int32_t zoom) {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    PumpFor(30);
+    CHECK(ZoomBoxState(box) == ZoomBoxStateFor((int)((zoom + 50) / 100)));
+  };
+  boxShows(fit);
   // Typed percentages (400 % is taken, 2000 is beyond the largest zoom), the
   // buttons' commands (Zoom Down steps down the table, Best Fit fits) and an
   // entry chosen from the list.
@@ -683,13 +692,15 @@ TEST_CASE("the layout window's rebar: zoom buttons, the zoom box and its typed p
     int value;         // BUTTON: its command; CHOOSE: the entry
     int32_t zoom;      // 1/100 %, 0: the fit
     bool zoomed;
+    bool boxChecked;   // the box is read after the step
   } steps[] = {
-      {TYPE, "400%", 0, 40000, true},
-      {TYPE, "2000", 0, 40000, true},
-      {BUTTON, nullptr, CMD_PREVIEW_ZOOM_DOWN, 20000, true},
-      {BUTTON, nullptr, CMD_PREVIEW_ZOOM_UP, 40000, true},
-      {BUTTON, nullptr, CMD_PREVIEW_BEST_FIT, 0, false},
-      {CHOOSE, nullptr, 4, 5000, true}, // 50%
+      {TYPE, "400%", 0, 40000, true, true},
+      {TYPE, "2000", 0, 40000, true, false},
+      {BUTTON, nullptr, CMD_PREVIEW_ZOOM_DOWN, 20000, true, true},
+      {BUTTON, nullptr, CMD_PREVIEW_ZOOM_UP, 40000, true, false},
+      {TYPE, "130", 0, 13000, true, true},
+      {BUTTON, nullptr, CMD_PREVIEW_BEST_FIT, 0, false, true},
+      {CHOOSE, nullptr, 4, 5000, true, false}, // 50%
   };
   for (const Step& step : steps) {
     INFO("step " << (&step - steps));
@@ -703,6 +714,8 @@ TEST_CASE("the layout window's rebar: zoom buttons, the zoom box and its typed p
     }
     CHECK(gLayoutView.zoom == (step.zoom ? step.zoom : fit));
     CHECK(!!(gLayoutView.flags & VIEW_ZOOMED) == step.zoomed);
+    if (step.boxChecked)
+      boxShows(step.zoom ? step.zoom : fit);
   }
   DestroyWindow(window);
   CHECK(gLayoutWindow == nullptr);

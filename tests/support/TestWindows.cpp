@@ -1,5 +1,6 @@
 // Test support: windows of the tests' own classes (see TestWindows.h).
 #include "support/TestWindows.h"
+#include <commctrl.h>
 
 void RegisterTestWindowClass(const char* name, WNDPROC proc) {
   WNDCLASSA windowClass = {};
@@ -29,4 +30,19 @@ COLORREF ClientPixel(HWND window, int x, int y) {
   COLORREF c = GetPixel(dc, x, y);
   ReleaseDC(window, dc);
   return c & 0xFFFFFF;
+}
+
+std::string ZoomBoxState(HWND box) {
+  char text[32] = "";
+  HWND field = (HWND)SendMessageA(box, CBEM_GETEDITCONTROL, 0, 0);
+  SendMessageA(field, WM_GETTEXT, sizeof text, (LPARAM)text);
+  return std::string(text) + " " + std::to_string((int)SendMessageA(box, CB_GETCURSEL, 0, 0));
+}
+
+std::string ZoomBoxStateFor(int percent) {
+  static const int kEntries[] = {25, 50, 100, 200, 400, 800, 1600}; // after the three fits
+  int entry = -1;
+  for (int k = 0; k < 7; ++k)
+    if (kEntries[k] == percent) entry = k + 3;
+  return std::to_string(percent) + "% " + std::to_string(entry);
 }

@@ -1,6 +1,7 @@
 // Test support: windows of the tests' own classes, on this module.
 #pragma once
 #include <windows.h>
+#include <string>
 
 // Registers the window class name with proc (registering it again is harmless).
 void RegisterTestWindowClass(const char* name, WNDPROC proc);
@@ -21,3 +22,8 @@ template <typename Done> bool PumpUntilDone(Done done, DWORD limit) {
 }
 // The colour of one client pixel, read from the window's own surface.
 COLORREF ClientPixel(HWND window, int x, int y);
+// What a preview window's zoom box shows: its edit field's text and the
+// entry chosen (CB_GETCURSEL), as "TEXT ENTRY"; and what it shows for a
+// zoom of percent: "percent%" and the entry that names it, else -1.
+std::string ZoomBoxState(HWND box);
+std::string ZoomBoxStateFor(int percent);

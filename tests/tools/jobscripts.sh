@@ -82,6 +82,19 @@ showpage
 PS
 }
 
+# A three-page PostScript job $1 (2 x 1 in pages): on page n a CMYK tint
+# bar n x 30 pt long and the number n in black type.
+qm_write_three_pages() {
+  cat >"$1" <<'PS'
+%!PS
+<< /PageSize [144 72] >> setpagedevice
+1 1 3 { /n exch def
+  n 0.3 mul 0 0.2 0 setcmykcolor 10 10 n 30 mul 40 rectfill
+  0 0 0 1 setcmykcolor /Helvetica findfont 30 scalefont setfont 100 20 moveto n 3 string cvs show
+  showpage } for
+PS
+}
+
 # A one-page PostScript job $1 (2 x 1 in): a CMYK tint and a black stroke.
 qm_write_poster() {
   cat >"$1" <<'PS'

@@ -1384,11 +1384,13 @@ static int RunPrint(int argc, char** argv) {
 struct DisplayRunRequest {
     std::string job;
     int page = 1, rotation = 0;
+    bool turnCached = false;    // WinRotateBMP: a cache file of another rotation is shown turned
     std::string zoom;           // "", fit, fitw, fith or a percentage
     bool scroll = false;
     int scrollX = 0, scrollY = 0;
     std::string bitmap;         // PPM of slot 0's bitmap, or empty
     int holdSeconds = 0;
+    std::vector<int> steps;     // page arrows clicked after the display: 1 next, 0 previous
     std::string line;           // the printed line
     int failures = 0;
     volatile LONG done = 0;
@@ -1495,18 +1497,25 @@ static DWORD WINAPI DisplayDriverThread(LPVOID parameter) {
     else if (!OpenJobFiles(gMainWindow, request->job.c_str()) || gCurrentLayoutItem < 0)
         fail("the job could not be opened: " + request->job);
     else {
-        // A multipage file enters with one item per page: the page's item
-        // becomes current.
-        int shown = gCurrentLayoutItem;
-        LayoutItem* item = LayoutItemAt(shown);
-        for (int n = 0; n < gCurrentLayout->itemCount && item->pageCount > 1; n++)
-            if (LayoutItemAt(n)->pageIndex == request->page - 1 && !(LayoutItemAt(n)->flags & ITEM_REMOVED))
-                shown = n;
-        item = LayoutItemAt(shown);
-        if (request->page > 1 && item->pageIndex != request->page - 1) {
-            // A multipage file's display run does not yet show a chosen page.
-            fail("page " + std::to_string(request->page) + " of a multipage job cannot be displayed yet");
+        // A multipage file enters with one item per page, on layouts of
+        // their own unless LayoutMultipage gathers them: the layout of the
+        // page's item is shown and the item becomes current.
+        auto pageItem = [&]() {
+            for (int n = 0; n < gCurrentLayout->itemCount; n++)
+                if (LayoutItemAt(n)->pageIndex == request->page - 1 && !(LayoutItemAt(n)->flags & ITEM_REMOVED))
+                    return n;
+            return -1;
+        };
+        int shown = request->page > 1 ? pageItem() : gCurrentLayoutItem;
+        for (int step = CountSavedLayouts(); shown < 0 && step > 0; step--) {
+            NavigateSavedLayouts(VK_NEXT);
+            shown = pageItem();
+        }
+        LayoutItem* item = shown >= 0 ? LayoutItemAt(shown) : nullptr;
+        if (!item) {
+            fail("the job has no page " + std::to_string(request->page));
         } else {
+            if (request->turnCached) WinRotateBMP = 1;
             if (request->rotation) item->rotation = item->setRotation = (int16_t)request->rotation;
             if (shown != gCurrentLayoutItem || request->rotation) SetCurrentLayoutItem(shown, 1);
             size_t linesBefore = gMessageLines.size();
@@ -1542,6 +1551,34 @@ static DWORD WINAPI DisplayDriverThread(LPVOID parameter) {
                 fflush(stdout);
                 if (!request->bitmap.empty() && !WriteSlotBitmap(request->bitmap))
                     fail("the bitmap could not be written to " + request->bitmap);
+                // The page arrows, clicked as the mouse does.
+                for (size_t k = 0; k < request->steps.size() && gDisplayWindow; k++) {
+                    HWND rebar = GetDlgItem(gDisplayWindow, REBAR_JOB_DISPLAY);
+                    HWND arrow = rebar ? GetDlgItem(rebar, request->steps[k] ? REBAR_NEXT_PAGE : REBAR_PREVIOUS_PAGE)
+                                       : nullptr;
+                    if (!arrow) {
+                        fail("the job display has no page arrows");
+                        break;
+                    }
+                    fprintf(stderr, "ripcheck display: %s page\n", request->steps[k] ? "next" : "previous");
+                    RECT r;
+                    GetClientRect(arrow, &r);
+                    LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+                    bool enabled = IsWindowEnabled(arrow) != 0;
+                    PostMessageA(arrow, WM_LBUTTONDOWN, MK_LBUTTON, at);
+                    PostMessageA(arrow, WM_LBUTTONUP, 0, at);
+                    SendMessageTimeoutA(arrow, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
+                    SettleDisplay();
+                    char title[300] = "";
+                    if (gDisplayWindow) GetWindowTextA(gDisplayWindow, title, sizeof title);
+                    printf("step %d %s page %u title %s\n", (int)k + 1, enabled ? "enabled" : "disabled",
+                           gJobPageInfo.currentPage + 1, title);
+                    fputs(DisplayLine(rendered).c_str(), stdout);
+                    fflush(stdout);
+                    std::string out = request->bitmap;
+                    if (!out.empty() && out.size() > 4) out.insert(out.size() - 4, "-step" + std::to_string(k + 1));
+                    if (!out.empty() && !WriteSlotBitmap(out)) fail("the bitmap could not be written to " + out);
+                }
                 if (request->holdSeconds > 0) {
                     fprintf(stderr, "ripcheck display: holding %d s\n", request->holdSeconds);
                     Sleep((DWORD)request->holdSeconds * 1000);
@@ -1566,6 +1603,7 @@ static int RunDisplay(int argc, char** argv) {
         if (arg == "--folder" && more) folder = argv[++i];
         else if (arg == "--page" && more) request.page = atoi(argv[++i]);
         else if (arg == "--rotate" && more) request.rotation = atoi(argv[++i]);
+        else if (arg == "--turn-cached") request.turnCached = true;
         else if (arg == "--zoom" && more) request.zoom = argv[++i];
         else if (arg == "--scroll" && i + 2 < argc) {
             request.scroll = true;
@@ -1573,11 +1611,16 @@ static int RunDisplay(int argc, char** argv) {
             request.scrollY = atoi(argv[++i]);
         } else if (arg == "--bitmap" && more) request.bitmap = Win32Path(argv[++i]);
         else if (arg == "--hold" && more) request.holdSeconds = atoi(argv[++i]);
+        else if (arg == "--step" && more) {
+            std::string step = argv[++i];
+            if (step != "next" && step != "previous") jobs.push_back("--step " + step); // refused below
+            request.steps.push_back(step == "next");
+        }
         else jobs.push_back(arg);
     }
     if (!folder || jobs.size() != 1 || request.page < 1 || request.rotation < 0 || request.rotation > 3) {
-        fprintf(stderr, "usage: ripcheck display --folder DIR [--page N] [--rotate Q] [--zoom fit|PERCENT] "
-                        "[--scroll X Y] [--bitmap OUT.ppm] [--hold SECONDS] JOB\n");
+        fprintf(stderr, "usage: ripcheck display --folder DIR [--page N] [--rotate Q] [--turn-cached] [--zoom fit|PERCENT] "
+                        "[--scroll X Y] [--bitmap OUT.ppm] [--hold SECONDS] [--step next|previous]... JOB\n");
         return 2;
     }
     request.job = Win32Path(jobs[0].c_str());

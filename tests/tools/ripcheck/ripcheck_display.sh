@@ -4,7 +4,12 @@
 # - 8-bit grey, RGB and CMYK TIFF (ImageMagick) and PostScript jobs are
 #   rendered into a cache file that ImageMagick decodes to exactly the bitmap
 #   slot 0 shows (--bitmap, GetDIBits);
-# - a second display finds the cache file and does not render;
+# - a second display finds the cache file and does not render; a source
+#   changed since is rendered again;
+# - a three-page job written by Ghostscript (PostScript: every page rendered
+#   in one run, each into a cache file of its own; PDF: the page asked for)
+#   equals Ghostscript's rendering of each page, pixel for pixel, also when
+#   the page arrows of the real window step through the pages;
 # - the job display inside `wine explorer /desktop` under an Xvfb of its own,
 #   captured with `import -window root` and cut to the printed image
 #   rectangle, equals the shown bitmap's printed source rectangle
@@ -68,6 +73,116 @@ for job in tgray trgb tcmyk pgray prgb pcmyk; do
     bad "$job: the second display failed"; cat "$WORK/$job-2.out.err"
   fi
 done
+
+# A cache file made stale by a changed source (rewritten with other pixels,
+# the same size) is rendered again, and shows the new pixels.
+convert "$WORK/trgb.tif" -negate -compress none "$WORK/trgb-new.tif"
+cp "$WORK/trgb-new.tif" "$WORK/trgb.tif"
+touch -d '+2 seconds' "$WORK/trgb.tif"
+if display "$WORK/stale.out" "$WORK/trgb.tif" --bitmap "$WORK/stale.ppm"; then
+  read -r _ _ how _ < <(grep '^cache' "$WORK/stale.out")
+  [ "$how" = render ] || bad "stale: a changed source gave a cache $how"
+  # the first display's bitmap, negated
+  convert "$WORK/trgb.ppm" -negate "$WORK/trgb-negated.ppm"
+  differ=$(compare -metric AE "$WORK/stale.ppm" "$WORK/trgb-negated.ppm" null: 2>&1 || true)
+  if [ "$how" = render ] && [ "$differ" = 0 ]; then ok "stale: a changed source is rendered again and shown"
+  else bad "stale: the shown bitmap differs from the changed source in $differ pixels"; fi
+else
+  bad "stale: the display failed"; cat "$WORK/stale.out.err"
+fi
+
+# A multipage job written by Ghostscript (PostScript, and PDF): each page
+# gets a cache file of its own, equal to Ghostscript's rendering of that page
+# at the display's resolution (its CMYK inks shown as the display shows
+# them: red = 255 - min(255, C + K) and so on). The page arrows step through
+# the pages in the real window; --page N shows page N (a PDF display renders
+# the page asked for).
+qm_write_three_pages "$WORK/pages.ps"
+gs -q -dSAFER -sDEVICE=ps2write -o "$WORK/three.ps" "$WORK/pages.ps" >/dev/null
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/book.pdf" "$WORK/pages.ps" >/dev/null
+# same_page NAME BITMAP JOB PAGE: BITMAP (any format) equals Ghostscript's
+# rendering of page PAGE of JOB at the bitmap's resolution.
+same_page() {
+  local name="$1" bitmap="$2" job="$3" page="$4" width dpi differ
+  width=$(identify -format '%w' "$bitmap")
+  dpi=$((width * 72 / 144))
+  # (every page: FirstPage and LastPage do not select pages of PostScript)
+  rm -f "$WORK"/ref-*.pam
+  gs -q -dSAFER -r"$dpi" -sDEVICE=pamcmyk32 -o "$WORK/ref-%d.pam" "$job" >/dev/null
+  python3 - "$WORK/ref-$page.pam" "$WORK/ref.ppm" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+head, _, body = data.partition(b'ENDHDR\n')
+fields = dict(l.split(None, 1) for l in head.decode().splitlines()[1:] if ' ' in l)
+w, h = int(fields['WIDTH']), int(fields['HEIGHT'])
+out = bytearray()
+for i in range(0, w * h * 4, 4):
+    c, m, y, k = body[i:i + 4]
+    out += bytes((255 - min(255, c + k), 255 - min(255, m + k), 255 - min(255, y + k)))
+open(sys.argv[2], 'wb').write(b'P6\n%d %d\n255\n' % (w, h) + out)
+PY
+  differ=$(compare -metric AE "$bitmap" "$WORK/ref.ppm" null: 2>&1 || true)
+  if [ "$differ" = 0 ]; then ok "$name: equals Ghostscript's page $page at $dpi dpi"
+  else bad "$name: differs from Ghostscript's page $page at $dpi dpi in $differ pixels"; fi
+}
+if display "$WORK/ps.out" "$WORK/three.ps" --bitmap "$WORK/ps.ppm" --step next --step next --step next \
+  --step previous; then
+  for page in 1 2 3; do
+    file="$WORK/prog/Bitmaps/THREE($page).bmp"
+    if [ -f "$file" ]; then same_page "ps cache file $page" "$file" "$WORK/three.ps" "$page"
+    else bad "ps: no cache file THREE($page).bmp"; fi
+  done
+  same_page "ps shown first" "$WORK/ps.ppm" "$WORK/three.ps" 1
+  # step K: enabled or not, the page and title after it, the page shown.
+  for row in "1 enabled 2" "2 enabled 3" "3 disabled 3" "4 enabled 2"; do
+    read -r k state page <<<"$row"
+    line="$(grep "^step $k " "$WORK/ps.out" || true)"
+    [ "$line" = "step $k $state page $page title THREE.PS (Page $page of 3)" ] || bad "ps step $k: $line"
+    same_page "ps step $k" "$WORK/ps-step$k.ppm" "$WORK/three.ps" "$page"
+  done
+else
+  bad "ps: the display failed"; cat "$WORK/ps.out.err"
+fi
+if display "$WORK/ps2.out" "$WORK/three.ps" --page 2 --bitmap "$WORK/ps2.ppm"; then
+  read -r _ cache how _ < <(grep '^cache' "$WORK/ps2.out")
+  [ "$how" = hit ] && [ "$(unix_path "$cache")" = "$WORK/prog/Bitmaps/THREE(2).bmp" ] ||
+    bad "ps --page 2: gave $how $cache"
+  same_page "ps --page 2" "$WORK/ps2.ppm" "$WORK/three.ps" 2
+else
+  bad "ps --page 2: the display failed"; cat "$WORK/ps2.out.err"
+fi
+for page in 3 1; do
+  if display "$WORK/pdf.out" "$WORK/book.pdf" --page "$page" --bitmap "$WORK/pdf$page.ppm"; then
+    read -r _ cache how _ < <(grep '^cache' "$WORK/pdf.out")
+    [ "$how" = render ] && [ "$(unix_path "$cache")" = "$WORK/prog/Bitmaps/BOOK($page).bmp" ] ||
+      bad "pdf --page $page: gave $how $cache"
+    same_page "pdf --page $page" "$WORK/pdf$page.ppm" "$WORK/book.pdf" "$page"
+  else
+    bad "pdf --page $page: the display failed"; cat "$WORK/pdf.out.err"
+  fi
+done
+
+# Another rotation: rendered a quarter turn, the page gets a cache file of its
+# own ("r1"); with WinRotateBMP (--turn-cached) and only the upright file
+# there, that one is shown turned without rendering, equal to the rendering.
+if display "$WORK/r1.out" "$WORK/pcmyk.ps" --rotate 1 --bitmap "$WORK/r1.ppm"; then
+  read -r _ cache how _ < <(grep '^cache' "$WORK/r1.out")
+  cache="$(unix_path "$cache")"
+  [ "$how" = render ] && [ "$(basename "$cache")" = "PCMYKr1.bmp" ] || bad "rotate 1: gave $how $cache"
+  rm -f "$cache"
+  if display "$WORK/turned.out" "$WORK/pcmyk.ps" --rotate 1 --turn-cached --bitmap "$WORK/turned.ppm"; then
+    read -r _ cache how _ < <(grep '^cache' "$WORK/turned.out")
+    [ "$how" = hit ] && [ "$(basename "$(unix_path "$cache")")" = "PCMYK.bmp" ] ||
+      bad "turned: the upright file was not shown ($how $cache)"
+    differ=$(compare -metric AE "$WORK/turned.ppm" "$WORK/r1.ppm" null: 2>&1 || true)
+    if [ "$differ" = 0 ]; then ok "turned: the upright cache file turned equals the quarter-turn rendering"
+    else bad "turned: the turned cache file differs from the quarter-turn rendering in $differ pixels"; fi
+  else
+    bad "turned: the display failed"; cat "$WORK/turned.out.err"
+  fi
+else
+  bad "rotate 1: the display failed"; cat "$WORK/r1.out.err"
+fi
 
 # The window on the screen, zoomed and scrolled.
 convert -size 400x300 gradient:white-navy \( -size 400x300 gradient:orange-green -rotate 90 -resize 400x300! \) \

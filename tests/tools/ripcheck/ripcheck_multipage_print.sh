@@ -15,14 +15,7 @@ fail=0
 qm_write_hp_printer_list "$WORK/prog"
 printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Misc]\r\nLayoutMultipage=0 0 0 0\r\n[Printer Options]\r\nQMPName=Proofer\r\nCurrImageArea=61200 144000\r\n' >"$WORK/prog/qmmarlo.ini"
 
-cat >"$WORK/three.ps" <<'PS'
-%!PS
-<< /PageSize [144 72] >> setpagedevice
-1 1 3 { /n exch def
-  n 0.3 mul 0 0.2 0 setcmykcolor 10 10 n 30 mul 40 rectfill
-  0 0 0 1 setcmykcolor /Helvetica findfont 30 scalefont setfont 100 20 moveto n 3 string cvs show
-  showpage } for
-PS
+qm_write_three_pages "$WORK/three.ps"
 gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/three.pdf" "$WORK/three.ps" >/dev/null
 
 # A groff manual of 24 A4 pages, each with its number in large type.
