@@ -238,7 +238,7 @@ static bool WrappedRgbImageConvertsInBands(void) {
     return GetColorTransform(XFORM_RGB_IMAGE_TO_CMYK) != 0;
 }
 
-// Whether a PostScript file names a Separation or DeviceN colour space
+// Whether a job file names a Separation or DeviceN colour space
 // anywhere in it (read in pieces; a name across two pieces is found too).
 static bool JobFileNamesColours(const char* path) {
     static const char* const kSpaces[] = {"/Separation", "/DeviceN"};
@@ -264,15 +264,16 @@ static bool JobFileNamesColours(const char* path) {
     return found;
 }
 
-// Named colours of a PostScript job printed in inks reach spot channels of
-// their own: the pass renders separated (C, M, Y, K and four named spot
-// channels), merged into the inks by name as the bands arrive. Jobs that
-// name no colour space with named colours, the interpreter's PDF pages, the
+// Named colours of a PostScript or PDF job printed in inks reach spot
+// channels of their own: the pass renders separated (C, M, Y, K and four
+// named spot channels), merged into the inks by name as the bands arrive.
+// Jobs that name no colour space with named colours (a PDF's names are found
+// where its objects are not compressed into object streams), the
 // antialiased device, the display, wrapped images and pre-separated jobs
 // keep CMYK.
 static bool PassSeparatesNamedColours(const char* path) {
     return CMYK == MODE_CMYK && !gDisplayMode && !Antialias && !gPreSeparatedJob && !gPassEncapsulatedImage &&
-           !(gJobRecord.kind & (JOB_PDF | JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) &&
+           !(gJobRecord.kind & (JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) &&
            JobFileNamesColours(path);
 }
 

@@ -436,7 +436,14 @@ const char* kStartup =
     " //qmTok print (E\\n) print flush currentfile flushfile } bind executeonly def\n"
     "/quit { currentfile flushfile } bind def\n"
     "/PDFfile { { (r) file } stopped { qmJobError } if } bind def\n"
-    "/PDFpage { exch runpdfbegin dup 1 lt { pop 1 } if pdfgetpage pdfshowpage runpdfend } bind def\n"
+    // The PDF reader sets the page's spot colour count on a separations
+    // device before it draws: the device then packs its pixels to that many
+    // colorants, losing the first ones from the eight bytes of a pixel. The
+    // count goes back to "not known" (every channel kept) before the page is
+    // drawn; the page's separation names stay.
+    "/PDFpage { exch runpdfbegin dup 1 lt { pop 1 } if pdfgetpage pdfshowpage_init pdfshowpage_setpage\n"
+    "  currentpagedevice /PageSpotColors known { << /PageSpotColors -1 >> qmRealSetPageDevice } if\n"
+    "  pdfshowpage_finish runpdfend } bind def\n"
     "/qmTopIsFile { //qmTok print count 0 gt { dup type /filetype eq } { false } ifelse { (T1\\n) } { (T0\\n) } ifelse print flush }"
     " bind executeonly def\n"
     "/qmRunJob { save /qmJobSave exch def { currentfile cvx exec } stopped { qmJobError } if"

@@ -90,6 +90,32 @@ PY
   bad "named colours print through their spot channels as tiffsep separates them"
 fi
 
+# A PDF job made by Ghostscript's PDF writer from a PostScript job with the
+# same named colours (tints the writer keeps exactly) prints the inks of the
+# PostScript job: its spots through their spot channels too.
+sed -e 's/0.2 0.1 0 0.3 setcmykcolor/0.25 0.125 0 0.375 setcmykcolor/; s/0.3 setcolor/0.25 setcolor/g' \
+  -e 's/0.7 0.2 setcolor/0.75 0.25 setcolor/; s/0.1 0.9 setcolor/0.125 0.875 setcolor/' \
+  -e 's/0.1 0.6 0 0 setcmykcolor/0.125 0.625 0 0 setcmykcolor/; s/0.6 setcolor/0.625 setcolor/' \
+  "$WORK/spots.ps" >"$WORK/exact.ps"
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/exact.pdf" "$WORK/exact.ps" >/dev/null 2>&1
+if wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog" "$WORK/exact.ps" "$WORK/exact_ps.pam" \
+  2>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog" "$WORK/exact.pdf" "$WORK/exact_pdf.pam" \
+    2>>"$WORK/err.txt"; then
+  # the full Quill Red fill (upper left) is the spot list's cyan and black
+  full_red=$(python3 -c "
+d = open('$WORK/exact_pdf.pam', 'rb').read(); d = d[d.index(b'ENDHDR\n') + 7:]; p = (96 - 24) * 144 + 12
+print(*d[p * 4:p * 4 + 4])")
+  if cmp -s "$WORK/exact_ps.pam" "$WORK/exact_pdf.pam" && [ "$full_red" = "255 0 0 255" ]; then
+    ok "a PDF job's named colours print as the PostScript job's do"
+  else
+    bad "a PDF job's named colours print as the PostScript job's do (full red: $full_red)"
+  fi
+else
+  bad "the PDF job with named colours: ripcheck failed"
+  cat "$WORK/err.txt"
+fi
+
 # ripcheck separations: every separation the interpreter reported equals
 # tiffsep's plate of its name byte for byte, and inks.pam the inks above;
 # of six spot colours the first four are separated (tiffsep's plates of
