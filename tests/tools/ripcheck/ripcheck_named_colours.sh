@@ -165,6 +165,53 @@ else
   cat "$WORK/err.txt"
 fi
 
+# The fifth and sixth of six spot colours have no spot channel: defined in
+# the spot list, they print through its colours all the same, as they do in
+# a job where they are the only two (and have channels of their own).
+mkdir -p "$WORK/prog6"
+cp "$WORK/prog/qmmarlo.ini" "$WORK/prog6/"
+printf '%s\r\n' 'Spot Color File Version 1' \
+  '"Spot 5", 0, 0, 0, 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' \
+  '"Spot 6", 0, 10000, 0, 5000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' >"$WORK/prog6/qmarch.spt"
+grep -v -e '(Spot [1-4])' -e '^0\.[6-9] setcolor' "$WORK/six.ps" >"$WORK/two.ps"
+if wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/six.ps" "$WORK/six.pam" \
+  2>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/two.ps" "$WORK/two.pam" \
+    2>>"$WORK/err.txt"; then
+  python3 - "$WORK" <<'PY' && ok "spot colours beyond the fourth print through the spot list" ||
+import sys
+work = sys.argv[1]
+def inks(name):
+    data = open(f'{work}/{name}', 'rb').read()
+    return data[data.index(b'ENDHDR\n') + 7:]
+six, two = inks('six.pam'), inks('two.pam')
+# stripes 5 and 6: x 96..143 of every row, 4 inks a pixel
+same = all(six[(y * 144 + 96) * 4:(y * 144 + 144) * 4] == two[(y * 144 + 96) * 4:(y * 144 + 144) * 4] for y in range(48))
+p5, p6 = (24 * 144 + 108) * 4, (24 * 144 + 132) * 4
+print('spot 5', list(six[p5:p5 + 4]), 'spot 6', list(six[p6:p6 + 4]))
+sys.exit(0 if same and six[p5:p5 + 4] == bytes([0, 0, 0, 127]) and six[p6 + 1] == 102 and six[p6 + 3] == 51 else 1)
+PY
+  bad "spot colours beyond the fourth print through the spot list"
+else
+  bad "the jobs of six and two spot colours: ripcheck failed"
+  cat "$WORK/err.txt"
+fi
+# An antialiased run has no spot channels: its named colours print through
+# the spot list too.
+mkdir -p "$WORK/prog_aa"
+cp "$WORK/prog6/qmarch.spt" "$WORK/prog_aa/"
+{ cat "$WORK/prog/qmmarlo.ini"; printf '%s\r\n' '[JAWS]' 'Antialias=1' 'AntialiasSamples=2'; } >"$WORK/prog_aa/qmmarlo.ini"
+if wine "$RIPCHECK" render --stage inks --folder "$WORK/prog_aa" "$WORK/two.ps" "$WORK/two_aa.pam" 2>"$WORK/err.txt"; then
+  centres=$(python3 -c "
+d = open('$WORK/two_aa.pam', 'rb').read(); d = d[d.index(b'ENDHDR\n') + 7:]
+print(*[v for x in (108, 132) for v in d[(24 * 144 + x) * 4:(24 * 144 + x) * 4 + 4]])")
+  [ "$centres" = "0 0 0 127 0 102 0 51" ] && ok "an antialiased run prints named colours through the spot list" ||
+    bad "an antialiased run prints named colours through the spot list ($centres)"
+else
+  bad "the antialiased run: ripcheck failed"
+  cat "$WORK/err.txt"
+fi
+
 # A job without named colours keeps the CMYK bands: its inks are those of
 # Ghostscript's CMYK raster of the job.
 grep -v -e 'red' -e 'green' -e 'DeviceN' -e 'ImageType' -e 'DataSource' -e 'setcolor ' "$WORK/spots.ps" >"$WORK/process.ps"
