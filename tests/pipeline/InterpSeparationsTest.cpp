@@ -177,6 +177,18 @@ void CheckChannelsArePlates(std::map<std::string, Plate>& plates) {
     }
 }
 
+// Runs a job of the two spot colours below (a PDF one through the start-up's
+// PDF procedures) and checks its page against tiffsep's plates.
+void CheckTwoSpotPage(const std::string& job, int dpi, bool pdf) {
+    bool ran = RunSeparated(job, dpi, pdf);
+    INFO(gOutput);
+    REQUIRE(ran);
+    std::map<std::string, Plate> plates = SeparateWithGs(job, dpi, kTwoSpotPlates);
+    REQUIRE(plates.size() == kTwoSpotPlates.size());
+    REQUIRE(InterpSeparationCount() == 2);
+    CheckChannelsArePlates(plates);
+}
+
 // Two spot colours as Separation fills at 100, 50 and 30 %, /All, a DeviceN
 // fill of both, an image in a Separation space, a process fill, a spot fill
 // over another, a Separation of a process colorant, /None (no ink) and a
@@ -226,13 +238,7 @@ TEST_CASE("named colours of a PostScript job reach their spot channels as tiffse
     WriteFileContents(job, kTwoSpotJob);
     for (int dpi : {72, 150}) {
         INFO(dpi << " dpi");
-        bool ran = RunSeparated(job, dpi);
-        INFO(gOutput);
-        REQUIRE(ran);
-        std::map<std::string, Plate> plates = SeparateWithGs(job, dpi, kTwoSpotPlates);
-        REQUIRE(plates.size() == kTwoSpotPlates.size());
-        REQUIRE(InterpSeparationCount() == 2);
-        CheckChannelsArePlates(plates);
+        CheckTwoSpotPage(job, dpi, false);
         std::map<std::string, InterpSeparation> reported;
         for (int i = 0; i < InterpSeparationCount(); i++) {
             InterpSeparation separation;
@@ -429,12 +435,6 @@ TEST_CASE("named colours of a PDF job reach their spot channels as tiffsep separ
     REQUIRE(!job.empty());
     for (int dpi : {72, 150}) {
         INFO(dpi << " dpi");
-        bool ran = RunSeparated(job, dpi, true);
-        INFO(gOutput);
-        REQUIRE(ran);
-        std::map<std::string, Plate> plates = SeparateWithGs(job, dpi, kTwoSpotPlates);
-        REQUIRE(plates.size() == kTwoSpotPlates.size());
-        REQUIRE(InterpSeparationCount() == 2);
-        CheckChannelsArePlates(plates);
+        CheckTwoSpotPage(job, dpi, true);
     }
 }
