@@ -266,3 +266,10 @@ void MergeSeparatedPixels(const SeparationChannelMap* map, const uint8_t* pixels
     memcpy(inks, pixel, (size_t)inkCount);
   }
 }
+
+int GetSpotProcessCurves(const char* name, uint8_t curves[4][256]) {
+  const SpotColor* colour = name && name[0] ? ColourWithCurves(FindSpotColor(name, 1)) : nullptr;
+  if (!colour) return 0;
+  memcpy(curves, colour->curves, 4 * 256);
+  return 1;
+}

@@ -46,3 +46,8 @@ int MapSeparationChannels(const SeparationChannel* channels, int count, Separati
 // every mapped spot channel added through its curves, saturating.
 void MergeSeparatedPixels(const SeparationChannelMap* map, const uint8_t* pixels, uint8_t* inks, int inkCount,
                           int32_t pixelCount);
+
+// The C, M, Y and K tint curves of the spot list's colour of a name
+// (wildcards too; the curves built when needed): 1 and curves filled, 0 when
+// the list holds no colour of the name.
+int GetSpotProcessCurves(const char* name, uint8_t curves[4][256]);

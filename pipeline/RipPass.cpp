@@ -12,6 +12,7 @@
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/JobFileSource.h"
+#include "pipeline/JobSpotNames.h"
 #include "pipeline/JpegReader.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/PlaneRow.h"
@@ -24,6 +25,7 @@
 #include "colour/ProfileSlots.h"
 #include "colour/RowLayout.h"
 #include "colour/Screening.h"
+#include "colour/SpotColours.h"
 #include "layout/LayoutJob.h"
 #include "layout/LayoutModel.h"
 #include "layout/Tiling.h"
@@ -238,52 +240,49 @@ static bool WrappedRgbImageConvertsInBands(void) {
     return GetColorTransform(XFORM_RGB_IMAGE_TO_CMYK) != 0;
 }
 
-// Whether a PostScript file names a Separation or DeviceN colour space
-// anywhere in it (read in pieces; a name across two pieces is found too).
-static bool JobFileNamesColours(const char* path) {
-    static const char* const kSpaces[] = {"/Separation", "/DeviceN"};
-    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
-    enum { PIECE = 65536, KEEP = 15 };
-    std::vector<char> buffer(PIECE + KEEP);
-    size_t kept = 0;
-    bool found = false;
-    DWORD got = 0;
-    while (!found && ReadFile(file, buffer.data() + kept, PIECE, &got, nullptr) && got > 0) {
-        size_t size = kept + got;
-        for (const char* p = buffer.data(); !found && (p = (const char*)memchr(p, '/', size - (p - buffer.data())));
-             p++)
-            for (const char* space : kSpaces) {
-                size_t length = strlen(space);
-                if ((size_t)(buffer.data() + size - p) >= length && memcmp(p, space, length) == 0) found = true;
-            }
-        kept = size < KEEP ? size : KEEP;
-        memmove(buffer.data(), buffer.data() + size - kept, kept);
-    }
-    CloseHandle(file);
-    return found;
-}
-
-// Named colours of a PostScript job printed in inks reach spot channels of
-// their own: the pass renders separated (C, M, Y, K and four named spot
-// channels), merged into the inks by name as the bands arrive. Jobs that
-// name no colour space with named colours, the interpreter's PDF pages, the
-// antialiased device, the display, wrapped images and pre-separated jobs
+// Named colours of a PostScript or PDF job printed in inks reach spot
+// channels of their own: the pass renders separated (C, M, Y, K and four
+// named spot channels), merged into the inks by name as the bands arrive.
+// The antialiased device, the display, pre-separated jobs and PDF jobs whose
+// overprint is honoured (the separations layout knocks every object out)
 // keep CMYK.
 static bool RunReportsNamedColours() {
     return CMYK == MODE_CMYK && !gDisplayMode && !Antialias && !gPreSeparatedJob &&
-           !(gJobRecord.kind & (JOB_PDF | JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS));
+           !(gJobRecord.kind & (JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) &&
+           !((gJobRecord.kind & JOB_PDF) && CMYKOverprint);
 }
 
+// Jobs that name no colour space with named colours (a PDF's names are found
+// where its objects are not compressed into object streams) and wrapped
+// images keep CMYK too.
 static bool PassSeparatesNamedColours(const char* path) {
-    return RunReportsNamedColours() && !gPassEncapsulatedImage && JobFileNamesColours(path);
+    return RunReportsNamedColours() && !gPassEncapsulatedImage && ScanJobNamedColours(path, nullptr);
+}
+
+// A PostScript job printed in inks takes the spot list's colours of its
+// Separation names as their alternates: a named colour without a spot
+// channel (the fifth and later of a pass, or any in an antialiased run)
+// prints through its spot colour as one with a channel does. A spot colour
+// collection keeps the job's own alternates.
+static void SendSpotAlternates(const char* path) {
+    bool inks = gPassColorLayout == INTERP_LAYOUT_SEPARATIONS || gPassColorLayout == INTERP_LAYOUT_CMYK;
+    if (!inks || !gSpotColors || gSpotScanMode || gStopRequested || gPreSeparatedJob || gPassEncapsulatedImage ||
+        (gJobRecord.kind & (JOB_PDF | JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS)))
+        return;
+    std::vector<std::string> names;
+    if (!ScanJobNamedColours(path, &names) || names.empty()) return;
+    std::string text = FormatSpotAlternatesText(names);
+    if (!text.empty()) SendSetup(text.c_str());
 }
 
 // A collection of named colours records them as the separated pass reports
 // them (the merge maps each by name); its bands are never output. Runs that
-// cannot separate (other colour modes, the antialiased device, PDF and
-// pre-separated jobs) would print the job instead.
-int CanCollectJobSpotColors() { return (gJobRecord.kind & JOB_PAGE_DESCRIPTION) && RunReportsNamedColours(); }
+// cannot separate (other colour modes, the antialiased device, pre-separated
+// jobs) and PDF jobs, which the import does not read, would print the job
+// instead.
+int CanCollectJobSpotColors() {
+    return (gJobRecord.kind & JOB_PAGE_DESCRIPTION) && !(gJobRecord.kind & JOB_PDF) && RunReportsNamedColours();
+}
 
 static int PassColorLayout(const char* path) {
     if (WrappedRgbImageConvertsInBands()) return INTERP_LAYOUT_RGB;
@@ -718,6 +717,7 @@ int RipJobFile(char* path, char* title) {
     SendSetup("userdict /setpagedeviceenable false put\r");
     FormatUserParamsText(text, sizeof text);
     SendSetup(text);
+    SendSpotAlternates(path);
 
     // One raster line must fit in the band memory.
     double widthPoints = gJobPageSize.width * 0.01;

@@ -435,8 +435,37 @@ const char* kStartup =
     "/qmJobError { $error /newerror get { handleerror } { (%%%%[ Error: stop; OffendingCommand: stop ]%%%%\\n) print flush } ifelse"
     " //qmTok print (E\\n) print flush currentfile flushfile } bind executeonly def\n"
     "/quit { currentfile flushfile } bind def\n"
+    // Spot colours a pass defines for the job (qmSpotInks: name -> the
+    // C, M, Y and K amounts, strings of 256 bytes, for a tint 0..255): a
+    // Separation space of such a name gets them as its alternate, so that a
+    // named colour without a spot channel of its own prints through its
+    // spot colour's values rather than the job's alternate. The pass fills
+    // the dictionary inside the job's save.
+    "/qmSpotInks 64 dict def\n"
+    // (the tint's byte as the band device quantises it: through 15-bit
+    // fractions and 16-bit values, rounded)
+    "/qmSpotTint { exch 32760 mul round cvi dup 0 lt { pop 0 } if dup 32760 gt { pop 32760 } if\n"
+    "  dup 2 mul exch -11 bitshift add 255 mul 32767 add 65535 idiv\n"
+    "  exch { 1 index get 255 div exch } forall pop } bind executeonly def\n"
+    "/qmRealSetColorSpace /setcolorspace load def\n"
+    "/setcolorspace {\n"
+    "  dup type /arraytype eq { dup length 4 eq { dup 0 get /Separation eq {\n"
+    "    qmSpotInks 1 index 1 get 2 copy known {\n"
+    "      get [ exch /qmSpotTint load /exec load ] cvx exch 1 get\n"
+    "      [ /Separation 3 -1 roll /DeviceCMYK 5 -1 roll ]\n"
+    "    } { pop pop } ifelse\n"
+    "  } if } if } if\n"
+    "  qmRealSetColorSpace\n"
+    "} bind executeonly def\n"
     "/PDFfile { { (r) file } stopped { qmJobError } if } bind def\n"
-    "/PDFpage { exch runpdfbegin dup 1 lt { pop 1 } if pdfgetpage pdfshowpage runpdfend } bind def\n"
+    // The PDF reader sets the page's spot colour count on a separations
+    // device before it draws: the device then packs its pixels to that many
+    // colorants, losing the first ones from the eight bytes of a pixel. The
+    // count goes back to "not known" (every channel kept) before the page is
+    // drawn; the page's separation names stay.
+    "/PDFpage { exch runpdfbegin dup 1 lt { pop 1 } if pdfgetpage pdfshowpage_init pdfshowpage_setpage\n"
+    "  currentpagedevice /PageSpotColors known { << /PageSpotColors -1 >> qmRealSetPageDevice } if\n"
+    "  pdfshowpage_finish runpdfend } bind def\n"
     "/qmTopIsFile { //qmTok print count 0 gt { dup type /filetype eq } { false } ifelse { (T1\\n) } { (T0\\n) } ifelse print flush }"
     " bind executeonly def\n"
     "/qmRunJob { save /qmJobSave exch def { currentfile cvx exec } stopped { qmJobError } if"

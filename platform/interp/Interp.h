@@ -134,9 +134,8 @@ int InterpScanPdf(const char* path, InterpPdfInfo* info);
 // gets a spot channel of the band while one of the four is free, and keeps
 // it for the rest of the pass (the later pages included); the further ones
 // are rendered through their alternate CMYK. The channel order follows the
-// interpreter, not the job: map channels by name. For PostScript pages: the
-// interpreter's PDF pages pack their pixels to the page's own colorant
-// count (six bytes for two spot colours), which the band rows do not follow.
+// interpreter, not the job: map channels by name. PDF pages run through
+// the start-up's PDFpage keep the eight bytes a pixel too.
 enum { INTERP_SPOT_CHANNELS = 4, INTERP_SEPARATION_NAME = 128 };
 struct InterpSeparation {
     int channel;                        // 4..7: the byte of the pixel that holds the colour

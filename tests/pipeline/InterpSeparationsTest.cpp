@@ -74,7 +74,7 @@ int CreateDevice(const char*) {
 std::string TempPath(const char* name) { return TempFolder() + name; }
 
 // Runs a PostScript job through the kit in the separations layout.
-bool RunSeparated(const std::string& job, int dpi) {
+bool RunSeparated(const std::string& job, int dpi, bool pdf = false) {
     gSeparated = SeparatedPage();
     gOutput.clear();
     gInterpBandLinesLimit = kBandLines;
@@ -89,7 +89,9 @@ bool RunSeparated(const std::string& job, int dpi) {
     char literal[1024];
     bool ok = InterpFilePathLiteral(job.c_str(), literal, sizeof literal) != 0;
     char text[1200];
-    snprintf(text, sizeof text, "<< /HWResolution [%d %d] >> setpagedevice (%s) run\n", dpi, dpi, literal);
+    snprintf(text, sizeof text, pdf ? "<< /HWResolution [%d %d] >> setpagedevice (%s) PDFfile 1 PDFpage\n"
+                                    : "<< /HWResolution [%d %d] >> setpagedevice (%s) run\n",
+             dpi, dpi, literal);
     void* context = ok ? InterpFeedJobData(text, (uint32_t)strlen(text)) : nullptr;
     ok = context && InterpEndJob(context) == 0;
     if (!context) InterpEndJob(nullptr);
@@ -175,6 +177,18 @@ void CheckChannelsArePlates(std::map<std::string, Plate>& plates) {
     }
 }
 
+// Runs a job of the two spot colours below (a PDF one through the start-up's
+// PDF procedures) and checks its page against tiffsep's plates.
+void CheckTwoSpotPage(const std::string& job, int dpi, bool pdf) {
+    bool ran = RunSeparated(job, dpi, pdf);
+    INFO(gOutput);
+    REQUIRE(ran);
+    std::map<std::string, Plate> plates = SeparateWithGs(job, dpi, kTwoSpotPlates);
+    REQUIRE(plates.size() == kTwoSpotPlates.size());
+    REQUIRE(InterpSeparationCount() == 2);
+    CheckChannelsArePlates(plates);
+}
+
 // Two spot colours as Separation fills at 100, 50 and 30 %, /All, a DeviceN
 // fill of both, an image in a Separation space, a process fill, a spot fill
 // over another, a Separation of a process colorant, /None (no ink) and a
@@ -224,13 +238,7 @@ TEST_CASE("named colours of a PostScript job reach their spot channels as tiffse
     WriteFileContents(job, kTwoSpotJob);
     for (int dpi : {72, 150}) {
         INFO(dpi << " dpi");
-        bool ran = RunSeparated(job, dpi);
-        INFO(gOutput);
-        REQUIRE(ran);
-        std::map<std::string, Plate> plates = SeparateWithGs(job, dpi, kTwoSpotPlates);
-        REQUIRE(plates.size() == kTwoSpotPlates.size());
-        REQUIRE(InterpSeparationCount() == 2);
-        CheckChannelsArePlates(plates);
+        CheckTwoSpotPage(job, dpi, false);
         std::map<std::string, InterpSeparation> reported;
         for (int i = 0; i < InterpSeparationCount(); i++) {
             InterpSeparation separation;
@@ -385,5 +393,48 @@ TEST_CASE("overprinted spot and process fills are knocked out as tiffsep knocks 
     std::map<std::string, Plate> plates = SeparateWithGs(job, 72, kTwoSpotPlates, "-sOverprint=disable");
     REQUIRE(plates.size() == kTwoSpotPlates.size());
     REQUIRE(InterpSeparationCount() == 2);
+    WriteFileContents(TempPath("qm_dump.raw"), std::string(gSeparated.pixels.begin(), gSeparated.pixels.end()));
     CheckChannelsArePlates(plates);
+}
+
+// A PDF job made by Ghostscript's PDF writer from a PostScript job with two
+// spot colours (tints of a half or more, which the writer keeps and tiffsep
+// does not round down): Separation and DeviceN fills, an image in a
+// Separation space and a Separation of a process colorant.
+const char* kTwoSpotPdfSource =
+    "%!PS\n<< /PageSize [144 96] >> setpagedevice\n"
+    "/red [/Separation (Quill Red) /DeviceCMYK { 0 exch dup 0.75 mul 0 }] def\n"
+    "/green [/Separation (Quill Green) /DeviceCMYK { dup 0 exch 0.5 mul 0 }] def\n"
+    "0.5 0.625 0 0.75 setcmykcolor 0 0 144 12 rectfill\n"
+    "red setcolorspace\n"
+    "1 setcolor 0 12 24 24 rectfill 0.5 setcolor 24 12 24 24 rectfill 0.875 setcolor 48 12 24 24 rectfill\n"
+    "green setcolorspace\n"
+    "1 setcolor 72 12 24 24 rectfill 0.5 setcolor 96 12 24 24 rectfill 0.625 setcolor 120 12 24 24 rectfill\n"
+    "[/DeviceN [(Quill Red) (Quill Green)] /DeviceCMYK\n"
+    "  { exch 2 copy 0.75 mul exch 0.5 mul add 0 }] setcolorspace\n"
+    "0.75 0.5 setcolor 0 36 72 24 rectfill 0.625 0.875 setcolor 72 36 36 24 rectfill\n"
+    "red setcolorspace gsave 108 36 translate 36 24 scale\n"
+    "<< /ImageType 1 /Width 8 /Height 2 /BitsPerComponent 8 /Decode [0 1] /ImageMatrix [8 0 0 2 0 0]\n"
+    "   /DataSource <00204080a0c0e0ff ff806040200a0500> >> image grestore\n"
+    "1 setcolor 0 60 72 36 rectfill\n"
+    "green setcolorspace 0.625 setcolor 36 66 72 24 rectfill\n"
+    "[/Separation /Cyan /DeviceCMYK { 0 0 0 }] setcolorspace 0.75 setcolor 80 60 32 36 rectfill\n"
+    "showpage\n";
+
+// Ghostscript's PDF writer's file of a PostScript job ("" when it failed).
+std::string WritePdf(const std::string& source, const char* name) {
+    std::string ps = TempPath((std::string(name) + ".ps").c_str()), pdf = TempPath((std::string(name) + ".pdf").c_str());
+    WriteFileContents(ps, source);
+    std::string command = "/usr/bin/gs -q -dSAFER -sDEVICE=pdfwrite -o '" + UnixPath(pdf) + "' '" + UnixPath(ps) +
+                          "' >/dev/null 2>&1";
+    return system(command.c_str()) == 0 ? pdf : std::string();
+}
+
+TEST_CASE("named colours of a PDF job reach their spot channels as tiffsep separates them") {
+    std::string job = WritePdf(kTwoSpotPdfSource, "qm_two_spots_pdf");
+    REQUIRE(!job.empty());
+    for (int dpi : {72, 150}) {
+        INFO(dpi << " dpi");
+        CheckTwoSpotPage(job, dpi, true);
+    }
 }

@@ -88,6 +88,32 @@ PY
   bad "named colours print through their spot channels as tiffsep separates them"
 fi
 
+# A PDF job made by Ghostscript's PDF writer from a PostScript job with the
+# same named colours (tints the writer keeps exactly) prints the inks of the
+# PostScript job: its spots through their spot channels too.
+sed -e 's/0.2 0.1 0 0.3 setcmykcolor/0.25 0.125 0 0.375 setcmykcolor/; s/0.3 setcolor/0.25 setcolor/g' \
+  -e 's/0.7 0.2 setcolor/0.75 0.25 setcolor/; s/0.1 0.9 setcolor/0.125 0.875 setcolor/' \
+  -e 's/0.1 0.6 0 0 setcmykcolor/0.125 0.625 0 0 setcmykcolor/; s/0.6 setcolor/0.625 setcolor/' \
+  "$WORK/spots.ps" >"$WORK/exact.ps"
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/exact.pdf" "$WORK/exact.ps" >/dev/null 2>&1
+if wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog" "$WORK/exact.ps" "$WORK/exact_ps.pam" \
+  2>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog" "$WORK/exact.pdf" "$WORK/exact_pdf.pam" \
+    2>>"$WORK/err.txt"; then
+  # the full Quill Red fill (upper left) is the spot list's cyan and black
+  full_red=$(python3 -c "
+d = open('$WORK/exact_pdf.pam', 'rb').read(); d = d[d.index(b'ENDHDR\n') + 7:]; p = (96 - 24) * 144 + 12
+print(*d[p * 4:p * 4 + 4])")
+  if cmp -s "$WORK/exact_ps.pam" "$WORK/exact_pdf.pam" && [ "$full_red" = "255 0 0 255" ]; then
+    ok "a PDF job's named colours print as the PostScript job's do"
+  else
+    bad "a PDF job's named colours print as the PostScript job's do (full red: $full_red)"
+  fi
+else
+  bad "the PDF job with named colours: ripcheck failed"
+  cat "$WORK/err.txt"
+fi
+
 # ripcheck separations: every separation the interpreter reported equals
 # tiffsep's plate of its name byte for byte, and inks.pam the inks above;
 # of six spot colours the first four are separated (tiffsep's plates of
@@ -134,6 +160,53 @@ if wine "$RIPCHECK" separations --band-height 16 --folder "$WORK/prog" "$WORK/si
     bad "six spot colours: the first four are separated as tiffsep separates them"
 else
   bad "ripcheck separations of six spot colours failed"
+  cat "$WORK/err.txt"
+fi
+
+# The fifth and sixth of six spot colours have no spot channel: defined in
+# the spot list, they print through its colours all the same, as they do in
+# a job where they are the only two (and have channels of their own).
+mkdir -p "$WORK/prog6"
+cp "$WORK/prog/qmmarlo.ini" "$WORK/prog6/"
+printf '%s\r\n' 'Spot Color File Version 1' \
+  '"Spot 5", 0, 0, 0, 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' \
+  '"Spot 6", 0, 10000, 0, 5000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' >"$WORK/prog6/qmarch.spt"
+grep -v -e '(Spot [1-4])' -e '^0\.[6-9] setcolor' "$WORK/six.ps" >"$WORK/two.ps"
+if wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/six.ps" "$WORK/six.pam" \
+  2>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/two.ps" "$WORK/two.pam" \
+    2>>"$WORK/err.txt"; then
+  python3 - "$WORK" <<'PY' && ok "spot colours beyond the fourth print through the spot list" ||
+import sys
+work = sys.argv[1]
+def inks(name):
+    data = open(f'{work}/{name}', 'rb').read()
+    return data[data.index(b'ENDHDR\n') + 7:]
+six, two = inks('six.pam'), inks('two.pam')
+# stripes 5 and 6: x 96..143 of every row, 4 inks a pixel
+same = all(six[(y * 144 + 96) * 4:(y * 144 + 144) * 4] == two[(y * 144 + 96) * 4:(y * 144 + 144) * 4] for y in range(48))
+p5, p6 = (24 * 144 + 108) * 4, (24 * 144 + 132) * 4
+print('spot 5', list(six[p5:p5 + 4]), 'spot 6', list(six[p6:p6 + 4]))
+sys.exit(0 if same and six[p5:p5 + 4] == bytes([0, 0, 0, 127]) and six[p6 + 1] == 102 and six[p6 + 3] == 51 else 1)
+PY
+  bad "spot colours beyond the fourth print through the spot list"
+else
+  bad "the jobs of six and two spot colours: ripcheck failed"
+  cat "$WORK/err.txt"
+fi
+# An antialiased run has no spot channels: its named colours print through
+# the spot list too.
+mkdir -p "$WORK/prog_aa"
+cp "$WORK/prog6/qmarch.spt" "$WORK/prog_aa/"
+{ cat "$WORK/prog/qmmarlo.ini"; printf '%s\r\n' '[JAWS]' 'Antialias=1' 'AntialiasSamples=2'; } >"$WORK/prog_aa/qmmarlo.ini"
+if wine "$RIPCHECK" render --stage inks --folder "$WORK/prog_aa" "$WORK/two.ps" "$WORK/two_aa.pam" 2>"$WORK/err.txt"; then
+  centres=$(python3 -c "
+d = open('$WORK/two_aa.pam', 'rb').read(); d = d[d.index(b'ENDHDR\n') + 7:]
+print(*[v for x in (108, 132) for v in d[(24 * 144 + x) * 4:(24 * 144 + x) * 4 + 4]])")
+  [ "$centres" = "0 0 0 127 0 102 0 51" ] && ok "an antialiased run prints named colours through the spot list" ||
+    bad "an antialiased run prints named colours through the spot list ($centres)"
+else
+  bad "the antialiased run: ripcheck failed"
   cat "$WORK/err.txt"
 fi
 

@@ -1,0 +1,117 @@
+#include <windows.h>
+#include "pipeline/JobSpotNames.h"
+#include <string.h>
+#include <algorithm>
+#include "colour/SpotMerge.h"
+#include "platform/interp/Interp.h"
+
+namespace {
+
+const char kSeparation[] = "/Separation";
+const char kDeviceN[] = "/DeviceN";
+
+// The colorant name after "/Separation" at text[0..length): a string
+// "(...)" with its escapes, or a name "/...". False when it is neither or
+// does not end within the text.
+bool ReadColorantName(const char* text, size_t length, std::string* name) {
+    size_t at = 0;
+    while (at < length && strchr(" \t\r\n\f", text[at])) at++;
+    if (at >= length) return false;
+    name->clear();
+    if (text[at] == '/') {
+        for (at++; at < length && !strchr(" \t\r\n\f/()[]{}<>%", text[at]); at++) name->push_back(text[at]);
+        return at < length && !name->empty();
+    }
+    if (text[at] != '(') return false;
+    int depth = 1;
+    for (at++; at < length; at++) {
+        char c = text[at];
+        if (c == '\\') {
+            if (++at >= length) return false;
+            c = text[at];
+            if (c >= '0' && c <= '7') {
+                int value = 0;
+                for (int digits = 0; digits < 3 && at < length && text[at] >= '0' && text[at] <= '7'; digits++, at++)
+                    value = value * 8 + (text[at] - '0');
+                at--;
+                name->push_back((char)value);
+                continue;
+            }
+            static const char kEscapes[] = "n\nr\rt\tb\bf\f";
+            const char* escape = strchr(kEscapes, c);
+            name->push_back(escape && (escape - kEscapes) % 2 == 0 ? escape[1] : c);
+        } else if (c == '(') {
+            depth++;
+            name->push_back(c);
+        } else if (c == ')') {
+            if (--depth == 0) return !name->empty();
+            name->push_back(c);
+        } else {
+            name->push_back(c);
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+bool ScanJobNamedColours(const char* path, std::vector<std::string>* names) {
+    HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    // A piece keeps the end of the one before it, and its last KEEP - 16
+    // bytes are searched again with the next piece: a space name across two
+    // pieces is found in full, and the colorant name after it (up to 240
+    // bytes) is read whole.
+    enum { PIECE = 65536, KEEP = 272 };
+    std::vector<char> buffer(PIECE + KEEP);
+    size_t kept = 0;
+    bool found = false, ended = false;
+    DWORD got = 0;
+    while (!(found && !names) && !ended) {
+        if (!ReadFile(file, buffer.data() + kept, PIECE, &got, nullptr)) got = 0;
+        ended = got == 0;
+        size_t size = kept + got;
+        const char* start = buffer.data();
+        const char* end = start + size;
+        // the kept bytes were searched in the piece before, up to where a
+        // name could still go on
+        const char* from = start + (kept > KEEP - 16 ? kept - (KEEP - 16) : 0);
+        for (const char* p = from; p < end && (p = (const char*)memchr(p, '/', end - p)); p++) {
+            size_t left = end - p;
+            if (left >= sizeof kDeviceN - 1 && memcmp(p, kDeviceN, sizeof kDeviceN - 1) == 0) found = true;
+            if (left < sizeof kSeparation - 1 || memcmp(p, kSeparation, sizeof kSeparation - 1) != 0) continue;
+            found = true;
+            if (!names) break;
+            // one this near the piece's end is read in the next piece
+            if (!ended && left < KEEP - 16) break;
+            std::string name;
+            const char* after = p + sizeof kSeparation - 1;
+            if (ReadColorantName(after, end - after, &name) && names->size() < kMaxJobSpotNames &&
+                std::find(names->begin(), names->end(), name) == names->end())
+                names->push_back(name);
+        }
+        kept = size < KEEP ? size : KEEP;
+        memmove(buffer.data(), end - kept, kept);
+    }
+    CloseHandle(file);
+    return found;
+}
+
+std::string FormatSpotAlternatesText(const std::vector<std::string>& names) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string text;
+    for (const std::string& name : names) {
+        uint8_t curves[4][256];
+        char literal[INTERP_SEPARATION_NAME * 4 + 4];
+        if (!GetSpotProcessCurves(name.c_str(), curves) || !InterpEscapeString(name.c_str(), literal, sizeof literal))
+            continue;
+        text += "qmSpotInks (" + std::string(literal) + ") [";
+        for (int c = 0; c < 4; c++) {
+            text += "\n<";
+            for (int v = 0; v < 256; v++) text += kHex[curves[c][v] >> 4], text += kHex[curves[c][v] & 15];
+            text += ">";
+        }
+        text += "] put\n";
+    }
+    return text;
+}
