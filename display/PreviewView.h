@@ -78,6 +78,12 @@ int64_t StepScrollPosition(const PreviewView& v, int horizontal, int64_t positio
 void CreatePreviewScrollBars(HWND window, int fullWidth, int fullHeight);
 // WM_HSCROLL (horizontal) or WM_VSCROLL of the job display.
 void ScrollDisplayView(HWND window, int horizontal, int code, int thumb);
+// Scrolls the job display by pixels bitmap pixels (negative: left or up),
+// within the scroll range, moving the pixels on the screen; the distance the
+// content moved on the screen (0 when the view cannot scroll that way).
+int ScrollDisplayViewBy(HWND window, int horizontal, int pixels);
+// The job display's image area less its scroll bars, window coordinates.
+RECT DisplayScrollArea();
 // Paints the job display from slot 0 (jobDisplay) or slot 1 into rect of the
 // current DC's window; 0 when drawing failed (reported).
 int PaintPreview(int jobDisplay, const RECT* rect);

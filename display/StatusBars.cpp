@@ -13,7 +13,7 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"
 #include "dialogs/Dialogs.h"
-#include "queue/QueueInternal.h"
+#include "queue/Queue.h"
 #include "resources/plovadlg.h"
 #include <commctrl.h>
 #include <stdio.h>
@@ -238,15 +238,6 @@ void UpdateStatusPane(HWND statusBar, int pane, char* text) {
 
 // ---- the processing bar ----
 
-// Tells the main window that the Job list is busy or idle again.
-static void SendJobListBusy(HWND mainWindow, uint8_t state) {
-  QueueRequest request{};
-  request.list = REQUEST_JOB_LIST;
-  request.options = state;
-  (void)mainWindow;
-  SendQueueRequest(CMD_QUEUE_SET_BUSY, &request);
-}
-
 void UpdateProgressPane(HWND bar, char* text, const JobPageInfo* pages, int set) {
   if (!sProgressJobName[0]) return;
   char out[PANE_TEXT] = "\t";
@@ -302,7 +293,7 @@ HWND ShowProcessingStatusBar(HWND mainWindow, LPARAM title) {
   edges[3] = edges[2] + activity;
   SendMessageA(bar, SB_SETPARTS, PROCESSING_PANES, (LPARAM)edges);
   SendMessageA(bar, SB_SETTEXTA, 0, (LPARAM)text);
-  SendJobListBusy(mainWindow, REQUEST_BUSY);
+  SetJobListBusy(1);
   return bar;
 }
 
@@ -314,6 +305,6 @@ HWND RestoreStatusBar(HWND mainWindow) {
   HWND bar = WinStatusBar ? CreateStatusBar(mainWindow) : nullptr;
   gStatusBar = bar;
   PositionStatusBar(mainWindow);
-  SendJobListBusy(mainWindow, REQUEST_IDLE);
+  SetJobListBusy(0);
   return bar;
 }
