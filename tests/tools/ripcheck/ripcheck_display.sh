@@ -5,6 +5,7 @@
 #   rendered into a cache file that ImageMagick decodes to exactly the bitmap
 #   slot 0 shows (--bitmap, GetDIBits);
 # - a second display finds the cache file and does not render;
+# - a BMP job's bitmap is ImageMagick's decoding of it;
 # - the job display inside `wine explorer /desktop` under an Xvfb of its own,
 #   captured with `import -window root` and cut to the printed image
 #   rectangle, equals the shown bitmap's printed source rectangle
@@ -116,6 +117,20 @@ for mode in rgb cmyk; do
     else bad "$mode $job: the bitmap and Ghostscript's differ in $differ pixels"; fi
   done
 done
+
+# A BMP job (rows stored bottom first) stands upright: the shown bitmap is
+# ImageMagick's decoding of the file, pixel for pixel.
+convert -size 160x100 gradient:white-navy \( -size 160x100 gradient:red-yellow -rotate 90 -resize 160x100! \) \
+  -compose multiply -composite -fill black -draw 'rectangle 5,5 30,20' -density 72 -units PixelsPerInch \
+  -type TrueColor BMP3:"$WORK/bmpjob.bmp"
+if display "$WORK/bmpjob.out" "$WORK/bmpjob.bmp" --bitmap "$WORK/bmpjob.ppm"; then
+  convert "$WORK/bmpjob.bmp" ppm:"$WORK/bmpjob-im.ppm"
+  differ=$(compare -metric AE "$WORK/bmpjob-im.ppm" "$WORK/bmpjob.ppm" null: 2>&1 || true)
+  if [ "$differ" = 0 ]; then ok "bmp: the shown bitmap is ImageMagick's decoding of the BMP job"
+  else bad "bmp: the shown bitmap and ImageMagick's decoding differ in $differ pixels"; fi
+else
+  bad "bmp: the display failed"; cat "$WORK/bmpjob.out.err"
+fi
 
 # The window on the screen, zoomed and scrolled.
 convert -size 400x300 gradient:white-navy \( -size 400x300 gradient:orange-green -rotate 90 -resize 400x300! \) \
