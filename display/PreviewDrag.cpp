@@ -32,6 +32,7 @@ static HDC gDragDC;          // the window's context while the mouse is captured
 static HBRUSH gDragBrush;    // a brush of the window's background colour
 static HGDIOBJ gDragOldBrush;
 static int gDragTimerArmed;  // TIMER_DRAG_DELAY is set and has not fired
+BOOL(WINAPI* gDragPointerPosition)(POINT*) = GetCursorPos;
 static int gAutoscrollHeld;  // a far-side autoscroll step was made: outside moves wait for the mouse to come back
 
 enum { TIMER_AUTOSCROLL = 5, AUTOSCROLL_PIXELS = 5, AUTOSCROLL_MILLISECONDS = 10 };
@@ -601,7 +602,7 @@ static void CALLBACK AutoscrollTick(HWND window, UINT, UINT_PTR id, DWORD) {
   KillTimer(window, id);
   if (!gDragInProgress || ButtonReleaseQueued(window)) return;
   POINT pointer;
-  if (!GetCursorPos(&pointer) || !ScreenToClient(window, &pointer)) return;
+  if (!gDragPointerPosition(&pointer) || !ScreenToClient(window, &pointer)) return;
   RECT area = DisplayScrollArea();
   if (PtInRect(&area, pointer)) return;
   // Held to the area's edge, one pixel outside at the left and top.

@@ -52,6 +52,9 @@ extern SIZE gRulerSpace[2];
 extern HWND gDisplayScrollBars[3];
 // Test seam: a bitmap of more than this many pixels cannot be made (0: no limit).
 extern int64_t gDisplayBitmapPixelLimit;
+// Test seam: the pointer's screen position that keeps a drag autoscrolling
+// (GetCursorPos).
+extern BOOL(WINAPI* gDragPointerPosition)(POINT*);
 
 // The zoom at which bitmapPixels fill screenPixels, for a bitmap of the given
 // pixels per metre; 0 when either size or the resolution is 0.

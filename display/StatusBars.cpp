@@ -88,7 +88,10 @@ void FormatPrinterSummary(char* out) {
       if (HPModel != 896) FormatPrinterModelName(definition, suffix, 1, sizeof suffix);
       break;
     case PRINTER_ROLAND: x = gRolandDpiX, y = gRolandDpiY; break;
-    case PRINTER_MIMAKI: x = gMimakiDpiX, y = gMimakiDpiY; break;
+    case PRINTER_MIMAKI:
+      x = gMimakiDpiX, y = gMimakiDpiY;
+      if (MimakiModel >= IDS_MIMAKI_JV3 && MimakiModel <= IDS_MIMAKI_JV4) LoadText(MimakiModel, suffix, sizeof suffix);
+      break;
     case PRINTER_QUOREL: x = gQuorelDpiX, y = gQuorelDpiY; break;
     case PRINTER_VLN: x = VLNReso[0], y = VLNReso[1]; break;
     case PRINTER_CMYKTIFF: x = CMYKResolution[0], y = CMYKResolution[1]; break;

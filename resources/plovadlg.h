@@ -1458,3 +1458,7 @@
 #define IDS_STATUS_PROCESSING 5006
 #define IDS_REBAR_CLOSE 4303
 #define IDS_REBAR_RESTORE 4305
+// The Mimaki models (the values of MimakiModel), shown in the printer summary.
+#define IDS_MIMAKI_JV3 957
+#define IDS_MIMAKI_JV22 958
+#define IDS_MIMAKI_JV4 959

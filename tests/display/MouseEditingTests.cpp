@@ -268,9 +268,24 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
     PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
     REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
-    POINT screen = out;
+    // The pointer held outside, as the drag's pointer position (moving the
+    // shared screen's real pointer would reach the windows of tests beside
+    // this one).
+    static POINT screen;
+    screen = out;
     ClientToScreen(window, &screen);
-    SetCursorPos(screen.x, screen.y);
+    struct Pointer {
+      HWND window;
+      ~Pointer() {
+        gDragPointerPosition = GetCursorPos;
+        if (gDragInProgress) PostMessageA(window, WM_LBUTTONUP, 0, 0);
+        PumpUntilDone([] { return !gDragInProgress; }, 5000);
+      }
+    } pointer{window};
+    struct Held {
+      static BOOL WINAPI At(POINT* p) { return *p = screen, TRUE; }
+    };
+    gDragPointerPosition = Held::At;
     PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(out.x, out.y));
     // The view goes on scrolling, 5 bitmap pixels a step, with no further
     // message of ours.
