@@ -238,8 +238,9 @@ int WriteDisplayRow(PlaneRow* row) {
   uint8_t* dst = step == 4 || !gRowWorkBuffers[0] ? row->channel[0] : gRowWorkBuffers[0];
   int advance = step >= 4 || gJobHeader.planes == 4 ? step : gJobHeader.planes;
   // An RGB job's rows come as read, three bytes a pixel, under the band's
-  // four-byte step.
-  if (gDisplayBitCount == 24 && gJobHeader.planes == 3 && step == 4 && row->channel[1] == row->channel[0] + 1)
+  // four-byte step; so do the interpreter's RGB pages, which count 4 planes.
+  if (gDisplayBitCount == 24 && (gJobHeader.planes == 3 || gJobRecord.bitsPerPixel == 24) && step == 4 &&
+      row->channel[1] == row->channel[0] + 1)
     advance = 3;
   bool convert = !(gJobHeader.flags & JOBHDR_GREY);
   bool mapPalette = gPaletteDisplay && bits <= 8 && convert;

@@ -32,6 +32,10 @@ static HDC gDragDC;          // the window's context while the mouse is captured
 static HBRUSH gDragBrush;    // a brush of the window's background colour
 static HGDIOBJ gDragOldBrush;
 static int gDragTimerArmed;  // TIMER_DRAG_DELAY is set and has not fired
+BOOL(WINAPI* gDragPointerPosition)(POINT*) = GetCursorPos;
+static int gAutoscrollHeld;  // a far-side autoscroll step was made: outside moves wait for the mouse to come back
+
+enum { TIMER_AUTOSCROLL = 5, AUTOSCROLL_PIXELS = 5, AUTOSCROLL_MILLISECONDS = 10 };
 
 static POINT RecordedPoint(int index) {
   return {gCurveGraphPoints[index][0], gCurveGraphPoints[index][1]};
@@ -125,6 +129,8 @@ static int ArmDrag(HWND window, UINT delay, COLORREF background) {
 // Ends the capture; 1 when the delay had passed (a real drag).
 static int ReleaseDrag(HWND window) {
   if (gDragTimerArmed && !gDragDelayPassed) KillTimer(window, TIMER_DRAG_DELAY);
+  KillTimer(window, TIMER_AUTOSCROLL);
+  gAutoscrollHeld = 0;
   gDragTimerArmed = 0;
   ReleaseCapture();
   SelectObject(gDragDC, gDragOldBrush);
@@ -548,6 +554,116 @@ static void MoveDragOutline(POINT mouse) {
   gDragPoint = mouse;
 }
 
+// ---- autoscroll ----
+// A drag that reaches an edge of the image area scrolls the view that way
+// (with scroll bars, unless the outline moves as a whole). Normally by a few
+// bitmap pixels at a time, the outline's side under the mouse staying with
+// it and the other side with its image pixels, again every 10 ms while the
+// pointer stays outside; when the grabbed side lies on the far side of the
+// outline, once by a larger step, the whole outline keeping its image
+// pixels and the pointer put on the grabbed side.
+
+
+// The outline's side the grabbed handle moves along an axis: -1 the left
+// (top) side, 1 the right (bottom) side, 0 none.
+static int GrabbedSide(int horizontal) {
+  int code = gHandleCode;
+  if (gTileEditMode && !gZoomToMarqueeMode) {
+    // Tile edges: 0 left, 1 bottom, 2 right, 3 top.
+    if (horizontal) return code == 0 ? -1 : code == 2 ? 1 : 0;
+    return code == 3 ? -1 : code == 1 ? 1 : 0;
+  }
+  // Marquee handles: corners 0 top left, 1 bottom left, 2 bottom right, 3
+  // top right; edges 4 left, 5 bottom, 6 right, 7 top.
+  static const int kAcross[8] = {-1, -1, 1, 1, -1, 0, 1, 0}, kUpDown[8] = {-1, 1, 1, -1, 0, 1, 0, -1};
+  if (code < 0 || code > 7) return 0;
+  return horizontal ? kAcross[code] : kUpDown[code];
+}
+
+static bool OutlineMovesWhole() {
+  if (gTileEditMode && !gZoomToMarqueeMode) return gHandleCode < 0;
+  return gMoveCropMode && !gOnHandle;
+}
+
+static bool ButtonReleaseQueued(HWND window) {
+  MSG message;
+  return PeekMessageA(&message, window, WM_LBUTTONUP, WM_LBUTTONUP, PM_NOREMOVE) ||
+         PeekMessageA(&message, window, WM_RBUTTONUP, WM_RBUTTONUP, PM_NOREMOVE);
+}
+
+// The mouse's direction out of the area on an axis: -1, 1, or 0 inside.
+static int OutsideDirection(const RECT& area, POINT mouse, int horizontal) {
+  int at = horizontal ? mouse.x : mouse.y;
+  int low = horizontal ? area.left : area.top, high = horizontal ? area.right : area.bottom;
+  return at <= low ? -1 : at >= high - 1 ? 1 : 0;
+}
+
+static void CALLBACK AutoscrollTick(HWND window, UINT, UINT_PTR id, DWORD) {
+  KillTimer(window, id);
+  if (!gDragInProgress || ButtonReleaseQueued(window)) return;
+  POINT pointer;
+  if (!gDragPointerPosition(&pointer) || !ScreenToClient(window, &pointer)) return;
+  RECT area = DisplayScrollArea();
+  if (PtInRect(&area, pointer)) return;
+  // Held to the area's edge, one pixel outside at the left and top.
+  LONG x = pointer.x < area.left - 1 ? area.left - 1 : pointer.x > area.right ? area.right : pointer.x;
+  LONG y = pointer.y < area.top - 1 ? area.top - 1 : pointer.y > area.bottom ? area.bottom : pointer.y;
+  WPARAM keys = (GetKeyState(VK_LBUTTON) < 0 ? MK_LBUTTON : 0) | (GetKeyState(VK_RBUTTON) < 0 ? MK_RBUTTON : 0);
+  PostMessageA(window, WM_MOUSEMOVE, keys, MAKELPARAM(x, y));
+}
+
+// Scrolls the view when the dragging mouse is on or beyond an edge of the
+// image area; the outline is erased, the content scrolled and the outline
+// drawn at its new place.
+static void AutoscrollDrag(HWND window, POINT mouse) {
+  PreviewView& v = gDisplayView;
+  if (!(v.flags & VIEW_SCROLL_BARS) || OutlineMovesWhole()) return;
+  RECT area = DisplayScrollArea();
+  if (PtInRect(&area, mouse)) {
+    gAutoscrollHeld = 0;
+    return;
+  }
+  if (gAutoscrollHeld) return;
+  bool scrolled = false, farSide = false;
+  POINT grabbed = mouse;
+  for (int horizontal = 1; horizontal >= 0; horizontal--) {
+    int direction = OutsideDirection(area, mouse, horizontal);
+    if (!direction) continue;
+    int side = GrabbedSide(horizontal);
+    bool opposite = side == -direction;
+    int pixels = AUTOSCROLL_PIXELS;
+    if (opposite) {
+      int line = horizontal ? v.hLineStep : v.vLineStep, page = horizontal ? v.hPageStep : v.vPageStep;
+      pixels = 2 * line < page ? 2 * line : page;
+    }
+    DrawXorRectangle(gDragDC, gDragRect);
+    int distance = ScrollDisplayViewBy(window, horizontal, direction * pixels);
+    RECT& r = gDragRect;
+    LONG& low = horizontal ? r.left : r.top;
+    LONG& high = horizontal ? r.right : r.bottom;
+    // The side under the mouse stays; the others keep their image pixels.
+    if (opposite || side != -1) low += distance;
+    if (opposite || side != 1) high += distance;
+    DrawXorRectangle(gDragDC, r);
+    if (!distance) continue;
+    scrolled = true;
+    if (opposite) {
+      farSide = true;
+      (horizontal ? grabbed.x : grabbed.y) = side < 0 ? low : high;
+    }
+  }
+  if (!scrolled) return;
+  if (farSide) {
+    gAutoscrollHeld = 1;
+    gDragPoint = grabbed;
+    POINT screen = grabbed;
+    ClientToScreen(window, &screen);
+    SetCursorPos(screen.x, screen.y);
+  }
+  UpdateWindow(window);
+  if (!farSide) SetTimer(window, TIMER_AUTOSCROLL, AUTOSCROLL_MILLISECONDS, AutoscrollTick);
+}
+
 static int TrackDisplayDrag(HWND window, POINT mouse) {
   if (gRulerWindows[RULER_DISPLAY_HORIZONTAL]) MoveRulerMarkers(window, mouse, 0);
   bool tiles = gTileEditMode && !gZoomToMarqueeMode;
@@ -565,11 +681,9 @@ static int TrackDisplayDrag(HWND window, POINT mouse) {
     return 1;
   }
   if (!gDragDelayPassed) return 1;
-  if (tiles) {
-    MoveTileOutline(ClampTileEdgeDrag(mouse));
-    return 1;
-  }
-  MoveDragOutline(mouse);
+  if (tiles) MoveTileOutline(ClampTileEdgeDrag(mouse));
+  else MoveDragOutline(mouse);
+  AutoscrollDrag(window, mouse);
   return 1;
 }
 

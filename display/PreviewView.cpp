@@ -257,13 +257,13 @@ int64_t StepScrollPosition(const PreviewView& v, int horizontal, int64_t positio
   return moved;
 }
 
-void ScrollDisplayView(HWND window, int horizontal, int code, int thumb) {
+// Moves the visible part to position (bitmap pixels); with onScreen the
+// pixels already shown move with it, else the image area is repainted.
+static int MoveDisplayView(HWND window, int horizontal, int64_t moved, bool onScreen) {
   PreviewView& v = gDisplayView;
-  if (!(v.flags & VIEW_SCROLL_BARS)) return;
   int32_t& position = horizontal ? v.sourceX : v.sourceY;
   int32_t shift = horizontal ? v.hShift : v.vShift;
-  int64_t moved = StepScrollPosition(v, horizontal, position, code, thumb);
-  if (moved < 0 || moved == position) return;
+  if (moved < 0 || moved == position) return 0;
   int32_t image = horizontal ? v.imageWidth : v.imageHeight, full = horizontal ? v.fullWidth : v.fullHeight;
   int32_t oldOffset = horizontal ? v.offsetX : v.offsetY;
   position = (int32_t)moved;
@@ -273,18 +273,41 @@ void ScrollDisplayView(HWND window, int horizontal, int code, int thumb) {
   (horizontal ? v.offsetX : v.offsetY) = offset;
   HWND bar = gDisplayScrollBars[horizontal ? 0 : 1];
   if (bar) SetScrollPos(bar, SB_CTL, (int)(moved >> shift), TRUE);
-  if (code != SB_THUMBTRACK) {
-    InvalidateRect(window, &v.imageRect, FALSE);
-    return;
-  }
-  // Thumb tracking moves the pixels already on the screen.
-  RECT clip = v.imageRect;
-  if (gDisplayScrollBars[0]) clip.bottom -= GetSystemMetrics(SM_CXHTHUMB);
-  if (gDisplayScrollBars[1]) clip.right -= GetSystemMetrics(SM_CYVTHUMB);
   int distance = oldOffset - offset;
+  if (!onScreen) {
+    InvalidateRect(window, &v.imageRect, FALSE);
+    return distance;
+  }
+  RECT clip = DisplayScrollArea();
   ScrollWindowEx(window, horizontal ? distance : 0, horizontal ? 0 : distance, &clip, &clip, nullptr, nullptr,
                  SW_INVALIDATE);
   UpdateWindow(window);
+  return distance;
+}
+
+RECT DisplayScrollArea() {
+  RECT area = gDisplayView.imageRect;
+  if (gDisplayScrollBars[0]) area.bottom -= GetSystemMetrics(SM_CXHTHUMB);
+  if (gDisplayScrollBars[1]) area.right -= GetSystemMetrics(SM_CYVTHUMB);
+  return area;
+}
+
+void ScrollDisplayView(HWND window, int horizontal, int code, int thumb) {
+  PreviewView& v = gDisplayView;
+  if (!(v.flags & VIEW_SCROLL_BARS)) return;
+  int64_t moved = StepScrollPosition(v, horizontal, horizontal ? v.sourceX : v.sourceY, code, thumb);
+  // Thumb tracking moves the pixels already on the screen.
+  MoveDisplayView(window, horizontal, moved, code == SB_THUMBTRACK);
+}
+
+int ScrollDisplayViewBy(HWND window, int horizontal, int pixels) {
+  PreviewView& v = gDisplayView;
+  if (!(v.flags & VIEW_SCROLL_BARS)) return 0;
+  int64_t maximum = (int64_t)(horizontal ? v.hMaximum : v.vMaximum) << (horizontal ? v.hShift : v.vShift);
+  int64_t moved = (int64_t)(horizontal ? v.sourceX : v.sourceY) + pixels;
+  if (moved < 0) moved = 0;
+  if (moved > maximum) moved = maximum;
+  return MoveDisplayView(window, horizontal, moved, true);
 }
 
 // ---- painting ----

@@ -52,6 +52,9 @@ extern SIZE gRulerSpace[2];
 extern HWND gDisplayScrollBars[3];
 // Test seam: a bitmap of more than this many pixels cannot be made (0: no limit).
 extern int64_t gDisplayBitmapPixelLimit;
+// Test seam: the pointer's screen position that keeps a drag autoscrolling
+// (GetCursorPos).
+extern BOOL(WINAPI* gDragPointerPosition)(POINT*);
 
 // The zoom at which bitmapPixels fill screenPixels, for a bitmap of the given
 // pixels per metre; 0 when either size or the resolution is 0.
@@ -78,6 +81,12 @@ int64_t StepScrollPosition(const PreviewView& v, int horizontal, int64_t positio
 void CreatePreviewScrollBars(HWND window, int fullWidth, int fullHeight);
 // WM_HSCROLL (horizontal) or WM_VSCROLL of the job display.
 void ScrollDisplayView(HWND window, int horizontal, int code, int thumb);
+// Scrolls the job display by pixels bitmap pixels (negative: left or up),
+// within the scroll range, moving the pixels on the screen; the distance the
+// content moved on the screen (0 when the view cannot scroll that way).
+int ScrollDisplayViewBy(HWND window, int horizontal, int pixels);
+// The job display's image area less its scroll bars, window coordinates.
+RECT DisplayScrollArea();
 // Paints the job display from slot 0 (jobDisplay) or slot 1 into rect of the
 // current DC's window; 0 when drawing failed (reported).
 int PaintPreview(int jobDisplay, const RECT* rect);

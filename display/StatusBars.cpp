@@ -13,7 +13,7 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/WorkerThreads.h"
 #include "dialogs/Dialogs.h"
-#include "queue/QueueInternal.h"
+#include "queue/Queue.h"
 #include "resources/plovadlg.h"
 #include <commctrl.h>
 #include <stdio.h>
@@ -88,7 +88,10 @@ void FormatPrinterSummary(char* out) {
       if (HPModel != 896) FormatPrinterModelName(definition, suffix, 1, sizeof suffix);
       break;
     case PRINTER_ROLAND: x = gRolandDpiX, y = gRolandDpiY; break;
-    case PRINTER_MIMAKI: x = gMimakiDpiX, y = gMimakiDpiY; break;
+    case PRINTER_MIMAKI:
+      x = gMimakiDpiX, y = gMimakiDpiY;
+      if (MimakiModel >= IDS_MIMAKI_JV3 && MimakiModel <= IDS_MIMAKI_JV4) LoadText(MimakiModel, suffix, sizeof suffix);
+      break;
     case PRINTER_QUOREL: x = gQuorelDpiX, y = gQuorelDpiY; break;
     case PRINTER_VLN: x = VLNReso[0], y = VLNReso[1]; break;
     case PRINTER_CMYKTIFF: x = CMYKResolution[0], y = CMYKResolution[1]; break;
@@ -238,15 +241,6 @@ void UpdateStatusPane(HWND statusBar, int pane, char* text) {
 
 // ---- the processing bar ----
 
-// Tells the main window that the Job list is busy or idle again.
-static void SendJobListBusy(HWND mainWindow, uint8_t state) {
-  QueueRequest request{};
-  request.list = REQUEST_JOB_LIST;
-  request.options = state;
-  (void)mainWindow;
-  SendQueueRequest(CMD_QUEUE_SET_BUSY, &request);
-}
-
 void UpdateProgressPane(HWND bar, char* text, const JobPageInfo* pages, int set) {
   if (!sProgressJobName[0]) return;
   char out[PANE_TEXT] = "\t";
@@ -302,7 +296,7 @@ HWND ShowProcessingStatusBar(HWND mainWindow, LPARAM title) {
   edges[3] = edges[2] + activity;
   SendMessageA(bar, SB_SETPARTS, PROCESSING_PANES, (LPARAM)edges);
   SendMessageA(bar, SB_SETTEXTA, 0, (LPARAM)text);
-  SendJobListBusy(mainWindow, REQUEST_BUSY);
+  SetJobListBusy(1);
   return bar;
 }
 
@@ -314,6 +308,6 @@ HWND RestoreStatusBar(HWND mainWindow) {
   HWND bar = WinStatusBar ? CreateStatusBar(mainWindow) : nullptr;
   gStatusBar = bar;
   PositionStatusBar(mainWindow);
-  SendJobListBusy(mainWindow, REQUEST_IDLE);
+  SetJobListBusy(0);
   return bar;
 }

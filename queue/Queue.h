@@ -28,6 +28,9 @@ int CreateJobQueueWindow();
 void GetJobQueuePaneSize(HWND window, int* width, int* top, int move);
 
 void SaveQueueDescriptors();
+// The folders of the current queue (slot QUEUE_*_FOLDER; no trailing
+// backslash); "" when unset.
+void GetQueueFolder(int slot, char* folder, int size);
 // Fills the pane's environment selector with the environments of the current
 // printer; with widest, gives the widest text's width.
 void FillEnvironmentCombo(int* widest);
@@ -58,6 +61,9 @@ int MoveJobToErrorQueue(int n);
 // Commands 65-69 (CMD_QUEUE_*): applies a request another thread sent with
 // SendQueueRequest; always 0.
 LRESULT HandleQueueRequest(WORD id, LPARAM lParam);
+// Any thread: marks the Job list busy (a job is processed) or idle again
+// (request 69 to the main window).
+void SetJobListBusy(int busy);
 // Rebuilds both lists from their folders (start-up, by the pane's creation),
 // then auto delete and the orphan descriptors.
 void RebuildJobLists();

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <string>
 #include "queue/JobLists.h"
+#include "queue/Queue.h"
 
 std::string QueueText(UINT id);
 // The one lock of the queue's small shared tables (files seen, files made).
@@ -21,8 +22,6 @@ void FinishQueueEntryAction(JobList* list, int slot, int failed, int printNow, i
                             int displayFinished, int otherSlot, int otherIsDone);
 // After a job the print command refused: RIP off until the operator switches it on.
 void TurnRipOffAfterFatalError();
-// The folders of the current queue (no trailing backslash); "" when unset.
-void GetQueueFolder(int slot, char* folder, int size);
 
 // The job-queue window's entry commands (queue/QueueEntryOpening.cpp opens entries).
 void ApplyQueueCommand(int command);

@@ -159,3 +159,10 @@ void SendSpoolerTimerRequest(const SpoolerTimerRequest& timers) {
     return;
   delete envelope;
 }
+
+void SetJobListBusy(int busy) {
+  QueueRequest request{};
+  request.list = REQUEST_JOB_LIST;
+  request.options = busy ? REQUEST_BUSY : REQUEST_IDLE;
+  SendQueueRequest(CMD_QUEUE_SET_BUSY, &request);
+}

@@ -1461,3 +1461,7 @@
 /* Strings: Marlo borderless printing decided for a layout */
 #define IDS_BORDERLESS_PRINTING 681
 #define IDS_BORDERLESS_INHIBITED 682
+// The Mimaki models (the values of MimakiModel), shown in the printer summary.
+#define IDS_MIMAKI_JV3 957
+#define IDS_MIMAKI_JV22 958
+#define IDS_MIMAKI_JV4 959

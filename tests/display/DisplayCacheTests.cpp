@@ -154,10 +154,14 @@ std::vector<HandedRow> gHandedRows;
 
 int RecordDisplayRow(PlaneRow* row) {
   HandedRow r{row->step, {}, {}};
+  // The interpreter's RGB pages keep three samples a pixel under the band's
+  // four-byte step.
+  int stride = row->step ? row->step : 1;
+  if (stride == 4 && gJobRecord.bitsPerPixel == 24 && row->channel[1] == row->channel[0] + 1) stride = 3;
   for (int x = 0; x < row->pixelCount; x++)
     for (int c = 0; c < 4; c++) {
       r.channels[c] = row->channel[c] != nullptr;
-      r.samples.push_back(row->channel[c] ? row->channel[c][(size_t)x * (row->step ? row->step : 1)] : 0);
+      r.samples.push_back(row->channel[c] ? row->channel[c][(size_t)x * stride] : 0);
     }
   gHandedRows.push_back(r);
   return WriteDisplayRow(row);
@@ -280,9 +284,9 @@ TEST_CASE("display-mode pages become cache files that decode to the rows handed 
           INFO("row " << n << " x " << x);
           REQUIRE(std::vector<int>(got, got + 3) == std::vector<int>(want, want + 3));
         }
-      if (c.mode != 354) continue;
-      // The page stands upright, not turned or mirrored: grey above, red
-      // lower left, yellow lower right, the blue square low on the left.
+      // The page stands upright, not turned or mirrored, in its colours
+      // whichever rows came: grey above, red lower left, yellow lower right,
+      // the blue square low on the left.
       auto at = [&](int x, int y) {
         const uint8_t* p = &decoded[((size_t)y * w + x) * 3];
         return std::vector<int>{p[0] > 160, p[1] > 160, p[2] > 160};

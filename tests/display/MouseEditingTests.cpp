@@ -271,6 +271,71 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     Repaint(window);
     CHECK(gDisplayView.visibleWidth < 10000); // a part of the image fills the window
   }
+  SECTION("a marquee dragged beyond the zoomed view's edge scrolls it while the pointer stays outside") {
+    // Zoomed to a quarter of the image by a right-button drag.
+    Drag(window, POINT{area.left + 20, area.top + 20}, POINT{area.left + 20 + drawnW / 4, area.top + 20 + drawnH / 4},
+         true);
+    Repaint(window);
+    REQUIRE((gDisplayView.flags & VIEW_SCROLL_BARS));
+    const RECT inside = DisplayScrollArea();
+    const PreviewView before = gDisplayView;
+    REQUIRE(before.sourceX + before.sourceWidth < before.imageWidth - 30); // room to scroll right
+    // Pressed inside, then the real pointer taken beyond the right edge.
+    POINT from{inside.left + 40, inside.top + 30}, out{inside.right + 30, inside.top + 80};
+    PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
+    REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
+    // The pointer held outside, as the drag's pointer position (moving the
+    // shared screen's real pointer would reach the windows of tests beside
+    // this one).
+    static POINT screen;
+    screen = out;
+    ClientToScreen(window, &screen);
+    struct Pointer {
+      HWND window;
+      ~Pointer() {
+        gDragPointerPosition = GetCursorPos;
+        if (gDragInProgress) PostMessageA(window, WM_LBUTTONUP, 0, 0);
+        PumpUntilDone([] { return !gDragInProgress; }, 5000);
+      }
+    } pointer{window};
+    struct Held {
+      static BOOL WINAPI At(POINT* p) { return *p = screen, TRUE; }
+    };
+    gDragPointerPosition = Held::At;
+    PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(out.x, out.y));
+    // The view goes on scrolling, 5 bitmap pixels a step, with no further
+    // message of ours.
+    REQUIRE(PumpUntilDone([&] { return gDisplayView.sourceX >= before.sourceX + 20; }, 20000));
+    PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(inside.right, out.y));
+    REQUIRE(PumpUntilDone([] { return !gDragInProgress; }, 20000));
+    int32_t scrolled = gDisplayView.offsetX - before.offsetX;
+    CHECK((gDisplayView.sourceX - before.sourceX) % 5 == 0);
+    CHECK(scrolled > 0);
+    CHECK(gDisplayView.sourceY == before.sourceY);
+    // The side under the mouse stays at the area's edge; the other keeps its
+    // image pixels.
+    CHECK(gMarqueeRect.right == inside.right);
+    CHECK(gMarqueeRect.left == from.x - scrolled);
+    CHECK(gMarqueeRect.bottom == out.y);
+    // The scroll bar shows the new position.
+    CHECK(GetScrollPos(gDisplayScrollBars[0], SB_CTL) == gDisplayView.sourceX >> gDisplayView.hShift);
+    int32_t stopped = gDisplayView.sourceX;
+    PumpFor(100);
+    CHECK(gDisplayView.sourceX == stopped); // no scrolling after the release
+    // A marquee moved as a whole does not scroll the view.
+    gJobCrop = ImageCropBox{};
+    POINT middle{(gMarqueeRect.left + gMarqueeRect.right) / 2, (gMarqueeRect.top + gMarqueeRect.bottom) / 2};
+    if (middle.x < inside.left + 10) middle.x = inside.left + 10;
+    PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(middle.x, middle.y));
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(middle.x, middle.y));
+    REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
+    PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(inside.right + 20, middle.y));
+    PumpFor(100);
+    PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(inside.right + 20, middle.y));
+    REQUIRE(PumpUntilDone([] { return !gDragInProgress; }, 20000));
+    CHECK(gDisplayView.sourceX == stopped);
+  }
   SECTION("closing with a marquee and no crop box asks 502: Cancel keeps the window, No closes it") {
     gMarqueeRect = RECT{area.left + 10, area.top + 10, area.left + 90, area.top + 90};
     boxes.answer = IDCANCEL;

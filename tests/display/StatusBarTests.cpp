@@ -112,7 +112,9 @@ TEST_CASE("the settings bar's switch panes and printer summary for each printer 
        "CMYK TIFF Printer, 4 color, 300x200 "},
       {"LightJet", [] { Printer = PRINTER_LIGHTJET; }, "LightJet, 3 color, 600x600 "},
       {"Mimaki", [] { Printer = PRINTER_MIMAKI, MimakiModel = 957, gMimakiDpiX = 720, gMimakiDpiY = 720; },
-       "Mimaki, 4 color, 720x720 "},
+       "Mimaki, 4 color, 720x720 JV3-S"},
+      {"Mimaki JV22", [] { Printer = PRINTER_MIMAKI, MimakiModel = 958, gMimakiDpiX = 360, gMimakiDpiY = 720; },
+       "Mimaki, 4 color, 360x720 JV3-SP / JV22"},
       {"Marlo", [] { Printer = PRINTER_MARLO, MarloModel = 908, gMarloDpiX = 1440, gMarloDpiY = 720; },
        "Marlo K50, 4 color, 1440x720 "},
   };

@@ -113,6 +113,7 @@
 #include "pipeline/RipPass.h"
 #include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
+#include <commctrl.h>
 #include "queue/JobLists.h"
 #include "queue/Queue.h"
 #include "queue/Spooler.h"
@@ -938,11 +939,31 @@ static bool WriteScreenedPlanes(const std::string& prefix) {
     return true;
 }
 
+// The processing bar's job pane (pane 0) read as the user sees it while a
+// job runs, through the bar's own messages from this thread: a changed text
+// becomes a "status TEXT" line (its leading tab dropped).
+static void RecordStatusText(std::string* last, std::string* lines) {
+    HWND bar = gProgressBar;
+    if (!bar || bar != gStatusBar) return;
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutA(bar, SB_GETTEXTLENGTHA, 0, 0, SMTO_NORMAL, 2000, &length)) return;
+    char text[512] = "";
+    if (LOWORD(length) >= sizeof text) return;
+    DWORD_PTR ignored = 0;
+    if (!SendMessageTimeoutA(bar, SB_GETTEXTA, 0, (LPARAM)text, SMTO_NORMAL, 2000, &ignored)) return;
+    std::string shown = text[0] == '\t' ? text + 1 : text;
+    if (shown.empty() || shown == *last) return;
+    *last = shown;
+    *lines += "status " + shown + "\n";
+    fprintf(stderr, "status %s\n", shown.c_str());
+}
+
 struct PrintRunRequest {
     std::vector<std::string> jobs; // Win32 paths
     std::string tcp;               // HOST[:PORT] of a TCP/IP printer, or empty
     std::vector<int> stopAfter;    // per job: ms after its pass start to press Esc, -1 none
     std::string stopLines;         // "stopped: ..." lines of the jobs stopped so
+    bool statusTexts = false;      // --status-texts: "status TEXT" for each processing-bar job text seen
     bool layout = false;           // all jobs on one layout, printed once
     bool tile = false;             // with layout: each job tiled, one item per selected tile
     bool retileToLayout = false;   // with tile: then TileToLayout turned on as Tiling Options turns it
@@ -1257,7 +1278,11 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
                 PostMessageA(gMainWindow, WM_HOTKEY, 0, MAKELPARAM(0, VK_ESCAPE)); // Esc, as the user presses it
                 stopTick = GetTickCount();
             }
-            while (gJobsFinished == finished && GetTickCount() - start < 600000) Sleep(5);
+            std::string lastStatus;
+            while (gJobsFinished == finished && GetTickCount() - start < 600000) {
+                if (request->statusTexts) RecordStatusText(&lastStatus, &request->stopLines);
+                Sleep(request->statusTexts ? 1 : 5);
+            }
             // The run has ended once its job thread and the workers are gone.
             WaitForRunEnd(600000);
             gConfirmAbort = 0;
@@ -1329,6 +1354,7 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--layout-file" && i + 1 < argc) request.layoutFile = Win32Path(argv[++i]), request.layout = gLayoutPrint = true;
         else if (arg == "--stop-after" && i + 1 < argc) stopAfter = atoi(argv[++i]);
         else if (arg == "--command" && i + 1 < argc) request.command = (WORD)atoi(argv[++i]);
+        else if (arg == "--status-texts") request.statusTexts = true;
         else if (arg == "--save-as" && i + 1 < argc) {
             gSaveAsAnswer = Win32Path(argv[++i]);
             gFileDialogRunner = AnswerSaveAs;
@@ -1341,7 +1367,7 @@ static int RunPrint(int argc, char** argv) {
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
         fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile [--retile-to-layout] [--crop X,Y,W,H]] "
-                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] [--command N [--save-as PATH|cancel]] JOB...\n");
+                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] [--command N [--save-as PATH|cancel]] [--status-texts] JOB...\n");
         return 2;
     }
     std::string programFolder = Win32Path(folder);

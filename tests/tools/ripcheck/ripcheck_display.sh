@@ -10,12 +10,17 @@
 #   in one run, each into a cache file of its own; PDF: the page asked for)
 #   equals Ghostscript's rendering of each page, pixel for pixel, also when
 #   the page arrows of the real window step through the pages;
+# - a BMP job's bitmap is ImageMagick's decoding of it;
 # - the job display inside `wine explorer /desktop` under an Xvfb of its own,
 #   captured with `import -window root` and cut to the printed image
 #   rectangle, equals the shown bitmap's printed source rectangle
 #   point-sampled to the drawn size (RMSE under 2 %) at fit, 100 %, 400 % and
 #   400 % scrolled. The job is smooth (gradients) so that a sampling phase of
 #   one pixel moves the error little; a wrong rectangle or zoom moves it far.
+# - with ICC correction off, the PostScript pages' bitmaps equal Ghostscript's
+#   own rendering at the bitmap's resolution exactly: ppmraw with the
+#   interpreter's RGB output (CMYK=rgb), pamcmyk32 through the display's
+#   CMYK-to-BGR formula (255 - min(255, ink + black)) with CMYK output.
 # The zoom is set with the job display's zoom commands (fit, Zoom Up, Zoom
 # Down). The pictures are kept in build/shots.
 # Argument: the ripcheck program.
@@ -182,6 +187,64 @@ if display "$WORK/r1.out" "$WORK/pcmyk.ps" --rotate 1 --bitmap "$WORK/r1.ppm"; t
   fi
 else
   bad "rotate 1: the display failed"; cat "$WORK/r1.out.err"
+fi
+
+# Against Ghostscript, in both interpreter colour modes: RGB rows (CMYK=rgb)
+# and CMYK rows. The page is 144 pt wide: the bitmap's width gives the dpi.
+gs_reference() { # JOB.ps MODE OUT.ppm DPI
+  if [ "$2" = rgb ]; then
+    gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=ppmraw -r"$4" -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 \
+      -dFIXEDMEDIA -o "$3" "$1"
+  else
+    gs -q -dSAFER -dNOPAUSE -dBATCH -sDEVICE=pamcmyk32 -r"$4" -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 \
+      -dFIXEDMEDIA -o "$3.pam" "$1"
+    python3 - "$3.pam" "$3" <<'PY'
+import sys
+data = open(sys.argv[1], 'rb').read()
+head, body = data.split(b'ENDHDR\n', 1)
+fields = dict(line.split(b' ', 1) for line in head.split(b'\n')[1:] if b' ' in line)
+w, h = int(fields[b'WIDTH']), int(fields[b'HEIGHT'])
+out = bytearray()
+for i in range(0, 4 * w * h, 4):
+    c, m, y, k = body[i:i + 4]
+    out += bytes(255 - min(255, v + k) for v in (c, m, y))
+open(sys.argv[2], 'wb').write(b'P6\n%d %d\n255\n' % (w, h) + bytes(out))
+PY
+  fi
+}
+cp -r "$WORK/prog" "$WORK/progrgb"
+rm -f "$WORK/progrgb/Bitmaps/"*
+sed -i 's/^CMYK=.*/CMYK=rgb\r/' "$WORK/progrgb/qmmarlo.ini"
+for mode in rgb cmyk; do
+  folder="$WORK/prog"; [ $mode = cmyk ] || folder="$WORK/progrgb"
+  grep -aq "^CMYK=$mode" "$folder/qmmarlo.ini" || bad "the $mode folder's settings say $(grep -a '^CMYK=' "$folder/qmmarlo.ini")"
+  for job in pgray prgb pcmyk; do
+    rm -f "$folder/Bitmaps/"*
+    if ! timeout 300 wine "$RIPCHECK" display --folder "$folder" --bitmap "$WORK/$mode-$job.ppm" "$WORK/$job.ps" \
+        </dev/null >"$WORK/$mode-$job.out" 2>"$WORK/$mode-$job.err"; then
+      bad "$mode $job: the display failed"; cat "$WORK/$mode-$job.err"; continue
+    fi
+    width=$(identify -format '%w' "$WORK/$mode-$job.ppm")
+    dpi=$((width / 2))
+    gs_reference "$WORK/$job.ps" "$mode" "$WORK/$mode-$job-gs.ppm" "$dpi"
+    differ=$(compare -metric AE "$WORK/$mode-$job-gs.ppm" "$WORK/$mode-$job.ppm" null: 2>&1 || true)
+    if [ "$differ" = 0 ]; then ok "$mode $job: the bitmap equals Ghostscript's at $dpi dpi"
+    else bad "$mode $job: the bitmap and Ghostscript's differ in $differ pixels"; fi
+  done
+done
+
+# A BMP job (rows stored bottom first) stands upright: the shown bitmap is
+# ImageMagick's decoding of the file, pixel for pixel.
+convert -size 160x100 gradient:white-navy \( -size 160x100 gradient:red-yellow -rotate 90 -resize 160x100! \) \
+  -compose multiply -composite -fill black -draw 'rectangle 5,5 30,20' -density 72 -units PixelsPerInch \
+  -type TrueColor BMP3:"$WORK/bmpjob.bmp"
+if display "$WORK/bmpjob.out" "$WORK/bmpjob.bmp" --bitmap "$WORK/bmpjob.ppm"; then
+  convert "$WORK/bmpjob.bmp" ppm:"$WORK/bmpjob-im.ppm"
+  differ=$(compare -metric AE "$WORK/bmpjob-im.ppm" "$WORK/bmpjob.ppm" null: 2>&1 || true)
+  if [ "$differ" = 0 ]; then ok "bmp: the shown bitmap is ImageMagick's decoding of the BMP job"
+  else bad "bmp: the shown bitmap and ImageMagick's decoding differ in $differ pixels"; fi
+else
+  bad "bmp: the display failed"; cat "$WORK/bmpjob.out.err"
 fi
 
 # The window on the screen, zoomed and scrolled.

@@ -4,7 +4,9 @@
 # layout of its own (LayoutMultipage off): the job thread prints every layout
 # of the job, so the decoded HP RTL stream holds every page, in order, each
 # equal to Ghostscript's rendering of that page screened with the ordered
-# dither of the "draft" finish from the page's origin.
+# dither of the "draft" finish from the page's origin. While it prints, the
+# processing bar's job pane (read with SB_GETTEXT, --status-texts) counts the
+# pages: "(Page n of m)", n going up.
 # Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
@@ -36,7 +38,7 @@ check() {
   local name="$1" job="$2" pages="$3"
   rm -f "$WORK"/decoded_* "$WORK"/ref_*
   local printed=1
-  qm_print_to_port "$WORK/port.out" wine "$RIPCHECK" print --folder "$WORK/prog" --planes "Z:$WORK/screened" "$job" \
+  qm_print_to_port "$WORK/port.out" wine "$RIPCHECK" print --folder "$WORK/prog" --planes "Z:$WORK/screened" --status-texts "$job" \
     </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" || printed=0
   if [ "$printed" = 0 ]; then
     echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
@@ -72,6 +74,12 @@ sys.exit(bad)
 PY
   then echo "ok   $name: $pages pages print in order as Ghostscript renders them"
   else echo "FAIL $name"; cat "$WORK/decode.txt" "$WORK/err.txt"; fail=1; fi
+  # The page counters the processing bar showed: each of this job, in order.
+  local counters
+  counters=$(sed -n "s/^status .* (Page \([0-9]*\) of $pages)\$/\1/p" "$WORK/out.txt" | tr '\n' ' ')
+  if [ -n "$counters" ] && python3 -c "import sys; n = [int(v) for v in sys.argv[1:]]; sys.exit(0 if n == sorted(set(n)) and n[0] >= 1 and n[-1] <= $pages and ($pages < 10 or len(n) >= 3) else 1)" $counters
+  then echo "ok   $name: the processing bar counted pages $counters of $pages"
+  else echo "FAIL $name: the processing bar's page counters: '$counters'"; grep '^status' "$WORK/out.txt"; fail=1; fi
 }
 
 check "three-page PDF, one page per layout" "$WORK/three.pdf" 3
