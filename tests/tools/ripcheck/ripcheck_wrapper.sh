@@ -152,6 +152,24 @@ want='[/DeviceN [(Red\051) (Gr\051een) (Blue) (x\051show\050y) (Back\134slash) (
 {pop pop pop}] setcolorspace'
 [ "$text" = "$want" ] && ok "RGB DeviceN names escaped, three pops" || bad "RGB DeviceN lines: $text"
 
+# The program's own road for planar rows: a Scitex CT of 40 x 30 pixels at
+# 100 dpi rendered at 200 dpi, scaled 200 %, is wrapped and ripped by the
+# interpreter; its bands are the inverted inks, each pixel doubled.
+pattern "$WORK/small.ct" 40 30 4 ct
+if wine "$RIPCHECK" render --dpi 200 --scale 20000 "$WORK/small.ct" "$WORK/small.pam" </dev/null >/dev/null \
+     2>"$WORK/small.err" && qm_raster "$WORK/small.pam" >"$WORK/small.raw" && python3 - "$WORK/small.raw" <<PY
+import sys
+$PATTERN
+data = open(sys.argv[1], 'rb').read()
+want = b'80 60\n' + bytes(255 - value(c, x // 2, y // 2) for y in range(60) for x in range(80) for c in range(4))
+sys.exit(data != want)
+PY
+then
+  ok "a CT scaled 200 % through the interpreter equals its inverted inks doubled"
+else
+  bad "the scaled CT differs from its inks doubled"; cat "$WORK/small.err"
+fi
+
 # A grey picture stored white-is-zero (photometric 0), 300 x 200 at 100 dpi:
 # the decode array [1 0] keeps it as it looks.
 pattern "$WORK/grey.tif" 300 200 1 0
