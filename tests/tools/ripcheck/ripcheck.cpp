@@ -62,10 +62,11 @@
 // As) of DIR's settings for JOB, starting in its output folder, and prints
 // the folder, the name, the full path and the result. A job of several pages
 // counts as sent to a TIFF printer (mode 2) or displayed (mode 4).
-//   ripcheck wrapper [--channels N] [--replacement W H] JOB OUT.ps
+//   ripcheck wrapper [--channels N] [--replacement W H] [--ink NAME]... JOB OUT.ps
 // writes the PostScript image wrapper of an 8-bit raster job (a fed-back
 // raster, or with --replacement a picture for a W x H placeholder in 1/100
-// pt), its rows as they would be fed, and the trailer.
+// pt), its rows as they would be fed, and the trailer. Each --ink names the
+// next channel of the job's ink group (the DeviceN names).
 //   ripcheck slug --folder DIR OUT.cap JOB...
 // opens the jobs onto one layout in the program, renders their slugs and
 // keeps the slug capture file as OUT.cap; lists the resolution ("dpi X Y"),
@@ -85,6 +86,7 @@
 #include "support/TestFiles.h"
 #include "colour/ColourEvaluation.h"
 #include "colour/ErrorDiffusion.h"
+#include "colour/InkChannels.h"
 #include "colour/InkCorrection.h"
 #include "colour/JobColourTables.h"
 #include "colour/ProfileSlots.h"
@@ -1745,12 +1747,13 @@ static int KeepWrapperText(const char* text, uint32_t length) {
 }
 
 static int RunWrapper(int argc, char** argv) {
-    int channels = 0, replacement = 0;
+    int channels = 0, replacement = 0, inks = 0;
     int32_t width = 0, height = 0;
     std::vector<std::string> files;
     for (int i = 2; i < argc; ++i) {
         std::string arg = argv[i];
         if (arg == "--channels" && i + 1 < argc) channels = atoi(argv[++i]);
+        else if (arg == "--ink" && i + 1 < argc && inks < 8) gInkChannelNames[0][inks++] = argv[++i];
         else if (arg == "--replacement" && i + 2 < argc) {
             replacement = 1;
             width = atoi(argv[++i]);
@@ -1758,7 +1761,7 @@ static int RunWrapper(int argc, char** argv) {
         } else files.push_back(arg);
     }
     if (files.size() != 2) {
-        fprintf(stderr, "usage: ripcheck wrapper [--channels N] [--replacement W H] JOB OUT.ps\n");
+        fprintf(stderr, "usage: ripcheck wrapper [--channels N] [--replacement W H] [--ink NAME]... JOB OUT.ps\n");
         return 2;
     }
     char path[MAX_PATH];
