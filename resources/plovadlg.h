@@ -1461,3 +1461,5 @@
 /* Strings: Marlo borderless printing decided for a layout */
 #define IDS_BORDERLESS_PRINTING 681
 #define IDS_BORDERLESS_INHIBITED 682
+/* Strings: the activity line of a picture replacement */
+#define IDS_INTERP_INSERTING_APR 2035
