@@ -78,6 +78,7 @@
 // its lines and status pane 2 (see "print --progress" below);
 // --progress-cancel PERCENT clicks its Cancel button (answered Yes) once the
 // percentage is reached: the job counts as done when it ends stopped.
+// --chunk BYTES feeds PostScript jobs in chunks of that size.
 #include <windows.h>
 #include <commctrl.h>
 #include <cstdio>
@@ -1414,6 +1415,7 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--stop-after" && i + 1 < argc) stopAfter = atoi(argv[++i]);
         else if (arg == "--command" && i + 1 < argc) request.command = (WORD)atoi(argv[++i]);
         else if (arg == "--progress" && i + 1 < argc) progressLog = argv[++i];
+        else if (arg == "--chunk" && i + 1 < argc) gRipFeedChunkBytes = (uint32_t)atoi(argv[++i]); // fed in chunks
         else if (arg == "--progress-cancel" && i + 1 < argc) {
             gProgressWatch.cancelAt = atoi(argv[++i]);
             request.progressCancel = true;
@@ -1430,7 +1432,7 @@ static int RunPrint(int argc, char** argv) {
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
         fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile [--retile-to-layout] [--crop X,Y,W,H]] "
-                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] [--command N [--save-as PATH|cancel]] [--progress LOG [--progress-cancel PERCENT]] JOB...\n");
+                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] [--command N [--save-as PATH|cancel]] [--progress LOG [--progress-cancel PERCENT]] [--chunk BYTES] JOB...\n");
         return 2;
     }
     if (progressLog && (gProgressWatch.log = CreateFileA(Win32Path(progressLog).c_str(), GENERIC_WRITE, FILE_SHARE_READ,

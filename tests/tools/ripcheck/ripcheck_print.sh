@@ -101,6 +101,25 @@ print('%d percentages, %d to %d; lines %s' % (len(panes), panes[0], panes[-1], '
 PY
 then echo "ok   the progress dialog's lines and pane 2 rise"
 else echo "FAIL the progress dialog's lines or pane 2"; cat "$WORK/progress.log"; fail=1; fi
+# Fed in chunks of 100 bytes, the job's file position comes first: pane 2
+# shows exactly the percentages of the positions, up to 100, then rises
+# again with the page's bands.
+qm_print "$WORK/prog" "$WORK/big.ps" "a job fed in chunks" --chunk 100 --progress "$WORK/chunks.log" || fail=1
+if python3 - "$WORK/chunks.log" "$(stat -c %s "$WORK/big.ps")" <<'PY'
+import sys
+panes = [int(l.split()[2].rstrip('%')) for l in open(sys.argv[1]) if l.split()[1:2] == ['pane2']]
+size, feed, last = int(sys.argv[2]), [], 0
+for position in range(100, size + 100, 100):
+    done = min(position, size)
+    p = done * 100 // size + (1 if done * 100 % size > size // 2 else 0)
+    if p >= 1 and p != last: feed.append(p); last = p
+bands = panes[len(feed):]
+if panes[:len(feed)] != feed or len(bands) < 10 or bands != sorted(set(bands)) or bands[-1] != 100:
+    print('feed %s, pane 2 %s' % (feed, panes)); sys.exit(1)
+print('feed %s' % feed)
+PY
+then echo "ok   a job fed in chunks shows its file position, then its bands"
+else echo "FAIL a job fed in chunks: pane 2"; fail=1; fi
 rm -f "$LINK"; : >"$WORK/port.out"; ln -s "$WORK/port.out" "$LINK"
 if wine "$RIPCHECK" print --folder "$WORK/prog" --verbose --progress "$WORK/cancel.log" --progress-cancel 30 \
     "$WORK/big.ps" </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" &&
