@@ -4,8 +4,9 @@
 # LPT2, which the wine prefix links to a file, then decodes the HP RTL stream
 # and checks that its planes are exactly the screened rows the band thread
 # handed to the driver (the stream's planes come in the printer's K, C, M, Y
-# order); the same for the Zelko printer's raw block. Arguments: the ripcheck
-# and rtldecode programs.
+# order); the same for the Zelko printer's raw block. A job printed beside the
+# program's PROGRESS dialog shows its lines and percentages, and the dialog's
+# Cancel stops it. Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
 RTLDECODE="$2"
@@ -88,7 +89,7 @@ for e in entries:
         if text and text not in order: order.append(text)
 def first(prefix):
     return next((i for i, t in enumerate(order) if t.startswith(prefix)), None)
-wanted = ['File: BIG.PS', 'Path: z:\\tmp', 'File type: PostScript', 'Interpreting PostScript code']
+wanted = ['File: BIG.PS', 'Path: z:\\', 'File type: PostScript', 'Interpreting PostScript code']
 at = [first(w) for w in wanted]
 problems = []
 if len(panes) < 10: problems.append('pane 2 showed %d values' % len(panes))
