@@ -246,7 +246,11 @@ int RenderPictureReplacement(AprState* state, PsFeedState* feed) {
     gJobRecord.kind |= JOB_FED_BACK;
     // The processing bar counts the replacement's own progress.
     uint16_t savedLines = gJobInfoLinesShown;
-    if (gProgressBar) RequestProgressReset(gProgressBar);
+    if (gProgressBar) {
+      RequestProgressReset(gProgressBar);
+      RequestJobInfoTexts(gProgressBar, &gJobHeader, &gJobRecord, &gJobPageInfo, gJobFilePath, gJobFileTitle,
+                          INFO_ACTIVITY, 0, IDS_INTERP_INSERTING_APR, nullptr);
+    }
     int32_t width = state->width, height = state->height;
     ok = WritePsWrapper(&width, &height, 4, 1) && FeedReplacement(path, width, height) && WritePsTrailer();
     lstrcpynA(gJobFilePath, savedPath, sizeof gJobFilePath);

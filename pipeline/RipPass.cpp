@@ -102,6 +102,12 @@ static bool TurnsTileEdges() {
     return !gDisplayMode && gContonePrinter && &gLightJetOutput && gLightJetOutput;
 }
 
+// The pass prints one tile of a tiled job.
+static bool PassIsTiled() {
+    return !gDisplayMode && (!gConvertRun || gTiffPrinterJob) && gCurrentTileTable && gCurrentTileArea.width &&
+           gCurrentTileArea.height;
+}
+
 int FormatPageDeviceText(char* out, size_t size) {
     double width = gJobPageSize.width * 0.01;   // points
     double height = gJobPageSize.height * 0.01;
@@ -117,8 +123,7 @@ int FormatPageDeviceText(char* out, size_t size) {
     // A tile of a tiled job: the page is the tile with its allowances, its
     // corner measured from the box's.
     TileClipRect clip{};
-    bool tiled = !gDisplayMode && (!gConvertRun || gTiffPrinterJob) && gCurrentTileTable &&
-                 gCurrentTileArea.width && gCurrentTileArea.height;
+    bool tiled = PassIsTiled();
     bool edgesSetUp = gPassTurnedTile.edgesTurned && gPassTurnedTile.table == gCurrentTileTable &&
                       gPassTurnedTile.tile == gCurrentTileNumber;
     if (tiled && TurnsTileEdges() && !edgesSetUp && (uint32_t)gCurrentTileNumber < gCurrentTileTable->count) {
@@ -309,6 +314,18 @@ static bool RunPostScriptFileInPlace(const char* path, HANDLE file) {
     return true;
 }
 
+// The file position of the feed against the job's data, reported to the
+// processing bar (whose request takes 32-bit counts).
+static void ReportFeedPosition(HANDLE file, uint64_t fileSize) {
+    LARGE_INTEGER zero = {}, position;
+    if (!gProgressBar || !SetFilePointerEx(file, zero, &position, FILE_CURRENT)) return;
+    uint64_t start = gPreSeparatedJob ? 0 : gJobRecord.dataOffset;
+    uint64_t total = gJobRecord.dataLength ? gJobRecord.dataLength : fileSize > start ? fileSize - start : 0;
+    uint64_t done = (uint64_t)position.QuadPart > start ? (uint64_t)position.QuadPart - start : 0;
+    while (total > UINT32_MAX) total >>= 1, done >>= 1;
+    RequestProgressPercent(gProgressBar, (uint32_t)(done < UINT32_MAX ? done : UINT32_MAX), (uint32_t)total);
+}
+
 // Feeds a PostScript file in chunks of gRipFeedChunkBytes from its data
 // offset; stops when the job ended or was stopped. An interpreter started
 // for the pass (`ownInstance`, which may read the job file) reads the file
@@ -340,6 +357,8 @@ static void FeedPostScriptFile(const char* path, bool ownInstance) {
     // Placeholders for high-resolution pictures are replaced while feeding.
     PsFeedState replacing = {buffer.data(), 0, file, 0};
     if (searching) ScanForPictureReplacement(&replacing, 1);
+    LARGE_INTEGER fileSize = {};
+    GetFileSizeEx(file, &fileSize);
     while (!gStopRequested && left > 0) {
         DWORD want = (DWORD)(left < chunk ? left : chunk), got = 0;
         if (!ReadFile(file, buffer.data(), want, &got, nullptr) || got == 0) break;
@@ -355,6 +374,7 @@ static void FeedPostScriptFile(const char* path, bool ownInstance) {
             }
             got = scan ? 0 : replacing.available;
         }
+        ReportFeedPosition(file, (uint64_t)fileSize.QuadPart);
         if (got && !HostFeed(buffer.data(), got)) break; // the job ended
         if (gAbortRequested) {
             gStopRequested = 1;
@@ -631,6 +651,36 @@ static int RipEncapsulatedImage(const char* path, char* title) {
     return ok && !gStopRequested;
 }
 
+// ---- the progress window's lines ----
+
+static void RequestPassLine(char* path, char* title, int control, int target, int stringId) {
+    RequestJobInfoTexts(gProgressBar, &gJobHeader, &gJobRecord, &gJobPageInfo, path, title, control, target,
+                        stringId, nullptr);
+}
+
+// The job's lines for the pass: its file, folder, page or tile and file
+// type. The file type takes the page line's place when there is no page or
+// tile count to show.
+static void RequestPassJobTexts(char* path, char* title) {
+    if (!gProgressBar || (gPreSeparatedJob && !(gJobHeader.flags & JOBHDR_DCS_PLATE_LIST))) return;
+    bool layoutPage = (gJobRecord.kind & JOB_LAYOUT_PAGE) != 0;
+    bool tiled = PassIsTiled();
+    RequestPassLine(path, title, INFO_FILE, 0, 0);
+    if (!layoutPage) {
+        RequestPassLine(path, title, INFO_PATH, 0, 0);
+        RequestPassLine(path, title, tiled ? INFO_TILE : INFO_PAGE, 0, 0);
+    }
+    bool onePage = gJobPageInfo.pageCount < 2 || !(gJobHeader.flags & JOBHDR_PAGED);
+    RequestPassLine(path, title, INFO_FILE_TYPE, (onePage && !tiled) || layoutPage ? INFO_PAGE : 0, 0);
+}
+
+// The job's size (not for plates) and the Esc hint.
+static void RequestPassSizeTexts(char* path, char* title) {
+    if (!gProgressBar) return;
+    if (!(gJobRecord.kind & JOB_PLATE_FILES) && !gPreSeparatedJob) RequestPassLine(path, title, INFO_DIMENSIONS, 0, 0);
+    RequestPassLine(path, title, INFO_HINT, 0, 0);
+}
+
 extern int32_t gLightJetOutput __attribute__((weak)); // the printer settings' (absent in some tests)
 
 // The LightJet takes every image turned a further quarter: a print pass of
@@ -657,7 +707,11 @@ int RipJobFile(char* path, char* title) {
     gLayoutPrinterReady = (gJobRecord.kind & JOB_LAYOUT_PAGE) && !gDisplayMode && CheckLayoutPrinterReady();
     if (gDisplayMode && !(gJobRecord.kind & JOB_LAYOUT_PAGE) && PrepareDisplayPass(path)) return 1;
     bool interpreted = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) != 0;
-    if (gJobRecord.kind & JOB_LAYOUT_PAGE) return RenderLayoutPage();
+    if (gJobRecord.kind & JOB_LAYOUT_PAGE) {
+        RequestPassJobTexts(path, title);
+        RequestPassSizeTexts(path, title);
+        return RenderLayoutPage();
+    }
     TurnItemForLightJet();
     // A printer stream is the printer's own data: there is nothing in it to
     // convert into a raster file.
@@ -672,6 +726,8 @@ int RipJobFile(char* path, char* title) {
     if (path[0] && !interpreted && (gJobRecord.kind & (JOB_RASTER | JOB_PLANAR_ROWS | JOB_PRINTER_READY))) {
         ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
         ShowLinearizationStatus();
+        RequestPassJobTexts(path, title);
+        RequestPassSizeTexts(path, title);
         if (RasterJobNeedsInterpreter()) return RipEncapsulatedImage(path, title);
         // A display shows the raster's own rows: a placed item's record
         // carries the size its print would have on the printer.
@@ -696,6 +752,10 @@ int RipJobFile(char* path, char* title) {
     // an interpreter kept from a slug renders another layout
     if (gInterpreterStarted && gFilebandColorLayout != gPassColorLayout) HostEndInterpreter(gInterpJobContext);
     lstrcpynA(gPassJobFile, path, sizeof gPassJobFile);
+    // An encapsulated image's lines are the image's, shown by its own pass.
+    if (!gPassEncapsulatedImage) RequestPassJobTexts(path, title);
+    if (gProgressBar)
+        RequestPassLine(path, title, 0, 0, gPassEncapsulatedImage ? IDS_INTERP_ENCAPSULATING : IDS_INTERP_INTERPRETING);
     bool ownInstance = !gInterpreterStarted;
     if (!gInterpreterStarted && !HostInitInterpreter()) {
         ReportJobError(IDS_INTERP_INIT_ERROR, CAPTION_ERROR, 1, 0);
@@ -705,6 +765,7 @@ int RipJobFile(char* path, char* title) {
     ShowLinearizationStatus();
     SendLine(IDS_INTERP_PRESS_ESC, 0);
     SendLine(gDisplayMode ? IDS_INTERP_BUILDING_DISPLAY : IDS_INTERP_INTERPRETING, 0);
+    if (!gPassEncapsulatedImage) RequestPassSizeTexts(path, title);
 
     // The job set-up.
     gJobAntialias = Antialias;

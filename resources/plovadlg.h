@@ -1465,3 +1465,5 @@
 #define IDS_MIMAKI_JV3 957
 #define IDS_MIMAKI_JV22 958
 #define IDS_MIMAKI_JV4 959
+/* Strings: the activity line of a picture replacement */
+#define IDS_INTERP_INSERTING_APR 2035

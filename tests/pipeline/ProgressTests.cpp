@@ -187,3 +187,36 @@ TEST_CASE("progress steps draw each percentage once into the processing bar") {
   DispatchMainCommand(window.main, CMD_HIDE_PROGRESS_BAR, 0);
   CHECK(gProgressBar == nullptr);
 }
+
+namespace {
+int gAbortAnswer;   // the answer "Abort Process?" gets
+UINT gAbortBoxText; // the text id of the box asked
+int AnswerAbortBox(UINT textId, UINT, const char*, UINT) {
+  gAbortBoxText = textId;
+  return gAbortAnswer;
+}
+} // namespace
+
+TEST_CASE("Cancel in the progress dialog stops the job unless the answer is No") {
+  ProgressWindow window;
+  REQUIRE(window.dialog);
+  HWND cancel = GetDlgItem(window.dialog, IDCANCEL);
+  REQUIRE(cancel);
+  auto savedRecorder = gMessageBoxRecorder;
+  gMessageBoxRecorder = AnswerAbortBox;
+  ShowWindow(window.dialog, SW_SHOW);
+  struct {
+    int answer, stopped;
+  } cases[] = {{IDNO, 0}, {IDYES, 1}, {IDCANCEL, 1}};
+  for (const auto& c : cases) {
+    INFO("answer " << c.answer);
+    gStopRequested = 0;
+    gAbortBoxText = 0;
+    gAbortAnswer = c.answer;
+    SendMessageA(cancel, BM_CLICK, 0, 0);
+    CHECK(gAbortBoxText == IDS_ABORT_PROCESS);
+    CHECK(gStopRequested == c.stopped);
+  }
+  gStopRequested = 0;
+  gMessageBoxRecorder = savedRecorder;
+}

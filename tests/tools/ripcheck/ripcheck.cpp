@@ -75,10 +75,17 @@
 // --stop-after MS before a job presses Esc (answering Yes to "Abort
 // Process?") MS milliseconds after that job's pass started; such a job
 // counts as done when its run ends stopped, and prints a "stopped" line.
+// --progress LOG shows the program's PROGRESS dialog beside the run and logs
+// its lines and status pane 2 (see "print --progress" below);
+// --progress-cancel PERCENT clicks its Cancel button (answered Yes) once the
+// percentage is reached: the job counts as done when it ends stopped.
+// --chunk BYTES feeds PostScript jobs in chunks of that size.
 #include <windows.h>
+#include <commctrl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 #include <vector>
 #include "colour/BandExternals.h"
@@ -112,6 +119,7 @@
 #include "pipeline/JobFileSource.h"
 #include "pipeline/RowReader.h"
 #include "pipeline/PageOutput.h"
+#include "pipeline/Progress.h"
 #include "pipeline/RipPass.h"
 #include "pipeline/SlugPage.h"
 #include "pipeline/WorkerThreads.h"
@@ -980,6 +988,7 @@ struct PrintRunRequest {
     std::string items;             // with layout: one line per placed item
     std::string slugFile;          // ripcheck slug: the capture file kept here instead of a print
     WORD command = 0;              // --command: the main-window command sent instead of print (a convert command)
+    bool progressCancel = false;   // --progress-cancel: the job is stopped from the progress dialog
     int failures = 0;              // runs that failed, were refused or did not end
     int done = 0;                  // the driver thread has finished
 };
@@ -1291,6 +1300,8 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
             if (gJobsFinished == finished) {
                 gMessageLines.push_back("ripcheck: the print did not end: " + job);
                 request->failures++;
+            } else if (request->progressCancel && gLastJobResult != 1) {
+                request->stopLines += "stopped: the run ended from the progress dialog\n";
             } else if (stopAfter >= 0 && gLastJobResult != 1) {
                 char line[160];
                 snprintf(line, sizeof line, "stopped: the run ended %lu ms after Esc\n",
@@ -1327,11 +1338,85 @@ static BOOL AnswerSaveAs(OPENFILENAMEA* dialog, bool) {
     return TRUE;
 }
 
+// ---- print --progress: the PROGRESS dialog beside the run ----
+
+// The program's PROGRESS dialog made a visible child of the main window with
+// the program's BarDlgProc, as a program that opens it would; repainted every
+// 100 ms, so that it asks for the lines the run has filled. Each change of
+// its lines and every text of status pane 2 is logged with the time:
+// "MS pane2 TEXT", "MS line ID TEXT", "MS cancel clicked" (BM_CLICK on the
+// Cancel button once pane 2 first shows at least the --progress-cancel
+// percentage) and "MS cancel command" (the dialog received the click).
+static struct {
+    HANDLE log = INVALID_HANDLE_VALUE;
+    DWORD start = 0;
+    HWND dialog = nullptr;
+    HHOOK hook = nullptr;
+    int cancelAt = -1;         // percentage at which Cancel is clicked, -1 never
+    bool clicked = false;
+    std::map<int, std::string> lines;
+} gProgressWatch;
+
+static void LogProgress(const std::string& entry) {
+    std::string line = std::to_string(GetTickCount() - gProgressWatch.start) + " " + entry + "\n";
+    DWORD written = 0;
+    WriteFile(gProgressWatch.log, line.data(), (DWORD)line.size(), &written, nullptr);
+}
+
+// Pane 2 of the processing bar: every text the program sets.
+static LRESULT CALLBACK WatchStatusTexts(int code, WPARAM wParam, LPARAM lParam) {
+    const CWPSTRUCT* call = (const CWPSTRUCT*)lParam;
+    if (code == HC_ACTION && call->message == SB_SETTEXTA && call->hwnd == gStatusBar && gProgressBar &&
+        LOBYTE(call->wParam) == 2 && call->lParam) {
+        std::string text = (const char*)call->lParam;
+        if (!text.empty() && text[0] == '\t') text.erase(0, 1);
+        LogProgress("pane2 " + text);
+        if (gProgressWatch.cancelAt >= 0 && !gProgressWatch.clicked && atoi(text.c_str()) >= gProgressWatch.cancelAt &&
+            gProgressWatch.dialog) {
+            // Clicked as the operator clicks: the click is queued behind the drawing.
+            gProgressWatch.clicked = true;
+            gConfirmAbort = 1; // "Abort Process?" answered Yes
+            LogProgress("cancel clicked");
+            PostMessageA(GetDlgItem(gProgressWatch.dialog, IDCANCEL), BM_CLICK, 0, 0);
+        }
+    } else if (code == HC_ACTION && call->message == WM_COMMAND && call->hwnd == gProgressWatch.dialog &&
+               LOWORD(call->wParam) == IDCANCEL) {
+        LogProgress("cancel command");
+    }
+    return CallNextHookEx(gProgressWatch.hook, code, wParam, lParam);
+}
+
+static void CALLBACK WatchProgressDialog(HWND, UINT, UINT_PTR, DWORD) {
+    if (!gMainWindow || !IsWindow(gMainWindow)) return;
+    if (!gProgressWatch.dialog) {
+        gProgressWatch.dialog = CreateDialogParamA(gResourceInstance, "PROGRESS", gMainWindow, BarDlgProc, 0);
+        if (!gProgressWatch.dialog) {
+            LogProgress("ripcheck: the PROGRESS dialog could not be made");
+            return;
+        }
+        ShowWindow(gMainWindow, SW_SHOWNOACTIVATE);
+        ShowWindow(gProgressWatch.dialog, SW_SHOW);
+        gProgressWatch.hook = SetWindowsHookExA(WH_CALLWNDPROC, WatchStatusTexts, nullptr, GetCurrentThreadId());
+        LogProgress("dialog made");
+    }
+    RedrawWindow(gProgressWatch.dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    static const int kLines[] = {INFO_FILE, INFO_PATH, INFO_PAGE, INFO_FILE_TYPE, INFO_ACTIVITY, INFO_NOTE,
+                                 INFO_DIMENSIONS, INFO_PIXELS, INFO_PIXEL_OFFSET, INFO_RESOLUTION, INFO_HINT};
+    for (int id : kLines) {
+        char text[256] = "";
+        GetDlgItemTextA(gProgressWatch.dialog, id, text, sizeof text);
+        if (gProgressWatch.lines[id] == text) continue;
+        gProgressWatch.lines[id] = text;
+        LogProgress("line " + std::to_string(id) + " " + text);
+    }
+}
+
 static int RunPrint(int argc, char** argv) {
     const char* folder = nullptr;
     const char* planes = nullptr;
     bool verbose = false;
     int stopAfter = -1; // for the next job
+    const char* progressLog = nullptr;
     PrintRunRequest request;
     for (int i = 2; i < argc; i++) {
         std::string arg = argv[i];
@@ -1357,6 +1442,12 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--stop-after" && i + 1 < argc) stopAfter = atoi(argv[++i]);
         else if (arg == "--command" && i + 1 < argc) request.command = (WORD)atoi(argv[++i]);
         else if (arg == "--status-texts") request.statusTexts = true;
+        else if (arg == "--progress" && i + 1 < argc) progressLog = argv[++i];
+        else if (arg == "--chunk" && i + 1 < argc) gRipFeedChunkBytes = (uint32_t)atoi(argv[++i]); // fed in chunks
+        else if (arg == "--progress-cancel" && i + 1 < argc) {
+            gProgressWatch.cancelAt = atoi(argv[++i]);
+            request.progressCancel = true;
+        }
         else if (arg == "--save-as" && i + 1 < argc) {
             gSaveAsAnswer = Win32Path(argv[++i]);
             gFileDialogRunner = AnswerSaveAs;
@@ -1369,7 +1460,12 @@ static int RunPrint(int argc, char** argv) {
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
         fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile [--retile-to-layout] [--crop X,Y,W,H]] "
-                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] [--command N [--save-as PATH|cancel]] [--status-texts] JOB...\n");
+                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] [--command N [--save-as PATH|cancel]] [--status-texts] [--progress LOG [--progress-cancel PERCENT]] [--chunk BYTES] JOB...\n");
+        return 2;
+    }
+    if (progressLog && (gProgressWatch.log = CreateFileA(Win32Path(progressLog).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                                         nullptr, CREATE_ALWAYS, 0, nullptr)) == INVALID_HANDLE_VALUE) {
+        fprintf(stderr, "ripcheck print: the progress log %s cannot be written\n", progressLog);
         return 2;
     }
     std::string programFolder = Win32Path(folder);
@@ -1382,7 +1478,15 @@ static int RunPrint(int argc, char** argv) {
     request.slugFile = gSlugCaptureOut;
     if (planes || request.layout) gPrinterBandWriter = RecordScreenedRow;
     HANDLE driver = CreateThread(nullptr, 0, PrintDriverThread, &request, 0, nullptr);
+    UINT_PTR watch = 0;
+    if (progressLog) {
+        gProgressWatch.start = GetTickCount();
+        watch = SetTimer(nullptr, 0, 100, WatchProgressDialog);
+    }
     int code = RunQuillmarch(GetModuleHandleA(nullptr), (LPSTR) "", SW_HIDE);
+    if (watch) KillTimer(nullptr, watch);
+    if (gProgressWatch.hook) UnhookWindowsHookEx(gProgressWatch.hook);
+    if (progressLog) CloseHandle(gProgressWatch.log);
     if (!request.done) request.failures++; // start-up ended before the prints
     if (driver) {
         WaitForSingleObject(driver, 5000);

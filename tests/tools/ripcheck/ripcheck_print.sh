@@ -4,8 +4,9 @@
 # LPT2, which the wine prefix links to a file, then decodes the HP RTL stream
 # and checks that its planes are exactly the screened rows the band thread
 # handed to the driver (the stream's planes come in the printer's K, C, M, Y
-# order); the same for the Zelko printer's raw block. Arguments: the ripcheck
-# and rtldecode programs.
+# order); the same for the Zelko printer's raw block. A job printed beside the
+# program's PROGRESS dialog shows its lines and percentages, and the dialog's
+# Cancel stops it. Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
 RTLDECODE="$2"
@@ -61,6 +62,74 @@ check "a looping job stopped with Esc, then a PostScript job" "$WORK/job.ps" --s
 if ms=$(sed -n 's/^stopped: the run ended \([0-9]*\) ms after Esc$/\1/p' "$WORK/out.txt") && [ -n "$ms" ] &&
     [ "$ms" -lt 1000 ]; then echo "ok   the looping job's run ended $ms ms after Esc"
 else echo "FAIL the looping job's run did not end stopped within a second"; cat "$WORK/out.txt" "$WORK/err.txt"; fail=1; fi
+
+# The PROGRESS dialog beside a multi-band job (ripcheck print --progress):
+# pane 2 of the processing bar rises and never shows a value twice; the
+# dialog's lines show the file, its folder, its type and the activity, in
+# that order; Cancel clicked at 30 %, answered Yes, stops the job.
+cat >"$WORK/big.ps" <<'PS'
+%!PS-Adobe-3.0
+%%BoundingBox: 0 0 144 360
+%%EndComments
+<< /PageSize [144 360] >> setpagedevice
+0 1 35 { dup 36 div 0.2 0.5 0 setcmykcolor 10 mul 0 exch 144 10 rectfill } for
+0 0 0 1 setcmykcolor 72 180 60 0 360 arc 8 setlinewidth stroke
+showpage
+PS
+qm_print "$WORK/prog" "$WORK/big.ps" "a job beside the progress dialog" --progress "$WORK/progress.log" || fail=1
+if python3 - "$WORK/progress.log" <<'PY'
+import sys
+entries = [l.rstrip('\n').split(' ', 2) for l in open(sys.argv[1])]
+panes = [int(e[2].rstrip('%')) for e in entries if e[1] == 'pane2']
+lines = {}
+order = []
+for e in entries:
+    if e[1] == 'line':
+        number, _, text = e[2].partition(' ')
+        if text and text not in order: order.append(text)
+def first(prefix):
+    return next((i for i, t in enumerate(order) if t.startswith(prefix)), None)
+wanted = ['File: BIG.PS', 'Path: z:\\', 'File type: PostScript', 'Interpreting PostScript code']
+at = [first(w) for w in wanted]
+problems = []
+if len(panes) < 10: problems.append('pane 2 showed %d values' % len(panes))
+if panes != sorted(set(panes)): problems.append('pane 2 did not rise: %s' % panes)
+if panes and panes[-1] != 100: problems.append('pane 2 ended at %d' % panes[-1])
+if None in at or at != sorted(at): problems.append('lines out of order: %s' % order)
+if problems:
+    print('; '.join(problems)); sys.exit(1)
+print('%d percentages, %d to %d; lines %s' % (len(panes), panes[0], panes[-1], ' | '.join(order)))
+PY
+then echo "ok   the progress dialog's lines and pane 2 rise"
+else echo "FAIL the progress dialog's lines or pane 2"; cat "$WORK/progress.log"; fail=1; fi
+# Fed in chunks of 100 bytes, the job's file position comes first: pane 2
+# shows exactly the percentages of the positions, up to 100, then rises
+# again with the page's bands.
+qm_print "$WORK/prog" "$WORK/big.ps" "a job fed in chunks" --chunk 100 --progress "$WORK/chunks.log" || fail=1
+if python3 - "$WORK/chunks.log" "$(stat -c %s "$WORK/big.ps")" <<'PY'
+import sys
+panes = [int(l.split()[2].rstrip('%')) for l in open(sys.argv[1]) if l.split()[1:2] == ['pane2']]
+size, feed, last = int(sys.argv[2]), [], 0
+for position in range(100, size + 100, 100):
+    done = min(position, size)
+    p = done * 100 // size + (1 if done * 100 % size > size // 2 else 0)
+    if p >= 1 and p != last: feed.append(p); last = p
+bands = panes[len(feed):]
+if panes[:len(feed)] != feed or len(bands) < 10 or bands != sorted(set(bands)) or bands[-1] != 100:
+    print('feed %s, pane 2 %s' % (feed, panes)); sys.exit(1)
+print('feed %s' % feed)
+PY
+then echo "ok   a job fed in chunks shows its file position, then its bands"
+else echo "FAIL a job fed in chunks: pane 2"; fail=1; fi
+rm -f "$LINK"; : >"$WORK/port.out"; ln -s "$WORK/port.out" "$LINK"
+if wine "$RIPCHECK" print --folder "$WORK/prog" --verbose --progress "$WORK/cancel.log" --progress-cancel 30 \
+    "$WORK/big.ps" </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" &&
+    grep -q "^stopped: the run ended from the progress dialog" "$WORK/out.txt" &&
+    grep -q " cancel command$" "$WORK/cancel.log" && grep -q "^Abort Process?" "$WORK/err.txt" &&
+    ! grep -q " pane2 100%$" "$WORK/cancel.log"; then
+  echo "ok   Cancel in the progress dialog, answered Yes, stops the job ($(grep -c pane2 "$WORK/cancel.log") steps)"
+else echo "FAIL Cancel in the progress dialog did not stop the job"; cat "$WORK/out.txt" "$WORK/cancel.log"; tail -20 "$WORK/err.txt"; fail=1; fi
+rm -f "$LINK"
 
 # A port the prefix does not map fails the print with the port message.
 rm -f "$LINK"
