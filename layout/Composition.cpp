@@ -27,6 +27,7 @@
 #include "pipeline/SlugPage.h"
 #include "resources/plovadlg.h"
 #include "shell/SettingsVariables.h"
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -363,9 +364,22 @@ void CopyPackedPlaneRows(const PlaneRow* row, uint8_t* out, uint32_t outPlaneByt
 
 // ---- composition ----
 
+int RowWidening(const JobHeader* header) {
+    return ((header->flags & JOBHDR_PRINTER_FORMAT_27) != 0) + ((header->flags & JOBHDR_TWO_BIT_DOTS) != 0);
+}
+
+// The doublings a printer-ready item's read rows hold: two-bit dots, and a
+// Roland file's double width, come as two dots a pixel; an HP file's double
+// width is read one dot a pixel.
+static int ReadRowWidening(const JobHeader* header) {
+    bool roland = (header->readyFormat & JOBREADY_ROLAND_FILE) != 0;
+    return (header->flags & JOBHDR_TWO_BIT_DOTS) || (roland && (header->flags & JOBHDR_PRINTER_FORMAT_27)) ? 1 : 0;
+}
+
 // The page's row format.
 struct PageRowFormat {
-    int32_t width;       // pixels
+    int32_t width;       // pixels (printed dots of a packed page)
+    int shift;           // places and widened items move by this many doublings
     int channels;        // bytes per pixel of an ink or RGB row
     bool contone;        // RGB rows
     bool printerReady;   // packed planes
@@ -381,6 +395,12 @@ static PageRowFormat PageFormat(const JobRecord* page, const JobHeader* header) 
     int planes = header->planes > 0 ? header->planes : 4;
     f.channels = f.contone ? 3 : planes > 4 ? 8 : 4;
     f.bits = LAYOUT_RUN_VALUE(gContoneRendering) ? 4 : 1;
+    // Packed planes are printed as they are: a page in a widening mode holds
+    // its dots, two (or four) to a pixel.
+    if (f.printerReady) {
+        f.shift = RowWidening(header);
+        f.width <<= f.shift;
+    }
     f.planeBytes = (uint32_t)(((int64_t)f.bits * f.width + 7) / 8);
     return f;
 }
@@ -564,6 +584,15 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
         item->jobHeader = gJobHeader;
         int32_t leftBand = marks ? marks->leftBand : 0;
         int32_t image = ItemWidth(item);
+        if (f.shift) {
+            // Places are in pixels, the page's planes in dots; a widened
+            // item's row holds its dots too, as far as its reader gives them.
+            x <<= f.shift;
+            drawn = x < f.width && x >= 0;
+            int widened = std::min(f.shift, ReadRowWidening(&item->jobHeader));
+            leftBand <<= widened;
+            image <<= widened;
+        }
         if (drawn && x + leftBand + image > f.width) image = f.width - x - leftBand;
         bool markRow = marks && (marks->flags & CUTMARK_MARK_ROW);
         if (drawn && image > 0 && !markRow && !f.printerReady) {
