@@ -142,9 +142,10 @@ static bool SlugRowsScreenedHere(bool printerReady, bool contone) {
 
 // Draws row j of item n's slug strip between pixels x and right of the
 // page row out, screened when the page's screening passes it by; planeBytes
-// and bits describe a printer-ready page's packed planes.
+// and bits describe a printer-ready page's packed planes, whose pixels are
+// 1 << shift dots each.
 static void ComposeSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t right, int channels, bool contone,
-                           bool printerReady, uint32_t planeBytes, int bits) {
+                           bool printerReady, uint32_t planeBytes, int bits, int shift = 0) {
     if (!SlugRowsScreenedHere(printerReady, contone)) {
         DrawSlugRow(n, j, out, x, right, channels, contone);
         return;
@@ -155,7 +156,7 @@ static void ComposeSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t ri
     int stride = printerReady ? 4 : channels;
     uint8_t* at = out + (size_t)x * channels;
     if (printerReady) {
-        inks.assign((size_t)count * 4, 0);
+        inks.assign((size_t)count * 4 << shift, 0);
         DrawSlugRow(n, j, inks.data(), 0, count, 4, false);
         at = inks.data();
     } else {
@@ -165,6 +166,11 @@ static void ComposeSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t ri
     row.pixelCount = count;
     row.step = (uint16_t)stride;
     for (int k = 0; k < 4; k++) row.channel[k] = at + k;
+    if (printerReady && shift) {
+        // The strip is widened to the page's dots before it is screened.
+        ReplicateRowPixels(&row, shift);
+        x <<= shift;
+    }
     int pageRow = gDitherRowCounter;
     gDitherRowCounter = gSlugDitherRow;
     if (!printerReady) ScreenRowOrderedDither(&row);
@@ -530,8 +536,8 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
                 item->flags |= ITEM_RASTER_DONE;
                 continue;
             }
-            ComposeSlugRow(n, r - top, out, item->x - gLayoutOriginPx[0], f.width, f.channels, f.contone,
-                           f.printerReady, f.planeBytes, f.bits);
+            ComposeSlugRow(n, r - top, out, item->x - gLayoutOriginPx[0], f.width >> f.shift, f.channels, f.contone,
+                           f.printerReady, f.planeBytes, f.bits, f.shift);
             slugRow = true;
             continue;
         }
@@ -539,8 +545,10 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
         if (r < top + slugSpace) {
             // The strip spans the image (and its marks), cut at the page's edge.
             int32_t x = item->x - gLayoutOriginPx[0];
-            int32_t right = x + ItemWidthWithMarks(item) < f.width ? x + ItemWidthWithMarks(item) : f.width;
-            ComposeSlugRow(n, r - top, out, x, right, f.channels, f.contone, f.printerReady, f.planeBytes, f.bits);
+            int32_t pageWidth = f.width >> f.shift;
+            int32_t right = x + ItemWidthWithMarks(item) < pageWidth ? x + ItemWidthWithMarks(item) : pageWidth;
+            ComposeSlugRow(n, r - top, out, x, right, f.channels, f.contone, f.printerReady, f.planeBytes, f.bits,
+                           f.shift);
             slugRow = true;
             continue;
         }

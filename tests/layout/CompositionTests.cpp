@@ -349,9 +349,11 @@ TEST_CASE("slug rows are dithered where the page's screening passes them by", "[
         const char* name;
         int printerReady, precise, planes, x;
         int32_t finish;
+        int shift; // the page's pixels are 1 << shift dots
     } cases[] = {
         {"printer-ready planes at a whole byte", 1, 0, 4, 8, FINISH_DRAFT},
         {"printer-ready planes at a bit offset", 1, 1, 4, 3, FINISH_DRAFT},
+        {"printer-ready planes of two-bit dots, widened before screening", 1, 1, 4, 3, FINISH_DRAFT, 1},
         {"matte inks", 0, 0, 4, 5, FINISH_MATTE},
         {"draft inks of a six-ink page, left to the page's screening", 0, 0, 6, 5, FINISH_DRAFT},
     };
@@ -376,20 +378,22 @@ TEST_CASE("slug rows are dithered where the page's screening passes them by", "[
         Finish = c.finish;
         gJobRecord.pixelWidth = 40;
         gJobHeader.planes = (int16_t)c.planes;
+        gJobHeader.flags = c.shift ? JOBHDR_TWO_BIT_DOTS : 0;
         int channels = c.planes > 4 ? 8 : 4;
-        size_t bytes = c.printerReady ? 5 * 4 : 40 * (size_t)channels;
+        size_t planeBytes = (size_t)5 << c.shift;
+        size_t bytes = c.printerReady ? planeBytes * 4 : 40 * (size_t)channels;
         for (int y = 0; y < 4; y++) {
             CAPTURE(y);
             std::vector<uint8_t> out(bytes, 0xEE), want(bytes, 0);
             REQUIRE(ComposeLayoutBand(out.data(), y) == 1);
-            for (int p = 0; p < 20; p++) {
-                int v = p < 16 ? 100 + 40 * y : 0;
+            for (int p = 0; p < 20 << c.shift; p++) {
+                int v = p >> c.shift < 16 ? 100 + 40 * y : 0;
                 bool dot = gOrderedDitherMatrix[y][p & 15] < v;
-                int at = c.x + p;
+                int at = (c.x << c.shift) + p;
                 if (c.printerReady) {
                     int bit = c.precise ? at : (c.x / 8) * 8 + p;
                     for (int k = 0; k < 4; k++)
-                        if (dot) want[(size_t)k * 5 + bit / 8] |= (uint8_t)(0x80 >> (bit % 8));
+                        if (dot) want[(size_t)k * planeBytes + bit / 8] |= (uint8_t)(0x80 >> (bit % 8));
                 } else {
                     for (int k = 0; k < 4; k++)
                         want[(size_t)at * channels + k] = (uint8_t)(c.finish == FINISH_MATTE ? (dot ? 255 : 0) : v);
