@@ -27,6 +27,7 @@
 #include "pipeline/SlugPage.h"
 #include "resources/plovadlg.h"
 #include "shell/SettingsVariables.h"
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -141,9 +142,10 @@ static bool SlugRowsScreenedHere(bool printerReady, bool contone) {
 
 // Draws row j of item n's slug strip between pixels x and right of the
 // page row out, screened when the page's screening passes it by; planeBytes
-// and bits describe a printer-ready page's packed planes.
+// and bits describe a printer-ready page's packed planes, whose pixels are
+// 1 << shift dots each.
 static void ComposeSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t right, int channels, bool contone,
-                           bool printerReady, uint32_t planeBytes, int bits) {
+                           bool printerReady, uint32_t planeBytes, int bits, int shift = 0) {
     if (!SlugRowsScreenedHere(printerReady, contone)) {
         DrawSlugRow(n, j, out, x, right, channels, contone);
         return;
@@ -154,7 +156,7 @@ static void ComposeSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t ri
     int stride = printerReady ? 4 : channels;
     uint8_t* at = out + (size_t)x * channels;
     if (printerReady) {
-        inks.assign((size_t)count * 4, 0);
+        inks.assign((size_t)count * 4 << shift, 0);
         DrawSlugRow(n, j, inks.data(), 0, count, 4, false);
         at = inks.data();
     } else {
@@ -164,6 +166,11 @@ static void ComposeSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t ri
     row.pixelCount = count;
     row.step = (uint16_t)stride;
     for (int k = 0; k < 4; k++) row.channel[k] = at + k;
+    if (printerReady && shift) {
+        // The strip is widened to the page's dots before it is screened.
+        ReplicateRowPixels(&row, shift);
+        x <<= shift;
+    }
     int pageRow = gDitherRowCounter;
     gDitherRowCounter = gSlugDitherRow;
     if (!printerReady) ScreenRowOrderedDither(&row);
@@ -363,9 +370,22 @@ void CopyPackedPlaneRows(const PlaneRow* row, uint8_t* out, uint32_t outPlaneByt
 
 // ---- composition ----
 
+int RowWidening(const JobHeader* header) {
+    return ((header->flags & JOBHDR_PRINTER_FORMAT_27) != 0) + ((header->flags & JOBHDR_TWO_BIT_DOTS) != 0);
+}
+
+// The doublings a printer-ready item's read rows hold: two-bit dots, and a
+// Roland file's double width, come as two dots a pixel; an HP file's double
+// width is read one dot a pixel.
+static int ReadRowWidening(const JobHeader* header) {
+    bool roland = (header->readyFormat & JOBREADY_ROLAND_FILE) != 0;
+    return (header->flags & JOBHDR_TWO_BIT_DOTS) || (roland && (header->flags & JOBHDR_PRINTER_FORMAT_27)) ? 1 : 0;
+}
+
 // The page's row format.
 struct PageRowFormat {
-    int32_t width;       // pixels
+    int32_t width;       // pixels (printed dots of a packed page)
+    int shift;           // places and widened items move by this many doublings
     int channels;        // bytes per pixel of an ink or RGB row
     bool contone;        // RGB rows
     bool printerReady;   // packed planes
@@ -381,6 +401,12 @@ static PageRowFormat PageFormat(const JobRecord* page, const JobHeader* header) 
     int planes = header->planes > 0 ? header->planes : 4;
     f.channels = f.contone ? 3 : planes > 4 ? 8 : 4;
     f.bits = LAYOUT_RUN_VALUE(gContoneRendering) ? 4 : 1;
+    // Packed planes are printed as they are: a page in a widening mode holds
+    // its dots, two (or four) to a pixel.
+    if (f.printerReady) {
+        f.shift = RowWidening(header);
+        f.width <<= f.shift;
+    }
     f.planeBytes = (uint32_t)(((int64_t)f.bits * f.width + 7) / 8);
     return f;
 }
@@ -510,8 +536,8 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
                 item->flags |= ITEM_RASTER_DONE;
                 continue;
             }
-            ComposeSlugRow(n, r - top, out, item->x - gLayoutOriginPx[0], f.width, f.channels, f.contone,
-                           f.printerReady, f.planeBytes, f.bits);
+            ComposeSlugRow(n, r - top, out, item->x - gLayoutOriginPx[0], f.width >> f.shift, f.channels, f.contone,
+                           f.printerReady, f.planeBytes, f.bits, f.shift);
             slugRow = true;
             continue;
         }
@@ -519,8 +545,10 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
         if (r < top + slugSpace) {
             // The strip spans the image (and its marks), cut at the page's edge.
             int32_t x = item->x - gLayoutOriginPx[0];
-            int32_t right = x + ItemWidthWithMarks(item) < f.width ? x + ItemWidthWithMarks(item) : f.width;
-            ComposeSlugRow(n, r - top, out, x, right, f.channels, f.contone, f.printerReady, f.planeBytes, f.bits);
+            int32_t pageWidth = f.width >> f.shift;
+            int32_t right = x + ItemWidthWithMarks(item) < pageWidth ? x + ItemWidthWithMarks(item) : pageWidth;
+            ComposeSlugRow(n, r - top, out, x, right, f.channels, f.contone, f.printerReady, f.planeBytes, f.bits,
+                           f.shift);
             slugRow = true;
             continue;
         }
@@ -564,6 +592,15 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
         item->jobHeader = gJobHeader;
         int32_t leftBand = marks ? marks->leftBand : 0;
         int32_t image = ItemWidth(item);
+        if (f.shift) {
+            // Places are in pixels, the page's planes in dots; a widened
+            // item's row holds its dots too, as far as its reader gives them.
+            x <<= f.shift;
+            drawn = x < f.width && x >= 0;
+            int widened = std::min(f.shift, ReadRowWidening(&item->jobHeader));
+            leftBand <<= widened;
+            image <<= widened;
+        }
         if (drawn && x + leftBand + image > f.width) image = f.width - x - leftBand;
         bool markRow = marks && (marks->flags & CUTMARK_MARK_ROW);
         if (drawn && image > 0 && !markRow && !f.printerReady) {

@@ -6,6 +6,7 @@
 #include <stdint.h>
 
 struct PlaneRow;
+struct JobHeader;
 
 // Divides the composition buffer among the items by the largest number of
 // items that share a row; 1, or 0 (after a message) when the overlapping
@@ -29,3 +30,7 @@ void ReplicateRowPixels(PlaneRow* row, int shift);
 // output byte; with moveBlack the black plane goes to the fifth plane.
 void CopyPackedPlaneRows(const PlaneRow* row, uint8_t* out, uint32_t outPlaneBytes, int bits, int bitOffset,
                          int moveBlack);
+// How many times a raster's rows are widened for the printer (0, 1 or 2):
+// once for two pixels a printed dot (the double-width modes), once more for
+// two-bit dots. For a composed page, the shift of its items' places.
+int RowWidening(const JobHeader* header);

@@ -152,6 +152,12 @@ int SetUpLayoutJobRecord(int32_t width, int32_t length) {
     h->width = r->width;
     h->height = r->height;
     if (contone) h->flags |= JOBHDR_RGB;
+    // Rows sent as they are (straight to the printer or as RTL) carry the
+    // printer's widening: the composer places items two (or four) dots a pixel.
+    if (LayoutDirect || OutputType == OUTPUT_PRINTER || OutputType == OUTPUT_RTL) {
+        if (IsRasterWidthDoubled(0)) h->flags |= JOBHDR_PRINTER_FORMAT_27;
+        if (IsRasterWidthDoubled(1)) h->flags |= JOBHDR_TWO_BIT_DOTS;
+    }
 
     // The composition buffer: from the interpreter's band memory once the
     // interpreter runs, else from the heap.
@@ -534,7 +540,7 @@ int ProcessLayoutJob(void) {
         int32_t down = lightJet ? w + markW : h + markH + slugSpace;
         if (item->x + across > maxRight) maxRight = item->x + across;
         if (item->y + down > maxBottom) maxBottom = item->y + down;
-        int32_t bytes = (w + markW) * rowPlanes;
+        int32_t bytes = ((w + markW) << RowWidening(&item->jobHeader)) * rowPlanes;
         if (bytes > widest) widest = bytes;
     }
     if (ok) {
@@ -542,7 +548,10 @@ int ProcessLayoutJob(void) {
         gLayoutOriginPx[0] = minX;
         gLayoutOriginPx[1] = minY;
         int32_t extentW = maxRight - minX, extentH = maxBottom - minY;
-        if (gMaxPrintWidthPx > 0 && extentW > gMaxPrintWidthPx) extentW = gMaxPrintWidthPx;
+        int64_t maxWidth = gMaxPrintWidthPx;
+        if (IsRasterWidthDoubled(0)) maxWidth *= 2;
+        if (IsRasterWidthDoubled(1) && !gHostScreeningNormal) maxWidth *= 2;
+        if (maxWidth > 0 && extentW > maxWidth) extentW = (int32_t)maxWidth;
         int32_t usable[2] = {l->usableWidth, l->usableLength};
         if (lightJet) {
             // The page turns with its images: x runs down the old length, y

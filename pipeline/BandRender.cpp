@@ -1639,14 +1639,16 @@ bool PackedLayoutPage(void) { return (gJobRecord.kind & JOB_LAYOUT_PAGE) && gLay
 
 // The composed page's records when its rows are the items' packed planes:
 // one plane after another, each of 1-bit dots (4-bit with contone
-// rendering), as many planes as the items have.
+// rendering), as many planes as the items have; a page in a widening mode
+// holds two (or four) dots a pixel.
 static void DescribePackedLayoutRows(void) {
     JobRecord* r = &gJobRecord;
     JobHeader* h = &gJobHeader;
     int bits = gContoneRendering ? 4 : 1;
     int planes = GetColorOutputChannelCount();
     if (planes < 1 || planes > 8) planes = 4;
-    uint32_t planeBytes = (uint32_t)(((uint64_t)r->pixelWidth * (uint32_t)bits + 7) / 8);
+    uint64_t dots = (uint64_t)r->pixelWidth << RowWidening(h);
+    uint32_t planeBytes = (uint32_t)((dots * (uint32_t)bits + 7) / 8);
     r->bitsPerPixel = (int16_t)bits;
     r->bytesPerRow = h->bytesPerRow = planeBytes * (uint32_t)planes;
     r->dataLength = r->bytesPerRow * r->lines;

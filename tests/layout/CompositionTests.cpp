@@ -4,6 +4,8 @@
 // single-item cases, and the composed page closing the output job it opened.
 #include <catch2/catch.hpp>
 #include <windows.h>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -20,10 +22,12 @@
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
+#include "shell/PrinterList.h"
 #include "shell/SettingsVariables.h"
 #include "colour/Screening.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/TestFiles.h"
 
 TEST_CASE("band planning gives items that share rows a slot each, or refuses the page", "[composition]") {
     gResourceInstance = GetModuleHandleA(nullptr);
@@ -345,9 +349,11 @@ TEST_CASE("slug rows are dithered where the page's screening passes them by", "[
         const char* name;
         int printerReady, precise, planes, x;
         int32_t finish;
+        int shift; // the page's pixels are 1 << shift dots
     } cases[] = {
         {"printer-ready planes at a whole byte", 1, 0, 4, 8, FINISH_DRAFT},
         {"printer-ready planes at a bit offset", 1, 1, 4, 3, FINISH_DRAFT},
+        {"printer-ready planes of two-bit dots, widened before screening", 1, 1, 4, 3, FINISH_DRAFT, 1},
         {"matte inks", 0, 0, 4, 5, FINISH_MATTE},
         {"draft inks of a six-ink page, left to the page's screening", 0, 0, 6, 5, FINISH_DRAFT},
     };
@@ -372,20 +378,22 @@ TEST_CASE("slug rows are dithered where the page's screening passes them by", "[
         Finish = c.finish;
         gJobRecord.pixelWidth = 40;
         gJobHeader.planes = (int16_t)c.planes;
+        gJobHeader.flags = c.shift ? JOBHDR_TWO_BIT_DOTS : 0;
         int channels = c.planes > 4 ? 8 : 4;
-        size_t bytes = c.printerReady ? 5 * 4 : 40 * (size_t)channels;
+        size_t planeBytes = (size_t)5 << c.shift;
+        size_t bytes = c.printerReady ? planeBytes * 4 : 40 * (size_t)channels;
         for (int y = 0; y < 4; y++) {
             CAPTURE(y);
             std::vector<uint8_t> out(bytes, 0xEE), want(bytes, 0);
             REQUIRE(ComposeLayoutBand(out.data(), y) == 1);
-            for (int p = 0; p < 20; p++) {
-                int v = p < 16 ? 100 + 40 * y : 0;
+            for (int p = 0; p < 20 << c.shift; p++) {
+                int v = p >> c.shift < 16 ? 100 + 40 * y : 0;
                 bool dot = gOrderedDitherMatrix[y][p & 15] < v;
-                int at = c.x + p;
+                int at = (c.x << c.shift) + p;
                 if (c.printerReady) {
                     int bit = c.precise ? at : (c.x / 8) * 8 + p;
                     for (int k = 0; k < 4; k++)
-                        if (dot) want[(size_t)k * 5 + bit / 8] |= (uint8_t)(0x80 >> (bit % 8));
+                        if (dot) want[(size_t)k * planeBytes + bit / 8] |= (uint8_t)(0x80 >> (bit % 8));
                 } else {
                     for (int k = 0; k < 4; k++)
                         want[(size_t)at * channels + k] = (uint8_t)(c.finish == FINISH_MATTE ? (dot ? 255 : 0) : v);
@@ -659,6 +667,141 @@ TEST_CASE("a composed page closes the output job it opened", "[composition]") {
     gStopRequested = 0;
     DeleteFileA(a.c_str());
     DeleteFileA(b.c_str());
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    memset(&gJobHeader, 0, sizeof gJobHeader);
+}
+
+namespace {
+// An RTL stream of `lines` rows of four planes, each plane row `bytes` long
+// and filled with (seed + row): the pixel width `width` is its raster width.
+std::string ReadyStream(int width, int lines, int bytes, int seed) {
+    char text[64];
+    snprintf(text, sizeof text, "\x1b*r%dS\x1b*r%dT\x1b*r-4U\x1b*r0A\x1b*b0M", width, lines);
+    std::string s = std::string("\x1b%-12345X@PJL JOB NAME=\"ready\"\r\n") + text;
+    for (int y = 0; y < lines; y++)
+        for (int p = 0; p < 4; p++) {
+            snprintf(text, sizeof text, "\x1b*b%d%c", bytes, p < 3 ? 'V' : 'W');
+            s += text;
+            s.append((size_t)bytes, (char)(seed + 17 * y));
+        }
+    return s + "\x1b*rC";
+}
+} // namespace
+
+TEST_CASE("a printer-ready page in a widening mode places its items two dots a pixel", "[composition]") {
+    // Two items side by side, the second at pixel 13: on a page that marks
+    // two-bit dots (or a Roland file's double width) each pixel is two dots,
+    // so the second item starts at dot 26 and every item copies its whole
+    // row of dots; on a plain page the places are the dots.
+    int16_t savedPrecise = PreciseLayoutPlacement, savedPlanes = gPlaneCount;
+    int32_t savedReady = gLayoutPrinterReady, savedContone = gContoneRendering;
+    JobRecord savedRecord = gJobRecord;
+    JobHeader savedHeader = gJobHeader;
+    struct Case {
+        const char* name;
+        uint32_t pageFlags, itemFlags, readyFormat;
+        int shift;
+    } cases[] = {
+        {"a plain page of plain items", 0, 0, 0, 0},
+        {"two-bit dots", JOBHDR_TWO_BIT_DOTS, JOBHDR_TWO_BIT_DOTS, 0, 1},
+        {"a Roland file's double width", JOBHDR_PRINTER_FORMAT_27, JOBHDR_PRINTER_FORMAT_27, JOBREADY_ROLAND_FILE, 1},
+    };
+    const int widths[2] = {12, 10}, xs[2] = {0, 13}, seeds[2] = {0x5A, 0xC3}, lines = 3, pageWidth = 24;
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        ScratchLayout layout;
+        PreciseLayoutPlacement = 1;
+        gLayoutPrinterReady = 1;
+        gContoneRendering = 0;
+        gPlaneCount = 4;
+        std::string paths[2];
+        int32_t widest = 0;
+        for (int k = 0; k < 2; k++) {
+            int dots = widths[k] << c.shift;
+            paths[k] = WriteTempFile(k ? "qm_widened_b.rtl" : "qm_widened_a.rtl",
+                                     ReadyStream(widths[k], lines, (dots + 7) / 8, seeds[k]));
+            char file[MAX_PATH];
+            lstrcpynA(file, paths[k].c_str(), sizeof file);
+            int n = AddTestItem(widths[k], lines, paths[k]);
+            LayoutItem* item = LayoutItemAt(n);
+            REQUIRE(IdentifyJobFile(file, &item->jobHeader, &item->jobRecord, &gJobPageInfo, &gJobPageSize, 0));
+            REQUIRE((item->jobRecord.kind & JOB_PRINTER_READY));
+            REQUIRE(item->jobRecord.pixelWidth == (uint32_t)widths[k]);
+            item->jobHeader.flags = (item->jobHeader.flags & ~(JOBHDR_TWO_BIT_DOTS | JOBHDR_PRINTER_FORMAT_27)) | c.itemFlags;
+            item->jobHeader.readyFormat |= c.readyFormat;
+            item->x = xs[k];
+            item->y = 0;
+            widest = std::max(widest, (int32_t)(widths[k] << c.shift) * 4);
+        }
+        gCurrentLayout->widestRowBytes = widest;
+        memset(&gJobRecord, 0, sizeof gJobRecord);
+        memset(&gJobHeader, 0, sizeof gJobHeader);
+        gJobRecord.kind = JOB_LAYOUT_PAGE;
+        gJobRecord.pixelWidth = pageWidth;
+        gJobRecord.lines = lines;
+        gJobHeader.planes = 4;
+        gJobHeader.flags = c.pageFlags;
+        std::vector<uint8_t> buffer(65536);
+        REQUIRE(PlanLayoutBandBuffers(buffer.data(), (uint32_t)buffer.size()) == 1);
+        size_t planeBytes = (size_t)((pageWidth << c.shift) + 7) / 8;
+        for (int y = 0; y < lines; y++) {
+            CAPTURE(y);
+            std::vector<uint8_t> out(planeBytes * 4 + 1, 0xEE), want(planeBytes * 4 + 1, 0);
+            want[planeBytes * 4] = 0xEE; // nothing written past the last plane
+            for (int k = 0; k < 2; k++) {
+                int first = xs[k] << c.shift, dots = widths[k] << c.shift;
+                uint8_t v = (uint8_t)(seeds[k] + 17 * y);
+                for (int d = 0; d < dots && first + d < (pageWidth << c.shift); d++)
+                    if ((v >> (7 - d % 8)) & 1)
+                        for (int p = 0; p < 4; p++) want[p * planeBytes + (first + d) / 8] |= (uint8_t)(0x80 >> ((first + d) % 8));
+            }
+            REQUIRE(ComposeLayoutBand(out.data(), y) == 1);
+            CHECK(out == want);
+        }
+        ResetItemRenderState(0, 1);
+        gCurrentLayout->compositionBuffer = nullptr;
+        for (const std::string& path : paths) DeleteFileA(path.c_str());
+    }
+    PreciseLayoutPlacement = savedPrecise, gPlaneCount = savedPlanes;
+    gLayoutPrinterReady = savedReady, gContoneRendering = savedContone;
+    gJobRecord = savedRecord;
+    gJobHeader = savedHeader;
+}
+
+TEST_CASE("the composed page records the printer's widening when its rows are sent as they are", "[composition]") {
+    gResourceInstance = GetModuleHandleA(nullptr);
+    int16_t savedPrinter = Printer, savedModel = HPModel, savedDouble = HPDoubleWidth, savedType = OutputType,
+            savedDirect = LayoutDirect;
+    int savedRoland = gRolandFlags;
+    struct Case {
+        const char* name;
+        int16_t printer, model, doubleWidth, outputType, direct;
+        int roland;
+        uint32_t flags;
+    } cases[] = {
+        {"HP 5000 double width to the printer", PRINTER_HP, 895, 1, 334, 0, 0, JOBHDR_PRINTER_FORMAT_27},
+        {"HP 5000 double width as RTL", PRINTER_HP, 895, 1, 333, 0, 0, JOBHDR_PRINTER_FORMAT_27},
+        {"HP 5000 double width, TIFF sent directly", PRINTER_HP, 895, 1, 331, 1, 0, JOBHDR_PRINTER_FORMAT_27},
+        {"HP 5000 double width converted to TIFF", PRINTER_HP, 895, 1, 331, 0, 0, 0},
+        {"HP 5000 without double width", PRINTER_HP, 895, 0, 334, 0, 0, 0},
+        {"another HP model", PRINTER_HP, 893, 1, 334, 0, 0, 0},
+        {"Roland variable dots", PRINTER_ROLAND, 0, 0, 334, 0, 0x40, JOBHDR_TWO_BIT_DOTS},
+        {"Roland without", PRINTER_ROLAND, 0, 0, 334, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        ScratchLayout layout;
+        AddTestItem(8, 4);
+        gCurrentLayout->widestRowBytes = 32;
+        Printer = c.printer, HPModel = c.model, HPDoubleWidth = c.doubleWidth, OutputType = c.outputType;
+        LayoutDirect = c.direct, gRolandFlags = c.roland;
+        REQUIRE(SetUpLayoutJobRecord(18, 6));
+        CHECK((gJobHeader.flags & (JOBHDR_PRINTER_FORMAT_27 | JOBHDR_TWO_BIT_DOTS)) == c.flags);
+        CHECK(RowWidening(&gJobHeader) == (c.flags ? 1 : 0));
+        FreeLayoutCompositionBuffer();
+    }
+    Printer = savedPrinter, HPModel = savedModel, HPDoubleWidth = savedDouble, OutputType = savedType;
+    LayoutDirect = savedDirect, gRolandFlags = savedRoland;
     memset(&gJobRecord, 0, sizeof gJobRecord);
     memset(&gJobHeader, 0, sizeof gJobHeader);
 }

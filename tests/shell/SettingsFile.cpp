@@ -196,6 +196,22 @@ TEST_CASE("Keys are found whatever the case of their letters, foreign lines surv
     ResetSettingsToLoadTime(folder);
 }
 
+TEST_CASE("The printer families' sections are never read from the settings file nor written to it") {
+    std::string folder = MakeScratchFolder("settings_family_sections");
+    ResetSettingsToLoadTime(folder);
+    HPModel = 892, HPDoubleWidth = 0, HPNoCut = 0, HPPasses = 4;
+    std::string data = "[HP Printer]\r\nHPModel=895\r\nHPDoubleWidth=1\r\nHPNoCut=1\r\nHPPasses=8\r\n";
+    std::string written = ReadAndWrite(folder, data);
+    CHECK(HPModel == 892);
+    CHECK(HPDoubleWidth == 0);
+    CHECK(HPNoCut == 0);
+    CHECK(HPPasses == 4);
+    // The section is left as it stood, as another program's lines are.
+    CHECK(written.find(data) != std::string::npos);
+    CHECK(written.find("HPModel=892") == std::string::npos);
+    ResetSettingsToLoadTime(folder);
+}
+
 TEST_CASE("Environment files leave out the flagged keys both ways") {
     std::string folder = MakeScratchFolder("settings_environment");
     ResetSettingsToLoadTime(folder);
