@@ -6,7 +6,7 @@
 # print --command) with the template "out\%f_%n": run twice they write
 # out\photo_000.tif and out\photo_001.tif, both read by libtiff; with all
 # 1000 numbered names taken the run stops with its message and no file is
-# written or changed.
+# written or changed, also for a layout printed to a TIFF printer.
 set -euo pipefail
 RIPCHECK="$1"
 source "$(dirname "$0")/../jobscripts.sh"
@@ -87,4 +87,23 @@ for case in 5:tif 6:CT print:tif; do
     cat "$WORK/out.txt" "$WORK/err.txt"; fail=1
   fi
 done
+# A layout of two jobs printed to a CMYK TIFF printer: its page is named as
+# its run composes it; with every numbered name taken the print stops with
+# the message alone (no write error) and the files stay.
+mkdir -p "$WORK/tiff/temp" "$WORK/tiff/out"
+printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=CMYK TIFF Printer\r\nModel=none\r\nPort=none\r\n' \
+  >"$WORK/tiff/qmmarlo.qmp"
+qm_write_ink_settings "$WORK/tiff/qmmarlo.ini" 'Template=out\\%f_%n\r\n'
+qm_write_two_eps "$WORK"
+for i in $(seq -w 0 999); do printf 'kept %s\n' "$i" >"$WORK/tiff/out/layout_$i.tif"; done
+wine "$RIPCHECK" print --verbose --layout --folder "Z:$WORK/tiff" "Z:$WORK/a.eps" "Z:$WORK/b.eps" \
+  </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" || true
+count="$(ls "$WORK/tiff/out" | wc -l)"
+if [ "$count" = 1000 ] && [ "$(cat "$WORK/tiff/out/layout_999.tif")" = "kept 999" ] &&
+  grep -a -q "Every numbered output file name from 000 to 999 is taken" "$WORK/out.txt" "$WORK/err.txt" &&
+  ! grep -a -q "Write Error" "$WORK/out.txt" "$WORK/err.txt"; then
+  echo "ok   a layout to a TIFF printer with all 1000 names taken: stopped with the message, layout_999.tif unchanged"
+else
+  echo "FAIL a layout to a TIFF printer with all 1000 names taken: $count files"; cat "$WORK/out.txt" "$WORK/err.txt"; fail=1
+fi
 exit $fail
