@@ -380,6 +380,9 @@ int StartOutputPage(void) {
         gConvertRequest = 1;
         SendMessageA(gMainWindow, WM_COMMAND, PromptForName ? CMD_CONVERT_AS_TIFF : CMD_CONVERT_TO_TIFF, 0);
         gConvertRequest = request;
+        // Without a name (every numbered name taken, Save As cancelled) the
+        // page cannot be written.
+        if (!gOutputFilePath[0]) return 0;
     }
     if (fileRun && !fedBack && !gPreSeparatedJob && gOutputFilePath[0]) ShowMessageLine(16, gOutputFilePath);
     if (printing && interpreted) {

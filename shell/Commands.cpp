@@ -21,6 +21,7 @@
 #include "layout/LayoutModel.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/RipPass.h"
+#include "pipeline/SeparationFiles.h"
 #include "resources/plovadlg.h"
 #include "queue/Queue.h"
 #include <stdio.h>
@@ -110,9 +111,10 @@ static void NameConversionOutput(WORD id, bool workerRequest) {
   lstrcpynA(gOutputFileName, gJobFileTitle, sizeof gOutputFileName);
   lstrcpynA(gOutputFilePath, gJobFileTitle, sizeof gOutputFilePath);
   char folder[MAX_PATH];
+  int found = 0;
   if (workerRequest && gDisplayMode) {
     lstrcpynA(folder, gBitmapsFolder, sizeof folder); // a template's own folder replaces the copy only
-    ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, folder, extension, TEMPLATE_SAVE_AS);
+    found = ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, folder, extension, TEMPLATE_SAVE_AS);
   } else if (workerRequest && SaveAndPrint == 337) {
     lstrcpynA(folder, TemporaryDirectory, sizeof folder);
     if (!GetTempFileNameA(folder, "qmc", 0, gOutputFilePath)) gOutputFilePath[0] = 0;
@@ -124,8 +126,16 @@ static void NameConversionOutput(WORD id, bool workerRequest) {
     gConvertRun = 1;
     lstrcpynA(folder, OutputDirectory, sizeof folder);
     bool tile = gCurrentTileArea.width && gCurrentTileArea.height;
-    ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, folder, extension, tile ? TEMPLATE_TILE : TEMPLATE_OUTPUT);
+    found = ExpandFileNameTemplate(gOutputFilePath, gOutputFileName, folder, extension,
+                                   tile ? TEMPLATE_TILE : TEMPLATE_OUTPUT);
     gConvertRun = convert;
+  }
+  if (found == TEMPLATE_NAMES_TAKEN) {
+    // Every numbered name is taken: no file is overwritten, and without a
+    // name the run stops (the operator's conversion starts none).
+    if (!workerRequest) gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
+    ReportJobError(IDS_TEMPLATE_NAMES_TAKEN, IDS_CAPTION_ERROR, 0, 0);
+    gOutputFilePath[0] = 0;
   }
 }
 
@@ -159,7 +169,7 @@ static LRESULT OnConvert(HWND window, WORD id, LPARAM) {
   if (gConvertRequest) {
     NameConversionOutput(id, true);
     // A display run and a print-only file take their names without asking.
-    if (IsConvertAs(id) && !gDisplayMode && SaveAndPrint != 337) AskConversionName(window);
+    if (IsConvertAs(id) && !gDisplayMode && SaveAndPrint != 337 && gOutputFilePath[0]) AskConversionName(window);
     return 0;
   }
   if (RefuseWhileJobRuns(window)) return 0;
@@ -178,7 +188,7 @@ static LRESULT OnConvert(HWND window, WORD id, LPARAM) {
     return 0;
   }
   NameConversionOutput(id, false);
-  if ((IsConvertAs(id) && !AskConversionName(window)) || !gOutputFilePath[0]) {
+  if (!gOutputFilePath[0] || (IsConvertAs(id) && !AskConversionName(window))) {
     GiveBackOutputType();
     return 0;
   }
@@ -209,11 +219,9 @@ static void RefusePrint(HWND window) {
   PostMessageA(window, WM_COMMAND, CMD_JOB_FINISHED, 0);
 }
 
-// The pre-print checks of the output profiles; false refuses the run (after
-// the checks' own messages). An output profile that does not serve the ink
-// set is reported and refuses the run only with StopPrintOnError.
-static bool PrintChecksPass(HWND window) {
-  if (CheckLabOutputProfile(nullptr)) return false;
+// The output profile's ink check: an output profile that does not serve the
+// ink set is reported and refuses the run only with StopPrintOnError.
+static bool OutputProfileServesInks(HWND window) {
   if (gCalibrationMode || gDisplayMode || !ColorBlind) return true;
   int support = CheckOutputProfileInkSupport();
   if (support == 1) return true;
@@ -225,6 +233,14 @@ static bool PrintChecksPass(HWND window) {
   std::string cancelling = "\n" + Text(IDS_CANCELLING_PRINT);
   ShowMessageBox(TextInstance(), window, id, IDS_CAPTION_ICC_ERROR, cancelling.c_str(), MB_ICONWARNING);
   return false;
+}
+
+// The pre-print checks; false refuses the run (after the checks' own
+// messages). Spot separations print one image per layout.
+static bool PrintChecksPass(HWND window) {
+  if (CheckLabOutputProfile(nullptr)) return false;
+  if (!OutputProfileServesInks(window)) return false;
+  return !SpotSeparations || gDisplayMode || ValidateSpotSeparationLayout(0);
 }
 
 // Re-places every image of the job's layouts (after an image was removed or

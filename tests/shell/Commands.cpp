@@ -446,33 +446,53 @@ TEST_CASE("the add-to-layout command reopens the File Information window") {
   memcpy(gJobFilePath, kept, sizeof kept);
 }
 
-TEST_CASE("a print whose output profile does not serve the ink set is reported, and refused with StopPrintOnError") {
-  TestMainWindow main;
-  MessageBoxRecorder recording;
-  LineRecorder lines;
-  std::string job = MakeProgramFolder("print_checks") + "check.ps";
-  HANDLE file = CreateFileA(job.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
-  REQUIRE(file != INVALID_HANDLE_VALUE);
-  const char text[] = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 72 72\nshowpage\n";
-  DWORD written = 0;
-  WriteFile(file, text, sizeof text - 1, &written, nullptr);
-  CloseHandle(file);
-  // A layout buffer of its own for the layout to take the job into.
+// A layout buffer of the test's own whose layout holds COUNT items of one
+// small PostScript job in a scratch program folder (the print command's
+// checks come before any rendering); the layout is given back at the end.
+struct PlacedJobs {
   unsigned char* savedBuffer = gLayoutBuffer;
   unsigned char* savedFill = gLayoutBufferFill;
   int savedKB = gLayoutBufferKB, savedBlocks = gLayoutBlocksLeft;
   LayoutState* savedLayout = gCurrentLayout;
-  gLayoutBuffer = gLayoutBufferFill = (unsigned char*)calloc(1, 256 * 1024);
-  gLayoutBufferKB = gLayoutBlocksLeft = 256;
-  gCurrentLayout = nullptr;
-  ResetLayout();
-  // The job as the layout's one item (the checks come before any rendering).
-  int n = ReserveLayoutItem(gCurrentLayout->itemCount, LAYOUT_ITEM_BYTES);
-  REQUIRE(n >= 0);
-  gCurrentLayout->itemCount++;
-  lstrcpynA(LayoutItemAt(n)->path, job.c_str(), sizeof LayoutItemAt(n)->path);
-  lstrcpynA(gJobFilePath, job.c_str(), sizeof gJobFilePath);
-  REQUIRE(CountLayoutItems(nullptr) == 1);
+  PlacedJobs(const char* folder, int count) {
+    std::string job = MakeProgramFolder(folder) + "check.ps";
+    HANDLE file = CreateFileA(job.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    REQUIRE(file != INVALID_HANDLE_VALUE);
+    const char text[] = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 72 72\nshowpage\n";
+    DWORD written = 0;
+    WriteFile(file, text, sizeof text - 1, &written, nullptr);
+    CloseHandle(file);
+    gLayoutBuffer = gLayoutBufferFill = (unsigned char*)calloc(1, 256 * 1024);
+    gLayoutBufferKB = gLayoutBlocksLeft = 256;
+    gCurrentLayout = nullptr;
+    ResetLayout();
+    for (int i = 0; i < count; i++) {
+      int n = ReserveLayoutItem(gCurrentLayout->itemCount, LAYOUT_ITEM_BYTES);
+      REQUIRE(n >= 0);
+      gCurrentLayout->itemCount++;
+      lstrcpynA(LayoutItemAt(n)->path, job.c_str(), sizeof LayoutItemAt(n)->path);
+    }
+    lstrcpynA(gJobFilePath, job.c_str(), sizeof gJobFilePath);
+    REQUIRE(CountLayoutItems(nullptr) == count);
+  }
+  ~PlacedJobs() {
+    ResetLayout();
+    free(gLayoutBuffer);
+    gLayoutBuffer = savedBuffer;
+    gLayoutBufferFill = savedFill;
+    gLayoutBufferKB = savedKB;
+    gLayoutBlocksLeft = savedBlocks;
+    gCurrentLayout = savedLayout;
+    gCurrentLayoutItem = -1;
+    gJobFilePath[0] = 0;
+  }
+};
+
+TEST_CASE("a print whose output profile does not serve the ink set is reported, and refused with StopPrintOnError") {
+  TestMainWindow main;
+  MessageBoxRecorder recording;
+  LineRecorder lines;
+  PlacedJobs placed("print_checks", 1);
   int32_t savedColorBlind = ColorBlind, savedStop = StopPrintOnError, savedContone = gContonePrinter;
   int32_t savedTiffCorrection = TIFFCorrection;
   ColorBlind = 1;
@@ -521,15 +541,56 @@ TEST_CASE("a print whose output profile does not serve the ink set is reported, 
   gContonePrinter = savedContone;
   TIFFCorrection = savedTiffCorrection;
   gStopRequested = 0;
-  ResetLayout();
-  free(gLayoutBuffer);
-  gLayoutBuffer = savedBuffer;
-  gLayoutBufferFill = savedFill;
-  gLayoutBufferKB = savedKB;
-  gLayoutBlocksLeft = savedBlocks;
-  gCurrentLayout = savedLayout;
-  gCurrentLayoutItem = -1;
-  gJobFilePath[0] = 0;
+}
+
+TEST_CASE("a print of spot separations is refused unless each layout holds one image") {
+  TestMainWindow main;
+  gJobThreadRunning = 0;
+  int32_t savedColorBlind = ColorBlind;
+  int16_t savedSeparations = SpotSeparations;
+  ColorBlind = 0;
+  struct Case {
+    const char* name;
+    int16_t spotSeparations;
+    int items;      // the first a plate pass when separation is set
+    bool separation;
+    bool refused;   // message 376, the run ended through job finished
+    bool inEffect;  // message 692 in the messages window
+  } cases[] = {
+      {"a plate pass beside another image", 1, 2, true, true, false},
+      {"a plate pass alone", 1, 1, true, false, false},
+      {"no separation item", 1, 2, false, false, true},
+      {"spot separations off", 0, 2, true, false, false},
+  };
+  for (const Case& c : cases) {
+    INFO(c.name);
+    PlacedJobs placed("print_separations", c.items);
+    if (c.separation) LayoutItemAt(0)->jobRecord.kind |= JOB_PASS_MARK;
+    SpotSeparations = c.spotSeparations;
+    MessageBoxRecorder recording;
+    LineRecorder lines;
+    int finished = gJobsFinished;
+    gWorkerFaultInjection = WORKER_FAIL_THREADS; // a run that goes on is kept from running
+    DispatchMainCommand(main.window, CMD_PRINT, 0);
+    gWorkerFaultInjection = 0;
+    PumpMessages();
+    CHECK(CountBoxes(recording, IDS_SEPARATIONS_ONE_PER_LAYOUT) == (c.refused ? 1 : 0));
+    bool inEffect = false, threadLine = false;
+    for (const RecordedLine& line : lines.lines) {
+      inEffect = inEffect || line.text == "Spot separation printing is in effect! Please turn off for normal printing.";
+      threadLine = threadLine || line.flags == 0x10;
+    }
+    CHECK(inEffect == c.inEffect);
+    CHECK(threadLine == !c.refused); // the run went on to start its thread
+    if (c.refused) {
+      CHECK(gJobsFinished == finished + 1);
+      CHECK(gLastJobResult == 0);
+    }
+    CHECK(gEscHotKeyRegistered == 0);
+    gStopRequested = 0;
+  }
+  SpotSeparations = savedSeparations;
+  ColorBlind = savedColorBlind;
 }
 
 TEST_CASE("convert commands check the output type and put it back") {

@@ -1270,7 +1270,15 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
                 // The command names the output (perhaps in the file dialog)
                 // and posts the print; without it no run starts.
                 SendMessageA(gMainWindow, WM_COMMAND, request->command, 0);
-                while (!gJobThreadRunning && gJobsFinished == finished && GetTickCount() - start < 60000) Sleep(5);
+                // A convert-to command that starts no run has given the
+                // output type back already (read before the count of ended
+                // runs, which a run's end raises first).
+                WORD c = request->command;
+                bool convertTo = c == CMD_CONVERT_TO_TIFF || c == CMD_CONVERT_TO_CT || c == CMD_CONVERT_AS_TIFF ||
+                                 c == CMD_CONVERT_AS_CT;
+                bool givenBack = convertTo && !gSavedOutputType;
+                if (!givenBack || gJobThreadRunning || gJobsFinished != finished)
+                    while (!gJobThreadRunning && gJobsFinished == finished && GetTickCount() - start < 60000) Sleep(5);
                 if (!gJobThreadRunning && gJobsFinished == finished) {
                     fprintf(stderr, "command: no run\n");
                     request->stopLines += "command: no run\n";
