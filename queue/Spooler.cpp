@@ -435,6 +435,7 @@ struct PassState {
   char done[MAX_PATH], error[MAX_PATH], monitored[MAX_PATH], layoutFile[MAX_PATH];
   int16_t savedTooBigError, savedPromptForName;
   char savedOutputDirectory[256];
+  bool outputApplied;
 };
 
 void ResolveQueueFolders(PassState* pass) {
@@ -459,10 +460,31 @@ void ResolveQueueFolders(PassState* pass) {
   lstrcpynA(gSpoolerTempFolder, temporary, sizeof gSpoolerTempFolder);
   GetQueueFolder(QUEUE_MONITORED_FOLDER, pass->monitored, MAX_PATH);
   snprintf(pass->layoutFile, MAX_PATH, "%s\\SPOOLER.qlf", pass->monitored);
+}
+
+// The queue's own output settings hold only while the pass prints (a job,
+// or a flushed layout): a pass that finds nothing leaves the operator's
+// output folder and choices alone, as a conversion started from the menu
+// meanwhile names its file from them.
+void ApplyPassOutputSettings(PassState* pass) {
+  SpoolQueue& queue = CurrentQueue();
+  pass->savedTooBigError = TooBigError;
+  pass->savedPromptForName = PromptForName;
   lstrcpynA(pass->savedOutputDirectory, OutputDirectory, sizeof pass->savedOutputDirectory);
+  pass->outputApplied = true;
+  if (gSpoolerConvertOnly) TooBigError = 0;
+  PromptForName = 0;
   char output[MAX_PATH] = "";
   if (queue.texts[QUEUE_OUTPUT_FOLDER] && GetAtomNameA(queue.texts[QUEUE_OUTPUT_FOLDER], output, sizeof output))
     lstrcpynA(OutputDirectory, output, 128);
+}
+
+void RestorePassOutputSettings(PassState* pass) {
+  if (!pass->outputApplied) return;
+  lstrcpynA(OutputDirectory, pass->savedOutputDirectory, sizeof OutputDirectory);
+  TooBigError = pass->savedTooBigError;
+  PromptForName = pass->savedPromptForName;
+  pass->outputApplied = false;
 }
 
 enum : int16_t { OUTPUT_TIFF = 331, OUTPUT_CT = 332, SAVE_ONLY = 335 };
@@ -741,10 +763,6 @@ DWORD WINAPI SpoolerThread(LPVOID) {
   gSpoolerSaveLayoutsOnly = (queue.options & OPTION_SAVE_LAYOUTS) && gSpoolerLayoutMode;
   gSpoolerQueueOption2 = (queue.options & OPTION_LAYOUT) && !(queue.options & OPTION_CONVERT);
   PassState pass = {};
-  pass.savedTooBigError = TooBigError;
-  pass.savedPromptForName = PromptForName;
-  if (gSpoolerConvertOnly) TooBigError = 0;
-  PromptForName = 0;
   ResolveQueueFolders(&pass);
   char folder[MAX_PATH], name[MAX_PATH];
   int layoutFile = 0, items = 1, layouts = 1, stillWriting = 0;
@@ -753,10 +771,13 @@ DWORD WINAPI SpoolerThread(LPVOID) {
   int receiveOnly = gJobThreadRunning != 0;
   if (ScanQueueFolder(folder, name, &layoutFile, &items, &layouts, &stillWriting, receiveOnly)) {
     RequestSpoolerTimers(0, PollMilliseconds(), 0);
+    ApplyPassOutputSettings(&pass);
     RunSpooledJob(&pass, folder, name, layoutFile, layouts);
   } else {
-    if (gSpoolerLayoutMode && !(queue.options & OPTION_MOVE_COPY_ONLY))
+    if (gSpoolerLayoutMode && !(queue.options & OPTION_MOVE_COPY_ONLY)) {
+      ApplyPassOutputSettings(&pass);
       FlushSpoolerLayout(nullptr, nullptr, pass.layoutFile, stillWriting, nullptr, nullptr);
+    }
     int previous = gCurrentSpoolQueue;
     NextSpoolQueue();
     if (gCurrentSpoolQueue != previous && LayoutHasItems()) {
@@ -766,9 +787,7 @@ DWORD WINAPI SpoolerThread(LPVOID) {
   }
   gSpoolerLayoutPass = 0;
   gSpoolerQueueOption2 = 0;
-  lstrcpynA(OutputDirectory, pass.savedOutputDirectory, sizeof OutputDirectory);
-  TooBigError = pass.savedTooBigError;
-  PromptForName = pass.savedPromptForName;
+  RestorePassOutputSettings(&pass);
   memset(gPrintingEntryDescriptor, 0, sizeof gPrintingEntryDescriptor);
   for (uint8_t list : {REQUEST_JOB_LIST, REQUEST_DONE_LIST}) {
     QueueRequest sync = {};
