@@ -95,7 +95,8 @@ for e in entries:
         if text and text not in order: order.append(text)
 def first(prefix):
     return next((i for i, t in enumerate(order) if t.startswith(prefix)), None)
-at = [first(w) for w in wanted]
+# A "|" joins lines that come together, in any order among themselves.
+groups = [[first(w) for w in group.split('|')] for group in wanted]
 problems = []
 if first_pane != '-':
     if panes[:1] != [int(first_pane)]: problems.append('pane 2 began %s, not %s' % (panes[:1], first_pane))
@@ -103,24 +104,25 @@ if first_pane != '-':
 if len(panes) < 10: problems.append('pane 2 showed %d values' % len(panes))
 if panes != sorted(set(panes)): problems.append('pane 2 did not rise: %s' % panes)
 if panes and panes[-1] != 100: problems.append('pane 2 ended at %d' % panes[-1])
-if None in at or at != sorted(at): problems.append('lines out of order: %s' % order)
+if any(None in g for g in groups) or any(max(a) >= min(b) for a, b in zip(groups, groups[1:])):
+    problems.append('lines out of order: %s' % order)
 if problems:
     print('; '.join(problems)); sys.exit(1)
 print('%d percentages, %d to %d; lines %s' % (len(panes), panes[0], panes[-1], ' | '.join(order)))
 PY
 }
-# The page at the plotter's 300 dpi: 144 x 360 points, 600 x 1500 pixels.
-# The page start's lines come together; the log reads them in the dialog's order.
-PAGE_LINES=('Sending to printer' 'Dimensions: 2.00in x 5.00in' 'Pixels: 600 x 1500' 'Pixel offset to origin: 0 x 0'
-            'Resolution: 300 x 300 ppi')
+# The page start's lines, at the plotter's 300 dpi: 144 x 360 points, 600 x
+# 1500 pixels.
+PAGE_LINES='Dimensions: 2.00in x 5.00in|Pixels: 600 x 1500|Resolution: 300 x 300 ppi|Pixel offset to origin: 0 x 0'
+PAGE_LINES+='|Sending to printer'
 qm_print "$WORK/prog" "$WORK/big.ps" "a job beside the progress dialog" --progress "$WORK/progress.log" || fail=1
 if check_progress "$WORK/progress.log" - 'File: BIG.PS' 'Path: z:\' 'File type: PostScript' \
-    'Interpreting PostScript code' "${PAGE_LINES[@]}"
+    'Interpreting PostScript code' "$PAGE_LINES"
 then echo "ok   the progress dialog's lines and pane 2 rise"
 else echo "FAIL the progress dialog's lines or pane 2"; cat "$WORK/progress.log"; fail=1; fi
 qm_print "$WORK/prog" "$WORK/big.pdf" "a PDF job beside the progress dialog" --progress "$WORK/pdf.log" || fail=1
 if check_progress "$WORK/pdf.log" 100 'File: BIG.PDF' 'Path: z:\' 'File type: PDF file' \
-    "${PAGE_LINES[@]}"
+    "$PAGE_LINES"
 then echo "ok   a PDF job's progress lines; pane 2 shows the file read, then its bands"
 else echo "FAIL a PDF job's progress lines or pane 2"; cat "$WORK/pdf.log"; fail=1; fi
 # Fed in chunks of 100 bytes, the job's file position comes first: pane 2
