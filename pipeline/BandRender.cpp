@@ -32,6 +32,7 @@
 #include "pipeline/RowReader.h"
 #include "pipeline/WorkerThreads.h"
 #include "shell/Commands.h"
+#include "shell/PrinterList.h"
 #include "shell/Units.h"
 #include "display/Display.h"
 #include "platform/interp/Interp.h"
@@ -267,12 +268,34 @@ static bool CropIsSet(const ImageCropBox* box) {
     return box->width != 0 && box->height != 0;
 }
 
+// The port the run prints to is a local Windows printer: the index of that
+// printer, else -1.
+static int WindowsPrinterOfRun(void) {
+    int index = LPT - PORT_SETTING_BASE;
+    return index >= PORT_WINDOWS_FIRST ? index - PORT_WINDOWS_FIRST : -1;
+}
+
+// The activity line of a printing pass: an RTL file of a conversion, the
+// planes of a separation, a Windows printer's spooled queue or the port.
+static UINT PrintActivityText(void) {
+    if (gRtlFileRun) return IDS_CREATING_RTL;
+    if (gSeparationOutputFlags & 1) return IDS_SEPARATING_PLANES;
+    return WindowsPrinterOfRun() >= 0 ? IDS_SENDING_SPOOLED : IDS_INTERP_SENDING;
+}
+
 // The activity lines of the page (messages window).
 static void ShowPageTexts(bool printing, uint32_t kind) {
     bool interpreted = (kind & JOB_PAGE_DESCRIPTION) != 0;
     if (printing) {
         if (interpreted) ShowElapsedLine();
-        ShowTextLine(0, (gSeparationOutputFlags & 1) ? IDS_SEPARATING_PLANES : IDS_INTERP_SENDING);
+        UINT activity = PrintActivityText();
+        char text[300];
+        if (activity == IDS_SENDING_SPOOLED && LoadStringA(gResourceInstance, activity, text, 256) > 0) {
+            AppendPrinterNameToText(WindowsPrinterOfRun(), text, sizeof text);
+            ShowMessageLine(0, text);
+        } else {
+            ShowTextLine(0, activity);
+        }
         gPassStartTicks = ReadTickCount();
         if (gCalibrationMode) ShowTextLine(0, IDS_CALIBRATION_PRINT);
         return;
@@ -318,6 +341,47 @@ static void ApplyPageCrop(bool printing, uint32_t kind, int32_t cut[4], int64_t 
         gJobCrop = ImageCropBox{};
         gJobRotation = 0;
     }
+}
+
+// The progress window's lines of the page: its size, pixels, resolution,
+// the Esc hint and the pixel offset of its origin, from a copy of the job
+// record that carries the resolution of the output; a printing pass also
+// shows its activity line.
+static void ShowPageSizeTexts(bool printing, bool interpreted, int32_t offX, int32_t offY) {
+    if (!gProgressBar) return;
+    JobRecord kept = gJobRecord;
+    if (!gDisplayMode) {
+        if (printing) {
+            gJobRecord.xDpi = (int16_t)gOutputResolution[0];
+            gJobRecord.yDpi = (int16_t)gOutputResolution[1];
+        } else {
+            gJobRecord.xDpi = (int16_t)gJobHeader.xResolution;
+            gJobRecord.yDpi = (int16_t)gJobHeader.yResolution;
+            if (gJobHeader.resolutionUnit == 3) gJobRecord.widthUnit = gJobRecord.heightUnit = JOBUNIT_MM;
+        }
+    }
+    if (printing && interpreted) {
+        gJobRecord.widthUnit = gJobRecord.heightUnit = JOBUNIT_INCH;
+        if (IsRasterWidthDoubled(0)) gJobRecord.xDpi *= 2;
+        if (IsRasterWidthDoubled(1) && !gHostScreeningNormal) gJobRecord.xDpi *= 2;
+        if (gJobRecord.xDpi > 0) gJobRecord.width = (double)gJobRecord.outputWidth / gJobRecord.xDpi;
+        if (gJobRecord.yDpi > 0) gJobRecord.height = (double)gJobRecord.outputLines / gJobRecord.yDpi;
+        gJobRecord.originX = gJobRecord.originY = 0;
+    }
+    // The origin's offset as the page keeps it once started.
+    int32_t offsets[2] = {gPageOffsetPx[0], gPageOffsetPx[1]};
+    gPageOffsetPx[0] = offX > 0 ? offX : 0;
+    gPageOffsetPx[1] = offY > 0 ? offY : 0;
+    static const int kLines[] = {INFO_DIMENSIONS, INFO_PIXELS, INFO_RESOLUTION, INFO_HINT, INFO_PIXEL_OFFSET};
+    for (int line : kLines)
+        RequestJobInfoTexts(gProgressBar, &gJobHeader, &gJobRecord, &gJobPageInfo, gJobFilePath, gJobFileTitle, line,
+                            0, 0, nullptr);
+    if (printing)
+        RequestJobInfoTexts(gProgressBar, &gJobHeader, &gJobRecord, &gJobPageInfo, gJobFilePath, gJobFileTitle,
+                            INFO_ACTIVITY, 0, (int16_t)PrintActivityText(), nullptr);
+    gPageOffsetPx[0] = offsets[0];
+    gPageOffsetPx[1] = offsets[1];
+    gJobRecord = kept;
 }
 
 int StartOutputPage(void) {
@@ -521,6 +585,8 @@ int StartOutputPage(void) {
         gInterleaveBuffer = TakePageBuffer((uint32_t)a, &gInterleaveApart);
         if (!gInterleaveBuffer) ShowTextLine(0, IDS_SIX_COLOR_INHIBITED);
     }
+
+    ShowPageSizeTexts(printing, interpreted, offX, offY);
 
     // Colour row buffer, screening, offsets, display and output.
     if (ColorBlind && !gCalibrationMode && (!fedBack || (gJobHeader.flags & (JOBHDR_LAB | JOBHDR_PLATES_CONVERTED))) &&

@@ -10,6 +10,7 @@
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PdfScanner.h"
+#include "pipeline/Progress.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
@@ -147,6 +148,7 @@ void HostPollInterrupt(void) {
     if (gProgressTicksOn && gProgressBar && gPollSteps < 100) {
         if (++gPollCount >= 400) {
             gPollSteps++;
+            RequestProgressPercent(gProgressBar, (uint32_t)gPollSteps, 100);
             gPollCount = 0;
         }
     }

@@ -51,7 +51,12 @@ void HostBeginPage(int width, int height, int bits, int planes) {
             CloseDisplayFile();
         }
     }
-    if (gProgressTicksOn && gProgressBar) gProgressTicksOn = 0;
+    // A PDF file's polls advanced the bar until its first page: the file is
+    // read.
+    if (gProgressTicksOn && gProgressBar) {
+        RequestProgressPercent(gProgressBar, 100, 100);
+        gProgressTicksOn = 0;
+    }
     gDeviceSeparations = planes > 1 ? planes : 0;
     bits = BeginSeparatedPage(width, bits, !gPageOutputBegun);
     gJobHeader.flags2 &= ~(JOBHDR_HALFTONED | JOBHDR_DEEP);

@@ -1467,3 +1467,5 @@
 #define IDS_MIMAKI_JV4 959
 /* Strings: the activity line of a picture replacement */
 #define IDS_INTERP_INSERTING_APR 2035
+/* Strings: the activity line of a pass printed through a Windows printer */
+#define IDS_SENDING_SPOOLED 2039

@@ -7,7 +7,9 @@
 #include <cstring>
 #include <string>
 #include "display/Display.h"
+#include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/PageOutput.h"
 #include "pipeline/Progress.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
@@ -186,6 +188,39 @@ TEST_CASE("progress steps draw each percentage once into the processing bar") {
   CHECK(gProgressPercent == 33); // 0 % draws nothing and is not remembered
   DispatchMainCommand(window.main, CMD_HIDE_PROGRESS_BAR, 0);
   CHECK(gProgressBar == nullptr);
+}
+
+TEST_CASE("a PDF file's polls step the bar until its first page begins, which reports the file read") {
+  ProgressWindow window;
+  DispatchMainCommand(window.main, CMD_SHOW_PROGRESS_BAR, (LPARAM) "cover.pdf");
+  REQUIRE(gProgressBar != nullptr);
+  gProgressPercent = 0;
+  gProgressTicksOn = 1;
+  gPollCount = gPollSteps = 0;
+  auto pane = [] {
+    char text[32] = "";
+    SendMessageA(gStatusBar, SB_GETTEXTA, 2, (LPARAM)text);
+    return std::string(text);
+  };
+  for (int i = 0; i < 399; i++) HostPollInterrupt();
+  CHECK(gProgressPercent == 0); // a step every 400 polls
+  HostPollInterrupt();
+  CHECK(gProgressPercent == 1);
+  CHECK(pane() == "\t1%");
+  for (int i = 0; i < 2 * 400; i++) HostPollInterrupt();
+  CHECK(gPollSteps == 3);
+  CHECK(pane() == "\t3%");
+  HostBeginPage(64, 16, 8, 1);
+  CHECK(gProgressTicksOn == 0);
+  CHECK(pane() == "\t100%");
+  for (int i = 0; i < 800; i++) HostPollInterrupt(); // the page's own bands report from here
+  CHECK(gProgressPercent == 100);
+  CHECK(gPollSteps == 3);
+  // Without the ticks on, a page start reports nothing.
+  gProgressPercent = 7;
+  HostBeginPage(64, 16, 8, 1);
+  CHECK(gProgressPercent == 7);
+  DispatchMainCommand(window.main, CMD_HIDE_PROGRESS_BAR, 0);
 }
 
 namespace {

@@ -65,8 +65,10 @@ else echo "FAIL the looping job's run did not end stopped within a second"; cat 
 
 # The PROGRESS dialog beside a multi-band job (ripcheck print --progress):
 # pane 2 of the processing bar rises and never shows a value twice; the
-# dialog's lines show the file, its folder, its type and the activity, in
-# that order; Cancel clicked at 30 %, answered Yes, stops the job.
+# dialog's lines show the file, its folder, its type and the activity, then
+# the page start's activity and size at the printer's resolution, in
+# that order; Cancel clicked at 30 %, answered Yes, stops the job. A PDF
+# file reports itself read (100 %) when its page begins; its bands rise after.
 cat >"$WORK/big.ps" <<'PS'
 %!PS-Adobe-3.0
 %%BoundingBox: 0 0 144 360
@@ -76,12 +78,16 @@ cat >"$WORK/big.ps" <<'PS'
 0 0 0 1 setcmykcolor 72 180 60 0 360 arc 8 setlinewidth stroke
 showpage
 PS
-qm_print "$WORK/prog" "$WORK/big.ps" "a job beside the progress dialog" --progress "$WORK/progress.log" || fail=1
-if python3 - "$WORK/progress.log" <<'PY'
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/big.pdf" "$WORK/big.ps" >/dev/null
+# check_progress LOG FIRST-PANE LINE...: pane 2 of LOG (after FIRST-PANE,
+# "-" for none) rises to 100 without a repeat; the lines appear in the order
+# given (each a line's first text with that beginning).
+check_progress() {
+  python3 - "$@" <<'PY'
 import sys
-entries = [l.rstrip('\n').split(' ', 2) for l in open(sys.argv[1])]
+log, first_pane, wanted = sys.argv[1], sys.argv[2], sys.argv[3:]
+entries = [l.rstrip('\n').split(' ', 2) for l in open(log)]
 panes = [int(e[2].rstrip('%')) for e in entries if e[1] == 'pane2']
-lines = {}
 order = []
 for e in entries:
     if e[1] == 'line':
@@ -89,19 +95,36 @@ for e in entries:
         if text and text not in order: order.append(text)
 def first(prefix):
     return next((i for i, t in enumerate(order) if t.startswith(prefix)), None)
-wanted = ['File: BIG.PS', 'Path: z:\\', 'File type: PostScript', 'Interpreting PostScript code']
-at = [first(w) for w in wanted]
+# A "|" joins lines that come together, in any order among themselves.
+groups = [[first(w) for w in group.split('|')] for group in wanted]
 problems = []
+if first_pane != '-':
+    if panes[:1] != [int(first_pane)]: problems.append('pane 2 began %s, not %s' % (panes[:1], first_pane))
+    panes = panes[1:]
 if len(panes) < 10: problems.append('pane 2 showed %d values' % len(panes))
 if panes != sorted(set(panes)): problems.append('pane 2 did not rise: %s' % panes)
 if panes and panes[-1] != 100: problems.append('pane 2 ended at %d' % panes[-1])
-if None in at or at != sorted(at): problems.append('lines out of order: %s' % order)
+if any(None in g for g in groups) or any(max(a) >= min(b) for a, b in zip(groups, groups[1:])):
+    problems.append('lines out of order: %s' % order)
 if problems:
     print('; '.join(problems)); sys.exit(1)
 print('%d percentages, %d to %d; lines %s' % (len(panes), panes[0], panes[-1], ' | '.join(order)))
 PY
+}
+# The page start's lines, at the plotter's 300 dpi: 144 x 360 points, 600 x
+# 1500 pixels.
+PAGE_LINES='Dimensions: 2.00in x 5.00in|Pixels: 600 x 1500|Resolution: 300 x 300 ppi|Pixel offset to origin: 0 x 0'
+PAGE_LINES+='|Sending to printer'
+qm_print "$WORK/prog" "$WORK/big.ps" "a job beside the progress dialog" --progress "$WORK/progress.log" || fail=1
+if check_progress "$WORK/progress.log" - 'File: BIG.PS' 'Path: z:\' 'File type: PostScript' \
+    'Interpreting PostScript code' "$PAGE_LINES"
 then echo "ok   the progress dialog's lines and pane 2 rise"
 else echo "FAIL the progress dialog's lines or pane 2"; cat "$WORK/progress.log"; fail=1; fi
+qm_print "$WORK/prog" "$WORK/big.pdf" "a PDF job beside the progress dialog" --progress "$WORK/pdf.log" || fail=1
+if check_progress "$WORK/pdf.log" 100 'File: BIG.PDF' 'Path: z:\' 'File type: PDF file' \
+    "$PAGE_LINES"
+then echo "ok   a PDF job's progress lines; pane 2 shows the file read, then its bands"
+else echo "FAIL a PDF job's progress lines or pane 2"; cat "$WORK/pdf.log"; fail=1; fi
 # Fed in chunks of 100 bytes, the job's file position comes first: pane 2
 # shows exactly the percentages of the positions, up to 100, then rises
 # again with the page's bands.
