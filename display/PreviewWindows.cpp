@@ -89,8 +89,14 @@ void FitImageToWorkArea(int width, int height, SIZE* fitted) {
 #include "layout/Layout.h"
 #include "layout/LayoutModel.h"
 #include "layout/Tiling.h"
+#include "pipeline/PlateSets.h"
 #include "pipeline/WorkerThreads.h"
+#include "layout/RenderedPages.h"
+#include "queue/JobLists.h"
+#include "queue/Queue.h"
 #include "resources/plovadlg.h"
+#include "shell/Commands.h"
+#include "shell/MessagesWindow.h"
 #include "shell/Screen.h"
 #include "shell/Units.h"
 #include <stdio.h>
@@ -443,15 +449,28 @@ static LRESULT OnDisplayDestroy(HWND window) {
   if (window != gDisplayWindow) return 0;
   FreeDisplaySlotBitmap(0);
   gDisplaySlots[0].described = false;
+  InvalidateSelection(nullptr, 0, 0, 0);
+  FreePlateSetList(0);
+  FreeRenderedPageMap();
+  if (const LayoutItem* item = ShownDisplayItem())
+    gJobPageInfo.currentPage = (uint32_t)(item->pageIndex > 0 ? item->pageIndex : 0);
+  gMarqueeRect = RECT{};
+  if (gLayoutWindow && IsWindowVisible(gLayoutWindow)) InvalidateRect(gLayoutWindow, nullptr, TRUE);
+  // The file information window the main window put away for the display
+  // comes back once the display is closed.
+  if (gFileInfoReopenAfterDisplay && gMainWindow && gCurrentLayout && CountLayoutItems(nullptr) > 0)
+    PostMessageA(gMainWindow, WM_COMMAND, CMD_FILE_INFO, 0);
+  DropTileEditing();
   for (int i : {RULER_DISPLAY_HORIZONTAL, RULER_DISPLAY_VERTICAL}) gRulerWindows[i] = nullptr;
   for (HWND& bar : gDisplayScrollBars) bar = nullptr;
   memset(&gDisplayView, 0, sizeof gDisplayView);
-  InvalidateSelection(nullptr, 0, 0, 0);
-  gMarqueeRect = RECT{};
-  DropTileEditing();
   gDisplayedItem = -1;
   gDisplayWindow = nullptr;
-  if (gLayoutWindow && IsWindowVisible(gLayoutWindow)) InvalidateRect(gLayoutWindow, nullptr, TRUE);
+  // The queue entry shown takes the crop box back; the spooler goes on.
+  UpdateQueueAfterJob(0, 0, 0, 0, 0, 1, -1, 0, 0);
+  RequestClearLayout(2, 0, 0);
+  ArmSpoolerStartTimer();
+  if (gMessageWindow && IsWindowVisible(gMessageWindow)) InvalidateRect(gMessageWindow, nullptr, TRUE);
   return 0;
 }
 

@@ -45,6 +45,8 @@ int ShowSpoolerDialog();
 DWORD WINAPI SpoolerThread(LPVOID parameter);
 int StartSpooler();
 void CALLBACK SpoolerStartTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
+// Arms TIMER_SPOOLER_START on the main window with the poll interval.
+void ArmSpoolerStartTimer();
 void CALLBACK QueuePollTimerProc(HWND window, UINT message, UINT_PTR id, DWORD time);
 void SetMenuFilterHook(int install);
 // Stops the RIP taking spooled jobs; the queues stay watched.

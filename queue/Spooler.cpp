@@ -413,6 +413,10 @@ void CALLBACK SpoolerStartTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
   }
 }
 
+void ArmSpoolerStartTimer() {
+  if (gMainWindow) SetTimer(gMainWindow, TIMER_SPOOLER_START, PollMilliseconds(), SpoolerStartTimerProc);
+}
+
 void CALLBACK QueuePollTimerProc(HWND window, UINT, UINT_PTR id, DWORD) {
   if (id != TIMER_QUEUE_POLL) return;
   KillTimer(window, TIMER_QUEUE_POLL);

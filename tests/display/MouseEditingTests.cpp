@@ -1,7 +1,8 @@
 // Mouse editing in the job display under Xvfb, with real button, timer and
 // move messages posted to the window: a marquee dragged and cropped, a
 // marquee's handles, a right edge dragged over the left one, a right-button
-// zoom, and the question on closing with a marquee that was not cropped.
+// zoom, the question on closing with a marquee that was not cropped, and what
+// closing the display gives back.
 #include <catch2/catch.hpp>
 #include <windows.h>
 #include <commctrl.h>
@@ -9,14 +10,21 @@
 #include <stdlib.h>
 #include <string.h>
 #include <string>
+#include <utility>
+#include <vector>
 #include "display/Display.h"
 #include "display/DisplayTestSupport.h"
 #include "layout/Layout.h"
 #include "layout/LayoutModel.h"
 #include "layout/Tiling.h"
+#include "layout/RenderedPages.h"
 #include "pipeline/BandRender.h"
+#include "pipeline/PlateSets.h"
 #include "pipeline/WorkerThreads.h"
+#include "queue/Spooler.h"
 #include "resources/plovadlg.h"
+#include "shell/Commands.h"
+#include "shell/MainWindow.h"
 #include "shell/Screen.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
@@ -688,4 +696,89 @@ TEST_CASE("closing the first page of a multipage job with a new crop offers it t
     CHECK_FALSE(IsWindow(window));
   }
   gMarqueeRect = RECT{};
+}
+
+namespace {
+
+// A main window that keeps the commands sent and posted to it.
+struct CommandRecorder {
+  static std::vector<std::pair<WORD, LPARAM>>& Sent() {
+    static std::vector<std::pair<WORD, LPARAM>> sent;
+    return sent;
+  }
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND) return Sent().push_back({LOWORD(wParam), lParam}), 0;
+    return DefWindowProcA(window, message, wParam, lParam);
+  }
+  HWND window = nullptr, savedMain = gMainWindow;
+  CommandRecorder() {
+    WNDCLASSA c{};
+    c.lpfnWndProc = Proc;
+    c.hInstance = GetModuleHandleA(nullptr);
+    c.lpszClassName = "QmDisplayCommandRecorder";
+    RegisterClassA(&c);
+    window = CreateWindowA(c.lpszClassName, "", 0, 0, 0, 10, 10, nullptr, nullptr, c.hInstance, nullptr);
+    REQUIRE(window);
+    Sent().clear();
+    gMainWindow = window;
+  }
+  ~CommandRecorder() {
+    gMainWindow = savedMain;
+    DestroyWindow(window);
+  }
+  int Count(WORD id, LPARAM lParam) const {
+    int n = 0;
+    for (auto& c : Sent()) n += c.first == id && c.second == lParam;
+    return n;
+  }
+};
+
+} // namespace
+
+TEST_CASE("closing the job display gives back what it held and lets the spooler go on", "[mouseediting][window]") {
+  struct Case {
+    const char* what;
+    int reopenInfo, layoutItems, fileInfoPosted;
+    uint32_t page; // the current page after closing
+  };
+  const Case cases[] = {
+      {"the file information window asked back, with a layout", 1, 3, 1, 2},
+      {"the file information window asked back, no layout left", 1, 0, 0, 0},
+      {"nothing asked back", 0, 3, 0, 2},
+  };
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION(c.what) {
+      HWND window = ShowEditJob();
+      DisplayedItem shown;
+      shown.MakeMultipage(3);
+      gDisplayedItem = 2; // the third page is shown
+      gJobPageInfo.pageCount = 3, gJobPageInfo.currentPage = 0;
+      REQUIRE(AddRenderedPage("C:\\jobs\\a.ps", "C:\\temp\\a1.tif", 1, 0));
+      REQUIRE(AddPlateSet());
+      REQUIRE(gPlateSetList);
+      gFileInfoReopenAfterDisplay = c.reopenInfo;
+      gCurrentLayout->itemCount = c.layoutItems;
+      {
+        CommandRecorder main;
+        KillTimer(main.window, TIMER_SPOOLER_START);
+        DestroyWindow(window);
+        CHECK_FALSE(IsWindow(window));
+        CHECK(gDisplayWindow == nullptr);
+        CHECK(gDisplayedItem == -1);
+        CHECK(gJobPageInfo.currentPage == c.page); // the shown item's page, while it is there
+        CHECK(gRenderedPages == nullptr);
+        CHECK(gPlateSetList == nullptr);
+        CHECK(gMarqueeRect.right == 0);
+        // The layout is cleared (mode 2, files not kept, no refresh), sent.
+        CHECK(main.Count(CMD_CLEAR_LAYOUT, 2 << 2) == 1);
+        CHECK(main.Count(CMD_FILE_INFO, 0) == 0); // posted, not yet arrived
+        MSG msg;
+        while (PeekMessageA(&msg, main.window, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        CHECK(main.Count(CMD_FILE_INFO, 0) == c.fileInfoPosted);
+        CHECK(KillTimer(main.window, TIMER_SPOOLER_START)); // armed on the main window
+      }
+      gCurrentLayout->itemCount = 3;
+      gFileInfoReopenAfterDisplay = 0;
+    }
+  }
 }
