@@ -5,6 +5,7 @@
 // bytes the file holds; every field is read and written at its offset, so the
 // file is the same on any build.
 #include "display/Display.h"
+#include <algorithm>
 #include <stdlib.h>
 #include <string.h>
 #include <vector>
@@ -46,6 +47,18 @@ static bool gRowsBottomFirst;
 static char gDisplaySource[256];
 
 static int DisplayRowLine(int32_t row, int height) { return gRowsBottomFirst ? row : height - 1 - row; }
+
+// A raster job's rows reach the display upright whatever the job's rotation
+// (only the interpreter turns pages): such a page is held upright, top row
+// first, and handed on turned once its last row is in.
+struct UprightPage {
+  int turns = 0; // quarter turns still to make, 0 when the rows come turned
+  int width = 0, height = 0, bits = 0;
+  uint32_t rowBytes = 0;
+  int32_t rows = 0;
+  std::vector<uint8_t> pixels;
+};
+static UprightPage gUprightPage;
 
 // ---- header fields ----
 
@@ -171,13 +184,27 @@ int WriteDisplayFileHeader(void) {
   int bits = 0;
   for (int i = 0; i < 4; i++) bits += gJobHeader.bitsPerPlane[i] > 0 ? gJobHeader.bitsPerPlane[i] : 0;
   gDisplayBitCount = bits;
+  int32_t xDpi = gJobRecord.xDpi, yDpi = gJobRecord.yDpi;
+  UprightPage& upright = gUprightPage;
+  upright = UprightPage{};
+  if (gDisplayMode && !(gJobRecord.kind & JOB_PAGE_DESCRIPTION) && width > 0 && height > 0) {
+    upright.turns = QuarterTurns(gJobRotation, true);
+    upright.width = width, upright.height = height, upright.bits = bits > 24 ? 24 : bits;
+    upright.rowBytes = DisplayRowBytes(upright.bits, width);
+    if (upright.turns & 1) {
+      int t = width;
+      width = height, height = t;
+      int32_t d = xDpi;
+      xDpi = yDpi, yDpi = d;
+    }
+  }
   // Info header.
   SetHeaderField(0, BI_SIZE, 40, 4);
   SetHeaderField(0, BI_WIDTH, (uint32_t)width, 4);
   SetHeaderField(0, BI_HEIGHT, (uint32_t)height, 4);
   SetHeaderField(0, BI_PLANES, 1, 2);
-  SetHeaderField(0, BI_X_PELS, (uint32_t)DisplayPixelsPerMetre(gJobRecord.xDpi), 4);
-  SetHeaderField(0, BI_Y_PELS, (uint32_t)DisplayPixelsPerMetre(gJobRecord.yDpi), 4);
+  SetHeaderField(0, BI_X_PELS, (uint32_t)DisplayPixelsPerMetre(xDpi), 4);
+  SetHeaderField(0, BI_Y_PELS, (uint32_t)DisplayPixelsPerMetre(yDpi), 4);
   // Palette, decided on the uncapped sum.
   int paletteBytes = PaletteBytes(bits);
   uint8_t* palette = h + DISPLAY_PALETTE_OFFSET;
@@ -228,10 +255,14 @@ int WriteDisplayFileHeader(void) {
 
 // ---- rows ----
 
+static int PutDisplayRow(const uint8_t* dst);
+static int HoldUprightRow(const uint8_t* row);
+
 int WriteDisplayRow(PlaneRow* row) {
   DisplaySlot& slot = gDisplaySlots[0];
   if (!slot.described) return 1;
-  int width = (int)DisplayHeaderField(0, BI_WIDTH, 4), height = (int)DisplayHeaderField(0, BI_HEIGHT, 4);
+  bool held = gUprightPage.turns != 0;
+  int width = held ? gUprightPage.width : (int)DisplayHeaderField(0, BI_WIDTH, 4);
   int bits = (int)DisplayHeaderField(0, BI_BIT_COUNT, 2);
   uint32_t rowBytes = DisplayRowBytes(bits, width);
   int step = row->step ? row->step : 1;
@@ -264,7 +295,64 @@ int WriteDisplayRow(PlaneRow* row) {
     if (mapPalette && bits == 8)
       for (int x = 0; x < pixels; x++) dst[x] = gPaletteIndexMap[dst[x]];
   }
+  return held ? HoldUprightRow(dst) : PutDisplayRow(dst);
+}
 
+// One pixel of a row of 1, 4, 8 or 24 bits.
+static void CopyDisplayPixel(uint8_t* to, int toX, const uint8_t* from, int fromX, int bits) {
+  if (bits == 24) {
+    memcpy(to + 3 * toX, from + 3 * fromX, 3);
+  } else if (bits == 8) {
+    to[toX] = from[fromX];
+  } else {
+    int perByte = 8 / bits, mask = (1 << bits) - 1;
+    int value = from[fromX / perByte] >> ((perByte - 1 - fromX % perByte) * bits) & mask;
+    int shift = (perByte - 1 - toX % perByte) * bits;
+    to[toX / perByte] = (uint8_t)((to[toX / perByte] & ~(mask << shift)) | value << shift);
+  }
+}
+
+// Keeps a row of an upright page; after the last one the page is handed on
+// turned as the preview turns a bitmap: one quarter turn puts (x, y), from
+// the top, at (y, W-1-x).
+static int HoldUprightRow(const uint8_t* row) {
+  UprightPage& page = gUprightPage;
+  if (page.rows >= page.height) return 1;
+  // (a cached bitmap shown as a job hands in its bottom row first)
+  int32_t y = gRowsBottomFirst ? page.height - 1 - page.rows : page.rows;
+  try {
+    if (page.pixels.empty()) page.pixels.resize((size_t)page.height * page.rowBytes);
+  } catch (...) {
+    ReportDisplayError(IDS_DISPLAY_BITMAP_ERROR, IDS_CAPTION_ERROR);
+    if (gDisplayWindow) PostMessageA(gDisplayWindow, WM_CLOSE, 0, 0);
+    return 0;
+  }
+  memcpy(page.pixels.data() + (size_t)y * page.rowBytes, row, page.rowBytes);
+  if (++page.rows < page.height) return 1;
+  int w = page.width, h = page.height, turns = page.turns;
+  int turnedWidth = turns & 1 ? h : w, turnedHeight = turns & 1 ? w : h;
+  std::vector<uint8_t> line(DisplayRowBytes(page.bits, turnedWidth));
+  int result = 1;
+  for (int n = 0; n < turnedHeight && result; n++) {
+    int ty = gRowsBottomFirst ? turnedHeight - 1 - n : n;
+    std::fill(line.begin(), line.end(), 0);
+    for (int tx = 0; tx < turnedWidth; tx++) {
+      int x = turns == 1 ? w - 1 - ty : turns == 2 ? w - 1 - tx : ty;
+      int sy = turns == 1 ? tx : turns == 2 ? h - 1 - ty : h - 1 - tx;
+      CopyDisplayPixel(line.data(), tx, page.pixels.data() + (size_t)sy * page.rowBytes, x, page.bits);
+    }
+    result = PutDisplayRow(line.data());
+  }
+  std::vector<uint8_t>().swap(page.pixels);
+  return result;
+}
+
+// Puts a row of the bitmap as it is shown at its line of the file or of the
+// rows held for the bitmap.
+static int PutDisplayRow(const uint8_t* dst) {
+  DisplaySlot& slot = gDisplaySlots[0];
+  int width = (int)DisplayHeaderField(0, BI_WIDTH, 4), height = (int)DisplayHeaderField(0, BI_HEIGHT, 4);
+  uint32_t rowBytes = DisplayRowBytes((int)DisplayHeaderField(0, BI_BIT_COUNT, 2), width);
   if (gDisplayRowIndex >= height) {
     // Rows beyond the bitmap's height have no line.
   } else if (slot.file != INVALID_HANDLE_VALUE) {
@@ -297,7 +385,10 @@ void CloseDisplayFile(void) {
   // would stand in it as black lines of a valid-looking bitmap.
   int height = (int)DisplayHeaderField(0, BI_HEIGHT, 4);
   bool written = gDisplaySlots[0].file != INVALID_HANDLE_VALUE;
-  if (written && gDisplayRowIndex > 0 && gDisplayRowIndex < height) DropDisplayFile(), written = false;
+  bool partial = gDisplayRowIndex > 0 && gDisplayRowIndex < height;
+  if (gUprightPage.turns && gUprightPage.rows > 0 && gUprightPage.rows < gUprightPage.height) partial = true;
+  if (written && partial) DropDisplayFile(), written = false;
+  gUprightPage = UprightPage{};
   CloseSlotFile(0);
   lstrcpynA(gDisplayFilePath, gOutputFilePath, sizeof gDisplayFilePath);
   // A page of a multipage job is found again by its page.
@@ -672,8 +763,8 @@ int PrepareDisplayPass(char* jobPath) {
     return 1;
   }
   // Only a file of another rotation: with WinRotateBMP its bitmap is shown,
-  // turned on loading. The band path does not turn raster jobs, so the
-  // cached bitmap is not rendered again as a job (UseCachedDisplayFile).
+  // turned on loading, rather than rendered again as a job
+  // (UseCachedDisplayFile): the turn on loading needs no second pass.
   if (other && WinRotateBMP &&
       FindCachedDisplayFile(source, nullptr, &gDisplayRecord, page, otherRotation, 1, nullptr, nullptr)) {
     lstrcpynA(gDisplayFilePath, gDisplayRecord.path, sizeof gDisplayFilePath);

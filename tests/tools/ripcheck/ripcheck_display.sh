@@ -233,6 +233,50 @@ for mode in rgb cmyk; do
   done
 done
 
+# A turned job is shown turned, a quarter turn being counter-clockwise (the
+# print road's turn, ImageMagick's -rotate 270): raster jobs (RGB TIFF, BMP
+# with its rows bottom first), whose rows reach the display upright, against
+# ImageMagick's decoding turned, an 8-bit grey TIFF against its upright
+# display turned; a PostScript page against Ghostscript's rendering turned.
+# Both the cache file and the shown bitmap.
+convert -size 40x25 gradient:white-navy -fill black -draw 'rectangle 2,2 9,6' -fill red -draw 'point 39,24' \
+  -density 72 -units PixelsPerInch -type TrueColor "$WORK/turn.ppm"
+convert "$WORK/turn.ppm" -depth 8 -compress none "$WORK/turn.tif"
+convert "$WORK/turn.ppm" BMP3:"$WORK/turnbmp.bmp"
+convert "$WORK/turn.ppm" -colorspace gray -type Grayscale -depth 8 -compress none "$WORK/turngray.tif"
+rm -f "$WORK/prog/Bitmaps/"*
+display "$WORK/turngray.out" "$WORK/turngray.tif" && convert "$WORK/prog/Bitmaps/TURNGRAY.bmp" ppm:"$WORK/turngray-up.ppm" ||
+  bad "turned turngray.tif: the upright display failed"
+for row in "turn.tif TURN" "turnbmp.bmp TURNBMP" "turngray.tif TURNGRAY" "prgb.ps PRGB"; do
+  read -r job base <<<"$row"
+  for turns in 1 2 3; do
+    name="turned $job $turns"
+    folder="$WORK/prog"; [ "$job" = prgb.ps ] && folder="$WORK/progrgb"
+    rm -f "$folder/Bitmaps/"*
+    if ! timeout 300 wine "$RIPCHECK" display --folder "$folder" --rotate "$turns" --bitmap "$WORK/turned.ppm" \
+        "$WORK/$job" </dev/null >"$WORK/turned.out" 2>"$WORK/turned.err"; then
+      bad "$name: the display failed"; cat "$WORK/turned.err"; continue
+    fi
+    if [ "$job" = prgb.ps ]; then
+      width=$(identify -format '%w' "$WORK/turned.ppm"); height=$(identify -format '%h' "$WORK/turned.ppm")
+      gs_reference "$WORK/$job" rgb "$WORK/turned-up.ppm" $(( (turns % 2 ? height : width) / 2 ))
+    elif [ "$job" = turngray.tif ]; then
+      cp "$WORK/turngray-up.ppm" "$WORK/turned-up.ppm"
+    else
+      convert "$WORK/$job" ppm:"$WORK/turned-up.ppm"
+    fi
+    convert "$WORK/turned-up.ppm" -rotate $(( turns * 270 % 360 )) "$WORK/turned-ref.ppm"
+    cache="$folder/Bitmaps/${base}r$turns.bmp"
+    [ -f "$cache" ] || { bad "$name: no cache file $(basename "$cache")"; continue; }
+    convert "$cache" ppm:"$WORK/turned-cache.ppm"
+    for shown in cache:"$WORK/turned-cache.ppm" shown:"$WORK/turned.ppm"; do
+      differ=$(compare -metric AE "${shown#*:}" "$WORK/turned-ref.ppm" null: 2>&1 || true)
+      if [ "$differ" = 0 ]; then ok "$name: the ${shown%%:*} bitmap is the job turned ($(identify -format '%wx%h' "${shown#*:}"))"
+      else bad "$name: the ${shown%%:*} bitmap differs from the job turned in $differ pixels"; fi
+    done
+  done
+done
+
 # A BMP job (rows stored bottom first) stands upright: the shown bitmap is
 # ImageMagick's decoding of the file, pixel for pixel.
 convert -size 160x100 gradient:white-navy \( -size 160x100 gradient:red-yellow -rotate 90 -resize 160x100! \) \
