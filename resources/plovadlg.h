@@ -1467,3 +1467,8 @@
 #define IDS_MIMAKI_JV4 959
 /* Strings: the activity line of a picture replacement */
 #define IDS_INTERP_INSERTING_APR 2035
+/* Strings: the tool tips of the preview windows' tool-bar buttons */
+#define IDS_TIP_PREVIOUS_LAYOUT 4340
+#define IDS_TIP_NEXT_LAYOUT 4341
+#define IDS_TIP_RESTORE_LAYOUT 4342
+#define IDS_TIP_CROP_TO_SIZE 4343
