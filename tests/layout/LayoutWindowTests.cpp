@@ -523,6 +523,29 @@ TEST_CASE("the keys and the saved-layout buttons page through the job's layouts 
     INFO("button " << tip.command);
     CHECK(ToolTipOf(tip.bar, tip.command) == tip.text);
   }
+  {
+    // A real hover: the mouse rests on the second layout's button and the
+    // tool tip comes up with its text.
+    HWND tipWindow = (HWND)SendMessageA(layouts, TB_GETTOOLTIPS, 0, 0);
+    REQUIRE(tipWindow != nullptr);
+    RECT r{};
+    REQUIRE(SendMessageA(layouts, TB_GETRECT, CMD_LAYOUT_RESTORE_FIRST + 1, (LPARAM)&r));
+    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    POINT screen = at;
+    ClientToScreen(layouts, &screen);
+    SetForegroundWindow(window);
+    SetActiveWindow(window);
+    SetCursorPos(screen.x, screen.y);
+    PostMessageA(layouts, WM_MOUSEMOVE, 0, MAKELPARAM(at.x + 1, at.y));
+    PostMessageA(layouts, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    CHECK(PumpUntilDone([&] { return IsWindowVisible(tipWindow) != 0; }, 20000));
+    char text[80] = "";
+    GetWindowTextA(tipWindow, text, sizeof text);
+    CHECK(std::string(text) == "Restore layout 2 of 3");
+    SetCursorPos(0, 0);
+    PostMessageA(layouts, WM_MOUSEMOVE, 0, MAKELPARAM(-100, -100));
+    PumpFor(30);
+  }
   // While a job works on the layouts they stay as they are.
   gJobThreadRunning = 1;
   PostMessageA(window, WM_KEYDOWN, VK_NEXT, 0);
