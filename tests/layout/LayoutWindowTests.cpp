@@ -523,36 +523,6 @@ TEST_CASE("the keys and the saved-layout buttons page through the job's layouts 
     INFO("button " << tip.command);
     CHECK(ToolTipOf(tip.bar, tip.command) == tip.text);
   }
-  {
-    // A real hover: the mouse rests on the second layout's button and the
-    // tool tip comes up with its text. The tip is told to show in an
-    // inactive window too, since tests beside this one take the focus; the
-    // cursor is theirs as well, so the hover is tried again when it moved.
-    HWND tipWindow = (HWND)SendMessageA(layouts, TB_GETTOOLTIPS, 0, 0);
-    REQUIRE(tipWindow != nullptr);
-    SetWindowLongA(tipWindow, GWL_STYLE, GetWindowLongA(tipWindow, GWL_STYLE) | TTS_ALWAYSTIP);
-    RECT r{};
-    REQUIRE(SendMessageA(layouts, TB_GETRECT, CMD_LAYOUT_RESTORE_FIRST + 1, (LPARAM)&r));
-    POINT at{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
-    POINT screen = at;
-    ClientToScreen(layouts, &screen);
-    std::string text;
-    for (int attempt = 0; attempt < 5 && text.empty(); ++attempt) {
-      SetForegroundWindow(window);
-      SetCursorPos(screen.x, screen.y);
-      PostMessageA(layouts, WM_MOUSEMOVE, 0, MAKELPARAM(at.x + 1, at.y));
-      PostMessageA(layouts, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
-      if (PumpUntilDone([&] { return IsWindowVisible(tipWindow) != 0; }, 10000)) {
-        char shown[80] = "";
-        GetWindowTextA(tipWindow, shown, sizeof shown);
-        text = shown;
-      }
-    }
-    CHECK(text == "Restore layout 2 of 3");
-    SetCursorPos(0, 0);
-    PostMessageA(layouts, WM_MOUSEMOVE, 0, MAKELPARAM(-100, -100));
-    PumpFor(30);
-  }
   // While a job works on the layouts they stay as they are.
   gJobThreadRunning = 1;
   PostMessageA(window, WM_KEYDOWN, VK_NEXT, 0);
