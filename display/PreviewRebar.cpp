@@ -286,7 +286,57 @@ void ArrangeRebarBands(HWND rebar, int jobDisplay) {
   }
 }
 
+// A tool-bar button's tip: the fixed buttons' strings, and for a
+// restore-layout button "Restore layout 2 of 3". False for other ids.
+static bool ToolTipText(HWND window, UINT_PTR id, char* text, int size) {
+  static const struct {
+    UINT_PTR command;
+    UINT text;
+  } kTips[] = {{CMD_LAYOUT_PREVIOUS_SAVED, IDS_TIP_PREVIOUS_LAYOUT}, {CMD_LAYOUT_NEXT_SAVED, IDS_TIP_NEXT_LAYOUT},
+               {CMD_PREVIEW_ZOOM_TO_MARQUEE, SYSCMD_ZOOM_TO_MARQUEE}, {CMD_PREVIEW_ZOOM_UP, SYSCMD_ZOOM_UP},
+               {CMD_PREVIEW_ZOOM_DOWN, SYSCMD_ZOOM_DOWN},           {CMD_PREVIEW_BEST_FIT, SYSCMD_BEST_FIT},
+               {CMD_PREVIEW_CROP, SYSCMD_CROP},                     {CMD_PREVIEW_CROP_TO_SIZE, IDS_TIP_CROP_TO_SIZE}};
+  for (const auto& tip : kTips)
+    if (tip.command == id) {
+      if (LoadStringA(gResourceInstance, tip.text, text, size) <= 0) text[0] = 0;
+      return true;
+    }
+  int slot = Slot(window);
+  if (slot != 0 || id < CMD_LAYOUT_RESTORE_FIRST || id > CMD_LAYOUT_RESTORE_LAST) return false;
+  char restore[64], of[16];
+  if (LoadStringA(gResourceInstance, IDS_TIP_RESTORE_LAYOUT, restore, sizeof restore) <= 0) restore[0] = 0;
+  if (LoadStringA(gResourceInstance, IDS_WORD_OF, of, sizeof of) <= 0) of[0] = 0;
+  const auto& state = sRebars[slot];
+  snprintf(text, size, "%s %d %s %d", restore, state.firstShown + (int)(id - CMD_LAYOUT_RESTORE_FIRST) + 1, of,
+           state.layoutCount);
+  return true;
+}
+
+// A tool bar passes its tips' requests on to the window, as ANSI or wide
+// notifications; tips of windows (TTF_IDISHWND) are not the buttons'.
+static int AnswerToolTip(HWND window, const NMHDR* header) {
+  UINT flags = header->code == TTN_GETDISPINFOA ? ((const NMTTDISPINFOA*)header)->uFlags
+                                                : ((const NMTTDISPINFOW*)header)->uFlags;
+  char text[80];
+  if ((flags & TTF_IDISHWND) || !ToolTipText(window, header->idFrom, text, sizeof text)) return 0;
+  if (header->code == TTN_GETDISPINFOA) {
+    NMTTDISPINFOA* tip = (NMTTDISPINFOA*)header;
+    lstrcpynA(tip->szText, text, sizeof tip->szText);
+    tip->lpszText = tip->szText;
+    tip->hinst = nullptr;
+  } else {
+    NMTTDISPINFOW* tip = (NMTTDISPINFOW*)header;
+    if (!MultiByteToWideChar(CP_ACP, 0, text, -1, tip->szText, sizeof tip->szText / sizeof tip->szText[0]))
+      tip->szText[0] = 0;
+    tip->lpszText = tip->szText;
+    tip->hinst = nullptr;
+  }
+  return 1;
+}
+
 int HandleRebarNotify(HWND window, const NMHDR* header) {
+  if (header && (header->code == TTN_GETDISPINFOA || header->code == TTN_GETDISPINFOW))
+    return AnswerToolTip(window, header);
   if (!header || (header->idFrom != ZOOM_BOX_JOB_DISPLAY && header->idFrom != ZOOM_BOX_LAYOUT_WINDOW)) return 0;
   char text[CBEMAXSTRLEN];
   if (header->code == CBEN_ENDEDITA) {

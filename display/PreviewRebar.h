@@ -27,7 +27,8 @@ HWND CreateSavedLayoutsToolBar(HWND window, HWND rebar, int layoutCount);
 void ArrangeRebarBands(HWND rebar, int jobDisplay);
 // The window's rebar, or null.
 HWND PreviewRebar(HWND window);
-// WM_NOTIFY and WM_COMMAND of the rebar's controls: the zoom box's typed
-// percentage or chosen entry, Close and Restore. 1 when handled.
+// WM_NOTIFY and WM_COMMAND of the rebar's controls: the tool-bar buttons'
+// tips, the zoom box's typed percentage or chosen entry, Close and Restore.
+// 1 when handled.
 int HandleRebarNotify(HWND window, const NMHDR* header);
 int HandleRebarCommand(HWND window, WPARAM wParam);

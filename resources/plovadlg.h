@@ -1469,3 +1469,8 @@
 #define IDS_INTERP_INSERTING_APR 2035
 /* Strings: the activity line of a pass printed through a Windows printer */
 #define IDS_SENDING_SPOOLED 2039
+/* Strings: the tool tips of the preview windows' tool-bar buttons */
+#define IDS_TIP_PREVIOUS_LAYOUT 4340
+#define IDS_TIP_NEXT_LAYOUT 4341
+#define IDS_TIP_RESTORE_LAYOUT 4342
+#define IDS_TIP_CROP_TO_SIZE 4343

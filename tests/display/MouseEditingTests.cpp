@@ -160,6 +160,26 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     CHECK(std::string(label) == "Restore");
     CHECK(SendMessageA(crop, TB_BUTTONCOUNT, 0, 0) == 2);
     CHECK(SendMessageA(zoom, TB_BUTTONCOUNT, 0, 0) == 4);
+    // Each button's tip, as its tool tip asks for it, and asked wide.
+    struct Tip {
+      HWND bar;
+      int command;
+      const char* text;
+    } tips[] = {
+        {crop, CMD_PREVIEW_CROP, "Crop"},          {crop, CMD_PREVIEW_CROP_TO_SIZE, "Crop to size"},
+        {zoom, CMD_PREVIEW_ZOOM_TO_MARQUEE, "Zoom To Marquee"}, {zoom, CMD_PREVIEW_ZOOM_UP, "Zoom Up"},
+        {zoom, CMD_PREVIEW_ZOOM_DOWN, "Zoom Down"}, {zoom, CMD_PREVIEW_BEST_FIT, "Best Fit"},
+    };
+    for (const Tip& tip : tips) {
+      INFO("button " << tip.command);
+      CHECK(ToolTipOf(tip.bar, tip.command) == tip.text);
+      NMTTDISPINFOW wide{};
+      wide.hdr = {tip.bar, (UINT_PTR)tip.command, (UINT)TTN_GETDISPINFOW};
+      SendMessageA(window, WM_NOTIFY, tip.command, (LPARAM)&wide);
+      char text[80] = "";
+      if (wide.lpszText) WideCharToMultiByte(CP_ACP, 0, wide.lpszText, -1, text, sizeof text, nullptr, nullptr);
+      CHECK(std::string(text) == tip.text);
+    }
     RECT client, bar;
     GetClientRect(window, &client);
     GetWindowRect(rebar, &bar);

@@ -504,6 +504,25 @@ TEST_CASE("the keys and the saved-layout buttons page through the job's layouts 
     CHECK(!!SendMessageA(layouts, TB_ISBUTTONENABLED, CMD_LAYOUT_NEXT_SAVED, 0) == click.next);
     CHECK(!!SendMessageA(layouts, TB_ISBUTTONENABLED, CMD_LAYOUT_PREVIOUS_SAVED, 0) == click.previous);
   }
+  // Each button's tip, as its tool tip asks for it.
+  struct Tip {
+    HWND bar;
+    int command;
+    const char* text;
+  } tips[] = {
+      {layouts, CMD_LAYOUT_PREVIOUS_SAVED, "Restore Previous Layout"},
+      {layouts, CMD_LAYOUT_NEXT_SAVED, "Restore Next Layout"},
+      {layouts, CMD_LAYOUT_RESTORE_FIRST, "Restore layout 1 of 3"},
+      {layouts, CMD_LAYOUT_RESTORE_FIRST + 2, "Restore layout 3 of 3"},
+      {RebarChild(window, 107), CMD_PREVIEW_ZOOM_TO_MARQUEE, "Zoom To Marquee"},
+      {RebarChild(window, 107), CMD_PREVIEW_ZOOM_UP, "Zoom Up"},
+      {RebarChild(window, 107), CMD_PREVIEW_ZOOM_DOWN, "Zoom Down"},
+      {RebarChild(window, 107), CMD_PREVIEW_BEST_FIT, "Best Fit"},
+  };
+  for (const Tip& tip : tips) {
+    INFO("button " << tip.command);
+    CHECK(ToolTipOf(tip.bar, tip.command) == tip.text);
+  }
   // While a job works on the layouts they stay as they are.
   gJobThreadRunning = 1;
   PostMessageA(window, WM_KEYDOWN, VK_NEXT, 0);

@@ -46,3 +46,16 @@ std::string ZoomBoxStateFor(int percent) {
     if (kEntries[k] == percent) entry = k + 3;
   return std::to_string(percent) + "% " + std::to_string(entry);
 }
+
+std::string ToolTipOf(HWND bar, int command) {
+  HWND tips = (HWND)SendMessageA(bar, TB_GETTOOLTIPS, 0, 0);
+  if (!tips) return "";
+  char text[512] = "";
+  TTTOOLINFOA tool{};
+  tool.cbSize = sizeof tool;
+  tool.hwnd = bar;
+  tool.uId = (UINT_PTR)command;
+  tool.lpszText = text;
+  SendMessageA(tips, TTM_GETTEXTA, sizeof text, (LPARAM)&tool);
+  return text;
+}

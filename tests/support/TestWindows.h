@@ -27,3 +27,7 @@ COLORREF ClientPixel(HWND window, int x, int y);
 // zoom of percent: "percent%" and the entry that names it, else -1.
 std::string ZoomBoxState(HWND box);
 std::string ZoomBoxStateFor(int percent);
+// The tip a tool bar's tool tip shows for the button of command, asked as
+// the tool tip asks for it (TTM_GETTEXT, which sends TTN_GETDISPINFO through
+// the bar to its owner); "" when the bar has no tool tip or no such tool.
+std::string ToolTipOf(HWND bar, int command);
