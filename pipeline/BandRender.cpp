@@ -349,24 +349,26 @@ static void ApplyPageCrop(bool printing, uint32_t kind, int32_t cut[4], int64_t 
 // shows its activity line.
 static void ShowPageSizeTexts(bool printing, bool interpreted, int32_t offX, int32_t offY) {
     if (!gProgressBar) return;
-    JobRecord kept = gJobRecord;
+    // The lines describe a copy of the record: the band and reader threads
+    // go on reading the job's own.
+    JobRecord shown = gJobRecord;
     if (!gDisplayMode) {
         if (printing) {
-            gJobRecord.xDpi = (int16_t)gOutputResolution[0];
-            gJobRecord.yDpi = (int16_t)gOutputResolution[1];
+            shown.xDpi = (int16_t)gOutputResolution[0];
+            shown.yDpi = (int16_t)gOutputResolution[1];
         } else {
-            gJobRecord.xDpi = (int16_t)gJobHeader.xResolution;
-            gJobRecord.yDpi = (int16_t)gJobHeader.yResolution;
-            if (gJobHeader.resolutionUnit == 3) gJobRecord.widthUnit = gJobRecord.heightUnit = JOBUNIT_MM;
+            shown.xDpi = (int16_t)gJobHeader.xResolution;
+            shown.yDpi = (int16_t)gJobHeader.yResolution;
+            if (gJobHeader.resolutionUnit == 3) shown.widthUnit = shown.heightUnit = JOBUNIT_MM;
         }
     }
     if (printing && interpreted) {
-        gJobRecord.widthUnit = gJobRecord.heightUnit = JOBUNIT_INCH;
-        if (IsRasterWidthDoubled(0)) gJobRecord.xDpi *= 2;
-        if (IsRasterWidthDoubled(1) && !gHostScreeningNormal) gJobRecord.xDpi *= 2;
-        if (gJobRecord.xDpi > 0) gJobRecord.width = (double)gJobRecord.outputWidth / gJobRecord.xDpi;
-        if (gJobRecord.yDpi > 0) gJobRecord.height = (double)gJobRecord.outputLines / gJobRecord.yDpi;
-        gJobRecord.originX = gJobRecord.originY = 0;
+        shown.widthUnit = shown.heightUnit = JOBUNIT_INCH;
+        if (IsRasterWidthDoubled(0)) shown.xDpi *= 2;
+        if (IsRasterWidthDoubled(1) && !gHostScreeningNormal) shown.xDpi *= 2;
+        if (shown.xDpi > 0) shown.width = (double)shown.outputWidth / shown.xDpi;
+        if (shown.yDpi > 0) shown.height = (double)shown.outputLines / shown.yDpi;
+        shown.originX = shown.originY = 0;
     }
     // The origin's offset as the page keeps it once started.
     int32_t offsets[2] = {gPageOffsetPx[0], gPageOffsetPx[1]};
@@ -374,14 +376,13 @@ static void ShowPageSizeTexts(bool printing, bool interpreted, int32_t offX, int
     gPageOffsetPx[1] = offY > 0 ? offY : 0;
     static const int kLines[] = {INFO_DIMENSIONS, INFO_PIXELS, INFO_RESOLUTION, INFO_HINT, INFO_PIXEL_OFFSET};
     for (int line : kLines)
-        RequestJobInfoTexts(gProgressBar, &gJobHeader, &gJobRecord, &gJobPageInfo, gJobFilePath, gJobFileTitle, line,
+        RequestJobInfoTexts(gProgressBar, &gJobHeader, &shown, &gJobPageInfo, gJobFilePath, gJobFileTitle, line,
                             0, 0, nullptr);
     if (printing)
-        RequestJobInfoTexts(gProgressBar, &gJobHeader, &gJobRecord, &gJobPageInfo, gJobFilePath, gJobFileTitle,
+        RequestJobInfoTexts(gProgressBar, &gJobHeader, &shown, &gJobPageInfo, gJobFilePath, gJobFileTitle,
                             INFO_ACTIVITY, 0, (int16_t)PrintActivityText(), nullptr);
     gPageOffsetPx[0] = offsets[0];
     gPageOffsetPx[1] = offsets[1];
-    gJobRecord = kept;
 }
 
 int StartOutputPage(void) {
