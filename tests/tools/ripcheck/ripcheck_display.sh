@@ -298,16 +298,13 @@ for run in "fit --zoom fit" "100 --zoom 100" "400 --zoom 400" "400s --zoom 400 -
   read -r name options <<<"$run"
   rm -f "$WORK/s.out"
   # shellcheck disable=SC2086
-  timeout 300 wine explorer /desktop=qm,1280x1024 "$RIPCHECK" display --folder "$WORK/prog" $options --hold 8 \
+  timeout 300 wine explorer /desktop=qm,1280x1024 "$RIPCHECK" display --folder "$WORK/prog" $options --hold 20 \
     --bitmap "$WORK/s-$name.ppm" "$WORK/screen.tif" </dev/null >"$WORK/s.out" 2>"$WORK/s.err" &
   pid=$!
   for _ in $(seq 600); do grep -q '^cache' "$WORK/s.out" && break; sleep 0.2; done
   if ! grep -q '^cache' "$WORK/s.out"; then
     bad "$name: no page shown"; cat "$WORK/s.err"; wait $pid || true; continue
   fi
-  sleep 1.5
-  import -window root "$WORK/s-$name-screen.png"
-  wait $pid || bad "$name: ripcheck display failed"
   line="$(grep '^cache' "$WORK/s.out")"
   read -r -a f <<<"$line"
   # cache PATH HOW bitmap WxH zoom Z source X Y W H drawn W H image L T R B
@@ -315,12 +312,21 @@ for run in "fit --zoom fit" "100 --zoom 100" "400 --zoom 400" "400s --zoom 400 -
   vw=$((f[18] - left)) vh=$((f[19] - top))
   # The source fitted into the drawn size (the area's when the image fills
   # it), cut to the part the scroll bars leave visible.
-  convert "$WORK/s-$name-screen.png" -crop "${vw}x${vh}+${left}+${top}" +repage "$WORK/s-$name-window.png"
   convert "$WORK/s-$name.ppm" -crop "${sw}x${sh}+${sx}+${sy}" +repage -sample "${dw}x${dh}" \
     -crop "${vw}x${vh}+0+0" +repage "$WORK/s-$name-ref.png"
+  # The screen is captured until the window has painted the page (a loaded
+  # machine paints late), for as long as the display is held.
+  rmse="" shown=false
+  for _ in $(seq 10); do
+    sleep 1
+    import -window root "$WORK/s-$name-screen.png"
+    convert "$WORK/s-$name-screen.png" -crop "${vw}x${vh}+${left}+${top}" +repage "$WORK/s-$name-window.png"
+    rmse=$(compare -metric RMSE "$WORK/s-$name-window.png" "$WORK/s-$name-ref.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p' || true)
+    if [ -n "$rmse" ] && python3 -c "import sys; sys.exit(0 if float('$rmse') < 0.02 else 1)"; then shown=true; break; fi
+  done
+  wait $pid || bad "$name: ripcheck display failed"
   cp "$WORK/s-$name-screen.png" "$SHOTS/display-$name-screen.png"
-  rmse=$(compare -metric RMSE "$WORK/s-$name-window.png" "$WORK/s-$name-ref.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p' || true)
-  if [ -n "$rmse" ] && python3 -c "import sys; sys.exit(0 if float('$rmse') < 0.02 else 1)"; then
+  if $shown; then
     ok "$name: the window shows the bitmap (RMSE $rmse): ${line#* * }"
   else
     bad "$name: the window differs from the bitmap (RMSE ${rmse:-none}): $line"
