@@ -12,8 +12,6 @@ RTLDECODE="$2"
 source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch lpt2
 fail=0
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
 
 qm_first_start_folder "$WORK/prog" "$RIPCHECK"
 # set_ini FILE KEY VALUE: the key's line of the settings file takes VALUE.

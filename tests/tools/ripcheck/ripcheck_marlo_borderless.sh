@@ -16,8 +16,6 @@ RTLDECODE="$2"
 source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch lpt2
 fail=0
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
 
 qm_first_start_folder "$WORK/prog" "$RIPCHECK"
 printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=Marlo\r\nModel=Marlo SPL45\r\nPort=LPT2\r\n' \
