@@ -112,6 +112,55 @@ TEST_CASE("a path too wide for its line loses its inner folders, then its end") 
   CHECK(strlen(tiny) <= strlen("Path: C:\\...\\file.ps"));
 }
 
+TEST_CASE("a path is shortened step by step until it fits its line") {
+  // The line is made exactly as wide as the text wanted: every step before
+  // it is wider, so the fit stops there.
+  ProgressWindow window;
+  REQUIRE(window.dialog);
+  HWND line = GetDlgItem(window.dialog, INFO_PATH);
+  auto width = [line](const char* text) {
+    HDC dc = GetDC(line);
+    HGDIOBJ font = SelectObject(dc, (HGDIOBJ)SendMessageA(line, WM_GETFONT, 0, 0));
+    RECT needed = {0, 0, 0, 0};
+    DrawTextA(dc, text, -1, &needed, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, font);
+    ReleaseDC(line, dc);
+    return (int)(needed.right - needed.left);
+  };
+  RECT outer, client;
+  GetWindowRect(line, &outer);
+  GetClientRect(line, &client);
+  int frame = (outer.right - outer.left) - (client.right - client.left);
+  const char* longPath = "Path: c:\\customer\\orders\\december\\proof.ps";
+  const char* longName = "File: A VERY LONG NAME.PS";
+  struct {
+    const char* text;
+    const char* fitted;
+  } cases[] = {
+      {"Path: c:\\jobs", "Path: c:\\jobs"}, // fits: unchanged
+      {longPath, longPath},
+      {longPath, "Path: c:\\customer\\orders\\...\\proof.ps"}, // the folder before the name goes
+      {longPath, "Path: c:\\customer\\...\\proof.ps"},         // then the one before it
+      {longPath, "Path: c:\\...\\proof.ps"},                   // down to the first backslash
+      {longPath, "Path: c:\\...\\proof..."},                   // then the end: three characters
+      {longPath, "Path: c:\\...\\pr..."},                      // a dotted end loses six
+      {longName, "File: A VERY LONG NAME..."},                  // no folders: the end at once
+      {longName, "File: A VERY LONG N..."},
+  };
+  for (const auto& c : cases) {
+    CAPTURE(c.text, c.fitted);
+    SetWindowPos(line, nullptr, 0, 0, width(c.fitted) + frame, client.bottom - client.top + 4, SWP_NOMOVE | SWP_NOZORDER);
+    char text[256];
+    lstrcpynA(text, c.text, sizeof text);
+    FitPathText(text, window.dialog, INFO_PATH);
+    CHECK(std::string(text) == c.fitted);
+  }
+  // A line the dialog does not have gives no device context: no text.
+  char text[256] = "Path: c:\\jobs";
+  FitPathText(text, window.dialog, 9999);
+  CHECK(text[0] == '\0');
+}
+
 TEST_CASE("the information lines of the progress dialog") {
   ProgressWindow window;
   REQUIRE(window.dialog);
