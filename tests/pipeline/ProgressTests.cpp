@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 #include "display/Display.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
@@ -237,6 +239,66 @@ TEST_CASE("progress steps draw each percentage once into the processing bar") {
   CHECK(gProgressPercent == 33); // 0 % draws nothing and is not remembered
   DispatchMainCommand(window.main, CMD_HIDE_PROGRESS_BAR, 0);
   CHECK(gProgressBar == nullptr);
+}
+
+TEST_CASE("the processing bar's blue fill is as wide as its percentage of the pane, on a capture of the bar") {
+  ProgressWindow window;
+  DispatchMainCommand(window.main, CMD_SHOW_PROGRESS_BAR, (LPARAM) "cover.ps");
+  REQUIRE(gStatusBar != nullptr);
+  gProgressPercent = 0;
+  RECT pane;
+  REQUIRE(SendMessageA(gStatusBar, SB_GETRECT, 1, (LPARAM)&pane));
+  int left = pane.left + 4, width = pane.right - 4 - left, height = pane.bottom - pane.top;
+  int inset = ((height - std::max(height / 2, 2)) / 2) & ~1;
+  int top = pane.top + inset + 1, bottom = pane.bottom - inset + 1; // rows filled: top .. bottom - 1
+  REQUIRE(width > 50);
+  RECT client;
+  GetClientRect(gStatusBar, &client);
+  // The bar's pixels as its window shows them, 32 bits a pixel, top row first.
+  auto capture = [&client] {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(gStatusBar), memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    std::vector<uint32_t> pixels((uint32_t*)bits, (uint32_t*)bits + client.right * client.bottom);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(gStatusBar, screen);
+    return pixels;
+  };
+  const uint32_t kBlue = 0x0000FF;
+  for (int percent : {1, 25, 50, 67, 99, 100}) {
+    CAPTURE(percent, width);
+    UpdateWindow(gStatusBar); // nothing left to paint over the fill
+    ProgressRequest request = {window.main};
+    request.done = (uint32_t)percent;
+    request.total = 100;
+    DispatchMainCommand(window.main, CMD_PROGRESS_STEP, (LPARAM)&request);
+    std::vector<uint32_t> pixels = capture();
+    auto blue = [&](int x, int y) { return (pixels[(size_t)y * client.right + x] & 0xFFFFFF) == kBlue; };
+    // The fill's width, rounded to the nearest pixel, and one pixel more
+    // (at 100 % one pixel into the right margin).
+    int wanted = (width * percent + 50) / 100 + 1;
+    for (int y : {top, (top + bottom) / 2, bottom - 1}) {
+      CAPTURE(y);
+      int run = 0;
+      while (left + run < client.right && blue(left + run, y)) run++;
+      CHECK(run == wanted);
+      CHECK_FALSE(blue(left - 1, y));
+    }
+    CHECK_FALSE(blue(left, top - 1));
+    CHECK_FALSE(blue(left, bottom));
+  }
+  DispatchMainCommand(window.main, CMD_HIDE_PROGRESS_BAR, 0);
 }
 
 TEST_CASE("a PDF file's polls step the bar until its first page begins, which reports the file read") {
