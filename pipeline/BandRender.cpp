@@ -283,7 +283,18 @@ static UINT PrintActivityText(void) {
     return WindowsPrinterOfRun() >= 0 ? IDS_SENDING_SPOOLED : IDS_INTERP_SENDING;
 }
 
-// The activity lines of the page (messages window).
+// The progress window's note line: the file the run writes, lower-cased.
+static void ShowOutputPathText(void) {
+    if (!gProgressBar) return;
+    char path[MAX_PATH];
+    lstrcpynA(path, gOutputFilePath, sizeof path);
+    CharLowerA(path);
+    RequestJobInfoTexts(gProgressBar, &gJobHeader, &gJobRecord, &gJobPageInfo, gJobFilePath, gJobFileTitle,
+                        INFO_NOTE, 0, 0, path);
+}
+
+// The activity lines of the page (messages window; the progress window's
+// for a run that does not print).
 static void ShowPageTexts(bool printing, uint32_t kind) {
     bool interpreted = (kind & JOB_PAGE_DESCRIPTION) != 0;
     if (printing) {
@@ -302,10 +313,20 @@ static void ShowPageTexts(bool printing, uint32_t kind) {
     }
     if (interpreted && !gPreSeparatedJob) ShowElapsedLine();
     UINT id = gDisplayMode ? IDS_INTERP_BUILDING_DISPLAY
-              : OutputType == OUTPUT_TIFF ? IDS_CREATING_TIFF
+              : OutputType == OUTPUT_TIFF ? (gContonePrinter && gLambdaPpmOutput ? IDS_CREATING_PPM : IDS_CREATING_TIFF)
               : OutputType == OUTPUT_CT  ? IDS_CREATING_SCITEX_CT
                                          : IDS_CREATING_RTL;
     ShowTextLine(0, id);
+    // The progress window names the run too (a fed-back page shows the
+    // lines of the job it belongs to), and the file it writes.
+    if (!gProgressBar || (kind & JOB_FED_BACK_PAGE)) return;
+    bool fedBack = (kind & JOB_FED_BACK) != 0;
+    UINT shown = fedBack ? IDS_INTERP_INSERTING_APR
+                 : gPreSeparatedJob && id == IDS_CREATING_TIFF ? IDS_SEPARATING_PLANES
+                                                               : id;
+    RequestJobInfoTexts(gProgressBar, &gJobHeader, &gJobRecord, &gJobPageInfo, gJobFilePath, gJobFileTitle,
+                        INFO_ACTIVITY, 0, (int16_t)shown, nullptr);
+    if (!gDisplayMode && !fedBack) ShowOutputPathText();
 }
 
 // Crop and tile of the page (raster jobs: the rows are read whole and cut
@@ -448,6 +469,7 @@ int StartOutputPage(void) {
         // Without a name (every numbered name taken, Save As cancelled) the
         // page cannot be written.
         if (!gOutputFilePath[0]) return 0;
+        if (!printing) ShowOutputPathText(); // named only now
     }
     if (fileRun && !fedBack && !gPreSeparatedJob && gOutputFilePath[0]) ShowMessageLine(16, gOutputFilePath);
     if (printing && interpreted) {

@@ -1474,3 +1474,5 @@
 #define IDS_TIP_NEXT_LAYOUT 4341
 #define IDS_TIP_RESTORE_LAYOUT 4342
 #define IDS_TIP_CROP_TO_SIZE 4343
+/* Strings: the activity line of a contone printer run writing PPM files */
+#define IDS_CREATING_PPM 2041

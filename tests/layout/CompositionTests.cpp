@@ -671,22 +671,6 @@ TEST_CASE("a composed page closes the output job it opened", "[composition]") {
     memset(&gJobHeader, 0, sizeof gJobHeader);
 }
 
-namespace {
-// An RTL stream of `lines` rows of four planes, each plane row `bytes` long
-// and filled with (seed + row): the pixel width `width` is its raster width.
-std::string ReadyStream(int width, int lines, int bytes, int seed) {
-    char text[64];
-    snprintf(text, sizeof text, "\x1b*r%dS\x1b*r%dT\x1b*r-4U\x1b*r0A\x1b*b0M", width, lines);
-    std::string s = std::string("\x1b%-12345X@PJL JOB NAME=\"ready\"\r\n") + text;
-    for (int y = 0; y < lines; y++)
-        for (int p = 0; p < 4; p++) {
-            snprintf(text, sizeof text, "\x1b*b%d%c", bytes, p < 3 ? 'V' : 'W');
-            s += text;
-            s.append((size_t)bytes, (char)(seed + 17 * y));
-        }
-    return s + "\x1b*rC";
-}
-} // namespace
 
 TEST_CASE("a printer-ready page in a widening mode places its items two dots a pixel", "[composition]") {
     // Two items side by side, the second at pixel 13: on a page that marks

@@ -1,5 +1,6 @@
 // A layout buffer of its own for each layout test, and plain raster items.
 #include "LayoutTestSupport.h"
+#include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include "pipeline/WorkerThreads.h"
@@ -45,4 +46,19 @@ int AddTestItem(int32_t width, int32_t lines, const std::string& path) {
   item->jobHeader.pixelWidth = (uint32_t)width;
   item->jobHeader.lines = (uint32_t)lines;
   return n;
+}
+
+// An RTL stream of `lines` rows of four planes, each plane row `bytes` long
+// and filled with (seed + row): the pixel width `width` is its raster width.
+std::string ReadyStream(int width, int lines, int bytes, int seed) {
+    char text[64];
+    snprintf(text, sizeof text, "\x1b*r%dS\x1b*r%dT\x1b*r-4U\x1b*r0A\x1b*b0M", width, lines);
+    std::string s = std::string("\x1b%-12345X@PJL JOB NAME=\"ready\"\r\n") + text;
+    for (int y = 0; y < lines; y++)
+        for (int p = 0; p < 4; p++) {
+            snprintf(text, sizeof text, "\x1b*b%d%c", bytes, p < 3 ? 'V' : 'W');
+            s += text;
+            s.append((size_t)bytes, (char)(seed + 17 * y));
+        }
+    return s + "\x1b*rC";
 }

@@ -22,6 +22,10 @@ struct ScratchLayout {
 // with the given path; returns its index.
 int AddTestItem(int32_t width, int32_t lines, const std::string& path = "C:\\jobs\\item.tif");
 
+// An RTL stream of `lines` rows of four planes, each plane row `bytes` long
+// and filled with (seed + row): the pixel width `width` is its raster width.
+std::string ReadyStream(int width, int lines, int bytes, int seed);
+
 // The current job as identification leaves it, and the settings placement
 // reads, for one test.
 struct CurrentJob {

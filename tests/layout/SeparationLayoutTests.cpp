@@ -1,6 +1,7 @@
 // Separation files and the layout: which items ask for separations, the
 // spot-separation check of the print command, and a reload that cannot
-// identify its files (they are deleted and the job's layouts stay as they were).
+// identify its files (they are deleted and the job's layouts stay as they were);
+// reloaded separations share a layout or take one each.
 #include <catch2/catch.hpp>
 #include <windows.h>
 #include <string>
@@ -125,4 +126,54 @@ TEST_CASE("separation files that are not printer-ready data are deleted, the lay
   CHECK(boxes.boxes.size() == 2);
   gSeparationFolder[0] = 0;
   RemoveFolderTree(folder);
+}
+
+TEST_CASE("reloaded separations share one layout with HTLayoutSeparations on, else one layout each", "[separations]") {
+  gResourceInstance = GetModuleHandleA(nullptr);
+  struct Case {
+    int32_t shared;           // HTLayoutSeparations
+    int currentItems;         // items of the layout loaded first
+    int savedLayouts;         // layouts left in the list
+    bool onePerLayout;        // the layout's one-image flag and the output flag's
+  } cases[] = {{1, 3, 0, false}, {0, 1, 2, true}};
+  int32_t savedShared = HTLayoutSeparations;
+  for (const Case& c : cases) {
+    CAPTURE(c.shared);
+    ScratchLayout layout;
+    CurrentJob job;
+    std::string folder = MakeScratchFolder("sepshare");
+    lstrcpynA(gSeparationFolder, folder.c_str(), sizeof gSeparationFolder);
+    const char* names[] = {"Cyan separation.rtl", "Magenta separation.rtl", "Black separation.rtl"};
+    for (int k = 0; k < 3; k++) {
+      REQUIRE(WriteFileContents(folder + names[k], ReadyStream(12, 3, 2, 0x30 * k)));
+      AddStringToList(names[k], &gSeparationFileNames);
+    }
+    HTLayoutSeparations = c.shared;
+    gSeparationOutputFlags = c.onePerLayout ? 0 : SEPARATION_ONE_PER_LAYOUT;
+    MessageBoxRecorder boxes;
+    REQUIRE(ReloadSeparationFiles() == 1);
+    CHECK(boxes.boxes.empty());
+    CHECK(gSeparationFileNames == nullptr);
+    REQUIRE(CountLayoutItems(nullptr) == c.currentItems);
+    for (int n = 0; n < c.currentItems; n++) {
+      CAPTURE(n);
+      CHECK(std::string(LayoutItemAt(n)->path) == folder + names[n]);
+      CHECK((LayoutItemAt(n)->separationOptions & 1));
+    }
+    int saved = 0;
+    for (SavedLayout* node = gSavedLayouts; node; node = node->next) {
+      saved++;
+      CHECK(node->itemCount == 1);
+      CHECK((node->flags & 2) != 0);
+    }
+    CHECK(saved == c.savedLayouts);
+    CHECK(((gCurrentLayout->flags & LAYOUT_ONE_IMAGE) != 0) == c.onePerLayout);
+    CHECK(((gSeparationOutputFlags & SEPARATION_ONE_PER_LAYOUT) != 0) == c.onePerLayout);
+    FreeSavedLayouts(nullptr);
+    ResetLayout();
+    gSeparationFolder[0] = 0;
+    gSeparationOutputFlags = 0;
+    RemoveFolderTree(folder);
+  }
+  HTLayoutSeparations = savedShared;
 }

@@ -27,6 +27,13 @@
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/Interim_bandrest.h"
+#include "support/TestWindows.h"
+#include "shell/MainWindow.h"
+#include "pipeline/ReaderServices.h"
+#include "pipeline/Progress.h"
+#include "output/Output.h"
+#include "output/OutputWriter.h"
+#include "shell/PrinterList.h"
 #include "pipeline/BandServices.h"
 #include "layout/LayoutModel.h"
 
@@ -436,4 +443,75 @@ TEST_CASE("grey rows without a grey transform turn colour management off for the
     CHECK(ColorBlind == 1); // the setting itself is not written
     ColorBlind = 0;
     gColorBlindOffForRun = 0;
+}
+
+TEST_CASE("the page start names its run in the messages and the progress window", "[bandrender]") {
+    // The progress window's activity (180) and note (181) lines start as "-":
+    // a line the page start leaves keeps it.
+    enum { PRINT, TIFF, CT, RTL, DISPLAY };
+    struct Case {
+        const char* name;
+        int run;
+        uint32_t kind;
+        int preSeparated, separating, windowsPrinter, ppm;
+        UINT message;     // the messages window's line
+        UINT activity;    // the progress window's activity line, 0 for "-"
+        const char* note; // the progress window's note line
+    } cases[] = {
+        {"printing to the port", PRINT, JOB_PAGE_DESCRIPTION, 0, 0, 0, 0, IDS_INTERP_SENDING, IDS_INTERP_SENDING, "-"},
+        {"printing to a Windows printer", PRINT, JOB_RASTER, 0, 0, 1, 0, IDS_SENDING_SPOOLED, IDS_SENDING_SPOOLED, "-"},
+        {"printing separation files", PRINT, JOB_RASTER, 0, 1, 0, 0, IDS_SEPARATING_PLANES, IDS_SEPARATING_PLANES, "-"},
+        {"a TIFF conversion", TIFF, JOB_PAGE_DESCRIPTION, 0, 0, 0, 0, IDS_CREATING_TIFF, IDS_CREATING_TIFF, "c:\\out\\photo_000.tif"},
+        {"a contone PPM conversion", TIFF, JOB_RASTER, 0, 0, 0, 1, IDS_CREATING_PPM, IDS_CREATING_PPM, "c:\\out\\photo_000.tif"},
+        {"a pre-separated TIFF conversion", TIFF, JOB_RASTER, 1, 0, 0, 0, IDS_CREATING_TIFF, IDS_SEPARATING_PLANES, "c:\\out\\photo_000.tif"},
+        {"a Scitex CT conversion", CT, JOB_RASTER, 0, 0, 0, 0, IDS_CREATING_SCITEX_CT, IDS_CREATING_SCITEX_CT, "c:\\out\\photo_000.tif"},
+        {"an RTL file", RTL, JOB_PAGE_DESCRIPTION, 0, 0, 0, 0, IDS_CREATING_RTL, IDS_CREATING_RTL, "c:\\out\\photo_000.tif"},
+        {"a display run", DISPLAY, JOB_PAGE_DESCRIPTION, 0, 0, 0, 0, IDS_INTERP_BUILDING_DISPLAY, IDS_INTERP_BUILDING_DISPLAY, "-"},
+        {"a fed-back job", TIFF, JOB_RASTER | JOB_FED_BACK, 0, 0, 0, 0, IDS_CREATING_TIFF, IDS_INTERP_INSERTING_APR, "-"},
+        {"a fed-back page", TIFF, JOB_RASTER | JOB_FED_BACK | JOB_FED_BACK_PAGE, 0, 0, 0, 0, IDS_CREATING_TIFF, 0, "-"},
+    };
+    HWND main = CreateTestWindow("QMTEST:PAGESTARTTEXTS", DefWindowProcA, WS_OVERLAPPEDWINDOW, 300, 300);
+    REQUIRE(main);
+    int16_t savedLpt = LPT;
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        PageFixture page(c.kind, 100, 10, 32);
+        gJobRecord.state = 0;
+        gOutputJobOpen = 0;
+        gMainWindow = main;
+        gProgressBar = CreateDialogParamA(gResourceInstance, "PROGRESS", main, BarDlgProc, 0);
+        REQUIRE(gProgressBar);
+        SetDlgItemTextA(gProgressBar, INFO_ACTIVITY, "-");
+        SetDlgItemTextA(gProgressBar, INFO_NOTE, "-");
+        static const int16_t kOutputTypes[] = {334, 331, 332, 333, 334};
+        OutputType = kOutputTypes[c.run];
+        gConvertRun = c.run == TIFF || c.run == CT || c.run == RTL;
+        gDisplayMode = c.run == DISPLAY;
+        gPreSeparatedJob = c.preSeparated;
+        gSeparationOutputFlags = c.separating;
+        gContonePrinter = gLambdaPpmOutput = c.ppm;
+        LPT = (int16_t)(PORT_SETTING_BASE + (c.windowsPrinter ? PORT_WINDOWS_FIRST : 1));
+        lstrcpynA(gOutputFilePath, "C:\\Out\\Photo_000.TIF", sizeof gOutputFilePath);
+        MessageBoxRecorder boxes;
+        LineRecorder lines;
+        StartOutputPage();
+        for (const RecordedLine& line : lines.lines) UNSCOPED_INFO(line.text);
+        CHECK(LineSaid(lines, c.message));
+        char want[256] = "-", text[256] = "";
+        if (c.activity) LoadStringA(gResourceInstance, c.activity, want, sizeof want);
+        GetDlgItemTextA(gProgressBar, INFO_ACTIVITY, text, sizeof text);
+        CHECK(std::string(text) == want);
+        GetDlgItemTextA(gProgressBar, INFO_NOTE, text, sizeof text);
+        CHECK(std::string(text) == c.note);
+        DestroyWindow(gProgressBar);
+        gProgressBar = nullptr;
+        gMainWindow = nullptr;
+        gOutputJobOpen = 0;
+    }
+    LPT = savedLpt;
+    gConvertRun = gDisplayMode = gPreSeparatedJob = gSeparationOutputFlags = 0;
+    gContonePrinter = gLambdaPpmOutput = 0;
+    gRtlFileRun = gRtlFileOnly = 0;
+    gOutputFilePath[0] = '\0';
+    DestroyWindow(main);
 }

@@ -6,6 +6,8 @@
 #include <commctrl.h>
 #include <cstring>
 #include <string>
+#include <vector>
+#include <algorithm>
 #include "display/Display.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
@@ -112,6 +114,55 @@ TEST_CASE("a path too wide for its line loses its inner folders, then its end") 
   CHECK(strlen(tiny) <= strlen("Path: C:\\...\\file.ps"));
 }
 
+TEST_CASE("a path is shortened step by step until it fits its line") {
+  // The line is made exactly as wide as the text wanted: every step before
+  // it is wider, so the fit stops there.
+  ProgressWindow window;
+  REQUIRE(window.dialog);
+  HWND line = GetDlgItem(window.dialog, INFO_PATH);
+  auto width = [line](const char* text) {
+    HDC dc = GetDC(line);
+    HGDIOBJ font = SelectObject(dc, (HGDIOBJ)SendMessageA(line, WM_GETFONT, 0, 0));
+    RECT needed = {0, 0, 0, 0};
+    DrawTextA(dc, text, -1, &needed, DT_CALCRECT | DT_SINGLELINE);
+    SelectObject(dc, font);
+    ReleaseDC(line, dc);
+    return (int)(needed.right - needed.left);
+  };
+  RECT outer, client;
+  GetWindowRect(line, &outer);
+  GetClientRect(line, &client);
+  int frame = (outer.right - outer.left) - (client.right - client.left);
+  const char* longPath = "Path: c:\\customer\\orders\\december\\proof.ps";
+  const char* longName = "File: A VERY LONG NAME.PS";
+  struct {
+    const char* text;
+    const char* fitted;
+  } cases[] = {
+      {"Path: c:\\jobs", "Path: c:\\jobs"}, // fits: unchanged
+      {longPath, longPath},
+      {longPath, "Path: c:\\customer\\orders\\...\\proof.ps"}, // the folder before the name goes
+      {longPath, "Path: c:\\customer\\...\\proof.ps"},         // then the one before it
+      {longPath, "Path: c:\\...\\proof.ps"},                   // down to the first backslash
+      {longPath, "Path: c:\\...\\proof..."},                   // then the end: three characters
+      {longPath, "Path: c:\\...\\pr..."},                      // a dotted end loses six
+      {longName, "File: A VERY LONG NAME..."},                  // no folders: the end at once
+      {longName, "File: A VERY LONG N..."},
+  };
+  for (const auto& c : cases) {
+    CAPTURE(c.text, c.fitted);
+    SetWindowPos(line, nullptr, 0, 0, width(c.fitted) + frame, client.bottom - client.top + 4, SWP_NOMOVE | SWP_NOZORDER);
+    char text[256];
+    lstrcpynA(text, c.text, sizeof text);
+    FitPathText(text, window.dialog, INFO_PATH);
+    CHECK(std::string(text) == c.fitted);
+  }
+  // A line the dialog does not have gives no device context: no text.
+  char text[256] = "Path: c:\\jobs";
+  FitPathText(text, window.dialog, 9999);
+  CHECK(text[0] == '\0');
+}
+
 TEST_CASE("the information lines of the progress dialog") {
   ProgressWindow window;
   REQUIRE(window.dialog);
@@ -188,6 +239,66 @@ TEST_CASE("progress steps draw each percentage once into the processing bar") {
   CHECK(gProgressPercent == 33); // 0 % draws nothing and is not remembered
   DispatchMainCommand(window.main, CMD_HIDE_PROGRESS_BAR, 0);
   CHECK(gProgressBar == nullptr);
+}
+
+TEST_CASE("the processing bar's blue fill is as wide as its percentage of the pane, on a capture of the bar") {
+  ProgressWindow window;
+  DispatchMainCommand(window.main, CMD_SHOW_PROGRESS_BAR, (LPARAM) "cover.ps");
+  REQUIRE(gStatusBar != nullptr);
+  gProgressPercent = 0;
+  RECT pane;
+  REQUIRE(SendMessageA(gStatusBar, SB_GETRECT, 1, (LPARAM)&pane));
+  int left = pane.left + 4, width = pane.right - 4 - left, height = pane.bottom - pane.top;
+  int inset = ((height - std::max(height / 2, 2)) / 2) & ~1;
+  int top = pane.top + inset + 1, bottom = pane.bottom - inset + 1; // rows filled: top .. bottom - 1
+  REQUIRE(width > 50);
+  RECT client;
+  GetClientRect(gStatusBar, &client);
+  // The bar's pixels as its window shows them, 32 bits a pixel, top row first.
+  auto capture = [&client] {
+    BITMAPINFO info = {};
+    info.bmiHeader.biSize = sizeof info.bmiHeader;
+    info.bmiHeader.biWidth = client.right;
+    info.bmiHeader.biHeight = -client.bottom;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = 32;
+    void* bits = nullptr;
+    HDC screen = GetDC(gStatusBar), memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, client.right, client.bottom, screen, 0, 0, SRCCOPY);
+    GdiFlush();
+    std::vector<uint32_t> pixels((uint32_t*)bits, (uint32_t*)bits + client.right * client.bottom);
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(gStatusBar, screen);
+    return pixels;
+  };
+  const uint32_t kBlue = 0x0000FF;
+  for (int percent : {1, 25, 50, 67, 99, 100}) {
+    CAPTURE(percent, width);
+    UpdateWindow(gStatusBar); // nothing left to paint over the fill
+    ProgressRequest request = {window.main};
+    request.done = (uint32_t)percent;
+    request.total = 100;
+    DispatchMainCommand(window.main, CMD_PROGRESS_STEP, (LPARAM)&request);
+    std::vector<uint32_t> pixels = capture();
+    auto blue = [&](int x, int y) { return (pixels[(size_t)y * client.right + x] & 0xFFFFFF) == kBlue; };
+    // The fill's width, rounded to the nearest pixel, and one pixel more
+    // (at 100 % one pixel into the right margin).
+    int wanted = (width * percent + 50) / 100 + 1;
+    for (int y : {top, (top + bottom) / 2, bottom - 1}) {
+      CAPTURE(y);
+      int run = 0;
+      while (left + run < client.right && blue(left + run, y)) run++;
+      CHECK(run == wanted);
+      CHECK_FALSE(blue(left - 1, y));
+    }
+    CHECK_FALSE(blue(left, top - 1));
+    CHECK_FALSE(blue(left, bottom));
+  }
+  DispatchMainCommand(window.main, CMD_HIDE_PROGRESS_BAR, 0);
 }
 
 TEST_CASE("a PDF file's polls step the bar until its first page begins, which reports the file read") {

@@ -86,6 +86,23 @@ for job in page.ps:page plasma.tif:plasma; do
   fi
 done
 
+# Beside the progress dialog a conversion names its run on the activity
+# line and the file it writes, lower-cased, on the note line below it.
+for run in "5:Creating TIFF file:page.tif" "6:Creating Scitex CT file:page.ct"; do
+  IFS=: read -r command activity file <<<"$run"
+  rm -f "$WORK/prog/temp/"*
+  settings 0
+  wine "$RIPCHECK" print --command "$command" --progress "$WORK/convert.log" --folder "Z:$WORK/prog" \
+    "Z:$WORK/page.ps" </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" || true
+  if grep -a -q -x -F "line 180 $activity" <(cut -d' ' -f2- "$WORK/convert.log" | tr -d '\r') &&
+     grep -a -q -x "line 181 [a-z]:.*\\\\temp\\\\$file" <(cut -d' ' -f2- "$WORK/convert.log" | tr -d '\r'); then
+    echo "ok   command $command beside the progress dialog: \"$activity\" and the file $file"
+  else
+    echo "FAIL command $command beside the progress dialog: no \"$activity\" or no file line"
+    grep -a " line 18[01] " "$WORK/convert.log"; fail=1
+  fi
+done
+
 # Convert As with PromptForName on: one dialog, the run keeps its answer.
 if convert_job "Convert As TIFF" 8 "$WORK/page.ps" chosen.tif 1 "Z:$WORK/prog/temp/chosen.tif"; then
   if [ "$(wc -l <"$WORK/offers.txt")" = 1 ] && grep -q -i 'page\.tif$' "$WORK/offers.txt"; then

@@ -5,7 +5,8 @@
 # same page (its showpage does not end the outer page); a CMYK TIFF named so
 # goes in as its rows inside the image wrapper. The bands equal Ghostscript's
 # rendering of the job with the replacement written in by hand (for the TIFF:
-# ripcheck wrapper's text, which Ghostscript draws as the TIFF's own values).
+# ripcheck wrapper's text, which Ghostscript draws as the TIFF's own values),
+# and the box holds the TIFF's rows as libtiff decodes them.
 # A name that would leave the search folder reads nothing; a missing file
 # stops the job with --high-res-error. Argument: the ripcheck program.
 set -euo pipefail
@@ -78,6 +79,24 @@ end = want.index(b'\ngrestore')
 open(sys.argv[3], 'wb').write(want[:start] + open(sys.argv[2], 'rb').read() + want[end:])
 PY
 check "TIFF replacement as image rows" "$WORK/tiffjob.ps" "$WORK/tiffwant.ps" --apr "$WORK/pictures"
+# The page's box holds the TIFF's own rows as libtiff decodes them (through
+# ImageMagick): the box at 20, 30 pt from the lower left, 100 x 80 pixels.
+convert "$WORK/pictures/QM_REPL_PHOTO.TIF" -depth 8 "cmyk:$WORK/tif.raw"
+if python3 - "$WORK/got.pam" "$WORK/tif.raw" <<'PY'
+import sys
+pam, want = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
+header = dict(l.split(b' ', 1) for l in pam[:pam.index(b'ENDHDR\n')].split(b'\n')[1:] if b' ' in l)
+width, height = int(header[b'WIDTH']), int(header[b'HEIGHT'])
+data = pam[pam.index(b'ENDHDR\n') + 7:]
+top = height - 30 - 80
+got = b''.join(data[((top + y) * width + 20) * 4:((top + y) * width + 120) * 4] for y in range(80))
+if len(want) != 100 * 80 * 4 or got != want:
+    bad = next((i for i in range(min(len(got), len(want))) if got[i] != want[i]), None)
+    print('the box differs from the TIFF\'s rows (%d bytes wanted, first difference at byte %s)' % (len(want), bad))
+    sys.exit(1)
+PY
+then echo "ok   TIFF replacement: the box holds the TIFF's rows as libtiff reads them"
+else echo "FAIL TIFF replacement: the box is not the TIFF's rows"; fail=1; fi
 
 expected "" >"$WORK/dropped.ps"
 for name in '..\QM_REPL_PHOTO.EPS' 'C:\QM_REPL_PHOTO.EPS'; do
