@@ -138,6 +138,22 @@ std::string LibtiffWarnings(const std::string& info) {
 
 Bytes ReadUnix(const std::string& unixPath) { return ReadFileBytes(WinPath(unixPath)); }
 
+// The samples of a little-endian TIFF file of one uncompressed strip (as
+// tiffcp writes it); empty when the file is not one.
+Bytes PlainStrip(const Bytes& file) {
+  if (file.size() < 16 || file[0] != 'I') return Bytes();
+  uint32_t ifd = Get32(file, 4, false);
+  if ((size_t)ifd + 2 > file.size()) return Bytes();
+  uint32_t offset = 0, count = 0;
+  for (int i = 0, n = Get16(file, ifd, false); i < n && ifd + 2 + 12 * (size_t)(i + 1) <= file.size(); i++) {
+    size_t at = ifd + 2 + 12 * i;
+    if (Get16(file, at, false) == 273) offset = Get32(file, at + 8, false);
+    if (Get16(file, at, false) == 279) count = Get32(file, at + 8, false);
+  }
+  if ((size_t)offset + count > file.size()) return Bytes();
+  return Bytes(file.begin() + offset, file.begin() + offset + count);
+}
+
 } // namespace
 
 TEST_CASE("TIFF files decode to the rows handed in, for each format and byte order", "[rasterfile]") {
@@ -278,19 +294,8 @@ TEST_CASE("TIFF output of five or more inks keeps every ink channel, interleaved
       CHECK(info.find("Samples/Pixel: " + std::to_string(c.inks)) != std::string::npos);
       // libtiff copies every sample into a single plain strip of its own file.
       std::string copy = folder + c.name + "1.tif";
-      REQUIRE(RunHost("tiffcp -c none -r " + std::to_string(h) + " " + path + " " + copy) == 0);
-      Bytes file = ReadUnix(copy);
-      REQUIRE(file.size() > 16);
-      uint32_t ifd = Get32(file, 4, false);
-      uint32_t offset = 0, count = 0;
-      for (int i = 0, n = Get16(file, ifd, false); i < n; i++) {
-        size_t at = ifd + 2 + 12 * i;
-        if (Get16(file, at, false) == 273) offset = Get32(file, at + 8, false);
-        if (Get16(file, at, false) == 279) count = Get32(file, at + 8, false);
-      }
-      REQUIRE(count == page.size());
-      REQUIRE(offset + count <= file.size());
-      CHECK(Bytes(file.begin() + offset, file.begin() + offset + count) == page);
+      REQUIRE(RunHost("tiffcp -L -c none -r " + std::to_string(h) + " " + path + " " + copy) == 0);
+      CHECK(PlainStrip(ReadUnix(copy)) == page);
     }
   }
 }
@@ -363,9 +368,18 @@ TEST_CASE("Grey and one-bit output are PackBits strips that decode to the rows",
       }
       REQUIRE(CloseRasterOutputFile(!ok) == 1);
       std::string info;
-      REQUIRE(RunHost("tiffinfo " + path, &info) == 0);
+      // -D: libtiff decodes every strip (four of six, six, six and one rows),
+      // with the counts the close wrote.
+      REQUIRE(RunHost("tiffinfo -D " + path, &info) == 0);
       CHECK(info.find("PackBits") != std::string::npos);
+      CHECK(info.find("Rows/Strip: 6") != std::string::npos);
+      CHECK(info.find("Error") == std::string::npos);
       CHECK(LibtiffWarnings(info).empty());
+      // libtiff's own PackBits decoder gives the rows back: its copy of the
+      // file in one plain strip holds them byte for byte.
+      std::string copy = folder + "grey" + std::to_string(bits) + "_plain.tif";
+      REQUIRE(RunHost("tiffcp -L -c none -r " + std::to_string(h) + " " + path + " " + copy) == 0);
+      CHECK(PlainStrip(ReadUnix(copy)) == page);
       std::string raw = folder + "grey" + std::to_string(bits) + ".raw";
       // Photometric 0: white is zero, so ImageMagick's grey values are inverted.
       REQUIRE(RunHost("convert " + path + " -negate -depth " + std::to_string(bits) + " gray:" + raw) == 0);
