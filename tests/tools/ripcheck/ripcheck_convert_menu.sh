@@ -4,7 +4,9 @@
 # CT (6) files named by the output template in the output folder, the TIFF
 # file equal to the job's inks (as ripcheck render --stage inks gives them,
 # which ripcheck_render holds to Ghostscript's rendering), the printer
-# output type given back afterwards in the settings file; Convert As TIFF
+# output type given back afterwards in the settings file; cropped jobs
+# convert to the cropped size, the CT header giving the lines, pixels and
+# inches of the cropped TIFF file (an odd width too); Convert As TIFF
 # (8) writes the file under the name given in the file dialog, which it
 # offers with the template's name and opens once (the run's page start
 # takes the name chosen); cancelled, it writes nothing and starts no run.
