@@ -5,8 +5,10 @@
 # for its pad line); a Ghostscript
 # HP stream behind a PJL JOB line prints to the same planes; streams whose
 # rows use a compression the reader does not take (delta rows of pjxl300,
-# mode 9 of cdj550) and truncated streams fail the print with their
-# message, within the test's time, without a crash. Arguments: the ripcheck
+# mode 9 of cdj550) fail the print with their message, the port getting
+# the job's header and end but no row; truncated streams and streams with
+# a damaged row command fail with the early end of the file, within the
+# test's time, without a crash. Arguments: the ripcheck
 # and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
@@ -117,6 +119,29 @@ PY
   elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then
     echo "ok   a $label stream cut at $cut bytes fails with the early end of the file"
   else echo "FAIL a $label stream cut at $cut bytes: no message"; cat "$WORK/err.txt"; fail=1; fi
+  # A whole stream with one row command past its middle damaged: its row
+  # length and count far beyond any row (newer form: 65535 x 65535 bytes,
+  # refused by the reader; older form: 255 rows of 65535 dots, whose data
+  # run past the end).
+  python3 - "$WORK/m.rtl" "$WORK/bad.rtl" <<'PY'
+import re, sys
+data = bytearray(open(sys.argv[1], 'rb').read())
+rows = re.compile(rb'\x1b\(\$\x04\x00....(\x1bi[\x00-\x30][\x00\x01][\x01\x02]..\x01\x00)|'
+                  rb'\x1b\$..(\x1b\.[\x00\x01][\x05\x0a\x14][\x05\x0a\x14]\x01..)', re.S)
+m = rows.search(data, len(data) // 2)
+if m.group(1):
+    data[m.start(1) + 5:m.start(1) + 9] = b'\xff\xff\xff\xff'
+else:
+    data[m.start(2) + 5:m.start(2) + 8] = b'\xff\xff\xff'
+open(sys.argv[2], 'wb').write(data)
+PY
+  status=0
+  print "damaged row" "Z:$WORK/bad.rtl" "$WORK/bad.out" || status=$?
+  if [ "$status" = 124 ] || [ "$status" -gt 128 ]; then echo "FAIL a $label stream with a damaged row hangs or crashed ($status)"; fail=1
+  elif [ "$status" = 0 ]; then echo "FAIL a $label stream with a damaged row printed as a success"; fail=1
+  elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then
+    echo "ok   a $label stream with a damaged row command fails with the early end of the file"
+  else echo "FAIL a $label stream with a damaged row: no message"; cat "$WORK/err.txt"; fail=1; fi
 done
 
 # The Zelko streams (PJL header with the printer's name and inks, rows
@@ -188,8 +213,12 @@ for device in pjxl300 cdj550; do
   gs -q -dSAFER -sDEVICE=$device -r300 -o "$WORK/$device.prn" "$WORK/small.ps"
   if print "$device" "Z:$WORK/$device.prn" "$WORK/$device.out"; then
     echo "FAIL $device: a stream with delta rows printed"; fail=1
+  elif ! python3 -c "import re, sys; d = open(sys.argv[1], 'rb').read()
+sys.exit(re.search(rb'\x1b\*b[0-9]*[VW]', d) is not None or not d.endswith(b'@PJL EOJ NAME=\"HP job\"\r\n'))" "$WORK/$device.out"; then
+    # The page was opened at its first band: its header and trailer went out.
+    echo "FAIL $device: the port got raster rows, or no job end"; od -c "$WORK/$device.out" | head -20; fail=1
   elif grep -qF "The printer-ready file uses a raster compression this program does not read" "$WORK/err.txt"; then
-    echo "ok   a $device stream (compression $([ $device = cdj550 ] && echo 9 || echo 3)) stops with its message"
+    echo "ok   a $device stream (compression $([ $device = cdj550 ] && echo 9 || echo 3)) stops with its message; the port got no row, the job ended ($(stat -c %s "$WORK/$device.out") bytes)"
   else
     echo "FAIL $device: no message"; cat "$WORK/err.txt"; fail=1
   fi
@@ -219,4 +248,19 @@ for cut in $cuts; do
     echo "ok   a stream cut at $cut of $size bytes fails with the early end of the file"
   else echo "FAIL a stream cut at $cut bytes: no message"; cat "$WORK/err.txt"; fail=1; fi
 done
+# A whole stream with one row's data count past its middle made far larger
+# than the file: the rows before it, then the early end.
+python3 - "$WORK/large.rtl" "$WORK/bad.rtl" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read()
+m = next(m for m in re.finditer(rb'\x1b\*b([0-9]+)V', data) if m.start() >= len(data) // 2)
+open(sys.argv[2], 'wb').write(data[:m.start(1)] + b'99999999' + data[m.end(1):])
+PY
+status=0
+print "damaged row" "Z:$WORK/bad.rtl" "$WORK/bad.out" || status=$?
+if [ "$status" = 124 ] || [ "$status" -gt 128 ]; then echo "FAIL an HP stream with a damaged row hangs or crashed ($status)"; fail=1
+elif [ "$status" = 0 ]; then echo "FAIL an HP stream with a damaged row printed as a success"; fail=1
+elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then
+  echo "ok   an HP stream with a row's data count past the file's end fails with the early end of the file"
+else echo "FAIL an HP stream with a damaged row: no message"; cat "$WORK/err.txt"; fail=1; fi
 exit $fail
