@@ -7,6 +7,7 @@
 
 #include <catch2/catch.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +22,9 @@
 #include "pipeline/ReaderServices.h"
 #include "pipeline/RipPass.h"
 #include "colour/BandExternals.h"
+#include "colour/Screening.h"
+#include "colour/BandTestSupport.h"
+#include "pipeline/BandServices.h"
 #include "pipeline/WorkerThreads.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow.h"
@@ -384,6 +388,104 @@ TEST_CASE("Grey and one-bit output are PackBits strips that decode to the rows",
       // Photometric 0: white is zero, so ImageMagick's grey values are inverted.
       REQUIRE(RunHost("convert " + path + " -negate -depth " + std::to_string(bits) + " gray:" + raw) == 0);
       CHECK(ReadUnix(raw) == page);
+    }
+  }
+}
+
+TEST_CASE("One-bit files of pre-separated jobs with fast separations screen their 8-bit plate rows",
+          "[rasterfile]") {
+  struct Case {
+    const char* name;
+    int32_t finish;
+    int samples; // 1: the plate's row; 4: CMYK rows whose black is the plate
+  };
+  const Case cases[] = {{"ordered dither", FINISH_DRAFT, 1},
+                        {"threshold matrices", FINISH_SMOOTH, 1},
+                        {"error diffusion", FINISH_NORMAL, 1},
+                        {"error diffusion of CMYK rows", FINISH_NORMAL, 4},
+                        {"matte: cut at half", FINISH_MATTE, 1}};
+  const uint8_t levels[5] = {0, 64, 128, 192, 255};
+  const int w = 67, band = 16, h = 5 * band;
+  std::string folder = UnixScratch();
+  int32_t savedFinish = Finish, savedFast = gFastSeparationsOn;
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION(c.name) {
+      SetUpRun(331, 340, w, h, 16);
+      gPreSeparatedJob = 1;
+      gFastSeparationsOn = 1;
+      Finish = c.finish;
+      gJobRecord.bitsPerPixel = 8;
+      gJobHeader.planes = (int16_t)c.samples;
+      // Bands of one ink level each; the other channels of CMYK rows carry
+      // ink that must not show.
+      Bytes page((size_t)w * h * c.samples);
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+          for (int s = 0; s < c.samples; s++)
+            page[((size_t)y * w + x) * c.samples + s] = s == c.samples - 1 ? levels[y / band] : (uint8_t)(x * 9 + s);
+      ResetScreenRowCounters();
+      uint8_t* savedWide = gWideRowBuffer;
+      size_t savedWideBytes = gWideRowBufferBytes;
+      EnsureWideRowBuffer(w);
+      REQUIRE(StartJobScreening(w));
+      std::string path = folder + "plate1.tif";
+      bool written = WritePage(WinPath(path), page, w, h, c.samples, c.samples, false);
+      EndJobScreening();
+      // The dots the page's screen gives the plate's ink as the black of a
+      // row blank in the other inks, screened afresh row by row.
+      Bytes reference((size_t)w * h);
+      bool screens = c.finish != FINISH_MATTE;
+      if (screens) {
+        ResetScreenRowCounters();
+        StartJobScreening(w);
+        std::vector<Bytes> planes(8, Bytes((size_t)w + 16));
+        for (int y = 0; y < h; y++) {
+          PlaneRow row{};
+          row.pixelCount = w;
+          row.step = 1;
+          for (int p = 0; p < 8; p++) {
+            std::fill(planes[p].begin(), planes[p].end(), 0);
+            row.channel[p] = planes[p].data();
+          }
+          std::fill(planes[3].begin(), planes[3].begin() + w, levels[y / band]);
+          screens = screens && ScreenBandRow(&row) == 1;
+          for (int x = 0; x < w && screens; x++)
+            reference[(size_t)y * w + x] = (row.channel[3][x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        }
+        EndJobScreening();
+      }
+      gWideRowBuffer = savedWide;
+      gWideRowBufferBytes = savedWideBytes;
+      Finish = savedFinish;
+      gFastSeparationsOn = savedFast;
+      REQUIRE(written);
+      CHECK(screens == (c.finish != FINISH_MATTE));
+      std::string info;
+      REQUIRE(RunHost("tiffinfo -D " + path, &info) == 0);
+      CHECK(LibtiffWarnings(info).empty());
+      CHECK(info.find("Error") == std::string::npos);
+      CHECK(info.find("Bits/Sample: 1") != std::string::npos);
+      CHECK(info.find("PackBits") != std::string::npos);
+      // ImageMagick's pixels: 255 where a dot is (white is zero).
+      std::string raw = folder + "plate1.raw";
+      REQUIRE(RunHost("convert " + path + " -negate -depth 8 gray:" + raw) == 0);
+      Bytes dots = ReadUnix(raw);
+      REQUIRE(dots.size() == (size_t)w * h);
+      if (screens) CHECK(dots == reference);
+      int previous = -1;
+      for (int b = 0; b < 5; b++) {
+        int count = 0;
+        for (int y = b * band; y < (b + 1) * band; y++)
+          for (int x = 0; x < w; x++) count += dots[(size_t)y * w + x] ? 1 : 0;
+        double share = (double)count / (w * band), want = levels[b] / 255.0;
+        INFO("level " << (int)levels[b] << ": " << count << " dots");
+        if (c.finish == FINISH_MATTE) CHECK(share == (levels[b] >= 128 ? 1.0 : 0.0));
+        else if (levels[b] == 0) CHECK(count == 0);
+        else if (levels[b] == 255) CHECK(share > 0.99); // the ordered dither leaves a few pixels
+        else if (c.finish != FINISH_NORMAL) CHECK(std::fabs(share - want) < 0.07);
+        if (c.finish != FINISH_MATTE) CHECK(count > previous); // error diffusion follows the ink curve, rising
+        previous = count;
+      }
     }
   }
 }
