@@ -458,12 +458,21 @@ static bool OpenAtFirstRow(BandBuffer* band, const PlaneRow* row) {
   return true;
 }
 
-// The plate's ink of a pre-separated row: its one channel, or of several
+// The row of a single-plane plate: the lowest of the plane pointers (a
+// separated band hands the plate in at its own plane).
+static const uint8_t* PlateRow(const PlaneRow* row) {
+  const uint8_t* lowest = nullptr;
+  for (int c = 0; c < 8; c++)
+    if (row->channel[c] && (!lowest || row->channel[c] < lowest)) lowest = row->channel[c];
+  return lowest;
+}
+
+// The plate's ink of a pre-separated row: its one plane, or of several
 // the fourth, or the third inverted when the rows are additive.
 static void TakePlateInk(const PlaneRow* row, int32_t w, int step, uint8_t* out, int32_t width) {
-  bool multi = row->channel[1] != nullptr;
+  bool multi = row->channel[0] && row->channel[1];
   bool additive = multi && (gJobHeader.flags & JOBHDR_RGB) != 0;
-  const uint8_t* src = row->channel[!multi ? 0 : additive ? 2 : 3];
+  const uint8_t* src = !multi ? PlateRow(row) : row->channel[additive ? 2 : 3];
   for (int32_t x = 0; x < w; x++) {
     uint8_t v = src ? src[(size_t)x * step] : 0;
     out[x] = additive ? (uint8_t)(255 - v) : v;
@@ -522,7 +531,9 @@ static uint32_t GatherRow(RasterOutputFile* f, const PlaneRow* row) {
   }
   if (f->screenRows) return ScreenPlateRow(f, row, w, step);
   if (f->bitsPerSample == 1) {
-    memcpy(out, row->channel[0], f->rowBytes);
+    const uint8_t* plate = PlateRow(row);
+    if (plate) memcpy(out, plate, f->rowBytes);
+    else memset(out, 0, f->rowBytes);
     return f->rowBytes;
   }
   PlaneRow black;
