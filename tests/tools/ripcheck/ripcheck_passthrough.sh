@@ -57,6 +57,18 @@ print() {
   return $status
 }
 
+# ends_early WHAT STREAM: STREAM printed as a job fails with the early end of
+# the file, within the test's time, without a crash.
+ends_early() {
+  local status=0
+  print "$1" "Z:$2" "$WORK/early.out" || status=$?
+  if [ "$status" = 124 ]; then echo "FAIL $1 hangs"; fail=1
+  elif [ "$status" -gt 128 ]; then echo "FAIL $1 crashed ($status)"; fail=1
+  elif [ "$status" = 0 ]; then echo "FAIL $1 printed as a success"; fail=1
+  elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then echo "ok   $1 fails with the early end of the file"
+  else echo "FAIL $1: no message"; cat "$WORK/err.txt"; fail=1; fi
+}
+
 # Our own streams, printed again, are the same bytes.
 for job in small large; do
   if ! print "$job" "$WORK/$job.ps" "$WORK/$job.rtl"; then
@@ -99,49 +111,30 @@ for printer in "Marlo|Marlo K75" "Marlo|Marlo K60" "Marlo|Marlo K50" "Mimaki|non
       echo "FAIL $name: the stream printed again differs"; cmp "$WORK/m.rtl" "$WORK/m.again.rtl" || true; fail=1
     fi
   done
-  # A stream cut inside a row's data: the rows up to the cut, then the early end.
-  cut=$(python3 - "$WORK/m.rtl" <<'PY'
+  # A stream cut inside a row's data past its middle (the rows up to the cut,
+  # then the early end), and the whole stream with that row command damaged:
+  # its row length and count far beyond any row (newer form: 65535 x 65535
+  # bytes, refused by the reader; older form: 255 rows of 65535 dots, whose
+  # data run past the end).
+  cut=$(python3 - "$WORK/m.rtl" "$WORK/bad.rtl" <<'PY'
 import re, sys
-data = open(sys.argv[1], 'rb').read()
+data = bytearray(open(sys.argv[1], 'rb').read())
 # A row command with the horizontal position before it: newer form
 # ESC "($" and ESC "i" (9 bytes), older form ESC "$" and ESC "." (8 bytes).
 rows = re.compile(rb'\x1b\(\$\x04\x00....(\x1bi[\x00-\x30][\x00\x01][\x01\x02]..\x01\x00)|'
                   rb'\x1b\$..(\x1b\.[\x00\x01][\x05\x0a\x14][\x05\x0a\x14]\x01..)', re.S)
 m = rows.search(data, len(data) // 2)
 print(m.end() + 1)
-PY
-)
-  head -c "$cut" "$WORK/m.rtl" >"$WORK/cut.rtl"
-  status=0
-  print "cut" "Z:$WORK/cut.rtl" "$WORK/cut.out" || status=$?
-  if [ "$status" = 124 ] || [ "$status" -gt 128 ]; then echo "FAIL a $label stream cut at $cut bytes hangs or crashed ($status)"; fail=1
-  elif [ "$status" = 0 ]; then echo "FAIL a $label stream cut at $cut bytes printed as a success"; fail=1
-  elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then
-    echo "ok   a $label stream cut at $cut bytes fails with the early end of the file"
-  else echo "FAIL a $label stream cut at $cut bytes: no message"; cat "$WORK/err.txt"; fail=1; fi
-  # A whole stream with one row command past its middle damaged: its row
-  # length and count far beyond any row (newer form: 65535 x 65535 bytes,
-  # refused by the reader; older form: 255 rows of 65535 dots, whose data
-  # run past the end).
-  python3 - "$WORK/m.rtl" "$WORK/bad.rtl" <<'PY'
-import re, sys
-data = bytearray(open(sys.argv[1], 'rb').read())
-rows = re.compile(rb'\x1b\(\$\x04\x00....(\x1bi[\x00-\x30][\x00\x01][\x01\x02]..\x01\x00)|'
-                  rb'\x1b\$..(\x1b\.[\x00\x01][\x05\x0a\x14][\x05\x0a\x14]\x01..)', re.S)
-m = rows.search(data, len(data) // 2)
 if m.group(1):
     data[m.start(1) + 5:m.start(1) + 9] = b'\xff\xff\xff\xff'
 else:
     data[m.start(2) + 5:m.start(2) + 8] = b'\xff\xff\xff'
 open(sys.argv[2], 'wb').write(data)
 PY
-  status=0
-  print "damaged row" "Z:$WORK/bad.rtl" "$WORK/bad.out" || status=$?
-  if [ "$status" = 124 ] || [ "$status" -gt 128 ]; then echo "FAIL a $label stream with a damaged row hangs or crashed ($status)"; fail=1
-  elif [ "$status" = 0 ]; then echo "FAIL a $label stream with a damaged row printed as a success"; fail=1
-  elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then
-    echo "ok   a $label stream with a damaged row command fails with the early end of the file"
-  else echo "FAIL a $label stream with a damaged row: no message"; cat "$WORK/err.txt"; fail=1; fi
+)
+  head -c "$cut" "$WORK/m.rtl" >"$WORK/cut.rtl"
+  ends_early "a $label stream cut at $cut bytes" "$WORK/cut.rtl"
+  ends_early "a $label stream with a damaged row command" "$WORK/bad.rtl"
 done
 
 # The Zelko streams (PJL header with the printer's name and inks, rows
@@ -239,14 +232,7 @@ PY
 )
 for cut in $cuts; do
   head -c "$cut" "$WORK/large.rtl" >"$WORK/cut.rtl"
-  status=0
-  print "cut" "Z:$WORK/cut.rtl" "$WORK/cut.out" || status=$?
-  if [ "$status" = 124 ]; then echo "FAIL a stream cut at $cut bytes hangs"; fail=1
-  elif [ "$status" -gt 128 ]; then echo "FAIL a stream cut at $cut bytes crashed ($status)"; fail=1
-  elif [ "$status" = 0 ]; then echo "FAIL a stream cut at $cut bytes printed as a success"; fail=1
-  elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then
-    echo "ok   a stream cut at $cut of $size bytes fails with the early end of the file"
-  else echo "FAIL a stream cut at $cut bytes: no message"; cat "$WORK/err.txt"; fail=1; fi
+  ends_early "a stream cut at $cut of $size bytes" "$WORK/cut.rtl"
 done
 # A whole stream with one row's data count past its middle made far larger
 # than the file: the rows before it, then the early end.
@@ -256,11 +242,5 @@ data = open(sys.argv[1], 'rb').read()
 m = next(m for m in re.finditer(rb'\x1b\*b([0-9]+)V', data) if m.start() >= len(data) // 2)
 open(sys.argv[2], 'wb').write(data[:m.start(1)] + b'99999999' + data[m.end(1):])
 PY
-status=0
-print "damaged row" "Z:$WORK/bad.rtl" "$WORK/bad.out" || status=$?
-if [ "$status" = 124 ] || [ "$status" -gt 128 ]; then echo "FAIL an HP stream with a damaged row hangs or crashed ($status)"; fail=1
-elif [ "$status" = 0 ]; then echo "FAIL an HP stream with a damaged row printed as a success"; fail=1
-elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then
-  echo "ok   an HP stream with a row's data count past the file's end fails with the early end of the file"
-else echo "FAIL an HP stream with a damaged row: no message"; cat "$WORK/err.txt"; fail=1; fi
+ends_early "an HP stream with a row's data count past the file's end" "$WORK/bad.rtl"
 exit $fail
