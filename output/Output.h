@@ -329,6 +329,7 @@ struct RasterOutputFile {
   char fileId[4];            // the Software tag / CT file id
   char path[256];
   uint8_t* rowBuffer;        // one row in file order, then its packed form
+  uint8_t* screenRows;       // one-bit files of 8-bit rows: eight plane rows to screen (in rowBuffer's block)
 };
 extern RasterOutputFile gRasterOutputFile;
 extern int32_t gLambdaPpmOutput;     // the Lambda printer writes PPM files

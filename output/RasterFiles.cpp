@@ -7,9 +7,11 @@
 // failed or stopped is removed so that no partial file stays behind looking
 // complete.
 #include "output/Output.h"
+#include "colour/Screening.h"
 #include "layout/CutMarks.h"
 #include "pipeline/BandBuffer.h"
 #include "pipeline/BandRender.h"
+#include "pipeline/BandServices.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PlaneRow.h"
@@ -119,7 +121,9 @@ static void DecideFormat(RasterOutputFile* f, const PlaneRow* row) {
   if (f->ct) {
     f->format = RASTER_CMYK;
   } else if (gPreSeparatedJob) {
-    f->format = (gJobRecord.bitsPerPixel == 1) ? RASTER_ONE_BIT : RASTER_GREY;
+    // One bit a pixel with fast separations (the 8-bit plate rows screened
+    // here), and for plates whose rows are one bit already.
+    f->format = (gJobRecord.bitsPerPixel == 1 || gFastSeparationsOn) ? RASTER_ONE_BIT : RASTER_GREY;
   } else if (RowsAreRgb()) {
     f->format = RASTER_RGB;
   } else if (BilevelPlaneRows() && !gTiffPrinterJob) {
@@ -437,8 +441,11 @@ static bool OpenAtFirstRow(BandBuffer* band, const PlaneRow* row) {
   MakeFileIdText(&sFileIdSeed, f->fileId);
   lstrcpynA(f->path, gOutputFilePath, sizeof f->path);
   size_t work = (size_t)f->rowBytes * 2 + 64 + (f->ct ? 4 * ((size_t)f->width + 1) : 0);
-  f->rowBuffer = (uint8_t*)malloc(work);
+  size_t screenPlane = (size_t)f->width + 16;
+  bool screens = f->format == RASTER_ONE_BIT && gJobRecord.bitsPerPixel != 1;
+  f->rowBuffer = (uint8_t*)malloc(work + (screens ? 8 * screenPlane : 0));
   if (!f->rowBuffer) return false;
+  f->screenRows = screens ? f->rowBuffer + work : nullptr;
   f->file = CreateRasterOutputFile(f->path);
   if (f->file == INVALID_HANDLE_VALUE) {
     free(f->rowBuffer);
@@ -449,6 +456,53 @@ static bool OpenAtFirstRow(BandBuffer* band, const PlaneRow* row) {
   f->position = f->dataOffset;
   (void)band; // the band's carried slot stays the readers' (it holds their job file)
   return true;
+}
+
+// The row of a single-plane plate: the lowest of the plane pointers (a
+// separated band hands the plate in at its own plane).
+static const uint8_t* PlateRow(const PlaneRow* row) {
+  const uint8_t* lowest = nullptr;
+  for (int c = 0; c < 8; c++)
+    if (row->channel[c] && (!lowest || row->channel[c] < lowest)) lowest = row->channel[c];
+  return lowest;
+}
+
+// The plate's ink of a pre-separated row: its one plane, or of several
+// the fourth, or the third inverted when the rows are additive.
+static void TakePlateInk(const PlaneRow* row, int32_t w, int step, uint8_t* out, int32_t width) {
+  bool multi = row->channel[0] && row->channel[1];
+  bool additive = multi && (gJobHeader.flags & JOBHDR_RGB) != 0;
+  const uint8_t* src = !multi ? PlateRow(row) : row->channel[additive ? 2 : 3];
+  for (int32_t x = 0; x < w; x++) {
+    uint8_t v = src ? src[(size_t)x * step] : 0;
+    out[x] = additive ? (uint8_t)(255 - v) : v;
+  }
+  if (w < width) memset(out + w, 0, (size_t)(width - w));
+}
+
+// A one-bit row of a plate's 8-bit row: its ink screened by the page's
+// screen as the black of a row blank in every other ink, the first pixel
+// in the highest bit. Where the Finish screens nothing (matte or halftone
+// of contone rows, or no screen started) the ink is cut at half.
+static uint32_t ScreenPlateRow(RasterOutputFile* f, const PlaneRow* row, int32_t w, int step) {
+  size_t plane = (size_t)f->width + 16;
+  uint8_t* ink = f->screenRows + 3 * plane;
+  memset(f->screenRows, 0, 8 * plane);
+  TakePlateInk(row, w, step, ink, f->width);
+  uint8_t* out = f->rowBuffer;
+  memset(out, 0, f->rowBytes);
+  PlaneRow screened{};
+  screened.pixelCount = f->width;
+  screened.step = 1;
+  for (int c = 0; c < 8; c++) screened.channel[c] = f->screenRows + c * plane;
+  if (ScreenBandRow(&screened) && screened.channel[3]) {
+    memcpy(out, screened.channel[3], f->rowBytes);
+    if (f->width & 7) out[f->rowBytes - 1] &= (uint8_t)(0xFF << (8 - (f->width & 7)));
+    return f->rowBytes;
+  }
+  for (int32_t x = 0; x < f->width; x++)
+    if (ink[x] >= 128) out[x >> 3] |= (uint8_t)(0x80 >> (x & 7));
+  return f->rowBytes;
 }
 
 // One row in file order into the row buffer; its length.
@@ -475,8 +529,11 @@ static uint32_t GatherRow(RasterOutputFile* f, const PlaneRow* row) {
       if (src[(size_t)x * step] >= 128) out[x >> 3] |= (uint8_t)(0x80 >> (x & 7));
     return f->rowBytes;
   }
+  if (f->screenRows) return ScreenPlateRow(f, row, w, step);
   if (f->bitsPerSample == 1) {
-    memcpy(out, row->channel[0], f->rowBytes);
+    const uint8_t* plate = PlateRow(row);
+    if (plate) memcpy(out, plate, f->rowBytes);
+    else memset(out, 0, f->rowBytes);
     return f->rowBytes;
   }
   PlaneRow black;
@@ -587,6 +644,7 @@ int CloseRasterOutputFile(int failed) {
   if (!CloseHandle(f->file)) bad = true;
   if (bad) DeleteFileA(f->path);
   free(f->rowBuffer);
+  f->screenRows = nullptr;
   free(f->stripOffsets);
   free(f->stripByteCounts);
   memset(f, 0, sizeof *f);

@@ -282,6 +282,48 @@ TEST_CASE("Truncated and damaged streams end without a crash, a hang or reading 
   CHECK(!(Read(ps, 4096).kind & JOB_PRINTER_READY));
 }
 
+TEST_CASE("An HP stream cut inside a row reads its rows up to that one, then blank rows to its height",
+          "[printready]") {
+  const int width = 64, height = 20, planes = 4;
+  std::vector<Bytes> rows = Pattern(planes, width, height);
+  std::string whole = HpStream(rows, planes, width, 2, true);
+  // Where each row's first command starts: after the raster start and the
+  // mode, each plane's command and its PackBits data.
+  std::vector<size_t> rowStart;
+  size_t at = whole.find(Esc("*b2M")) + 5;
+  for (size_t i = 0; i < rows.size(); i++) {
+    if (i % planes == 0) rowStart.push_back(at);
+    size_t data = PackBits(rows[i]).size();
+    at += 3 + std::to_string(data).size() + 1 + data;
+  }
+  REQUIRE(whole.compare(at, 3, Esc("*r")) == 0);
+  for (int cutRow : {1, 9, 19}) {
+    for (int inPlane : {0, 3}) {
+      // The cut lies in the data of a plane of the row.
+      size_t cut = rowStart[cutRow];
+      for (int p = 0; p < inPlane; p++) {
+        size_t data = PackBits(rows[(size_t)cutRow * planes + p]).size();
+        cut += 3 + std::to_string(data).size() + 1 + data;
+      }
+      cut += 3 + std::to_string(PackBits(rows[(size_t)cutRow * planes + inPlane]).size()).size() + 2;
+      for (uint32_t chunk : {200u, 4096u}) {
+        INFO("row " << cutRow << ", plane " << inPlane << ", chunk " << chunk);
+        ReadBack r = Read(whole.substr(0, cut), chunk);
+        REQUIRE((r.kind & JOB_PRINTER_READY));
+        CHECK(r.lines == (uint32_t)height);
+        CHECK_FALSE(r.failed);
+        CHECK(r.ended);
+        REQUIRE(r.rows.size() == rows.size());
+        for (size_t i = 0; i < rows.size(); i++) {
+          INFO("plane row " << i);
+          if (i < (size_t)cutRow * planes) CHECK(r.rows[i] == rows[i]);
+          else CHECK(r.rows[i] == Bytes(rows[i].size(), 0));
+        }
+      }
+    }
+  }
+}
+
 TEST_CASE("A stream without a width takes it from its first row with data", "[printready]") {
   // An empty first row (ESC*bW, as PCL printer streams begin) says nothing
   // about the width; the next row of 8 bytes over 4 planes gives 16 pixels.

@@ -7,6 +7,7 @@
 
 #include <catch2/catch.hpp>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -21,6 +22,9 @@
 #include "pipeline/ReaderServices.h"
 #include "pipeline/RipPass.h"
 #include "colour/BandExternals.h"
+#include "colour/Screening.h"
+#include "colour/BandTestSupport.h"
+#include "pipeline/BandServices.h"
 #include "pipeline/WorkerThreads.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow.h"
@@ -137,6 +141,22 @@ std::string LibtiffWarnings(const std::string& info) {
 }
 
 Bytes ReadUnix(const std::string& unixPath) { return ReadFileBytes(WinPath(unixPath)); }
+
+// The samples of a little-endian TIFF file of one uncompressed strip (as
+// tiffcp writes it); empty when the file is not one.
+Bytes PlainStrip(const Bytes& file) {
+  if (file.size() < 16 || file[0] != 'I') return Bytes();
+  uint32_t ifd = Get32(file, 4, false);
+  if ((size_t)ifd + 2 > file.size()) return Bytes();
+  uint32_t offset = 0, count = 0;
+  for (int i = 0, n = Get16(file, ifd, false); i < n && ifd + 2 + 12 * (size_t)(i + 1) <= file.size(); i++) {
+    size_t at = ifd + 2 + 12 * i;
+    if (Get16(file, at, false) == 273) offset = Get32(file, at + 8, false);
+    if (Get16(file, at, false) == 279) count = Get32(file, at + 8, false);
+  }
+  if ((size_t)offset + count > file.size()) return Bytes();
+  return Bytes(file.begin() + offset, file.begin() + offset + count);
+}
 
 } // namespace
 
@@ -278,19 +298,8 @@ TEST_CASE("TIFF output of five or more inks keeps every ink channel, interleaved
       CHECK(info.find("Samples/Pixel: " + std::to_string(c.inks)) != std::string::npos);
       // libtiff copies every sample into a single plain strip of its own file.
       std::string copy = folder + c.name + "1.tif";
-      REQUIRE(RunHost("tiffcp -c none -r " + std::to_string(h) + " " + path + " " + copy) == 0);
-      Bytes file = ReadUnix(copy);
-      REQUIRE(file.size() > 16);
-      uint32_t ifd = Get32(file, 4, false);
-      uint32_t offset = 0, count = 0;
-      for (int i = 0, n = Get16(file, ifd, false); i < n; i++) {
-        size_t at = ifd + 2 + 12 * i;
-        if (Get16(file, at, false) == 273) offset = Get32(file, at + 8, false);
-        if (Get16(file, at, false) == 279) count = Get32(file, at + 8, false);
-      }
-      REQUIRE(count == page.size());
-      REQUIRE(offset + count <= file.size());
-      CHECK(Bytes(file.begin() + offset, file.begin() + offset + count) == page);
+      REQUIRE(RunHost("tiffcp -L -c none -r " + std::to_string(h) + " " + path + " " + copy) == 0);
+      CHECK(PlainStrip(ReadUnix(copy)) == page);
     }
   }
 }
@@ -363,13 +372,176 @@ TEST_CASE("Grey and one-bit output are PackBits strips that decode to the rows",
       }
       REQUIRE(CloseRasterOutputFile(!ok) == 1);
       std::string info;
-      REQUIRE(RunHost("tiffinfo " + path, &info) == 0);
+      // -D: libtiff decodes every strip (four of six, six, six and one rows),
+      // with the counts the close wrote.
+      REQUIRE(RunHost("tiffinfo -D " + path, &info) == 0);
       CHECK(info.find("PackBits") != std::string::npos);
+      CHECK(info.find("Rows/Strip: 6") != std::string::npos);
+      CHECK(info.find("Error") == std::string::npos);
       CHECK(LibtiffWarnings(info).empty());
+      // libtiff's own PackBits decoder gives the rows back: its copy of the
+      // file in one plain strip holds them byte for byte.
+      std::string copy = folder + "grey" + std::to_string(bits) + "_plain.tif";
+      REQUIRE(RunHost("tiffcp -L -c none -r " + std::to_string(h) + " " + path + " " + copy) == 0);
+      CHECK(PlainStrip(ReadUnix(copy)) == page);
       std::string raw = folder + "grey" + std::to_string(bits) + ".raw";
       // Photometric 0: white is zero, so ImageMagick's grey values are inverted.
       REQUIRE(RunHost("convert " + path + " -negate -depth " + std::to_string(bits) + " gray:" + raw) == 0);
       CHECK(ReadUnix(raw) == page);
+    }
+  }
+}
+
+TEST_CASE("One-bit files of pre-separated jobs with fast separations screen their 8-bit plate rows",
+          "[rasterfile]") {
+  struct Case {
+    const char* name;
+    int32_t finish;
+    int samples; // 1: the plate's row; 4: CMYK rows whose black is the plate
+  };
+  const Case cases[] = {{"ordered dither", FINISH_DRAFT, 1},
+                        {"threshold matrices", FINISH_SMOOTH, 1},
+                        {"error diffusion", FINISH_NORMAL, 1},
+                        {"error diffusion of CMYK rows", FINISH_NORMAL, 4},
+                        {"matte: cut at half", FINISH_MATTE, 1}};
+  const uint8_t levels[5] = {0, 64, 128, 192, 255};
+  const int w = 67, band = 16, h = 5 * band;
+  std::string folder = UnixScratch();
+  int32_t savedFinish = Finish, savedFast = gFastSeparationsOn;
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION(c.name) {
+      SetUpRun(331, 340, w, h, 16);
+      gPreSeparatedJob = 1;
+      gFastSeparationsOn = 1;
+      Finish = c.finish;
+      gJobRecord.bitsPerPixel = 8;
+      gJobHeader.planes = (int16_t)c.samples;
+      // Bands of one ink level each; the other channels of CMYK rows carry
+      // ink that must not show.
+      Bytes page((size_t)w * h * c.samples);
+      for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+          for (int s = 0; s < c.samples; s++)
+            page[((size_t)y * w + x) * c.samples + s] = s == c.samples - 1 ? levels[y / band] : (uint8_t)(x * 9 + s);
+      ResetScreenRowCounters();
+      uint8_t* savedWide = gWideRowBuffer;
+      size_t savedWideBytes = gWideRowBufferBytes;
+      EnsureWideRowBuffer(w);
+      REQUIRE(StartJobScreening(w));
+      std::string path = folder + "plate1.tif";
+      bool written = WritePage(WinPath(path), page, w, h, c.samples, c.samples, false);
+      EndJobScreening();
+      // The dots the page's screen gives the plate's ink as the black of a
+      // row blank in the other inks, screened afresh row by row.
+      Bytes reference((size_t)w * h);
+      bool screens = c.finish != FINISH_MATTE;
+      if (screens) {
+        ResetScreenRowCounters();
+        StartJobScreening(w);
+        std::vector<Bytes> planes(8, Bytes((size_t)w + 16));
+        for (int y = 0; y < h; y++) {
+          PlaneRow row{};
+          row.pixelCount = w;
+          row.step = 1;
+          for (int p = 0; p < 8; p++) {
+            std::fill(planes[p].begin(), planes[p].end(), 0);
+            row.channel[p] = planes[p].data();
+          }
+          std::fill(planes[3].begin(), planes[3].begin() + w, levels[y / band]);
+          screens = screens && ScreenBandRow(&row) == 1;
+          for (int x = 0; x < w && screens; x++)
+            reference[(size_t)y * w + x] = (row.channel[3][x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+        }
+        EndJobScreening();
+      }
+      gWideRowBuffer = savedWide;
+      gWideRowBufferBytes = savedWideBytes;
+      Finish = savedFinish;
+      gFastSeparationsOn = savedFast;
+      REQUIRE(written);
+      CHECK(screens == (c.finish != FINISH_MATTE));
+      std::string info;
+      REQUIRE(RunHost("tiffinfo -D " + path, &info) == 0);
+      CHECK(LibtiffWarnings(info).empty());
+      CHECK(info.find("Error") == std::string::npos);
+      CHECK(info.find("Bits/Sample: 1") != std::string::npos);
+      CHECK(info.find("PackBits") != std::string::npos);
+      // ImageMagick's pixels: 255 where a dot is (white is zero).
+      std::string raw = folder + "plate1.raw";
+      REQUIRE(RunHost("convert " + path + " -negate -depth 8 gray:" + raw) == 0);
+      Bytes dots = ReadUnix(raw);
+      REQUIRE(dots.size() == (size_t)w * h);
+      if (screens) CHECK(dots == reference);
+      int previous = -1;
+      for (int b = 0; b < 5; b++) {
+        int count = 0;
+        for (int y = b * band; y < (b + 1) * band; y++)
+          for (int x = 0; x < w; x++) count += dots[(size_t)y * w + x] ? 1 : 0;
+        double share = (double)count / (w * band), want = levels[b] / 255.0;
+        INFO("level " << (int)levels[b] << ": " << count << " dots");
+        if (c.finish == FINISH_MATTE) CHECK(share == (levels[b] >= 128 ? 1.0 : 0.0));
+        else if (levels[b] == 0) CHECK(count == 0);
+        else if (levels[b] == 255) CHECK(share > 0.99); // the ordered dither leaves a few pixels
+        else if (c.finish != FINISH_NORMAL) CHECK(std::fabs(share - want) < 0.07);
+        if (c.finish != FINISH_MATTE) CHECK(count > previous); // error diffusion follows the ink curve, rising
+        previous = count;
+      }
+    }
+  }
+}
+
+TEST_CASE("A plate handed in at its own plane is the row of its file", "[rasterfile]") {
+  // A separated band gives a single-plane plate at its plane: the file is
+  // the one of the same rows at the first plane.
+  const int w = 29, h = 9;
+  std::string folder = UnixScratch();
+  int32_t savedFinish = Finish, savedFast = gFastSeparationsOn;
+  for (int bits : {1, 8}) {
+    DYNAMIC_SECTION("bits " << bits) {
+      int rowBytes = bits == 1 ? (w + 7) / 8 : w;
+      Bytes page((size_t)rowBytes * h);
+      for (size_t i = 0; i < page.size(); i++) page[i] = (uint8_t)(i * 37 % 251);
+      if (bits == 1)
+        for (int y = 0; y < h; y++) page[(size_t)y * rowBytes + rowBytes - 1] &= (uint8_t)(0xFF << (8 - w % 8));
+      Bytes files[2];
+      for (int plane : {0, 2}) {
+        SetUpRun(331, 340, w, h, 4);
+        gPreSeparatedJob = 1;
+        gFastSeparationsOn = bits == 8;
+        Finish = FINISH_DRAFT;
+        ResetScreenRowCounters();
+        gJobRecord.bitsPerPixel = (int16_t)bits;
+        gJobHeader.planes = 1;
+        std::string path = folder + "own_plane.tif";
+        lstrcpynA(gOutputFilePath, WinPath(path).c_str(), sizeof gOutputFilePath);
+        BandBuffer band{};
+        bool ok = true;
+        for (int y = 0; y < h && ok; y++) {
+          PlaneRow row{};
+          row.pixelCount = w;
+          row.step = 1;
+          row.channel[plane] = &page[(size_t)y * rowBytes];
+          ok = WriteRasterFileBand(&band, &row) == 1;
+        }
+        bool closed = CloseRasterOutputFile(!ok) == 1;
+        Finish = savedFinish;
+        gFastSeparationsOn = savedFast;
+        REQUIRE(ok);
+        REQUIRE(closed);
+        files[plane ? 1 : 0] = ReadUnix(path);
+        size_t id = FileIdOffset(files[plane ? 1 : 0]);
+        REQUIRE(id > 0);
+        std::fill(files[plane ? 1 : 0].begin() + id, files[plane ? 1 : 0].begin() + id + 4, 0);
+      }
+      CHECK(files[0].size() > 214u);
+      CHECK(files[0] == files[1]);
+      if (bits == 1) {
+        // One-bit rows go as they are.
+        std::string copy = folder + "own_plane_plain.tif";
+        REQUIRE(WriteFileContents(WinPath(folder + "own_plane.tif"), std::string(files[1].begin(), files[1].end())));
+        REQUIRE(RunHost("tiffcp -L -c none -r " + std::to_string(h) + " " + folder + "own_plane.tif " + copy) == 0);
+        CHECK(PlainStrip(ReadUnix(copy)) == page);
+      }
     }
   }
 }

@@ -8,6 +8,7 @@
 #include <catch2/catch.hpp>
 
 #include <map>
+#include <tuple>
 
 #include <algorithm>
 #include <cstdio>
@@ -763,6 +764,8 @@ TEST_CASE("Rows through the Marlo software interleave print every dot once, in i
       {"911 at 360 x 360: n 128, not subdivided", 911, 360, 360, 1, 0, 0},
       {"911 at 360 x 180: n 24, not subdivided", 911, 360, 180, 1, 0, 0},
       {"907 at 1440 x 720: n 368, k 4", 907, 1440, 720, 4, 342, 0},
+      {"907 at 1440 x 720, random dot pattern: k 4", 907, 1440, 720, 4, 342, 1},
+      {"907 at 720 x 720: k 2, f 4", 907, 720, 720, 2, 326, 0},
       {"907 at 720 x 720, random dot pattern: k 2, f 4", 907, 720, 720, 2, 326, 1},
   };
   for (const Variant& v : variants) {
@@ -791,6 +794,15 @@ TEST_CASE("Rows through the Marlo software interleave print every dot once, in i
       EndMarloJob(0, 0);
       RandomDotPattern = savedRandom;
       Bytes stream = port.Finish();
+      // The random dot pattern places the dots of the passes otherwise:
+      // each variant with it comes after its sibling without.
+      static std::map<std::tuple<int, uint32_t, uint32_t, int>, Bytes> streams;
+      streams[std::make_tuple(v.model, v.x, v.y, v.random)] = stream;
+      auto sibling = streams.find(std::make_tuple(v.model, v.x, v.y, 0));
+      if (v.random && v.k > 1) {
+        REQUIRE(sibling != streams.end());
+        CHECK(sibling->second != stream);
+      }
       MarloDecodeResult decoded = DecodeMarloStream(stream.data(), stream.size());
       INFO(decoded.error);
       REQUIRE(decoded.ok);

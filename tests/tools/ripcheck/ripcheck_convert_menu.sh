@@ -4,7 +4,9 @@
 # CT (6) files named by the output template in the output folder, the TIFF
 # file equal to the job's inks (as ripcheck render --stage inks gives them,
 # which ripcheck_render holds to Ghostscript's rendering), the printer
-# output type given back afterwards in the settings file; Convert As TIFF
+# output type given back afterwards in the settings file; cropped jobs
+# convert to the cropped size, the CT header giving the lines, pixels and
+# inches of the cropped TIFF file (an odd width too); Convert As TIFF
 # (8) writes the file under the name given in the file dialog, which it
 # offers with the template's name and opens once (the run's page start
 # takes the name chosen); cancelled, it writes nothing and starts no run.
@@ -31,13 +33,21 @@ same_inks() {
 
 # same_ct NAME CT TIFF: the Scitex CT file holds the TIFF file's inks: its
 # lines of inverted ink rows (each of an even length) after the 2048-byte
-# header, whose parameters give the lines and the pixels of a line.
+# header, whose parameters give the lines and the pixels of a line, and the
+# height and width in inches at the TIFF file's resolution.
 same_ct() {
   convert "$3" -depth 8 "cmyk:$WORK/tif.raw" 2>/dev/null
-  if python3 - "$2" "$WORK/tif.raw" <<'PY'
+  local res
+  res="$(tiffinfo "$3" 2>/dev/null | sed -n 's/^ *Resolution: \([0-9.]*\), \([0-9.]*\) pixels\/inch.*/\1 \2/p')"
+  if python3 - "$2" "$WORK/tif.raw" $res <<'PY'
 import re, sys
 ct, want = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
-lines, width = (int(n) for n in re.findall(rb'[+-]\d{11}', ct[1056:1100])[:2])
+xres, yres = float(sys.argv[3]), float(sys.argv[4])
+lines, width = (int(n) for n in re.findall(rb'[+-]\d{11}', ct[1056:1080]))
+height_in, width_in = (float(ct[1024 + at:1024 + at + 14].replace(b'.', b'0.', 1)) for at in (4, 18))
+if ct[1024] != 1 or abs(height_in - lines / yres) > 1e-7 * lines / yres or abs(width_in - width / xres) > 1e-7 * width / xres:
+    print('units %d, %r x %r in for %d x %d pixels at %g x %g dpi' % (ct[1024], width_in, height_in, width, lines, xres, yres))
+    sys.exit(1)
 row = width + (width & 1)
 got = bytearray()
 for y in range(lines):
@@ -60,7 +70,7 @@ convert_job() {
   [ -n "${6:-}" ] && extra=(--save-as "$6")
   rm -f "$WORK/prog/temp/"*
   settings "$prompt"
-  if ! wine "$RIPCHECK" print --command "$command" "${extra[@]}" --folder "Z:$WORK/prog" "Z:$job" \
+  if ! wine "$RIPCHECK" print --command "$command" "${extra[@]}" "${crop[@]}" --folder "Z:$WORK/prog" "Z:$job" \
     </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt"; then
     echo "FAIL $name: the conversion failed"; cat "$WORK/out.txt" "$WORK/err.txt"; fail=1; return 1
   fi
@@ -76,6 +86,7 @@ convert_job() {
   echo "ok   $name: ${file:-no file}, the printer output type given back"
 }
 
+crop=()
 for job in page.ps:page plasma.tif:plasma; do
   if convert_job "Convert to TIFF: ${job%%:*}" 5 "$WORK/${job%%:*}" "${job#*:}.tif"; then
     cp "$WORK/prog/temp/${job#*:}.tif" "$WORK/${job#*:}.tif"
@@ -102,6 +113,23 @@ for run in "5:Creating TIFF file:page.tif" "6:Creating Scitex CT file:page.ct"; 
     grep -a " line 18[01] " "$WORK/convert.log"; fail=1
   fi
 done
+# Cropped jobs (25 % in, 20 % down, half the width, 60 % of the height): the
+# CT file holds the cropped TIFF conversion's inks, its header the cropped
+# size; 300 x 150 pixels give 150 x 90, 37 x 21 pixels an odd width.
+crop=(--crop 2500,2000,5000,6000)
+for job in page.ps:page:'^150 90$' plasma.tif:plasma:'^(18|19) (12|13)$'; do
+  IFS=: read -r file base size <<<"$job"
+  if convert_job "Convert to TIFF: cropped $file" 5 "$WORK/$file" "$base.tif"; then
+    cp "$WORK/prog/temp/$base.tif" "$WORK/${base}_crop.tif"
+    got="$(identify -format '%w %h' "$WORK/${base}_crop.tif" 2>/dev/null)"
+    if [[ "$got" =~ $size ]]; then echo "ok   Convert to TIFF: cropped $file: $got"
+    else echo "FAIL Convert to TIFF: cropped $file: $got"; fail=1; fi
+    if convert_job "Convert to CT: cropped $file" 6 "$WORK/$file" "$base.CT"; then
+      same_ct "Convert to CT: cropped $file" "$WORK/prog/temp/$base.CT" "$WORK/${base}_crop.tif"
+    fi
+  fi
+done
+crop=()
 
 # Convert As with PromptForName on: one dialog, the run keeps its answer.
 if convert_job "Convert As TIFF" 8 "$WORK/page.ps" chosen.tif 1 "Z:$WORK/prog/temp/chosen.tif"; then

@@ -5,8 +5,10 @@
 # for its pad line); a Ghostscript
 # HP stream behind a PJL JOB line prints to the same planes; streams whose
 # rows use a compression the reader does not take (delta rows of pjxl300,
-# mode 9 of cdj550) and truncated streams fail the print with their
-# message, within the test's time, without a crash. Arguments: the ripcheck
+# mode 9 of cdj550) fail the print with their message, the port getting
+# the job's header and end but no row; truncated streams and streams with
+# a damaged row command fail with the early end of the file, within the
+# test's time, without a crash. Arguments: the ripcheck
 # and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
@@ -55,6 +57,18 @@ print() {
   return $status
 }
 
+# ends_early WHAT STREAM: STREAM printed as a job fails with the early end of
+# the file, within the test's time, without a crash.
+ends_early() {
+  local status=0
+  print "$1" "Z:$2" "$WORK/early.out" || status=$?
+  if [ "$status" = 124 ]; then echo "FAIL $1 hangs"; fail=1
+  elif [ "$status" -gt 128 ]; then echo "FAIL $1 crashed ($status)"; fail=1
+  elif [ "$status" = 0 ]; then echo "FAIL $1 printed as a success"; fail=1
+  elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then echo "ok   $1 fails with the early end of the file"
+  else echo "FAIL $1: no message"; cat "$WORK/err.txt"; fail=1; fi
+}
+
 # Our own streams, printed again, are the same bytes.
 for job in small large; do
   if ! print "$job" "$WORK/$job.ps" "$WORK/$job.rtl"; then
@@ -97,26 +111,30 @@ for printer in "Marlo|Marlo K75" "Marlo|Marlo K60" "Marlo|Marlo K50" "Mimaki|non
       echo "FAIL $name: the stream printed again differs"; cmp "$WORK/m.rtl" "$WORK/m.again.rtl" || true; fail=1
     fi
   done
-  # A stream cut inside a row's data: the rows up to the cut, then the early end.
-  cut=$(python3 - "$WORK/m.rtl" <<'PY'
+  # A stream cut inside a row's data past its middle (the rows up to the cut,
+  # then the early end), and the whole stream with that row command damaged:
+  # its row length and count far beyond any row (newer form: 65535 x 65535
+  # bytes, refused by the reader; older form: 255 rows of 65535 dots, whose
+  # data run past the end).
+  cut=$(python3 - "$WORK/m.rtl" "$WORK/bad.rtl" <<'PY'
 import re, sys
-data = open(sys.argv[1], 'rb').read()
+data = bytearray(open(sys.argv[1], 'rb').read())
 # A row command with the horizontal position before it: newer form
 # ESC "($" and ESC "i" (9 bytes), older form ESC "$" and ESC "." (8 bytes).
 rows = re.compile(rb'\x1b\(\$\x04\x00....(\x1bi[\x00-\x30][\x00\x01][\x01\x02]..\x01\x00)|'
                   rb'\x1b\$..(\x1b\.[\x00\x01][\x05\x0a\x14][\x05\x0a\x14]\x01..)', re.S)
 m = rows.search(data, len(data) // 2)
 print(m.end() + 1)
+if m.group(1):
+    data[m.start(1) + 5:m.start(1) + 9] = b'\xff\xff\xff\xff'
+else:
+    data[m.start(2) + 5:m.start(2) + 8] = b'\xff\xff\xff'
+open(sys.argv[2], 'wb').write(data)
 PY
 )
   head -c "$cut" "$WORK/m.rtl" >"$WORK/cut.rtl"
-  status=0
-  print "cut" "Z:$WORK/cut.rtl" "$WORK/cut.out" || status=$?
-  if [ "$status" = 124 ] || [ "$status" -gt 128 ]; then echo "FAIL a $label stream cut at $cut bytes hangs or crashed ($status)"; fail=1
-  elif [ "$status" = 0 ]; then echo "FAIL a $label stream cut at $cut bytes printed as a success"; fail=1
-  elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then
-    echo "ok   a $label stream cut at $cut bytes fails with the early end of the file"
-  else echo "FAIL a $label stream cut at $cut bytes: no message"; cat "$WORK/err.txt"; fail=1; fi
+  ends_early "a $label stream cut at $cut bytes" "$WORK/cut.rtl"
+  ends_early "a $label stream with a damaged row command" "$WORK/bad.rtl"
 done
 
 # The Zelko streams (PJL header with the printer's name and inks, rows
@@ -188,8 +206,12 @@ for device in pjxl300 cdj550; do
   gs -q -dSAFER -sDEVICE=$device -r300 -o "$WORK/$device.prn" "$WORK/small.ps"
   if print "$device" "Z:$WORK/$device.prn" "$WORK/$device.out"; then
     echo "FAIL $device: a stream with delta rows printed"; fail=1
+  elif ! python3 -c "import re, sys; d = open(sys.argv[1], 'rb').read()
+sys.exit(re.search(rb'\x1b\*b[0-9]*[VW]', d) is not None or not d.endswith(b'@PJL EOJ NAME=\"HP job\"\r\n'))" "$WORK/$device.out"; then
+    # The page was opened at its first band: its header and trailer went out.
+    echo "FAIL $device: the port got raster rows, or no job end"; od -c "$WORK/$device.out" | head -20; fail=1
   elif grep -qF "The printer-ready file uses a raster compression this program does not read" "$WORK/err.txt"; then
-    echo "ok   a $device stream (compression $([ $device = cdj550 ] && echo 9 || echo 3)) stops with its message"
+    echo "ok   a $device stream (compression $([ $device = cdj550 ] && echo 9 || echo 3)) stops with its message; the port got no row, the job ended ($(stat -c %s "$WORK/$device.out") bytes)"
   else
     echo "FAIL $device: no message"; cat "$WORK/err.txt"; fail=1
   fi
@@ -210,13 +232,15 @@ PY
 )
 for cut in $cuts; do
   head -c "$cut" "$WORK/large.rtl" >"$WORK/cut.rtl"
-  status=0
-  print "cut" "Z:$WORK/cut.rtl" "$WORK/cut.out" || status=$?
-  if [ "$status" = 124 ]; then echo "FAIL a stream cut at $cut bytes hangs"; fail=1
-  elif [ "$status" -gt 128 ]; then echo "FAIL a stream cut at $cut bytes crashed ($status)"; fail=1
-  elif [ "$status" = 0 ]; then echo "FAIL a stream cut at $cut bytes printed as a success"; fail=1
-  elif grep -qF "Early end-of-file encountered!" "$WORK/err.txt"; then
-    echo "ok   a stream cut at $cut of $size bytes fails with the early end of the file"
-  else echo "FAIL a stream cut at $cut bytes: no message"; cat "$WORK/err.txt"; fail=1; fi
+  ends_early "a stream cut at $cut of $size bytes" "$WORK/cut.rtl"
 done
+# A whole stream with one row's data count past its middle made far larger
+# than the file: the rows before it, then the early end.
+python3 - "$WORK/large.rtl" "$WORK/bad.rtl" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read()
+m = next(m for m in re.finditer(rb'\x1b\*b([0-9]+)V', data) if m.start() >= len(data) // 2)
+open(sys.argv[2], 'wb').write(data[:m.start(1)] + b'99999999' + data[m.end(1):])
+PY
+ends_early "an HP stream with a row's data count past the file's end" "$WORK/bad.rtl"
 exit $fail
