@@ -16,12 +16,9 @@ RTLDECODE="$2"
 source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch lpt2
 fail=0
-ok() { echo "ok   $1"; }
-bad() { echo "FAIL $1"; fail=1; }
 
 qm_first_start_folder "$WORK/prog" "$RIPCHECK"
-printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=Marlo\r\nModel=Marlo SPL45\r\nPort=LPT2\r\n' \
-  >"$WORK/prog/qmmarlo.qmp"
+qm_write_marlo_l45_list "$WORK/prog"
 qm_roll_36in "$WORK/prog"
 sed -i 's/^Finish=.*/Finish=draft\r/; s/^Sharpness=.*/Sharpness=0\r/; s/^CropMarks=.*/CropMarks=0\r/;
         s/^Slugs=.*/Slugs=0\r/; s/^LayoutResolution=.*/LayoutResolution=720 720\r/' "$WORK/prog/qmmarlo.ini"
