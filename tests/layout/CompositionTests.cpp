@@ -356,7 +356,11 @@ TEST_CASE("slug rows are dithered where the page's screening passes them by", "[
         {"printer-ready planes of two-bit dots, widened before screening", 1, 1, 4, 3, FINISH_DRAFT, 1},
         {"matte inks", 0, 0, 4, 5, FINISH_MATTE},
         {"draft inks of a six-ink page, left to the page's screening", 0, 0, 6, 5, FINISH_DRAFT},
+        {"matte inks of a page in dots, widened before screening", 0, 0, 4, 5, FINISH_MATTE, 1},
+        {"draft inks of a page in dots, widened", 0, 0, 4, 5, FINISH_DRAFT, 1},
     };
+    int32_t savedNormal = gHostScreeningNormal;
+    gHostScreeningNormal = 0;
     uint8_t dummy[16];
     for (const Case& c : cases) {
         CAPTURE(c.name);
@@ -376,12 +380,13 @@ TEST_CASE("slug rows are dithered where the page's screening passes them by", "[
         gLayoutPrinterReady = c.printerReady;
         PreciseLayoutPlacement = (int16_t)c.precise;
         Finish = c.finish;
-        gJobRecord.pixelWidth = 40;
+        // A page of ink rows is set up in dots, one of packed planes in pixels.
+        gJobRecord.pixelWidth = c.printerReady ? 40 : 40 << c.shift;
         gJobHeader.planes = (int16_t)c.planes;
         gJobHeader.flags = c.shift ? JOBHDR_TWO_BIT_DOTS : 0;
         int channels = c.planes > 4 ? 8 : 4;
         size_t planeBytes = (size_t)5 << c.shift;
-        size_t bytes = c.printerReady ? planeBytes * 4 : 40 * (size_t)channels;
+        size_t bytes = c.printerReady ? planeBytes * 4 : ((size_t)40 << c.shift) * channels;
         for (int y = 0; y < 4; y++) {
             CAPTURE(y);
             std::vector<uint8_t> out(bytes, 0xEE), want(bytes, 0);
@@ -406,6 +411,7 @@ TEST_CASE("slug rows are dithered where the page's screening passes them by", "[
     }
     Slugs = savedSlugs, SlugLayouts = savedLayouts, PreciseLayoutPlacement = savedPrecise;
     Finish = savedFinish, gSlugHeightPx = savedHeight, gLayoutPrinterReady = savedReady;
+    gHostScreeningNormal = savedNormal;
     gJobRecord = savedRecord;
     gJobHeader = savedHeader;
     DeleteFileA(capture);
