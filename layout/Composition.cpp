@@ -142,30 +142,33 @@ static bool SlugRowsScreenedHere(bool printerReady, bool contone) {
 
 // Draws row j of item n's slug strip between pixels x and right of the
 // page row out, screened when the page's screening passes it by; planeBytes
-// and bits describe a printer-ready page's packed planes, whose pixels are
-// 1 << shift dots each.
+// and bits describe a printer-ready page's packed planes. Places and widths
+// are in pixels of 1 << shift dots each; the strip is widened to the dots.
 static void ComposeSlugRow(int n, int32_t j, uint8_t* out, int32_t x, int32_t right, int channels, bool contone,
                            bool printerReady, uint32_t planeBytes, int bits, int shift = 0) {
-    if (!SlugRowsScreenedHere(printerReady, contone)) {
-        DrawSlugRow(n, j, out, x, right, channels, contone);
-        return;
-    }
     if (x < 0 || x >= right) return;
     int32_t count = right - x;
+    bool screened = SlugRowsScreenedHere(printerReady, contone);
     static std::vector<uint8_t> inks;
     int stride = printerReady ? 4 : channels;
-    uint8_t* at = out + (size_t)x * channels;
+    // An ink row's strip is drawn from its first dot and widened there.
+    uint8_t* at = out + ((size_t)x << shift) * channels;
     if (printerReady) {
         inks.assign((size_t)count * 4 << shift, 0);
         DrawSlugRow(n, j, inks.data(), 0, count, 4, false);
         at = inks.data();
     } else {
-        DrawSlugRow(n, j, out, x, right, channels, false);
+        DrawSlugRow(n, j, at - (size_t)x * channels, x, right, channels, contone && !screened);
     }
     PlaneRow row{};
     row.pixelCount = count;
     row.step = (uint16_t)stride;
     for (int k = 0; k < 4; k++) row.channel[k] = at + k;
+    if (!printerReady && shift) {
+        for (int k = 4; k < channels && k < 8; k++) row.channel[k] = at + k;
+        ReplicateRowPixels(&row, shift);
+    }
+    if (!screened) return;
     if (printerReady && shift) {
         // The strip is widened to the page's dots before it is screened.
         ReplicateRowPixels(&row, shift);
@@ -239,13 +242,17 @@ int PlanLayoutBandBuffers(uint8_t* buffer, uint32_t size) {
     }
     l->overlapDepth = (int16_t)depth;
     l->itemBandBytes = (int32_t)slot;
+    int inkShift = LAYOUT_RUN_VALUE(gLayoutPrinterReady) ? 0 : InkRowWidening(&gJobHeader);
     l->compositionBuffer = buffer;
     memset(buffer, 0, table);
     for (int n = 0; n < l->itemCount; n++) {
         LayoutItem* item = LayoutItemAt(n);
         if (item->flags & ITEM_REMOVED && !(item->flags & ITEM_SLUG)) continue;
         uint32_t rowBytes = ItemRowBytes(item);
+        // On a widened page of ink rows a row is read with room to widen it.
+        uint64_t widened = (uint64_t)rowBytes << inkShift;
         if ((item->jobRecord.kind & JOB_PRINTER_READY) || rowBytes == 0) item->bandBytes = (int32_t)slot;
+        else if (widened <= (uint64_t)slot) item->bandBytes = (int32_t)(slot / widened * widened);
         else item->bandBytes = (int32_t)(slot / rowBytes * rowBytes);
     }
     ResetItemRenderState(0, 1);
@@ -374,6 +381,12 @@ int RowWidening(const JobHeader* header) {
     return ((header->flags & JOBHDR_PRINTER_FORMAT_27) != 0) + ((header->flags & JOBHDR_TWO_BIT_DOTS) != 0);
 }
 
+int InkRowWidening(const JobHeader* header) {
+    if (LAYOUT_RUN_VALUE(gContonePrinter)) return 0;
+    return ((header->flags & JOBHDR_PRINTER_FORMAT_27) != 0) +
+           ((header->flags & JOBHDR_TWO_BIT_DOTS) && !LAYOUT_RUN_VALUE(gHostScreeningNormal));
+}
+
 // The doublings a printer-ready item's read rows hold: two-bit dots, and a
 // Roland file's double width, come as two dots a pixel; an HP file's double
 // width is read one dot a pixel.
@@ -403,9 +416,12 @@ static PageRowFormat PageFormat(const JobRecord* page, const JobHeader* header) 
     f.bits = LAYOUT_RUN_VALUE(gContoneRendering) ? 4 : 1;
     // Packed planes are printed as they are: a page in a widening mode holds
     // its dots, two (or four) to a pixel.
+    // A page of ink rows is set up in dots; its items' pixels are widened.
     if (f.printerReady) {
         f.shift = RowWidening(header);
         f.width <<= f.shift;
+    } else {
+        f.shift = InkRowWidening(header);
     }
     f.planeBytes = (uint32_t)(((int64_t)f.bits * f.width + 7) / 8);
     return f;
@@ -592,7 +608,16 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
         item->jobHeader = gJobHeader;
         int32_t leftBand = marks ? marks->leftBand : 0;
         int32_t image = ItemWidth(item);
-        if (f.shift) {
+        int32_t markWidth = ItemWidthWithMarks(item);
+        if (f.shift && !f.printerReady) {
+            // The item is drawn in its pixels from its first dot and widened
+            // after: its image, and its marks, at most the dots left.
+            x <<= f.shift;
+            drawn = x < f.width && x >= 0;
+            int32_t room = drawn ? (f.width - x) >> f.shift : 0;
+            if (leftBand + image > room) image = room - leftBand;
+            if (markWidth > room) markWidth = room;
+        } else if (f.shift) {
             // Places are in pixels, the page's planes in dots; a widened
             // item's row holds its dots too, as far as its reader gives them.
             x <<= f.shift;
@@ -623,13 +648,23 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
             CopyPackedPlaneRows(&row, out + bitX / 8, f.planeBytes, f.bits, PreciseLayoutPlacement ? bitX % 8 : 0, 0);
         }
         if (drawn && marks && !f.printerReady) {
-            int32_t markWidth = ItemWidthWithMarks(item);
-            if (x + markWidth > f.width) markWidth = f.width - x;
+            if (!f.shift && x + markWidth > f.width) markWidth = f.width - x;
             PlaneRow at{};
             at.pixelCount = markWidth;
             at.step = (uint16_t)f.channels;
             at.channel[0] = out + (size_t)x * f.channels;
             StampItemMarkRow(marks, &at, markWidth, i, f.contone ? MARKFMT_RGB : (uint32_t)f.channels, 0);
+        }
+        if (drawn && f.shift && !f.printerReady) {
+            // The row with its mark bands becomes the printer's dots.
+            int32_t pixels = marks ? markWidth : image;
+            if (pixels > 0) {
+                PlaneRow wide{};
+                wide.pixelCount = pixels;
+                wide.step = (uint16_t)f.channels;
+                for (int k = 0; k < f.channels && k < 8; k++) wide.channel[k] = out + (size_t)x * f.channels + k;
+                ReplicateRowPixels(&wide, f.shift);
+            }
         }
         if (item->band.firstLine >= height) {
             ResetOne(item);

@@ -34,3 +34,8 @@ void CopyPackedPlaneRows(const PlaneRow* row, uint8_t* out, uint32_t outPlaneByt
 // once for two pixels a printed dot (the double-width modes), once more for
 // two-bit dots. For a composed page, the shift of its items' places.
 int RowWidening(const JobHeader* header);
+// The doublings of a composed page of ink rows (0, 1 or 2): its pixels are
+// widened to the printer's dots once for the double-width mode and once for
+// the variable-dot mode, unless the run error-diffuses (its two-bit dots come
+// from one pixel each).
+int InkRowWidening(const JobHeader* header);

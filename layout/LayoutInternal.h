@@ -14,6 +14,7 @@ extern int32_t gLayoutPrinterReady __attribute__((weak)); // every item is print
 extern int32_t gSpotScanMode __attribute__((weak));       // a spot-colour collection runs
 extern int32_t gSlugHeightPx __attribute__((weak));       // device-pixel height of the slug line
 extern int32_t gSlugFlags __attribute__((weak));          // slug state bits of the slug pages
+extern int32_t gHostScreeningNormal __attribute__((weak)); // the run error-diffuses its dots
 int32_t GetSlugReservedHeight(void) __attribute__((weak)); // slug space per image, pixels
 
 extern int16_t gMeasureSystem __attribute__((weak));      // 359 inches, 360 metric

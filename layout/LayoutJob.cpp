@@ -158,6 +158,15 @@ int SetUpLayoutJobRecord(int32_t width, int32_t length) {
         if (IsRasterWidthDoubled(0)) h->flags |= JOBHDR_PRINTER_FORMAT_27;
         if (IsRasterWidthDoubled(1)) h->flags |= JOBHDR_TWO_BIT_DOTS;
     }
+    // A page of ink rows in a widening mode holds the printer's dots: its
+    // items are placed and widened two (or four) dots a pixel. A page of
+    // printer-ready planes keeps its pixels (the pass sizes its planes).
+    int dots = CheckLayoutPrinterReady() ? 0 : InkRowWidening(h);
+    if (dots) {
+        r->pixelWidth = r->outputWidth = h->pixelWidth = (uint32_t)width << dots;
+        r->bytesPerRow = h->bytesPerRow = r->pixelWidth * (uint32_t)rowPlanes;
+        r->dataLength = r->bytesPerRow * (uint32_t)length;
+    }
 
     // The composition buffer: from the interpreter's band memory once the
     // interpreter runs, else from the heap.

@@ -356,7 +356,11 @@ TEST_CASE("slug rows are dithered where the page's screening passes them by", "[
         {"printer-ready planes of two-bit dots, widened before screening", 1, 1, 4, 3, FINISH_DRAFT, 1},
         {"matte inks", 0, 0, 4, 5, FINISH_MATTE},
         {"draft inks of a six-ink page, left to the page's screening", 0, 0, 6, 5, FINISH_DRAFT},
+        {"matte inks of a page in dots, widened before screening", 0, 0, 4, 5, FINISH_MATTE, 1},
+        {"draft inks of a page in dots, widened", 0, 0, 4, 5, FINISH_DRAFT, 1},
     };
+    int32_t savedNormal = gHostScreeningNormal;
+    gHostScreeningNormal = 0;
     uint8_t dummy[16];
     for (const Case& c : cases) {
         CAPTURE(c.name);
@@ -376,12 +380,13 @@ TEST_CASE("slug rows are dithered where the page's screening passes them by", "[
         gLayoutPrinterReady = c.printerReady;
         PreciseLayoutPlacement = (int16_t)c.precise;
         Finish = c.finish;
-        gJobRecord.pixelWidth = 40;
+        // A page of ink rows is set up in dots, one of packed planes in pixels.
+        gJobRecord.pixelWidth = c.printerReady ? 40 : 40 << c.shift;
         gJobHeader.planes = (int16_t)c.planes;
         gJobHeader.flags = c.shift ? JOBHDR_TWO_BIT_DOTS : 0;
         int channels = c.planes > 4 ? 8 : 4;
         size_t planeBytes = (size_t)5 << c.shift;
-        size_t bytes = c.printerReady ? planeBytes * 4 : 40 * (size_t)channels;
+        size_t bytes = c.printerReady ? planeBytes * 4 : ((size_t)40 << c.shift) * channels;
         for (int y = 0; y < 4; y++) {
             CAPTURE(y);
             std::vector<uint8_t> out(bytes, 0xEE), want(bytes, 0);
@@ -406,6 +411,7 @@ TEST_CASE("slug rows are dithered where the page's screening passes them by", "[
     }
     Slugs = savedSlugs, SlugLayouts = savedLayouts, PreciseLayoutPlacement = savedPrecise;
     Finish = savedFinish, gSlugHeightPx = savedHeight, gLayoutPrinterReady = savedReady;
+    gHostScreeningNormal = savedNormal;
     gJobRecord = savedRecord;
     gJobHeader = savedHeader;
     DeleteFileA(capture);
@@ -782,10 +788,124 @@ TEST_CASE("the composed page records the printer's widening when its rows are se
         REQUIRE(SetUpLayoutJobRecord(18, 6));
         CHECK((gJobHeader.flags & (JOBHDR_PRINTER_FORMAT_27 | JOBHDR_TWO_BIT_DOTS)) == c.flags);
         CHECK(RowWidening(&gJobHeader) == (c.flags ? 1 : 0));
+        // A page of ink rows is set up in the printer's dots.
+        CHECK(gJobRecord.pixelWidth == (c.flags ? 36u : 18u));
+        CHECK(gJobRecord.bytesPerRow == gJobRecord.pixelWidth * 4);
         FreeLayoutCompositionBuffer();
+    }
+    {
+        // Variable dots of an error-diffused run are one pixel a dot.
+        ScratchLayout layout;
+        AddTestItem(8, 4);
+        gCurrentLayout->widestRowBytes = 32;
+        int32_t savedNormal = gHostScreeningNormal;
+        Printer = PRINTER_ROLAND, OutputType = 334, LayoutDirect = 0, gRolandFlags = 0x40, gHostScreeningNormal = 1;
+        REQUIRE(SetUpLayoutJobRecord(18, 6));
+        CHECK((gJobHeader.flags & JOBHDR_TWO_BIT_DOTS));
+        CHECK(gJobRecord.pixelWidth == 18u);
+        FreeLayoutCompositionBuffer();
+        gHostScreeningNormal = savedNormal;
     }
     Printer = savedPrinter, HPModel = savedModel, HPDoubleWidth = savedDouble, OutputType = savedType;
     LayoutDirect = savedDirect, gRolandFlags = savedRoland;
     memset(&gJobRecord, 0, sizeof gJobRecord);
     memset(&gJobHeader, 0, sizeof gJobHeader);
+}
+
+TEST_CASE("a page of ink rows in a widening mode widens its items to the printer's dots", "[composition]") {
+    // Two RGB items side by side, the second at pixel 13, of pixels that all
+    // differ: a page in a widening mode holds the plain page's row with every
+    // pixel two (or four) times, and an item's read slot holds whole widened
+    // rows. Variable dots of an error-diffused run are one pixel a dot.
+    int32_t savedReady = gLayoutPrinterReady, savedContone = gContonePrinter, savedNormal = gHostScreeningNormal;
+    int32_t savedColorBlind = ColorBlind, savedPrinting = gPagePrinting;
+    JobRecord savedRecord = gJobRecord;
+    JobHeader savedHeader = gJobHeader;
+    gLayoutPrinterReady = gContonePrinter = 0;
+    ColorBlind = 0;
+    gPagePrinting = 0;
+    const int widths[2] = {12, 10}, xs[2] = {0, 13}, lines = 3, pageWidth = 24;
+    std::string paths[2];
+    for (int k = 0; k < 2; k++) {
+        std::string ppm = "P6\n" + std::to_string(widths[k]) + " " + std::to_string(lines) + "\n255\n";
+        for (int i = 0; i < widths[k] * lines * 3; i++) ppm += (char)(7 * i + 40 * k + 3);
+        paths[k] = WriteTempFile(k ? "qm_inkwide_b.ppm" : "qm_inkwide_a.ppm", ppm);
+    }
+    // The page's rows at the given flags, page width and error diffusion.
+    auto compose = [&](uint32_t flags, int width, int normal, std::vector<std::vector<uint8_t>>* rows,
+                       int32_t* bandBytes) {
+        ScratchLayout layout;
+        gHostScreeningNormal = normal;
+        for (int k = 0; k < 2; k++) {
+            char file[MAX_PATH];
+            lstrcpynA(file, paths[k].c_str(), sizeof file);
+            LayoutItem* item = LayoutItemAt(AddTestItem(widths[k], lines, paths[k]));
+            REQUIRE(IdentifyJobFile(file, &item->jobHeader, &item->jobRecord, &gJobPageInfo, &gJobPageSize, 0));
+            item->x = xs[k];
+            item->y = 0;
+        }
+        gCurrentLayout->widestRowBytes = widths[0] * 4;
+        memset(&gJobRecord, 0, sizeof gJobRecord);
+        memset(&gJobHeader, 0, sizeof gJobHeader);
+        gJobRecord.kind = JOB_LAYOUT_PAGE;
+        gJobRecord.pixelWidth = (uint32_t)width;
+        gJobRecord.lines = lines;
+        gJobHeader.planes = 4;
+        gJobHeader.flags = flags;
+        std::vector<uint8_t> buffer(65536);
+        REQUIRE(PlanLayoutBandBuffers(buffer.data(), (uint32_t)buffer.size()) == 1);
+        *bandBytes = LayoutItemAt(0)->bandBytes;
+        rows->clear();
+        for (int y = 0; y < lines; y++) {
+            std::vector<uint8_t> out((size_t)width * 4 + 1, 0xEE);
+            REQUIRE(ComposeLayoutBand(out.data(), y) == 1);
+            CHECK(out.back() == 0xEE); // nothing written past the page's row
+            out.pop_back();
+            rows->push_back(out);
+        }
+        for (int k = 0; k < 2; k++) FreeJobHeader(&LayoutItemAt(k)->jobHeader);
+        ResetItemRenderState(0, 1);
+        gCurrentLayout->compositionBuffer = nullptr;
+    };
+    std::vector<std::vector<uint8_t>> plain;
+    int32_t plainBytes = 0;
+    compose(0, pageWidth, 0, &plain, &plainBytes);
+    uint32_t rowBytes = (uint32_t)widths[0] * 3;
+    CHECK(plainBytes % rowBytes == 0);
+    CHECK(plain[1][13 * 4] != 0); // the second item is drawn at its place
+    struct Case {
+        const char* name;
+        uint32_t flags;
+        int normal, shift;
+    } cases[] = {
+        {"HP double width", JOBHDR_PRINTER_FORMAT_27, 0, 1},
+        {"variable dots", JOBHDR_TWO_BIT_DOTS, 0, 1},
+        {"double width and variable dots", JOBHDR_PRINTER_FORMAT_27 | JOBHDR_TWO_BIT_DOTS, 0, 2},
+        {"variable dots, error diffused", JOBHDR_TWO_BIT_DOTS, 1, 0},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        JobHeader flagged{};
+        flagged.flags = c.flags;
+        gHostScreeningNormal = c.normal;
+        CHECK(InkRowWidening(&flagged) == c.shift);
+        std::vector<std::vector<uint8_t>> wide;
+        int32_t bytes = 0;
+        compose(c.flags, pageWidth << c.shift, c.normal, &wide, &bytes);
+        CHECK(bytes % (rowBytes << c.shift) == 0);
+        CHECK(bytes >= (int32_t)(rowBytes << c.shift));
+        for (int y = 0; y < lines; y++) {
+            CAPTURE(y);
+            std::vector<uint8_t> want;
+            for (int p = 0; p < pageWidth; p++)
+                for (int copy = 0; copy < (1 << c.shift); copy++)
+                    want.insert(want.end(), plain[y].begin() + p * 4, plain[y].begin() + p * 4 + 4);
+            CHECK(wide[y] == want);
+        }
+    }
+    for (const std::string& path : paths) DeleteFileA(path.c_str());
+    gLayoutPrinterReady = savedReady, gContonePrinter = savedContone, gHostScreeningNormal = savedNormal;
+    ColorBlind = savedColorBlind, gPagePrinting = savedPrinting;
+    gJobRecord = savedRecord;
+    gJobHeader = savedHeader;
 }

@@ -60,6 +60,13 @@ qm_write_hp_printer_list() {
   printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=HP\r\nModel=1000 series\r\nPort=LPT2\r\n' >"$1/qmmarlo.qmp"
 }
 
+# The printer definition list of program folder $1: its one printer
+# "Proofer", a Marlo L45 on LPT2.
+qm_write_marlo_l45_list() {
+  printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=Marlo\r\nModel=Marlo SPL45\r\nPort=LPT2\r\n' \
+    >"$1/qmmarlo.qmp"
+}
+
 # Two EPS jobs of different sizes, $1/a.eps (1 x 0.75 in) and $1/b.eps
 # (1.5 x 0.5 in), with flat tints, a ramp, rectangles and a disc.
 qm_write_two_eps() {

@@ -18,8 +18,7 @@ qm_scratch lpt2
 fail=0
 
 qm_first_start_folder "$WORK/prog" "$RIPCHECK"
-printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=Marlo\r\nModel=Marlo SPL45\r\nPort=LPT2\r\n' \
-  >"$WORK/prog/qmmarlo.qmp"
+qm_write_marlo_l45_list "$WORK/prog"
 # The L45 at 360 x 360 dpi, normal dots, no microweave, four inks, borderless.
 sed -i 's/^MarloL45Selections=.*/MarloL45Selections=360 x 360 single dot,Normal dot,Off,4 colors,0,0,1,0,0\r/' \
   "$WORK/prog/qmmarlo.ini"
