@@ -31,7 +31,7 @@ enum { ESC = 0x1B, MEDIA_NONE = 4760, MAX_PLAIN_PIECE = 512 };
 enum : uint32_t { MARLO_VARIABLE_DOTS = 0x200, MARLO_7_OR_8_COLOURS = 0x60, MARLO_BORDERLESS_INHIBITED = 0x800 };
 
 uint32_t MarloModeFlags() { return gMarloModeFlags | (gMarloVariableDots ? MARLO_VARIABLE_DOTS : 0u); }
-uint32_t MarloDotCodes() { return 0; }
+uint32_t MarloDotCodes() { return gMarloDotCodes; }
 
 // The media settings each media code sends: code, then the values of the
 // packets SN 0xB0, SN 1, SN 2, SN 4, SN 5 and PH. Codes up to 4730 are

@@ -28,6 +28,9 @@ extern int gMarloVariableDots;     // the Marlo model prints variable dot sizes
 // Marlo mode flag word (ExchangeMarloSettings): bit 9 variable dots, bits 4-6
 // ink count 6, 7 or 8 colours; read through MarloModeFlags.
 extern uint32_t gMarloModeFlags;
+// Marlo dot-code word: the 2-bit codes of a variable-dot model's small dot
+// (bits 0-1) and large dot (bits 2-3); read through MarloDotCodes.
+extern uint32_t gMarloDotCodes;
 extern int gRolandFlags;           // 0x40: variable dots
 extern int gRolandDpiY;
 extern int gMimakiFlags;           // MIMAKI_* bits

@@ -7,8 +7,9 @@
 # raster, decoded) must equal, bit for bit, the print at "720 x 720 single
 # dot" of the same layout made of the jobs already widened (each pixel twice,
 # ImageMagick's -sample 200%x100%): the same inks, dithered from the same
-# page origin. At the single-dot resolution the plain jobs print one dot a
-# pixel.
+# page origin. The variable-dot stream sends each pair of dots as the
+# printer's dot code (both set: the large dot, one: the small dot). At the
+# single-dot resolution the plain jobs print one dot a pixel.
 # Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
@@ -85,6 +86,25 @@ for name in ('variable', 'single'):
     text = open('%s/%s-decode.txt' % (work, name)).read()
     width = (pbm('%s/%s_c.pbm' % (work, name))[0] + 7) // 8 * 8
     check(('marlo: %d x ' % width) in text, 'the %s stream\'s raster is %d dots wide: %s' % (name, width, text.strip()))
+# The variable-dot stream carries the printer's dot codes: a pair of dots
+# both set is the large dot (3), one of them the small dot (1); the stream's
+# planes are the widened print's with every pair so coded.
+import glob, os
+def remapped(body):
+    out = bytearray(body)
+    for i, b in enumerate(out):
+        v = 0
+        for shift in (6, 4, 2, 0):
+            f = (b >> shift) & 3
+            v |= (1 if f == 2 else f) << shift
+        out[i] = v
+    return bytes(out)
+streams = sorted(glob.glob('%s/variable-stream_*.pbm' % work))
+check(len(streams) == 4, 'the variable-dot stream decodes to 4 planes: %s' % [os.path.basename(s) for s in streams])
+for path in streams:
+    v, w_ = pbm(path), pbm(path.replace('variable-stream_', 'widened-stream_'))
+    check(v[:2] == w_[:2] and v[2] == remapped(w_[2]) and any(v[2]),
+          'the variable-dot stream\'s %s is the widened print\'s in dot codes' % os.path.basename(path))
 sys.exit(bad)
 PY
 then :; else fail=1; fi
