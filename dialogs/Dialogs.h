@@ -21,7 +21,6 @@ extern int gLayoutResolutionWork[2];   // working copy of LayoutResolution
 // Values the printer settings keep in step with the active settings.
 extern int32_t gPageLimit[2];     // CurrImageArea + 225: the too-wide test of the job queue, 1/100 pt
 extern int32_t gLightJetOutput;   // the printer type is the LightJet
-extern int32_t gCopiesTotal;      // copies count of the last apply
 extern uint16_t gPortCounts[3];   // high-speed ports, TCP/IP entries, Windows printers of the port list
 
 // Settings copy routines: flag 1 loads the working copies from the active

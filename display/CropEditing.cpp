@@ -139,8 +139,28 @@ LayoutItem* ShownDisplayItem(void) {
   return LayoutItemAt(gDisplayedItem);
 }
 
-// The crop box goes into the shown item; the layout window shows it.
-static void StoreCropInShownItem(void) {
+// An image cropped to fit its grid cell keeps the operator's crop as the box
+// its fit is undone to: the crop's origin, and on each axis the crop's size
+// where the image is now smaller than its cell, else the whole axis. An image
+// still larger than its cell is fitted into it again.
+static void StoreCropInGridFit(LayoutItem* item) {
+  if (!LayoutHasGridCells() || !(item->gridFlags & GRID_IN_CELL) || !(item->gridFlags & GRID_CROPPED_TO_FIT))
+    return;
+  item->savedCrop.x = gJobCrop.x;
+  item->savedCrop.y = gJobCrop.y;
+  bool larger = false;
+  uint16_t* saved[2] = {&item->savedCrop.width, &item->savedCrop.height};
+  const uint16_t cropSize[2] = {gJobCrop.width, gJobCrop.height};
+  for (int axis = 0; axis < 2; axis++) {
+    int fit = CompareItemToGridCell(item, axis);
+    *saved[axis] = fit < 0 ? cropSize[axis] : (uint16_t)CROP_FULL;
+    larger = larger || fit > 0;
+  }
+  int32_t rect[4];
+  if (larger) PlaceItemInGridCell(item, rect);
+}
+
+void StoreCropInShownItem(void) {
   LayoutItem* item = ShownDisplayItem();
   if (!item) return;
   item->crop = item->appliedCrop = gJobCrop;
@@ -148,6 +168,7 @@ static void StoreCropInShownItem(void) {
     item->flags |= ITEM_CROPPED;
   else
     item->flags &= ~ITEM_CROPPED;
+  StoreCropInGridFit(item);
   if (gLayoutWindow && IsWindow(gLayoutWindow)) InvalidateRect(gLayoutWindow, nullptr, TRUE);
 }
 

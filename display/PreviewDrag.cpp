@@ -8,6 +8,7 @@
 // display's (source 8): a marquee is drawn, moved and sized by its handles,
 // and while tiles are edited a tile's edges are dragged or the tile moved.
 #include <windows.h>
+#include <algorithm>
 #include <cstdlib>
 #include <utility>
 
@@ -21,6 +22,7 @@
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
 #include "shell/Screen.h"
+#include "shell/SettingsVariables.h"
 
 int gDragInProgress;
 int gDragDelayPassed;
@@ -427,6 +429,39 @@ static POINT ClampTileEdgeDrag(POINT mouse) {
   return mouse;
 }
 
+// Tiles whose sizes are tied move together: a bottom or top edge dragged
+// while rows are tied (RestrictTileSize all or row) shows the outline across
+// the marquee's width (the whole image without one), a left or right edge or
+// a whole tile moved with the left button while columns are tied across its
+// height. With scroll bars the stretched outline stays inside the image area.
+static void StretchTileOutline(RECT* tile) {
+  RECT across;
+  if (HasMarquee()) {
+    across = gMarqueeRect;
+  } else {
+    across = RECT{0, 0, 0, 0};
+    for (uint32_t i = 0; i < gCurrentTileTable->count; i++) {
+      RECT r;
+      if (TileScreenRect((int)i, &r)) UnionRect(&across, &across, &r);
+    }
+  }
+  const bool all = RestrictTileSize == RESTRICT_ALL;
+  const bool rowEdge = gHandleCode == 1 || gHandleCode == 3;
+  const bool columnEdge = gHandleCode == 0 || gHandleCode == 2 || (gHandleCode < 0 && !gRightButtonDrag);
+  // Only the stretched sides are held: the other axis is the tile's own,
+  // which the release reads back.
+  const bool scrolled = (gDisplayView.flags & VIEW_SCROLL_BARS) != 0;
+  const RECT& area = gDisplayView.imageRect;
+  if (rowEdge && (all || RestrictTileSize == RESTRICT_ROW)) {
+    tile->left = scrolled ? std::max(across.left, area.left) : across.left;
+    tile->right = scrolled ? std::min(across.right, area.right) : across.right;
+  }
+  if (columnEdge && (all || RestrictTileSize == RESTRICT_COLUMN)) {
+    tile->top = scrolled ? std::max(across.top, area.top) : across.top;
+    tile->bottom = scrolled ? std::min(across.bottom, area.bottom) : across.bottom;
+  }
+}
+
 static int BeginTileDrag(HWND window, POINT mouse) {
   if (gHoverTile < 0 || !gCurrentTileTable) {
     MessageBeep(MB_OK);
@@ -437,6 +472,7 @@ static int BeginTileDrag(HWND window, POINT mouse) {
     MessageBeep(MB_OK);
     return 0;
   }
+  StretchTileOutline(&tile);
   if (!ArmDrag(window, GetDoubleClickTime() / 2, GetSysColor(COLOR_WINDOW))) return 0;
   gMoveCropMode = 1;
   gSavedMarquee = gMarqueeRect;

@@ -327,10 +327,12 @@ static SIZE FitSize(int64_t width, int64_t height, int32_t areaWidth, int32_t ar
 static void RecomputeVisiblePart(PreviewView& v, int32_t areaW, int32_t areaH) {
   int64_t w = (int64_t)v.visibleWidth * v.imageWidth / 10000, h = (int64_t)v.visibleHeight * v.imageHeight / 10000;
   if (w < 1) w = 1;
-  if (h < 1) h = 1;
+  // A visible height of 0, as a zoom leaves it, comes from the width alone.
+  if (h < 1 && v.visibleHeight > 0) h = 1;
   SIZE fit = FitSize(w, h, areaW, areaH);
   if (fit.cx < areaW) w += RoundedAboveHalf((int64_t)(areaW - fit.cx) * h, areaH);
   if (fit.cy < areaH) h += RoundedAboveHalf((int64_t)(areaH - fit.cy) * w, areaW);
+  if (h < 1) h = 1;
   v.sourceWidth = (int32_t)w, v.sourceHeight = (int32_t)h;
   v.visibleWidth = (int32_t)RoundedRatio(w * 10000, v.imageWidth);
   v.visibleHeight = (int32_t)RoundedRatio(h * 10000, v.imageHeight);

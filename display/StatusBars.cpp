@@ -71,6 +71,27 @@ static int PrinterInkCount() {
   return 6;
 }
 
+// The Marlo models whose summary names their black ink, passes, direction
+// and feed: the K60, Tundra, L40 and L45.
+static bool MarloSummaryNamesModes(int32_t model) {
+  return model == 909 || model == 910 || model == 915 || model == 916;
+}
+
+// ", passes, Uni|Bi, Roll|Sheet" from the model's own selections: 4 and 8
+// passes for the "4 Pass" and "8 Pass" microweaves, else 2; the first word
+// of the feed's label.
+static void AppendMarloModes(char* out, int index) {
+  const int weave = gMarloSelections.weave[index];
+  const int passes = weave == 5 ? 4 : weave == 6 ? 8 : 2;
+  char feed[64];
+  LoadText(IDS_MARLO_PAGE_LABEL_FIRST + (gMarloSelections.rollFed[index] ? 10 : 9), feed, sizeof feed);
+  if (char* blank = strchr(feed, ' ')) *blank = 0;
+  for (size_t n = strlen(out); n > 0 && out[n - 1] == ' ';) out[--n] = 0;
+  char modes[96];
+  snprintf(modes, sizeof modes, ", %d, %s, %s", passes, gMarloSelections.bidirectional[index] ? "Bi" : "Uni", feed);
+  Append(out, modes);
+}
+
 void FormatPrinterSummary(char* out) {
   out[0] = 0;
   char name[128] = "";
@@ -99,7 +120,14 @@ void FormatPrinterSummary(char* out) {
   }
   char color[32];
   LoadText(IDS_STATUS_COLOR, color, sizeof color);
-  snprintf(out, PANE_TEXT, "%s, %d %s, %dx%d ", model, PrinterInkCount(), color, x, y);
+  const int marloIndex = (int)MarloModel - 907;
+  if (type == PRINTER_MARLO && MarloSummaryNamesModes(MarloModel)) {
+    const char* black = gMarloSelections.modeOption[marloIndex] ? "MK" : "PK";
+    snprintf(out, PANE_TEXT, "%s, %d %s %s, %dx%d ", model, PrinterInkCount(), color, black, x, y);
+    AppendMarloModes(out, marloIndex);
+  } else {
+    snprintf(out, PANE_TEXT, "%s, %d %s, %dx%d ", model, PrinterInkCount(), color, x, y);
+  }
   Append(out, suffix);
   if (IsRasterWidthDoubled(1)) {
     char note[32];

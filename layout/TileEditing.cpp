@@ -18,7 +18,6 @@
 
 TileEditCopy* gTileEditCopy;
 
-enum { RESTRICT_ALL = 1019, RESTRICT_ROW = 1020, RESTRICT_COLUMN = 1021 };
 enum { RESIZE_PASSES_MAX = 8 }; // a tile absorbing a neighbour's rest restarts the pass, at most this often
 
 static int Row(uint32_t position) { return (int)(position & TILE_ROW_MASK); }

@@ -25,6 +25,10 @@ enum : uint32_t {
   TILE_SIDE_MAX = 1024,           // columns and rows each fit 10 bits
 };
 
+// RestrictTileSize: the tiles whose sizes change together (all, the row's,
+// the column's).
+enum { RESTRICT_ALL = 1019, RESTRICT_ROW = 1020, RESTRICT_COLUMN = 1021 };
+
 // TileTable.flags bits
 enum : uint32_t {
   TILES_FROM_SIZE = 0x1,  // sizes from the tile-size settings (clear: counts kept, image divided evenly)

@@ -129,7 +129,8 @@ extern int32_t gInkOrderGroup;         // ink-set group of the output's ink orde
 extern int32_t gContoneRendering;      // the run renders 4-bit contone dots
 extern int32_t gContonePrinter;        // continuous-tone photo printer (LightJet, Lambda)
 extern int16_t gLayoutRunState;        // 0 idle, 1 items being processed, 2 layout page ready
-extern uint16_t gCopiesToPrint;        // copies still to print
+extern uint16_t gCopiesToPrint;        // copies still to print, the one printing among them
+extern int32_t gCopiesTotal;           // copies of the print (the printer settings' count)
 extern char gAlternateJobPath[256];    // job path that names the output instead of the job file
 
 // Printer family state set at output open.

@@ -18,6 +18,5 @@ int16_t gPlaneCount QM_STAND_IN = 4;
 int32_t gInkOrderGroup QM_STAND_IN = 0;
 int32_t gContoneRendering QM_STAND_IN = 0;
 int32_t gContonePrinter QM_STAND_IN = 0;
-uint16_t gCopiesToPrint QM_STAND_IN = 0;
 char gAlternateJobPath[256] QM_STAND_IN = "";
 

@@ -142,6 +142,9 @@ enum {
 
 static int IsContonePrinter(void) { return &gContonePrinter && gContonePrinter; }
 
+static int32_t gJobInkGroupKept[4]; // the run's ink groups, for its copies
+static int16_t gJobInkGroupIndexKept;
+
 void PrepareJobRun(void) {
     // The ink sets chosen for each group become the job's.
     gActiveInkSets[0] = SpotColorSet;
@@ -180,6 +183,8 @@ void PrepareJobRun(void) {
                      (!gConvertRun || gTiffPrinterJob) && !IsContonePrinter();
     gHostScreeningNormal = gHostScreening && Finish == FINISH_NORMAL;
     gJobInkGroupIndex = (int16_t)(gJobInkGroup[1] ? 1 : gJobInkGroup[2] ? 2 : 0);
+    memcpy(gJobInkGroupKept, gJobInkGroup, sizeof gJobInkGroupKept);
+    gJobInkGroupIndexKept = gJobInkGroupIndex;
 
     // Total ink limit in percent (50..400) as 1/256 of one channel.
     gJobInkLimit = DeriveInkLimitLevel(InkLimit[1]);
@@ -276,6 +281,38 @@ static bool RunPrintsFurtherLayouts() {
            ((gJobRecord.kind & JOB_LAYOUT_PAGE) && LayoutDirect);
 }
 
+uint16_t gCopiesToPrint = 0;
+
+// The copies after the first, each from its own pass, while the run prints
+// and is not stopped; a failed or converting run prints no further copies.
+// The processing bar counts them from gCopiesTotal and gCopiesToPrint.
+// Each copy starts from the run's ink groups and first ink set, which a
+// pass may change.
+static void PrintFurtherCopies(int result, bool prints) {
+    if (!result || gConvertRun) gCopiesTotal = gCopiesToPrint = 0;
+    if (!prints || gCopiesToPrint == 0) return;
+    int32_t inkGroups[4];
+    memcpy(inkGroups, gJobInkGroupKept, sizeof inkGroups);
+    for (--gCopiesToPrint; gCopiesToPrint > 0; --gCopiesToPrint) {
+        if (gStopRequested) {
+            gCopiesToPrint = 0;
+            return;
+        }
+        if (!(gJobRecord.kind & JOB_PRINTER_READY) && gJobPageInfo.pageCount > 1) gJobPageInfo.currentPage = 0;
+        memcpy(gJobInkGroup, inkGroups, sizeof inkGroups);
+        gJobInkGroupIndex = gJobInkGroupIndexKept;
+        gActiveInkSets[0] = SpotColorSet;
+        BuildBlackGenerationTables();
+        BuildJobColorTables();
+        if (!RunRipPasses(gConvertRequest)) {
+            gRipPassFailed = 1;
+            gStopRequested = 1;
+            gCopiesToPrint = 0;
+            return;
+        }
+    }
+}
+
 // What the run settles before the layout and the first pass: the ink group
 // of the job, the total ink limit in 1/256 of one channel, the black
 // generation and the job's colour tables.
@@ -318,6 +355,7 @@ DWORD WINAPI JobThread(LPVOID) {
         } else {
             result = 0;
         }
+        PrintFurtherCopies(result, RunPrintsFurtherLayouts());
         if (layoutJob) FreeLayoutCompositionBuffer();
         // A print goes on with the job's further layouts, one after another.
         repeats = layoutJob && RunPrintsFurtherLayouts();

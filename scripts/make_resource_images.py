@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
-"""Writes the program's icon, its two cursors and the splash bitmap into
-resources/ (run from the source tree: python3 scripts/make_resource_images.py).
+"""Writes the program's icon, its two cursors (the zoom cursor 5019 and the queue's) and the splash bitmap into
+resources/ (run from the source tree: python3 scripts/make_resource_images.py; with --check it only
+compares what it would write with the committed files and fails on a difference).
 The images are plain 32 x 32 monochrome drawings (cursors and icon) and two 16-colour
 bitmaps (the splash and the technical support picture), and the 24-bit tool-bar pictures of the job-queue pane
 (5030-5045) and of the preview windows (5010-5015); they are committed, so the build does not need this."""
-import struct, os
+import struct, os, sys
 
 HERE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "resources")
 
@@ -231,6 +232,21 @@ def main():
         "splash.bmp": bitmap4(320, 120, splash_colour),
         "support.bmp": bitmap4(360, 240, support_colour),
     })
+    if "--check" in sys.argv[1:]:
+        differ = []
+        for name, data in files.items():
+            try:
+                with open(os.path.join(HERE, name), "rb") as f:
+                    same = f.read() == data
+            except OSError:
+                same = False
+            print(("ok  " if same else "BAD ") + name)
+            if not same:
+                differ.append(name)
+        if differ:
+            print("not as this script makes them: " + " ".join(differ))
+            sys.exit(1)
+        return
     for name, data in files.items():
         with open(os.path.join(HERE, name), "wb") as f:
             f.write(data)

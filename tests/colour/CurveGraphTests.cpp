@@ -135,6 +135,7 @@ TEST_CASE("dragging a curve point tells the parent while it moves and when it dr
       {"with the point display on", 10, 3, 15, 1, 1, {3, 15}},
       {"held before the next point", 10, 60, 0, 0, 1, {Recorded(11).x - start.x, 0}},
       {"the first point moves only vertically", 0, 30, -10, 0, 1, {0, -10}},
+      {"the last point moves only vertically", 20, -30, 10, 0, 1, {0, 10}},
   };
   for (const Row& row : rows) {
     INFO(row.what);
@@ -142,9 +143,11 @@ TEST_CASE("dragging a curve point tells the parent while it moves and when it dr
     gParentMessages.clear();
     gCurveEditorPointDisplay = row.display;
     POINT at = Recorded(row.point);
-    window.Post(WM_MOUSEMOVE, 0, at.x + 2, at.y - 1);  // hover picks the point
+    // Hover near the point, inside the graph (the last point is its top right corner).
+    POINT hover = row.point == 20 ? POINT{at.x - 2, at.y + 1} : POINT{at.x + 2, at.y - 1};
+    window.Post(WM_MOUSEMOVE, 0, hover.x, hover.y);  // hover picks the point
     REQUIRE(gCurveDragPoint == row.point);
-    window.Post(WM_LBUTTONDOWN, MK_LBUTTON, at.x + 2, at.y - 1);
+    window.Post(WM_LBUTTONDOWN, MK_LBUTTON, hover.x, hover.y);
     CHECK(gDragInProgress == 1);
     window.Post(WM_TIMER, 3, 0, 0);
     window.Post(WM_MOUSEMOVE, MK_LBUTTON, at.x + row.dx, at.y + row.dy);

@@ -545,6 +545,24 @@ TEST_CASE("tile editing in the job display: Tile, Change Tiles, Save and Cancel"
     CHECK(gCurrentTileTable == before);
     CHECK(before->count == 4);
     CHECK(gSavedTileTable == nullptr);
+
+    // Another, untiled item of the same file cannot be tiled: 305.
+    boxes.boxes.clear();
+    const int other = ReserveLayoutItem(gCurrentLayout->itemCount, LAYOUT_ITEM_BYTES);
+    REQUIRE(other > 0);
+    gCurrentLayout->itemCount++;
+    LayoutItem* copy = LayoutItemAt(other);
+    *copy = *LayoutItemAt(0);
+    copy->flags &= ~ITEM_TILED;
+    copy->tileTable = nullptr;
+    gDisplayedItem = other;
+    SendMessageA(window, WM_SYSCOMMAND, SYSCMD_TILE, 0);
+    CHECK_FALSE(gTileEditMode);
+    REQUIRE(boxes.Saw(IDS_ALREADY_TILED));
+    CHECK(boxes.boxes.back().captionId == IDS_CAPTION_TILING_ERROR);
+    CHECK(copy->tileTable == nullptr);
+    CHECK_FALSE((MenuState(window, SYSCMD_TILE) & MF_CHECKED));
+    gDisplayedItem = 0;
   }
   SECTION("Cancel on an image that was not tiled leaves it untiled, without asking") {
     SendMessageA(window, WM_SYSCOMMAND, SYSCMD_RESTORE, 0);
@@ -555,14 +573,63 @@ TEST_CASE("tile editing in the job display: Tile, Change Tiles, Save and Cancel"
     CHECK(gCurrentTileTable == nullptr);
     CHECK(RedPixels(window) == 0);
   }
+  const POINT o{gDisplayView.imageRect.left, gDisplayView.imageRect.top};
+  auto bounds = [&](int tile) {
+    int32_t r[4];
+    REQUIRE(GetTileBounds(tile, gJobRotation, gCurrentTileTable, r));
+    return RECT{o.x + r[0], o.y + r[1], o.x + r[2], o.y + r[3]}; // inclusive
+  };
+  auto hoverEdge = [&](POINT p, int edge) {
+    for (int tries = 0; tries < 40 && gHandleCode != edge; tries++) {
+      PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(p.x, p.y));
+      PumpFor(30);
+    }
+    REQUIRE(gHandleCode == edge);
+  };
+
+  SECTION("the outline of a pressed edge spans the tiles whose sizes are tied to it") {
+    // The outline is drawn inverted on the window: a pixel of another tile's
+    // border is inverted exactly when the outline reaches it.
+    const RECT first = bounds(0);
+    const int middleY = (first.top + first.bottom) / 2;
+    const RECT third = bounds(2), lower = bounds(3); // the row's last tile, the column's second
+    const POINT acrossProbe{(third.left + third.right) / 2, first.top};
+    const POINT downProbe{first.left, (lower.top + lower.bottom) / 2};
+    const POINT bottomEdge{(first.left + first.right) / 2, first.bottom + 1};
+    const POINT rightEdge{first.right - 3, middleY};
+    struct Row {
+      int16_t restrict;
+      int edge;
+      bool across, down; // the outline reaches the row's last tile, the column's second
+    } rows[] = {
+        {RESTRICT_ALL, 1, true, false},    {RESTRICT_ROW, 1, true, false},    {RESTRICT_COLUMN, 1, false, false},
+        {RESTRICT_ALL, 2, false, true},    {RESTRICT_COLUMN, 2, false, true}, {RESTRICT_ROW, 2, false, false},
+        {0, 1, false, false},
+    };
+    for (const Row& row : rows) {
+      INFO("RestrictTileSize " << row.restrict << " edge " << row.edge);
+      RestrictTileSize = row.restrict;
+      Repaint(window);
+      const POINT edge = row.edge == 1 ? bottomEdge : rightEdge;
+      hoverEdge(edge, row.edge);
+      const COLORREF before[2] = {ClientPixel(window, acrossProbe.x, acrossProbe.y),
+                                  ClientPixel(window, downProbe.x, downProbe.y)};
+      PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge.x, edge.y));
+      REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
+      PumpFor(30);
+      const COLORREF during[2] = {ClientPixel(window, acrossProbe.x, acrossProbe.y),
+                                  ClientPixel(window, downProbe.x, downProbe.y)};
+      PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(edge.x, edge.y));
+      REQUIRE(PumpUntilDone([] { return !gDragInProgress; }, 20000));
+      CHECK((during[0] == (~before[0] & 0xFFFFFF)) == row.across);
+      CHECK((during[0] == before[0]) == !row.across);
+      CHECK((during[1] == (~before[1] & 0xFFFFFF)) == row.down);
+      CHECK((during[1] == before[1]) == !row.down);
+    }
+    RestrictTileSize = 0;
+  }
   SECTION("tile edges: the border's cannot be grabbed, an inner one is dragged, inner tiles move") {
     TileTable* t = gCurrentTileTable;
-    const POINT o{gDisplayView.imageRect.left, gDisplayView.imageRect.top};
-    auto bounds = [&](int tile) {
-      int32_t r[4];
-      REQUIRE(GetTileBounds(tile, gJobRotation, t, r));
-      return RECT{o.x + r[0], o.y + r[1], o.x + r[2], o.y + r[3]}; // inclusive
-    };
     const RECT first = bounds(0);
     const int middleY = (first.top + first.bottom) / 2;
     struct Row {
@@ -586,11 +653,7 @@ TEST_CASE("tile editing in the job display: Tile, Change Tiles, Save and Cancel"
     // its neighbour starts where it ends.
     const int32_t width = t->records[0].width, x1 = t->records[1].x;
     POINT edge{first.right, middleY};
-    for (int tries = 0; tries < 40 && gHandleCode != 2; tries++) {
-      PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(edge.x, edge.y));
-      PumpFor(30);
-    }
-    REQUIRE(gHandleCode == 2);
+    hoverEdge(edge, 2);
     Drag(window, edge, POINT{edge.x - 40, edge.y + 25}, false);
     const double pointsPerPixel = (double)t->imageSize[0] / t->previewSize[0];
     CHECK(std::abs((width - t->records[0].width) - 40 * pointsPerPixel) <= 2 * pointsPerPixel);

@@ -361,6 +361,64 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     for (int i = 0; i < 20; i++) SendMessageA(window, WM_HSCROLL, SB_PAGEUP, (LPARAM)gDisplayScrollBars[0]);
     CHECK(v.sourceX == 0);
   }
+  SECTION("the visible part of a zoom, worked by hand") {
+    // The 600 x 400 bitmap of 150 dpi on the 96 dpi screen step. A zoom
+    // fills the area's width with area x 150 x 10000 / (zoom x 96) bitmap
+    // pixels (cut), kept as a fraction of the 600; the height (0 after a
+    // zoom) then comes from the width: area height x width / area width,
+    // rounded up only from above one half. A line is a quarter of the
+    // visible part.
+    struct Row {
+      int32_t areaW, areaH, zoom;
+      int32_t x, y, w, h; // the source rectangle
+    } rows[] = {
+        // 300 x 150 / 96 = 468.75: 468, 7800 / 10000; 250 x 468 / 300 = 390.
+        {300, 250, 10000, 0, 0, 468, 390},
+        // 500 x 150 x 10000 / (20000 x 96) = 390.6: 390, 6500 / 10000;
+        // 350 x 390 / 500 = 273.
+        {500, 350, 20000, 0, 0, 390, 273},
+        // 195.3: 195 pixels, 3250 / 10000; 350 x 195 / 500 = 136.5 gives 136.
+        {500, 350, 40000, 0, 0, 195, 136},
+    };
+    for (const Row& row : rows) {
+      INFO("area " << row.areaW << " x " << row.areaH << " zoom " << row.zoom);
+      SendMessageA(window, WM_COMMAND, CMD_PREVIEW_BEST_FIT, 0);
+      Repaint();
+      // The window sized so that its image area is the row's.
+      for (int tries = 0; tries < 3; tries++) {
+        int dw = row.areaW - (v.imageRect.right - v.imageRect.left);
+        int dh = row.areaH - (v.imageRect.bottom - v.imageRect.top);
+        if (!dw && !dh) break;
+        RECT frame;
+        GetWindowRect(window, &frame);
+        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Repaint();
+      }
+      REQUIRE(v.imageRect.right - v.imageRect.left == row.areaW);
+      REQUIRE(v.imageRect.bottom - v.imageRect.top == row.areaH);
+      gDisplayView.flags &= ~VIEW_FIT_BITS;
+      SetDisplayZoom(row.zoom);
+      Repaint();
+      CHECK(v.sourceX == row.x);
+      CHECK(v.sourceY == row.y);
+      CHECK(v.sourceWidth == row.w);
+      CHECK(v.sourceHeight == row.h);
+      CHECK(v.zoomPercent == row.zoom / 100);
+      CHECK(ShownImageError() < 0.02);
+    }
+    // The last row scrolled by a line each way: 195 / 4 = 48 and 136 / 4 = 34.
+    REQUIRE(gDisplayScrollBars[0]);
+    REQUIRE(gDisplayScrollBars[1]);
+    SendMessageA(window, WM_HSCROLL, SB_LINEDOWN, (LPARAM)gDisplayScrollBars[0]);
+    SendMessageA(window, WM_VSCROLL, SB_LINEDOWN, (LPARAM)gDisplayScrollBars[1]);
+    Repaint();
+    CHECK(v.sourceX == 48);
+    CHECK(v.sourceY == 34);
+    CHECK(v.sourceWidth == 195);
+    CHECK(v.sourceHeight == 136);
+    CHECK(ShownImageError() < 0.02);
+  }
   SECTION("the system menu's entries before Close, and its zoom entries") {
     HMENU menu = GetSystemMenu(window, FALSE);
     REQUIRE(menu);

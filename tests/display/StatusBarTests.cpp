@@ -74,8 +74,10 @@ struct SavedPrinter {
   int32_t cmyk[2] = {CMYKResolution[0], CMYKResolution[1]}, quorelX = gQuorelDpiX, quorelY = gQuorelDpiY;
   uint32_t resolution[2] = {gOutputResolution[0], gOutputResolution[1]};
   char name[256];
+  MarloSelections marlo = gMarloSelections;
   SavedPrinter() { memcpy(name, QMPName, sizeof name); }
   ~SavedPrinter() {
+    gMarloSelections = marlo;
     RolandType = rolandType, gRolandFlags = rolandFlags, MarloModel = marloModel, MimakiModel = mimakiModel;
     gMimakiDpiX = mimakiX, gMimakiDpiY = mimakiY, gMarloDpiX = marloX, gMarloDpiY = marloY;
     Printer = printer, HPModel = hpModel, HPDoubleWidth = hpDouble, QuorelColors = quorelColors;
@@ -85,6 +87,20 @@ struct SavedPrinter {
     memcpy(QMPName, name, sizeof name);
   }
 };
+
+// A Marlo model with its resolution and its own black ink, microweave,
+// direction and feed; the other models' selections are the opposite, so that
+// a summary read from the wrong model shows.
+void SetMarloModes(int32_t model, int x, int y, int black, int weave, int bidirectional, int sheet) {
+  Printer = PRINTER_MARLO, MarloModel = model, gMarloDpiX = x, gMarloDpiY = y;
+  for (int i = 0; i < MARLO_MODEL_COUNT; i++) {
+    bool own = i == model - 907;
+    gMarloSelections.modeOption[i] = own ? black : !black;
+    gMarloSelections.weave[i] = own ? weave : weave == 6 ? 5 : 6;
+    gMarloSelections.bidirectional[i] = own ? bidirectional : !bidirectional;
+    gMarloSelections.rollFed[i] = own ? sheet : !sheet;
+  }
+}
 
 } // namespace
 
@@ -117,6 +133,16 @@ TEST_CASE("the settings bar's switch panes and printer summary for each printer 
        "Mimaki, 4 color, 360x720 JV3-SP / JV22"},
       {"Marlo", [] { Printer = PRINTER_MARLO, MarloModel = 908, gMarloDpiX = 1440, gMarloDpiY = 720; },
        "Marlo K50, 4 color, 1440x720 "},
+      // The K60, Tundra, L40 and L45 name their black ink, passes, direction
+      // and feed, from the model's own selections (index = code - 907).
+      {"Marlo K60 photo black, 4 Pass, bidirectional, roll",
+       [] { SetMarloModes(909, 1440, 720, 0, 5, 1, 0); }, "Marlo K60, 4 color PK, 1440x720, 4, Bi, Roll"},
+      {"Marlo L45 matte black, 8 Pass, unidirectional, sheet",
+       [] { SetMarloModes(916, 2880, 1440, 1, 6, 0, 1); }, "Marlo SPL45, 4 color MK, 2880x1440, 8, Uni, Sheet"},
+      {"Marlo Tundra, Simple microweave: 2 passes",
+       [] { SetMarloModes(910, 720, 720, 0, 1, 1, 1); }, "Marlo Tundra, 4 color PK, 720x720, 2, Bi, Sheet"},
+      {"Marlo L40, 2 Pass", [] { SetMarloModes(915, 360, 360, 1, 3, 0, 0); },
+       "Marlo SPL40, 4 color MK, 360x360, 2, Uni, Roll"},
   };
   gOutputResolution[0] = 600, gOutputResolution[1] = 600;
   for (const Case& c : cases) {

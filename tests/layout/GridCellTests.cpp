@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 #include "LayoutTestSupport.h"
+#include "display/Display.h"
+#include "display/PreviewWindows.h"
 #include "support/MessageBoxRecorder.h"
 #include "layout/CutMarks.h"
 #include "layout/LayoutInternal.h"
@@ -193,6 +195,58 @@ TEST_CASE("a centred crop takes the middle of the image", "[grid]") {
   CHECK(item->crop.width == 5000);
   CHECK(item->crop.x == 2500);
   CHECK(item->x == 30);
+}
+
+TEST_CASE("a crop drawn in the job display on an image fitted to its cell is fitted again from it", "[grid]") {
+  // The cells are 300 px square (1 inch at 300 dpi). A 600 x 300 image is
+  // cropped to the left half to fit; a 200 x 100 one sits in its cell as it is.
+  struct Row {
+    uint32_t width, lines;
+    ImageCropBox drawn;
+    ImageCropBox saved; // the box the fit is undone to
+    ImageCropBox crop;  // the item's crop afterwards
+    uint32_t gridFlags;
+  };
+  const uint32_t fitted = GRID_IN_CELL | GRID_CROPPED_TO_FIT;
+  const Row rows[] = {
+      // 240 x 150 px: smaller on both axes, the crop stands and is the saved box.
+      {600, 300, {1000, 2000, 4000, 5000}, {1000, 2000, 4000, 5000}, {1000, 2000, 4000, 5000}, fitted},
+      // 480 px wide, 300 high (the cell): the whole of both axes is saved, and
+      // the width is fitted again, 8000 x 300 / 480 = 5000 from x 1000.
+      {600, 300, {1000, 0, 8000, 10000}, {1000, 0, 10000, 10000}, {1000, 0, 5000, 10000}, fitted},
+      // 600 x 150 px: wider, lower: 10000 x 300 / 600 = 5000 across, the height stands.
+      {600, 300, {0, 2500, 10000, 5000}, {0, 2500, 10000, 5000}, {0, 2500, 5000, 5000}, fitted},
+      // Not fitted: the crop goes into the item only.
+      {200, 100, {1000, 1000, 5000, 5000}, {0, 0, 0, 0}, {1000, 1000, 5000, 5000}, GRID_IN_CELL},
+  };
+  for (const Row& row : rows) {
+    INFO(row.width << " x " << row.lines << " drawn " << row.drawn.x << " " << row.drawn.y << " " << row.drawn.width
+                   << " " << row.drawn.height);
+    CurrentJob job;
+    ScratchLayout scratch;
+    GridSettings grid;
+    int n = AddRaster(job, "C:\\jobs\\fit.tif", row.width, row.lines);
+    REQUIRE(n >= 0);
+    const int shown = gDisplayedItem;
+    const ImageCropBox jobCrop = gJobCrop;
+    gDisplayedItem = n;
+    gJobCrop = row.drawn;
+    StoreCropInShownItem();
+    gDisplayedItem = shown;
+    gJobCrop = jobCrop;
+    const LayoutItem* item = LayoutItemAt(n);
+    auto same = [](const ImageCropBox& a, const ImageCropBox& b) {
+      return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+    };
+    CHECK(same(item->savedCrop, row.saved));
+    CHECK(same(item->crop, row.crop));
+    CHECK(same(item->appliedCrop, row.crop));
+    CHECK(item->gridFlags == row.gridFlags);
+    CHECK((item->flags & ITEM_CROPPED) != 0);
+    CHECK(CheckItemFitsGridCell(item));
+    CHECK(item->x == 30);
+    CHECK(item->y == 60);
+  }
 }
 
 TEST_CASE("with no room left in the cell scaling and cropping stop and refuse the image", "[grid]") {

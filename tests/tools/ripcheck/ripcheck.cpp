@@ -974,6 +974,7 @@ struct PrintRunRequest {
     std::vector<int> stopAfter;    // per job: ms after its pass start to press Esc, -1 none
     std::string stopLines;         // "stopped: ..." lines of the jobs stopped so
     bool statusTexts = false;      // --status-texts: "status TEXT" for each processing-bar job text seen
+    int copies = 0;                // --copies: the printer settings' copy count for each print
     bool layout = false;           // all jobs on one layout, printed once
     bool tile = false;             // with layout: each job tiled, one item per selected tile
     bool retileToLayout = false;   // with tile: then TileToLayout turned on as Tiling Options turns it
@@ -1286,6 +1287,8 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
                     continue;
                 }
             } else {
+                // The copy count the printer settings' Copies field applies.
+                if (request->copies > 1) gCopiesToPrint = (uint16_t)request->copies, gCopiesTotal = request->copies;
                 PostMessageA(gMainWindow, WM_COMMAND, CMD_PRINT, 0);
             }
             int stopAfter = request->stopAfter[j];
@@ -1450,6 +1453,7 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--stop-after" && i + 1 < argc) stopAfter = atoi(argv[++i]);
         else if (arg == "--command" && i + 1 < argc) request.command = (WORD)atoi(argv[++i]);
         else if (arg == "--status-texts") request.statusTexts = true;
+        else if (arg == "--copies" && i + 1 < argc) request.copies = atoi(argv[++i]);
         else if (arg == "--progress" && i + 1 < argc) progressLog = argv[++i];
         else if (arg == "--chunk" && i + 1 < argc) gRipFeedChunkBytes = (uint32_t)atoi(argv[++i]); // fed in chunks
         else if (arg == "--progress-cancel" && i + 1 < argc) {
@@ -1468,7 +1472,7 @@ static int RunPrint(int argc, char** argv) {
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
         fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile [--retile-to-layout] [--crop X,Y,W,H]] "
-                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] [--command N [--save-as PATH|cancel]] [--status-texts] [--progress LOG [--progress-cancel PERCENT]] [--chunk BYTES] JOB...\n");
+                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] [--command N [--save-as PATH|cancel]] [--status-texts] [--copies N] [--progress LOG [--progress-cancel PERCENT]] [--chunk BYTES] JOB...\n");
         return 2;
     }
     if (progressLog && (gProgressWatch.log = CreateFileA(Win32Path(progressLog).c_str(), GENERIC_WRITE, FILE_SHARE_READ,

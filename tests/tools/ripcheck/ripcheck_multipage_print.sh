@@ -6,7 +6,9 @@
 # equal to Ghostscript's rendering of that page screened with the ordered
 # dither of the "draft" finish from the page's origin. While it prints, the
 # processing bar's job pane (read with SB_GETTEXT, --status-texts) counts the
-# pages: "(Page n of m)", n going up.
+# pages: "(Page n of m)", n going up. A one-page job printed with two copies
+# (the printer settings' Copies, --copies) prints twice, each copy equal to
+# Ghostscript's page, the bar counting "(Copy 1 of 2)" then "(Copy 2 of 2)".
 # Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
@@ -33,12 +35,13 @@ gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/three.pdf" "$WORK/three.ps" >/dev/null
 groff -Tps -P-pa4 "$WORK/manual.ms" >"$WORK/manual.ps" 2>/dev/null
 gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/manual.pdf" "$WORK/manual.ps" >/dev/null
 
-# check NAME JOB PAGES
+# check NAME JOB PAGES [COPIES]
 check() {
-  local name="$1" job="$2" pages="$3"
+  local name="$1" job="$2" pages="$3" copies="${4:-1}"
   rm -f "$WORK"/decoded_* "$WORK"/ref_*
   local printed=1
-  qm_print_to_port "$WORK/port.out" wine "$RIPCHECK" print --folder "$WORK/prog" --planes "Z:$WORK/screened" --status-texts "$job" \
+  qm_print_to_port "$WORK/port.out" wine "$RIPCHECK" print --folder "$WORK/prog" --planes "Z:$WORK/screened" --status-texts \
+    --copies "$copies" "$job" \
     </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" || printed=0
   if [ "$printed" = 0 ]; then
     echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
@@ -48,19 +51,19 @@ check() {
   fi
   read -r _ DPI _ < <(grep '^dpi' "$WORK/out.txt")
   gs -q -dSAFER -r"$DPI" -sDEVICE=pamcmyk32 -o "$WORK/ref_%d.pam" "$job" >/dev/null
-  if python3 - "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$pages" "$(dirname "$0")" <<'PY'
+  if python3 - "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$pages" "$(dirname "$0")" "$copies" <<'PY'
 import os, re, sys
-work, screening, pages = sys.argv[1], sys.argv[2], int(sys.argv[3])
+work, screening, pages, copies = sys.argv[1], sys.argv[2], int(sys.argv[3]), int(sys.argv[5])
 sys.path.insert(0, sys.argv[4])
 from ordered_dither import load_matrix, pam, pbm, screen_row
 matrix = load_matrix(screening)
 decoded = sorted(int(m.group(1)) for f in os.listdir(work) for m in [re.match(r'decoded_p(\d+)_0\.pbm$', f)] if m)
-if decoded != list(range(1, pages + 1)):
-    print('decoded pages %s, expected %d' % (decoded, pages)); sys.exit(1)
+if decoded != list(range(1, pages * copies + 1)):
+    print('decoded pages %s, expected %d' % (decoded, pages * copies)); sys.exit(1)
 order = {0: 3, 1: 0, 2: 1, 3: 2}  # decoded plane K C M Y -> CMYK sample
 bad = 0
-for page in range(1, pages + 1):
-    rw, rh, raster = pam('%s/ref_%d.pam' % (work, page))
+for page in range(1, pages * copies + 1):
+    rw, rh, raster = pam('%s/ref_%d.pam' % (work, (page - 1) % pages + 1))
     for p in range(4):
         w, h, rows = pbm('%s/decoded_p%d_%d.pbm' % (work, page, p))
         rb = (w + 7) // 8
@@ -72,8 +75,16 @@ for page in range(1, pages + 1):
                 print('page %d plane %d differs first at row %d' % (page, p, Y)); bad = 1; break
 sys.exit(bad)
 PY
-  then echo "ok   $name: $pages pages print in order as Ghostscript renders them"
+  then echo "ok   $name: $pages pages x $copies print in order as Ghostscript renders them"
   else echo "FAIL $name"; cat "$WORK/decode.txt" "$WORK/err.txt"; fail=1; fi
+  if [ "$copies" -gt 1 ]; then
+    # The copy counters: every copy, in order.
+    local copied
+    copied=$(sed -n "s/^status .* (Copy \([0-9]*\) of $copies)\$/\1/p" "$WORK/out.txt" | uniq | tr '\n' ' ')
+    if [ "$copied" = "$(seq -s ' ' 1 "$copies") " ]; then echo "ok   $name: the processing bar counted copies $copied"
+    else echo "FAIL $name: the processing bar's copy counters: '$copied'"; grep '^status' "$WORK/out.txt"; fail=1; fi
+    return
+  fi
   # The page counters the processing bar showed: each of this job, in order.
   local counters
   counters=$(sed -n "s/^status .* (Page \([0-9]*\) of $pages)\$/\1/p" "$WORK/out.txt" | tr '\n' ' ')
@@ -83,5 +94,7 @@ PY
 }
 
 check "three-page PDF, one page per layout" "$WORK/three.pdf" 3
+gs -q -dSAFER -sDEVICE=pdfwrite -dFirstPage=1 -dLastPage=1 -o "$WORK/one.pdf" "$WORK/three.pdf" >/dev/null
+check "one-page PDF, two copies" "$WORK/one.pdf" 1 2
 check "24-page groff manual, one page per layout" "$WORK/manual.pdf" 24
 exit $fail
