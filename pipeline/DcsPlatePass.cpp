@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <stdio.h>
 #include <string.h>
+#include <vector>
 #include "pipeline/DcsPlatePass.h"
 #include "colour/InkChannels.h"
 #include "colour/SpotColours.h"
@@ -35,6 +36,7 @@ struct DcsPass {
     char path[MAX_PATH];      // the job file
     HANDLE file;
     uint32_t width, lines, rowsWritten;
+    std::vector<uint8_t> row; // a plate row as ink
 };
 DcsPass gDcs = {};
 
@@ -204,17 +206,14 @@ int StoreDcsPlateBand(int endLine, int startLine, const uint8_t* data, uint32_t 
     uint32_t rows = (uint32_t)(startLine > endLine ? startLine - endLine : endLine - startLine);
     uint32_t stride = gJobHeader.bytesPerRow;
     if (stride && bytes / stride < rows) rows = bytes / stride;
-    uint8_t row[65536];
+    gDcs.row.resize(gDcs.width);
     for (uint32_t y = 0; y < rows && gDcs.rowsWritten < gDcs.lines; ++y, ++gDcs.rowsWritten) {
         const uint8_t* light = data + (size_t)y * stride;
-        for (uint32_t x0 = 0; x0 < gDcs.width; x0 += sizeof row) {
-            uint32_t n = gDcs.width - x0 < sizeof row ? gDcs.width - x0 : (uint32_t)sizeof row;
-            for (uint32_t x = 0; x < n; ++x) row[x] = (uint8_t)(255 - light[x0 + x]);
-            if (!WriteAll(gDcs.file, row, n)) {
-                ReportJobError(IDS_WRITE_ERROR, IDS_CAPTION_ERROR, 1, 0);
-                gDcs.failed = true;
-                return 0;
-            }
+        for (uint32_t x = 0; x < gDcs.width; ++x) gDcs.row[x] = (uint8_t)(255 - light[x]);
+        if (!WriteAll(gDcs.file, gDcs.row.data(), gDcs.width)) {
+            ReportJobError(IDS_WRITE_ERROR, IDS_CAPTION_ERROR, 1, 0);
+            gDcs.failed = true;
+            return 0;
         }
     }
     return 1;

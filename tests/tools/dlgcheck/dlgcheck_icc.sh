@@ -51,9 +51,12 @@ render() {
 }
 # against_lcms INKS.pam REFERENCE-PROFILE LCMS-INTENT NAME: within one of lcms2's transform to default_cmyk.
 against_lcms() {
-  local out="$1" profile="$2" intent="$3" name="$4"
-  "$CMSREF" transform "$WORK/chart.raw" "$WORK/ref.raw" rgb8 cmyk8 "$profile" "$intent" "$ICC/default_cmyk.icc" "$intent"
-  if python3 - "$out" "$WORK/ref.raw" <<'PY'; then ok "$name"; else bad "$name"; fi
+  "$CMSREF" transform "$WORK/chart.raw" "$WORK/ref.raw" rgb8 cmyk8 "$2" "$3" "$ICC/default_cmyk.icc" "$3"
+  within_one "$1" "$WORK/ref.raw" "$4"
+}
+# within_one INKS.pam REFERENCE.raw NAME: every ink within one of the reference's.
+within_one() {
+  if python3 - "$1" "$2" <<'PY'; then ok "$3"; else bad "$3"; fi
 import sys
 data = open(sys.argv[1], 'rb').read()
 got = data[data.index(b'ENDHDR\n') + 7:]
@@ -106,23 +109,7 @@ if cmp -s "$WORK/a.pam" "$WORK/b.pam"; then bad "the two profiles rendered alike
 cp "$QM_BUILD_DIR/tests/fixtures/cms/pslabpcs.icm" "$F/profile/output/"
 convert -size 40x30 gradient:'#ff3300-#2266ff' -colorspace Lab -depth 8 -density 300 -units PixelsPerInch \
   -compress none "$WORK/lab.tif"
-python3 - "$WORK/lab.tif" "$WORK/lab.raw" <<'PY'
-import struct, sys
-d = open(sys.argv[1], 'rb').read()
-order = '<' if d[:2] == b'II' else '>'
-at = struct.unpack(order + 'I', d[4:8])[0]
-tags = {}
-for i in range(struct.unpack(order + 'H', d[at:at + 2])[0]):
-    tag, kind, count, value = struct.unpack(order + 'HHII', d[at + 2 + 12 * i:at + 14 + 12 * i])
-    if tag in (273, 279):
-        form = order + str(count) + ('H' if kind == 3 else 'I')
-        size = struct.calcsize(form)
-        raw = d[value:value + size] if size > 4 else struct.pack(order + 'I', value)[:size]
-        tags[tag] = struct.unpack(form, raw)
-samples = b''.join(d[o:o + n] for o, n in zip(tags[273], tags[279]))
-# a* and b* are signed in the TIFF, offset by 128 in lcms2's 8-bit L*a*b*
-open(sys.argv[2], 'wb').write(bytes(v if i % 3 == 0 else (v + 128) & 255 for i, v in enumerate(samples)))
-PY
+qm_lab_tiff_samples "$WORK/lab.tif" "$WORK/lab.raw"
 LAB=('[Color Controls]' 'ColorBlind=1' 'Finish=smooth' 'ICCProfileOut_CMYK="default_cmyk.icc" 1 1'
      '[RGB]' 'CMYKEnableBlack=0' 'EnableBlack=0')
 settings "${LAB[@]}"
@@ -132,15 +119,7 @@ printf '%s\r\n' "${LAB[@]/ICCProfileOut_CMYK=\"default_cmyk.icc\" 1 1/ICCProfile
 lab_against_lcms() { # INKS.pam INTENT NAME
   "$CMSREF" transform "$WORK/lab.raw" "$WORK/labref.raw" lab8 cmyk8 "$F/profile/output/pslabpcs.icm" 3 \
     "$ICC/default_cmyk.icc" "$2"
-  if python3 - "$1" "$WORK/labref.raw" <<'PY'; then ok "$3"; else bad "$3"; fi
-import sys
-data = open(sys.argv[1], 'rb').read()
-got = data[data.index(b'ENDHDR\n') + 7:]
-ref = open(sys.argv[2], 'rb').read()
-worst = max(abs(a - b) for a, b in zip(got, ref)) if len(got) == len(ref) else 256
-print('largest difference %d' % worst)
-sys.exit(worst > 1)
-PY
+  within_one "$1" "$WORK/labref.raw" "$3"
 }
 if timeout 150 wine "$DLGCHECK" set --folder "$F" "render:$WORK/lab.tif=$WORK/la.pam" \
     command:37 "file:Z:$(echo "$settings_env" | tr / '\\')" "render:$WORK/lab.tif=$WORK/lb.pam" >"$WORK/out.txt" 2>&1; then

@@ -138,32 +138,27 @@ T="$WORK/eight"
 mkdir -p "$T/temp"
 printf 'Quillmarch printer definition list. Rev. 1\r\nName=Eight\r\nPrinter=Marlo\r\nModel=Marlo SPL45\r\nPort=LPT2\r\n' \
   >"$T/qmmarlo.qmp"
-radio_shown() { # OUTPUT-FILE: the group radio checked in the last page read
-  grep -E '^control 79[123]: .*\[checked\]' "$1" | tail -1 | sed 's/^control \(79[123]\):.*/\1/'
+# group_shown WANT NAME STEPS...: after the steps, the last Ink Sets page read
+# shows group radio WANT.
+group_shown() {
+  local want="$1" name="$2" shown
+  shift 2
+  if ! timeout 90 wine "$DLGCHECK" set --folder "$T" --command 31 "$@" >"$WORK/group.txt" 2>&1; then
+    echo "FAIL: $name: dlgcheck failed"; cat "$WORK/group.txt"; fail=1; return
+  fi
+  shown="$(tr -d '\r' <"$WORK/group.txt" | grep -E '^control 79[123]: .*\[checked\]' | tail -1 | cut -c9-11)"
+  [ "$shown" = "$want" ] && echo "ok   $name" ||
+    { echo "FAIL: $name: group ${shown:-none}"; grep '^control 79' "$WORK/group.txt"; fail=1; }
 }
 # The program writes the model's selections at shut-down; the ink count
 # (the fourth field) becomes 8 colours.
-timeout 90 wine "$DLGCHECK" set --folder "$T" --command 31 cancel >"$WORK/eight.txt" 2>&1 || true
+timeout 90 wine "$DLGCHECK" set --folder "$T" --command 31 cancel >"$WORK/group.txt" 2>&1 || true
 sed -i 's/^\(MarloL45Selections=[^,]*,[^,]*,[^,]*,\)[^,]*,/\18 colors,/' "$T/qmmarlo.ini"
 grep -q '^MarloL45Selections=[^,]*,[^,]*,[^,]*,8 colors,' "$T/qmmarlo.ini" ||
   { echo "FAIL: no L45 selections to set to 8 colours"; grep -a Marlo "$T/qmmarlo.ini"; fail=1; }
-if timeout 90 wine "$DLGCHECK" set --folder "$T" --command 31 page:1 click:792 ok command:31 page:1 cancel \
-    >"$WORK/eight.txt" 2>&1; then
-  sed -i 's/\r$//' "$WORK/eight.txt"
-  shown="$(radio_shown "$WORK/eight.txt")"
-  [ "$shown" = 793 ] && echo "ok   an 8-ink printer shows the 8-colour group after the 7-colour one was chosen" ||
-    { echo "FAIL: an 8-ink printer shows group ${shown:-none}"; grep '^control 79' "$WORK/eight.txt"; fail=1; }
-else
-  echo "FAIL: the 8-ink printer run"; cat "$WORK/eight.txt"; fail=1
-fi
+group_shown 793 "an 8-ink printer shows the 8-colour group after the 7-colour one was chosen" \
+  page:1 click:792 ok command:31 page:1 cancel
 qm_write_hp_printer_list "$T"
-if timeout 90 wine "$DLGCHECK" set --folder "$T" --command 31 page:1 cancel >"$WORK/four.txt" 2>&1; then
-  sed -i 's/\r$//' "$WORK/four.txt"
-  shown="$(radio_shown "$WORK/four.txt")"
-  [ "$shown" = 791 ] && echo "ok   a 4-ink printer shows the 6-colour group" ||
-    { echo "FAIL: a 4-ink printer shows group ${shown:-none}"; grep '^control 79' "$WORK/four.txt"; fail=1; }
-else
-  echo "FAIL: the 4-ink printer run"; cat "$WORK/four.txt"; fail=1
-fi
+group_shown 791 "a 4-ink printer shows the 6-colour group" page:1 cancel
 [ $fail = 0 ] && echo "spot sheet checks passed"
 exit $fail
