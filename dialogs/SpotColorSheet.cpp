@@ -880,9 +880,10 @@ void SearchLayoutForSeparations() {
     JobPageExtent extent = {};
     IdentifyJobFile(path, &header, &record, &pages, &extent, 0);
     bool separated = (header.flags & JOBHDR_PLATE_COMMENTS) != 0;
+    uint32_t dcs = header.flags & JOBHDR_DCS_PLATE_LIST; // its plates print one per pass
     FreeJobHeader(&header);
     if (separated) {
-      item->jobHeader.flags |= JOBHDR_PLATE_COMMENTS;
+      item->jobHeader.flags |= JOBHDR_PLATE_COMMENTS | dcs;
       item->jobRecord.kind |= JOB_PASS_MARK;
       if (n == gCurrentLayoutItem) savedHeader.flags |= JOBHDR_PLATE_COMMENTS;
     } else {

@@ -892,6 +892,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
             w->cmsRgbOut = r->rgbOut && cmsRgbOut;
             channels = r->rgbOut ? 3 : inks;
         } else {
+            for (int slot = 8; slot < PLATE_SLOTS; slot++) gPlateRows[slot] = gPlateRead.row[slot];
             CombinePlateRow(row, dst, 1, r->extended);
             if ((gJobHeader.flags & JOBHDR_PLATES_CONVERTED) && !r->fedBack) gJobHeader.flags |= JOBHDR_INKS_CONVERTED;
             channels = gPageInkCount;

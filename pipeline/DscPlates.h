@@ -10,3 +10,28 @@ int ScanDcsPlateComments(ByteSource* file, JobHeader* header, JobRecord* record,
 // The number of plates of the set a 1-bit TIFF plate belongs to (1: the file
 // alone); with more the current plate set holds them.
 int FindCompanionPlateFiles(const char* path, JobHeader* header, JobRecord* record);
+
+// The plates a DCS 2.0 file embeds, from its "%%PlateFile:" comments, with
+// the custom colours its "%%CMYKCustomColor:" comments give.
+enum { DCS_MAX_PLATES = 38, DCS_SPOT_PLATE = 1 };
+struct DcsPlateEntry {
+    uint8_t flags;      // DCS_SPOT_PLATE
+    int32_t ink;        // 1..8 the installed ink of that channel, 9 and up spot plates in order (set by the caller)
+    char name[64];      // the plate's colour name
+    int16_t custom[8];  // C, M, Y, K in 1/100 %, then 0 (a spot plate's custom colour)
+    int32_t hasCustom;  // a "%%CMYKCustomColor:" line gave the custom colour
+    uint32_t offset;    // the plate's data in the file
+    uint32_t length;
+};
+struct DcsPlateList {
+    int32_t plateCount;
+    int32_t spotPlateCount;
+    uint32_t smallestOffset;
+    DcsPlateEntry entries[DCS_MAX_PLATES];
+};
+// Reads the plate list from the source's position: the header's comments up
+// to "%%EndComments", within limit bytes; the position is restored. Returns
+// the plate count, 0 when there is none or a "%%PlateFile:" line is
+// malformed (not "EPS", or no '#' before the offset). Further lines past 38
+// plates are ignored. The ink numbers are left 0 for the caller to map.
+int ReadDcsPlateList(ByteSource* file, uint64_t limit, DcsPlateList* list);

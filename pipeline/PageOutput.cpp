@@ -7,6 +7,7 @@
 #include "pipeline/BandNoise.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/BandServices.h"
+#include "pipeline/DcsPlatePass.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
@@ -172,6 +173,11 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
     }
 
 
+    // A plate of a pre-separated DCS job is stored in the job's plate set.
+    if (gPreSeparatedJob && (gJobRecord.kind & JOB_PRESEPARATED_PASS)) {
+        if (!StoreDcsPlateBand(endLine, startLine, data, bytes)) RequestInterruptOnce();
+        return;
+    }
     int lastWanted = 0;
     bool wanted = IsPageWanted(&lastWanted);
     if (!wanted) {

@@ -272,11 +272,23 @@ int ReadPostScriptHeader(ByteSource* file, char* path, JobHeader* header, JobRec
         box[3] = t;
     }
     uint64_t plateLimit = file->size / 4 > 4194304 ? file->size / 4 : 4194304;
-    if (SeekSource(file, record->dataOffset) && ScanDcsPlateComments(file, header, record, plateLimit) == 1)
-        return 0; // a pre-separated DCS file: not processed as one job
-    SetPageSizeFromBox(box, header, record, binary, 0, 0);
-    header->flags &= ~(JOBHDR_PLATE_COMMENTS | JOBHDR_PAGED);
+    // A DCS 2.0 file is a pre-separated job whose plates the RIP pass reads
+    // one per pass (it reads their list again then); one whose plate lines
+    // are malformed is declined.
+    bool dcs = false;
+    if (SeekSource(file, record->dataOffset) && ScanDcsPlateComments(file, header, record, plateLimit) == 1) {
+        DcsPlateList* plates = (DcsPlateList*)malloc(sizeof(DcsPlateList));
+        int count = plates ? ReadDcsPlateList(file, plateLimit, plates) : 0;
+        uint32_t smallest = count ? plates->smallestOffset : 0;
+        free(plates);
+        if (!count) return 0;
+        dcs = true;
+        header->stripBytes = smallest;
+    }
+    SetPageSizeFromBox(box, header, record, binary, 0, dcs);
+    header->flags &= ~(JOBHDR_PLATE_COMMENTS | JOBHDR_PAGED | JOBHDR_DCS_PLATE_LIST);
     header->flags |= JOBHDR_PAGED;
+    if (dcs) header->flags |= JOBHDR_PLATE_COMMENTS | JOBHDR_DCS_PLATE_LIST;
     gPreSeparatedJob = 0;
     if (header->pageCount > 1)
         pageInfo->pageCount = header->pageCount;

@@ -4,6 +4,7 @@
 // letting the interpreter read it), and the end of the interpreted job. A pass fails when the job
 // failed or was stopped; nothing clears a failure into success.
 #include "pipeline/RipPass.h"
+#include "pipeline/DcsPlatePass.h"
 #include "pipeline/PictureReplacement.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/BandServices.h"
@@ -65,17 +66,22 @@ static void SendLine(UINT textId, int flags) {
 // (a failure shows as an error line and stops the job).
 static void SendSetup(const char* text) { HostFeed(text, (uint32_t)strlen(text)); }
 
+// A plate of a pre-separated DCS job is rendered grey: its light is the
+// plate's ink.
+static bool RendersDcsPlate() { return gPreSeparatedJob && (gJobRecord.kind & JOB_PRESEPARATED_PASS); }
+
 int FormatOutputDeviceText(char* out, size_t size) {
     out[0] = 0;
     if (Antialias && !gStopRequested && !gDisplayMode) {
-        int bits = CMYK == MODE_CMYK ? 32 : CMYK == MODE_RGB ? 24 : 8;
+        int bits = RendersDcsPlate() ? 8 : CMYK == MODE_CMYK ? 32 : CMYK == MODE_RGB ? 24 : 8;
         return snprintf(out, size, "%s%d;%s%d)%s\r", "<</OutputDevice (antialiased;bits=", bits, "supersample=",
                         AntialiasSamples, ">> setpagedevice");
     }
     bool marked = (gJobRecord.kind & (JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) != 0;
     if (CMYK == MODE_RGB && !marked && !Antialias)
         return snprintf(out, size, "%s", "<</OutputDevice (fileband;bits=24)>> setpagedevice");
-    if (CMYK == MODE_BXW && !(gJobRecord.kind & JOB_PLATE_FILES) && (gDisplayMode || !Antialias))
+    if ((CMYK == MODE_BXW && !(gJobRecord.kind & JOB_PLATE_FILES) && (gDisplayMode || !Antialias)) ||
+        (RendersDcsPlate() && !Antialias))
         return snprintf(out, size, "%s", "<</OutputDevice (fileband;bits=8)>> setpagedevice");
     return 0;
 }
@@ -290,6 +296,7 @@ int CanCollectJobSpotColors() {
 }
 
 static int PassColorLayout(const char* path) {
+    if (RendersDcsPlate()) return INTERP_LAYOUT_GREY;
     if (WrappedRgbImageConvertsInBands()) return INTERP_LAYOUT_RGB;
     if (CMYK == MODE_RGB && !(gJobRecord.kind & (JOB_PASS_MARK | JOB_PRESEPARATED_PASS))) return INTERP_LAYOUT_RGB;
     if (CMYK == MODE_BXW && !(gJobRecord.kind & JOB_PLATE_FILES)) return INTERP_LAYOUT_GREY;
@@ -696,7 +703,7 @@ void TurnItemForLightJet(void) {
     item->flags |= ITEM_TURNED;
 }
 
-int RipJobFile(char* path, char* title) {
+static int RipOnePass(char* path, char* title) {
     if (gAbortRequested) {
         gStopRequested = 1;
         gAbortRequested = 0;
@@ -823,4 +830,22 @@ int RipJobFile(char* path, char* title) {
     EndJobScreening();
     EndPassWork();
     return !gStopRequested;
+}
+
+// A pre-separated DCS job runs one pass per plate, then one pass of the
+// plate job they make; a display shows the file's composite page.
+int RipJobFile(char* path, char* title) {
+    bool dcs = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) && (gJobHeader.flags & JOBHDR_DCS_PLATE_LIST);
+    if (dcs && gDisplayMode) {
+        gJobRecord.kind &= ~JOB_PRESEPARATED_PASS;
+        dcs = false;
+    }
+    if (!dcs) {
+        int ok = RipOnePass(path, title);
+        EndDcsPlateJob();
+        return ok;
+    }
+    if (!BeginDcsPlatePass(path)) return 0;
+    int ok = RipOnePass(path, title);
+    return EndDcsPlatePass(path, ok && !gStopRequested);
 }

@@ -894,6 +894,13 @@ int ReadRasterRows(BandBuffer* band, PlaneRow* row, uint8_t** buffers, void* cut
             row->channel[k] = k < band->planeCount && band->planes[k] != -1
                                   ? first + (band->planes[k] - base)
                                   : NULL;
+    } else if (plates) {
+        // Plate k at plane k of the band: 0..7 the row's channels (C, M, Y, K
+        // always), the spot plates after them.
+        for (int k = 0; k < PLATE_SLOTS; k++)
+            gPlateRead.row[k] = k < band->planeCount && band->planes[k] != -1 ? first + (size_t)k * distance : NULL;
+        for (int k = 1; k < 8; k++)
+            row->channel[k] = k < 4 ? first + (size_t)k * distance : gPlateRead.row[k];
     } else {
         for (int k = 1; k < 8; k++)
             row->channel[k] = k < 4 || planes > k ? row->channel[k - 1] + distance : NULL;

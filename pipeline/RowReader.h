@@ -61,6 +61,7 @@ struct PlateReadState {
     uint32_t nextStrip[PLATE_SLOTS];              // strips begun
     uint32_t stripLeft[PLATE_SLOTS];              // bytes of the current strip not read yet
     int32_t platesWithStrips;                     // plates registered with strips of their own
+    uint8_t* row[PLATE_SLOTS];                    // the row just read of each plate, null where none
 };
 extern PlateReadState gPlateRead;
 // Forgets every plate's strips (a new set, or a single file).

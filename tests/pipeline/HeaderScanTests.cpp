@@ -145,3 +145,54 @@ TEST_CASE("the plate scan finds the key only at a line start and within its limi
         CHECK(ScanDcsPlateComments(&source.base, &header, &record, 1u << 20) == 1);
     }
 }
+
+TEST_CASE("the DCS plate list: names, offsets, lengths and custom colours of the header's comments")
+{
+    const std::string good = "%!PS-Adobe-3.0 EPSF-3.0\n"
+                             "%%CMYKCustomColor: 0 0.91 0.76 0 (PANTONE 185 C)\n"
+                             "%%PlateFile: (Black) EPS #1024 5000\r\n"
+                             "%%PlateFile: (PANTONE 185 C) EPS #0000006024 77\n"
+                             "%%PlateFile: (A \\(b\\) c) EPS #9 1\n"
+                             "%%CMYKCustomColor: 0.5 0.00005 0.123456 1 (Other)\n"
+                             "%%EndComments\n"
+                             "%%PlateFile: (Late) EPS #1 1\n";
+    DcsPlateList list;
+    MemoryByteSource source;
+    OpenMemoryByteSource(&source, good.data(), good.size());
+    REQUIRE(ReadDcsPlateList(&source.base, 1u << 20, &list) == 3); // nothing after the comments
+    CHECK(source.base.position == 0);
+    CHECK(std::string(list.entries[0].name) == "Black");
+    CHECK(list.entries[0].offset == 1024);
+    CHECK(list.entries[0].length == 5000);
+    CHECK(list.entries[0].hasCustom == 0);
+    CHECK(std::string(list.entries[1].name) == "PANTONE 185 C");
+    CHECK(list.entries[1].offset == 6024);
+    CHECK(list.entries[1].hasCustom == 1); // the custom colour may come first
+    const int16_t custom[8] = {0, 9100, 7600, 0, 0, 0, 0, 0};
+    CHECK(memcmp(list.entries[1].custom, custom, sizeof custom) == 0);
+    CHECK(std::string(list.entries[2].name) == "A (b) c");
+    CHECK(list.smallestOffset == 9);
+    CHECK(list.entries[0].ink == 0); // the caller maps the names
+
+    struct {
+        const char* line;
+        int plates;
+    } malformed[] = {
+        {"%%PlateFile: (Cyan) PDF #10 5\n", 0}, // not EPS
+        {"%%PlateFile: (Cyan) EPS 10 5\n", 0},  // no '#'
+        {"%%PlateFile: (Cyan) eps #10 5\n", 1}, // EPS in any case
+        {"%%PlateFile: (Cyan)\n", 0},           // cut short
+    };
+    for (const auto& c : malformed) {
+        std::string data = std::string("%%PlateFile: (Black) EPS #1 1\n") + c.line;
+        CAPTURE(c.line);
+        OpenMemoryByteSource(&source, data.data(), data.size());
+        CHECK(ReadDcsPlateList(&source.base, 1u << 20, &list) == (c.plates ? 2 : 0));
+    }
+    // More than 38 plates: the rest are ignored.
+    std::string many;
+    for (int i = 0; i < 40; i++) many += "%%PlateFile: (P" + std::to_string(i) + ") EPS #" + std::to_string(100 + i) + " 1\n";
+    OpenMemoryByteSource(&source, many.data(), many.size());
+    CHECK(ReadDcsPlateList(&source.base, 1u << 20, &list) == DCS_MAX_PLATES);
+    CHECK(std::string(list.entries[37].name) == "P37");
+}

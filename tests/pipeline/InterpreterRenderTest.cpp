@@ -25,6 +25,7 @@
 #include "shell/SettingsVariables.h"
 #include "support/LineRecorder.h"
 #include "support/MessageBoxRecorder.h"
+#include "support/Interim_bandrest.h"
 #include "support/JobRuns.h"
 #include "support/TestSupport.h"
 
@@ -176,7 +177,14 @@ struct RunSettings { // the settings a run reads, put back after each test
     uint32_t resolution[2] = {gOutputResolution[0], gOutputResolution[1]};
     int32_t printer = Printer, inkLimit = InkLimit[1], sharpness = Sharpness, finish = Finish;
     int16_t overprint = CMYKOverprint, outputType = OutputType, saveAndPrint = SaveAndPrint, layoutDirect = LayoutDirect;
+    // The pages go to the band recorder: the output job is recorded, not
+    // opened on the printer's port (which the test machine does not have).
+    OutputJobOpener opener = gOutputJobOpener;
+    OutputJobCloser closer = gOutputJobCloser;
     RunSettings() {
+        gOutputJobOpener = RecordOutputJobOpen;
+        gOutputJobCloser = RecordOutputJobClose;
+        gBandrestInterim.openResult = 1;
         gResourceInstance = GetModuleHandleA(nullptr);
         TotalMemory = 64;
         VMMemory = 16;
@@ -195,6 +203,8 @@ struct RunSettings { // the settings a run reads, put back after each test
         gJobScaleX = gJobScaleY = 0;
     }
     ~RunSettings() {
+        gOutputJobOpener = opener;
+        gOutputJobCloser = closer;
         gInterpBandLinesLimit = 0;
         gOutputResolution[0] = resolution[0];
         gOutputResolution[1] = resolution[1];

@@ -407,13 +407,19 @@ TEST_CASE("while the spooler runs a missing file is a messages-window line, not 
     CHECK(lines.lines[0].text == wanted);
 }
 
-TEST_CASE("a PostScript file with DSC plate entries is not taken as one job")
+TEST_CASE("a PostScript file with DSC plate entries is a pre-separated job, declined when a plate line is malformed")
 {
     LineRecorder lines;
     MessageBoxRecorder boxes;
     char path[MAX_PATH];
     StartJobRecords();
     lstrcpynA(path, (FixtureFolder() + "ps_dcs_plates.ps").c_str(), MAX_PATH);
+    CHECK(IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) ==
+          (JOB_PAGE_DESCRIPTION | JOB_PRESEPARATED_PASS));
+    CHECK((gJobHeader.flags & (JOBHDR_PLATE_COMMENTS | JOBHDR_DCS_PLATE_LIST)) ==
+          (JOBHDR_PLATE_COMMENTS | JOBHDR_DCS_PLATE_LIST));
+    CHECK(gJobHeader.stripBytes == 4000); // the first plate's offset
+    lstrcpynA(path, (FixtureFolder() + "ps_dcs_malformed.ps").c_str(), MAX_PATH);
     CHECK(IdentifyJobFile(path, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) == 0);
     // The same comments without plate entries are one job.
     lstrcpynA(path, (FixtureFolder() + "ps_letter.ps").c_str(), MAX_PATH);

@@ -169,6 +169,10 @@ bool DialogDriver::Run(const std::function<void()>& launch) {
   for (const DialogStep& step : steps_) fileSteps |= step.kind == DialogStep::FILE;
   FileDialogRunner runner = gFileDialogRunner;
   if (fileSteps) gFileDialogRunner = ChooseNextFile;
+  // File steps before any other are for a file dialog the launch itself
+  // opens (a command that asks for a file first).
+  for (; next_ < steps_.size() && steps_[next_].kind == DialogStep::FILE; ++next_)
+    gChosenFiles.push_back(steps_[next_].text);
   timer_ = SetTimer(nullptr, 0, 30, Tick);
   launch();
   KillTimer(nullptr, timer_);

@@ -355,3 +355,24 @@ for plane in range(4):
             if abs(ba - bb) > 40: sys.exit(1)
 PY
 }
+
+# qm_lab_tiff_samples TIFF RAW: the strips of an 8-bit L*a*b* TIFF as lcms2's
+# 8-bit L*a*b* (a* and b* are signed in the TIFF, offset by 128 in lcms2's).
+qm_lab_tiff_samples() {
+  python3 - "$1" "$2" <<'PY'
+import struct, sys
+d = open(sys.argv[1], 'rb').read()
+order = '<' if d[:2] == b'II' else '>'
+at = struct.unpack(order + 'I', d[4:8])[0]
+tags = {}
+for i in range(struct.unpack(order + 'H', d[at:at + 2])[0]):
+    tag, kind, count, value = struct.unpack(order + 'HHII', d[at + 2 + 12 * i:at + 14 + 12 * i])
+    if tag in (273, 279):
+        form = order + str(count) + ('H' if kind == 3 else 'I')
+        size = struct.calcsize(form)
+        raw = d[value:value + size] if size > 4 else struct.pack(order + 'I', value)[:size]
+        tags[tag] = struct.unpack(form, raw)
+samples = b''.join(d[o:o + n] for o, n in zip(tags[273], tags[279]))
+open(sys.argv[2], 'wb').write(bytes(v if i % 3 == 0 else (v + 128) & 255 for i, v in enumerate(samples)))
+PY
+}

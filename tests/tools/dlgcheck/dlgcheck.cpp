@@ -15,7 +15,7 @@
 // "click:ID", "select:ID=INDEX", "answer:yes|no|ok" for the next box,
 // "focus:ID", "page:N" for page N of a property sheet, "idle" (waits until no
 // print runs or waits to start, a collection of named colours included), "file:PATH" (put before
-// the step that opens the file dialog), "drag:ID=X,Y>X,Y", "ok" and "cancel" for
+// the step that opens the file dialog; alone after a command that asks for a file itself), "drag:ID=X,Y>X,Y", "ok" and "cancel" for
 // the dialog or sheet in front, "states" to read the controls there rather than
 // before the last step, "closes" after a step that closes the dialog itself),
 // prints each message box as "box ID: text"
@@ -902,6 +902,10 @@ static int Set(int argc, char** argv) {
     if (!action.command) continue;
     // The last step ends the dialog (Cancel when it is not ok or cancel);
     // the controls are read just before it.
+    // A command given only file steps asks for a file and opens no dialog.
+    bool onlyFiles = !action.steps.empty();
+    for (const DialogStep& step : action.steps) onlyFiles = onlyFiles && step.kind == DialogStep::FILE;
+    if (onlyFiles) continue;
     if (!EndsDialog(action) && !action.closes) action.steps.push_back(Command(IDCANCEL));
     if (!action.recorded && !action.steps.empty())
       action.steps.insert(action.steps.end() - 1, Call([&states](HWND dialog) { RecordStates(dialog, &states); }));

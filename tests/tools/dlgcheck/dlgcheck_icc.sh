@@ -51,9 +51,12 @@ render() {
 }
 # against_lcms INKS.pam REFERENCE-PROFILE LCMS-INTENT NAME: within one of lcms2's transform to default_cmyk.
 against_lcms() {
-  local out="$1" profile="$2" intent="$3" name="$4"
-  "$CMSREF" transform "$WORK/chart.raw" "$WORK/ref.raw" rgb8 cmyk8 "$profile" "$intent" "$ICC/default_cmyk.icc" "$intent"
-  if python3 - "$out" "$WORK/ref.raw" <<'PY'; then ok "$name"; else bad "$name"; fi
+  "$CMSREF" transform "$WORK/chart.raw" "$WORK/ref.raw" rgb8 cmyk8 "$2" "$3" "$ICC/default_cmyk.icc" "$3"
+  within_one "$1" "$WORK/ref.raw" "$4"
+}
+# within_one INKS.pam REFERENCE.raw NAME: every ink within one of the reference's.
+within_one() {
+  if python3 - "$1" "$2" <<'PY'; then ok "$3"; else bad "$3"; fi
 import sys
 data = open(sys.argv[1], 'rb').read()
 got = data[data.index(b'ENDHDR\n') + 7:]
@@ -96,6 +99,36 @@ ini_has "the full path when the bare name finds another file" "ICCProfileIn_RGBI
 render "$WORK/c.pam" "$ICC/a98.icc" 0 "the chosen a98 is the one used"
 rm "$F/profile/input/a98.icc"
 if cmp -s "$WORK/a.pam" "$WORK/b.pam"; then bad "the two profiles rendered alike"; fi
+
+# ---- the CMYK output's intent alone (slot 6), from a restored environment ----
+# An L*a*b* TIFF made by ImageMagick prints within one of lcms2's transform to
+# default_cmyk with relative colorimetric; restoring an environment that
+# differs only in that slot's intent (absolute colorimetric: default_cmyk's
+# other intents convert alike), a print in the same run
+# follows lcms2 with the new intent: the transforms from L*a*b* were rebuilt.
+cp "$QM_BUILD_DIR/tests/fixtures/cms/pslabpcs.icm" "$F/profile/output/"
+convert -size 40x30 gradient:'#ff3300-#2266ff' -colorspace Lab -depth 8 -density 300 -units PixelsPerInch \
+  -compress none "$WORK/lab.tif"
+qm_lab_tiff_samples "$WORK/lab.tif" "$WORK/lab.raw"
+LAB=('[Color Controls]' 'ColorBlind=1' 'Finish=smooth' 'ICCProfileOut_CMYK="default_cmyk.icc" 1 1'
+     '[RGB]' 'CMYKEnableBlack=0' 'EnableBlack=0')
+settings "${LAB[@]}"
+settings_env="$WORK/absolute.env"
+printf '%s\r\n' "${LAB[@]/ICCProfileOut_CMYK=\"default_cmyk.icc\" 1 1/ICCProfileOut_CMYK=\"default_cmyk.icc\" 3 1}" \
+  >"$settings_env"
+lab_against_lcms() { # INKS.pam INTENT NAME
+  "$CMSREF" transform "$WORK/lab.raw" "$WORK/labref.raw" lab8 cmyk8 "$F/profile/output/pslabpcs.icm" 3 \
+    "$ICC/default_cmyk.icc" "$2"
+  within_one "$1" "$WORK/labref.raw" "$3"
+}
+if timeout 150 wine "$DLGCHECK" set --folder "$F" "render:$WORK/lab.tif=$WORK/la.pam" \
+    command:37 "file:Z:$(echo "$settings_env" | tr / '\\')" "render:$WORK/lab.tif=$WORK/lb.pam" >"$WORK/out.txt" 2>&1; then
+  lab_against_lcms "$WORK/la.pam" 1 "L*a*b* TIFF: relative colorimetric before the restore"
+  lab_against_lcms "$WORK/lb.pam" 3 "L*a*b* TIFF: absolute colorimetric after a restore that changes slot 6's intent only"
+  if cmp -s "$WORK/la.pam" "$WORK/lb.pam"; then bad "the two intents rendered alike"; fi
+else
+  bad "slot 6's intent: dlgcheck set failed"; cat "$WORK/out.txt"
+fi
 
 # ---- the checks of a chosen profile ----
 echo "just text" >"$F/profile/notes.icc"

@@ -131,5 +131,34 @@ for before in 0 1; do
   if [ $marked != $want ]; then echo "FAIL: SpotSearch $before -> 1: searched mark $marked: $line"; fail=1; fi
   grep -q '^SpotSearch=1' <(tr -d '\r' <"$S/qmmarlo.ini") || { echo "FAIL: SpotSearch not on after OK"; fail=1; }
 done
+# An 8-ink printer (a Marlo L45 whose selections in the settings file give
+# it "8 colors"): the Ink Sets page shows the 8-colour group, also after
+# another group was chosen there; a 4-ink printer shows the 6-colour group.
+T="$WORK/eight"
+mkdir -p "$T/temp"
+printf 'Quillmarch printer definition list. Rev. 1\r\nName=Eight\r\nPrinter=Marlo\r\nModel=Marlo SPL45\r\nPort=LPT2\r\n' \
+  >"$T/qmmarlo.qmp"
+# group_shown WANT NAME STEPS...: after the steps, the last Ink Sets page read
+# shows group radio WANT.
+group_shown() {
+  local want="$1" name="$2" shown
+  shift 2
+  if ! timeout 90 wine "$DLGCHECK" set --folder "$T" --command 31 "$@" >"$WORK/group.txt" 2>&1; then
+    echo "FAIL: $name: dlgcheck failed"; cat "$WORK/group.txt"; fail=1; return
+  fi
+  shown="$(tr -d '\r' <"$WORK/group.txt" | grep -E '^control 79[123]: .*\[checked\]' | tail -1 | cut -c9-11)"
+  [ "$shown" = "$want" ] && echo "ok   $name" ||
+    { echo "FAIL: $name: group ${shown:-none}"; grep '^control 79' "$WORK/group.txt"; fail=1; }
+}
+# The program writes the model's selections at shut-down; the ink count
+# (the fourth field) becomes 8 colours.
+timeout 90 wine "$DLGCHECK" set --folder "$T" --command 31 cancel >"$WORK/group.txt" 2>&1 || true
+sed -i 's/^\(MarloL45Selections=[^,]*,[^,]*,[^,]*,\)[^,]*,/\18 colors,/' "$T/qmmarlo.ini"
+grep -q '^MarloL45Selections=[^,]*,[^,]*,[^,]*,8 colors,' "$T/qmmarlo.ini" ||
+  { echo "FAIL: no L45 selections to set to 8 colours"; grep -a Marlo "$T/qmmarlo.ini"; fail=1; }
+group_shown 793 "an 8-ink printer shows the 8-colour group after the 7-colour one was chosen" \
+  page:1 click:792 ok command:31 page:1 cancel
+qm_write_hp_printer_list "$T"
+group_shown 791 "a 4-ink printer shows the 6-colour group" page:1 cancel
 [ $fail = 0 ] && echo "spot sheet checks passed"
 exit $fail

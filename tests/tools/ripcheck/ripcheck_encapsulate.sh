@@ -204,22 +204,7 @@ for run in "palette4.tif rgb DeviceRGB" "palette8.tif rgb DeviceRGB" "bilevel.ti
     printf '%s\r\n' '[Color Controls]' 'ColorBlind=1' 'ICCProfileOut_CMYK="default_cmyk.icc" 1 1' \
       >"$WORK/managed/qmmarlo.ini"
     folder=(--folder "$WORK/managed")
-    python3 - "$WORK/lab.tif" "$WORK/lab.raw" <<'PY'
-import struct, sys
-d = open(sys.argv[1], 'rb').read()
-order = '<' if d[:2] == b'II' else '>'
-at = struct.unpack(order + 'I', d[4:8])[0]
-tags = {}
-for i in range(struct.unpack(order + 'H', d[at:at + 2])[0]):
-    tag, kind, count, value = struct.unpack(order + 'HHII', d[at + 2 + 12 * i:at + 14 + 12 * i])
-    if tag in (273, 279):
-        form = order + str(count) + ('H' if kind == 3 else 'I')
-        size = struct.calcsize(form)
-        raw = d[value:value + size] if size > 4 else struct.pack(order + 'I', value)[:size]
-        tags[tag] = struct.unpack(form, raw)
-samples = b''.join(d[o:o + n] for o, n in zip(tags[273], tags[279]))
-open(sys.argv[2], 'wb').write(bytes(v if i % 3 == 0 else (v + 128) & 255 for i, v in enumerate(samples)))
-PY
+    qm_lab_tiff_samples "$WORK/lab.tif" "$WORK/lab.raw"
     "$CMSREF" transform "$WORK/lab.raw" "$WORK/samples.raw" lab8 cmyk8 "$WORK/managed/profile/output/pslabpcs.icm" 3 \
       "$WORK/managed/profile/output/default_cmyk.icc" 1 ;;
   esac

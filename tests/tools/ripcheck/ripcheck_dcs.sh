@@ -1,0 +1,128 @@
+#!/usr/bin/env bash
+# DCS 2.0 single-file jobs: four process plates and a spot plate, each an EPS
+# Ghostscript's eps2write made, joined behind a composite under a header whose
+# "%%PlateFile:" lines give their offsets. Printed through --stage inks, each
+# process ink equals Ghostscript's own grey rendering of its plate (as ink:
+# 255 - grey), and the spot plate prints through the custom colour its
+# "%%CMYKCustomColor:" line gives. A file whose plate line is malformed is
+# not a job.
+set -euo pipefail
+RIPCHECK="$1"
+WORK="$(mktemp -d)"
+trap 'rm -rf "$WORK"' EXIT
+fail=0
+source "$(dirname "$0")/../jobscripts.sh"
+
+mkdir -p "$WORK/prog"
+printf '%s\r\n' '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' \
+  'InkDensity=100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00' \
+  '[RGB]' 'CMYKEnableBlack=0' 'EnableBlack=0' >"$WORK/prog/qmmarlo.ini"
+
+# Each plate: solid and half-tone fills, and a grey image, on its own part of
+# the page; the spot plate a full patch where no process plate has ink.
+plate() { # name x
+  cat <<PS
+%!PS-Adobe-3.0 EPSF-3.0
+%%BoundingBox: 0 0 144 72
+%%EndComments
+1 setgray 0 0 144 72 rectfill
+0 setgray $2 4 20 30 rectfill
+0.5 setgray $2 40 20 20 rectfill
+gsave $(($2 + 2)) 64 translate 16 6 scale 4 2 8 [4 0 0 2 0 0] {<00407fff 20a0c0e0>} image grestore
+showpage
+PS
+}
+x=4
+for name in Cyan Magenta Yellow Black; do
+  plate "$name" $x >"$WORK/$name.ps"
+  x=$((x + 24))
+done
+cat >"$WORK/Spot.ps" <<'PS'
+%!PS-Adobe-3.0 EPSF-3.0
+%%BoundingBox: 0 0 144 72
+%%EndComments
+1 setgray 0 0 144 72 rectfill
+0 setgray 110 10 30 50 rectfill
+showpage
+PS
+for name in Cyan Magenta Yellow Black Spot; do
+  gs -q -dSAFER -sDEVICE=eps2write -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -o "$WORK/$name.eps" "$WORK/$name.ps"
+  gs -q -dSAFER -sDEVICE=pgmraw -r72 -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -dFIXEDMEDIA -o "$WORK/$name.pgm" "$WORK/$name.eps"
+done
+
+# The DCS file: header, composite, then the plates at the offsets it names.
+python3 - "$WORK" <<'PY'
+import sys
+work = sys.argv[1]
+names = [('Cyan', 'Cyan'), ('Magenta', 'Magenta'), ('Yellow', 'Yellow'), ('Black', 'Black'),
+         ('Quill Spot 7', 'Spot')]
+plates = [open('%s/%s.eps' % (work, f), 'rb').read() for _, f in names]
+composite = b'0 0 0 1 setcmykcolor 0 0 144 72 rectfill\nshowpage\n%%EOF\n'
+def header(offsets):
+    lines = [b'%!PS-Adobe-3.0 EPSF-3.0', b'%%BoundingBox: 0 0 144 72', b'%%Title: dcs test']
+    for (name, _), off, data in zip(names, offsets, plates):
+        lines.append(b'%%%%PlateFile: (%s) EPS #%010d %d' % (name.encode(), off, len(data)))
+    lines.append(b'%%CMYKCustomColor: 0 0.91 0.76 0 (Quill Spot 7)')
+    lines.append(b'%%EndComments')
+    return b'\n'.join(lines) + b'\n'
+head = header([0] * len(plates))
+offsets, at = [], len(head) + len(composite)
+for data in plates:
+    offsets.append(at)
+    at += len(data)
+out = header(offsets) + composite + b''.join(plates)
+open(work + '/job.eps', 'wb').write(out)
+# A plate line without "EPS": the file is not a job.
+open(work + '/bad.eps', 'wb').write(out.replace(b'(Cyan) EPS', b'(Cyan) PDF', 1))
+PY
+
+if ! wine "$RIPCHECK" render --stage inks --folder "$WORK/prog" "$WORK/job.eps" "$WORK/job.pam" 2>"$WORK/err.txt"; then
+  bad "the DCS job did not print"
+  cat "$WORK/err.txt"
+else
+  python3 - "$WORK" <<'PY' && ok "each plate prints on its ink: process plates equal Ghostscript's, the spot its custom colour" || bad "the DCS job's inks differ from its plates"
+import sys
+work = sys.argv[1]
+def read(name):
+    data = open(name, 'rb').read()
+    if data.startswith(b'P7'):
+        end = data.index(b'ENDHDR\n') + 7
+        head = dict(l.split(b' ', 1) for l in data[3:end - 7].split(b'\n') if b' ' in l)
+        return int(head[b'WIDTH']), int(head[b'HEIGHT']), int(head[b'DEPTH']), data[end:]
+    # P5 with comments: width, height, maxval, then one byte per pixel
+    fields, at = [], 2
+    while len(fields) < 3:
+        while data[at:at + 1].isspace(): at += 1
+        if data[at:at + 1] == b'#':
+            at = data.index(b'\n', at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace(): end += 1
+        fields.append(int(data[at:end]))
+        at = end
+    return fields[0], fields[1], 1, data[at + 1:]
+w, h, d, inks = read(work + '/job.pam')
+if (w, h, d) != (144, 72, 4):
+    print('inks page', w, h, d); sys.exit(1)
+spot = read(work + '/Spot.pgm')[3]
+bad = 0
+for c, name in enumerate(['Cyan', 'Magenta', 'Yellow', 'Black']):
+    pw, ph, _, grey = read('%s/%s.pgm' % (work, name))
+    if (pw, ph) != (w, h):
+        print(name, 'plate size', pw, ph); sys.exit(1)
+    for i in range(w * h):
+        want = 255 - grey[i]
+        s = 255 - spot[i]
+        if s:  # the spot patch: the custom colour 0 91 76 0 %
+            want = {0: 0, 1: 232, 2: 194, 3: 0}[c] if s == 255 else None
+        if want is not None and inks[i * 4 + c] != want:
+            if bad < 8: print(name, 'at', i % w, i // w, 'ink', inks[i * 4 + c], 'want', want)
+            bad += 1
+sys.exit(1 if bad else 0)
+PY
+fi
+if wine "$RIPCHECK" render --stage inks --folder "$WORK/prog" "$WORK/bad.eps" "$WORK/bad.pam" 2>"$WORK/err.txt"; then
+  bad "a DCS file with a malformed plate line printed"
+elif grep -q "is not a job file" "$WORK/err.txt"; then ok "a DCS file with a malformed plate line is not a job"
+else bad "a malformed DCS file failed otherwise"; cat "$WORK/err.txt"; fi
+exit $fail
