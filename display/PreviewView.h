@@ -55,6 +55,9 @@ extern int64_t gDisplayBitmapPixelLimit;
 // Test seam: the pointer's screen position that keeps a drag autoscrolling
 // (GetCursorPos).
 extern BOOL(WINAPI* gDragPointerPosition)(POINT*);
+// Test seam: puts the pointer on a grabbed side after a far-side autoscroll
+// step (SetCursorPos).
+extern BOOL(WINAPI* gDragPointerPlace)(int, int);
 
 // The zoom at which bitmapPixels fill screenPixels, for a bitmap of the given
 // pixels per metre; 0 when either size or the resolution is 0.

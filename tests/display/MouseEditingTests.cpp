@@ -364,6 +364,93 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     REQUIRE(PumpUntilDone([] { return !gDragInProgress; }, 20000));
     CHECK(gDisplayView.sourceX == stopped);
   }
+  SECTION("a marquee's grabbed far side scrolls the view once; a standing marquee scrolls with the image") {
+    Drag(window, POINT{area.left + 20, area.top + 20}, POINT{area.left + 20 + drawnW / 4, area.top + 20 + drawnH / 4},
+         true);
+    Repaint(window);
+    REQUIRE((gDisplayView.flags & VIEW_SCROLL_BARS));
+    const RECT inside = DisplayScrollArea();
+    const RECT standing{inside.left + 60, inside.top + 40, inside.left + 160, inside.top + 120};
+    gMarqueeRect = standing;
+    Repaint(window);
+    const PreviewView before = gDisplayView;
+    const int64_t most = (int64_t)before.hMaximum << before.hShift;
+    const int32_t step = std::min(2 * before.hLineStep, before.hPageStep);
+    REQUIRE(before.sourceX + step < most); // the whole step fits the range
+    // The left edge grabbed, the mouse taken beyond the right edge.
+    POINT edge{standing.left + 2, (standing.top + standing.bottom) / 2}, out{inside.right + 30, edge.y};
+    for (int tries = 0; tries < 40 && gHandleCode != 4; tries++) {
+      PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(edge.x, edge.y));
+      PumpFor(30);
+    }
+    REQUIRE(gHandleCode == 4);
+    static POINT screen, placed;
+    screen = out, placed = POINT{-1, -1};
+    ClientToScreen(window, &screen);
+    struct Pointer {
+      HWND window;
+      ~Pointer() {
+        gDragPointerPosition = GetCursorPos;
+        gDragPointerPlace = SetCursorPos;
+        if (gDragInProgress) PostMessageA(window, WM_LBUTTONUP, 0, 0);
+        PumpUntilDone([] { return !gDragInProgress; }, 5000);
+      }
+    } pointer{window};
+    struct Held {
+      static BOOL WINAPI At(POINT* p) { return *p = screen, TRUE; }
+      static BOOL WINAPI Place(int x, int y) { return placed = POINT{x, y}, TRUE; }
+    };
+    gDragPointerPosition = Held::At;
+    gDragPointerPlace = Held::Place;
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge.x, edge.y));
+    REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
+    PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(out.x, out.y));
+    REQUIRE(PumpUntilDone([&] { return gDisplayView.sourceX != before.sourceX; }, 20000));
+    PumpFor(100);
+    // Once, by twice the line step (less than the page step here).
+    CHECK(gDisplayView.sourceX == before.sourceX + step);
+    int32_t distance = before.offsetX - gDisplayView.offsetX;
+    CHECK(distance < 0);
+    // The pointer is put on the grabbed side, which kept its image pixels.
+    POINT grabbed{standing.left + distance, out.y};
+    ClientToScreen(window, &grabbed);
+    CHECK(placed.x == grabbed.x);
+    CHECK(placed.y == grabbed.y);
+    // Further moves outside are ignored until the mouse comes back inside.
+    PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(out.x + 10, out.y));
+    PumpFor(100);
+    CHECK(gDisplayView.sourceX == before.sourceX + step);
+    PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(standing.left + distance, edge.y));
+    PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(standing.left + distance, edge.y));
+    REQUIRE(PumpUntilDone([] { return !gDragInProgress; }, 20000));
+    // Both sides kept their image pixels.
+    CHECK(Same(gMarqueeRect, RECT{standing.left + distance, standing.top, standing.right + distance, standing.bottom}));
+
+    // The scroll messages move a standing marquee with the image: line, page
+    // and thumb moves on both axes keep it on its bitmap pixels.
+    Repaint(window);
+    struct Scroll {
+      UINT message;
+      WPARAM code;
+    } scrolls[] = {{WM_HSCROLL, SB_LINEUP},
+                   {WM_HSCROLL, SB_PAGEDOWN},
+                   {WM_VSCROLL, SB_LINEDOWN},
+                   {WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, (WORD)(gDisplayView.sourceX >> gDisplayView.hShift) + 3)},
+                   {WM_VSCROLL, SB_LINEUP}};
+    for (const Scroll& scroll : scrolls) {
+      INFO("message " << scroll.message << " code " << LOWORD(scroll.code));
+      const PreviewView was = gDisplayView;
+      const RECT marquee = gMarqueeRect;
+      SendMessageA(window, scroll.message, scroll.code, 0);
+      Repaint(window);
+      bool across = scroll.message == WM_HSCROLL;
+      CHECK((across ? gDisplayView.offsetX != was.offsetX : gDisplayView.offsetY != was.offsetY));
+      CHECK(gMarqueeRect.left + gDisplayView.offsetX == marquee.left + was.offsetX);
+      CHECK(gMarqueeRect.right + gDisplayView.offsetX == marquee.right + was.offsetX);
+      CHECK(gMarqueeRect.top + gDisplayView.offsetY == marquee.top + was.offsetY);
+      CHECK(gMarqueeRect.bottom + gDisplayView.offsetY == marquee.bottom + was.offsetY);
+    }
+  }
   SECTION("closing with a marquee and no crop box asks 502: Cancel keeps the window, No closes it") {
     gMarqueeRect = RECT{area.left + 10, area.top + 10, area.left + 90, area.top + 90};
     boxes.answer = IDCANCEL;
