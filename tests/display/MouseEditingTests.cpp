@@ -259,6 +259,42 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     boxShows(130);
     click(zoom, CMD_PREVIEW_BEST_FIT);
     boxShows(0);
+    // The list's fits in a window two thirds as high: Best Fit Horiz. draws
+    // the whole width over the area's (less the vertical scroll bar: the
+    // height scrolls), Best Fit Vert. the whole height over the area's
+    // height, narrower than the area; Best Fit takes the larger, the width's.
+    RECT place;
+    GetWindowRect(window, &place);
+    SetWindowPos(window, nullptr, 0, 0, place.right - place.left, (place.bottom - place.top) * 2 / 3,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Repaint(window);
+    for (int entry : {1, 2, 0}) {
+      INFO("entry " << entry << " window " << place.right - place.left << "x" << place.bottom - place.top);
+      SendMessageA(box, CB_SETCURSEL, entry, 0);
+      SendMessageA(window, WM_COMMAND, MAKEWPARAM(109, CBN_SELCHANGE), (LPARAM)box);
+      Repaint(window);
+      const PreviewView& v = gDisplayView;
+      CHECK(PreviewFitMode(0) == entry);
+      const RECT shown = DisplayScrollArea();
+      bool across = entry != 2;
+      CHECK(v.sourceX == 0);
+      CHECK(v.sourceY == 0);
+      if (across) {
+        CHECK(v.sourceWidth >= v.imageWidth);
+        CHECK(v.sourceHeight < v.imageHeight);
+        CHECK(gDisplayScrollBars[1] != nullptr);
+        CHECK(gDisplayScrollBars[0] == nullptr);
+        // 600 bitmap pixels over the area's width: the zoom of that size.
+        CHECK(std::abs(v.zoom - DisplayZoomForSize(v.imageWidth, shown.right - shown.left, 5906)) <= 100);
+      } else {
+        CHECK(v.sourceHeight >= v.imageHeight);
+        CHECK(gDisplayScrollBars[0] == nullptr);
+        CHECK(gDisplayScrollBars[1] == nullptr);
+        CHECK(v.drawnWidth > 0);
+        CHECK(v.drawnWidth < shown.right - shown.left);
+        CHECK(std::abs(v.zoom - DisplayZoomForSize(v.imageHeight, shown.bottom - shown.top, 5906)) <= 100);
+      }
+    }
     gScreenDpiStep = dpiKept;
     // Close closes the display.
     click(close, 0);
