@@ -669,6 +669,46 @@ TEST_CASE("tile editing in the job display: Tile, Change Tiles, Save and Cancel"
     CHECK(before->count == 4);
     CHECK(gSavedTileTable == nullptr);
   }
+  SECTION("while tiles are edited the system menu's zoom and crop entries press Save; the tool bar's zoom zooms") {
+    HWND rebar = GetDlgItem(window, 100);
+    REQUIRE(rebar);
+    HWND zoomBar = GetDlgItem(rebar, 107);
+    REQUIRE(zoomBar);
+    // The screen's resolution step, which the zoom is counted by.
+    struct Step {
+      int kept = gScreenDpiStep;
+      Step() { gScreenDpiStep = 96; }
+      ~Step() { gScreenDpiStep = kept; }
+    } step;
+    for (UINT entry : {SYSCMD_ZOOM_UP, SYSCMD_ZOOM_DOWN, SYSCMD_BEST_FIT, SYSCMD_ZOOM_TO_MARQUEE, SYSCMD_CROP}) {
+      INFO("entry " << entry);
+      if (!gTileEditMode) SendMessageA(window, WM_SYSCOMMAND, SYSCMD_TILE, 0);
+      REQUIRE(gTileEditMode);
+      Repaint(window);
+      const PreviewView before = gDisplayView;
+      REQUIRE(before.zoom > 0);
+      SendMessageA(window, WM_SYSCOMMAND, entry, 0);
+      CHECK(PumpUntilDone([] { return !gTileEditMode; }, 10000));
+      Repaint(window);
+      CHECK(IsWindow(window));
+      CHECK((LayoutItemAt(0)->flags & ITEM_TILED)); // saved: 6 tiles
+      CHECK(gDisplayView.zoom == before.zoom);
+      CHECK(gDisplayView.flags == before.flags);
+      CHECK_FALSE(gZoomToMarqueeMode);
+      CHECK(gJobCrop.width == 0);
+      CHECK(Title(window).find("columns") == std::string::npos);
+    }
+    CHECK(boxes.boxes.empty());
+    // The tool bar's Zoom Up zooms and tile editing goes on.
+    SendMessageA(window, WM_SYSCOMMAND, SYSCMD_TILE, 0);
+    REQUIRE(gTileEditMode);
+    Repaint(window);
+    int32_t zoom = gDisplayView.zoom;
+    SendMessageA(window, WM_COMMAND, CMD_PREVIEW_ZOOM_UP, (LPARAM)zoomBar);
+    Repaint(window);
+    CHECK(gTileEditMode);
+    CHECK(gDisplayView.requestedZoom == StepZoom(zoom, 1));
+  }
   SECTION("Cancel on an image that was not tiled leaves it untiled, without asking") {
     SendMessageA(window, WM_SYSCOMMAND, SYSCMD_RESTORE, 0);
     CHECK_FALSE(gTileEditMode);
