@@ -440,10 +440,14 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     gDragPointerPlace = Held::Place;
     PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge.x, edge.y));
     REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
+    // Two moves outside and the release, posted at once (posted messages
+    // come before the real pointer's moves on the shared screen).
     PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(out.x, out.y));
-    REQUIRE(PumpUntilDone([&] { return gDisplayView.sourceX != before.sourceX; }, 20000));
-    PumpFor(100);
-    // Once, by twice the line step (less than the page step here).
+    PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(out.x + 10, out.y));
+    PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(out.x + 10, out.y));
+    REQUIRE(PumpUntilDone([] { return !gDragInProgress; }, 20000));
+    // Once, by twice the line step (less than the page step here): the
+    // second move outside is ignored until the mouse comes back inside.
     CHECK(gDisplayView.sourceX == before.sourceX + step);
     int32_t distance = before.offsetX - gDisplayView.offsetX;
     CHECK(distance < 0);
@@ -452,13 +456,6 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     ClientToScreen(window, &grabbed);
     CHECK(placed.x == grabbed.x);
     CHECK(placed.y == grabbed.y);
-    // Further moves outside are ignored until the mouse comes back inside.
-    PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(out.x + 10, out.y));
-    PumpFor(100);
-    CHECK(gDisplayView.sourceX == before.sourceX + step);
-    PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(standing.left + distance, edge.y));
-    PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(standing.left + distance, edge.y));
-    REQUIRE(PumpUntilDone([] { return !gDragInProgress; }, 20000));
     // Both sides kept their image pixels.
     CHECK(Same(gMarqueeRect, RECT{standing.left + distance, standing.top, standing.right + distance, standing.bottom}));
 
