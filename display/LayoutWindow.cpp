@@ -201,10 +201,7 @@ static void ScrollLayoutView(HWND window, bool horizontal, int code, int thumb) 
 int ScrollLayoutViewBy(HWND window, int horizontal, int pixels) {
   PreviewView& v = gLayoutView;
   if (!(v.flags & VIEW_SCROLL_BARS)) return 0;
-  int64_t maximum = (int64_t)(horizontal ? v.hMaximum : v.vMaximum) << (horizontal ? v.hShift : v.vShift);
-  int64_t moved = (int64_t)(horizontal ? v.offsetX : v.offsetY) + pixels;
-  if (moved < 0) moved = 0;
-  if (moved > maximum) moved = maximum;
+  int64_t moved = ScrollPositionBy(v, horizontal, horizontal ? v.offsetX : v.offsetY, pixels);
   int distance = MoveLayoutView(window, horizontal != 0, moved);
   if (distance) UpdateWindow(window); // drawn at once: the drag's outline goes on top
   return distance;

@@ -302,13 +302,16 @@ void ScrollDisplayView(HWND window, int horizontal, int code, int thumb) {
   MoveDisplayView(window, horizontal, moved, code == SB_THUMBTRACK, true);
 }
 
+int64_t ScrollPositionBy(const PreviewView& v, int horizontal, int64_t position, int pixels) {
+  int64_t maximum = (int64_t)(horizontal ? v.hMaximum : v.vMaximum) << (horizontal ? v.hShift : v.vShift);
+  int64_t moved = position + pixels;
+  return moved < 0 ? 0 : moved > maximum ? maximum : moved;
+}
+
 int ScrollDisplayViewBy(HWND window, int horizontal, int pixels) {
   PreviewView& v = gDisplayView;
   if (!(v.flags & VIEW_SCROLL_BARS)) return 0;
-  int64_t maximum = (int64_t)(horizontal ? v.hMaximum : v.vMaximum) << (horizontal ? v.hShift : v.vShift);
-  int64_t moved = (int64_t)(horizontal ? v.sourceX : v.sourceY) + pixels;
-  if (moved < 0) moved = 0;
-  if (moved > maximum) moved = maximum;
+  int64_t moved = ScrollPositionBy(v, horizontal, horizontal ? v.sourceX : v.sourceY, pixels);
   return MoveDisplayView(window, horizontal, moved, true, false);
 }
 

@@ -28,6 +28,7 @@
 #include "shell/Screen.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
+#include "support/DragPointer.h"
 #include "support/JobRuns.h"
 #include "support/LineRecorder.h"
 #include "support/DialogDriver.h"
@@ -118,6 +119,15 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
   int drawnH = gDisplayView.drawnHeight ? gDisplayView.drawnHeight : area.bottom - area.top;
   REQUIRE(drawnW > 250);
   REQUIRE(drawnH > 180);
+  // Zoomed to a quarter of the image by a right-button drag: the area left
+  // by the scroll bars.
+  auto zoomToQuarter = [&] {
+    Drag(window, POINT{area.left + 20, area.top + 20}, POINT{area.left + 20 + drawnW / 4, area.top + 20 + drawnH / 4},
+         true);
+    Repaint(window);
+    REQUIRE((gDisplayView.flags & VIEW_SCROLL_BARS));
+    return DisplayScrollArea();
+  };
 
   SECTION("a marquee dragged and then cropped gives the crop box of its bitmap pixels") {
     POINT from{area.left + 40, area.top + 30}, to{area.left + 240, area.top + 180};
@@ -336,12 +346,7 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     CHECK(gDisplayView.visibleWidth < 10000); // a part of the image fills the window
   }
   SECTION("a marquee dragged beyond the zoomed view's edge scrolls it while the pointer stays outside") {
-    // Zoomed to a quarter of the image by a right-button drag.
-    Drag(window, POINT{area.left + 20, area.top + 20}, POINT{area.left + 20 + drawnW / 4, area.top + 20 + drawnH / 4},
-         true);
-    Repaint(window);
-    REQUIRE((gDisplayView.flags & VIEW_SCROLL_BARS));
-    const RECT inside = DisplayScrollArea();
+    const RECT inside = zoomToQuarter();
     const PreviewView before = gDisplayView;
     REQUIRE(before.sourceX + before.sourceWidth < before.imageWidth - 30); // room to scroll right
     // Pressed inside, then the real pointer taken beyond the right edge.
@@ -349,24 +354,8 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
     PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
     REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
-    // The pointer held outside, as the drag's pointer position (moving the
-    // shared screen's real pointer would reach the windows of tests beside
-    // this one).
-    static POINT screen;
-    screen = out;
-    ClientToScreen(window, &screen);
-    struct Pointer {
-      HWND window;
-      ~Pointer() {
-        gDragPointerPosition = GetCursorPos;
-        if (gDragInProgress) PostMessageA(window, WM_LBUTTONUP, 0, 0);
-        PumpUntilDone([] { return !gDragInProgress; }, 5000);
-      }
-    } pointer{window};
-    struct Held {
-      static BOOL WINAPI At(POINT* p) { return *p = screen, TRUE; }
-    };
-    gDragPointerPosition = Held::At;
+    // The pointer held outside, as the drag's pointer position.
+    HeldDragPointer pointer(window, out);
     PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(out.x, out.y));
     // The view goes on scrolling, 5 bitmap pixels a step, with no further
     // message of ours.
@@ -401,11 +390,7 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     CHECK(gDisplayView.sourceX == stopped);
   }
   SECTION("a marquee's grabbed far side scrolls the view once; a standing marquee scrolls with the image") {
-    Drag(window, POINT{area.left + 20, area.top + 20}, POINT{area.left + 20 + drawnW / 4, area.top + 20 + drawnH / 4},
-         true);
-    Repaint(window);
-    REQUIRE((gDisplayView.flags & VIEW_SCROLL_BARS));
-    const RECT inside = DisplayScrollArea();
+    const RECT inside = zoomToQuarter();
     const RECT standing{inside.left + 60, inside.top + 40, inside.left + 160, inside.top + 120};
     gMarqueeRect = standing;
     Repaint(window);
@@ -420,24 +405,7 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
       PumpFor(30);
     }
     REQUIRE(gHandleCode == 4);
-    static POINT screen, placed;
-    screen = out, placed = POINT{-1, -1};
-    ClientToScreen(window, &screen);
-    struct Pointer {
-      HWND window;
-      ~Pointer() {
-        gDragPointerPosition = GetCursorPos;
-        gDragPointerPlace = SetCursorPos;
-        if (gDragInProgress) PostMessageA(window, WM_LBUTTONUP, 0, 0);
-        PumpUntilDone([] { return !gDragInProgress; }, 5000);
-      }
-    } pointer{window};
-    struct Held {
-      static BOOL WINAPI At(POINT* p) { return *p = screen, TRUE; }
-      static BOOL WINAPI Place(int x, int y) { return placed = POINT{x, y}, TRUE; }
-    };
-    gDragPointerPosition = Held::At;
-    gDragPointerPlace = Held::Place;
+    HeldDragPointer pointer(window, out);
     PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge.x, edge.y));
     REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
     // Two moves outside and the release, posted at once (posted messages
@@ -454,8 +422,8 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     // The pointer is put on the grabbed side, which kept its image pixels.
     POINT grabbed{standing.left + distance, out.y};
     ClientToScreen(window, &grabbed);
-    CHECK(placed.x == grabbed.x);
-    CHECK(placed.y == grabbed.y);
+    CHECK(HeldDragPointer::Placed().x == grabbed.x);
+    CHECK(HeldDragPointer::Placed().y == grabbed.y);
     // Both sides kept their image pixels.
     CHECK(Same(gMarqueeRect, RECT{standing.left + distance, standing.top, standing.right + distance, standing.bottom}));
 

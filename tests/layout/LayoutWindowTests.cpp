@@ -19,6 +19,7 @@
 #include "shell/SettingsVariables.h"
 #include "shell/Startup.h"
 #include "shell/Units.h"
+#include "support/DragPointer.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestWindows.h"
 
@@ -740,21 +741,7 @@ TEST_CASE("a marquee dragged in the layout window zooms to it; dragged beyond th
   SendMessageA(window, WM_COMMAND, CMD_PREVIEW_ZOOM_TO_MARQUEE, 0);
   POINT from{inside.left + 60, inside.top + 40}, out{inside.right + 30, inside.top + 140};
   press(WM_LBUTTONDOWN, MK_LBUTTON, from);
-  static POINT screen;
-  screen = out;
-  ClientToScreen(window, &screen);
-  struct Pointer {
-    HWND window;
-    ~Pointer() {
-      gDragPointerPosition = GetCursorPos;
-      if (gDragInProgress) PostMessageA(window, WM_LBUTTONUP, 0, 0);
-      PumpUntilDone([] { return !gDragInProgress; }, 5000);
-    }
-  } pointer{window};
-  struct Held {
-    static BOOL WINAPI At(POINT* p) { return *p = screen, TRUE; }
-  };
-  gDragPointerPosition = Held::At;
+  HeldDragPointer pointer(window, out);
   PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(out.x, out.y));
   REQUIRE(PumpUntilDone([&] { return gLayoutView.offsetX >= start.offsetX + 20; }, 20000));
   int32_t scrolled = gLayoutView.offsetX - start.offsetX;
