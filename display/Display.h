@@ -116,3 +116,8 @@ int HitTestTileEdges(POINT point, int* edge);
 int HitTestMarqueeHandles(const RECT* marquee, POINT point);
 // A hollow inverted rectangle, its left and top not below 0.
 void DrawXorRectangle(HDC dc, const RECT& r);
+// The job display's view moved by distance screen pixels on an axis (a
+// scroll message): a standing marquee moves with the image, so that it stays
+// on the same bitmap pixels; a crop box's rectangle is placed again by the
+// next paint.
+void ScrollMarqueeWithView(HWND window, int horizontal, int distance);

@@ -175,20 +175,51 @@ void UpdateLayoutScrollBars(const RECT& area) {
   v.flags |= VIEW_SCROLL_BARS;
 }
 
-static void ScrollLayoutView(HWND window, bool horizontal, int code, int thumb) {
+// Moves the scroll origin to moved (screen pixels, -1 none); the distance
+// the drawing moved on the screen.
+static int MoveLayoutView(HWND window, bool horizontal, int64_t moved) {
   PreviewView& v = gLayoutView;
-  if (!(v.flags & VIEW_SCROLL_BARS)) return;
   int32_t& offset = horizontal ? v.offsetX : v.offsetY;
-  int32_t shift = horizontal ? v.hShift : v.vShift;
-  int64_t moved = StepScrollPosition(v, horizontal, offset, code, thumb);
-  if (moved < 0 || moved == offset) return;
+  if (moved < 0 || moved == offset) return 0;
+  int distance = (int)(offset - moved);
   offset = (int32_t)moved;
   HWND bar = sScrollBars[horizontal ? 0 : 1];
-  if (bar) SetScrollPos(bar, SB_CTL, (int)(moved >> shift), TRUE);
+  if (bar) SetScrollPos(bar, SB_CTL, (int)(moved >> (horizontal ? v.hShift : v.vShift)), TRUE);
   // The rulers start at the new origin.
   for (int ruler : {RULER_LAYOUT_HORIZONTAL, RULER_LAYOUT_VERTICAL})
     if (gRulerWindows[ruler]) InvalidateRect(gRulerWindows[ruler], nullptr, TRUE);
   InvalidateRect(window, nullptr, FALSE);
+  return distance;
+}
+
+static void ScrollLayoutView(HWND window, bool horizontal, int code, int thumb) {
+  PreviewView& v = gLayoutView;
+  if (!(v.flags & VIEW_SCROLL_BARS)) return;
+  MoveLayoutView(window, horizontal, StepScrollPosition(v, horizontal, horizontal ? v.offsetX : v.offsetY, code, thumb));
+}
+
+int ScrollLayoutViewBy(HWND window, int horizontal, int pixels) {
+  PreviewView& v = gLayoutView;
+  if (!(v.flags & VIEW_SCROLL_BARS)) return 0;
+  int64_t moved = ScrollPositionBy(v, horizontal, horizontal ? v.offsetX : v.offsetY, pixels);
+  int distance = MoveLayoutView(window, horizontal != 0, moved);
+  if (distance) UpdateWindow(window); // drawn at once: the drag's outline goes on top
+  return distance;
+}
+
+// The layout's drawing area: the client less the rulers.
+static RECT LayoutDrawArea(void) {
+  RECT area{0, 0, 0, 0};
+  if (gLayoutWindow) GetClientRect(gLayoutWindow, &area);
+  if (WinLayRulers == 1834) area.left += gRulerSpace[1].cx, area.top += gRulerSpace[1].cy;
+  return area;
+}
+
+RECT LayoutScrollArea(void) {
+  RECT area = LayoutDrawArea();
+  if (sScrollBars[0]) area.bottom -= GetSystemMetrics(SM_CXHTHUMB);
+  if (sScrollBars[1]) area.right -= GetSystemMetrics(SM_CYVTHUMB);
+  return area;
 }
 
 // The zoom of the window's state (normal or maximized) kept in LayoutSize,
@@ -203,17 +234,12 @@ static void KeepLayoutZoom(HWND window, int32_t zoom, bool fit) {
   LayoutSize[maximized ? LAYOUTSIZE_MAXIMIZED_ZOOM : LAYOUTSIZE_NORMAL_ZOOM] = zoom;
 }
 
-// A zoom the user chose: the sheet at that size, scrolled to keep its origin
-// at the same place of the sheet.
-static void ZoomLayoutTo(HWND window, int32_t zoom) {
+// A zoom the user chose, the sheet scrolled to the origin given (screen
+// pixels at that zoom; the scroll bars hold it within their range).
+static void ZoomLayoutAt(HWND window, int32_t zoom, int64_t originX, int64_t originY) {
   PreviewView& v = gLayoutView;
-  int32_t old = (v.flags & VIEW_ZOOMED) && v.zoom > 0 ? v.zoom : 0;
-  if (old > 0) {
-    v.offsetX = (int32_t)((int64_t)v.offsetX * zoom / old);
-    v.offsetY = (int32_t)((int64_t)v.offsetY * zoom / old);
-  } else {
-    v.offsetX = v.offsetY = 0;
-  }
+  v.offsetX = (int32_t)(originX > 0 ? originX : 0);
+  v.offsetY = (int32_t)(originY > 0 ? originY : 0);
   SetLayoutZoom(zoom);
   v.requestedZoom = v.zoom;
   v.flags = (v.flags & ~VIEW_FIT_BITS) | VIEW_ZOOMED;
@@ -221,6 +247,51 @@ static void ZoomLayoutTo(HWND window, int32_t zoom) {
   DropLayoutScrollBars();
   DropLayoutRulers();
   InvalidateRect(window, nullptr, TRUE);
+}
+
+// A zoom the user chose: the sheet at that size, scrolled to keep its origin
+// at the same place of the sheet.
+static void ZoomLayoutTo(HWND window, int32_t zoom) {
+  PreviewView& v = gLayoutView;
+  int32_t old = (v.flags & VIEW_ZOOMED) && v.zoom > 0 ? v.zoom : 0;
+  if (old > 0) ZoomLayoutAt(window, zoom, (int64_t)v.offsetX * zoom / old, (int64_t)v.offsetY * zoom / old);
+  else ZoomLayoutAt(window, zoom, 0, 0);
+}
+
+void ZoomLayoutToSelection(HWND window, const RECT* marquee) {
+  PreviewView& v = gLayoutView;
+  if (!gCurrentLayout || gScreenDpiStep <= 0) return;
+  const RECT area = LayoutDrawArea();
+  const int32_t* view = gCurrentLayout->sheetView;
+  const bool zoomed = (v.flags & VIEW_ZOOMED) != 0;
+  // Per axis: the zoom the sheet is drawn at now (the whole sheet with its
+  // margins against the image area at the screen step), the zoom at which
+  // the marquee fills the area, and the marquee's start on the whole sheet.
+  struct Axis {
+    int32_t areaSize, marqueeSize, start, offset;
+  } axes[2] = {{area.right - area.left, marquee->right - marquee->left, marquee->left - area.left, v.offsetX},
+               {area.bottom - area.top, marquee->bottom - marquee->top, marquee->top - area.top, v.offsetY}};
+  int64_t now[2], wanted[2], start[2];
+  for (int k = 0; k < 2; k++) {
+    const Axis& a = axes[k];
+    int64_t full = view[2 + k] + 2 * (int64_t)(view[k] - (k ? area.top : area.left));
+    int64_t sheet = (int64_t)CurrImageArea[k] * gScreenDpiStep / 7200;
+    if (a.areaSize <= 0 || a.marqueeSize <= 0 || full <= 0 || sheet <= 0) return;
+    now[k] = zoomed && v.zoom > 0 ? v.zoom : full * 10000 / sheet;
+    wanted[k] = now[k] * a.areaSize / a.marqueeSize;
+    start[k] = a.start + (zoomed ? a.offset : 0);
+  }
+  int k = wanted[0] <= wanted[1] ? 0 : 1;
+  int64_t zoom = wanted[k];
+  if (zoom > ZOOM_MAXIMUM) {
+    zoom = ZOOM_MAXIMUM;
+    ShowMessageBox(gResourceInstance, window, IDS_VALUE_ABOVE_MAXIMUM, IDS_CAPTION_WARNING, nullptr,
+                   MB_ICONEXCLAMATION);
+  }
+  zoom = zoom / 10 * 10;
+  if (zoom < ZOOM_MINIMUM) zoom = ZOOM_MINIMUM;
+  // The marquee's top left comes to the area's top left.
+  ZoomLayoutAt(window, (int32_t)zoom, start[0] * zoom / now[0], start[1] * zoom / now[1]);
 }
 
 int ApplyTypedLayoutZoom(HWND window, const char* text) {
@@ -233,6 +304,7 @@ int ApplyTypedLayoutZoom(HWND window, const char* text) {
 int HandleLayoutZoomCommand(HWND window, WORD id) {
   PreviewView& v = gLayoutView;
   switch (id) {
+  case CMD_PREVIEW_ZOOM_TO_MARQUEE: SetZoomToMarqueeMode(window, !gZoomToMarqueeMode); return 1;
   case CMD_PREVIEW_ZOOM_UP:
   case CMD_PREVIEW_ZOOM_DOWN: {
     int32_t from = v.requestedZoom ? v.requestedZoom : v.zoom > 0 ? v.zoom : ComputeFitZoom(1, 0);

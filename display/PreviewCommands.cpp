@@ -36,11 +36,11 @@ void StepDisplayZoom(int up) {
   RequestDisplayZoom(StepZoom(v.requestedZoom ? v.requestedZoom : v.zoom, up));
 }
 
-void FitDisplayPage(void) {
+void FitDisplayView(int mode) {
   ResetPreviewView(0, 1);
-  int zoom = ComputeFitZoom(0, 0);
+  int zoom = ComputeFitZoom(0, mode);
   if (zoom <= 0) return;
-  gDisplayView.flags = (gDisplayView.flags & ~VIEW_FIT_BITS) | VIEW_FIT_PAGE;
+  gDisplayView.flags = (gDisplayView.flags & ~VIEW_FIT_BITS) | (VIEW_FIT_PAGE << mode);
   gDisplayView.visibleX = gDisplayView.visibleY = 0;
   SetDisplayZoom(zoom);
   if (gDisplayWindow) InvalidateRect(gDisplayWindow, nullptr, TRUE);
@@ -136,7 +136,7 @@ int HandleDisplayCommand(HWND window, WORD id) {
   case CMD_PREVIEW_CHANGE_TILES: ChangeDisplayTiles(window); return 1;
   case CMD_PREVIEW_ZOOM_UP: StepDisplayZoom(1); return 1;
   case CMD_PREVIEW_ZOOM_DOWN: StepDisplayZoom(0); return 1;
-  case CMD_PREVIEW_BEST_FIT: FitDisplayPage(); return 1;
+  case CMD_PREVIEW_BEST_FIT: FitDisplayView(0); return 1;
   }
   return 0;
 }

@@ -9,8 +9,9 @@ int32_t StepZoom(int32_t zoom, int up);
 // The job display's Zoom Up (up) or Zoom Down from the requested zoom, else
 // the shown one; the fit bits are cleared.
 void StepDisplayZoom(int up);
-// Best Fit: the fit-page zoom with the fit-page bit set.
-void FitDisplayPage(void);
+// Best Fit (mode 0), Best Fit Horiz. (1) or Best Fit Vert. (2): that fit's
+// zoom with its fit bit set.
+void FitDisplayView(int mode);
 // The zoom box's typed text: a percentage of 1 to 1600 other than the shown
 // one becomes the requested zoom; 0 when the text was ignored.
 int ApplyTypedDisplayZoom(const char* text);

@@ -35,6 +35,7 @@ static HBRUSH gDragBrush;    // a brush of the window's background colour
 static HGDIOBJ gDragOldBrush;
 static int gDragTimerArmed;  // TIMER_DRAG_DELAY is set and has not fired
 BOOL(WINAPI* gDragPointerPosition)(POINT*) = GetCursorPos;
+BOOL(WINAPI* gDragPointerPlace)(int, int) = SetCursorPos;
 static int gAutoscrollHeld;  // a far-side autoscroll step was made: outside moves wait for the mouse to come back
 
 enum { TIMER_AUTOSCROLL = 5, AUTOSCROLL_PIXELS = 5, AUTOSCROLL_MILLISECONDS = 10 };
@@ -190,6 +191,12 @@ static int EndCurveDrag(HWND window) {
 
 int gRightButtonDrag;
 static RECT gDragRect; // the inverted outline
+int gHandleCode = -1;
+int gOnHandle;
+static int gMoveCropMode;   // the crop marquee is moved or sized
+static RECT gSavedMarquee;  // the marquee at the press
+static void MoveDragOutline(POINT mouse);
+static bool AutoscrollDrag(HWND window, POINT mouse, bool farSide);
 
 int HitTestPreviewItem(HWND, int x, int y, int index, int source) {
   if (source != LAYOUT_WINDOW_SOURCE || !gCurrentLayout) return -1;
@@ -223,9 +230,44 @@ static RECT ItemRect(int n) {
   return RECT{r[0], r[1], r[2], r[3]};
 }
 
+// Zoom to marquee (the Zoom To Marquee command, or a right-button press):
+// a new marquee from the press, its bottom-right corner following the mouse.
+static int BeginLayoutZoomDrag(HWND window, POINT mouse) {
+  if (!ArmDrag(window, GetDoubleClickTime(), GetSysColor(COLOR_WINDOW))) return 0;
+  gLayoutHoverIndex = -1;
+  gSavedMarquee = gMarqueeRect;
+  gMoveCropMode = 0;
+  gHandleCode = 2, gOnHandle = 0;
+  gDragPoint = mouse;
+  gDragRect = RECT{mouse.x, mouse.y, mouse.x, mouse.y};
+  return 1;
+}
+
+// After a real drag the marquee fills the window; a click repaints a corner.
+static int EndLayoutZoomDrag(HWND window) {
+  int dragged = ReleaseDrag(window);
+  if (dragged) {
+    RECT outline = gDragRect;
+    if (outline.right < outline.left) std::swap(outline.left, outline.right);
+    if (outline.bottom < outline.top) std::swap(outline.top, outline.bottom);
+    ZoomLayoutToSelection(window, &outline);
+  } else {
+    RECT corner{0, 0, 2, 2};
+    InvalidateRect(window, &corner, FALSE);
+  }
+  gMarqueeRect = gSavedMarquee;
+  gHandleCode = -1;
+  gLayoutHoverIndex = -1;
+  gRightButtonDrag = 0;
+  SetZoomToMarqueeMode(window, 0);
+  return 1;
+}
+
 static int BeginLayoutDrag(HWND window, POINT mouse) {
   gLayoutSelection.marked = 0;
-  int hit = gRightButtonDrag ? -1 : HitTestPreviewItem(window, mouse.x, mouse.y, -1, LAYOUT_WINDOW_SOURCE);
+  if (gRightButtonDrag) SetZoomToMarqueeMode(window, 1);
+  if (gZoomToMarqueeMode) return BeginLayoutZoomDrag(window, mouse);
+  int hit = HitTestPreviewItem(window, mouse.x, mouse.y, -1, LAYOUT_WINDOW_SOURCE);
   if (hit < 0) {
     MessageBeep(MB_OK);
     return 0;
@@ -243,10 +285,17 @@ static int BeginLayoutDrag(HWND window, POINT mouse) {
 
 static int TrackLayoutDrag(HWND window, POINT mouse) {
   if (!gDragInProgress) {
+    if (gZoomToMarqueeMode) return 1;
     gLayoutHoverIndex = HitTestPreviewItem(window, mouse.x, mouse.y, -1, LAYOUT_WINDOW_SOURCE);
     return 1;
   }
   if (!gDragDelayPassed) return 1;
+  if (gZoomToMarqueeMode) {
+    if (AutoscrollDrag(window, mouse, true)) return 1;
+    MoveDragOutline(mouse);
+    AutoscrollDrag(window, mouse, false);
+    return 1;
+  }
   DrawXorRectangle(gDragDC, gDragRect);
   OffsetRect(&gDragRect, mouse.x - gDragPoint.x, mouse.y - gDragPoint.y);
   DrawXorRectangle(gDragDC, gDragRect);
@@ -258,6 +307,7 @@ static int TrackLayoutDrag(HWND window, POINT mouse) {
 // moves it, unless a job runs or the spooler is on.
 static int EndLayoutDrag(HWND window, POINT mouse) {
   if (!gDragInProgress) return 0;
+  if (gZoomToMarqueeMode) return EndLayoutZoomDrag(window);
   int n = gLayoutHoverIndex;
   RECT outline = gDragRect;
   int dragged = ReleaseDrag(window);
@@ -288,11 +338,6 @@ static int EndLayoutDrag(HWND window, POINT mouse) {
 }
 
 // ---- the job display (source 8) ----
-
-int gHandleCode = -1;
-int gOnHandle;
-static int gMoveCropMode;   // the crop marquee is moved or sized
-static RECT gSavedMarquee;  // the marquee at the press
 
 int HitTestMarqueeHandles(const RECT* marquee, POINT p) {
   const RECT& m = *marquee;
@@ -634,12 +679,25 @@ static int OutsideDirection(const RECT& area, POINT mouse, int horizontal) {
   return at <= low ? -1 : at >= high - 1 ? 1 : 0;
 }
 
+// The view a drag scrolls in its window: the layout window's sheet (in
+// screen pixels) or the job display's bitmap.
+struct ScrolledView {
+  PreviewView* view;
+  RECT area; // the image area less the scroll bars
+  int (*scrollBy)(HWND window, int horizontal, int pixels);
+};
+
+static ScrolledView ScrolledViewOf(HWND window) {
+  if (window && window == gLayoutWindow) return {&gLayoutView, LayoutScrollArea(), ScrollLayoutViewBy};
+  return {&gDisplayView, DisplayScrollArea(), ScrollDisplayViewBy};
+}
+
 static void CALLBACK AutoscrollTick(HWND window, UINT, UINT_PTR id, DWORD) {
   KillTimer(window, id);
   if (!gDragInProgress || ButtonReleaseQueued(window)) return;
   POINT pointer;
   if (!gDragPointerPosition(&pointer) || !ScreenToClient(window, &pointer)) return;
-  RECT area = DisplayScrollArea();
+  RECT area = ScrolledViewOf(window).area;
   if (PtInRect(&area, pointer)) return;
   // Held to the area's edge, one pixel outside at the left and top.
   LONG x = pointer.x < area.left - 1 ? area.left - 1 : pointer.x > area.right ? area.right : pointer.x;
@@ -650,54 +708,67 @@ static void CALLBACK AutoscrollTick(HWND window, UINT, UINT_PTR id, DWORD) {
 
 // Scrolls the view when the dragging mouse is on or beyond an edge of the
 // image area; the outline is erased, the content scrolled and the outline
-// drawn at its new place.
-static void AutoscrollDrag(HWND window, POINT mouse) {
-  PreviewView& v = gDisplayView;
-  if (!(v.flags & VIEW_SCROLL_BARS) || OutlineMovesWhole()) return;
-  RECT area = DisplayScrollArea();
+// drawn at its new place. The pass before the outline follows the mouse
+// (farSide) makes the step for a grabbed side on the far side of the
+// outline, and is true when the move ends there (the step was made, or the
+// mouse is still outside after one); the pass after it makes the others.
+static bool AutoscrollDrag(HWND window, POINT mouse, bool farSide) {
+  const ScrolledView scrolled = ScrolledViewOf(window);
+  const PreviewView& v = *scrolled.view;
+  if (!(v.flags & VIEW_SCROLL_BARS) || OutlineMovesWhole()) return false;
+  RECT area = scrolled.area;
   if (PtInRect(&area, mouse)) {
     gAutoscrollHeld = 0;
-    return;
+    return false;
   }
-  if (gAutoscrollHeld) return;
-  bool scrolled = false, farSide = false;
+  if (gAutoscrollHeld) return true;
+  bool moved = false;
   POINT grabbed = mouse;
   for (int horizontal = 1; horizontal >= 0; horizontal--) {
     int direction = OutsideDirection(area, mouse, horizontal);
     if (!direction) continue;
     int side = GrabbedSide(horizontal);
-    bool opposite = side == -direction;
+    if ((side == -direction) != farSide) continue;
     int pixels = AUTOSCROLL_PIXELS;
-    if (opposite) {
+    if (farSide) {
       int line = horizontal ? v.hLineStep : v.vLineStep, page = horizontal ? v.hPageStep : v.vPageStep;
       pixels = 2 * line < page ? 2 * line : page;
     }
     DrawXorRectangle(gDragDC, gDragRect);
-    int distance = ScrollDisplayViewBy(window, horizontal, direction * pixels);
+    int distance = scrolled.scrollBy(window, horizontal, direction * pixels);
     RECT& r = gDragRect;
     LONG& low = horizontal ? r.left : r.top;
     LONG& high = horizontal ? r.right : r.bottom;
     // The side under the mouse stays; the others keep their image pixels.
-    if (opposite || side != -1) low += distance;
-    if (opposite || side != 1) high += distance;
+    if (farSide || side != -1) low += distance;
+    if (farSide || side != 1) high += distance;
     DrawXorRectangle(gDragDC, r);
     if (!distance) continue;
-    scrolled = true;
-    if (opposite) {
-      farSide = true;
-      (horizontal ? grabbed.x : grabbed.y) = side < 0 ? low : high;
-    }
+    moved = true;
+    if (farSide) (horizontal ? grabbed.x : grabbed.y) = side < 0 ? low : high;
   }
-  if (!scrolled) return;
+  if (!moved) return false;
   if (farSide) {
     gAutoscrollHeld = 1;
     gDragPoint = grabbed;
     POINT screen = grabbed;
     ClientToScreen(window, &screen);
-    SetCursorPos(screen.x, screen.y);
+    gDragPointerPlace(screen.x, screen.y);
   }
   UpdateWindow(window);
   if (!farSide) SetTimer(window, TIMER_AUTOSCROLL, AUTOSCROLL_MILLISECONDS, AutoscrollTick);
+  return farSide;
+}
+
+void ScrollMarqueeWithView(HWND window, int horizontal, int distance) {
+  if (!(gDisplayView.flags & VIEW_SCROLL_BARS) || !distance) return;
+  if (DisplayCropSet()) {
+    // The crop box's rectangle and highlight are placed again by the paint.
+    InvalidateSelection(nullptr, 0, 0, 0);
+    if (window) InvalidateRect(window, &gDisplayView.imageRect, FALSE);
+    return;
+  }
+  if (HasMarquee()) OffsetRect(&gMarqueeRect, horizontal ? distance : 0, horizontal ? 0 : distance);
 }
 
 static int TrackDisplayDrag(HWND window, POINT mouse) {
@@ -717,9 +788,10 @@ static int TrackDisplayDrag(HWND window, POINT mouse) {
     return 1;
   }
   if (!gDragDelayPassed) return 1;
+  if (AutoscrollDrag(window, mouse, true)) return 1;
   if (tiles) MoveTileOutline(ClampTileEdgeDrag(mouse));
   else MoveDragOutline(mouse);
-  AutoscrollDrag(window, mouse);
+  AutoscrollDrag(window, mouse, false);
   return 1;
 }
 

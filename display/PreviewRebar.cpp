@@ -365,7 +365,8 @@ int HandleRebarCommand(HWND window, WPARAM wParam) {
     if (entry < 0) return 1;
     if (entry < 3) {
       // The fits: the layout window's sheet fits the page; the job display fits page, width or height.
-      SendMessageA(window, WM_COMMAND, CMD_PREVIEW_BEST_FIT, 0);
+      if (id == ZOOM_BOX_JOB_DISPLAY) FitDisplayView(entry);
+      else SendMessageA(window, WM_COMMAND, CMD_PREVIEW_BEST_FIT, 0);
       return 1;
     }
     char text[16];

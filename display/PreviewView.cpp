@@ -258,8 +258,9 @@ int64_t StepScrollPosition(const PreviewView& v, int horizontal, int64_t positio
 }
 
 // Moves the visible part to position (bitmap pixels); with onScreen the
-// pixels already shown move with it, else the image area is repainted.
-static int MoveDisplayView(HWND window, int horizontal, int64_t moved, bool onScreen) {
+// pixels already shown move with it, else the image area is repainted; with
+// withMarquee a standing marquee moves too.
+static int MoveDisplayView(HWND window, int horizontal, int64_t moved, bool onScreen, bool withMarquee) {
   PreviewView& v = gDisplayView;
   int32_t& position = horizontal ? v.sourceX : v.sourceY;
   int32_t shift = horizontal ? v.hShift : v.vShift;
@@ -274,6 +275,7 @@ static int MoveDisplayView(HWND window, int horizontal, int64_t moved, bool onSc
   HWND bar = gDisplayScrollBars[horizontal ? 0 : 1];
   if (bar) SetScrollPos(bar, SB_CTL, (int)(moved >> shift), TRUE);
   int distance = oldOffset - offset;
+  if (withMarquee) ScrollMarqueeWithView(window, horizontal, distance);
   if (!onScreen) {
     InvalidateRect(window, &v.imageRect, FALSE);
     return distance;
@@ -297,17 +299,20 @@ void ScrollDisplayView(HWND window, int horizontal, int code, int thumb) {
   if (!(v.flags & VIEW_SCROLL_BARS)) return;
   int64_t moved = StepScrollPosition(v, horizontal, horizontal ? v.sourceX : v.sourceY, code, thumb);
   // Thumb tracking moves the pixels already on the screen.
-  MoveDisplayView(window, horizontal, moved, code == SB_THUMBTRACK);
+  MoveDisplayView(window, horizontal, moved, code == SB_THUMBTRACK, true);
+}
+
+int64_t ScrollPositionBy(const PreviewView& v, int horizontal, int64_t position, int pixels) {
+  int64_t maximum = (int64_t)(horizontal ? v.hMaximum : v.vMaximum) << (horizontal ? v.hShift : v.vShift);
+  int64_t moved = position + pixels;
+  return moved < 0 ? 0 : moved > maximum ? maximum : moved;
 }
 
 int ScrollDisplayViewBy(HWND window, int horizontal, int pixels) {
   PreviewView& v = gDisplayView;
   if (!(v.flags & VIEW_SCROLL_BARS)) return 0;
-  int64_t maximum = (int64_t)(horizontal ? v.hMaximum : v.vMaximum) << (horizontal ? v.hShift : v.vShift);
-  int64_t moved = (int64_t)(horizontal ? v.sourceX : v.sourceY) + pixels;
-  if (moved < 0) moved = 0;
-  if (moved > maximum) moved = maximum;
-  return MoveDisplayView(window, horizontal, moved, true);
+  int64_t moved = ScrollPositionBy(v, horizontal, horizontal ? v.sourceX : v.sourceY, pixels);
+  return MoveDisplayView(window, horizontal, moved, true, false);
 }
 
 // ---- painting ----

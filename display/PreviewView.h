@@ -55,6 +55,9 @@ extern int64_t gDisplayBitmapPixelLimit;
 // Test seam: the pointer's screen position that keeps a drag autoscrolling
 // (GetCursorPos).
 extern BOOL(WINAPI* gDragPointerPosition)(POINT*);
+// Test seam: puts the pointer on a grabbed side after a far-side autoscroll
+// step (SetCursorPos).
+extern BOOL(WINAPI* gDragPointerPlace)(int, int);
 
 // The zoom at which bitmapPixels fill screenPixels, for a bitmap of the given
 // pixels per metre; 0 when either size or the resolution is 0.
@@ -78,6 +81,9 @@ int32_t ComputeScrollPage(int32_t visible, int32_t thickness);
 // The scroll position after a scroll bar's code (and thumb position) on an
 // axis of the view, within 0..its maximum; -1 for a code that moves nothing.
 int64_t StepScrollPosition(const PreviewView& v, int horizontal, int64_t position, int code, int thumb);
+// A scroll position moved by pixels on an axis of the view, within 0..its
+// maximum.
+int64_t ScrollPositionBy(const PreviewView& v, int horizontal, int64_t position, int pixels);
 void CreatePreviewScrollBars(HWND window, int fullWidth, int fullHeight);
 // WM_HSCROLL (horizontal) or WM_VSCROLL of the job display.
 void ScrollDisplayView(HWND window, int horizontal, int code, int thumb);

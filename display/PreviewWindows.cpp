@@ -392,9 +392,23 @@ static void AddDisplaySystemMenu(HWND window) {
   }
 }
 
+// The job display's Close button (Save while tiles are edited).
+static HWND CloseButton(HWND window) {
+  HWND rebar = PreviewRebar(window);
+  return rebar ? GetDlgItem(rebar, REBAR_CLOSE) : nullptr;
+}
+
 // The system menu's entries (Save and Change wait for tile editing;
-// Restore is Cancel while tiles are edited).
+// Restore is Cancel while tiles are edited). While tiles are edited the
+// zoom and crop entries send their commands with the Close button as
+// sender: a press of Save.
 static int OnDisplaySystemCommand(HWND window, WPARAM id) {
+  static const WORD kSent[] = {CMD_PREVIEW_ZOOM_TO_MARQUEE, CMD_PREVIEW_ZOOM_UP, CMD_PREVIEW_ZOOM_DOWN,
+                               CMD_PREVIEW_BEST_FIT, CMD_PREVIEW_CROP};
+  if (gTileEditMode && id >= SYSCMD_ZOOM_TO_MARQUEE && id <= SYSCMD_CROP) {
+    SendMessageA(window, WM_COMMAND, kSent[id - SYSCMD_ZOOM_TO_MARQUEE], (LPARAM)CloseButton(window));
+    return 1;
+  }
   switch (id) {
   case SYSCMD_ZOOM_TO_MARQUEE: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_TO_MARQUEE);
   case SYSCMD_ZOOM_UP: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_UP);
@@ -523,6 +537,9 @@ LRESULT CALLBACK DisplayWndProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return 0;
   case WM_TIMER: return OnDisplayTimer(window, wParam);
   case WM_COMMAND:
+    // While tiles are edited a command the Close button sends is its press.
+    if (gTileEditMode && lParam && (HWND)lParam == CloseButton(window) && LOWORD(wParam) != REBAR_CLOSE)
+      wParam = MAKEWPARAM(REBAR_CLOSE, BN_CLICKED);
     if (HandleRebarCommand(window, wParam)) return 0;
     if (HandleDisplayCommand(window, LOWORD(wParam))) return 0;
     break;

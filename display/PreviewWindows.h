@@ -72,6 +72,16 @@ void HighlightLayoutItem(int index, UINT delay);
 // After the layout window's drawing in area (its client less the rulers): a
 // zoomed sheet larger than the area gets its scroll bars.
 void UpdateLayoutScrollBars(const RECT& area);
-// The layout window's zoom commands (Zoom Up, Zoom Down, Best Fit); 1 when
-// the id is one of them.
+// The layout window's zoom commands (Zoom To Marquee, Zoom Up, Zoom Down,
+// Best Fit); 1 when the id is one of them.
 int HandleLayoutZoomCommand(HWND window, WORD id);
+// Zooms the layout window so that the marquee (window coordinates) fills its
+// drawing area, the marquee's top left at the area's; held at 1600 % with
+// message 216.
+void ZoomLayoutToSelection(HWND window, const RECT* marquee);
+// The layout window's drawing area less its scroll bars, window coordinates.
+RECT LayoutScrollArea(void);
+// Scrolls the layout window by pixels screen pixels (negative: left or up)
+// within the scroll range and draws it at once; the distance the drawing
+// moved on the screen (0 when it cannot scroll that way).
+int ScrollLayoutViewBy(HWND window, int horizontal, int pixels);

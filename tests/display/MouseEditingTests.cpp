@@ -28,6 +28,7 @@
 #include "shell/Screen.h"
 #include "shell/SettingsVariables.h"
 #include "shell/Units.h"
+#include "support/DragPointer.h"
 #include "support/JobRuns.h"
 #include "support/LineRecorder.h"
 #include "support/DialogDriver.h"
@@ -118,6 +119,15 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
   int drawnH = gDisplayView.drawnHeight ? gDisplayView.drawnHeight : area.bottom - area.top;
   REQUIRE(drawnW > 250);
   REQUIRE(drawnH > 180);
+  // Zoomed to a quarter of the image by a right-button drag: the area left
+  // by the scroll bars.
+  auto zoomToQuarter = [&] {
+    Drag(window, POINT{area.left + 20, area.top + 20}, POINT{area.left + 20 + drawnW / 4, area.top + 20 + drawnH / 4},
+         true);
+    Repaint(window);
+    REQUIRE((gDisplayView.flags & VIEW_SCROLL_BARS));
+    return DisplayScrollArea();
+  };
 
   SECTION("a marquee dragged and then cropped gives the crop box of its bitmap pixels") {
     POINT from{area.left + 40, area.top + 30}, to{area.left + 240, area.top + 180};
@@ -259,6 +269,42 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     boxShows(130);
     click(zoom, CMD_PREVIEW_BEST_FIT);
     boxShows(0);
+    // The list's fits in a window two thirds as high: Best Fit Horiz. draws
+    // the whole width over the area's (less the vertical scroll bar: the
+    // height scrolls), Best Fit Vert. the whole height over the area's
+    // height, narrower than the area; Best Fit takes the larger, the width's.
+    RECT place;
+    GetWindowRect(window, &place);
+    SetWindowPos(window, nullptr, 0, 0, place.right - place.left, (place.bottom - place.top) * 2 / 3,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Repaint(window);
+    for (int entry : {1, 2, 0}) {
+      INFO("entry " << entry << " window " << place.right - place.left << "x" << place.bottom - place.top);
+      SendMessageA(box, CB_SETCURSEL, entry, 0);
+      SendMessageA(window, WM_COMMAND, MAKEWPARAM(109, CBN_SELCHANGE), (LPARAM)box);
+      Repaint(window);
+      const PreviewView& v = gDisplayView;
+      CHECK(PreviewFitMode(0) == entry);
+      const RECT shown = DisplayScrollArea();
+      bool across = entry != 2;
+      CHECK(v.sourceX == 0);
+      CHECK(v.sourceY == 0);
+      if (across) {
+        CHECK(v.sourceWidth >= v.imageWidth);
+        CHECK(v.sourceHeight < v.imageHeight);
+        CHECK(gDisplayScrollBars[1] != nullptr);
+        CHECK(gDisplayScrollBars[0] == nullptr);
+        // 600 bitmap pixels over the area's width: the zoom of that size.
+        CHECK(std::abs(v.zoom - DisplayZoomForSize(v.imageWidth, shown.right - shown.left, 5906)) <= 100);
+      } else {
+        CHECK(v.sourceHeight >= v.imageHeight);
+        CHECK(gDisplayScrollBars[0] == nullptr);
+        CHECK(gDisplayScrollBars[1] == nullptr);
+        CHECK(v.drawnWidth > 0);
+        CHECK(v.drawnWidth < shown.right - shown.left);
+        CHECK(std::abs(v.zoom - DisplayZoomForSize(v.imageHeight, shown.bottom - shown.top, 5906)) <= 100);
+      }
+    }
     gScreenDpiStep = dpiKept;
     // Close closes the display.
     click(close, 0);
@@ -300,12 +346,7 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     CHECK(gDisplayView.visibleWidth < 10000); // a part of the image fills the window
   }
   SECTION("a marquee dragged beyond the zoomed view's edge scrolls it while the pointer stays outside") {
-    // Zoomed to a quarter of the image by a right-button drag.
-    Drag(window, POINT{area.left + 20, area.top + 20}, POINT{area.left + 20 + drawnW / 4, area.top + 20 + drawnH / 4},
-         true);
-    Repaint(window);
-    REQUIRE((gDisplayView.flags & VIEW_SCROLL_BARS));
-    const RECT inside = DisplayScrollArea();
+    const RECT inside = zoomToQuarter();
     const PreviewView before = gDisplayView;
     REQUIRE(before.sourceX + before.sourceWidth < before.imageWidth - 30); // room to scroll right
     // Pressed inside, then the real pointer taken beyond the right edge.
@@ -313,24 +354,8 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(from.x, from.y));
     PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(from.x, from.y));
     REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
-    // The pointer held outside, as the drag's pointer position (moving the
-    // shared screen's real pointer would reach the windows of tests beside
-    // this one).
-    static POINT screen;
-    screen = out;
-    ClientToScreen(window, &screen);
-    struct Pointer {
-      HWND window;
-      ~Pointer() {
-        gDragPointerPosition = GetCursorPos;
-        if (gDragInProgress) PostMessageA(window, WM_LBUTTONUP, 0, 0);
-        PumpUntilDone([] { return !gDragInProgress; }, 5000);
-      }
-    } pointer{window};
-    struct Held {
-      static BOOL WINAPI At(POINT* p) { return *p = screen, TRUE; }
-    };
-    gDragPointerPosition = Held::At;
+    // The pointer held outside, as the drag's pointer position.
+    HeldDragPointer pointer(window, out);
     PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(out.x, out.y));
     // The view goes on scrolling, 5 bitmap pixels a step, with no further
     // message of ours.
@@ -363,6 +388,69 @@ TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closi
     PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(inside.right + 20, middle.y));
     REQUIRE(PumpUntilDone([] { return !gDragInProgress; }, 20000));
     CHECK(gDisplayView.sourceX == stopped);
+  }
+  SECTION("a marquee's grabbed far side scrolls the view once; a standing marquee scrolls with the image") {
+    const RECT inside = zoomToQuarter();
+    const RECT standing{inside.left + 60, inside.top + 40, inside.left + 160, inside.top + 120};
+    gMarqueeRect = standing;
+    Repaint(window);
+    const PreviewView before = gDisplayView;
+    const int64_t most = (int64_t)before.hMaximum << before.hShift;
+    const int32_t step = std::min(2 * before.hLineStep, before.hPageStep);
+    REQUIRE(before.sourceX + step < most); // the whole step fits the range
+    // The left edge grabbed, the mouse taken beyond the right edge.
+    POINT edge{standing.left + 2, (standing.top + standing.bottom) / 2}, out{inside.right + 30, edge.y};
+    for (int tries = 0; tries < 40 && gHandleCode != 4; tries++) {
+      PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(edge.x, edge.y));
+      PumpFor(30);
+    }
+    REQUIRE(gHandleCode == 4);
+    HeldDragPointer pointer(window, out);
+    PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(edge.x, edge.y));
+    REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
+    // Two moves outside and the release, posted at once (posted messages
+    // come before the real pointer's moves on the shared screen).
+    PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(out.x, out.y));
+    PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(out.x + 10, out.y));
+    PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(out.x + 10, out.y));
+    REQUIRE(PumpUntilDone([] { return !gDragInProgress; }, 20000));
+    // Once, by twice the line step (less than the page step here): the
+    // second move outside is ignored until the mouse comes back inside.
+    CHECK(gDisplayView.sourceX == before.sourceX + step);
+    int32_t distance = before.offsetX - gDisplayView.offsetX;
+    CHECK(distance < 0);
+    // The pointer is put on the grabbed side, which kept its image pixels.
+    POINT grabbed{standing.left + distance, out.y};
+    ClientToScreen(window, &grabbed);
+    CHECK(HeldDragPointer::Placed().x == grabbed.x);
+    CHECK(HeldDragPointer::Placed().y == grabbed.y);
+    // Both sides kept their image pixels.
+    CHECK(Same(gMarqueeRect, RECT{standing.left + distance, standing.top, standing.right + distance, standing.bottom}));
+
+    // The scroll messages move a standing marquee with the image: line, page
+    // and thumb moves on both axes keep it on its bitmap pixels.
+    Repaint(window);
+    struct Scroll {
+      UINT message;
+      WPARAM code;
+    } scrolls[] = {{WM_HSCROLL, SB_LINEUP},
+                   {WM_HSCROLL, SB_PAGEDOWN},
+                   {WM_VSCROLL, SB_LINEDOWN},
+                   {WM_HSCROLL, MAKEWPARAM(SB_THUMBTRACK, (WORD)(gDisplayView.sourceX >> gDisplayView.hShift) + 3)},
+                   {WM_VSCROLL, SB_LINEUP}};
+    for (const Scroll& scroll : scrolls) {
+      INFO("message " << scroll.message << " code " << LOWORD(scroll.code));
+      const PreviewView was = gDisplayView;
+      const RECT marquee = gMarqueeRect;
+      SendMessageA(window, scroll.message, scroll.code, 0);
+      Repaint(window);
+      bool across = scroll.message == WM_HSCROLL;
+      CHECK((across ? gDisplayView.offsetX != was.offsetX : gDisplayView.offsetY != was.offsetY));
+      CHECK(gMarqueeRect.left + gDisplayView.offsetX == marquee.left + was.offsetX);
+      CHECK(gMarqueeRect.right + gDisplayView.offsetX == marquee.right + was.offsetX);
+      CHECK(gMarqueeRect.top + gDisplayView.offsetY == marquee.top + was.offsetY);
+      CHECK(gMarqueeRect.bottom + gDisplayView.offsetY == marquee.bottom + was.offsetY);
+    }
   }
   SECTION("closing with a marquee and no crop box asks 502: Cancel keeps the window, No closes it") {
     gMarqueeRect = RECT{area.left + 10, area.top + 10, area.left + 90, area.top + 90};
@@ -563,6 +651,46 @@ TEST_CASE("tile editing in the job display: Tile, Change Tiles, Save and Cancel"
     CHECK(copy->tileTable == nullptr);
     CHECK_FALSE((MenuState(window, SYSCMD_TILE) & MF_CHECKED));
     gDisplayedItem = 0;
+  }
+  SECTION("while tiles are edited the system menu's zoom and crop entries press Save; the tool bar's zoom zooms") {
+    HWND rebar = GetDlgItem(window, 100);
+    REQUIRE(rebar);
+    HWND zoomBar = GetDlgItem(rebar, 107);
+    REQUIRE(zoomBar);
+    // The screen's resolution step, which the zoom is counted by.
+    struct Step {
+      int kept = gScreenDpiStep;
+      Step() { gScreenDpiStep = 96; }
+      ~Step() { gScreenDpiStep = kept; }
+    } step;
+    for (UINT entry : {SYSCMD_ZOOM_UP, SYSCMD_ZOOM_DOWN, SYSCMD_BEST_FIT, SYSCMD_ZOOM_TO_MARQUEE, SYSCMD_CROP}) {
+      INFO("entry " << entry);
+      if (!gTileEditMode) SendMessageA(window, WM_SYSCOMMAND, SYSCMD_TILE, 0);
+      REQUIRE(gTileEditMode);
+      Repaint(window);
+      const PreviewView before = gDisplayView;
+      REQUIRE(before.zoom > 0);
+      SendMessageA(window, WM_SYSCOMMAND, entry, 0);
+      CHECK(PumpUntilDone([] { return !gTileEditMode; }, 10000));
+      Repaint(window);
+      CHECK(IsWindow(window));
+      CHECK((LayoutItemAt(0)->flags & ITEM_TILED)); // saved: 6 tiles
+      CHECK(gDisplayView.zoom == before.zoom);
+      CHECK(gDisplayView.flags == before.flags);
+      CHECK_FALSE(gZoomToMarqueeMode);
+      CHECK(gJobCrop.width == 0);
+      CHECK(Title(window).find("columns") == std::string::npos);
+    }
+    CHECK(boxes.boxes.empty());
+    // The tool bar's Zoom Up zooms and tile editing goes on.
+    SendMessageA(window, WM_SYSCOMMAND, SYSCMD_TILE, 0);
+    REQUIRE(gTileEditMode);
+    Repaint(window);
+    int32_t zoom = gDisplayView.zoom;
+    SendMessageA(window, WM_COMMAND, CMD_PREVIEW_ZOOM_UP, (LPARAM)zoomBar);
+    Repaint(window);
+    CHECK(gTileEditMode);
+    CHECK(gDisplayView.requestedZoom == StepZoom(zoom, 1));
   }
   SECTION("Cancel on an image that was not tiled leaves it untiled, without asking") {
     SendMessageA(window, WM_SYSCOMMAND, SYSCMD_RESTORE, 0);

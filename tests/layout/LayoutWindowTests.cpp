@@ -19,6 +19,7 @@
 #include "shell/SettingsVariables.h"
 #include "shell/Startup.h"
 #include "shell/Units.h"
+#include "support/DragPointer.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestWindows.h"
 
@@ -653,6 +654,117 @@ TEST_CASE("Zoom Up, Zoom Down and Best Fit size the sheet; a zoomed sheet larger
   CHECK(view[2] == sheetWidth(gLayoutView.zoom));
   CHECK(view[2] < fitWidth);
   CHECK_FALSE((gLayoutView.flags & VIEW_SCROLL_BARS));
+  DestroyWindow(window);
+}
+
+TEST_CASE("a marquee dragged in the layout window zooms to it; dragged beyond the edge the zoomed sheet scrolls", "[layoutwindow][window]") {
+  SetFor<int> dpi(gScreenDpiStep, 96);
+  SetFor<int32_t> rulers(WinLayRulers, 0);
+  OneItemWindow opened;
+  int a = opened.item;
+  HWND window = opened.window;
+  auto paint = [&] {
+    InvalidateRect(window, nullptr, TRUE);
+    UpdateWindow(window);
+    PumpFor(30);
+  };
+  paint();
+  RECT area;
+  GetClientRect(window, &area);
+  // The zoom the whole sheet (with its margins) is drawn at, per axis.
+  auto drawnZoom = [&](int axis) -> int64_t {
+    if (gLayoutView.flags & VIEW_ZOOMED) return gLayoutView.zoom;
+    const int32_t* view = gCurrentLayout->sheetView;
+    int64_t full = view[2 + axis] + 2 * (int64_t)(view[axis] - (axis ? area.top : area.left));
+    return full * 10000 / ((int64_t)CurrImageArea[axis] * 96 / 7200);
+  };
+  // The zoom a marquee gives: the smaller of the two axes', cut to tens.
+  auto zoomFor = [&](RECT m) {
+    int64_t x = drawnZoom(0) * (area.right - area.left) / (m.right - m.left);
+    int64_t y = drawnZoom(1) * (area.bottom - area.top) / (m.bottom - m.top);
+    return (int32_t)(std::min<int64_t>(std::min(x, y), 160000) / 10 * 10);
+  };
+  auto press = [&](UINT message, WPARAM keys, POINT at) {
+    PostMessageA(window, WM_MOUSEMOVE, 0, MAKELPARAM(at.x, at.y));
+    PostMessageA(window, message, keys, MAKELPARAM(at.x, at.y));
+    REQUIRE(PumpUntilDone([] { return gDragInProgress && gDragDelayPassed; }, 20000));
+  };
+  auto release = [&](UINT message, POINT at) {
+    PostMessageA(window, message, 0, MAKELPARAM(at.x, at.y));
+    REQUIRE(PumpUntilDone([] { return !gDragInProgress; }, 20000));
+    paint();
+  };
+
+  // A right-button drag over the item's top left: the sheet point under the
+  // marquee's top left comes to the window's, the item drawn at the new zoom.
+  RECT item = ItemWindowRect(a);
+  RECT marquee{item.left - 20, item.top - 10, item.left + 100, item.top + 110};
+  int32_t zoom = zoomFor(marquee);
+  int64_t before = drawnZoom(0);
+  press(WM_RBUTTONDOWN, MK_RBUTTON, POINT{marquee.left, marquee.top});
+  CHECK(gZoomToMarqueeMode);
+  PostMessageA(window, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(marquee.left + 50, marquee.top + 40));
+  PostMessageA(window, WM_MOUSEMOVE, MK_RBUTTON, MAKELPARAM(marquee.right, marquee.bottom));
+  release(WM_RBUTTONUP, POINT{marquee.right, marquee.bottom});
+  CHECK_FALSE(gZoomToMarqueeMode);
+  CHECK(gLayoutView.zoom == zoom);
+  CHECK((gLayoutView.flags & VIEW_ZOOMED));
+  CHECK(LayoutSize[5] == zoom);
+  CHECK(std::abs(gLayoutView.offsetX - (marquee.left - area.left) * zoom / before) <= 1);
+  RECT zoomed = ItemWindowRect(a);
+  CHECK(std::abs(zoomed.left - (area.left + 20 * zoom / before)) <= 2);
+  CHECK(std::abs(zoomed.top - (area.top + 10 * zoom / before)) <= 2);
+  CHECK(std::abs((zoomed.right - zoomed.left) - (item.right - item.left) * zoom / before) <= 2);
+  REQUIRE((gLayoutView.flags & VIEW_SCROLL_BARS));
+  // A click with zoom to marquee on changes nothing and turns it off.
+  SendMessageA(window, WM_COMMAND, CMD_PREVIEW_ZOOM_TO_MARQUEE, 0);
+  CHECK(gZoomToMarqueeMode);
+  PostMessageA(window, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(area.left + 50, area.top + 50));
+  PostMessageA(window, WM_LBUTTONUP, 0, MAKELPARAM(area.left + 50, area.top + 50));
+  PumpFor(50);
+  CHECK_FALSE(gZoomToMarqueeMode);
+  CHECK(gLayoutView.zoom == zoom);
+
+  // Zoom To Marquee, pressed inside and the pointer taken beyond the right
+  // edge: the sheet scrolls 5 pixels a step while the pointer stays outside,
+  // with no further message of ours; the scroll bar follows.
+  const RECT inside = LayoutScrollArea();
+  const PreviewView start = gLayoutView;
+  REQUIRE(start.offsetX + 40 < ((int64_t)start.hMaximum << start.hShift));
+  HWND hBar = nullptr;
+  for (HWND child = GetWindow(window, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+    char name[32] = "";
+    GetClassNameA(child, name, sizeof name);
+    if (!lstrcmpiA(name, "SCROLLBAR") && !(GetWindowLongA(child, GWL_STYLE) & (SBS_VERT | SBS_SIZEBOX))) hBar = child;
+  }
+  REQUIRE(hBar);
+  SendMessageA(window, WM_COMMAND, CMD_PREVIEW_ZOOM_TO_MARQUEE, 0);
+  POINT from{inside.left + 60, inside.top + 40}, out{inside.right + 30, inside.top + 140};
+  press(WM_LBUTTONDOWN, MK_LBUTTON, from);
+  HeldDragPointer pointer(window, out);
+  PostMessageA(window, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(out.x, out.y));
+  REQUIRE(PumpUntilDone([&] { return gLayoutView.offsetX >= start.offsetX + 20; }, 20000));
+  int32_t scrolled = gLayoutView.offsetX - start.offsetX;
+  CHECK(scrolled % 5 == 0);
+  CHECK(gLayoutView.offsetY == start.offsetY);
+  CHECK(gLayoutView.zoom == zoom); // no zoom while dragging
+  CHECK(GetScrollPos(hBar, SB_CTL) == gLayoutView.offsetX >> gLayoutView.hShift);
+  // The drawing moved with the view.
+  CHECK(ItemWindowRect(a).left == zoomed.left - scrolled);
+  // Released at the edge: the marquee kept its left on the sheet (the start
+  // less the scrolled distance on the screen) and its right at the edge.
+  // Released at the edge it zooms: the marquee, wider than it was dragged on
+  // the screen by the scrolled distance, kept its left on the sheet.
+  release(WM_LBUTTONUP, POINT{inside.right, out.y});
+  CHECK_FALSE(gZoomToMarqueeMode);
+  CHECK(gLayoutView.zoom > zoom);
+  CHECK(gLayoutView.zoom < zoom * (area.right - area.left) / (inside.right - from.x));
+  CHECK(gLayoutView.zoom <= zoom * (area.bottom - area.top) / (out.y - from.y));
+  int64_t sheetLeft = from.x - area.left + start.offsetX; // at the old zoom
+  CHECK(std::abs(gLayoutView.offsetX - sheetLeft * gLayoutView.zoom / zoom) <= 2);
+  int32_t stopped = gLayoutView.offsetX;
+  PumpFor(100);
+  CHECK(gLayoutView.offsetX == stopped); // nothing after the release
   DestroyWindow(window);
 }
 

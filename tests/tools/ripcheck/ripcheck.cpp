@@ -1576,24 +1576,36 @@ static void SettleDisplay() {
     }
 }
 
-// Zoom through the job display's zoom commands (fit, or stepping the zoom
-// table up or down to the percentage); false for a zoom they cannot reach.
+// Zoom through the job display's zoom box, as the user does: a fit chosen
+// from its list (fit, fitw, fith), or a percentage typed into its edit field
+// (the end of the edit); false when the drawn zoom is not the one asked for.
 static bool ZoomDisplay(const std::string& zoom) {
+    HWND rebar = GetDlgItem(gDisplayWindow, REBAR_JOB_DISPLAY);
+    HWND box = rebar ? GetDlgItem(rebar, ZOOM_BOX_JOB_DISPLAY) : nullptr;
+    if (!box) return false;
     DWORD_PTR answer = 0;
-    auto command = [&](WORD id) {
-        SendMessageTimeoutA(gDisplayWindow, WM_COMMAND, id, 0, SMTO_NORMAL, 10000, &answer);
+    static const char* const kFits[] = {"fit", "fitw", "fith"};
+    for (int entry = 0; entry < 3; entry++) {
+        if (zoom != kFits[entry]) continue;
+        SendMessageTimeoutA(box, CB_SETCURSEL, entry, 0, SMTO_NORMAL, 10000, &answer);
+        SendMessageTimeoutA(gDisplayWindow, WM_COMMAND, MAKEWPARAM(ZOOM_BOX_JOB_DISPLAY, CBN_SELCHANGE), (LPARAM)box,
+                            SMTO_NORMAL, 10000, &answer);
         SettleDisplay();
-    };
-    if (zoom == "fit") return command(CMD_PREVIEW_BEST_FIT), true;
-    int target = atoi(zoom.c_str()) * 100;
-    if (target <= 0 || StepZoom(target, 1) == target && target != ZOOM_MAXIMUM) {
-        if (StepZoom(StepZoom(target, 0), 1) != target) return false; // not on the zoom table
+        return PreviewFitMode(0) == entry;
     }
-    for (int i = 0; i < 20 && PreviewZoom(0) != target; i++) {
-        int from = gDisplayView.requestedZoom ? gDisplayView.requestedZoom : PreviewZoom(0);
-        command(from < target ? CMD_PREVIEW_ZOOM_UP : CMD_PREVIEW_ZOOM_DOWN);
-    }
-    return gDisplayView.requestedZoom == target;
+    int percent = ParseZoomPercent(zoom.c_str());
+    if (!percent) return false;
+    NMCBEENDEDITA edit{};
+    edit.hdr.hwndFrom = box;
+    edit.hdr.idFrom = ZOOM_BOX_JOB_DISPLAY;
+    edit.hdr.code = CBEN_ENDEDITA;
+    edit.fChanged = TRUE;
+    edit.iNewSelection = CB_ERR;
+    lstrcpynA(edit.szText, zoom.c_str(), sizeof edit.szText);
+    edit.iWhy = CBENF_RETURN;
+    SendMessageTimeoutA(gDisplayWindow, WM_NOTIFY, ZOOM_BOX_JOB_DISPLAY, (LPARAM)&edit, SMTO_NORMAL, 10000, &answer);
+    SettleDisplay();
+    return gDisplayView.zoomPercent == percent;
 }
 
 // The line: cache file, hit or render, bitmap size, zoom, the painted source
@@ -1681,7 +1693,7 @@ static DWORD WINAPI DisplayDriverThread(LPVOID parameter) {
             else {
                 SettleDisplay();
                 if (!request->zoom.empty() && !ZoomDisplay(request->zoom))
-                    fail("the zoom commands cannot give " + request->zoom);
+                    fail("the zoom box does not give " + request->zoom);
                 DWORD_PTR answer = 0;
                 if (request->scroll) {
                     SendMessageTimeoutA(gDisplayWindow, WM_HSCROLL, MAKEWPARAM(SB_THUMBPOSITION, request->scrollX),
@@ -1763,7 +1775,7 @@ static int RunDisplay(int argc, char** argv) {
         else jobs.push_back(arg);
     }
     if (!folder || jobs.size() != 1 || request.page < 1 || request.rotation < 0 || request.rotation > 3) {
-        fprintf(stderr, "usage: ripcheck display --folder DIR [--page N] [--rotate Q] [--turn-cached] [--zoom fit|PERCENT] "
+        fprintf(stderr, "usage: ripcheck display --folder DIR [--page N] [--rotate Q] [--turn-cached] [--zoom fit|fitw|fith|PERCENT] "
                         "[--scroll X Y] [--bitmap OUT.ppm] [--hold SECONDS] [--step next|previous]... JOB\n");
         return 2;
     }

@@ -21,8 +21,10 @@
 #   own rendering at the bitmap's resolution exactly: ppmraw with the
 #   interpreter's RGB output (CMYK=rgb), pamcmyk32 through the display's
 #   CMYK-to-BGR formula (255 - min(255, ink + black)) with CMYK output.
-# The zoom is set with the job display's zoom commands (fit, Zoom Up, Zoom
-# Down). The pictures are kept in build/shots.
+# The zoom is set through the job display's zoom box: a fit chosen from its
+# list, a percentage typed (130 % is on no list entry). The fits of width and
+# height equal the page fit in a window of the image's shape. The pictures
+# are kept in build/shots.
 # Argument: the ripcheck program.
 set -euo pipefail
 RIPCHECK="$1"
@@ -294,7 +296,7 @@ fi
 # The window on the screen, zoomed and scrolled.
 convert -size 400x300 gradient:white-navy \( -size 400x300 gradient:orange-green -rotate 90 -resize 400x300! \) \
   -compose multiply -composite -depth 8 -compress none -density 72 -units PixelsPerInch "$WORK/screen.tif"
-for run in "fit --zoom fit" "100 --zoom 100" "400 --zoom 400" "400s --zoom 400 --scroll 20 15"; do
+for run in "fit --zoom fit" "100 --zoom 100" "130 --zoom 130" "400 --zoom 400" "400s --zoom 400 --scroll 20 15"; do
   read -r name options <<<"$run"
   rm -f "$WORK/s.out"
   # shellcheck disable=SC2086
@@ -339,6 +341,18 @@ for run in "fit --zoom fit" "100 --zoom 100" "400 --zoom 400" "400s --zoom 400 -
   if [ "$name" != fit ]; then
     want=$(( ${name%s} * 100 ))
     [ $(( (f[6] - want) * (f[6] - want) * 10000 )) -le $(( want * want )) ] || bad "$name: the zoom is ${f[6]}"
+  fi
+done
+# The bitmap, zoom, source and drawn size of each fit.
+fitted=""
+for fit in fit fitw fith; do
+  if display "$WORK/$fit.out" "$WORK/screen.tif" --zoom "$fit"; then
+    view="$(awk '/^cache/ {print $4, $5, $6, $7, $8, $9, $10, $11, $12, $13, $14, $15}' "$WORK/$fit.out")"
+    if [ "$fit" = fit ]; then fitted="$view"
+    elif [ -n "$view" ] && [ "$view" = "$fitted" ]; then ok "$fit: the fit of the page: $view"
+    else bad "$fit: $view, not the fit of the page: ${fitted:-none}"; fi
+  else
+    bad "$fit: the zoom box did not fit the view"; cat "$WORK/$fit.out.err"
   fi
 done
 exit $fail
