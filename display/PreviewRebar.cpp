@@ -278,9 +278,15 @@ void ArrangeRebarBands(HWND rebar, int jobDisplay) {
     MoveWindow(rebar, 0, client.bottom - height, client.right - client.left, height, TRUE);
   if (!jobDisplay) EnableLayoutArrows();
   else if (const LayoutItem* item = MultipageShown()) {
-    // The previous page above the first, the next before the last.
-    if (HWND previous = GetDlgItem(rebar, REBAR_PREVIOUS_PAGE)) EnableWindow(previous, item->pageIndex > 0);
-    if (HWND next = GetDlgItem(rebar, REBAR_NEXT_PAGE)) EnableWindow(next, item->pageIndex < item->pageCount - 1);
+    // The previous page above the first, the next before the last; their
+    // system menu entries likewise.
+    bool previousOn = item->pageIndex > 0, nextOn = item->pageIndex < item->pageCount - 1;
+    if (HWND previous = GetDlgItem(rebar, REBAR_PREVIOUS_PAGE)) EnableWindow(previous, previousOn);
+    if (HWND next = GetDlgItem(rebar, REBAR_NEXT_PAGE)) EnableWindow(next, nextOn);
+    if (HMENU menu = GetSystemMenu(window, FALSE)) {
+      EnableMenuItem(menu, SYSCMD_PREVIOUS_PAGE, MF_BYCOMMAND | (previousOn ? MF_ENABLED : MF_GRAYED));
+      EnableMenuItem(menu, SYSCMD_NEXT_PAGE, MF_BYCOMMAND | (nextOn ? MF_ENABLED : MF_GRAYED));
+    }
   }
 }
 

@@ -392,10 +392,42 @@ static void AddDisplaySystemMenu(HWND window) {
   }
 }
 
+// A multipage job's page arrows get their system menu entries, Previous
+// Page and Next Page and a separator before Close, once.
+static void AddPageSystemMenu(HWND window) {
+  HWND rebar = PreviewRebar(window);
+  HMENU menu = GetSystemMenu(window, FALSE);
+  if (!menu || !rebar || !GetDlgItem(rebar, REBAR_PREVIOUS_PAGE) ||
+      GetMenuState(menu, SYSCMD_PREVIOUS_PAGE, MF_BYCOMMAND) != (UINT)-1)
+    return;
+  int close = GetMenuItemCount(menu);
+  for (int i = 0; i < close; i++)
+    if (GetMenuItemID(menu, i) == SC_CLOSE) close = i;
+  const UINT entries[][2] = {{SYSCMD_PREVIOUS_PAGE, IDS_PREVIOUS_PAGE}, {SYSCMD_NEXT_PAGE, IDS_NEXT_PAGE}, {0, 0}};
+  for (const auto& entry : entries) {
+    char text[64] = "";
+    if (entry[0]) LoadStringA(gResourceInstance, entry[1], text, sizeof text);
+    InsertMenuA(menu, (UINT)close++, MF_BYPOSITION | (entry[0] ? MF_STRING : MF_SEPARATOR), entry[0],
+                entry[0] ? text : nullptr);
+  }
+}
+
+// Previous Page and Next Page press their arrows (nothing while an arrow is
+// disabled).
+static int PressPageArrow(HWND window, int arrowId) {
+  HWND rebar = PreviewRebar(window);
+  HWND arrow = rebar ? GetDlgItem(rebar, arrowId) : nullptr;
+  if (arrow && IsWindowEnabled(arrow))
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(arrowId, BN_CLICKED), (LPARAM)arrow);
+  return 1;
+}
+
 // The system menu's entries (Save and Change wait for tile editing;
 // Restore is Cancel while tiles are edited).
 static int OnDisplaySystemCommand(HWND window, WPARAM id) {
   switch (id) {
+  case SYSCMD_PREVIOUS_PAGE: return PressPageArrow(window, REBAR_PREVIOUS_PAGE);
+  case SYSCMD_NEXT_PAGE: return PressPageArrow(window, REBAR_NEXT_PAGE);
   case SYSCMD_ZOOM_TO_MARQUEE: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_TO_MARQUEE);
   case SYSCMD_ZOOM_UP: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_UP);
   case SYSCMD_ZOOM_DOWN: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_DOWN);
@@ -444,7 +476,8 @@ static LRESULT OnDisplayPaint(HWND window) {
       gMarqueeRect.bottom > gMarqueeRect.top)
     DrawXorRectangle(dc, gMarqueeRect);
   EndPaint(window, &paint);
-  ArrangeRebarBands(PreviewRebar(window), 1); // the zoom box follows the zoom just drawn
+  AddPageSystemMenu(window);
+  ArrangeRebarBands(PreviewRebar(window), 1); // the zoom box and page entries follow what was just drawn
   return 0;
 }
 

@@ -1474,3 +1474,9 @@
 #define IDS_TIP_NEXT_LAYOUT 4341
 #define IDS_TIP_RESTORE_LAYOUT 4342
 #define IDS_TIP_CROP_TO_SIZE 4343
+
+/* The job display's system menu: the page entries of a multipage job and their strings */
+#define SYSCMD_PREVIOUS_PAGE 92
+#define SYSCMD_NEXT_PAGE 93
+#define IDS_PREVIOUS_PAGE 2254
+#define IDS_NEXT_PAGE 2255
