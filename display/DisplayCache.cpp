@@ -758,6 +758,12 @@ int PrepareDisplayPass(char* jobPath) {
   MakeDisplayFileName(gOutputFilePath, source, page, rotation);
   int other = 0, otherRotation = 0;
   if (FindCachedDisplayFile(source, nullptr, &gDisplayRecord, page, rotation, 1, &other, &otherRotation)) {
+    // A page of a multipage job is shown from its file only while every
+    // page has one, so that the page arrows find them; else all render.
+    if (gJobPageInfo.pageCount >= 2 && !MapExistingRenderedPages(source, &gDisplayRecord)) {
+      memset(&gDisplayRecord, 0, sizeof gDisplayRecord);
+      return 0;
+    }
     lstrcpynA(gDisplayFilePath, gDisplayRecord.path, sizeof gDisplayFilePath);
     ExchangeDisplayFlags(0, 0);
     return 1;

@@ -3,6 +3,7 @@
 // current by a click and moved by a drag (the mouse editing, source 1); the
 // window's place is kept in LayoutSize.
 #include "display/Display.h"
+#include <commctrl.h>
 #include <stdlib.h>
 #include <string.h>
 #include <initializer_list>
@@ -557,6 +558,7 @@ LRESULT LayoutWindowMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
     if (OnLayoutCommand(window, LOWORD(wParam))) return 0;
     break;
   case WM_NOTIFY:
+    if (((const NMHDR*)lParam)->code == (UINT)NM_CUSTOMDRAW) return DrawSavedLayoutButton(window, (const NMHDR*)lParam);
     if (HandleRebarNotify(window, (const NMHDR*)lParam)) return 0;
     break;
   case WM_DESTROY: return OnLayoutDestroy(window);

@@ -7,6 +7,7 @@
 #include "layout/LayoutModel.h"
 #include "shell/MainWindow.h"
 #include "shell/Screen.h"
+#include "shell/SettingsVariables.h"
 #include "resources/plovadlg.h"
 #include <commctrl.h>
 #include <stdio.h>
@@ -110,15 +111,12 @@ HWND CreatePreviewToolBar(HWND window, HWND rebar, int cropButtons) {
 // as fit beside the other bands, at most the layout count.
 static void AddRestoreButtons(HWND bar, int from, int to) {
   for (int n = from; n < to; ++n) {
-    char label[16];
-    snprintf(label, sizeof label, "%d", n + 1);
-    int text = (int)SendMessageA(bar, TB_ADDSTRINGA, 0, (LPARAM)label);
     TBBUTTON button{};
     button.iBitmap = I_IMAGENONE;
     button.idCommand = CMD_LAYOUT_RESTORE_FIRST + n;
     button.fsState = TBSTATE_ENABLED;
     button.fsStyle = BTNS_BUTTON;
-    button.iString = text;
+    button.iString = -1; // the button shows its layout's miniature (DrawSavedLayoutButton)
     SendMessageA(bar, TB_ADDBUTTONSA, 1, (LPARAM)&button);
   }
 }
@@ -280,9 +278,15 @@ void ArrangeRebarBands(HWND rebar, int jobDisplay) {
     MoveWindow(rebar, 0, client.bottom - height, client.right - client.left, height, TRUE);
   if (!jobDisplay) EnableLayoutArrows();
   else if (const LayoutItem* item = MultipageShown()) {
-    // The previous page above the first, the next before the last.
-    if (HWND previous = GetDlgItem(rebar, REBAR_PREVIOUS_PAGE)) EnableWindow(previous, item->pageIndex > 0);
-    if (HWND next = GetDlgItem(rebar, REBAR_NEXT_PAGE)) EnableWindow(next, item->pageIndex < item->pageCount - 1);
+    // The previous page above the first, the next before the last; their
+    // system menu entries likewise.
+    bool previousOn = item->pageIndex > 0, nextOn = item->pageIndex < item->pageCount - 1;
+    if (HWND previous = GetDlgItem(rebar, REBAR_PREVIOUS_PAGE)) EnableWindow(previous, previousOn);
+    if (HWND next = GetDlgItem(rebar, REBAR_NEXT_PAGE)) EnableWindow(next, nextOn);
+    if (HMENU menu = GetSystemMenu(window, FALSE)) {
+      EnableMenuItem(menu, SYSCMD_PREVIOUS_PAGE, MF_BYCOMMAND | (previousOn ? MF_ENABLED : MF_GRAYED));
+      EnableMenuItem(menu, SYSCMD_NEXT_PAGE, MF_BYCOMMAND | (nextOn ? MF_ENABLED : MF_GRAYED));
+    }
   }
 }
 
@@ -332,6 +336,47 @@ static int AnswerToolTip(HWND window, const NMHDR* header) {
     tip->hinst = nullptr;
   }
   return 1;
+}
+
+// The layout a restore-layout button stands for, as ShowSavedLayoutAt counts
+// them: while the working layout is shown it is the first and the list holds
+// the others; while a saved one is shown the list holds them all. False for
+// none; *node null for the current layout.
+static bool LayoutOfButton(UINT_PTR id, SavedLayout** node) {
+  if (id < CMD_LAYOUT_RESTORE_FIRST || id > CMD_LAYOUT_RESTORE_LAST) return false;
+  int n = sRebars[0].firstShown + (int)(id - CMD_LAYOUT_RESTORE_FIRST);
+  if (!gShownSavedLayout && gSavedLayouts && (gSavedLayouts->flags & 1) && n-- == 0) {
+    *node = nullptr;
+    return gCurrentLayout != nullptr;
+  }
+  *node = gSavedLayouts;
+  while (*node && n-- > 0) *node = (*node)->next;
+  return *node != nullptr;
+}
+
+LRESULT DrawSavedLayoutButton(HWND window, const NMHDR* header) {
+  if (!header || header->code != (UINT)NM_CUSTOMDRAW || header->idFrom != TOOLBAR_SAVED_LAYOUTS || Slot(window) != 0)
+    return CDRF_DODEFAULT;
+  const NMCUSTOMDRAW& draw = ((const NMTBCUSTOMDRAW*)header)->nmcd;
+  if (draw.dwDrawStage == CDDS_PREPAINT) return CDRF_NOTIFYITEMDRAW;
+  if (draw.dwDrawStage == CDDS_ITEMPREPAINT) return CDRF_NOTIFYPOSTPAINT;
+  SavedLayout* node = nullptr;
+  if (draw.dwDrawStage != CDDS_ITEMPOSTPAINT || !LayoutOfButton(draw.dwItemSpec, &node)) return CDRF_DODEFAULT;
+  // The miniature fills the button less 4 pixels a side, in the image
+  // area's proportions, centred.
+  RECT inner = draw.rc;
+  InflateRect(&inner, -4, -4);
+  int width = inner.right - inner.left, height = inner.bottom - inner.top;
+  if (width <= 0 || height <= 0 || CurrImageArea[0] <= 0 || CurrImageArea[1] <= 0) return CDRF_DODEFAULT;
+  RECT size;
+  ComputePreviewRect(&size, CurrImageArea[0], CurrImageArea[1], width, height, 0, 1, PreviewFrame{}, RECT{});
+  RECT sheet;
+  sheet.left = inner.left + (width - size.left) / 2;
+  sheet.top = inner.top + (height - size.top) / 2;
+  sheet.right = sheet.left + size.left;
+  sheet.bottom = sheet.top + size.top;
+  DrawLayout(draw.hdc, &sheet, false, false, true, node);
+  return CDRF_DODEFAULT;
 }
 
 int HandleRebarNotify(HWND window, const NMHDR* header) {

@@ -32,3 +32,7 @@ HWND PreviewRebar(HWND window);
 // 1 when handled.
 int HandleRebarNotify(HWND window, const NMHDR* header);
 int HandleRebarCommand(HWND window, WPARAM wParam);
+// NM_CUSTOMDRAW of the saved-layouts tool bar: each restore-layout button,
+// once painted, gets a miniature of its saved layout. The answer for the
+// tool bar (CDRF_DODEFAULT for other controls).
+LRESULT DrawSavedLayoutButton(HWND window, const NMHDR* header);

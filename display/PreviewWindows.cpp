@@ -367,28 +367,35 @@ static LRESULT SplashMessage(HWND window, UINT message, WPARAM wParam, LPARAM lP
 
 // ---- the window procedure ----
 
-// The job display's entries in its system menu, before Close: id, and
-// MF_* state (separators as 0).
-static const struct {
-  UINT id;
-  UINT state;
-} kDisplaySystemMenu[] = {
-    {SYSCMD_ZOOM_TO_MARQUEE, 0}, {SYSCMD_ZOOM_UP, 0}, {SYSCMD_ZOOM_DOWN, 0}, {SYSCMD_BEST_FIT, 0},
-    {0, 0}, {SYSCMD_CROP, MF_CHECKED}, {0, 0}, {SYSCMD_TILE, MF_UNCHECKED}, {SYSCMD_SAVE, MF_GRAYED},
-    {SYSCMD_CHANGE, MF_GRAYED}, {0, 0}, {SYSCMD_RESTORE, 0}, {0, 0},
+// Entries of the job display's system menu: id, string and MF_* state
+// (separators as 0).
+struct SystemMenuEntry {
+  UINT id, text, state;
 };
+// Before Close, in this order.
+static const SystemMenuEntry kDisplaySystemMenu[] = {
+    {SYSCMD_ZOOM_TO_MARQUEE, SYSCMD_ZOOM_TO_MARQUEE, 0}, {SYSCMD_ZOOM_UP, SYSCMD_ZOOM_UP, 0},
+    {SYSCMD_ZOOM_DOWN, SYSCMD_ZOOM_DOWN, 0},             {SYSCMD_BEST_FIT, SYSCMD_BEST_FIT, 0},
+    {0, 0, 0},                                           {SYSCMD_CROP, SYSCMD_CROP, MF_CHECKED},
+    {0, 0, 0},                                           {SYSCMD_TILE, SYSCMD_TILE, MF_UNCHECKED},
+    {SYSCMD_SAVE, SYSCMD_SAVE, MF_GRAYED},               {SYSCMD_CHANGE, SYSCMD_CHANGE, MF_GRAYED},
+    {0, 0, 0},                                           {SYSCMD_RESTORE, SYSCMD_RESTORE, 0},
+    {0, 0, 0},
+};
+// A multipage job's, added once its page arrows exist.
+static const SystemMenuEntry kPageSystemMenu[] = {
+    {SYSCMD_PREVIOUS_PAGE, IDS_PREVIOUS_PAGE, 0}, {SYSCMD_NEXT_PAGE, IDS_NEXT_PAGE, 0}, {0, 0, 0}};
 
-static void AddDisplaySystemMenu(HWND window) {
-  HMENU menu = GetSystemMenu(window, FALSE);
-  if (!menu) return;
+static void InsertBeforeClose(HMENU menu, const SystemMenuEntry* entries, int count) {
   int close = GetMenuItemCount(menu);
   for (int i = 0; i < close; i++)
     if (GetMenuItemID(menu, i) == SC_CLOSE) close = i;
-  for (const auto& item : kDisplaySystemMenu) {
+  for (int i = 0; i < count; i++) {
+    const SystemMenuEntry& entry = entries[i];
     char text[64] = "";
-    if (item.id) LoadStringA(gResourceInstance, item.id, text, sizeof text);
-    InsertMenuA(menu, (UINT)close++, MF_BYPOSITION | (item.id ? MF_STRING | item.state : MF_SEPARATOR), item.id,
-                item.id ? text : nullptr);
+    if (entry.id) LoadStringA(gResourceInstance, entry.text, text, sizeof text);
+    InsertMenuA(menu, (UINT)close++, MF_BYPOSITION | (entry.id ? MF_STRING | entry.state : MF_SEPARATOR), entry.id,
+                entry.id ? text : nullptr);
   }
 }
 
@@ -396,6 +403,31 @@ static void AddDisplaySystemMenu(HWND window) {
 static HWND CloseButton(HWND window) {
   HWND rebar = PreviewRebar(window);
   return rebar ? GetDlgItem(rebar, REBAR_CLOSE) : nullptr;
+}
+
+static void AddDisplaySystemMenu(HWND window) {
+  if (HMENU menu = GetSystemMenu(window, FALSE))
+    InsertBeforeClose(menu, kDisplaySystemMenu, (int)(sizeof kDisplaySystemMenu / sizeof kDisplaySystemMenu[0]));
+}
+
+// A multipage job's page arrows get their system menu entries, once.
+static void AddPageSystemMenu(HWND window) {
+  HWND rebar = PreviewRebar(window);
+  HMENU menu = GetSystemMenu(window, FALSE);
+  if (!menu || !rebar || !GetDlgItem(rebar, REBAR_PREVIOUS_PAGE) ||
+      GetMenuState(menu, SYSCMD_PREVIOUS_PAGE, MF_BYCOMMAND) != (UINT)-1)
+    return;
+  InsertBeforeClose(menu, kPageSystemMenu, (int)(sizeof kPageSystemMenu / sizeof kPageSystemMenu[0]));
+}
+
+// Previous Page and Next Page press their arrows (nothing while an arrow is
+// disabled).
+static int PressPageArrow(HWND window, int arrowId) {
+  HWND rebar = PreviewRebar(window);
+  HWND arrow = rebar ? GetDlgItem(rebar, arrowId) : nullptr;
+  if (arrow && IsWindowEnabled(arrow))
+    SendMessageA(window, WM_COMMAND, MAKEWPARAM(arrowId, BN_CLICKED), (LPARAM)arrow);
+  return 1;
 }
 
 // The system menu's entries (Save and Change wait for tile editing;
@@ -410,6 +442,8 @@ static int OnDisplaySystemCommand(HWND window, WPARAM id) {
     return 1;
   }
   switch (id) {
+  case SYSCMD_PREVIOUS_PAGE: return PressPageArrow(window, REBAR_PREVIOUS_PAGE);
+  case SYSCMD_NEXT_PAGE: return PressPageArrow(window, REBAR_NEXT_PAGE);
   case SYSCMD_ZOOM_TO_MARQUEE: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_TO_MARQUEE);
   case SYSCMD_ZOOM_UP: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_UP);
   case SYSCMD_ZOOM_DOWN: return HandleDisplayCommand(window, CMD_PREVIEW_ZOOM_DOWN);
@@ -458,7 +492,8 @@ static LRESULT OnDisplayPaint(HWND window) {
       gMarqueeRect.bottom > gMarqueeRect.top)
     DrawXorRectangle(dc, gMarqueeRect);
   EndPaint(window, &paint);
-  ArrangeRebarBands(PreviewRebar(window), 1); // the zoom box follows the zoom just drawn
+  AddPageSystemMenu(window);
+  ArrangeRebarBands(PreviewRebar(window), 1); // the zoom box and page entries follow what was just drawn
   return 0;
 }
 

@@ -78,11 +78,11 @@ static int32_t MapRounded(int64_t value, int64_t size, int64_t media) {
 
 // The sheet's size and margin in window pixels for a drawing rectangle; kept
 // in the layout header's view words.
-void ComputeLayoutViewScale(const RECT* sheet, bool turned, int32_t view[4]) {
+void ComputeLayoutViewScale(const RECT* sheet, bool turned, int32_t view[4], bool applyView) {
   int32_t size[2] = {sheet->right - sheet->left, sheet->bottom - sheet->top};
   if (turned) std::swap(size[0], size[1]);
   int32_t media[2] = {std::max(gLayoutMediaPx[0], 1), std::max(gLayoutMediaPx[1], 1)};
-  if ((gLayoutView.flags & LAYOUTVIEW_ZOOMED) && gLayoutView.zoom > 0 && gScreenDpiStep > 0) {
+  if (applyView && (gLayoutView.flags & LAYOUTVIEW_ZOOMED) && gLayoutView.zoom > 0 && gScreenDpiStep > 0) {
     // Zoomed: the image area at the screen's resolution step times the zoom.
     for (int axis = 0; axis < 2; ++axis)
       size[axis] = std::max<int32_t>(
@@ -285,11 +285,14 @@ int DrawLayout(HDC dc, RECT* sheet, bool measureOnly, bool turned, bool miniatur
   LayoutItem* items = node ? node->items : gCurrentLayout->items;
   int count = node ? node->itemCount : gCurrentLayout->itemCount;
   int32_t view[4];
-  ComputeLayoutViewScale(sheet, turned, view);
+  // A miniature (on a saved-layout button) takes neither the window's zoom
+  // nor its scroll, and leaves the window's sheet and the items' window
+  // rectangles (which clicks are matched against) as they are.
+  ComputeLayoutViewScale(sheet, turned, view, !miniature);
   view[0] += sheet->left, view[1] += sheet->top; // window pixels: the rulers come first
-  if (gCurrentLayout) memcpy(gCurrentLayout->sheetView, view, sizeof view);
+  if (gCurrentLayout && !node && !miniature) memcpy(gCurrentLayout->sheetView, view, sizeof view);
   int32_t scroll[2] = {0, 0};
-  if (gLayoutView.flags & LAYOUTVIEW_ZOOMED) scroll[0] = gLayoutView.offsetX, scroll[1] = gLayoutView.offsetY;
+  if (!miniature && (gLayoutView.flags & LAYOUTVIEW_ZOOMED)) scroll[0] = gLayoutView.offsetX, scroll[1] = gLayoutView.offsetY;
 
   LabelFonts fonts(dc);
   HPEN blue = CreatePen(PS_SOLID, 1, kBlue), green = CreatePen(PS_SOLID, 1, kGreen);
@@ -305,8 +308,9 @@ int DrawLayout(HDC dc, RECT* sheet, bool measureOnly, bool turned, bool miniatur
     int32_t slugPx = 0;
     RECT r = ComputeItemWindowRect(item, view, turned, &slugPx);
     OffsetRect(&r, -scroll[0], -scroll[1]);
-    item->windowRect[0] = r.left, item->windowRect[1] = r.top, item->windowRect[2] = r.right,
-    item->windowRect[3] = r.bottom;
+    if (!miniature)
+      item->windowRect[0] = r.left, item->windowRect[1] = r.top, item->windowRect[2] = r.right,
+      item->windowRect[3] = r.bottom;
     if (placeholder && !node && !IsFreeCell(item)) continue; // an occupied cell is not drawn
     left = std::min<int32_t>(left, turned ? r.top : r.left);
     right = std::max<int32_t>(right, turned ? r.bottom : r.right);

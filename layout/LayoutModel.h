@@ -396,12 +396,14 @@ enum : uint32_t { LAYOUTVIEW_ZOOMED = VIEW_ZOOMED, LAYOUTVIEW_RELAYOUT = 0x80 };
 // Draws a dashed rectangle (the page: the sheet of the layout header, in red;
 // thick: a red pen 2 pixels wide; otherwise the selected pen).
 void DrawDashedFrame(HDC dc, const RECT* rect, bool page, bool thick, bool shortDashes);
-// Sheet margin x, y and size in window pixels for a drawing rectangle.
-void ComputeLayoutViewScale(const RECT* sheet, bool turned, int32_t view[4]);
+// Sheet margin x, y and size in window pixels for a drawing rectangle; with
+// applyView the layout window's zoom is taken.
+void ComputeLayoutViewScale(const RECT* sheet, bool turned, int32_t view[4], bool applyView = true);
 void DrawSlugBox(HDC dc, const RECT* clip, RECT* rect, int32_t thickness, bool turned);
 // Draws the current layout (or a saved node's) into dc within sheet and
 // stores each item's window rectangle; with measureOnly nothing is drawn and
-// sheet returns the items' extent.
+// sheet returns the items' extent. A miniature (a saved-layout button's) has
+// no thumbnails, page frame, zoom or scroll and stores nothing.
 int DrawLayout(HDC dc, RECT* sheet, bool measureOnly, bool turned, bool miniature, SavedLayout* node);
 // Clears the layout window and draws the layout; 0 without a window or
 // when not asked.

@@ -4,6 +4,7 @@
 // exactly. An entry whose path cannot become an atom (too long) is refused
 // like one that cannot be allocated.
 #include "layout/RenderedPages.h"
+#include "display/Display.h"
 #include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
@@ -90,4 +91,19 @@ void FreeRenderedPageMap() {
         gRenderedPages = e->next;
         FreeEntry(e, true);
     }
+}
+
+int MapExistingRenderedPages(const char* source, const DisplayCacheRecord* record) {
+    int pages = gJobPageInfo.pageCount > 0 ? (int)gJobPageInfo.pageCount : 1;
+    int rotation = record ? (int)record->stamp.rotation : 0;
+    for (int page = 0; page < pages; ++page) {
+        if (FindRenderedPage(source, nullptr, page)) continue;
+        DisplayCacheRecord found;
+        if (!FindCachedDisplayFile(source, nullptr, &found, page + 1, rotation, 0, nullptr, nullptr) ||
+            !AddRenderedPage(source, found.path, page, 0)) {
+            FreeRenderedPageMap();
+            return 0;
+        }
+    }
+    return 1;
 }

@@ -25,3 +25,8 @@ void RemoveRenderedPageByFile(const char* rendered);
 void RenameRenderedPageSource(const char* oldSource, const char* newSource, int32_t page);
 // Frees every entry; deletes the rendered files flagged for it.
 void FreeRenderedPageMap();
+// Maps every page of the current job (gJobPageInfo) of source to its valid
+// display cache file at the record's rotation (kept when the map is freed);
+// 1 when every page has one, else the whole map is freed and 0.
+struct DisplayCacheRecord;
+int MapExistingRenderedPages(const char* source, const DisplayCacheRecord* record);

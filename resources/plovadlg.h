@@ -1476,3 +1476,9 @@
 #define IDS_TIP_CROP_TO_SIZE 4343
 /* Strings: the activity line of a contone printer run writing PPM files */
 #define IDS_CREATING_PPM 2041
+
+/* The job display's system menu: the page entries of a multipage job and their strings */
+#define SYSCMD_PREVIOUS_PAGE 92
+#define SYSCMD_NEXT_PAGE 93
+#define IDS_PREVIOUS_PAGE 2254
+#define IDS_NEXT_PAGE 2255

@@ -417,6 +417,10 @@ static LRESULT OnPrint(HWND window, WORD id, LPARAM) {
     }
     return 0;
   }
+  // An open File Information window is put away (its pending action kept);
+  // a display brings it back once the display closes.
+  if (gFileInfoWindow) SendMessageA(gFileInfoWindow, WM_COMMAND, IDCANCEL, 0);
+  gFileInfoReopen = id == CMD_DISPLAY ? 1 : 0;
   // The Display command runs the job as a print does, its rows going to the
   // job display and its cache file.
   gDisplayMode = id == CMD_DISPLAY ? 1 : 0;
@@ -468,6 +472,16 @@ static LRESULT OnJobFinished(HWND window, WORD, LPARAM lParam) {
                        (!gConvertRun || (gJobOutputOverride.flags & 0x02) || gTiffPrinterJob);
   if (printedLayout) RequestClearLayout(1, 0, 0);
   NoteJobEnd(refused, gStopRequested != 0);
+  if (!gSpoolerEnabled) {
+    // The File Information window a display put away comes back when the
+    // display closes; a refused run brings it back now.
+    bool displaying = gDisplayMode != 0;
+    gFileInfoReopenAfterDisplay = displaying && gFileInfoReopen;
+    bool quiet = !refused && (!gFileInfoReopen || displaying);
+    SetCurrentLayoutItem(gCurrentLayoutItem, quiet);
+    if (!quiet && gFileInfoReopen) PostMessageA(window, WM_COMMAND, CMD_FILE_INFO, 0);
+    gFileInfoReopen = 0;
+  }
   gLastJobResult = refused ? 0 : (int)lParam;
   gJobsFinished++;
   gConvertRun = 0;

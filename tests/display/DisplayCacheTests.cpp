@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 #include "display/Display.h"
+#include "layout/RenderedPages.h"
 #include "layout/LayoutModel.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
@@ -528,6 +529,56 @@ TEST_CASE("a cache file is valid for its unchanged source, page and rotation onl
   DisplayCacheRecord record;
   DeleteFileA(source.c_str());
   CHECK(FindCachedDisplayFile(source.c_str(), nullptr, &record, 1, 0, 0, nullptr, nullptr) == 0);
+  CHECK(boxes.boxes.empty());
+}
+
+TEST_CASE("a multipage job is shown from its cache files only while every page has one", "[displaycache]") {
+  CacheFolder cache("display_cache_pages");
+  MessageBoxRecorder boxes;
+  std::string source = WinPath(cache.folder.unix) + "book.ps";
+  REQUIRE(WriteFileContents(source, std::string(3000, 'p')));
+  std::vector<std::string> files;
+  for (int page = 1; page <= 3; page++) files.push_back(WriteCacheFile(source, 6, 4, page, 3, 0, Colour));
+  FreeRenderedPageMap();
+  struct Case {
+    const char* what;
+    int removed;  // page whose file is deleted first, 0 none
+    int mapped;   // MapExistingRenderedPages
+    int fromFile; // PrepareDisplayPass shows page 1 from its file
+  } cases[] = {
+      {"every page cached", 0, 1, 1},
+      {"the last page missing", 3, 0, 0},
+      {"a middle page missing", 2, 0, 0},
+  };
+  for (const Case& c : cases) {
+    CAPTURE(c.what);
+    FreeRenderedPageMap();
+    if (c.removed) REQUIRE(DeleteFileA(files[c.removed - 1].c_str()));
+    // The lookup itself: each page mapped to its file, not to be deleted.
+    DescribeJob(source, 6, 4, 3, 100, 1, 3, 0);
+    DisplayCacheRecord record{};
+    CHECK(MapExistingRenderedPages(source.c_str(), &record) == c.mapped);
+    for (int page = 0; page < 3; page++) {
+      char path[256] = "";
+      CHECK(FindRenderedPage(source.c_str(), path, page) == c.mapped);
+      if (c.mapped) CHECK(lstrcmpiA(path, files[page].c_str()) == 0);
+    }
+    if (!c.mapped) CHECK(gRenderedPages == nullptr); // the whole map freed
+    FreeRenderedPageMap();
+    for (int page = 0; page < 3; page++)
+      if (page + 1 != c.removed) CHECK(PathExists(files[page])); // kept when the map goes
+    // The display pass of page 1: its own file is there in every case.
+    DescribeJob(source, 6, 4, 3, 100, 1, 3, 0);
+    char job[256];
+    lstrcpynA(job, source.c_str(), sizeof job);
+    CHECK(PrepareDisplayPass(job) == c.fromFile);
+    CHECK(((gDisplayRecord.flags & DISPLAY_RECORD_FOUND) != 0) == (c.fromFile != 0));
+    char path[256];
+    CHECK(FindRenderedPage(source.c_str(), path, 2) == c.fromFile);
+    FreeRenderedPageMap();
+    if (c.removed) files[c.removed - 1] = WriteCacheFile(source, 6, 4, c.removed, 3, 0, Colour);
+  }
+  memset(&gDisplayRecord, 0, sizeof gDisplayRecord);
   CHECK(boxes.boxes.empty());
 }
 

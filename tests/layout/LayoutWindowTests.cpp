@@ -534,6 +534,140 @@ TEST_CASE("the keys and the saved-layout buttons page through the job's layouts 
   CHECK(gLayoutWindow == nullptr);
 }
 
+namespace {
+
+// The screen as it shows a window: its screen rectangle read back from the
+// screen's own surface, one COLORREF a pixel, rows top first.
+std::vector<COLORREF> CaptureScreenOf(HWND window, RECT* place) {
+  GetWindowRect(window, place);
+  int w = place->right - place->left, h = place->bottom - place->top;
+  std::vector<COLORREF> pixels;
+  if (w <= 0 || h <= 0) return pixels;
+  HDC screen = GetDC(nullptr), memory = CreateCompatibleDC(screen);
+  BITMAPINFO info{};
+  info.bmiHeader = {sizeof(BITMAPINFOHEADER), w, -h, 1, 32, BI_RGB};
+  void* bits = nullptr;
+  HBITMAP shot = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(memory, shot);
+  BitBlt(memory, 0, 0, w, h, screen, place->left, place->top, SRCCOPY);
+  GdiFlush();
+  pixels.resize((size_t)w * h);
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    uint32_t v = ((const uint32_t*)bits)[i];
+    pixels[i] = RGB((v >> 16) & 255, (v >> 8) & 255, v & 255);
+  }
+  SelectObject(memory, old);
+  DeleteObject(shot);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  return pixels;
+}
+
+// Drawn on a button: far from the button face (the black and the current
+// item's blue pens).
+bool IsInk(COLORREF c) {
+  COLORREF face = GetSysColor(COLOR_BTNFACE);
+  return abs(GetRValue(c) - GetRValue(face)) + abs(GetGValue(c) - GetGValue(face)) +
+             abs(GetBValue(c) - GetBValue(face)) > 150;
+}
+
+} // namespace
+
+TEST_CASE("the saved-layout buttons show their layouts' miniatures, in the image area's proportions", "[layoutwindow][window]") {
+  CurrentJob job;
+  ScratchLayout scratch;
+  MessageBoxRecorder boxes;
+  SavedLayoutSize saved;
+  StartTestSheet();
+  // Three layouts of one item each on the 800 x 1000 pixel sheet: the top
+  // left quarter, a strip across the middle, the bottom right quarter.
+  struct Place {
+    int32_t x, y, w, h;
+  } places[] = {{0, 0, 400, 500}, {0, 400, 800, 200}, {400, 500, 400, 500}};
+  for (const Place& p : places) {
+    int n = AddTestItem(p.w, p.h, "C:\\jobs\\m.tif");
+    REQUIRE(n >= 0);
+    LayoutItemAt(n)->x = p.x, LayoutItemAt(n)->y = p.y;
+    LayoutItemAt(n)->flags |= ITEM_POSITIONED;
+    REQUIRE(SaveLayoutToList(false, nullptr) == 1);
+  }
+  REQUIRE(LoadNextSavedLayout() == 1);
+  LayoutSize[0] = 30, LayoutSize[1] = 30, LayoutSize[2] = 700, LayoutSize[3] = 400;
+  gLayoutWindow = nullptr;
+  REQUIRE(CreateDisplayWindow(0) == 1);
+  HWND window = gLayoutWindow;
+  HWND bar = RebarChild(window, 111);
+  REQUIRE(bar != nullptr);
+  // The window's hit rectangle of its item stays the one drawn in the window.
+  auto windowRectOfFirst = [] { return ItemWindowRect(FindFirstLayoutItem()); };
+  // Shown first the working layout, then (the buttons' order unchanged) the third.
+  for (int shownCommand : {0, CMD_LAYOUT_RESTORE_FIRST + 2}) {
+    INFO("shown by " << shownCommand);
+    if (shownCommand) ClickToolButton(bar, shownCommand);
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    PumpFor(50);
+    RECT hit = windowRectOfFirst();
+    RECT place;
+    std::vector<COLORREF> shot = CaptureScreenOf(bar, &place);
+    REQUIRE(!shot.empty());
+    int width = place.right - place.left;
+    auto at = [&](int x, int y) { return shot[(size_t)y * width + x]; };
+    if (const char* path = getenv("QM_MINIATURE_SHOT")) {
+      // The tool bar as the screen shows it, for a look (PPM).
+      if (FILE* out = fopen((std::string(path) + std::to_string(shownCommand) + ".ppm").c_str(), "wb")) {
+        int height = (int)(shot.size() / width);
+        fprintf(out, "P6 %d %d 255\n", width, height);
+        for (COLORREF c : shot) fputc(GetRValue(c), out), fputc(GetGValue(c), out), fputc(GetBValue(c), out);
+        fclose(out);
+      }
+    }
+    for (int k = 0; k < 3; ++k) {
+      INFO("button " << k + 1);
+      RECT button{};
+      REQUIRE(SendMessageA(bar, TB_GETRECT, CMD_LAYOUT_RESTORE_FIRST + k, (LPARAM)&button));
+      // The miniature: the button less 4 pixels a side, in the 8 x 10 inch
+      // area's proportions, centred; half an inch of sheet margin; the item
+      // where the layout places it.
+      double iw = button.right - button.left - 8, ih = button.bottom - button.top - 8;
+      double sw = std::min(iw, ih * 0.8), sh = sw / 0.8;
+      double sx = button.left + 4 + (iw - sw) / 2, sy = button.top + 4 + (ih - sh) / 2;
+      double vx = sx + sw / 16, vy = sy + sh / 20, vw = sw * 7 / 8, vh = sh * 9 / 10;
+      const Place& p = places[k];
+      double left = vx + p.x * vw / 800, right = vx + (p.x + p.w) * vw / 800 - 1;
+      double top = vy + p.y * vh / 1000, bottom = vy + (p.y + p.h) * vh / 1000 - 1;
+      INFO("expected frame " << left << "," << top << " - " << right << "," << bottom);
+      // The frame: each side drawn within a pixel of where it belongs.
+      auto darkNear = [&](double x, double y, bool vertical) {
+        for (int d = -1; d <= 1; ++d) {
+          int px = (int)(x + 0.5) + (vertical ? d : 0), py = (int)(y + 0.5) + (vertical ? 0 : d);
+          if (px >= 0 && py >= 0 && px < width && py < (int)(shot.size() / width) && IsInk(at(px, py))) return true;
+        }
+        return false;
+      };
+      int missing = 0, sides = 0;
+      for (double y = top + 2; y <= bottom - 2; y += 1, sides += 2)
+        missing += !darkNear(left, y, true) + !darkNear(right, y, true);
+      for (double x = left + 2; x <= right - 2; x += 1, sides += 2)
+        missing += !darkNear(x, top, false) + !darkNear(x, bottom, false);
+      CHECK(sides > 10);
+      CHECK(missing == 0);
+      // Nothing else is drawn where the miniature goes: no ink off the
+      // frame's outside (its label lies inside it).
+      int stray = 0;
+      for (int y = button.top + 4; y < button.bottom - 4; ++y)
+        for (int x = button.left + 4; x < button.right - 4; ++x) {
+          bool outside = x < left - 2 || x > right + 2 || y < top - 2 || y > bottom + 2;
+          stray += outside && IsInk(at(x, y));
+        }
+      CHECK(stray == 0);
+    }
+    // Drawing the miniatures left the window's hit rectangles alone.
+    RECT after = windowRectOfFirst();
+    CHECK(EqualRect(&hit, &after));
+  }
+  DestroyWindow(window);
+}
+
 TEST_CASE("with rulers on, the layout is drawn after them, hit where it is drawn, and the mouse marked in both", "[layoutwindow][window]") {
   SetFor<int32_t> rulers(WinLayRulers, 1834);
   OneItemWindow opened;

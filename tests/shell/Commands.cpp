@@ -5,9 +5,11 @@
 #include <windows.h>
 #include <catch2/catch.hpp>
 #include <string.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "ListTestFolder.h"
+#include "dialogs/Dialogs.h"
 #include "dialogs/FileDialogsInternal.h"
 #include "support/TestWindows.h"
 #include "support/DialogDriver.h"
@@ -487,6 +489,80 @@ struct PlacedJobs {
     gJobFilePath[0] = 0;
   }
 };
+
+// A File Information window that closes on IDCANCEL, as the real one does.
+static int sFileInfoCancels;
+static LRESULT CALLBACK FakeFileInfoProc(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) {
+    sFileInfoCancels++;
+    gFileInfoWindow = nullptr;
+    return 0;
+  }
+  return DefWindowProcA(w, message, wParam, lParam);
+}
+
+// The commands posted to window so far, taken off its queue.
+static std::vector<WORD> TakePostedCommands(HWND window) {
+  std::vector<WORD> commands;
+  MSG message;
+  while (PeekMessageA(&message, window, WM_COMMAND, WM_COMMAND, PM_REMOVE)) commands.push_back(LOWORD(message.wParam));
+  return commands;
+}
+
+TEST_CASE("print and display put the File Information window away; a display brings it back after, a refused run at once") {
+  TestMainWindow main;
+  MessageBoxRecorder recording;
+  gJobThreadRunning = 0;
+  struct Case {
+    const char* what;
+    WORD command;
+    int refused, spooler;
+    int reopen;         // gFileInfoReopen after the command
+    int afterDisplay;   // gFileInfoReopenAfterDisplay after the run's end
+    int fileInfoPosted; // CMD_FILE_INFO posted by the run's end
+    bool madeCurrent;   // the current item made current again (a printed layout is cleared first)
+  } cases[] = {
+      {"a display", CMD_DISPLAY, 0, 0, 1, 1, 0, true},
+      {"a refused display", CMD_DISPLAY, 1, 0, 1, 1, 1, true},
+      {"a print", CMD_PRINT, 0, 0, 0, 0, 0, false},
+      {"a refused print", CMD_PRINT, 1, 0, 0, 0, 0, true},
+      {"a display with the spooler on", CMD_DISPLAY, 0, 1, 1, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    INFO(c.what);
+    // The command: the window is put away (here no job is placed, so the
+    // command goes on to the Open dialog, which is not run).
+    gJobFilePath[0] = 0;
+    sFileInfoCancels = 0;
+    gFileInfoReopenAfterDisplay = 0;
+    HWND info = CreateTestWindow("QMTEST:FAKEFILEINFO", FakeFileInfoProc, WS_POPUP, 10, 10);
+    REQUIRE(info);
+    gFileInfoWindow = info;
+    DispatchMainCommand(main.window, c.command, 0);
+    TakePostedCommands(main.window);
+    CHECK(sFileInfoCancels == 1);
+    CHECK(gFileInfoWindow == nullptr);
+    CHECK(gFileInfoReopen == c.reopen);
+    DestroyWindow(info);
+    // The run's end, with a placed job made current again.
+    PlacedJobs placed("fileinfo_reopen", 1);
+    gCurrentLayoutItem = 0;
+    gJobFilePath[0] = 0;
+    gSpoolerEnabled = c.spooler;
+    gDisplayMode = c.command == CMD_DISPLAY;
+    gJobRefused = c.refused;
+    DispatchMainCommand(main.window, CMD_JOB_FINISHED, c.refused ? 0 : 1);
+    std::vector<WORD> posted = TakePostedCommands(main.window);
+    CHECK(std::count(posted.begin(), posted.end(), (WORD)CMD_FILE_INFO) == c.fileInfoPosted);
+    CHECK(gFileInfoReopenAfterDisplay == c.afterDisplay);
+    CHECK(gFileInfoReopen == (c.spooler ? c.reopen : 0));
+    CHECK(lstrcmpA(gJobFilePath, c.madeCurrent ? LayoutItemAt(0)->path : "") == 0);
+    gSpoolerEnabled = 0;
+    gFileInfoReopen = 0;
+    gFileInfoReopenAfterDisplay = 0;
+    gStopRequested = 0;
+  }
+}
 
 TEST_CASE("a print whose output profile does not serve the ink set is reported, and refused with StopPrintOnError") {
   TestMainWindow main;

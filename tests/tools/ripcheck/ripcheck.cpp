@@ -1534,7 +1534,7 @@ struct DisplayRunRequest {
     int scrollX = 0, scrollY = 0;
     std::string bitmap;         // PPM of slot 0's bitmap, or empty
     int holdSeconds = 0;
-    std::vector<int> steps;     // page arrows clicked after the display: 1 next, 0 previous
+    std::vector<int> steps;     // page steps after the display: 1 next, 0 previous; +2 through the system menu
     std::string line;           // the printed line
     int failures = 0;
     volatile LONG done = 0;
@@ -1708,22 +1708,35 @@ static DWORD WINAPI DisplayDriverThread(LPVOID parameter) {
                 if (!request->bitmap.empty() && !WriteSlotBitmap(request->bitmap))
                     fail("the bitmap could not be written to " + request->bitmap);
                 // The page arrows, clicked as the mouse does.
+                // With -menu, the system menu's page entries, chosen as the menu does.
                 for (size_t k = 0; k < request->steps.size() && gDisplayWindow; k++) {
+                    bool next = request->steps[k] & 1, menu = request->steps[k] >= 2;
                     HWND rebar = GetDlgItem(gDisplayWindow, REBAR_JOB_DISPLAY);
-                    HWND arrow = rebar ? GetDlgItem(rebar, request->steps[k] ? REBAR_NEXT_PAGE : REBAR_PREVIOUS_PAGE)
-                                       : nullptr;
+                    HWND arrow = rebar ? GetDlgItem(rebar, next ? REBAR_NEXT_PAGE : REBAR_PREVIOUS_PAGE) : nullptr;
                     if (!arrow) {
                         fail("the job display has no page arrows");
                         break;
                     }
-                    fprintf(stderr, "ripcheck display: %s page\n", request->steps[k] ? "next" : "previous");
-                    RECT r;
-                    GetClientRect(arrow, &r);
-                    LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
-                    bool enabled = IsWindowEnabled(arrow) != 0;
-                    PostMessageA(arrow, WM_LBUTTONDOWN, MK_LBUTTON, at);
-                    PostMessageA(arrow, WM_LBUTTONUP, 0, at);
-                    SendMessageTimeoutA(arrow, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
+                    fprintf(stderr, "ripcheck display: %s page%s\n", next ? "next" : "previous", menu ? " (menu)" : "");
+                    bool enabled;
+                    if (menu) {
+                        HMENU system = GetSystemMenu(gDisplayWindow, FALSE);
+                        UINT id = next ? SYSCMD_NEXT_PAGE : SYSCMD_PREVIOUS_PAGE;
+                        UINT state = system ? GetMenuState(system, id, MF_BYCOMMAND) : (UINT)-1;
+                        char text[64] = "";
+                        if (state != (UINT)-1) GetMenuStringA(system, id, text, sizeof text, MF_BYCOMMAND);
+                        printf("menu %d %u %s\n", (int)k + 1, id, state == (UINT)-1 ? "(none)" : text);
+                        enabled = state != (UINT)-1 && !(state & (MF_GRAYED | MF_DISABLED));
+                        SendMessageTimeoutA(gDisplayWindow, WM_SYSCOMMAND, id, 0, SMTO_NORMAL, 10000, &answer);
+                    } else {
+                        RECT r;
+                        GetClientRect(arrow, &r);
+                        LPARAM at = MAKELPARAM(r.right / 2, r.bottom / 2);
+                        enabled = IsWindowEnabled(arrow) != 0;
+                        PostMessageA(arrow, WM_LBUTTONDOWN, MK_LBUTTON, at);
+                        PostMessageA(arrow, WM_LBUTTONUP, 0, at);
+                        SendMessageTimeoutA(arrow, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
+                    }
                     SettleDisplay();
                     char title[300] = "";
                     if (gDisplayWindow) GetWindowTextA(gDisplayWindow, title, sizeof title);
@@ -1769,14 +1782,16 @@ static int RunDisplay(int argc, char** argv) {
         else if (arg == "--hold" && more) request.holdSeconds = atoi(argv[++i]);
         else if (arg == "--step" && more) {
             std::string step = argv[++i];
+            bool menu = step.size() > 5 && step.compare(step.size() - 5, 5, "-menu") == 0;
+            if (menu) step.resize(step.size() - 5);
             if (step != "next" && step != "previous") jobs.push_back("--step " + step); // refused below
-            request.steps.push_back(step == "next");
+            request.steps.push_back((step == "next") + (menu ? 2 : 0));
         }
         else jobs.push_back(arg);
     }
     if (!folder || jobs.size() != 1 || request.page < 1 || request.rotation < 0 || request.rotation > 3) {
         fprintf(stderr, "usage: ripcheck display --folder DIR [--page N] [--rotate Q] [--turn-cached] [--zoom fit|fitw|fith|PERCENT] "
-                        "[--scroll X Y] [--bitmap OUT.ppm] [--hold SECONDS] [--step next|previous]... JOB\n");
+                        "[--scroll X Y] [--bitmap OUT.ppm] [--hold SECONDS] [--step next|previous[-menu]]... JOB\n");
         return 2;
     }
     request.job = Win32Path(jobs[0].c_str());

@@ -150,6 +150,22 @@ if display "$WORK/ps.out" "$WORK/three.ps" --bitmap "$WORK/ps.ppm" --step next -
 else
   bad "ps: the display failed"; cat "$WORK/ps.out.err"
 fi
+# The system menu's Previous Page and Next Page, chosen from page 1 (the
+# cache files made above): each entry there, enabled as its arrow is.
+if display "$WORK/psm.out" "$WORK/three.ps" --bitmap "$WORK/psm.ppm" --step previous-menu --step next-menu \
+  --step next-menu --step next-menu --step previous-menu; then
+  for row in "1 92 Previous disabled 1" "2 93 Next enabled 2" "3 93 Next enabled 3" "4 93 Next disabled 3" \
+    "5 92 Previous enabled 2"; do
+    read -r k id word state page <<<"$row"
+    menu="$(grep "^menu $k " "$WORK/psm.out" || true)"
+    [ "$menu" = "menu $k $id $word Page" ] || bad "ps menu step $k: $menu"
+    line="$(grep "^step $k " "$WORK/psm.out" || true)"
+    [ "$line" = "step $k $state page $page title THREE.PS (Page $page of 3)" ] || bad "ps menu step $k: $line"
+    same_page "ps menu step $k" "$WORK/psm-step$k.ppm" "$WORK/three.ps" "$page"
+  done
+else
+  bad "ps menu steps: the display failed"; cat "$WORK/psm.out.err"
+fi
 if display "$WORK/ps2.out" "$WORK/three.ps" --page 2 --bitmap "$WORK/ps2.ppm"; then
   read -r _ cache how _ < <(grep '^cache' "$WORK/ps2.out")
   [ "$how" = hit ] && [ "$(unix_path "$cache")" = "$WORK/prog/Bitmaps/THREE(2).bmp" ] ||
