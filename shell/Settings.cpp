@@ -9,6 +9,9 @@
 
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
@@ -140,6 +143,62 @@ static void FolderOf(const char* path, char* folder, size_t capacity) {
     folder[n] = 0;
 }
 
+// The keys one section of a profile file holds, as the profile functions see
+// them: the first of each name (names match without regard to case) and its
+// value, or no value for a line without "=". Read with one call for the
+// section, so that a key whose value is already in the file needs no write:
+// the profile writer opens the file on every call, which made the write of
+// an unchanged settings file take most of a shut-down.
+class StoredSection {
+public:
+    void Read(const char* section, const char* path) {
+        entries_.clear();
+        static char block[65536];
+        DWORD n = GetPrivateProfileSectionA(section, block, sizeof block, path);
+        known_ = n + 2 < sizeof block; // a full block may have left keys out
+        for (const char* entry = block; known_ && entry < block + n && *entry; entry += strlen(entry) + 1) {
+            const char* equals = strchr(entry, '=');
+            std::string name = equals ? std::string(entry, equals) : std::string(entry);
+            if (!Find(name.c_str())) entries_.push_back({name, equals ? equals + 1 : "", equals != nullptr});
+        }
+    }
+    // 1 when writing text to key would leave the file as it is: the writer
+    // drops the text's leading white space and changes nothing when the
+    // stored value is the same. Texts outside 7-bit characters are always
+    // written (their stored form may differ from the text the reader gives).
+    int Holds(const char* key, const char* text) const {
+        const Entry* entry = known_ ? Find(key) : nullptr;
+        while (IsProfileSpace(*text)) text++;
+        return entry && entry->hasValue && IsPlain(text) && IsPlain(entry->value.c_str()) && entry->value == text;
+    }
+    void Wrote(const char* key, const char* text) {
+        while (IsProfileSpace(*text)) text++;
+        Entry* entry = Find(key);
+        if (entry) entry->value = text, entry->hasValue = true;
+        else entries_.push_back({key, text, true});
+    }
+
+private:
+    struct Entry {
+        std::string name, value;
+        bool hasValue;
+    };
+    static bool IsProfileSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1a; }
+    static bool IsPlain(const char* text) {
+        for (; *text; text++)
+            if ((unsigned char)*text >= 0x80) return false;
+        return true;
+    }
+    const Entry* Find(const char* name) const { return const_cast<StoredSection*>(this)->Find(name); }
+    Entry* Find(const char* name) {
+        for (Entry& entry : entries_)
+            if (lstrcmpiA(entry.name.c_str(), name) == 0) return &entry;
+        return nullptr;
+    }
+    std::vector<Entry> entries_;
+    bool known_ = false;
+};
+
 static int32_t WriteSettingsFile(const char* path) {
     static char text[SETTINGS_TEXT_SIZE];
     char folder[MAX_PATH], temporary[MAX_PATH];
@@ -151,9 +210,14 @@ static int32_t WriteSettingsFile(const char* path) {
         return 0;
     }
     gSettingsWritingMainFile = !gEnvironmentFileMode;
+    StoredSection stored;
+    std::string storedName; // the section stored holds (the walk reuses its name buffer)
     int32_t result = WalkStoredKeys([&](const char* section, const char* key, SettingsKey* row) {
         text[0] = 0;
         RunConverter(row, text, 1);
+        if (storedName != section) stored.Read(section, temporary), storedName = section;
+        if (stored.Holds(key, text)) return 1;
+        stored.Wrote(key, text);
         return gSettingsProfileWriter(section, key, text, temporary) ? 1 : 0;
     });
     gSettingsWritingMainFile = 0;

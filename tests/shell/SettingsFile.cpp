@@ -348,6 +348,43 @@ TEST_CASE("A write failing part way leaves the old settings file whole") {
     ResetSettingsToLoadTime(folder);
 }
 
+namespace {
+int gProfileWrites;
+BOOL WINAPI CountingProfileWriter(const char* section, const char* key, const char* text, const char* path) {
+    gProfileWrites++;
+    return WritePrivateProfileStringA(section, key, text, path);
+}
+}  // namespace
+
+TEST_CASE("Only changed keys are written and the file is the one the profile writer leaves") {
+    std::string folder = MakeScratchFolder("settings_changed_only");
+    ResetSettingsToLoadTime(folder);
+    std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
+    REQUIRE(ReadAndWrite(folder, fixture) == fixture);
+    struct Case {
+        const char* name;
+        const char* helpDir; // the new value, nullptr for unchanged
+        int writes;
+    } cases[] = {{"unchanged", nullptr, 0}, {"one key changed", "Other Manual", 1}, {"leading blanks", "  Other", 1}};
+    for (const Case& c : cases) {
+        INFO(c.name);
+        REQUIRE(WriteFileContents(folder + "qmmarlo.ini", fixture));
+        REQUIRE(LoadOrSaveSettings(0) == 1);
+        if (c.helpDir) lstrcpyA(HelpDir, c.helpDir);
+        gProfileWrites = 0;
+        gSettingsProfileWriter = CountingProfileWriter;
+        std::string written = WriteSettingsIn(folder);
+        gSettingsProfileWriter = WritePrivateProfileStringA;
+        CHECK(gProfileWrites == c.writes);
+        // The file as the profile writer leaves it: the one line changed, without the leading blanks.
+        std::string expected = fixture;
+        size_t line = expected.find("\nHelpDir=") + 9, end = expected.find("\r\n", line);
+        if (c.helpDir) expected.replace(line, end - line, c.helpDir + strspn(c.helpDir, " "));
+        CHECK(written == expected);
+    }
+    ResetSettingsToLoadTime(folder);
+}
+
 TEST_CASE("A key missing from the file keeps the value in force, never the variable's raw bytes") {
     std::string folder = MakeScratchFolder("settings_missing_keys");
     ResetSettingsToLoadTime(folder);
