@@ -110,45 +110,13 @@ static int WalkStoredKeys(Visit visit) {
     return 1;
 }
 
-static int32_t ReadSettingsFile(const char* path) {
-    static char text[SETTINGS_TEXT_SIZE], missing[SETTINGS_TEXT_SIZE];
-    memset(&gColorAdjustmentBlock, 0, sizeof gColorAdjustmentBlock);
-    memset(InkDensity, 0, sizeof InkDensity);
-    WalkStoredKeys([&](const char* section, const char* key, SettingsKey* row) {
-        // The missing key's text is formed only when the key is missing, and
-        // follows the reader's rule for enclosing quotes like a text read.
-        GetPrivateProfileStringA(section, key, kMissingMark, text, sizeof text, path);
-        if (strcmp(text, kMissingMark) == 0) {
-            lstrcpynA(text, MissingKeyText(row, missing), sizeof text);
-            StripEnclosingQuotes(text);
-        }
-        RunConverter(row, text, 0);
-        return 1;
-    });
-    return 1;
-}
-
-// Folder part of path with its trailing backslash ("." when there is none).
-static void FolderOf(const char* path, char* folder, size_t capacity) {
-    const char* slash = strrchr(path, '\\');
-    const char* other = strrchr(path, '/');
-    if (other > slash) slash = other;
-    if (!slash) {
-        lstrcpynA(folder, ".", (int)capacity);
-        return;
-    }
-    size_t n = (size_t)(slash - path) + 1;
-    if (n >= capacity) n = capacity - 1;
-    memcpy(folder, path, n);
-    folder[n] = 0;
-}
-
 // The keys one section of a profile file holds, as the profile functions see
 // them: the first of each name (names match without regard to case) and its
 // value, or no value for a line without "=". Read with one call for the
-// section, so that a key whose value is already in the file needs no write:
-// the profile writer opens the file on every call, which made the write of
-// an unchanged settings file take most of a shut-down.
+// section instead of one profile call per key, which opens the file each
+// time (that made the read and the write of the settings most of a start-up
+// and a shut-down). A section with a key or value outside 7-bit characters,
+// or too large for the block, is left to the profile functions.
 class StoredSection {
 public:
     void Read(const char* section, const char* path) {
@@ -158,9 +126,27 @@ public:
         known_ = n + 2 < sizeof block; // a full block may have left keys out
         for (const char* entry = block; known_ && entry < block + n && *entry; entry += strlen(entry) + 1) {
             const char* equals = strchr(entry, '=');
+            if (!IsPlain(entry)) known_ = false;
             std::string name = equals ? std::string(entry, equals) : std::string(entry);
             if (!Find(name.c_str())) entries_.push_back({name, equals ? equals + 1 : "", equals != nullptr});
         }
+    }
+    // What the profile reader gives for key: 1 with its value in out (one
+    // pair of enclosing quotes removed, as the reader does), 0 when the file
+    // has no value for it (no key, or a line without "="), -1 when the
+    // profile reader must be asked (the section is not known, or the value
+    // would be cut to size).
+    int Lookup(const char* key, char* out, size_t size) const {
+        if (!known_) return -1;
+        const Entry* entry = Find(key);
+        if (!entry || !entry->hasValue) return 0;
+        const std::string& v = entry->value;
+        if (v.size() + 1 >= size) return -1;
+        size_t from = 0, n = v.size();
+        if (n >= 2 && (v[0] == '"' || v[0] == '\'') && v[n - 1] == v[0]) from = 1, n -= 2;
+        memcpy(out, v.data() + from, n);
+        out[n] = 0;
+        return 1;
     }
     // 1 when writing text to key would leave the file as it is: the writer
     // drops the text's leading white space and changes nothing when the
@@ -198,6 +184,43 @@ private:
     std::vector<Entry> entries_;
     bool known_ = false;
 };
+
+static int32_t ReadSettingsFile(const char* path) {
+    static char text[SETTINGS_TEXT_SIZE], missing[SETTINGS_TEXT_SIZE];
+    memset(&gColorAdjustmentBlock, 0, sizeof gColorAdjustmentBlock);
+    memset(InkDensity, 0, sizeof InkDensity);
+    StoredSection stored;
+    std::string storedName; // the section stored holds (the walk reuses its name buffer)
+    WalkStoredKeys([&](const char* section, const char* key, SettingsKey* row) {
+        if (storedName != section) stored.Read(section, path), storedName = section;
+        // The missing key's text is formed only when the key is missing, and
+        // follows the reader's rule for enclosing quotes like a text read.
+        int found = stored.Lookup(key, text, sizeof text);
+        if (found < 0) GetPrivateProfileStringA(section, key, kMissingMark, text, sizeof text, path);
+        if (found == 0 || (found < 0 && strcmp(text, kMissingMark) == 0)) {
+            lstrcpynA(text, MissingKeyText(row, missing), sizeof text);
+            StripEnclosingQuotes(text);
+        }
+        RunConverter(row, text, 0);
+        return 1;
+    });
+    return 1;
+}
+
+// Folder part of path with its trailing backslash ("." when there is none).
+static void FolderOf(const char* path, char* folder, size_t capacity) {
+    const char* slash = strrchr(path, '\\');
+    const char* other = strrchr(path, '/');
+    if (other > slash) slash = other;
+    if (!slash) {
+        lstrcpynA(folder, ".", (int)capacity);
+        return;
+    }
+    size_t n = (size_t)(slash - path) + 1;
+    if (n >= capacity) n = capacity - 1;
+    memcpy(folder, path, n);
+    folder[n] = 0;
+}
 
 static int32_t WriteSettingsFile(const char* path) {
     static char text[SETTINGS_TEXT_SIZE];

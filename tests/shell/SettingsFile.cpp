@@ -385,6 +385,40 @@ TEST_CASE("Only changed keys are written and the file is the one the profile wri
     ResetSettingsToLoadTime(folder);
 }
 
+TEST_CASE("A key reads as the profile reader gives it, whatever the lines around it") {
+    std::string folder = MakeScratchFolder("settings_reader_lines");
+    ResetSettingsToLoadTime(folder);
+    const char* const cases[] = {
+        "[Misc]\r\nHelpDir=plain\r\n",
+        "[misc]\r\n  helpdir  =  spaced out  \r\n",
+        "[Misc]\r\nHelpDir=\"quoted\"\r\n",
+        "[Misc]\r\nHelpDir='single'\r\n",
+        "[Misc]\r\nHelpDir=\"\r\n",
+        "[Misc]\r\nHelpDir=\"\"\r\n",
+        "[Misc]\r\nHelpDir=\"half\r\n",
+        "[Misc]\r\nHelpDir=\r\n",
+        "[Misc]\r\nHelpDir\r\n",
+        "[Misc]\r\nHelpDir=first\r\nHELPDIR=second\r\n",
+        "[Misc]\r\n;HelpDir=comment\r\n",
+        "[Misc]\r\nOther=x=y\r\nHelpDir=a=b\r\n",
+        "[Misc]\r\nHelpDir=caf\xe9\r\n",
+        "[Misc]\r\nHelpDir=one\r\n[Misc]\r\nHelpDir=two\r\n",
+        "[Other]\r\nHelpDir=elsewhere\r\n",
+    };
+    std::string path = folder + "qmmarlo.ini";
+    for (const char* text : cases) {
+        INFO(text);
+        REQUIRE(WriteFileContents(path, text));
+        char reader[256];
+        GetPrivateProfileStringA("Misc", "HelpDir", "\x01missing", reader, sizeof reader, path.c_str());
+        lstrcpyA(HelpDir, "in force");
+        lstrcpyA(gProgramDir, folder.c_str());
+        REQUIRE(LoadOrSaveSettings(0) == 1);
+        CHECK(std::string(HelpDir) == (strcmp(reader, "\x01missing") ? reader : "in force"));
+    }
+    ResetSettingsToLoadTime(folder);
+}
+
 TEST_CASE("A key missing from the file keeps the value in force, never the variable's raw bytes") {
     std::string folder = MakeScratchFolder("settings_missing_keys");
     ResetSettingsToLoadTime(folder);
