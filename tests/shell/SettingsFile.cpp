@@ -1,9 +1,11 @@
 // Settings file: what a first start writes, round trips of every key,
 // environment files, and damaged settings files. Files are checked with a
-// plain line reader, not with the profile functions the store uses.
+// plain line reader, not with the profile functions the store uses; how odd
+// lines read is checked against the profile reader itself.
 #include <catch2/catch.hpp>
 #include <windows.h>
 
+#include <limits.h>
 #include <string.h>
 
 #include <string>
@@ -324,9 +326,10 @@ TEST_CASE("A settings write that cannot complete leaves no file and reports 0") 
 }
 
 namespace {
-int gWritesBeforeFailure;
-BOOL WINAPI FailingProfileWriter(const char* section, const char* key, const char* text, const char* path) {
-    if (gWritesBeforeFailure-- <= 0) return FALSE;
+int gProfileWrites;                  // calls of the writer below
+int gWritesBeforeFailure = INT_MAX;  // the calls that succeed
+BOOL WINAPI CountingProfileWriter(const char* section, const char* key, const char* text, const char* path) {
+    if (gProfileWrites++ >= gWritesBeforeFailure) return FALSE;
     return WritePrivateProfileStringA(section, key, text, path);
 }
 }  // namespace
@@ -338,23 +341,17 @@ TEST_CASE("A write failing part way leaves the old settings file whole") {
     std::string before = ReadAndWrite(folder, fixture);
     ResetSettingsToLoadTime(folder);
     REQUIRE(WriteFileContents(folder + "qmmarlo.ini", before));
+    gProfileWrites = 0;
     gWritesBeforeFailure = 200;
-    gSettingsProfileWriter = FailingProfileWriter;
+    gSettingsProfileWriter = CountingProfileWriter;
     int32_t result = LoadOrSaveSettings(1);
     gSettingsProfileWriter = WritePrivateProfileStringA;
+    gWritesBeforeFailure = INT_MAX;
     CHECK(result == 0);
     CHECK(ReadFileContents(folder + "qmmarlo.ini") == before);
     CHECK(ListFolder(folder).size() == 1u);
     ResetSettingsToLoadTime(folder);
 }
-
-namespace {
-int gProfileWrites;
-BOOL WINAPI CountingProfileWriter(const char* section, const char* key, const char* text, const char* path) {
-    gProfileWrites++;
-    return WritePrivateProfileStringA(section, key, text, path);
-}
-}  // namespace
 
 TEST_CASE("Only changed keys are written and the file is the one the profile writer leaves") {
     std::string folder = MakeScratchFolder("settings_changed_only");
