@@ -9,6 +9,9 @@
 
 #include <string.h>
 
+#include <string>
+#include <vector>
+
 #include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
 #include "shell/Files.h"
@@ -107,15 +110,94 @@ static int WalkStoredKeys(Visit visit) {
     return 1;
 }
 
+// The keys one section of a profile file holds, as the profile functions see
+// them: the first of each name (names match without regard to case) and its
+// value, or no value for a line without "=". Read with one call for the
+// section instead of one profile call per key, which opens the file each
+// time (that made the read and the write of the settings most of a start-up
+// and a shut-down). A section with a key or value outside 7-bit characters,
+// or too large for the block, is left to the profile functions.
+class StoredSection {
+public:
+    void Read(const char* section, const char* path) {
+        entries_.clear();
+        static char block[65536];
+        DWORD n = GetPrivateProfileSectionA(section, block, sizeof block, path);
+        known_ = n + 2 < sizeof block; // a full block may have left keys out
+        for (const char* entry = block; known_ && entry < block + n && *entry; entry += strlen(entry) + 1) {
+            const char* equals = strchr(entry, '=');
+            if (!IsPlain(entry)) known_ = false;
+            std::string name = equals ? std::string(entry, equals) : std::string(entry);
+            if (!Find(name.c_str())) entries_.push_back({name, equals ? equals + 1 : "", equals != nullptr});
+        }
+    }
+    // What the profile reader gives for key: 1 with its value in out (one
+    // pair of enclosing quotes removed, as the reader does), 0 when the file
+    // has no value for it (no key, or a line without "="), -1 when the
+    // profile reader must be asked (the section is not known, or the value
+    // would be cut to size).
+    int Lookup(const char* key, char* out, size_t size) const {
+        if (!known_) return -1;
+        const Entry* entry = Find(key);
+        if (!entry || !entry->hasValue) return 0;
+        const std::string& v = entry->value;
+        if (v.size() + 1 >= size) return -1;
+        size_t from = 0, n = v.size();
+        if (n >= 2 && (v[0] == '"' || v[0] == '\'') && v[n - 1] == v[0]) from = 1, n -= 2;
+        memcpy(out, v.data() + from, n);
+        out[n] = 0;
+        return 1;
+    }
+    // 1 when writing text to key would leave the file as it is: the writer
+    // drops the text's leading white space and changes nothing when the
+    // stored value is the same. Texts outside 7-bit characters are always
+    // written (their stored form may differ from the text the reader gives).
+    int Holds(const char* key, const char* text) const {
+        const Entry* entry = known_ ? Find(key) : nullptr;
+        while (IsProfileSpace(*text)) text++;
+        return entry && entry->hasValue && IsPlain(text) && IsPlain(entry->value.c_str()) && entry->value == text;
+    }
+    void Wrote(const char* key, const char* text) {
+        while (IsProfileSpace(*text)) text++;
+        Entry* entry = Find(key);
+        if (entry) entry->value = text, entry->hasValue = true;
+        else entries_.push_back({key, text, true});
+    }
+
+private:
+    struct Entry {
+        std::string name, value;
+        bool hasValue;
+    };
+    static bool IsProfileSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1a; }
+    static bool IsPlain(const char* text) {
+        for (; *text; text++)
+            if ((unsigned char)*text >= 0x80) return false;
+        return true;
+    }
+    const Entry* Find(const char* name) const { return const_cast<StoredSection*>(this)->Find(name); }
+    Entry* Find(const char* name) {
+        for (Entry& entry : entries_)
+            if (lstrcmpiA(entry.name.c_str(), name) == 0) return &entry;
+        return nullptr;
+    }
+    std::vector<Entry> entries_;
+    bool known_ = false;
+};
+
 static int32_t ReadSettingsFile(const char* path) {
     static char text[SETTINGS_TEXT_SIZE], missing[SETTINGS_TEXT_SIZE];
     memset(&gColorAdjustmentBlock, 0, sizeof gColorAdjustmentBlock);
     memset(InkDensity, 0, sizeof InkDensity);
+    StoredSection stored;
+    std::string storedName; // the section stored holds (the walk reuses its name buffer)
     WalkStoredKeys([&](const char* section, const char* key, SettingsKey* row) {
+        if (storedName != section) stored.Read(section, path), storedName = section;
         // The missing key's text is formed only when the key is missing, and
         // follows the reader's rule for enclosing quotes like a text read.
-        GetPrivateProfileStringA(section, key, kMissingMark, text, sizeof text, path);
-        if (strcmp(text, kMissingMark) == 0) {
+        int found = stored.Lookup(key, text, sizeof text);
+        if (found < 0) GetPrivateProfileStringA(section, key, kMissingMark, text, sizeof text, path);
+        if (found == 0 || (found < 0 && strcmp(text, kMissingMark) == 0)) {
             lstrcpynA(text, MissingKeyText(row, missing), sizeof text);
             StripEnclosingQuotes(text);
         }
@@ -151,9 +233,14 @@ static int32_t WriteSettingsFile(const char* path) {
         return 0;
     }
     gSettingsWritingMainFile = !gEnvironmentFileMode;
+    StoredSection stored;
+    std::string storedName; // the section stored holds (the walk reuses its name buffer)
     int32_t result = WalkStoredKeys([&](const char* section, const char* key, SettingsKey* row) {
         text[0] = 0;
         RunConverter(row, text, 1);
+        if (storedName != section) stored.Read(section, temporary), storedName = section;
+        if (stored.Holds(key, text)) return 1;
+        stored.Wrote(key, text);
         return gSettingsProfileWriter(section, key, text, temporary) ? 1 : 0;
     });
     gSettingsWritingMainFile = 0;

@@ -1,9 +1,11 @@
 // Settings file: what a first start writes, round trips of every key,
 // environment files, and damaged settings files. Files are checked with a
-// plain line reader, not with the profile functions the store uses.
+// plain line reader, not with the profile functions the store uses; how odd
+// lines read is checked against the profile reader itself.
 #include <catch2/catch.hpp>
 #include <windows.h>
 
+#include <limits.h>
 #include <string.h>
 
 #include <string>
@@ -324,9 +326,10 @@ TEST_CASE("A settings write that cannot complete leaves no file and reports 0") 
 }
 
 namespace {
-int gWritesBeforeFailure;
-BOOL WINAPI FailingProfileWriter(const char* section, const char* key, const char* text, const char* path) {
-    if (gWritesBeforeFailure-- <= 0) return FALSE;
+int gProfileWrites;                  // calls of the writer below
+int gWritesBeforeFailure = INT_MAX;  // the calls that succeed
+BOOL WINAPI CountingProfileWriter(const char* section, const char* key, const char* text, const char* path) {
+    if (gProfileWrites++ >= gWritesBeforeFailure) return FALSE;
     return WritePrivateProfileStringA(section, key, text, path);
 }
 }  // namespace
@@ -338,13 +341,78 @@ TEST_CASE("A write failing part way leaves the old settings file whole") {
     std::string before = ReadAndWrite(folder, fixture);
     ResetSettingsToLoadTime(folder);
     REQUIRE(WriteFileContents(folder + "qmmarlo.ini", before));
+    gProfileWrites = 0;
     gWritesBeforeFailure = 200;
-    gSettingsProfileWriter = FailingProfileWriter;
+    gSettingsProfileWriter = CountingProfileWriter;
     int32_t result = LoadOrSaveSettings(1);
     gSettingsProfileWriter = WritePrivateProfileStringA;
+    gWritesBeforeFailure = INT_MAX;
     CHECK(result == 0);
     CHECK(ReadFileContents(folder + "qmmarlo.ini") == before);
     CHECK(ListFolder(folder).size() == 1u);
+    ResetSettingsToLoadTime(folder);
+}
+
+TEST_CASE("Only changed keys are written and the file is the one the profile writer leaves") {
+    std::string folder = MakeScratchFolder("settings_changed_only");
+    ResetSettingsToLoadTime(folder);
+    std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
+    REQUIRE(ReadAndWrite(folder, fixture) == fixture);
+    struct Case {
+        const char* name;
+        const char* helpDir; // the new value, nullptr for unchanged
+        int writes;
+    } cases[] = {{"unchanged", nullptr, 0}, {"one key changed", "Other Manual", 1}, {"leading blanks", "  Other", 1}};
+    for (const Case& c : cases) {
+        INFO(c.name);
+        REQUIRE(WriteFileContents(folder + "qmmarlo.ini", fixture));
+        REQUIRE(LoadOrSaveSettings(0) == 1);
+        if (c.helpDir) lstrcpyA(HelpDir, c.helpDir);
+        gProfileWrites = 0;
+        gSettingsProfileWriter = CountingProfileWriter;
+        std::string written = WriteSettingsIn(folder);
+        gSettingsProfileWriter = WritePrivateProfileStringA;
+        CHECK(gProfileWrites == c.writes);
+        // The file as the profile writer leaves it: the one line changed, without the leading blanks.
+        std::string expected = fixture;
+        size_t line = expected.find("\nHelpDir=") + 9, end = expected.find("\r\n", line);
+        if (c.helpDir) expected.replace(line, end - line, c.helpDir + strspn(c.helpDir, " "));
+        CHECK(written == expected);
+    }
+    ResetSettingsToLoadTime(folder);
+}
+
+TEST_CASE("A key reads as the profile reader gives it, whatever the lines around it") {
+    std::string folder = MakeScratchFolder("settings_reader_lines");
+    ResetSettingsToLoadTime(folder);
+    const char* const cases[] = {
+        "[Misc]\r\nHelpDir=plain\r\n",
+        "[misc]\r\n  helpdir  =  spaced out  \r\n",
+        "[Misc]\r\nHelpDir=\"quoted\"\r\n",
+        "[Misc]\r\nHelpDir='single'\r\n",
+        "[Misc]\r\nHelpDir=\"\r\n",
+        "[Misc]\r\nHelpDir=\"\"\r\n",
+        "[Misc]\r\nHelpDir=\"half\r\n",
+        "[Misc]\r\nHelpDir=\r\n",
+        "[Misc]\r\nHelpDir\r\n",
+        "[Misc]\r\nHelpDir=first\r\nHELPDIR=second\r\n",
+        "[Misc]\r\n;HelpDir=comment\r\n",
+        "[Misc]\r\nOther=x=y\r\nHelpDir=a=b\r\n",
+        "[Misc]\r\nHelpDir=caf\xe9\r\n",
+        "[Misc]\r\nHelpDir=one\r\n[Misc]\r\nHelpDir=two\r\n",
+        "[Other]\r\nHelpDir=elsewhere\r\n",
+    };
+    std::string path = folder + "qmmarlo.ini";
+    for (const char* text : cases) {
+        INFO(text);
+        REQUIRE(WriteFileContents(path, text));
+        char reader[256];
+        GetPrivateProfileStringA("Misc", "HelpDir", "\x01missing", reader, sizeof reader, path.c_str());
+        lstrcpyA(HelpDir, "in force");
+        lstrcpyA(gProgramDir, folder.c_str());
+        REQUIRE(LoadOrSaveSettings(0) == 1);
+        CHECK(std::string(HelpDir) == (strcmp(reader, "\x01missing") ? reader : "in force"));
+    }
     ResetSettingsToLoadTime(folder);
 }
 
