@@ -373,7 +373,7 @@ const struct FileInfoAction {
 // Display: a queue entry's job is loaded onto the layout first.
 int RunDisplayAction(PrintRequest* request) {
   if (gJobThreadRunning || gSpoolerThreadRunning) return 0;
-  if (request && request->jobNumber > 0 && request->item && gJobList && gDoneList) {
+  if (request && request->jobNumber >= 0 && request->item && gJobList && gDoneList) {
     KillTimer(gMainWindow, 2);
     char path[MAX_PATH];
     FormatJobFileName(path, request->jobNumber, (request->flags & PRINTREQ_DONE_LIST) ? gDoneList : gJobList, 1);

@@ -78,7 +78,7 @@ struct PrintRequest {
   uint32_t flags;        // PRINTREQ_*
   int32_t otherPosition; // slot of the other entry (PRINTREQ_OTHER)
   int32_t copies;        // copies to print
-  int32_t jobNumber;     // the queue entry's job number, 0 for a layout item
+  int32_t jobNumber = -1; // the queue entry's job number (0000 is the first), -1 for a layout item
   LayoutItem* item;      // the layout item (a queue entry's item image)
   JobHeader* header;
   JobRecord* record;

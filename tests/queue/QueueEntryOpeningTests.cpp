@@ -5,11 +5,13 @@
 #include <catch2/catch.hpp>
 #include "QueueFixture.h"
 #include "dialogs/Dialogs.h"
+#include "layout/Layout.h"
 #include "layout/LayoutModel.h"
 #include "queue/QueueInternal.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "shell/Files.h"
+#include "shell/MainWindow.h"
 #include "support/DialogDriver.h"
 #include "support/MessageBoxRecorder.h"
 #include "support/TestWindows.h"
@@ -86,4 +88,27 @@ TEST_CASE("another entry opened while File Attributes has edits asks before clos
   PumpUntil([] { return gScaleRotDialog == nullptr && gFileInfoWindow != nullptr; });
   CloseFileInfoWindow();
   for (JobListSlot& slot : gJobList->slots) slot.flags &= ~SLOT_CURRENT;
+}
+
+TEST_CASE("the first queue entry, QJB_0000, is loaded onto the layout for display like any other") {
+  QueueFixture queue;
+  queue.Drop("a.ps", MinimalPostScript("a", 144, 72));
+  int slot = queue.Take("a.ps");
+  REQUIRE(slot >= 0);
+  QueueLayout layout; // taken without a layout window, shown with one
+  JobListSlot& s = gJobList->slots[slot];
+  REQUIRE(s.jobNumber == 0);
+  s.flags |= SLOT_CURRENT;
+  gJobFilePath[0] = 0;
+  CHECK(OpenQueueEntry(nullptr, nullptr, 1, 1) != 0);
+  bool displayed = false;
+  MSG msg;
+  while (PeekMessageA(&msg, gMainWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE))
+    displayed |= LOWORD(msg.wParam) == CMD_DISPLAY;
+  CHECK(displayed);
+  std::string path = gJobFilePath;
+  CHECK(path.size() > 12);
+  CHECK(path.substr(path.size() - 12) == "QJB_0000.tmp");
+  CHECK(CountLayoutItems(nullptr) == 1);
+  s.flags &= ~SLOT_CURRENT;
 }

@@ -1,5 +1,9 @@
 #include "QueueFixture.h"
+#include <cstdlib>
 #include <cstring>
+#include "layout/LayoutModel.h"
+#include "pipeline/WorkerThreads.h"
+#include "shell/SettingsVariables.h"
 #include "shell/Commands.h"
 #include "shell/MainWindow.h"
 #include "support/TestFiles.h"
@@ -64,6 +68,41 @@ int QueueFixture::Take(const std::string& name) {
   if (search == INVALID_HANDLE_VALUE) return -1;
   FindClose(search);
   return TakeFileIntoQueue(path.c_str(), &found, nullptr, gJobList);
+}
+
+QueueLayout::QueueLayout() {
+  savedBuffer[0] = gLayoutBuffer, savedBuffer[1] = gLayoutBufferFill;
+  savedKB = gLayoutBufferKB, savedBlocks = gLayoutBlocksLeft, savedLayout = gCurrentLayout;
+  gLayoutBuffer = (unsigned char*)calloc(1, 256 * 1024);
+  gLayoutBufferKB = gLayoutBlocksLeft = 256;
+  gLayoutBufferFill = gLayoutBuffer;
+  gCurrentLayout = nullptr;
+  ResetLayout();
+  savedLayoutWindow = gLayoutWindow;
+  gLayoutWindow = CreateWindowA("STATIC", "layout", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+
+  saved[0] = LayoutMargin[0], saved[1] = CurrImageArea[0], saved[2] = CurrImageArea[1], saved[3] = Slugs;
+  saved[4] = TooBigError, saved[5] = Rotation, saved[6] = CropMarks, saved[7] = LayoutMultipage[0];
+  gOutputResolution[0] = gOutputResolution[1] = 300;
+  LayoutMargin[0] = LayoutMargin[1] = 240; // 10 pixels
+  PermanentOffset[0] = PermanentOffset[1] = 0;
+  CurrImageArea[0] = 6000;  // 250 pixels
+  CurrImageArea[1] = 24000; // 1000 pixels
+  Slugs = 0, TooBigError = 0, Rotation = 0, CropMarks = 0, LayoutMultipage[0] = 1;
+}
+
+QueueLayout::~QueueLayout() {
+  FreeSavedLayouts(nullptr);
+  ResetLayout();
+  free(gLayoutBuffer);
+  gLayoutBuffer = savedBuffer[0], gLayoutBufferFill = savedBuffer[1];
+  gLayoutBufferKB = savedKB, gLayoutBlocksLeft = savedBlocks, gCurrentLayout = savedLayout;
+  gCurrentLayoutItem = -1;
+  DestroyWindow(gLayoutWindow);
+  gLayoutWindow = savedLayoutWindow;
+  LayoutMargin[0] = LayoutMargin[1] = saved[0], CurrImageArea[0] = saved[1], CurrImageArea[1] = saved[2];
+  Slugs = (int16_t)saved[3], TooBigError = (int16_t)saved[4], Rotation = (int16_t)saved[5];
+  CropMarks = (int16_t)saved[6], LayoutMultipage[0] = (int16_t)saved[7];
 }
 
 std::string MinimalPostScript(const char* title, int widthPoints, int heightPoints) {

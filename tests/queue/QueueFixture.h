@@ -7,6 +7,7 @@
 #include <vector>
 #include "queue/JobFiles.h"
 #include "queue/JobLists.h"
+#include "layout/LayoutModel.h"
 #include "queue/Queue.h"
 #include "shell/SpoolerFile.h"
 
@@ -31,6 +32,22 @@ struct QueueFixture {
   HWND savedMain;
   HWND window;
   SpoolQueue queue[1];
+};
+
+// An empty layout in a buffer of its own with a layout window open, on a
+// 250 x 1000 pixel roll at 300 dpi with 10-pixel gaps, for one test.
+struct QueueLayout {
+  QueueLayout();
+  ~QueueLayout();
+  QueueLayout(const QueueLayout&) = delete;
+  QueueLayout& operator=(const QueueLayout&) = delete;
+
+ private:
+  unsigned char* savedBuffer[2];
+  int savedKB, savedBlocks;
+  LayoutState* savedLayout;
+  HWND savedLayoutWindow;
+  int32_t saved[8];
 };
 
 // Small job files the readers identify.

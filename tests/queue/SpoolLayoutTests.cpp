@@ -14,6 +14,7 @@
 #include "queue/JobLists.h"
 #include "queue/Queue.h"
 #include "queue/SpoolLayout.h"
+#include "QueueFixture.h"
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "shell/Files.h"
@@ -29,9 +30,8 @@ namespace {
 DWORD gNow = 5000000; // the tick count the seam gives
 DWORD ReadNow() { return gNow; }
 
-// One queue (its folders scratch folders), an empty layout in a buffer of
-// its own with a layout window open, the RIP on and a spooler pass running,
-// on a 250 x 1000 pixel roll at 300 dpi with 10-pixel gaps.
+// One queue (its folders scratch folders), an empty layout (QueueLayout),
+// the RIP on and a spooler pass running.
 struct Gathering {
   SpoolQueue records[2]{};
   SpoolQueue* queue = &records[0];
@@ -39,11 +39,7 @@ struct Gathering {
   short savedCount;
   int savedCurrent;
   std::string folder, done, error, outside, layoutFile;
-  unsigned char* savedBuffer[2];
-  int savedKB, savedBlocks;
-  LayoutState* savedLayout;
-  HWND savedLayoutWindow;
-  int32_t saved[8];
+  QueueLayout layout;
   LineRecorder lines;
   MessageBoxRecorder boxes;
 
@@ -62,24 +58,6 @@ struct Gathering {
     queue->options = QUEUE_LAYOUT_FILES;
     layoutFile = folder + "SPOOLER.qlf";
 
-    savedBuffer[0] = gLayoutBuffer, savedBuffer[1] = gLayoutBufferFill;
-    savedKB = gLayoutBufferKB, savedBlocks = gLayoutBlocksLeft, savedLayout = gCurrentLayout;
-    gLayoutBuffer = (unsigned char*)calloc(1, 256 * 1024);
-    gLayoutBufferKB = gLayoutBlocksLeft = 256;
-    gLayoutBufferFill = gLayoutBuffer;
-    gCurrentLayout = nullptr;
-    ResetLayout();
-    savedLayoutWindow = gLayoutWindow;
-    gLayoutWindow = CreateWindowA("STATIC", "layout", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
-
-    saved[0] = LayoutMargin[0], saved[1] = CurrImageArea[0], saved[2] = CurrImageArea[1], saved[3] = Slugs;
-    saved[4] = TooBigError, saved[5] = Rotation, saved[6] = CropMarks, saved[7] = LayoutMultipage[0];
-    gOutputResolution[0] = gOutputResolution[1] = 300;
-    LayoutMargin[0] = LayoutMargin[1] = 240; // 10 pixels
-    PermanentOffset[0] = PermanentOffset[1] = 0;
-    CurrImageArea[0] = 6000;  // 250 pixels
-    CurrImageArea[1] = 24000; // 1000 pixels
-    Slugs = 0, TooBigError = 0, Rotation = 0, CropMarks = 0, LayoutMultipage[0] = 1;
     gTickCountSource = ReadNow;
     gSpoolerEnabled = 1;
     gSpoolerThreadRunning = 1;
@@ -94,17 +72,6 @@ struct Gathering {
     queue->pendingLayoutCount = 0;
     ClearSpoolerQueue(0, 0);
     gSpoolQueues = savedQueues, gSpoolQueueCount = savedCount, gCurrentSpoolQueue = savedCurrent;
-    FreeSavedLayouts(nullptr);
-    ResetLayout();
-    free(gLayoutBuffer);
-    gLayoutBuffer = savedBuffer[0], gLayoutBufferFill = savedBuffer[1];
-    gLayoutBufferKB = savedKB, gLayoutBlocksLeft = savedBlocks, gCurrentLayout = savedLayout;
-    gCurrentLayoutItem = -1;
-    DestroyWindow(gLayoutWindow);
-    gLayoutWindow = savedLayoutWindow;
-    LayoutMargin[0] = LayoutMargin[1] = saved[0], CurrImageArea[0] = saved[1], CurrImageArea[1] = saved[2];
-    Slugs = (int16_t)saved[3], TooBigError = (int16_t)saved[4], Rotation = (int16_t)saved[5];
-    CropMarks = (int16_t)saved[6], LayoutMultipage[0] = (int16_t)saved[7];
     gTickCountSource = nullptr;
     gSpoolerEnabled = 0;
     gSpoolerThreadRunning = 0;
