@@ -2,6 +2,7 @@
 #include "pipeline/JobSpotNames.h"
 #include <string.h>
 #include <algorithm>
+#include <iterator>
 #include "colour/SpotMerge.h"
 #include "platform/interp/Interp.h"
 
@@ -10,16 +11,21 @@ namespace {
 const char kSeparation[] = "/Separation";
 const char kDeviceN[] = "/DeviceN";
 
-// The colorant name after "/Separation" at text[0..length): a string
-// "(...)" with its escapes, or a name "/...". False when it is neither or
-// does not end within the text.
-bool ReadColorantName(const char* text, size_t length, std::string* name) {
-    size_t at = 0;
+size_t SkipSpaces(const char* text, size_t length, size_t at) {
     while (at < length && strchr(" \t\r\n\f", text[at])) at++;
+    return at;
+}
+
+// The colorant name after "/Separation" at text[0..length): a string
+// "(...)" with its escapes, or a name "/...", and in *used the bytes up to
+// its end. False when it is neither or does not end within the text.
+bool ReadColorantName(const char* text, size_t length, std::string* name, size_t* used = nullptr) {
+    size_t at = SkipSpaces(text, length, 0);
     if (at >= length) return false;
     name->clear();
     if (text[at] == '/') {
         for (at++; at < length && !strchr(" \t\r\n\f/()[]{}<>%", text[at]); at++) name->push_back(text[at]);
+        if (used) *used = at;
         return at < length && !name->empty();
     }
     if (text[at] != '(') return false;
@@ -44,13 +50,31 @@ bool ReadColorantName(const char* text, size_t length, std::string* name) {
             depth++;
             name->push_back(c);
         } else if (c == ')') {
-            if (--depth == 0) return !name->empty();
+            if (--depth == 0) {
+                if (used) *used = at + 1;
+                return !name->empty();
+            }
             name->push_back(c);
         } else {
             name->push_back(c);
         }
     }
     return false;
+}
+
+// The colorant names of the array after "/DeviceN" ("[(A) /B]"), added to
+// names once each; process names are not spot names.
+void ReadDeviceNNames(const char* text, size_t length, std::vector<std::string>* names) {
+    size_t at = SkipSpaces(text, length, 0);
+    if (at >= length || text[at] != '[') return;
+    std::string name;
+    size_t used = 0;
+    for (at++; ReadColorantName(text + at, length - at, &name, &used); at += used) {
+        static const char* const kProcess[] = {"Cyan", "Magenta", "Yellow", "Black", "None"};
+        if (std::find(std::begin(kProcess), std::end(kProcess), name) != std::end(kProcess)) continue;
+        if (names->size() < kMaxJobSpotNames && std::find(names->begin(), names->end(), name) == names->end())
+            names->push_back(name);
+    }
 }
 
 } // namespace
@@ -78,12 +102,18 @@ bool ScanJobNamedColours(const char* path, std::vector<std::string>* names) {
         const char* from = start + (kept > KEEP - 16 ? kept - (KEEP - 16) : 0);
         for (const char* p = from; p < end && (p = (const char*)memchr(p, '/', end - p)); p++) {
             size_t left = end - p;
-            if (left >= sizeof kDeviceN - 1 && memcmp(p, kDeviceN, sizeof kDeviceN - 1) == 0) found = true;
-            if (left < sizeof kSeparation - 1 || memcmp(p, kSeparation, sizeof kSeparation - 1) != 0) continue;
+            bool deviceN = left >= sizeof kDeviceN - 1 && memcmp(p, kDeviceN, sizeof kDeviceN - 1) == 0;
+            if (!deviceN && (left < sizeof kSeparation - 1 || memcmp(p, kSeparation, sizeof kSeparation - 1) != 0))
+                continue;
             found = true;
             if (!names) break;
             // one this near the piece's end is read in the next piece
             if (!ended && left < KEEP - 16) break;
+            if (deviceN) {
+                const char* after = p + sizeof kDeviceN - 1;
+                ReadDeviceNNames(after, end - after, names);
+                continue;
+            }
             std::string name;
             const char* after = p + sizeof kSeparation - 1;
             if (ReadColorantName(after, end - after, &name) && names->size() < kMaxJobSpotNames &&

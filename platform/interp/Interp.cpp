@@ -444,9 +444,34 @@ const char* kStartup =
     "/qmSpotInks 64 dict def\n"
     // (the tint's byte as the band device quantises it: through 15-bit
     // fractions and 16-bit values, rounded)
-    "/qmSpotTint { exch 32760 mul round cvi dup 0 lt { pop 0 } if dup 32760 gt { pop 32760 } if\n"
-    "  dup 2 mul exch -11 bitshift add 255 mul 32767 add 65535 idiv\n"
-    "  exch { 1 index get 255 div exch } forall pop } bind executeonly def\n"
+    "/qmTintByte { 32760 mul round cvi dup 0 lt { pop 0 } if dup 32760 gt { pop 32760 } if\n"
+    "  dup 2 mul exch -11 bitshift add 255 mul 32767 add 65535 idiv } bind executeonly def\n"
+    "/qmSpotTint { exch //qmTintByte exec exch { 1 index get 255 div exch } forall pop } bind executeonly def\n"
+    // A DeviceN space whose colorants are all process inks, /None or spot
+    // colours of the pass gets the sum of their amounts as its alternate
+    // (each component's tint a byte as above; a spot through its curves, a
+    // process ink as it stands), at most 100 % of each ink: the sum the
+    // band merge makes of spot channels. The tint procedure gets its
+    // components' entries (0..3 for a process ink, a spot's curves, null
+    // for /None) and works on the stack alone.
+    "/qmProcessInks << /Cyan 0 /Magenta 1 /Yellow 2 /Black 3 >> def\n"
+    "/qmDeviceNTint { dup length [ 0 0 0 0 ] exch 1 sub -1 0 {\n"
+    "    2 index exch get 4 -1 roll //qmTintByte exec exch\n"
+    "    dup type /integertype eq { exch 255 div 2 index 3 1 roll 2 index 2 index get add put } {\n"
+    "    dup null eq { pop pop } {\n"
+    "      0 1 3 { 3 index 1 index 2 copy get 4 index 4 index get 6 index get 255 div add put pop } for pop pop\n"
+    "    } ifelse } ifelse\n"
+    "  } for exch pop { dup 1 gt { pop 1 } if } forall } bind executeonly def\n"
+    "/qmDeviceNEntry { dup type /stringtype eq { cvn } if\n"
+    "  //qmProcessInks 1 index known { //qmProcessInks exch get } {\n"
+    "  dup /None eq { pop null } { qmSpotInks 1 index known { qmSpotInks exch get } { pop false } ifelse } ifelse\n"
+    "  } ifelse } bind executeonly def\n"
+    "/qmDeviceNSpace { dup 1 get dup type /arraytype eq {\n"
+    "    [ exch { //qmDeviceNEntry exec } forall ] true 1 index { false eq { pop false } if } forall {\n"
+    "      [ exch /qmDeviceNTint load /exec load ] cvx 1 index length array 2 index exch copy\n"
+    "      dup 2 /DeviceCMYK put dup 3 4 -1 roll put exch pop\n"
+    "    } { pop } ifelse\n"
+    "  } { pop } ifelse } bind executeonly def\n"
     "/qmRealSetColorSpace /setcolorspace load def\n"
     "/setcolorspace {\n"
     "  dup type /arraytype eq { dup length 4 eq { dup 0 get /Separation eq {\n"
@@ -455,6 +480,7 @@ const char* kStartup =
     "      [ /Separation 3 -1 roll /DeviceCMYK 5 -1 roll ]\n"
     "    } { pop pop } ifelse\n"
     "  } if } if } if\n"
+    "  dup type /arraytype eq { dup length 4 ge { dup 0 get /DeviceN eq { //qmDeviceNSpace exec } if } if } if\n"
     "  qmRealSetColorSpace\n"
     "} bind executeonly def\n"
     "/PDFfile { { (r) file } stopped { qmJobError } if } bind def\n"

@@ -194,6 +194,38 @@ else
   bad "the jobs of six and two spot colours: ripcheck failed"
   cat "$WORK/err.txt"
 fi
+# DeviceN colours of those two (one beside a process ink) print as they do
+# where the two have channels, not through the job's all-cyan alternate:
+# within 3 of each ink, as the interpreter renders a DeviceN alternate it
+# computes (it samples the tint procedure; a Separation's comes out exact).
+dn='[/DeviceN [(Spot 5) (Spot 6)] /DeviceCMYK { pop pop 1 0 0 0 }] setcolorspace 0.5 0.75 setcolor 96 0 48 24 rectfill
+[/DeviceN [/Magenta (Spot 6) /None] /DeviceCMYK { pop pop pop 1 0 0 0 }] setcolorspace 0.3 0.6 1 setcolor 96 24 24 24 rectfill'
+for job in six two; do awk -v dn="$dn" '/^showpage/ { print dn } { print }' "$WORK/$job.ps" >"$WORK/${job}_dn.ps"; done
+if wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/six_dn.ps" "$WORK/six_dn.pam" \
+  2>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/two_dn.ps" "$WORK/two_dn.pam" \
+    2>>"$WORK/err.txt"; then
+  python3 - "$WORK" <<'PY' && ok "DeviceN colours without channels print through the spot list" ||
+import sys
+work = sys.argv[1]
+def inks(name):
+    data = open(f'{work}/{name}', 'rb').read()
+    return data[data.index(b'ENDHDR\n') + 7:]
+six, two = inks('six_dn.pam'), inks('two_dn.pam')
+at = [(y * 144 + x) * 4 + c for y in range(48) for x in range(96, 144) for c in range(4)]
+most = max(abs(six[i] - two[i]) for i in at)
+both, process = (36 * 144 + 120) * 4, (12 * 144 + 108) * 4
+print('most apart', most, 'both', list(six[both:both + 4]), list(two[both:both + 4]),
+      'with magenta', list(six[process:process + 4]), list(two[process:process + 4]))
+# with channels: Spot 5 at 50 % and Spot 6 at 75 %: K 127 + 96, M 191; magenta 30 % and Spot 6 at 60 %
+sys.exit(0 if most <= 3 and two[both:both + 4] == bytes([0, 191, 0, 223]) and
+         two[process:process + 4] == bytes([0, 229, 0, 77]) and six[both] == six[process] == 0 else 1)
+PY
+  bad "DeviceN colours without channels print through the spot list"
+else
+  bad "the DeviceN jobs of six and two spot colours: ripcheck failed"
+  cat "$WORK/err.txt"
+fi
 # An antialiased run has no spot channels: its named colours print through
 # the spot list too.
 mkdir -p "$WORK/prog_aa"
