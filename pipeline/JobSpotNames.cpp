@@ -3,6 +3,7 @@
 #include <string.h>
 #include <algorithm>
 #include <iterator>
+#include "colour/SpotColours.h"
 #include "colour/SpotMerge.h"
 #include "platform/interp/Interp.h"
 
@@ -127,21 +128,35 @@ bool ScanJobNamedColours(const char* path, std::vector<std::string>* names) {
     return found;
 }
 
-std::string FormatSpotAlternatesText(const std::vector<std::string>& names) {
+// The R, G and B amounts a spot colour of the list takes away from white
+// at each tint, from its display colour: 0 when it has none.
+static int GetSpotRgbCurves(const char* name, uint8_t curves[3][256]) {
+    const SpotColor* colour = GetSpotColorAt(FindSpotColor(name, 1));
+    if (!colour || !(colour->display[0] | colour->display[1] | colour->display[2])) return 0;
+    for (int c = 0; c < 3; c++) {
+        int amount = 255 - (colour->display[c] < 0 ? 0 : colour->display[c] > 255 ? 255 : colour->display[c]);
+        for (int v = 0; v < 256; v++) curves[c][v] = (uint8_t)((v * amount + 127) / 255);
+    }
+    return 1;
+}
+
+std::string FormatSpotAlternatesText(const std::vector<std::string>& names, bool rgb) {
     static const char kHex[] = "0123456789abcdef";
     std::string text;
+    const int channels = rgb ? 3 : 4;
     for (const std::string& name : names) {
         uint8_t curves[4][256];
         char literal[INTERP_SEPARATION_NAME * 4 + 4];
-        if (!GetSpotProcessCurves(name.c_str(), curves) || !InterpEscapeString(name.c_str(), literal, sizeof literal))
-            continue;
+        bool found = rgb ? GetSpotRgbCurves(name.c_str(), curves) : GetSpotProcessCurves(name.c_str(), curves);
+        if (!found || !InterpEscapeString(name.c_str(), literal, sizeof literal)) continue;
         text += "qmSpotInks (" + std::string(literal) + ") [";
-        for (int c = 0; c < 4; c++) {
+        for (int c = 0; c < channels; c++) {
             text += "\n<";
             for (int v = 0; v < 256; v++) text += kHex[curves[c][v] >> 4], text += kHex[curves[c][v] & 15];
             text += ">";
         }
         text += "] put\n";
     }
+    if (rgb && !text.empty()) text = "qmSpotInks 0 true put\n" + text;
     return text;
 }

@@ -15,6 +15,7 @@ enum { kMaxJobSpotNames = 256 };
 bool ScanJobNamedColours(const char* path, std::vector<std::string>* names);
 
 // Job text that hands the interpreter kit the C, M, Y and K tint curves of
-// every name the spot list holds a colour of (wildcards too): "" when it
-// holds none of them.
-std::string FormatSpotAlternatesText(const std::vector<std::string>& names);
+// every name the spot list holds a colour of (wildcards too), or for an RGB
+// run the R, G and B amounts each takes from white, from its display colour
+// (a colour without one keeps the job's alternate): "" when it holds none.
+std::string FormatSpotAlternatesText(const std::vector<std::string>& names, bool rgb = false);

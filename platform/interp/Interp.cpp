@@ -446,30 +446,37 @@ const char* kStartup =
     // fractions and 16-bit values, rounded)
     "/qmTintByte { 32760 mul round cvi dup 0 lt { pop 0 } if dup 32760 gt { pop 32760 } if\n"
     "  dup 2 mul exch -11 bitshift add 255 mul 32767 add 65535 idiv } bind executeonly def\n"
-    "/qmSpotTint { exch //qmTintByte exec exch { 1 index get 255 div exch } forall pop } bind executeonly def\n"
-    // A DeviceN space whose colorants are all process inks, /None or spot
-    // colours of the pass gets the sum of their amounts as its alternate
+    "/qmSpotTint { exch //qmTintByte exec exch dup length 3 eq { { 1 index get 255 div 1 exch sub exch } forall }\n"
+    "  { { 1 index get 255 div exch } forall } ifelse pop } bind executeonly def\n"
+    // In an RGB run (qmSpotInks 0 true) the entries are the R, G and B
+    // amounts a spot colour takes away from white, and the alternates are
+    // DeviceRGB.
+    // A DeviceN space whose colorants are all process inks (not in an RGB
+    // run), /None or spot colours of the pass gets the sum of their amounts
+    // as its alternate
     // (each component's tint a byte as above; a spot through its curves, a
     // process ink as it stands), at most 100 % of each ink: the sum the
     // band merge makes of spot channels. The tint procedure gets its
     // components' entries (0..3 for a process ink, a spot's curves, null
     // for /None) and works on the stack alone.
     "/qmProcessInks << /Cyan 0 /Magenta 1 /Yellow 2 /Black 3 >> def\n"
-    "/qmDeviceNTint { dup length [ 0 0 0 0 ] exch 1 sub -1 0 {\n"
+    "/qmDeviceNTint { dup length qmSpotInks 0 known { [ 0 0 0 ] } { [ 0 0 0 0 ] } ifelse exch 1 sub -1 0 {\n"
     "    2 index exch get 4 -1 roll //qmTintByte exec exch\n"
     "    dup type /integertype eq { exch 255 div 2 index 3 1 roll 2 index 2 index get add put } {\n"
     "    dup null eq { pop pop } {\n"
-    "      0 1 3 { 3 index 1 index 2 copy get 4 index 4 index get 6 index get 255 div add put pop } for pop pop\n"
+    "      0 1 2 index length 1 sub { 3 index 1 index 2 copy get 4 index 4 index get 6 index get 255 div add put pop } for\n"
+    "      pop pop\n"
     "    } ifelse } ifelse\n"
-    "  } for exch pop { dup 1 gt { pop 1 } if } forall } bind executeonly def\n"
+    "  } for exch pop dup length 3 eq { { dup 1 gt { pop 1 } if 1 exch sub } forall } { { dup 1 gt { pop 1 } if } forall }\n"
+    "  ifelse } bind executeonly def\n"
     "/qmDeviceNEntry { dup type /stringtype eq { cvn } if\n"
-    "  //qmProcessInks 1 index known { //qmProcessInks exch get } {\n"
+    "  //qmProcessInks 1 index known qmSpotInks 0 known not and { //qmProcessInks exch get } {\n"
     "  dup /None eq { pop null } { qmSpotInks 1 index known { qmSpotInks exch get } { pop false } ifelse } ifelse\n"
     "  } ifelse } bind executeonly def\n"
     "/qmDeviceNSpace { dup 1 get dup type /arraytype eq {\n"
     "    [ exch { //qmDeviceNEntry exec } forall ] true 1 index { false eq { pop false } if } forall {\n"
     "      [ exch /qmDeviceNTint load /exec load ] cvx 1 index length array 2 index exch copy\n"
-    "      dup 2 /DeviceCMYK put dup 3 4 -1 roll put exch pop\n"
+    "      dup 2 qmSpotInks 0 known { /DeviceRGB } { /DeviceCMYK } ifelse put dup 3 4 -1 roll put exch pop\n"
     "    } { pop } ifelse\n"
     "  } { pop } ifelse } bind executeonly def\n"
     "/qmRealSetColorSpace /setcolorspace load def\n"
@@ -477,7 +484,7 @@ const char* kStartup =
     "  dup type /arraytype eq { dup length 4 eq { dup 0 get /Separation eq {\n"
     "    qmSpotInks 1 index 1 get 2 copy known {\n"
     "      get [ exch /qmSpotTint load /exec load ] cvx exch 1 get\n"
-    "      [ /Separation 3 -1 roll /DeviceCMYK 5 -1 roll ]\n"
+    "      [ /Separation 3 -1 roll qmSpotInks 0 known { /DeviceRGB } { /DeviceCMYK } ifelse 5 -1 roll ]\n"
     "    } { pop pop } ifelse\n"
     "  } if } if } if\n"
     "  dup type /arraytype eq { dup length 4 ge { dup 0 get /DeviceN eq { //qmDeviceNSpace exec } if } if } if\n"

@@ -242,6 +242,65 @@ else
   cat "$WORK/err.txt"
 fi
 
+# An RGB run prints a listed colour through its display colour (each of R,
+# G and B: 255 less the tint's share of what the colour takes from white), a
+# DeviceN of listed colours through the sum of what each takes (within 3), and
+# a listed colour without a display colour through the job's alternate. A grey
+# run prints a listed colour's inks as the interpreter greys them.
+mkdir -p "$WORK/prog_rgb"
+cp "$WORK/prog/qmmarlo.ini" "$WORK/prog_rgb/"
+printf '%s\r\n' 'Spot Color File Version 1' \
+  '"Quill Red", 10000, 0, 0, 10000, 0, 0, 0, 0, 0, 200, 30, 40, 0, 0, 0, 0' \
+  '"Quill Blue", 0, 0, 0, 5000, 0, 0, 0, 0, 0, 20, 60, 220, 0, 0, 0, 0' \
+  '"Quill Dark", 0, 0, 0, 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' >"$WORK/prog_rgb/qmarch.spt"
+cat >"$WORK/rgb.ps" <<'PS'
+%!PS-Adobe-3.0
+%%BoundingBox: 0 0 144 48
+%%EndComments
+<< /PageSize [144 48] >> setpagedevice
+[/Separation (Quill Red) /DeviceCMYK { 0 exch dup 0 }] setcolorspace 1 setcolor 0 0 24 48 rectfill
+0.5 setcolor 24 0 24 48 rectfill
+[/Separation (Quill Dark) /DeviceCMYK { 0 0 3 -1 roll 0 }] setcolorspace 1 setcolor 48 0 24 48 rectfill
+[/DeviceN [(Quill Red) (Quill Blue)] /DeviceCMYK { pop pop 1 0 0 0 }] setcolorspace 0.5 0.75 setcolor 72 0 24 48 rectfill
+[/Separation (Quill Blue) /DeviceCMYK { 0 0 0 4 -1 roll }] setcolorspace 0.6 setcolor 96 0 24 48 rectfill
+showpage
+PS
+sed -e 's/^\[.*(Quill Red).*setcolorspace 1 setcolor/1 0 0 1 setcmykcolor/' -e 's/^0.5 setcolor/0.5 0 0 0.5 setcmykcolor/' \
+  "$WORK/rgb.ps" >"$WORK/grey_inks.ps"
+if wine "$RIPCHECK" render --colors rgb --folder "$WORK/prog_rgb" "$WORK/rgb.ps" "$WORK/rgb.pam" 2>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --colors rgb --folder "$WORK/prog" "$WORK/rgb.ps" "$WORK/rgb_alt.pam" 2>>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --colors gray --folder "$WORK/prog_rgb" "$WORK/rgb.ps" "$WORK/grey.pam" 2>>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --colors gray --folder "$WORK/prog_rgb" "$WORK/grey_inks.ps" "$WORK/grey_inks.pam" \
+    2>>"$WORK/err.txt"; then
+  python3 - "$WORK" <<'PY' && ok "RGB and grey runs print listed named colours through the spot list" ||
+import sys
+work = sys.argv[1]
+def pixels(name, depth, x):
+    data = open(f'{work}/{name}', 'rb').read()
+    data = data[data.index(b'ENDHDR\n') + 7:]
+    return [data[(24 * 144 + x) * depth + c] for c in range(depth)]
+def takes(tint, display):  # what a colour takes from white at a tint byte
+    return [(tint * (255 - d) + 127) // 255 for d in display]
+red, blue = (200, 30, 40), (20, 60, 220)
+want = {12: red, 36: [255 - a for a in takes(127, red)], 60: pixels('rgb_alt.pam', 3, 60),
+        84: [max(0, 255 - a - b) for a, b in zip(takes(127, red), takes(191, blue))],
+        108: [255 - a for a in takes(153, blue)]}
+allowed = {12: 0, 36: 1, 60: 0, 84: 3, 108: 1}
+bad = 0
+for x, colour in want.items():
+    got = pixels('rgb.pam', 3, x)
+    print(x, got, list(colour))
+    bad += max(abs(g - w) for g, w in zip(got, colour)) > allowed[x]
+greys = [pixels(n, 1, x)[0] for n in ('grey.pam', 'grey_inks.pam') for x in (12, 36)]
+print('grey', greys)
+sys.exit(1 if bad or greys[:2] != greys[2:] or pixels('rgb_alt.pam', 3, 12) == list(red) else 0)
+PY
+  bad "RGB and grey runs print listed named colours through the spot list"
+else
+  bad "the RGB and grey runs: ripcheck failed"
+  cat "$WORK/err.txt"
+fi
+
 # A job without named colours keeps the CMYK bands: its inks are those of
 # Ghostscript's CMYK raster of the job.
 grep -v -e 'red' -e 'green' -e 'DeviceN' -e 'ImageType' -e 'DataSource' -e 'setcolor ' "$WORK/spots.ps" >"$WORK/process.ps"
