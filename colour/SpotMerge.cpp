@@ -246,7 +246,8 @@ int MapSeparationChannels(const SeparationChannel* channels, int count, Separati
       RecordJobSpotColor(channel.name, 1, values);
     }
     const SpotColor* colour = ColourWithCurves(FindSpotColor(channel.name, 1));
-    if (colour) memcpy(map->curves[slot], colour->curves, sizeof map->curves[slot]);
+    if (IsContourSpotName(channel.name)) memset(map->curves[slot], 0, sizeof map->curves[slot]);
+    else if (colour) memcpy(map->curves[slot], colour->curves, sizeof map->curves[slot]);
     else AlternateTintCurves(channel.alternate, map->curves[slot]);
   }
   return map->count;
@@ -268,6 +269,10 @@ void MergeSeparatedPixels(const SeparationChannelMap* map, const uint8_t* pixels
 }
 
 int GetSpotProcessCurves(const char* name, uint8_t curves[4][256]) {
+  if (IsContourSpotName(name)) {
+    memset(curves, 0, 4 * 256);
+    return 1;
+  }
   const SpotColor* colour = name && name[0] ? ColourWithCurves(FindSpotColor(name, 1)) : nullptr;
   if (!colour) return 0;
   memcpy(curves, colour->curves, 4 * 256);

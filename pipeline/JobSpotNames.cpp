@@ -129,8 +129,13 @@ bool ScanJobNamedColours(const char* path, std::vector<std::string>* names) {
 }
 
 // The R, G and B amounts a spot colour of the list takes away from white
-// at each tint, from its display colour: 0 when it has none.
+// at each tint, from its display colour (none for a contour name): 0 when
+// it has none.
 static int GetSpotRgbCurves(const char* name, uint8_t curves[3][256]) {
+    if (IsContourSpotName(name)) {
+        memset(curves, 0, 3 * 256);
+        return 1;
+    }
     const SpotColor* colour = GetSpotColorAt(FindSpotColor(name, 1));
     if (!colour || !(colour->display[0] | colour->display[1] | colour->display[2])) return 0;
     for (int c = 0; c < 3; c++) {

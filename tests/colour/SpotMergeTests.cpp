@@ -540,3 +540,38 @@ TEST_CASE("Spot channels of a separated band go into the inks by their names", "
     CHECK(scanned->inks[3] == 0);
   }
 }
+
+TEST_CASE("A contour name draws no ink while contours are on", "[colour][spots]") {
+  MergeState state;
+  int32_t contours = ContoursOn;
+  char names[20][64];
+  memcpy(names, ContourName, sizeof names);
+  memset(ContourName, 0, sizeof ContourName);
+  lstrcpyA(ContourName[3], "CutContour");
+  memset(ContourName[5], 'Q', sizeof ContourName[5]); // a full cell of 64 characters, no zero
+  AddSpot("CutContour", 10000, 0, 0, 0);
+  const std::string full(64, 'Q');
+  SeparationChannel channels[] = {{4, "cutcontour", {0, 65535, 0, 0}}, {5, full.c_str(), {0, 0, 65535, 0}},
+                                  {6, "CutContour2", {65535, 0, 0, 0}}};
+  uint8_t curves[4][256];
+  for (int on : {1, 0}) {
+    CAPTURE(on);
+    ContoursOn = on;
+    SeparationChannelMap map = {};
+    REQUIRE(MapSeparationChannels(channels, 3, &map) == 3);
+    const uint8_t pixel[8] = {10, 20, 30, 40, 255, 255, 255, 0};
+    uint8_t inks[4];
+    MergeSeparatedPixels(&map, pixel, inks, 4, 1);
+    // on: only CutContour2 (through its alternate, cyan) adds ink; off: the
+    // list's CutContour adds cyan and the full name its yellow alternate
+    const uint8_t want[2][4] = {{255, 20, 30, 40}, {255, 20, 255, 40}};
+    CHECK(memcmp(inks, want[on ? 0 : 1], 4) == 0);
+    REQUIRE(GetSpotProcessCurves("CUTCONTOUR", curves) == 1);
+    CHECK(curves[0][255] == (on ? 0 : 255));
+    CHECK(IsContourSpotName(full.c_str()) == on);
+    CHECK(IsContourSpotName((full + "Q").c_str()) == 0);
+    CHECK(IsContourSpotName("") == 0);
+  }
+  ContoursOn = contours;
+  memcpy(ContourName, names, sizeof names);
+}
