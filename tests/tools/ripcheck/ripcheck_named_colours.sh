@@ -172,10 +172,13 @@ printf '%s\r\n' 'Spot Color File Version 1' \
   '"Spot 5", 0, 0, 0, 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' \
   '"Spot 6", 0, 10000, 0, 5000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' >"$WORK/prog6/qmarch.spt"
 grep -v -e '(Spot [1-4])' -e '^0\.[6-9] setcolor' "$WORK/six.ps" >"$WORK/two.ps"
-if wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/six.ps" "$WORK/six.pam" \
-  2>"$WORK/err.txt" &&
-  wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/two.ps" "$WORK/two.pam" \
-    2>>"$WORK/err.txt"; then
+render_six_two() { # SUFFIX: the inks of six$SUFFIX.ps and two$SUFFIX.ps with the two spot colours listed
+  wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/six$1.ps" "$WORK/six$1.pam" \
+    2>"$WORK/err.txt" &&
+    wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/two$1.ps" "$WORK/two$1.pam" \
+      2>>"$WORK/err.txt"
+}
+if render_six_two ""; then
   python3 - "$WORK" <<'PY' && ok "spot colours beyond the fourth print through the spot list" ||
 import sys
 work = sys.argv[1]
@@ -201,10 +204,7 @@ fi
 dn='[/DeviceN [(Spot 5) (Spot 6)] /DeviceCMYK { pop pop 1 0 0 0 }] setcolorspace 0.5 0.75 setcolor 96 0 48 24 rectfill
 [/DeviceN [/Magenta (Spot 6) /None] /DeviceCMYK { pop pop pop 1 0 0 0 }] setcolorspace 0.3 0.6 1 setcolor 96 24 24 24 rectfill'
 for job in six two; do awk -v dn="$dn" '/^showpage/ { print dn } { print }' "$WORK/$job.ps" >"$WORK/${job}_dn.ps"; done
-if wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/six_dn.ps" "$WORK/six_dn.pam" \
-  2>"$WORK/err.txt" &&
-  wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/two_dn.ps" "$WORK/two_dn.pam" \
-    2>>"$WORK/err.txt"; then
+if render_six_two _dn; then
   python3 - "$WORK" <<'PY' && ok "DeviceN colours without channels print through the spot list" ||
 import sys
 work = sys.argv[1]
