@@ -199,8 +199,8 @@ else
 fi
 # DeviceN colours of those two (one beside a process ink) print as they do
 # where the two have channels, not through the job's all-cyan alternate:
-# within 3 of each ink, as the interpreter renders a DeviceN alternate it
-# computes (it samples the tint procedure; a Separation's comes out exact).
+# within 3 of each ink (the interpreter approximates a tint procedure of
+# several inputs that it cannot compile; a Separation's comes out exact).
 dn='[/DeviceN [(Spot 5) (Spot 6)] /DeviceCMYK { pop pop 1 0 0 0 }] setcolorspace 0.5 0.75 setcolor 96 0 48 24 rectfill
 [/DeviceN [/Magenta (Spot 6) /None] /DeviceCMYK { pop pop pop 1 0 0 0 }] setcolorspace 0.3 0.6 1 setcolor 96 24 24 24 rectfill'
 for job in six two; do awk -v dn="$dn" '/^showpage/ { print dn } { print }' "$WORK/$job.ps" >"$WORK/${job}_dn.ps"; done
