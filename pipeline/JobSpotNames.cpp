@@ -145,10 +145,29 @@ static int GetSpotRgbCurves(const char* name, uint8_t curves[3][256]) {
     return 1;
 }
 
+// The amounts behind curves that are linear, ink i at tint v being
+// (v x amounts[i] + round) / divisor: false when a curve is not.
+static bool LinearAmounts(const uint8_t curves[][256], int channels, int divisor, int round, int amounts[4]) {
+    for (int c = 0; c < channels; c++) {
+        // the amounts that give the curve's full value, the least first
+        int least = curves[c][255] ? (curves[c][255] * divisor - round + 254) / 255 : 0;
+        bool same = false;
+        for (int amount = least; !same && (255 * amount + round) / divisor == curves[c][255]; amount++) {
+            same = true;
+            for (int v = 0; same && v < 256; v++) same = curves[c][v] == (v * amount + round) / divisor;
+            amounts[c] = amount;
+        }
+        if (!same) return false;
+    }
+    return true;
+}
+
 std::string FormatSpotAlternatesText(const std::vector<std::string>& names, bool rgb) {
     static const char kHex[] = "0123456789abcdef";
     std::string text;
     const int channels = rgb ? 3 : 4;
+    // the spot list's whole percentages in hundredths, or the RGB amounts
+    const int divisor = rgb ? 255 : 10000, round = rgb ? 127 : 5000;
     for (const std::string& name : names) {
         uint8_t curves[4][256];
         char literal[INTERP_SEPARATION_NAME * 4 + 4];
@@ -160,6 +179,11 @@ std::string FormatSpotAlternatesText(const std::vector<std::string>& names, bool
             for (int v = 0; v < 256; v++) text += kHex[curves[c][v] >> 4], text += kHex[curves[c][v] & 15];
             text += ">";
         }
+        text += "] put\n";
+        int amounts[4];
+        if (!LinearAmounts(curves, channels, divisor, round, amounts)) continue;
+        text += "qmSpotAmounts (" + std::string(literal) + ") [" + std::to_string(divisor) + " " + std::to_string(round);
+        for (int c = 0; c < channels; c++) text += " " + std::to_string(amounts[c]);
         text += "] put\n";
     }
     if (rgb && !text.empty()) text = "qmSpotInks 0 true put\n" + text;

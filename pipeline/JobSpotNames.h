@@ -17,5 +17,6 @@ bool ScanJobNamedColours(const char* path, std::vector<std::string>* names);
 // Job text that hands the interpreter kit the C, M, Y and K tint curves of
 // every name the spot list holds a colour of (wildcards too), or for an RGB
 // run the R, G and B amounts each takes from white, from its display colour
-// (a colour without one keeps the job's alternate): "" when it holds none.
+// (a colour without one keeps the job's alternate), and where those curves
+// are linear the amounts they follow: "" when it holds none.
 std::string FormatSpotAlternatesText(const std::vector<std::string>& names, bool rgb = false);

@@ -198,9 +198,8 @@ else
   cat "$WORK/err.txt"
 fi
 # DeviceN colours of those two (one beside a process ink) print as they do
-# where the two have channels, not through the job's all-cyan alternate:
-# within 3 of each ink (the interpreter approximates a tint procedure of
-# several inputs that it cannot compile; a Separation's comes out exact).
+# where the two have channels, byte for byte, not through the job's all-cyan
+# alternate.
 dn='[/DeviceN [(Spot 5) (Spot 6)] /DeviceCMYK { pop pop 1 0 0 0 }] setcolorspace 0.5 0.75 setcolor 96 0 48 24 rectfill
 [/DeviceN [/Magenta (Spot 6) /None] /DeviceCMYK { pop pop pop 1 0 0 0 }] setcolorspace 0.3 0.6 1 setcolor 96 24 24 24 rectfill'
 for job in six two; do awk -v dn="$dn" '/^showpage/ { print dn } { print }' "$WORK/$job.ps" >"$WORK/${job}_dn.ps"; done
@@ -218,7 +217,7 @@ both, process = (36 * 144 + 120) * 4, (12 * 144 + 108) * 4
 print('most apart', most, 'both', list(six[both:both + 4]), list(two[both:both + 4]),
       'with magenta', list(six[process:process + 4]), list(two[process:process + 4]))
 # with channels: Spot 5 at 50 % and Spot 6 at 75 %: K 127 + 96, M 191; magenta 30 % and Spot 6 at 60 %
-sys.exit(0 if most <= 3 and two[both:both + 4] == bytes([0, 191, 0, 223]) and
+sys.exit(0 if most == 0 and two[both:both + 4] == bytes([0, 191, 0, 223]) and
          two[process:process + 4] == bytes([0, 229, 0, 77]) and six[both] == six[process] == 0 else 1)
 PY
   bad "DeviceN colours without channels print through the spot list"
@@ -244,7 +243,7 @@ fi
 
 # An RGB run prints a listed colour through its display colour (each of R,
 # G and B: 255 less the tint's share of what the colour takes from white), a
-# DeviceN of listed colours through the sum of what each takes (within 3), and
+# DeviceN of listed colours through the sum of what each takes, and
 # a listed colour without a display colour through the job's alternate. A grey
 # run prints a listed colour's inks as the interpreter greys them.
 mkdir -p "$WORK/prog_rgb"
@@ -265,7 +264,7 @@ cat >"$WORK/rgb.ps" <<'PS'
 [/Separation (Quill Blue) /DeviceCMYK { 0 0 0 4 -1 roll }] setcolorspace 0.6 setcolor 96 0 24 48 rectfill
 showpage
 PS
-sed -e 's/^\[.*(Quill Red).*setcolorspace 1 setcolor/1 0 0 1 setcmykcolor/' -e 's/^0.5 setcolor/0.5 0 0 0.5 setcmykcolor/' \
+sed -e 's/^\[.*(Quill Red).*setcolorspace 1 setcolor/1 0 0 1 setcmykcolor/' -e 's/^0.5 setcolor/127 255 div 0 0 2 index setcmykcolor/' \
   "$WORK/rgb.ps" >"$WORK/grey_inks.ps"
 if wine "$RIPCHECK" render --colors rgb --folder "$WORK/prog_rgb" "$WORK/rgb.ps" "$WORK/rgb.pam" 2>"$WORK/err.txt" &&
   wine "$RIPCHECK" render --colors rgb --folder "$WORK/prog" "$WORK/rgb.ps" "$WORK/rgb_alt.pam" 2>>"$WORK/err.txt" &&
@@ -285,7 +284,7 @@ red, blue = (200, 30, 40), (20, 60, 220)
 want = {12: red, 36: [255 - a for a in takes(127, red)], 60: pixels('rgb_alt.pam', 3, 60),
         84: [max(0, 255 - a - b) for a, b in zip(takes(127, red), takes(191, blue))],
         108: [255 - a for a in takes(153, blue)]}
-allowed = {12: 0, 36: 1, 60: 0, 84: 3, 108: 1}
+allowed = {12: 0, 36: 0, 60: 0, 84: 0, 108: 0}
 bad = 0
 for x, colour in want.items():
     got = pixels('rgb.pam', 3, x)
