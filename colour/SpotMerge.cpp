@@ -190,7 +190,8 @@ void MergeSpotChannelsToRgb(PlaneRow* row, int minChannels) {
     used[j] = true;
     spot[j] = row->channel[3 + j] ? row->channel[3 + j] : base + 3 + j;
     memset(tables[j], 0, sizeof tables[j]);
-    const SpotColor* colour = NamedColourWithCurves(gJobSpotChannels.name[j]);
+    const char* name = gJobSpotChannels.name[j];
+    const SpotColor* colour = IsContourSpotName(name) ? nullptr : NamedColourWithCurves(name);
     if (!colour) continue;
     for (int k = 0; k < 256; ++k) {
       int r, g, b;

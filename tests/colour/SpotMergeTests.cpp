@@ -571,6 +571,17 @@ TEST_CASE("A contour name draws no ink while contours are on", "[colour][spots]"
     CHECK(IsContourSpotName(full.c_str()) == on);
     CHECK(IsContourSpotName((full + "Q").c_str()) == 0);
     CHECK(IsContourSpotName("") == 0);
+    // an RGB row's spot channel of the contour name takes nothing from white
+    gJobSpotChannels = SpotChannelMap{};
+    gJobSpotChannels.count = 1;
+    gJobSpotChannels.name[0] = "CUTCONTOUR";
+    uint8_t rgb[4] = {250, 240, 230, 255};
+    PlaneRow row = {};
+    row.pixelCount = 1, row.step = 4;
+    for (int c = 0; c < 4; ++c) row.channel[c] = rgb + c;
+    MergeSpotChannelsToRgb(&row, 3);
+    CHECK((int)rgb[0] == (on ? 250 : 0)); // off: the list's full cyan takes all red
+    CHECK((int)rgb[1] == 240);
   }
   ContoursOn = contours;
   memcpy(ContourName, names, sizeof names);
