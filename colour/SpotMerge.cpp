@@ -8,6 +8,7 @@
 #include "output/Output.h"          // ActiveInkSet, IsZelkoAltInkMode, QueryInkSetGroup, ReorderPlanesToInkOrder
 #include "pipeline/PlateSets.h"
 #include "pipeline/WorkerThreads.h" // gDisplayMode
+#include "shell/SettingsVariables.h"   // ContoursOn
 
 // Rows 822..837; channels 0..3 always keep their positions.
 int8_t gPlateChannelOrder[16][8] = {
@@ -44,6 +45,12 @@ static const SpotColor* ColourWithCurves(int position) {
     else BuildSpotTintCurves(colour);
   }
   return colour;
+}
+
+// A listed colour named as the cut contour: its plate prints no ink.
+static bool IsContourColour(const SpotColor* colour) {
+  char name[256];
+  return ContoursOn && colour && GetSpotColorName(colour, name, sizeof name) && IsContourSpotName(name);
 }
 
 static const SpotColor* NamedColourWithCurves(const char* name) {
@@ -93,7 +100,7 @@ void CombinePlateRow(PlaneRow* row, uint8_t* dst, int usePlateFlags, int extende
     ++seen;
     const SpotColor* colour = ColourWithCurves(index - 1);
     const uint8_t* plate = slot < 8 ? row->channel[slot] : gPlateRows[slot];
-    if (!colour || !set.present[slot] || !plate) continue;
+    if (!colour || !set.present[slot] || !plate || IsContourColour(colour)) continue;
     merges[mergeCount++] = {plate, slot < 8 ? step : 1, colour};
   }
 

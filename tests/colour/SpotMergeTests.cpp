@@ -96,6 +96,23 @@ TEST_CASE("Plate rows combine with their spot plates through the tint curves", "
   CHECK(out[0] == 0); // a spot value of 0 adds nothing
   CHECK(out[5] == 255); // two full spots on magenta saturate
 
+  SECTION("the plate of a contour colour prints no ink") {
+    int32_t contours = ContoursOn;
+    char name[64];
+    memcpy(name, ContourName[0], sizeof name);
+    ContoursOn = 1;
+    lstrcpyA(ContourName[0], "red");
+    std::vector<uint8_t> cut(16);
+    row.step = 1;
+    CombinePlateRow(&row, cut.data(), 1, 0);
+    ContoursOn = contours;
+    memcpy(ContourName[0], name, sizeof name);
+    for (int x = 0; x < 4; ++x) {
+      CAPTURE(x);
+      CHECK(cut[x * 4 + 1] == Sat(planes[1][x] + v->curves[1][planes[4][x]]));
+      CHECK(cut[x * 4 + 2] == v->curves[2][planes[4][x]]);
+    }
+  }
   SECTION("without plate flags the process rows are taken as they are") {
     std::vector<uint8_t> plain(16);
     row.step = 1;
