@@ -311,6 +311,16 @@ void ResetLabSpotCurves() {
   }
 }
 
+int IsContourSpotName(const char* name) {
+  if (!ContoursOn || !name || !name[0]) return 0;
+  for (const char* contour : ContourName) {
+    char stored[sizeof ContourName[0] + 1]; // a cell of 64 characters need not end in a zero
+    lstrcpynA(stored, contour, sizeof stored);
+    if (stored[0] && lstrcmpiA(name, stored) == 0) return 1;
+  }
+  return 0;
+}
+
 // ---- Installed inks and ignored plates ----
 
 static int IsProcessInkName(const char* name) {

@@ -90,6 +90,9 @@ int MatchSpotNamePattern(const char* name, const char* storedName, int allowWild
 // The position of the more specific of two stored patterns.
 int PickBetterSpotMatch(const char* candidateName, int candidatePosition, const char* bestName,
                         int bestPosition);
+// 1 when contours are on and name equals (ignoring case) one of the contour
+// names: the colour draws the cut contour and prints no ink.
+int IsContourSpotName(const char* name);
 // The colour at position, or null (past the end, or an entry without a name).
 SpotColor* GetSpotColorAt(int position);
 // The name of a colour (up to size - 1 characters); 0 when it has none.

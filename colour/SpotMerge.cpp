@@ -8,6 +8,7 @@
 #include "output/Output.h"          // ActiveInkSet, IsZelkoAltInkMode, QueryInkSetGroup, ReorderPlanesToInkOrder
 #include "pipeline/PlateSets.h"
 #include "pipeline/WorkerThreads.h" // gDisplayMode
+#include "shell/SettingsVariables.h"   // ContoursOn
 
 // Rows 822..837; channels 0..3 always keep their positions.
 int8_t gPlateChannelOrder[16][8] = {
@@ -44,6 +45,12 @@ static const SpotColor* ColourWithCurves(int position) {
     else BuildSpotTintCurves(colour);
   }
   return colour;
+}
+
+// A listed colour named as the cut contour: its plate prints no ink.
+static bool IsContourColour(const SpotColor* colour) {
+  char name[256];
+  return ContoursOn && colour && GetSpotColorName(colour, name, sizeof name) && IsContourSpotName(name);
 }
 
 static const SpotColor* NamedColourWithCurves(const char* name) {
@@ -93,7 +100,7 @@ void CombinePlateRow(PlaneRow* row, uint8_t* dst, int usePlateFlags, int extende
     ++seen;
     const SpotColor* colour = ColourWithCurves(index - 1);
     const uint8_t* plate = slot < 8 ? row->channel[slot] : gPlateRows[slot];
-    if (!colour || !set.present[slot] || !plate) continue;
+    if (!colour || !set.present[slot] || !plate || IsContourColour(colour)) continue;
     merges[mergeCount++] = {plate, slot < 8 ? step : 1, colour};
   }
 
@@ -190,7 +197,8 @@ void MergeSpotChannelsToRgb(PlaneRow* row, int minChannels) {
     used[j] = true;
     spot[j] = row->channel[3 + j] ? row->channel[3 + j] : base + 3 + j;
     memset(tables[j], 0, sizeof tables[j]);
-    const SpotColor* colour = NamedColourWithCurves(gJobSpotChannels.name[j]);
+    const char* name = gJobSpotChannels.name[j];
+    const SpotColor* colour = IsContourSpotName(name) ? nullptr : NamedColourWithCurves(name);
     if (!colour) continue;
     for (int k = 0; k < 256; ++k) {
       int r, g, b;
@@ -246,7 +254,8 @@ int MapSeparationChannels(const SeparationChannel* channels, int count, Separati
       RecordJobSpotColor(channel.name, 1, values);
     }
     const SpotColor* colour = ColourWithCurves(FindSpotColor(channel.name, 1));
-    if (colour) memcpy(map->curves[slot], colour->curves, sizeof map->curves[slot]);
+    if (IsContourSpotName(channel.name)) memset(map->curves[slot], 0, sizeof map->curves[slot]);
+    else if (colour) memcpy(map->curves[slot], colour->curves, sizeof map->curves[slot]);
     else AlternateTintCurves(channel.alternate, map->curves[slot]);
   }
   return map->count;
@@ -268,6 +277,10 @@ void MergeSeparatedPixels(const SeparationChannelMap* map, const uint8_t* pixels
 }
 
 int GetSpotProcessCurves(const char* name, uint8_t curves[4][256]) {
+  if (IsContourSpotName(name)) {
+    memset(curves, 0, 4 * 256);
+    return 1;
+  }
   const SpotColor* colour = name && name[0] ? ColourWithCurves(FindSpotColor(name, 1)) : nullptr;
   if (!colour) return 0;
   memcpy(curves, colour->curves, 4 * 256);

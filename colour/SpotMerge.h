@@ -36,10 +36,11 @@ struct SeparationChannelMap {
   uint8_t curves[4][8][256]; // amount of ink i for a tint 0..255 of each
   char names[4][128];        // their names
 };
-// Maps up to four spot channels; in a spot scan each name is recorded with
-// its alternate values. A map starts zeroed for a pass and is mapped again
-// for every page: each name is shown in the messages window (SpotShowNames)
-// when the map did not hold it before. Returns the channels mapped.
+// Maps up to four spot channels (a contour name to no ink); in a spot scan
+// each name is recorded with its alternate values. A map starts zeroed for
+// a pass and is mapped again for every page: each name is shown in the
+// messages window (SpotShowNames) when the map did not hold it before.
+// Returns the channels mapped.
 int MapSeparationChannels(const SeparationChannel* channels, int count, SeparationChannelMap* map);
 // pixelCount separated pixels (SEPARATION_PIXEL_BYTES each) into inkCount
 // (4..8) ink bytes per pixel: the process channels, inks 5-8 at 0, and
@@ -49,5 +50,5 @@ void MergeSeparatedPixels(const SeparationChannelMap* map, const uint8_t* pixels
 
 // The C, M, Y and K tint curves of the spot list's colour of a name
 // (wildcards too; the curves built when needed): 1 and curves filled, 0 when
-// the list holds no colour of the name.
+// the list holds no colour of the name. A contour name has curves of no ink.
 int GetSpotProcessCurves(const char* name, uint8_t curves[4][256]);

@@ -270,19 +270,19 @@ static bool PassSeparatesNamedColours(const char* path) {
     return RunReportsNamedColours() && !gPassEncapsulatedImage && ScanJobNamedColours(path, nullptr);
 }
 
-// A PostScript job printed in inks takes the spot list's colours of its
-// Separation names as their alternates: a named colour without a spot
-// channel (the fifth and later of a pass, or any in an antialiased run)
-// prints through its spot colour as one with a channel does. A spot colour
-// collection keeps the job's own alternates.
+// A PostScript job takes the spot list's colours of its named colours as
+// their alternates: a named colour without a spot channel (the fifth and
+// later of a pass, or any in an antialiased run) prints through its spot
+// colour as one with a channel does; in an RGB run through the colour's
+// display colour, in a grey run through its inks as the interpreter greys
+// them. A spot colour collection keeps the job's own alternates.
 static void SendSpotAlternates(const char* path) {
-    bool inks = gPassColorLayout == INTERP_LAYOUT_SEPARATIONS || gPassColorLayout == INTERP_LAYOUT_CMYK;
-    if (!inks || !gSpotColors || gSpotScanMode || gStopRequested || gPreSeparatedJob || gPassEncapsulatedImage ||
+    if (!gSpotColors || gSpotScanMode || gStopRequested || gPreSeparatedJob || gPassEncapsulatedImage ||
         (gJobRecord.kind & (JOB_PDF | JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS)))
         return;
     std::vector<std::string> names;
     if (!ScanJobNamedColours(path, &names) || names.empty()) return;
-    std::string text = FormatSpotAlternatesText(names);
+    std::string text = FormatSpotAlternatesText(names, gPassColorLayout == INTERP_LAYOUT_RGB);
     if (!text.empty()) SendSetup(text.c_str());
 }
 

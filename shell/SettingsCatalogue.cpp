@@ -485,6 +485,7 @@ int32_t RTLBuffer;
 int32_t ContoursOn;
 int32_t ContourAllowArcs;
 int32_t ContourDensity;
+char ContourName[20][64];
 // "Grids"
 int32_t GridOn;
 int32_t GridPosition;

@@ -483,6 +483,7 @@ extern int32_t RTLBuffer;          // bytes of each output buffer, 0 for 262144
 extern int32_t ContoursOn;
 extern int32_t ContourAllowArcs;
 extern int32_t ContourDensity;
+extern char ContourName[20][64];   // named colours that draw the cut contour (ContoursOn), "" unused
 // "Grids"
 extern int32_t GridOn;
 extern int32_t GridPosition;       // 5077 centres the image in its cell

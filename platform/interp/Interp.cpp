@@ -436,25 +436,95 @@ const char* kStartup =
     " //qmTok print (E\\n) print flush currentfile flushfile } bind executeonly def\n"
     "/quit { currentfile flushfile } bind def\n"
     // Spot colours a pass defines for the job (qmSpotInks: name -> the
-    // C, M, Y and K amounts, strings of 256 bytes, for a tint 0..255): a
-    // Separation space of such a name gets them as its alternate, so that a
-    // named colour without a spot channel of its own prints through its
-    // spot colour's values rather than the job's alternate. The pass fills
-    // the dictionary inside the job's save.
+    // C, M, Y and K amounts, strings of 256 bytes, for a tint 0..255; and
+    // qmSpotAmounts below for linear ones): a Separation space of such a
+    // name gets them as its alternate, so that a named colour without a spot
+    // channel of its own prints through its spot colour's values rather than
+    // the job's alternate. The pass fills the dictionaries inside the job's
+    // save.
     "/qmSpotInks 64 dict def\n"
     // (the tint's byte as the band device quantises it: through 15-bit
     // fractions and 16-bit values, rounded)
-    "/qmSpotTint { exch 32760 mul round cvi dup 0 lt { pop 0 } if dup 32760 gt { pop 32760 } if\n"
-    "  dup 2 mul exch -11 bitshift add 255 mul 32767 add 65535 idiv\n"
-    "  exch { 1 index get 255 div exch } forall pop } bind executeonly def\n"
+    "/qmTintByte { 32760 mul round cvi dup 0 lt { pop 0 } if dup 32760 gt { pop 32760 } if\n"
+    "  dup 2 mul exch -11 bitshift add 255 mul 32767 add 65535 idiv } bind executeonly def\n"
+    "/qmSpotTint { exch //qmTintByte exec exch dup length 3 eq { { 1 index get 255 div 1 exch sub exch } forall }\n"
+    "  { { 1 index get 255 div exch } forall } ifelse pop } bind executeonly def\n"
+    // In an RGB run (qmSpotInks 0 true) the entries are the R, G and B
+    // amounts a spot colour takes away from white, and the alternates are
+    // DeviceRGB.
+    // A DeviceN space whose colorants are all process inks (not in an RGB
+    // run), /None or spot colours of the pass gets the sum of their amounts
+    // as its alternate
+    // (each component's tint a byte as above; a spot through its curves, a
+    // process ink as it stands), at most 100 % of each ink: the sum the
+    // band merge makes of spot channels. The tint procedure gets its
+    // components' entries (0..3 for a process ink, a spot's curves, null
+    // for /None) and works on the stack alone.
+    "/qmProcessInks << /Cyan 0 /Magenta 1 /Yellow 2 /Black 3 >> def\n"
+    "/qmDeviceNTint { dup length qmSpotInks 0 known { [ 0 0 0 ] } { [ 0 0 0 0 ] } ifelse exch 1 sub -1 0 {\n"
+    "    2 index exch get 4 -1 roll //qmTintByte exec exch\n"
+    "    dup type /integertype eq { exch 255 div 2 index 3 1 roll 2 index 2 index get add put } {\n"
+    "    dup null eq { pop pop } {\n"
+    "      0 1 2 index length 1 sub { 3 index 1 index 2 copy get 4 index 4 index get 6 index get 255 div add put pop } for\n"
+    "      pop pop\n"
+    "    } ifelse } ifelse\n"
+    "  } for exch pop dup length 3 eq { { dup 1 gt { pop 1 } if 1 exch sub } forall } { { dup 1 gt { pop 1 } if } forall }\n"
+    "  ifelse } bind executeonly def\n"
+    "/qmDeviceNEntry { dup type /stringtype eq { cvn } if dup type /nametype ne { pop false } {\n"
+    "  //qmProcessInks 1 index known qmSpotInks 0 known not and { //qmProcessInks exch get } {\n"
+    "  dup /None eq { pop null } { qmSpotInks 1 index known { qmSpotInks exch get } { pop false } ifelse } ifelse\n"
+    "  } ifelse } ifelse } bind executeonly def\n"
+    // Spot colours whose curves are linear also have their amounts
+    // (qmSpotAmounts: name -> [q r a1 .. a4], ink i at tint byte v being
+    // (v a_i + r) idiv q): a DeviceN space of such colours, process inks and
+    // /None gets a tint procedure of arithmetic and stack operators only,
+    // which the interpreter compiles and evaluates exactly (one that looks
+    // up curves it approximates).
+    "/qmSpotAmounts 64 dict def\n"
+    "/qmOp { systemdict exch get } bind executeonly def\n"
+    "/qmByteCode { 32760 mul round cvi dup 0 lt { pop 0 } if dup 32760 gt { pop 32760 } if\n"
+    "  dup 2 mul exch -11 bitshift add 255 mul 32767 add 65535 idiv } bind def\n"
+    "/qmClampCode { dup 255 gt { pop 255 } if 255 div } bind def\n"
+    "/qmDeviceNKinds { [ exch { dup type /stringtype eq { cvn } if\n"
+    "    //qmProcessInks 1 index known { //qmProcessInks exch get } {\n"
+    "    dup /None eq { pop null } { qmSpotAmounts 1 index known { qmSpotAmounts exch get } { pop false } ifelse }\n"
+    "    ifelse } ifelse } forall ] dup { false eq { pop null exit } if } forall } bind executeonly def\n"
+    // kinds inks -> the procedure: the n tints to bytes b1..bn, then each
+    // ink's sum over the components (b_i sits c + n - i deep under the c
+    // inks summed before and the running sum), clamped; the bytes dropped.
+    "/qmDeviceNCalc { currentglobal false setglobal 3 1 roll 8 dict begin /inks exch def /kinds exch def\n"
+    "  /n kinds length def [\n"
+    "    n { n -1 /roll //qmOp exec //qmByteCode aload pop } repeat\n"
+    "    0 1 inks 1 sub { /c exch def 0\n"
+    "      0 1 n 1 sub { /i exch def kinds i get /k exch def /d c n add i sub def\n"
+    "        k type /integertype eq { k c eq { d /index //qmOp exec /add //qmOp exec } if } if\n"
+    "        k type /arraytype eq { k 2 c add get dup 0 ne { /a exch def\n"
+    "          d /index //qmOp exec a /mul //qmOp exec k 1 get /add //qmOp exec k 0 get /idiv //qmOp exec\n"
+    "          /add //qmOp exec } { pop } ifelse } if\n"
+    "      } for\n"
+    "      //qmClampCode aload pop inks 3 eq { 1 /exch //qmOp exec /sub //qmOp exec } if\n"
+    "    } for\n"
+    "    n inks add inks /roll //qmOp exec n { /pop //qmOp exec } repeat\n"
+    "  ] cvx end exch setglobal } bind executeonly def\n"
+    "/qmDeviceNSpace { dup 1 get dup type /arraytype eq {\n"
+    "    [ exch { //qmDeviceNEntry exec } forall ] true 1 index { false eq { pop false } if } forall {\n"
+    "      1 index 1 get //qmDeviceNKinds exec dup null eq { pop [ exch /qmDeviceNTint load /exec load ] cvx } {\n"
+    "        exch pop qmSpotInks 0 known { 3 } { 4 } ifelse //qmDeviceNCalc exec } ifelse\n"
+    "      1 index length array 2 index exch copy\n"
+    "      dup 2 qmSpotInks 0 known { /DeviceRGB } { /DeviceCMYK } ifelse put dup 3 4 -1 roll put exch pop\n"
+    "    } { pop } ifelse\n"
+    "  } { pop } ifelse } bind executeonly def\n"
     "/qmRealSetColorSpace /setcolorspace load def\n"
     "/setcolorspace {\n"
     "  dup type /arraytype eq { dup length 4 eq { dup 0 get /Separation eq {\n"
     "    qmSpotInks 1 index 1 get 2 copy known {\n"
-    "      get [ exch /qmSpotTint load /exec load ] cvx exch 1 get\n"
-    "      [ /Separation 3 -1 roll /DeviceCMYK 5 -1 roll ]\n"
+    "      get 1 index 1 get dup type /stringtype eq { cvn } if qmSpotAmounts exch 2 copy known {\n"
+    "        get exch pop [ exch ] qmSpotInks 0 known { 3 } { 4 } ifelse //qmDeviceNCalc exec\n"
+    "      } { pop pop [ exch /qmSpotTint load /exec load ] cvx } ifelse exch 1 get\n"
+    "      [ /Separation 3 -1 roll qmSpotInks 0 known { /DeviceRGB } { /DeviceCMYK } ifelse 5 -1 roll ]\n"
     "    } { pop pop } ifelse\n"
     "  } if } if } if\n"
+    "  dup type /arraytype eq { dup length 4 ge { dup 0 get /DeviceN eq { //qmDeviceNSpace exec } if } if } if\n"
     "  qmRealSetColorSpace\n"
     "} bind executeonly def\n"
     "/PDFfile { { (r) file } stopped { qmJobError } if } bind def\n"

@@ -96,6 +96,23 @@ TEST_CASE("Plate rows combine with their spot plates through the tint curves", "
   CHECK(out[0] == 0); // a spot value of 0 adds nothing
   CHECK(out[5] == 255); // two full spots on magenta saturate
 
+  SECTION("the plate of a contour colour prints no ink") {
+    int32_t contours = ContoursOn;
+    char name[64];
+    memcpy(name, ContourName[0], sizeof name);
+    ContoursOn = 1;
+    lstrcpyA(ContourName[0], "red");
+    std::vector<uint8_t> cut(16);
+    row.step = 1;
+    CombinePlateRow(&row, cut.data(), 1, 0);
+    ContoursOn = contours;
+    memcpy(ContourName[0], name, sizeof name);
+    for (int x = 0; x < 4; ++x) {
+      CAPTURE(x);
+      CHECK(cut[x * 4 + 1] == Sat(planes[1][x] + v->curves[1][planes[4][x]]));
+      CHECK(cut[x * 4 + 2] == v->curves[2][planes[4][x]]);
+    }
+  }
   SECTION("without plate flags the process rows are taken as they are") {
     std::vector<uint8_t> plain(16);
     row.step = 1;
@@ -539,4 +556,50 @@ TEST_CASE("Spot channels of a separated band go into the inks by their names", "
     CHECK(abs(scanned->inks[2] - 2000) <= 20);
     CHECK(scanned->inks[3] == 0);
   }
+}
+
+TEST_CASE("A contour name draws no ink while contours are on", "[colour][spots]") {
+  MergeState state;
+  int32_t contours = ContoursOn;
+  char names[20][64];
+  memcpy(names, ContourName, sizeof names);
+  memset(ContourName, 0, sizeof ContourName);
+  lstrcpyA(ContourName[3], "CutContour");
+  memset(ContourName[5], 'Q', sizeof ContourName[5]); // a full cell of 64 characters, no zero
+  AddSpot("CutContour", 10000, 0, 0, 0);
+  const std::string full(64, 'Q');
+  SeparationChannel channels[] = {{4, "cutcontour", {0, 65535, 0, 0}}, {5, full.c_str(), {0, 0, 65535, 0}},
+                                  {6, "CutContour2", {65535, 0, 0, 0}}};
+  uint8_t curves[4][256];
+  for (int on : {1, 0}) {
+    CAPTURE(on);
+    ContoursOn = on;
+    SeparationChannelMap map = {};
+    REQUIRE(MapSeparationChannels(channels, 3, &map) == 3);
+    const uint8_t pixel[8] = {10, 20, 30, 40, 255, 255, 255, 0};
+    uint8_t inks[4];
+    MergeSeparatedPixels(&map, pixel, inks, 4, 1);
+    // on: only CutContour2 (through its alternate, cyan) adds ink; off: the
+    // list's CutContour adds cyan and the full name its yellow alternate
+    const uint8_t want[2][4] = {{255, 20, 30, 40}, {255, 20, 255, 40}};
+    CHECK(memcmp(inks, want[on ? 0 : 1], 4) == 0);
+    REQUIRE(GetSpotProcessCurves("CUTCONTOUR", curves) == 1);
+    CHECK(curves[0][255] == (on ? 0 : 255));
+    CHECK(IsContourSpotName(full.c_str()) == on);
+    CHECK(IsContourSpotName((full + "Q").c_str()) == 0);
+    CHECK(IsContourSpotName("") == 0);
+    // an RGB row's spot channel of the contour name takes nothing from white
+    gJobSpotChannels = SpotChannelMap{};
+    gJobSpotChannels.count = 1;
+    gJobSpotChannels.name[0] = "CUTCONTOUR";
+    uint8_t rgb[4] = {250, 240, 230, 255};
+    PlaneRow row = {};
+    row.pixelCount = 1, row.step = 4;
+    for (int c = 0; c < 4; ++c) row.channel[c] = rgb + c;
+    MergeSpotChannelsToRgb(&row, 3);
+    CHECK((int)rgb[0] == (on ? 250 : 0)); // off: the list's full cyan takes all red
+    CHECK((int)rgb[1] == 240);
+  }
+  ContoursOn = contours;
+  memcpy(ContourName, names, sizeof names);
 }

@@ -251,6 +251,41 @@ for mode in rgb cmyk; do
   done
 done
 
+# Named colours are displayed through the spot list (not the job's red
+# alternates): with CMYK rows its inks (a Separation at full and half tint, a
+# DeviceN of it with black), with RGB rows its display colour; each bitmap
+# equals Ghostscript's rendering of the same page in plain colours.
+spot_line='"Quill Yellow", 0, 0, 10000, 0, 0, 0, 0, 0, 0, 250, 220, 10, 0, 0, 0, 0'
+{
+  printf '%s\n' '%!PS-Adobe-3.0' '%%BoundingBox: 0 0 144 72'
+  echo '[/Separation (Quill Yellow) /DeviceCMYK { 0 exch dup 0 }] setcolorspace 1 setcolor 0 0 48 72 rectfill'
+  echo '0.5 setcolor 48 0 48 72 rectfill'
+  echo '[/DeviceN [(Quill Yellow) /Black] /DeviceCMYK { pop pop 0 1 1 0 }] setcolorspace 1 1 setcolor 96 0 48 72 rectfill'
+  echo showpage
+} >"$WORK/named-cmyk.ps"
+sed -e 's/^\[\/Separation.* 1 setcolor/0 0 1 0 setcmykcolor/' -e 's/^0.5 setcolor/0 0 127 255 div 0 setcmykcolor/' \
+  -e 's/^\[\/DeviceN.* 1 1 setcolor/0 0 1 1 setcmykcolor/' "$WORK/named-cmyk.ps" >"$WORK/named-cmyk-ref.ps"
+grep -v -e '^0.5' -e DeviceN "$WORK/named-cmyk.ps" >"$WORK/named-rgb.ps"
+sed 's/^\[\/Separation.* 1 setcolor/250 255 div 220 255 div 10 255 div setrgbcolor/' "$WORK/named-rgb.ps" \
+  >"$WORK/named-rgb-ref.ps"
+# (both folders' settings name the first-start folder's spot colour file)
+cp "$WORK/prog/qmarch.spt" "$WORK/first-start.spt"
+printf '%s\r\n' 'Spot Color File Version 1' "$spot_line" >"$WORK/prog/qmarch.spt"
+for mode in cmyk rgb; do
+  folder="$WORK/prog"; [ $mode = cmyk ] || folder="$WORK/progrgb"
+  rm -f "$folder/Bitmaps/"*
+  if ! timeout 300 wine "$RIPCHECK" display --folder "$folder" --bitmap "$WORK/named-$mode.ppm" \
+      "$WORK/named-$mode.ps" </dev/null >"$WORK/named-$mode.out" 2>"$WORK/named-$mode.err"; then
+    bad "$mode named colours: the display failed"; cat "$WORK/named-$mode.err"; continue
+  fi
+  dpi=$(($(identify -format '%w' "$WORK/named-$mode.ppm") / 2))
+  gs_reference "$WORK/named-$mode-ref.ps" "$mode" "$WORK/named-$mode-gs.ppm" "$dpi"
+  differ=$(compare -metric AE "$WORK/named-$mode-gs.ppm" "$WORK/named-$mode.ppm" null: 2>&1 || true)
+  if [ "$differ" = 0 ]; then ok "$mode named colours: displayed through the spot list"
+  else bad "$mode named colours: the bitmap and the spot list's colours differ in $differ pixels"; fi
+done
+mv "$WORK/first-start.spt" "$WORK/prog/qmarch.spt"
+
 # A turned job is shown turned, a quarter turn being counter-clockwise (the
 # print road's turn, ImageMagick's -rotate 270): raster jobs (RGB TIFF, BMP
 # with its rows bottom first), whose rows reach the display upright, against

@@ -172,10 +172,13 @@ printf '%s\r\n' 'Spot Color File Version 1' \
   '"Spot 5", 0, 0, 0, 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' \
   '"Spot 6", 0, 10000, 0, 5000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' >"$WORK/prog6/qmarch.spt"
 grep -v -e '(Spot [1-4])' -e '^0\.[6-9] setcolor' "$WORK/six.ps" >"$WORK/two.ps"
-if wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/six.ps" "$WORK/six.pam" \
-  2>"$WORK/err.txt" &&
-  wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/two.ps" "$WORK/two.pam" \
-    2>>"$WORK/err.txt"; then
+render_six_two() { # SUFFIX: the inks of six$SUFFIX.ps and two$SUFFIX.ps with the two spot colours listed
+  wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/six$1.ps" "$WORK/six$1.pam" \
+    2>"$WORK/err.txt" &&
+    wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog6" "$WORK/two$1.ps" "$WORK/two$1.pam" \
+      2>>"$WORK/err.txt"
+}
+if render_six_two ""; then
   python3 - "$WORK" <<'PY' && ok "spot colours beyond the fourth print through the spot list" ||
 import sys
 work = sys.argv[1]
@@ -194,6 +197,34 @@ else
   bad "the jobs of six and two spot colours: ripcheck failed"
   cat "$WORK/err.txt"
 fi
+# DeviceN colours of those two (one beside a process ink) print as they do
+# where the two have channels, byte for byte, not through the job's all-cyan
+# alternate.
+dn='[/DeviceN [(Spot 5) (Spot 6)] /DeviceCMYK { pop pop 1 0 0 0 }] setcolorspace 0.5 0.75 setcolor 96 0 48 24 rectfill
+[/DeviceN [/Magenta (Spot 6) /None] /DeviceCMYK { pop pop pop 1 0 0 0 }] setcolorspace 0.3 0.6 1 setcolor 96 24 24 24 rectfill'
+for job in six two; do awk -v dn="$dn" '/^showpage/ { print dn } { print }' "$WORK/$job.ps" >"$WORK/${job}_dn.ps"; done
+if render_six_two _dn; then
+  python3 - "$WORK" <<'PY' && ok "DeviceN colours without channels print through the spot list" ||
+import sys
+work = sys.argv[1]
+def inks(name):
+    data = open(f'{work}/{name}', 'rb').read()
+    return data[data.index(b'ENDHDR\n') + 7:]
+six, two = inks('six_dn.pam'), inks('two_dn.pam')
+at = [(y * 144 + x) * 4 + c for y in range(48) for x in range(96, 144) for c in range(4)]
+most = max(abs(six[i] - two[i]) for i in at)
+both, process = (36 * 144 + 120) * 4, (12 * 144 + 108) * 4
+print('most apart', most, 'both', list(six[both:both + 4]), list(two[both:both + 4]),
+      'with magenta', list(six[process:process + 4]), list(two[process:process + 4]))
+# with channels: Spot 5 at 50 % and Spot 6 at 75 %: K 127 + 96, M 191; magenta 30 % and Spot 6 at 60 %
+sys.exit(0 if most == 0 and two[both:both + 4] == bytes([0, 191, 0, 223]) and
+         two[process:process + 4] == bytes([0, 229, 0, 77]) and six[both] == six[process] == 0 else 1)
+PY
+  bad "DeviceN colours without channels print through the spot list"
+else
+  bad "the DeviceN jobs of six and two spot colours: ripcheck failed"
+  cat "$WORK/err.txt"
+fi
 # An antialiased run has no spot channels: its named colours print through
 # the spot list too.
 mkdir -p "$WORK/prog_aa"
@@ -207,6 +238,65 @@ print(*[v for x in (108, 132) for v in d[(24 * 144 + x) * 4:(24 * 144 + x) * 4 +
     bad "an antialiased run prints named colours through the spot list ($centres)"
 else
   bad "the antialiased run: ripcheck failed"
+  cat "$WORK/err.txt"
+fi
+
+# An RGB run prints a listed colour through its display colour (each of R,
+# G and B: 255 less the tint's share of what the colour takes from white), a
+# DeviceN of listed colours through the sum of what each takes, and
+# a listed colour without a display colour through the job's alternate. A grey
+# run prints a listed colour's inks as the interpreter greys them.
+mkdir -p "$WORK/prog_rgb"
+cp "$WORK/prog/qmmarlo.ini" "$WORK/prog_rgb/"
+printf '%s\r\n' 'Spot Color File Version 1' \
+  '"Quill Red", 10000, 0, 0, 10000, 0, 0, 0, 0, 0, 200, 30, 40, 0, 0, 0, 0' \
+  '"Quill Blue", 0, 0, 0, 5000, 0, 0, 0, 0, 0, 20, 60, 220, 0, 0, 0, 0' \
+  '"Quill Dark", 0, 0, 0, 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' >"$WORK/prog_rgb/qmarch.spt"
+cat >"$WORK/rgb.ps" <<'PS'
+%!PS-Adobe-3.0
+%%BoundingBox: 0 0 144 48
+%%EndComments
+<< /PageSize [144 48] >> setpagedevice
+[/Separation (Quill Red) /DeviceCMYK { 0 exch dup 0 }] setcolorspace 1 setcolor 0 0 24 48 rectfill
+0.5 setcolor 24 0 24 48 rectfill
+[/Separation (Quill Dark) /DeviceCMYK { 0 0 3 -1 roll 0 }] setcolorspace 1 setcolor 48 0 24 48 rectfill
+[/DeviceN [(Quill Red) (Quill Blue)] /DeviceCMYK { pop pop 1 0 0 0 }] setcolorspace 0.5 0.75 setcolor 72 0 24 48 rectfill
+[/Separation (Quill Blue) /DeviceCMYK { 0 0 0 4 -1 roll }] setcolorspace 0.6 setcolor 96 0 24 48 rectfill
+showpage
+PS
+sed -e 's/^\[.*(Quill Red).*setcolorspace 1 setcolor/1 0 0 1 setcmykcolor/' -e 's/^0.5 setcolor/127 255 div 0 0 2 index setcmykcolor/' \
+  "$WORK/rgb.ps" >"$WORK/grey_inks.ps"
+if wine "$RIPCHECK" render --colors rgb --folder "$WORK/prog_rgb" "$WORK/rgb.ps" "$WORK/rgb.pam" 2>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --colors rgb --folder "$WORK/prog" "$WORK/rgb.ps" "$WORK/rgb_alt.pam" 2>>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --colors gray --folder "$WORK/prog_rgb" "$WORK/rgb.ps" "$WORK/grey.pam" 2>>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --colors gray --folder "$WORK/prog_rgb" "$WORK/grey_inks.ps" "$WORK/grey_inks.pam" \
+    2>>"$WORK/err.txt"; then
+  python3 - "$WORK" <<'PY' && ok "RGB and grey runs print listed named colours through the spot list" ||
+import sys
+work = sys.argv[1]
+def pixels(name, depth, x):
+    data = open(f'{work}/{name}', 'rb').read()
+    data = data[data.index(b'ENDHDR\n') + 7:]
+    return [data[(24 * 144 + x) * depth + c] for c in range(depth)]
+def takes(tint, display):  # what a colour takes from white at a tint byte
+    return [(tint * (255 - d) + 127) // 255 for d in display]
+red, blue = (200, 30, 40), (20, 60, 220)
+want = {12: red, 36: [255 - a for a in takes(127, red)], 60: pixels('rgb_alt.pam', 3, 60),
+        84: [max(0, 255 - a - b) for a, b in zip(takes(127, red), takes(191, blue))],
+        108: [255 - a for a in takes(153, blue)]}
+allowed = {12: 0, 36: 0, 60: 0, 84: 0, 108: 0}
+bad = 0
+for x, colour in want.items():
+    got = pixels('rgb.pam', 3, x)
+    print(x, got, list(colour))
+    bad += max(abs(g - w) for g, w in zip(got, colour)) > allowed[x]
+greys = [pixels(n, 1, x)[0] for n in ('grey.pam', 'grey_inks.pam') for x in (12, 36)]
+print('grey', greys)
+sys.exit(1 if bad or greys[:2] != greys[2:] or pixels('rgb_alt.pam', 3, 12) == list(red) else 0)
+PY
+  bad "RGB and grey runs print listed named colours through the spot list"
+else
+  bad "the RGB and grey runs: ripcheck failed"
   cat "$WORK/err.txt"
 fi
 
