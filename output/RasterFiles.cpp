@@ -467,8 +467,9 @@ static const uint8_t* PlateRow(const PlaneRow* row) {
   return lowest;
 }
 
-// The plate's ink of a pre-separated row: its one plane, or of several
-// the fourth, or the third inverted when the rows are additive.
+// The plate's ink of a pre-separated row: its one plane (wherever the
+// band hands it in), or of several the fourth, or the third inverted when
+// the rows are additive; pixels past the row carry no ink.
 static void TakePlateInk(const PlaneRow* row, int32_t w, int step, uint8_t* out, int32_t width) {
   bool multi = row->channel[0] && row->channel[1];
   bool additive = multi && (gJobHeader.flags & JOBHDR_RGB) != 0;
@@ -530,6 +531,11 @@ static uint32_t GatherRow(RasterOutputFile* f, const PlaneRow* row) {
     return f->rowBytes;
   }
   if (f->screenRows) return ScreenPlateRow(f, row, w, step);
+  if (f->format == RASTER_GREY) {
+    // A plate's grey, interleaved or planar, from the plane it comes at.
+    TakePlateInk(row, w, step, out, f->width);
+    return f->rowBytes;
+  }
   if (f->bitsPerSample == 1) {
     const uint8_t* plate = PlateRow(row);
     if (plate) memcpy(out, plate, f->rowBytes);
@@ -545,18 +551,6 @@ static uint32_t GatherRow(RasterOutputFile* f, const PlaneRow* row) {
     row = &black;
   }
   int samples = f->samples;
-  if (f->format == RASTER_GREY && row->channel[1]) {
-    // Grey from a multi-plane row, interleaved or planar: the fourth channel,
-    // or the third one inverted when the rows are additive.
-    bool additive = (gJobHeader.flags & JOBHDR_RGB) != 0;
-    const uint8_t* src = row->channel[additive ? 2 : 3];
-    for (int32_t x = 0; x < w; x++) {
-      uint8_t v = src ? src[(size_t)x * step] : 0;
-      out[x] = additive ? (uint8_t)(255 - v) : v;
-    }
-    if (w < f->width) memset(out + w, additive ? 0xFF : 0, (size_t)(f->width - w));
-    return f->rowBytes;
-  }
   // Interleaved rows whose channels lie side by side go as they are.
   bool contiguous = step == samples;
   for (int c = 1; c < samples && contiguous; c++) contiguous = row->channel[c] == row->channel[0] + c;
