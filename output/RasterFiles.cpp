@@ -423,6 +423,10 @@ HANDLE CreateRasterOutputFile(const char* path) {
   return file;
 }
 
+// One plane of the eight a one-bit file screens its 8-bit rows in: the
+// row's pixels and some slack for the screens.
+static size_t ScreenPlaneBytes(const RasterOutputFile* f) { return (size_t)f->width + 16; }
+
 // Starts the file at the first row of a pass (the pass's end closes it);
 // false after its message.
 static bool OpenAtFirstRow(BandBuffer* band, const PlaneRow* row) {
@@ -441,9 +445,8 @@ static bool OpenAtFirstRow(BandBuffer* band, const PlaneRow* row) {
   MakeFileIdText(&sFileIdSeed, f->fileId);
   lstrcpynA(f->path, gOutputFilePath, sizeof f->path);
   size_t work = (size_t)f->rowBytes * 2 + 64 + (f->ct ? 4 * ((size_t)f->width + 1) : 0);
-  size_t screenPlane = (size_t)f->width + 16;
   bool screens = f->format == RASTER_ONE_BIT && gJobRecord.bitsPerPixel != 1;
-  f->rowBuffer = (uint8_t*)malloc(work + (screens ? 8 * screenPlane : 0));
+  f->rowBuffer = (uint8_t*)malloc(work + (screens ? 8 * ScreenPlaneBytes(f) : 0));
   if (!f->rowBuffer) return false;
   f->screenRows = screens ? f->rowBuffer + work : nullptr;
   f->file = CreateRasterOutputFile(f->path);
@@ -486,7 +489,7 @@ static void TakePlateInk(const PlaneRow* row, int32_t w, int step, uint8_t* out,
 // in the highest bit. Where the Finish screens nothing (matte or halftone
 // of contone rows, or no screen started) the ink is cut at half.
 static uint32_t ScreenPlateRow(RasterOutputFile* f, const PlaneRow* row, int32_t w, int step) {
-  size_t plane = (size_t)f->width + 16;
+  size_t plane = ScreenPlaneBytes(f);
   uint8_t* ink = f->screenRows + 3 * plane;
   memset(f->screenRows, 0, 8 * plane);
   TakePlateInk(row, w, step, ink, f->width);
@@ -638,7 +641,6 @@ int CloseRasterOutputFile(int failed) {
   if (!CloseHandle(f->file)) bad = true;
   if (bad) DeleteFileA(f->path);
   free(f->rowBuffer);
-  f->screenRows = nullptr;
   free(f->stripOffsets);
   free(f->stripByteCounts);
   memset(f, 0, sizeof *f);
