@@ -423,6 +423,10 @@ HANDLE CreateRasterOutputFile(const char* path) {
   return file;
 }
 
+// One plane of the eight a one-bit file screens its 8-bit rows in: the
+// row's pixels and some slack for the screens.
+static size_t ScreenPlaneBytes(const RasterOutputFile* f) { return (size_t)f->width + 16; }
+
 // Starts the file at the first row of a pass (the pass's end closes it);
 // false after its message.
 static bool OpenAtFirstRow(BandBuffer* band, const PlaneRow* row) {
@@ -441,9 +445,8 @@ static bool OpenAtFirstRow(BandBuffer* band, const PlaneRow* row) {
   MakeFileIdText(&sFileIdSeed, f->fileId);
   lstrcpynA(f->path, gOutputFilePath, sizeof f->path);
   size_t work = (size_t)f->rowBytes * 2 + 64 + (f->ct ? 4 * ((size_t)f->width + 1) : 0);
-  size_t screenPlane = (size_t)f->width + 16;
   bool screens = f->format == RASTER_ONE_BIT && gJobRecord.bitsPerPixel != 1;
-  f->rowBuffer = (uint8_t*)malloc(work + (screens ? 8 * screenPlane : 0));
+  f->rowBuffer = (uint8_t*)malloc(work + (screens ? 8 * ScreenPlaneBytes(f) : 0));
   if (!f->rowBuffer) return false;
   f->screenRows = screens ? f->rowBuffer + work : nullptr;
   f->file = CreateRasterOutputFile(f->path);
@@ -467,8 +470,9 @@ static const uint8_t* PlateRow(const PlaneRow* row) {
   return lowest;
 }
 
-// The plate's ink of a pre-separated row: its one plane, or of several
-// the fourth, or the third inverted when the rows are additive.
+// The plate's ink of a pre-separated row: its one plane (wherever the
+// band hands it in), or of several the fourth, or the third inverted when
+// the rows are additive; pixels past the row carry no ink.
 static void TakePlateInk(const PlaneRow* row, int32_t w, int step, uint8_t* out, int32_t width) {
   bool multi = row->channel[0] && row->channel[1];
   bool additive = multi && (gJobHeader.flags & JOBHDR_RGB) != 0;
@@ -485,7 +489,7 @@ static void TakePlateInk(const PlaneRow* row, int32_t w, int step, uint8_t* out,
 // in the highest bit. Where the Finish screens nothing (matte or halftone
 // of contone rows, or no screen started) the ink is cut at half.
 static uint32_t ScreenPlateRow(RasterOutputFile* f, const PlaneRow* row, int32_t w, int step) {
-  size_t plane = (size_t)f->width + 16;
+  size_t plane = ScreenPlaneBytes(f);
   uint8_t* ink = f->screenRows + 3 * plane;
   memset(f->screenRows, 0, 8 * plane);
   TakePlateInk(row, w, step, ink, f->width);
@@ -530,6 +534,11 @@ static uint32_t GatherRow(RasterOutputFile* f, const PlaneRow* row) {
     return f->rowBytes;
   }
   if (f->screenRows) return ScreenPlateRow(f, row, w, step);
+  if (f->format == RASTER_GREY) {
+    // A plate's grey, interleaved or planar, from the plane it comes at.
+    TakePlateInk(row, w, step, out, f->width);
+    return f->rowBytes;
+  }
   if (f->bitsPerSample == 1) {
     const uint8_t* plate = PlateRow(row);
     if (plate) memcpy(out, plate, f->rowBytes);
@@ -545,18 +554,6 @@ static uint32_t GatherRow(RasterOutputFile* f, const PlaneRow* row) {
     row = &black;
   }
   int samples = f->samples;
-  if (f->format == RASTER_GREY && row->channel[1]) {
-    // Grey from a multi-plane row, interleaved or planar: the fourth channel,
-    // or the third one inverted when the rows are additive.
-    bool additive = (gJobHeader.flags & JOBHDR_RGB) != 0;
-    const uint8_t* src = row->channel[additive ? 2 : 3];
-    for (int32_t x = 0; x < w; x++) {
-      uint8_t v = src ? src[(size_t)x * step] : 0;
-      out[x] = additive ? (uint8_t)(255 - v) : v;
-    }
-    if (w < f->width) memset(out + w, additive ? 0xFF : 0, (size_t)(f->width - w));
-    return f->rowBytes;
-  }
   // Interleaved rows whose channels lie side by side go as they are.
   bool contiguous = step == samples;
   for (int c = 1; c < samples && contiguous; c++) contiguous = row->channel[c] == row->channel[0] + c;
@@ -644,7 +641,6 @@ int CloseRasterOutputFile(int failed) {
   if (!CloseHandle(f->file)) bad = true;
   if (bad) DeleteFileA(f->path);
   free(f->rowBuffer);
-  f->screenRows = nullptr;
   free(f->stripOffsets);
   free(f->stripByteCounts);
   memset(f, 0, sizeof *f);

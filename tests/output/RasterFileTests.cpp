@@ -492,25 +492,32 @@ TEST_CASE("One-bit files of pre-separated jobs with fast separations screen thei
 
 TEST_CASE("A plate handed in at its own plane is the row of its file", "[rasterfile]") {
   // A separated band gives a single-plane plate at its plane: the file is
-  // the one of the same rows at the first plane.
+  // the one of the same rows at the first plane, for one-bit plates, 8-bit
+  // plates screened with fast separations and grey files without them.
+  struct Case {
+    const char* name;
+    int bits;  // the plate's bits a pixel
+    bool fast; // fast separations
+  };
+  const Case cases[] = {{"one-bit plate", 1, false}, {"screened plate", 8, true}, {"grey plate", 8, false}};
   const int w = 29, h = 9;
   std::string folder = UnixScratch();
   int32_t savedFinish = Finish, savedFast = gFastSeparationsOn;
-  for (int bits : {1, 8}) {
-    DYNAMIC_SECTION("bits " << bits) {
-      int rowBytes = bits == 1 ? (w + 7) / 8 : w;
+  for (const Case& c : cases) {
+    DYNAMIC_SECTION(c.name) {
+      int rowBytes = c.bits == 1 ? (w + 7) / 8 : w;
       Bytes page((size_t)rowBytes * h);
       for (size_t i = 0; i < page.size(); i++) page[i] = (uint8_t)(i * 37 % 251);
-      if (bits == 1)
+      if (c.bits == 1)
         for (int y = 0; y < h; y++) page[(size_t)y * rowBytes + rowBytes - 1] &= (uint8_t)(0xFF << (8 - w % 8));
-      Bytes files[2];
-      for (int plane : {0, 2}) {
+      Bytes files[3];
+      for (int plane : {0, 1, 2}) {
         SetUpRun(331, 340, w, h, 4);
         gPreSeparatedJob = 1;
-        gFastSeparationsOn = bits == 8;
+        gFastSeparationsOn = c.fast;
         Finish = FINISH_DRAFT;
         ResetScreenRowCounters();
-        gJobRecord.bitsPerPixel = (int16_t)bits;
+        gJobRecord.bitsPerPixel = (int16_t)c.bits;
         gJobHeader.planes = 1;
         std::string path = folder + "own_plane.tif";
         lstrcpynA(gOutputFilePath, WinPath(path).c_str(), sizeof gOutputFilePath);
@@ -528,17 +535,18 @@ TEST_CASE("A plate handed in at its own plane is the row of its file", "[rasterf
         gFastSeparationsOn = savedFast;
         REQUIRE(ok);
         REQUIRE(closed);
-        files[plane ? 1 : 0] = ReadUnix(path);
-        size_t id = FileIdOffset(files[plane ? 1 : 0]);
+        files[plane] = ReadUnix(path);
+        size_t id = FileIdOffset(files[plane]);
         REQUIRE(id > 0);
-        std::fill(files[plane ? 1 : 0].begin() + id, files[plane ? 1 : 0].begin() + id + 4, 0);
+        std::fill(files[plane].begin() + id, files[plane].begin() + id + 4, 0);
       }
       CHECK(files[0].size() > 214u);
       CHECK(files[0] == files[1]);
-      if (bits == 1) {
-        // One-bit rows go as they are.
+      CHECK(files[0] == files[2]);
+      if (!c.fast) {
+        // One-bit and grey rows go as they are.
         std::string copy = folder + "own_plane_plain.tif";
-        REQUIRE(WriteFileContents(WinPath(folder + "own_plane.tif"), std::string(files[1].begin(), files[1].end())));
+        REQUIRE(WriteFileContents(WinPath(folder + "own_plane.tif"), std::string(files[2].begin(), files[2].end())));
         REQUIRE(RunHost("tiffcp -L -c none -r " + std::to_string(h) + " " + folder + "own_plane.tif " + copy) == 0);
         CHECK(PlainStrip(ReadUnix(copy)) == page);
       }
