@@ -536,10 +536,11 @@ TEST_CASE("the keys and the saved-layout buttons page through the job's layouts 
 
 namespace {
 
-// The screen as it shows a window: its screen rectangle read back from the
-// screen's own surface, one COLORREF a pixel, rows top first.
-std::vector<COLORREF> CaptureScreenOf(HWND window, RECT* place) {
-  GetWindowRect(window, place);
+// A window as it paints itself (WM_PRINTCLIENT into a bitmap of its client
+// area, custom drawing included), one COLORREF a pixel, rows top first: what
+// other tests' windows over it on the shared screen cannot change.
+std::vector<COLORREF> CapturePaintOf(HWND window, RECT* place) {
+  GetClientRect(window, place);
   int w = place->right - place->left, h = place->bottom - place->top;
   std::vector<COLORREF> pixels;
   if (w <= 0 || h <= 0) return pixels;
@@ -549,7 +550,8 @@ std::vector<COLORREF> CaptureScreenOf(HWND window, RECT* place) {
   void* bits = nullptr;
   HBITMAP shot = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
   HGDIOBJ old = SelectObject(memory, shot);
-  BitBlt(memory, 0, 0, w, h, screen, place->left, place->top, SRCCOPY);
+  FillRect(memory, place, GetSysColorBrush(COLOR_BTNFACE)); // the face a transparent bar's parent paints
+  SendMessageA(window, WM_PRINTCLIENT, (WPARAM)memory, PRF_CLIENT | PRF_ERASEBKGND);
   GdiFlush();
   pixels.resize((size_t)w * h);
   for (size_t i = 0; i < pixels.size(); ++i) {
@@ -608,12 +610,12 @@ TEST_CASE("the saved-layout buttons show their layouts' miniatures, in the image
     PumpFor(50);
     RECT hit = windowRectOfFirst();
     RECT place;
-    std::vector<COLORREF> shot = CaptureScreenOf(bar, &place);
+    std::vector<COLORREF> shot = CapturePaintOf(bar, &place);
     REQUIRE(!shot.empty());
     int width = place.right - place.left;
     auto at = [&](int x, int y) { return shot[(size_t)y * width + x]; };
     if (const char* path = getenv("QM_MINIATURE_SHOT")) {
-      // The tool bar as the screen shows it, for a look (PPM).
+      // The tool bar as it paints itself, for a look (PPM).
       if (FILE* out = fopen((std::string(path) + std::to_string(shownCommand) + ".ppm").c_str(), "wb")) {
         int height = (int)(shot.size() / width);
         fprintf(out, "P6 %d %d 255\n", width, height);
