@@ -289,8 +289,10 @@ uint16_t gCopiesToPrint = 0;
 // Each copy starts from the run's ink groups and first ink set, which a
 // pass may change, and is screened from the first row of the screens like
 // the first copy (the rows of a pass move the ordered dither and threshold
-// counters on). Returns 0 when a copy's pass failed.
-static int PrintFurtherCopies(int result, bool prints) {
+// counters on). A pass turns its title to capitals; each copy gets back the
+// title the first copy's processing bar showed. Returns 0 when a copy's pass
+// failed.
+static int PrintFurtherCopies(int result, bool prints, const char* title) {
     if (!result || gConvertRun) gCopiesTotal = gCopiesToPrint = 0;
     if (!prints || gCopiesToPrint == 0) return result;
     for (--gCopiesToPrint; gCopiesToPrint > 0; --gCopiesToPrint) {
@@ -303,6 +305,7 @@ static int PrintFurtherCopies(int result, bool prints) {
         gJobInkGroupIndex = gJobInkGroupIndexKept;
         gActiveInkSets[0] = SpotColorSet;
         ResetScreenRowCounters();
+        lstrcpynA(gConvertRequest ? gOutputFileName : gJobFileTitle, title, sizeof gJobFileTitle);
         if (!RunRipPasses(gConvertRequest)) {
             gRipPassFailed = 1;
             gStopRequested = 1;
@@ -341,12 +344,14 @@ DWORD WINAPI JobThread(LPVOID) {
     // its one item prints from its file.
     bool layoutJob = LayoutJobPending();
     bool repeats = false;
+    char title[sizeof gJobFileTitle] = ""; // the pass's title before the pass turns it to capitals
     for (;;) {
         if (!gStopRequested && layoutJob && !ProcessLayoutJob()) {
             gRipPassFailed = 1;
             result = 0;
             gStopRequested = 1;
         } else if (!gStopRequested) {
+            lstrcpynA(title, gConvertRequest ? gOutputFileName : gJobFileTitle, sizeof title);
             gRipPassFailed = !RunRipPasses(gConvertRequest);
             if (gRipPassFailed) {
                 result = 0;
@@ -355,7 +360,7 @@ DWORD WINAPI JobThread(LPVOID) {
         } else {
             result = 0;
         }
-        result = PrintFurtherCopies(result, RunPrintsFurtherLayouts());
+        result = PrintFurtherCopies(result, RunPrintsFurtherLayouts(), title);
         if (layoutJob) FreeLayoutCompositionBuffer();
         // A print goes on with the job's further layouts, one after another.
         repeats = layoutJob && RunPrintsFurtherLayouts();
