@@ -6,10 +6,10 @@
 int gMarloDpiX, gMarloDpiY;
 int gMarloVariableDots;
 uint32_t gMarloModeFlags;
-// Nothing in the model tables gives other codes: the printers' own 1 for the
-// small dot and 3 for the large one, so that a variable-dot row keeps its ink
-// (codes of 0 would turn every dot blank).
-uint32_t gMarloDotCodes = 1 | (3 << 2);
+// Nothing in the model tables gives other codes: the variable-dot models'
+// 1 for the small dot and 2 for the large one, so that a variable-dot row
+// keeps its ink (codes of 0 would turn every dot blank).
+uint32_t gMarloDotCodes = 1 | (2 << 2);
 int gRolandFlags;
 int gRolandDpiY;
 int gMimakiFlags;

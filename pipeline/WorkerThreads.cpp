@@ -15,6 +15,7 @@
 #include "colour/InkCorrection.h"
 #include "colour/JobColourTables.h"
 #include "colour/LinearisationFiles.h"
+#include "colour/Screening.h"
 #include "layout/Layout.h"
 #include "layout/LayoutJob.h"
 #include "layout/RenderedPages.h"
@@ -136,7 +137,6 @@ static void SendDiagnosticLine(UINT textId, const char* format, long value, cons
 
 enum {
     OUTPUT_TIFF = 331, OUTPUT_CT = 332, OUTPUT_PRINTER = 334, SAVE_ONLY = 335,
-    FINISH_NORMAL = 602, FINISH_DRAFT = 603, FINISH_SMOOTH = 604,
     INK_SET_HEXACHROME = 823,
 };
 
@@ -287,30 +287,33 @@ uint16_t gCopiesToPrint = 0;
 // and is not stopped; a failed or converting run prints no further copies.
 // The processing bar counts them from gCopiesTotal and gCopiesToPrint.
 // Each copy starts from the run's ink groups and first ink set, which a
-// pass may change.
-static void PrintFurtherCopies(int result, bool prints) {
+// pass may change, and is screened from the first row of the screens like
+// the first copy (the rows of a pass move the ordered dither and threshold
+// counters on). A pass turns its title to capitals; each copy gets back the
+// title the first copy's processing bar showed. Returns 0 when a copy's pass
+// failed.
+static int PrintFurtherCopies(int result, bool prints, const char* title) {
     if (!result || gConvertRun) gCopiesTotal = gCopiesToPrint = 0;
-    if (!prints || gCopiesToPrint == 0) return;
-    int32_t inkGroups[4];
-    memcpy(inkGroups, gJobInkGroupKept, sizeof inkGroups);
+    if (!prints || gCopiesToPrint == 0) return result;
     for (--gCopiesToPrint; gCopiesToPrint > 0; --gCopiesToPrint) {
         if (gStopRequested) {
             gCopiesToPrint = 0;
-            return;
+            break;
         }
         if (!(gJobRecord.kind & JOB_PRINTER_READY) && gJobPageInfo.pageCount > 1) gJobPageInfo.currentPage = 0;
-        memcpy(gJobInkGroup, inkGroups, sizeof inkGroups);
+        memcpy(gJobInkGroup, gJobInkGroupKept, sizeof gJobInkGroupKept);
         gJobInkGroupIndex = gJobInkGroupIndexKept;
         gActiveInkSets[0] = SpotColorSet;
-        BuildBlackGenerationTables();
-        BuildJobColorTables();
+        ResetScreenRowCounters();
+        lstrcpynA(gConvertRequest ? gOutputFileName : gJobFileTitle, title, sizeof gJobFileTitle);
         if (!RunRipPasses(gConvertRequest)) {
             gRipPassFailed = 1;
             gStopRequested = 1;
             gCopiesToPrint = 0;
-            return;
+            return 0;
         }
     }
+    return result;
 }
 
 // What the run settles before the layout and the first pass: the ink group
@@ -341,12 +344,14 @@ DWORD WINAPI JobThread(LPVOID) {
     // its one item prints from its file.
     bool layoutJob = LayoutJobPending();
     bool repeats = false;
+    char title[sizeof gJobFileTitle] = ""; // the pass's title before the pass turns it to capitals
     for (;;) {
         if (!gStopRequested && layoutJob && !ProcessLayoutJob()) {
             gRipPassFailed = 1;
             result = 0;
             gStopRequested = 1;
         } else if (!gStopRequested) {
+            lstrcpynA(title, gConvertRequest ? gOutputFileName : gJobFileTitle, sizeof title);
             gRipPassFailed = !RunRipPasses(gConvertRequest);
             if (gRipPassFailed) {
                 result = 0;
@@ -355,7 +360,7 @@ DWORD WINAPI JobThread(LPVOID) {
         } else {
             result = 0;
         }
-        PrintFurtherCopies(result, RunPrintsFurtherLayouts());
+        result = PrintFurtherCopies(result, RunPrintsFurtherLayouts(), title);
         if (layoutJob) FreeLayoutCompositionBuffer();
         // A print goes on with the job's further layouts, one after another.
         repeats = layoutJob && RunPrintsFurtherLayouts();

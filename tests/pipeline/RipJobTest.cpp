@@ -19,6 +19,11 @@
 #include "tests/support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
 #include "support/JobRuns.h"
+#include "support/TestWindows.h"
+#include "output/Output.h"
+#include "resources/plovadlg.h"
+#include "shell/PrinterList.h"
+#include "shell/SettingsVariables.h"
 
 namespace {
 
@@ -322,4 +327,63 @@ TEST_CASE("an interpreter temporary file that cannot be made fails the job with 
     CHECK(settings.boxes.Saw(IDS_INTERP_TEMP_FILE));
     CHECK(gBands == 0);
     lstrcpynA(TempFile, kept, sizeof TempFile);
+}
+
+namespace {
+
+LPARAM gFinishedResult = -1; // the result the run's CMD_JOB_FINISHED carried
+int gFailCopy = 0;           // the band renderer fails while this many copies are left, 0 never
+
+LRESULT CALLBACK FinishRecorderProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COMMAND && LOWORD(wParam) == CMD_JOB_FINISHED) gFinishedResult = lParam;
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int FailOneCopy(BandBuffer* band, BandBuffer** buffers) {
+    CountBand(band, buffers);
+    return gFailCopy == 0 || gCopiesToPrint != gFailCopy;
+}
+
+} // namespace
+
+TEST_CASE("every copy prints from its own pass, and a copy whose pass fails ends the print as failed") {
+    JobSettings settings;
+    HWND window = CreateTestWindow("QMTEST:COPIES", FinishRecorderProc, WS_OVERLAPPEDWINDOW, 100, 100);
+    REQUIRE(window);
+    HWND savedMain = gMainWindow;
+    short savedOutput = OutputType;
+    int16_t savedPort = LPT, savedPrinter = Printer;
+    std::string path = WriteTempFile("qm_copies.ps", PageJob(1, 60, 60));
+    struct Row {
+        int failCopy;  // copies left when the renderer fails, 0 none
+        LPARAM result; // CMD_JOB_FINISHED's result
+        int passes;    // passes that rendered their first band
+    } rows[] = {{0, 1, 3}, {2, 0, 2}, {1, 0, 3}};
+    for (const Row& row : rows) {
+        INFO("failing copy " << row.failCopy);
+        gMainWindow = window;
+        OutputType = 334; // printed, so that the copies follow
+        LPT = 253;        // to the port "None"
+        Printer = PRINTER_HP;
+        gCopiesTotal = gCopiesToPrint = 3;
+        gFailCopy = row.failCopy;
+        gFinishedResult = -1;
+        gBandsSeen.clear();
+        gBandRenderer = FailOneCopy;
+        REQUIRE(StartJobRun(path));
+        bool ended = PumpUntilDone([] { return !gJobThreadRunning && gWorkerThreadsAlive <= 0; }, 60000);
+        gMainWindow = savedMain;
+        OutputType = savedOutput;
+        LPT = savedPort, Printer = savedPrinter;
+        REQUIRE(ended);
+        CHECK(gFinishedResult == row.result);
+        int passes = 0;
+        for (const BandSeen& band : gBandsSeen) passes += band.firstLine == 0;
+        CHECK(passes == row.passes);
+        CHECK(gCopiesToPrint == 0);
+    }
+    gFailCopy = 0;
+    gCopiesTotal = 0;
+    gStopRequested = 0;
+    DestroyWindow(window);
 }

@@ -87,7 +87,7 @@ for name in ('variable', 'single'):
     width = (pbm('%s/%s_c.pbm' % (work, name))[0] + 7) // 8 * 8
     check(('marlo: %d x ' % width) in text, 'the %s stream\'s raster is %d dots wide: %s' % (name, width, text.strip()))
 # The variable-dot stream carries the printer's dot codes: a pair of dots
-# both set is the large dot (3), one of them the small dot (1); the stream's
+# both set is the large dot (2), one of them the small dot (1); the stream's
 # planes are the widened print's with every pair so coded.
 import glob, os
 def remapped(body):
@@ -96,7 +96,7 @@ def remapped(body):
         v = 0
         for shift in (6, 4, 2, 0):
             f = (b >> shift) & 3
-            v |= (1 if f == 2 else f) << shift
+            v |= {0: 0, 1: 1, 2: 1, 3: 2}[f] << shift
         out[i] = v
     return bytes(out)
 streams = sorted(glob.glob('%s/variable-stream_*.pbm' % work))

@@ -8,7 +8,8 @@
 # processing bar's job pane (read with SB_GETTEXT, --status-texts) counts the
 # pages: "(Page n of m)", n going up. A one-page job printed with two copies
 # (the printer settings' Copies, --copies) prints twice, each copy equal to
-# Ghostscript's page, the bar counting "(Copy 1 of 2)" then "(Copy 2 of 2)".
+# Ghostscript's page, the bar counting "(Copy 1 of 2)" then "(Copy 2 of 2)"
+# after the job's name as the first copy's bar showed it.
 # Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
@@ -83,6 +84,13 @@ PY
     copied=$(sed -n "s/^status .* (Copy \([0-9]*\) of $copies)\$/\1/p" "$WORK/out.txt" | uniq | tr '\n' ' ')
     if [ "$copied" = "$(seq -s ' ' 1 "$copies") " ]; then echo "ok   $name: the processing bar counted copies $copied"
     else echo "FAIL $name: the processing bar's copy counters: '$copied'"; grep '^status' "$WORK/out.txt"; fail=1; fi
+    # Every copy's bar names the job as the first copy's did (a pass turns
+    # its title to capitals).
+    local names
+    names=$(sed -n "s/^status \(.*\) (Copy [0-9]* of $copies)\$/\1/p" "$WORK/out.txt" | sort -u)
+    if [ "$(printf '%s\n' "$names" | wc -l)" = 1 ] && [ "$names" != "$(printf '%s' "$names" | tr a-z A-Z)" ]; then
+      echo "ok   $name: every copy's bar names the job '$names'"
+    else echo "FAIL $name: the copies' bars name the job: $(printf '%s' "$names" | tr '\n' '|')"; fail=1; fi
     return
   fi
   # The page counters the processing bar showed: each of this job, in order.
