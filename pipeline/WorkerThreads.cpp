@@ -9,6 +9,7 @@
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
+#include "pipeline/RipPass.h"
 #include "pipeline/SeparationFiles.h"
 #include "colour/BandExternals.h"
 #include "colour/ColourEvaluation.h"
@@ -230,9 +231,11 @@ void PrepareJobRun(void) {
 }
 
 void RestoreRunSettings(void) {
-    // The screening switches are the run's own: band work after the run
-    // (a display, the next job's first band) must not take them over.
+    // The screening and fast-separation switches are the run's own: band
+    // work after the run (a display, the next job's first band) must not
+    // take them over.
     gHostScreening = gHostScreeningNormal = 0;
+    gFastSeparationsOn = gFastSeparationsInhibited = 0;
     if (!gTiffPrinterJob) return;
     OutputType = gTiffPrinterSaved.outputType;
     SaveAndPrint = gTiffPrinterSaved.saveAndPrint;
