@@ -406,7 +406,12 @@ DWORD WINAPI RipThread(LPVOID sourceParameter) {
         SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_SHOW_PROGRESS_BAR, (LPARAM)title, SMTO_BLOCK, 2000, &answer);
     CharUpperA(path);
     CharUpperA(title);
-    if (!RipJobFile(path, title)) gRipPassFailed = 1;
+    // A failed pass of a plate job leaves no plate pass to come (the passes
+    // repeat while the job's kind names plate files).
+    if (!RipJobFile(path, title)) {
+        gRipPassFailed = 1;
+        gJobRecord.kind &= ~JOB_PLATE_FILES;
+    }
     EndPageBandThread(); // a pass that ended in the middle of a page
     if (gProgressBar && !(gJobRecord.kind & JOB_PRESEPARATED_PASS) && gMainWindow && !hadProgressBar)
         SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_HIDE_PROGRESS_BAR, 0, SMTO_BLOCK, 2000, &answer);
