@@ -7,4 +7,3 @@
 #define QM_STAND_IN __attribute__((weak))
 
 int32_t gColorManagedOnPage QM_STAND_IN = 0;
-int32_t gFastSeparationsOn QM_STAND_IN = 0;

@@ -26,7 +26,7 @@ int WriteRasterFileBand(BandBuffer* band, PlaneRow* row) QM_NEIGHBOUR;
 
 // ---- interpreter colour hooks and pre-separated pages ----
 extern int32_t gColorManagedOnPage; // the hooks colour-managed the page's colours
-extern int32_t gFastSeparationsOn;  // separated plates go out plane by plane
+#include "pipeline/RipPass.h" // gFastSeparationsOn: separated plates go out plane by plane
 
 // ---- display preview ----
 // Defined by the display cache (display/DisplayCache.cpp), which the band

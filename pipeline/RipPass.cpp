@@ -20,6 +20,7 @@
 #include "pipeline/PsWrapper.h"
 #include "pipeline/ReaderServices.h"
 #include "pipeline/RowReader.h"
+#include "pipeline/SeparationFiles.h"
 #include "pipeline/WorkerThreads.h"
 #include "colour/BandConversion.h"
 #include "colour/LinearisationFiles.h"
@@ -48,6 +49,8 @@ static bool gPassEncapsulatedImage = false;
 // The wrapped raster image's samples are RGB.
 static bool gPassWrappedRgbImage = false;
 int32_t gJobAntialias = 0;
+int32_t gFastSeparationsOn = 0;
+int32_t gFastSeparationsInhibited = 0;
 
 enum {
     CAPTION_OPENING_FILE = 101, // "Opening file"
@@ -703,11 +706,21 @@ void TurnItemForLightJet(void) {
     item->flags |= ITEM_TURNED;
 }
 
+void StartPassFastSeparations(void) {
+    gFastSeparationsOn = FastSeparations && !gDisplayMode && !gConvertRun;
+    gFastSeparationsInhibited = 0;
+    if (gSeparationOutputFlags & SEPARATION_PLATE_FILES) {
+        gFastSeparationsOn = gFastSeparationsInhibited = 1;
+        gHostScreening = gHostScreeningNormal = 0;
+    }
+}
+
 static int RipOnePass(char* path, char* title) {
     if (gAbortRequested) {
         gStopRequested = 1;
         gAbortRequested = 0;
     }
+    StartPassFastSeparations();
     // A composed page of printer-ready items is copied from their packed
     // planes (the screen display draws interleaved samples only); every
     // other pass says no, for the drivers that read it.

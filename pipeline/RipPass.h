@@ -7,6 +7,16 @@
 extern uint32_t gRipFeedChunkBytes; // bytes per fed chunk (at most 65,535)
 extern int32_t gJobAntialias;       // the pass's copy of Antialias
 extern int32_t gLayoutPrinterReady; // the pass prints a layout page of printer-ready items
+// Fast separations of the pass: the plates of a pre-separated job go out
+// plane by plane, screened into one-bit plate files (FastSeparations, not in
+// display runs or conversions); the companion says they are on but held off
+// (a separation pass). Both are cleared again when the run ends.
+extern int32_t gFastSeparationsOn;
+extern int32_t gFastSeparationsInhibited;
+
+// The pass's fast-separation switches, set at its start. A separation pass
+// sets both and screens in the band stage, not through the host.
+void StartPassFastSeparations(void);
 
 // The texts of the job set-up; each returns its length (0: no text).
 int FormatOutputDeviceText(char* out, size_t size);

@@ -9,6 +9,7 @@
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
+#include "pipeline/RipPass.h"
 #include "pipeline/SeparationFiles.h"
 #include "colour/BandExternals.h"
 #include "colour/ColourEvaluation.h"
@@ -230,9 +231,11 @@ void PrepareJobRun(void) {
 }
 
 void RestoreRunSettings(void) {
-    // The screening switches are the run's own: band work after the run
-    // (a display, the next job's first band) must not take them over.
+    // The screening and fast-separation switches are the run's own: band
+    // work after the run (a display, the next job's first band) must not
+    // take them over.
     gHostScreening = gHostScreeningNormal = 0;
+    gFastSeparationsOn = gFastSeparationsInhibited = 0;
     if (!gTiffPrinterJob) return;
     OutputType = gTiffPrinterSaved.outputType;
     SaveAndPrint = gTiffPrinterSaved.saveAndPrint;
@@ -408,7 +411,12 @@ DWORD WINAPI RipThread(LPVOID sourceParameter) {
         SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_SHOW_PROGRESS_BAR, (LPARAM)title, SMTO_BLOCK, 2000, &answer);
     CharUpperA(path);
     CharUpperA(title);
-    if (!RipJobFile(path, title)) gRipPassFailed = 1;
+    // A failed pass of a plate job leaves no plate pass to come (the passes
+    // repeat while the job's kind names plate files).
+    if (!RipJobFile(path, title)) {
+        gRipPassFailed = 1;
+        gJobRecord.kind &= ~JOB_PLATE_FILES;
+    }
     EndPageBandThread(); // a pass that ended in the middle of a page
     if (gProgressBar && !(gJobRecord.kind & JOB_PRESEPARATED_PASS) && gMainWindow && !hadProgressBar)
         SendMessageTimeoutA(gMainWindow, WM_COMMAND, CMD_HIDE_PROGRESS_BAR, 0, SMTO_BLOCK, 2000, &answer);

@@ -68,7 +68,8 @@ extern TiffPrinterSaved gTiffPrinterSaved;
 // The job thread's preparation of a run (ink-set group, TIFF-printer switch,
 // screening switches, ink limit, black generation and colour tables, hue
 // lock, print width and the printer's resolution); RestoreRunSettings puts
-// back what a TIFF-printer run replaced and clears the screening switches.
+// back what a TIFF-printer run replaced and clears the screening and
+// fast-separation switches.
 // JobThread calls both.
 void PrepareJobRun(void);
 void RestoreRunSettings(void);

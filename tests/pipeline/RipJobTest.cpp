@@ -1,6 +1,7 @@
 // Jobs through the real job, RIP and band threads and the interpreter kit:
 // error jobs, file access outside the scratch folder, stop requests, event
-// and thread failures, inline bands, deferred settings and repeated runs.
+// and thread failures, inline bands, deferred settings, repeated runs and the
+// pass's fast-separation switches.
 #include <windows.h>
 #include <catch2/catch.hpp>
 #include <atomic>
@@ -13,8 +14,13 @@
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
+#include "pipeline/RipPass.h"
+#include "pipeline/SeparationFiles.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
+#include "colour/Screening.h"
+#include "output/Output.h"
+#include "shell/SettingsVariables.h"
 #include "tests/support/LineRecorder.h"
 #include "tests/support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
@@ -386,4 +392,75 @@ TEST_CASE("every copy prints from its own pass, and a copy whose pass fails ends
     gCopiesTotal = 0;
     gStopRequested = 0;
     DestroyWindow(window);
+}
+
+namespace {
+
+struct PassSwitches {
+    int fast, inhibited, hostScreening;
+};
+std::vector<PassSwitches> gSwitchesSeen; // the pass's switches at each band
+
+int RecordPassSwitches(BandBuffer*, BandBuffer**) {
+    gSwitchesSeen.push_back({gFastSeparationsOn, gFastSeparationsInhibited, gHostScreening});
+    return 1;
+}
+} // namespace
+
+TEST_CASE("the pass takes its fast-separation switches from the settings and the run ends without them") {
+    struct Case {
+        const char* name;
+        int16_t fastSeparations;
+        int32_t convert;
+        bool separationPass; // spot separations of a pre-separated job
+        PassSwitches want;   // during the pass
+    };
+    const Case cases[] = {{"print, off", 0, 0, false, {0, 0, 1}},
+                          {"print, on", 1, 0, false, {1, 0, 1}},
+                          {"conversion, on", 1, 1, false, {0, 0, 0}},
+                          {"separation pass, off", 0, 0, true, {1, 1, 0}},
+                          {"separation pass, on", 1, 0, true, {1, 1, 0}}};
+    JobSettings settings;
+    std::string path = WriteTempFile("qm_fastsep.ps", PageJob(1, 60, 60));
+    int16_t savedFast = FastSeparations;
+    int32_t savedFinish = Finish, savedFlags = gSeparationOutputFlags;
+    for (const Case& c : cases) {
+        DYNAMIC_SECTION(c.name) {
+            Finish = FINISH_NORMAL; // host screening on for a print
+            FastSeparations = c.fastSeparations;
+            gConvertRun = c.convert;
+            if (c.separationPass) gSeparationOutputFlags |= SEPARATION_PLATE_FILES;
+            gFastSeparationsOn = !c.fastSeparations; // what an earlier pass left must not count
+            gFastSeparationsInhibited = 1;
+            gSwitchesSeen.clear();
+            gBandRenderer = RecordPassSwitches;
+            bool ok = RunJobThread(path);
+            gBandRenderer = nullptr;
+            gConvertRun = 0;
+            gSeparationOutputFlags = savedFlags;
+            FastSeparations = savedFast;
+            Finish = savedFinish;
+            CHECK(ok);
+            REQUIRE(!gSwitchesSeen.empty());
+            for (const PassSwitches& seen : gSwitchesSeen) {
+                CHECK(seen.fast == c.want.fast);
+                CHECK(seen.inhibited == c.want.inhibited);
+                CHECK(seen.hostScreening == c.want.hostScreening);
+            }
+            // The run's end leaves nothing for the next band work.
+            CHECK(gFastSeparationsOn == 0);
+            CHECK(gFastSeparationsInhibited == 0);
+            CHECK(gHostScreening == 0);
+            CHECK(gHostScreeningNormal == 0);
+        }
+    }
+    // A display pass never takes them.
+    int32_t savedDisplay = gDisplayMode;
+    FastSeparations = 1;
+    gDisplayMode = 1;
+    StartPassFastSeparations();
+    CHECK(gFastSeparationsOn == 0);
+    CHECK(gFastSeparationsInhibited == 0);
+    gDisplayMode = savedDisplay;
+    FastSeparations = savedFast;
 }

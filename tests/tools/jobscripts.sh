@@ -178,6 +178,20 @@ qm_first_start_folder() {
   sed -i 's/^OutputType=.*/OutputType=printer\r/; s/^QMPName=.*/QMPName=Proofer\r/' "$1/qmmarlo.ini"
 }
 
+# qm_set_ini FILE KEY VALUE: the key's line of the settings file takes VALUE.
+qm_set_ini() {
+  python3 - "$@" <<'PY'
+import re, sys
+path, key, value = sys.argv[1:4]
+text = open(path, 'rb').read().decode('latin-1')
+text, n = re.subn(r'(?m)^%s=.*\r$' % re.escape(key), lambda m: '%s=%s\r' % (key, value), text)
+if n != 1: sys.exit('no %s line in %s' % (key, path))
+open(path, 'wb').write(text.encode('latin-1'))
+PY
+}
+# qm_winpath DIR: the folder as a Win32 path with a trailing backslash.
+qm_winpath() { printf 'Z:%s\\' "$1" | tr '/' '\\'; }
+
 # The media of program folder $1 become a 36 in roll (for pages larger than
 # the first start's 6 x 6 in).
 qm_roll_36in() {

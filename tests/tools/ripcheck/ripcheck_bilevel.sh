@@ -14,25 +14,13 @@ qm_scratch lpt2
 fail=0
 
 qm_first_start_folder "$WORK/prog" "$RIPCHECK"
-# set_ini FILE KEY VALUE: the key's line of the settings file takes VALUE.
-set_ini() {
-  python3 - "$@" <<'PY'
-import re, sys
-path, key, value = sys.argv[1:4]
-text = open(path, 'rb').read().decode('latin-1')
-text, n = re.subn(r'(?m)^%s=.*\r$' % re.escape(key), lambda m: '%s=%s\r' % (key, value), text)
-if n != 1: sys.exit('no %s line in %s' % (key, path))
-open(path, 'wb').write(text.encode('latin-1'))
-PY
-}
-winpath() { printf 'Z:%s\\' "$1" | tr '/' '\\'; }
 # The conversions' output folder: the folder's own.
 mkdir -p "$WORK/prog/temp" "$WORK/tiffp/temp"
-set_ini "$WORK/prog/qmmarlo.ini" OutputDirectory "$(winpath "$WORK/prog/temp")"
+qm_set_ini "$WORK/prog/qmmarlo.ini" OutputDirectory "$(qm_winpath "$WORK/prog/temp")"
 printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=CMYK TIFF Printer\r\nModel=none\r\nPort=none\r\n' \
   >"$WORK/tiffp/qmmarlo.qmp"
 cp "$WORK/prog/qmmarlo.ini" "$WORK/tiffp/qmmarlo.ini"
-set_ini "$WORK/tiffp/qmmarlo.ini" OutputDirectory "$(winpath "$WORK/tiffp/temp")"
+qm_set_ini "$WORK/tiffp/qmmarlo.ini" OutputDirectory "$(qm_winpath "$WORK/tiffp/temp")"
 
 for sense in min-is-black min-is-white; do
   convert -size 203x120 xc:white -fill black -draw 'rectangle 10,10 80,60' -draw 'circle 140,60 140,100' \

@@ -68,4 +68,15 @@ for i in range(2, len(comp), 4):
 sys.exit(0 if head == head2 and comp == odd else 1)
 PY
 fi
+
+# Printed from a first-start folder (300 dpi), the 72 dpi set is refused: the
+# run ends at once with its message, the plate pass not repeated.
+qm_first_start_folder "$WORK/first" "$RIPCHECK"
+if timeout 120 env RIPCHECK_TRACE=1 wine "$RIPCHECK" print --folder "$WORK/first" "$WORK/set/a_cyan.tif" \
+    </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt"; then
+  bad "a plate set at another resolution printed"
+elif passes="$(awk '/^-----/ { exit } /A_CYAN.TIF/ { n++ } END { print n + 0 }' "$WORK/err.txt")" &&
+    [ "$passes" != 1 ] || ! grep -q '^box: This image would have to be scaled' "$WORK/err.txt"; then
+  bad "a refused plate set: $passes passes (the traced lines before the run's summary), not one with its message"
+else ok "a plate set at another resolution is refused once, with its message"; fi
 exit $fail
