@@ -76,6 +76,12 @@ void MapPlates(DcsPlateList* list, PlateSet* set) {
     }
 }
 
+// A plate that gets a pass: one within the set's slots, a spot plate only
+// with a spot colour.
+bool PlatePrints(const DcsPlateEntry& entry, const PlateSet& set) {
+    return entry.ink <= PLATE_SLOTS && (!(entry.flags & DCS_SPOT_PLATE) || set.spotIndex[entry.ink - 1] > 0);
+}
+
 void ClearCurrentSet() {
     PlateSet& set = gCurrentPlateSet;
     uint16_t plateResolution[2] = {set.plateResolution[0], set.plateResolution[1]};
@@ -139,9 +145,8 @@ int BeginDcsPlatePass(const char* path) {
         FileByteSource* file = OpenJobFileSource(path);
         int count = 0;
         if (file) {
-            uint64_t limit = file->base.size / 4 > 4194304 ? file->base.size / 4 : 4194304;
             if (SeekSource(&file->base, gJobRecord.dataOffset))
-                count = ReadDcsPlateList(&file->base, limit, &gDcs.plates);
+                count = ReadDcsPlateList(&file->base, DcsScanLimit(file->base.size), &gDcs.plates);
             CloseJobFileSource(file);
         }
         if (!count) {
@@ -158,13 +163,8 @@ int BeginDcsPlatePass(const char* path) {
         lstrcpynA(set.baseFolder, folder, sizeof set.baseFolder);
         MapPlates(&gDcs.plates, &set);
     }
-    // Plates past the set's slots, and spot plates without a spot colour, are
-    // not printed: their passes are skipped.
-    while (gDcs.next < gDcs.plates.plateCount) {
-        const DcsPlateEntry& entry = gDcs.plates.entries[gDcs.next];
-        if (entry.ink <= PLATE_SLOTS && (!(entry.flags & DCS_SPOT_PLATE) || set.spotIndex[entry.ink - 1] > 0)) break;
-        ++gDcs.next;
-    }
+    // Plates that get no pass are skipped.
+    while (gDcs.next < gDcs.plates.plateCount && !PlatePrints(gDcs.plates.entries[gDcs.next], set)) ++gDcs.next;
     if (gDcs.next >= gDcs.plates.plateCount) {
         PutJobBack();
         ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 0, 0);
@@ -235,10 +235,7 @@ int EndDcsPlatePass(const char* path, int ok) {
         if (!gDcs.failed) ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 0, 0);
     }
     bool more = false;
-    for (int i = gDcs.next; ok && i < gDcs.plates.plateCount && !more; ++i) {
-        const DcsPlateEntry& entry = gDcs.plates.entries[i];
-        more = entry.ink <= PLATE_SLOTS && (!(entry.flags & DCS_SPOT_PLATE) || set.spotIndex[entry.ink - 1] > 0);
-    }
+    for (int i = gDcs.next; ok && i < gDcs.plates.plateCount && !more; ++i) more = PlatePrints(gDcs.plates.entries[i], set);
     if (ok && more) return 1; // the next plate's pass follows
     PutJobBack();
     if (!ok || !CheckPlateFiles(path)) {

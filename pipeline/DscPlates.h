@@ -5,6 +5,9 @@
 #include "pipeline/ByteSource.h"
 #include "pipeline/JobFile.h"
 
+// How far into a job of size bytes its DCS plate comments are looked for: a
+// quarter of the file, at least 4 MB.
+inline uint64_t DcsScanLimit(uint64_t size) { return size / 4 > 4194304 ? size / 4 : 4194304; }
 // 1 when the file's DSC comments list plate entries (a DCS 2.0 file).
 int ScanDcsPlateComments(ByteSource* file, JobHeader* header, JobRecord* record, uint64_t limit);
 // The number of plates of the set a 1-bit TIFF plate belongs to (1: the file

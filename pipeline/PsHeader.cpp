@@ -271,7 +271,7 @@ int ReadPostScriptHeader(ByteSource* file, char* path, JobHeader* header, JobRec
         box[2] = box[3];
         box[3] = t;
     }
-    uint64_t plateLimit = file->size / 4 > 4194304 ? file->size / 4 : 4194304;
+    uint64_t plateLimit = DcsScanLimit(file->size);
     // A DCS 2.0 file is a pre-separated job whose plates the RIP pass reads
     // one per pass (it reads their list again then); one whose plate lines
     // are malformed is declined.
