@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# DCS 2.0 single-file jobs: four process plates and a spot plate, each an EPS
-# Ghostscript's eps2write made, joined behind a composite under a header whose
-# "%%PlateFile:" lines give their offsets. Printed through --stage inks, each
-# process ink equals Ghostscript's own grey rendering of its plate (as ink:
-# 255 - grey), and the spot plate prints through the custom colour its
-# "%%CMYKCustomColor:" line gives. A file whose plate line is malformed is
+# DCS 2.0 single-file jobs: four process plates and two spot plates, each an
+# EPS Ghostscript's eps2write made, joined behind a composite under a header
+# whose "%%PlateFile:" lines give their offsets. Printed through --stage inks,
+# each process ink equals Ghostscript's own grey rendering of its plate (as
+# ink: 255 - grey), and each spot plate prints through the custom colour its
+# "%%CMYKCustomColor:" line gives, at full and partial tints. A file whose plate line is malformed is
 # not a job.
 set -euo pipefail
 RIPCHECK="$1"
@@ -45,7 +45,20 @@ cat >"$WORK/Spot.ps" <<'PS'
 0 setgray 110 10 30 50 rectfill
 showpage
 PS
-for name in Cyan Magenta Yellow Black Spot; do
+# A second spot plate at partial tints: flat 50 % and 20 % patches, one over
+# the Magenta plate's solid fill, and a grey image, each printing through its
+# custom colour's tint curves added to the process inks (saturating).
+cat >"$WORK/Tint.ps" <<'PS'
+%!PS-Adobe-3.0 EPSF-3.0
+%%BoundingBox: 0 0 144 72
+%%EndComments
+1 setgray 0 0 144 72 rectfill
+0.5 setgray 24 2 24 14 rectfill
+0.8 setgray 60 2 20 14 rectfill
+gsave 84 2 translate 24 12 scale 8 1 8 [8 0 0 1 0 0] {<0020406080a0c0ff>} image grestore
+showpage
+PS
+for name in Cyan Magenta Yellow Black Spot Tint; do
   gs -q -dSAFER -sDEVICE=eps2write -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -o "$WORK/$name.eps" "$WORK/$name.ps"
   gs -q -dSAFER -sDEVICE=pgmraw -r72 -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -dFIXEDMEDIA -o "$WORK/$name.pgm" "$WORK/$name.eps"
 done
@@ -55,7 +68,7 @@ python3 - "$WORK" <<'PY'
 import sys
 work = sys.argv[1]
 names = [('Cyan', 'Cyan'), ('Magenta', 'Magenta'), ('Yellow', 'Yellow'), ('Black', 'Black'),
-         ('Quill Spot 7', 'Spot')]
+         ('Quill Spot 7', 'Spot'), ('Quill Tint 8', 'Tint')]
 plates = [open('%s/%s.eps' % (work, f), 'rb').read() for _, f in names]
 composite = b'0 0 0 1 setcmykcolor 0 0 144 72 rectfill\nshowpage\n%%EOF\n'
 def header(offsets):
@@ -63,6 +76,7 @@ def header(offsets):
     for (name, _), off, data in zip(names, offsets, plates):
         lines.append(b'%%%%PlateFile: (%s) EPS #%010d %d' % (name.encode(), off, len(data)))
     lines.append(b'%%CMYKCustomColor: 0 0.91 0.76 0 (Quill Spot 7)')
+    lines.append(b'%%CMYKCustomColor: 0.3 0.45 0 0.1 (Quill Tint 8)')
     lines.append(b'%%EndComments')
     return b'\n'.join(lines) + b'\n'
 head = header([0] * len(plates))
@@ -80,7 +94,7 @@ if ! wine "$RIPCHECK" render --stage inks --folder "$WORK/prog" "$WORK/job.eps" 
   bad "the DCS job did not print"
   cat "$WORK/err.txt"
 else
-  python3 - "$WORK" <<'PY' && ok "each plate prints on its ink: process plates equal Ghostscript's, the spot its custom colour" || bad "the DCS job's inks differ from its plates"
+  python3 - "$WORK" <<'PY' && ok "each plate prints on its ink: process plates equal Ghostscript's, spots their custom colours at every tint" || bad "the DCS job's inks differ from its plates"
 import sys
 work = sys.argv[1]
 def read(name):
@@ -105,7 +119,14 @@ w, h, d, inks = read(work + '/job.pam')
 if (w, h, d) != (144, 72, 4):
     print('inks page', w, h, d); sys.exit(1)
 spot = read(work + '/Spot.pgm')[3]
+tint = read(work + '/Tint.pgm')[3]
+# The tint curves of a custom colour: ink amount a (hundredths of a
+# per cent) at tint byte v is v * a / 10000, rounded half up.
+def curve(a, v):
+    return (v * a + 5000) // 10000
+tintInks = [3000, 4500, 0, 1000]
 bad = 0
+partial = 0
 for c, name in enumerate(['Cyan', 'Magenta', 'Yellow', 'Black']):
     pw, ph, _, grey = read('%s/%s.pgm' % (work, name))
     if (pw, ph) != (w, h):
@@ -115,9 +136,15 @@ for c, name in enumerate(['Cyan', 'Magenta', 'Yellow', 'Black']):
         s = 255 - spot[i]
         if s:  # the spot patch: the custom colour 0 91 76 0 %
             want = {0: 0, 1: 232, 2: 194, 3: 0}[c] if s == 255 else None
+        t = 255 - tint[i]
+        if t and want is not None:
+            want = min(255, want + curve(tintInks[c], t))
+            partial += t != 255 and c == 1
         if want is not None and inks[i * 4 + c] != want:
             if bad < 8: print(name, 'at', i % w, i // w, 'ink', inks[i * 4 + c], 'want', want)
             bad += 1
+if partial < 500:
+    print('only', partial, 'partial-tint pixels checked'); bad += 1
 sys.exit(1 if bad else 0)
 PY
 fi
