@@ -6,12 +6,16 @@
 # ink: 255 - grey), and each spot plate prints through the custom colour its
 # "%%CMYKCustomColor:" line gives, at full and partial tints. A file whose plate line is malformed is
 # not a job.
+# On an 8-ink printer (a Marlo L45 with "8 colors", whose first-start ink set
+# has Hexachrome Orange and Green, Light Cyan and Light Magenta as inks 5-8),
+# printed to LPT2: a plate named as an extra ink prints on that ink alone, and
+# a light ink's plate, made from its process ink, prints as the spot colour of
+# its name (screened planes equal to those of a spot plate of its values).
 set -euo pipefail
 RIPCHECK="$1"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-fail=0
 source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch lpt2
+fail=0
 
 mkdir -p "$WORK/prog"
 printf '%s\r\n' '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' \
@@ -63,20 +67,22 @@ for name in Cyan Magenta Yellow Black Spot Tint; do
   gs -q -dSAFER -sDEVICE=pgmraw -r72 -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -dFIXEDMEDIA -o "$WORK/$name.pgm" "$WORK/$name.eps"
 done
 
-# The DCS file: header, composite, then the plates at the offsets it names.
-python3 - "$WORK" <<'PY'
+# join_dcs OUT "NAME=FILE|..." [CUSTOM...]: the DCS file OUT: header,
+# composite, then the plates ($WORK/FILE.eps) at the offsets it names, each
+# CUSTOM a "%%CMYKCustomColor:" line's value.
+join_dcs() {
+  python3 - "$WORK" "$@" <<'PY'
 import sys
-work = sys.argv[1]
-names = [('Cyan', 'Cyan'), ('Magenta', 'Magenta'), ('Yellow', 'Yellow'), ('Black', 'Black'),
-         ('Quill Spot 7', 'Spot'), ('Quill Tint 8', 'Tint')]
+work, out, spec = sys.argv[1:4]
+customs = sys.argv[4:]
+names = [tuple(p.split('=')) for p in spec.split('|')]
 plates = [open('%s/%s.eps' % (work, f), 'rb').read() for _, f in names]
 composite = b'0 0 0 1 setcmykcolor 0 0 144 72 rectfill\nshowpage\n%%EOF\n'
 def header(offsets):
     lines = [b'%!PS-Adobe-3.0 EPSF-3.0', b'%%BoundingBox: 0 0 144 72', b'%%Title: dcs test']
     for (name, _), off, data in zip(names, offsets, plates):
         lines.append(b'%%%%PlateFile: (%s) EPS #%010d %d' % (name.encode(), off, len(data)))
-    lines.append(b'%%CMYKCustomColor: 0 0.91 0.76 0 (Quill Spot 7)')
-    lines.append(b'%%CMYKCustomColor: 0.3 0.45 0 0.1 (Quill Tint 8)')
+    lines += [b'%%CMYKCustomColor: ' + c.encode() for c in customs]
     lines.append(b'%%EndComments')
     return b'\n'.join(lines) + b'\n'
 head = header([0] * len(plates))
@@ -84,11 +90,14 @@ offsets, at = [], len(head) + len(composite)
 for data in plates:
     offsets.append(at)
     at += len(data)
-out = header(offsets) + composite + b''.join(plates)
-open(work + '/job.eps', 'wb').write(out)
-# A plate line without "EPS": the file is not a job.
-open(work + '/bad.eps', 'wb').write(out.replace(b'(Cyan) EPS', b'(Cyan) PDF', 1))
+open(out, 'wb').write(header(offsets) + composite + b''.join(plates))
 PY
+}
+join_dcs "$WORK/job.eps" "Cyan=Cyan|Magenta=Magenta|Yellow=Yellow|Black=Black|Quill Spot 7=Spot|Quill Tint 8=Tint" \
+  "0 0.91 0.76 0 (Quill Spot 7)" "0.3 0.45 0 0.1 (Quill Tint 8)"
+# A plate line without "EPS": the file is not a job.
+python3 -c 'import sys; d = open(sys.argv[1], "rb").read(); open(sys.argv[2], "wb").write(d.replace(b"(Cyan) EPS", b"(Cyan) PDF", 1))' \
+  "$WORK/job.eps" "$WORK/bad.eps"
 
 if ! wine "$RIPCHECK" render --stage inks --folder "$WORK/prog" "$WORK/job.eps" "$WORK/job.pam" 2>"$WORK/err.txt"; then
   bad "the DCS job did not print"
@@ -152,4 +161,61 @@ if wine "$RIPCHECK" render --stage inks --folder "$WORK/prog" "$WORK/bad.eps" "$
   bad "a DCS file with a malformed plate line printed"
 elif grep -q "is not a job file" "$WORK/err.txt"; then ok "a DCS file with a malformed plate line is not a job"
 else bad "a malformed DCS file failed otherwise"; cat "$WORK/err.txt"; fi
+
+# The 8-ink printer.
+qm_first_start_folder "$WORK/eight" "$RIPCHECK"
+qm_write_marlo_l45_list "$WORK/eight"
+qm_set_ini "$WORK/eight/qmmarlo.ini" MarloL45Selections "180 x 180 single dot,Normal dot,Off,8 colors,0,0,0,0,0"
+gs -q -dSAFER -sDEVICE=pgmraw -r180 -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -dFIXEDMEDIA -o "$WORK/Spot180.pgm" \
+  "$WORK/Spot.eps"
+join_dcs "$WORK/extra.eps" "Cyan=Cyan|Magenta=Magenta|Yellow=Yellow|Black=Black|Hexachrome Orange=Spot|Light Cyan=Tint"
+join_dcs "$WORK/asspot.eps" "Cyan=Cyan|Magenta=Magenta|Yellow=Yellow|Black=Black|Quill LC=Tint" "0.5 0 0 0 (Quill LC)"
+eight_planes() { # JOB PREFIX
+  : >"$WORK/port.out"
+  ln -s "$WORK/port.out" "$LINK"
+  local status=0
+  timeout 300 wine "$RIPCHECK" print --folder "$WORK/eight" --planes "Z:$WORK/$2" "$1" </dev/null >"$WORK/out.txt" \
+    2>"$WORK/err.txt" || status=$?
+  rm -f "$LINK"
+  [ $status = 0 ] || { cat "$WORK/out.txt" "$WORK/err.txt"; return 1; }
+}
+if ! eight_planes "$WORK/extra.eps" extra || ! eight_planes "$WORK/asspot.eps" asspot; then
+  bad "a DCS job did not print on the 8-ink printer"
+else
+  python3 - "$WORK" <<'PY' && ok "on 8 inks an extra-ink plate prints on its ink, a light ink's plate as its spot colour" ||
+import sys
+work = sys.argv[1]
+def pnm(path):  # width, height, samples (P4 bits as 0/1, P5 bytes)
+    data, fields, at = open(path, 'rb').read(), [], 2
+    while len(fields) < (2 if data.startswith(b'P4') else 3):
+        while data[at:at + 1].isspace(): at += 1
+        if data[at:at + 1] == b'#':
+            at = data.index(b'\n', at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace(): end += 1
+        fields.append(int(data[at:end]))
+        at = end
+    w, h, raw = fields[0], fields[1], data[at + 1:]
+    if data.startswith(b'P4'):
+        rb = (w + 7) // 8
+        return w, h, [raw[(i // w) * rb + i % w // 8] >> (7 - i % w % 8) & 1 for i in range(w * h)]
+    return w, h, list(raw[:w * h])
+bad = 0
+for c in ['c', 'm', 'y', 'k', 'e6', 'e7', 'e8']:
+    if pnm('%s/extra_%s.pbm' % (work, c)) != pnm('%s/asspot_%s.pbm' % (work, c)):
+        print('plane', c, 'differs from the job with a spot plate'); bad = 1
+w, h, e5 = pnm(work + '/extra_e5.pbm')
+pw, ph, plate = pnm(work + '/Spot180.pgm')
+if (w, h) != (pw, ph) or any(pnm(work + '/asspot_e5.pbm')[2]):
+    print('ink 5: %dx%d, plate %dx%d, or dots without the plate' % (w, h, pw, ph)); sys.exit(1)
+solid = [e5[i] for i in range(w * h) if plate[i] == 0]
+blank = [e5[i] for i in range(w * h) if plate[i] == 255]
+if not solid or not all(solid) or any(blank):
+    print('ink 5: %d of %d solid plate pixels inked, %d dots off the plate' % (sum(solid), len(solid), sum(blank)))
+    bad = 1
+sys.exit(bad)
+PY
+    bad "extra-ink plates on 8 inks"
+fi
 exit $fail
