@@ -11,8 +11,13 @@
 # printed to LPT2: a plate named as an extra ink prints on that ink alone, and
 # a light ink's plate, made from its process ink, prints as the spot colour of
 # its name (screened planes equal to those of a spot plate of its values).
+# On a layout beside an EPS job (HP printer, "draft" finish), the DCS item
+# prints its plates' inks at its place: the decoded planes equal those inks
+# and Ghostscript's rendering of the EPS, screened from the page origin.
+# Arguments: the ripcheck and rtldecode programs.
 set -euo pipefail
 RIPCHECK="$1"
+RTLDECODE="$2"
 source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch lpt2
 fail=0
@@ -217,5 +222,91 @@ if not solid or not all(solid) or any(blank):
 sys.exit(bad)
 PY
     bad "extra-ink plates on 8 inks"
+fi
+
+# A layout: the DCS job beside an EPS job.
+mkdir -p "$WORK/hp"
+qm_write_hp_printer_list "$WORK/hp"
+qm_write_two_eps "$WORK"
+printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nFinish=draft\r\nSharpness=0\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n' \
+  >"$WORK/hp/qmmarlo.ini"
+: >"$WORK/port.out"
+ln -s "$WORK/port.out" "$LINK"
+status=0
+timeout 300 wine "$RIPCHECK" print --layout --folder "$WORK/hp" "$WORK/job.eps" "$WORK/b.eps" </dev/null \
+  >"$WORK/items.txt" 2>"$WORK/err.txt" || status=$?
+rm -f "$LINK"
+if [ $status != 0 ]; then
+  bad "the layout with a DCS item did not print"; cat "$WORK/err.txt"
+elif ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
+  bad "the layout's stream does not decode"; cat "$WORK/decode.txt"
+else
+  read -r _ DPI _ < <(grep '^dpi' "$WORK/items.txt")
+  for name in Cyan Magenta Yellow Black Spot Tint; do
+    gs -q -dSAFER -sDEVICE=pgmraw -r"$DPI" -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -dFIXEDMEDIA \
+      -o "$WORK/$name.lay.pgm" "$WORK/$name.eps"
+  done
+  gs -q -dSAFER -dEPSCrop -r"$DPI" -sDEVICE=pamcmyk32 -o "$WORK/b.pam" "$WORK/b.eps" >/dev/null
+  python3 - "$WORK" "$QM_SOURCE_DIR/colour/Screening.cpp" "$(dirname "$0")" <<'PY' &&
+import sys
+work, screening = sys.argv[1], sys.argv[2]
+sys.path.insert(0, sys.argv[3])
+from ordered_dither import load_matrix, pam, pbm
+matrix = load_matrix(screening)
+def pgm(path):
+    data, fields, at = open(path, 'rb').read(), [], 2
+    while len(fields) < 3:
+        while data[at:at + 1].isspace(): at += 1
+        if data[at:at + 1] == b'#':
+            at = data.index(b'\n', at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace(): end += 1
+        fields.append(int(data[at:end]))
+        at = end
+    return fields[0], fields[1], data[at + 1:]
+items = [list(map(int, l.split()[1:])) for l in open(work + '/items.txt') if l.startswith('item')]
+assert len(items) == 2, 'two placed items: %s' % items
+# The DCS item's inks: each process plate's ink, the spot plates through
+# their custom colours' tint curves.
+(x, y, iw, ih), plates = items[0], {}
+for name in ['Cyan', 'Magenta', 'Yellow', 'Black', 'Spot', 'Tint']:
+    pw, ph, plates[name] = pgm('%s/%s.lay.pgm' % (work, name))
+    assert (pw, ph) == (iw, ih), 'the DCS item is %dx%d, its plates %dx%d' % (iw, ih, pw, ph)
+spot, tint = [0, 9100, 7600, 0], [3000, 4500, 0, 1000]
+dcs = bytearray(iw * ih * 4)
+for i in range(iw * ih):
+    s, t = 255 - plates['Spot'][i], 255 - plates['Tint'][i]
+    for c, name in enumerate(['Cyan', 'Magenta', 'Yellow', 'Black']):
+        v = min(255, 255 - plates[name][i] + (s * spot[c] + 5000) // 10000)
+        dcs[i * 4 + c] = min(255, v + (t * tint[c] + 5000) // 10000)
+bw, bh, b = pam(work + '/b.pam')
+planes = [pbm('%s/decoded_p1_%d.pbm' % (work, p)) for p in range(4)]  # K, C, M, Y
+w, h = planes[0][0], planes[0][1]
+rb = (w + 7) // 8
+expect = [bytearray(rb * h) for _ in range(4)]
+order = {0: 3, 1: 0, 2: 1, 3: 2}  # decoded plane -> CMYK sample
+for (x, y, iw, ih), (rw, raster) in zip(items, [(iw, dcs), (bw, b)]):
+    assert rw == iw and x + iw <= w and y + ih <= h, 'item at %d %d (%dx%d) on a %dx%d page' % (x, y, iw, ih, w, h)
+    for r in range(ih):
+        Y = y + r
+        t = matrix[Y & 15]
+        for c in range(iw):
+            X = x + c
+            px = raster[(r * rw + c) * 4:(r * rw + c) * 4 + 4]
+            for p in range(4):
+                if t[X & 15] < px[order[p]]:
+                    expect[p][Y * rb + X // 8] |= 0x80 >> (X % 8)
+bad = 0
+for p in range(4):
+    got = planes[p][2][:rb * h]
+    if bytes(expect[p]) != bytes(got):
+        i = next(i for i in range(rb * h) if got[i] != expect[p][i])
+        print('plane %d differs first at row %d byte %d: got %02x expected %02x' % (p, i // rb, i % rb, got[i], expect[p][i]))
+        bad = 1
+sys.exit(bad)
+PY
+    ok "a DCS item on a layout prints its plates' inks at its place beside an EPS job" ||
+    { bad "the layout's planes are not the DCS item's inks and the EPS job's rendering"; cat "$WORK/items.txt"; }
 fi
 exit $fail
