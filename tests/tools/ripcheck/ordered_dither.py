@@ -32,6 +32,28 @@ def pbm(path):
     return w, h, rest
 
 
+def pnm(path):
+    """A PBM (P4) or PGM (P5) file, comments allowed: width, height and one
+    sample a pixel (P4: 1 for a set bit)."""
+    data, fields, at = open(path, 'rb').read(), [], 2
+    while len(fields) < (2 if data.startswith(b'P4') else 3):
+        while data[at:at + 1].isspace():
+            at += 1
+        if data[at:at + 1] == b'#':
+            at = data.index(b'\n', at)
+            continue
+        end = at
+        while not data[end:end + 1].isspace():
+            end += 1
+        fields.append(int(data[at:end]))
+        at = end
+    w, h, raw = fields[0], fields[1], data[at + 1:]
+    if data.startswith(b'P4'):
+        rb = (w + 7) // 8
+        return w, h, bytes(raw[(i // w) * rb + i % w // 8] >> (7 - i % w % 8) & 1 for i in range(w * h))
+    return w, h, raw[:w * h]
+
+
 def screen_row(samples, y, matrix, row_bytes):
     """samples: one channel of one row (one byte per pixel, page x from 0);
     the row's printed bits packed into row_bytes bytes."""

@@ -108,27 +108,17 @@ if ! wine "$RIPCHECK" render --stage inks --folder "$WORK/prog" "$WORK/job.eps" 
   bad "the DCS job did not print"
   cat "$WORK/err.txt"
 else
-  python3 - "$WORK" <<'PY' && ok "each plate prints on its ink: process plates equal Ghostscript's, spots their custom colours at every tint" || bad "the DCS job's inks differ from its plates"
+  python3 - "$WORK" "$(dirname "$0")" <<'PY' && ok "each plate prints on its ink: process plates equal Ghostscript's, spots their custom colours at every tint" || bad "the DCS job's inks differ from its plates"
 import sys
 work = sys.argv[1]
+sys.path.insert(0, sys.argv[2])
+from ordered_dither import pam, pnm
 def read(name):
-    data = open(name, 'rb').read()
-    if data.startswith(b'P7'):
-        end = data.index(b'ENDHDR\n') + 7
-        head = dict(l.split(b' ', 1) for l in data[3:end - 7].split(b'\n') if b' ' in l)
-        return int(head[b'WIDTH']), int(head[b'HEIGHT']), int(head[b'DEPTH']), data[end:]
-    # P5 with comments: width, height, maxval, then one byte per pixel
-    fields, at = [], 2
-    while len(fields) < 3:
-        while data[at:at + 1].isspace(): at += 1
-        if data[at:at + 1] == b'#':
-            at = data.index(b'\n', at)
-            continue
-        end = at
-        while not data[end:end + 1].isspace(): end += 1
-        fields.append(int(data[at:end]))
-        at = end
-    return fields[0], fields[1], 1, data[at + 1:]
+    if name.endswith('.pam'):
+        w, h, data = pam(name)
+        return w, h, len(data) // (w * h), data
+    w, h, data = pnm(name)
+    return w, h, 1, data
 w, h, d, inks = read(work + '/job.pam')
 if (w, h, d) != (144, 72, 4):
     print('inks page', w, h, d); sys.exit(1)
@@ -187,25 +177,11 @@ eight_planes() { # JOB PREFIX
 if ! eight_planes "$WORK/extra.eps" extra || ! eight_planes "$WORK/asspot.eps" asspot; then
   bad "a DCS job did not print on the 8-ink printer"
 else
-  python3 - "$WORK" <<'PY' && ok "on 8 inks an extra-ink plate prints on its ink, a light ink's plate as its spot colour" ||
+  python3 - "$WORK" "$(dirname "$0")" <<'PY' && ok "on 8 inks an extra-ink plate prints on its ink, a light ink's plate as its spot colour" ||
 import sys
 work = sys.argv[1]
-def pnm(path):  # width, height, samples (P4 bits as 0/1, P5 bytes)
-    data, fields, at = open(path, 'rb').read(), [], 2
-    while len(fields) < (2 if data.startswith(b'P4') else 3):
-        while data[at:at + 1].isspace(): at += 1
-        if data[at:at + 1] == b'#':
-            at = data.index(b'\n', at)
-            continue
-        end = at
-        while not data[end:end + 1].isspace(): end += 1
-        fields.append(int(data[at:end]))
-        at = end
-    w, h, raw = fields[0], fields[1], data[at + 1:]
-    if data.startswith(b'P4'):
-        rb = (w + 7) // 8
-        return w, h, [raw[(i // w) * rb + i % w // 8] >> (7 - i % w % 8) & 1 for i in range(w * h)]
-    return w, h, list(raw[:w * h])
+sys.path.insert(0, sys.argv[2])
+from ordered_dither import pnm
 bad = 0
 for c in ['c', 'm', 'y', 'k', 'e6', 'e7', 'e8']:
     if pnm('%s/extra_%s.pbm' % (work, c)) != pnm('%s/asspot_%s.pbm' % (work, c)):
@@ -251,27 +227,15 @@ else
 import sys
 work, screening = sys.argv[1], sys.argv[2]
 sys.path.insert(0, sys.argv[3])
-from ordered_dither import load_matrix, pam, pbm
+from ordered_dither import load_matrix, pam, pbm, pnm
 matrix = load_matrix(screening)
-def pgm(path):
-    data, fields, at = open(path, 'rb').read(), [], 2
-    while len(fields) < 3:
-        while data[at:at + 1].isspace(): at += 1
-        if data[at:at + 1] == b'#':
-            at = data.index(b'\n', at)
-            continue
-        end = at
-        while not data[end:end + 1].isspace(): end += 1
-        fields.append(int(data[at:end]))
-        at = end
-    return fields[0], fields[1], data[at + 1:]
 items = [list(map(int, l.split()[1:])) for l in open(work + '/items.txt') if l.startswith('item')]
 assert len(items) == 2, 'two placed items: %s' % items
 # The DCS item's inks: each process plate's ink, the spot plates through
 # their custom colours' tint curves.
 (x, y, iw, ih), plates = items[0], {}
 for name in ['Cyan', 'Magenta', 'Yellow', 'Black', 'Spot', 'Tint']:
-    pw, ph, plates[name] = pgm('%s/%s.lay.pgm' % (work, name))
+    pw, ph, plates[name] = pnm('%s/%s.lay.pgm' % (work, name))
     assert (pw, ph) == (iw, ih), 'the DCS item is %dx%d, its plates %dx%d' % (iw, ih, pw, ph)
 spot, tint = [0, 9100, 7600, 0], [3000, 4500, 0, 1000]
 dcs = bytearray(iw * ih * 4)
