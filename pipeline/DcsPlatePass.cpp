@@ -325,10 +325,12 @@ const char kQrkKey[] = "%%QRKPageBegin:";
 const char kPlateKey[] = "%%PlateColor:";
 const int kPlateIgnored = 39;
 
-const char* Find(const char* from, const char* end, const char* key) {
+// A DSC comment: the key at a line's start (or the chunk's, which starts
+// where the last chunk fed stopped).
+const char* Find(const char* chunk, const char* from, const char* end, const char* key) {
     size_t n = strlen(key);
     for (const char* p = from; p + n <= end; ++p)
-        if (*p == key[0] && memcmp(p, key, n) == 0) return p;
+        if (*p == key[0] && (p == chunk || p[-1] == '\r' || p[-1] == '\n') && memcmp(p, key, n) == 0) return p;
     return nullptr;
 }
 
@@ -493,9 +495,9 @@ uint32_t ScanPreSeparatedPage(const char* chunk, uint32_t length, int quiet) {
             p = TakePageColour(p, end, quiet);
             continue;
         }
-        const char* page = (gScan.flags & SCAN_PAGE_SEEN) ? nullptr : Find(p, end, kPageKey);
-        const char* qrk = (gScan.flags & SCAN_QRK_SEEN) ? nullptr : Find(p, end, kQrkKey);
-        const char* plate = Find(p, end, kPlateKey);
+        const char* page = (gScan.flags & SCAN_PAGE_SEEN) ? nullptr : Find(chunk, p, end, kPageKey);
+        const char* qrk = (gScan.flags & SCAN_QRK_SEEN) ? nullptr : Find(chunk, p, end, kQrkKey);
+        const char* plate = Find(chunk, p, end, kPlateKey);
         const char* first = nullptr;
         for (const char* at : {page, qrk, plate})
             if (at && (!first || at < first)) first = at;
