@@ -36,6 +36,7 @@ struct DcsPass {
     int next;                 // the plate the next pass interprets
     int slot;                 // the plate set slot of the plate in hand
     bool failed;              // a plate could not be stored
+    bool skipped;             // the plate in hand is a spot layer fast separations ignore
     bool plateJobPending;     // the set prints next, with the job's records replaced
     JobRecord record;         // the job's own records, put back after the plates
     JobHeader header;
@@ -141,6 +142,22 @@ void PutJobBack() {
 
 int PrintSetAsPlateJob(const char* path);
 
+void ShowText(UINT id, char* out, size_t size) {
+    out[0] = 0;
+    if (LoadStringA(gResourceInstance, id, out, (int)size) <= 0) out[0] = 0;
+}
+
+// A plate's line on the messages window: its name and "layer", with
+// " - Ignored" for a plate that does not print.
+void FormatLayerText(const char* name, bool ignored, char* text, size_t size) {
+    char layer[64], word[64];
+    ShowText(IDS_PLATE_LAYER, layer, sizeof layer);
+    ShowText(IDS_PLATE_IGNORED, word, sizeof word);
+    word[0] = (char)toupper((unsigned char)word[0]);
+    if (ignored) snprintf(text, size, "%s %s - %s", name, layer, word);
+    else snprintf(text, size, "%s %s", name, layer);
+}
+
 } // namespace
 
 int BeginDcsPlatePass(const char* path) {
@@ -179,6 +196,7 @@ int BeginDcsPlatePass(const char* path) {
         return 0;
     }
     const DcsPlateEntry& entry = gDcs.plates.entries[gDcs.next];
+    gDcs.skipped = false;
     gDcs.slot = entry.ink - 1;
     gPlateOfPage = entry.ink;
     gPreSeparatedJob = 1;
@@ -187,6 +205,21 @@ int BeginDcsPlatePass(const char* path) {
     gJobRecord.dataLength = entry.length;
     lstrcpynA(set.plateLabel, entry.name, sizeof set.plateLabel);
     ++gDcs.next;
+    return 1;
+}
+
+int SkipFastSpotPlate() {
+    if (!gPreSeparatedJob || !(gJobRecord.kind & JOB_PRESEPARATED_PASS) || !gFastSeparationsOn ||
+        gFastSeparationsInhibited || gDcs.next < 1 || gDcs.next > gDcs.plates.plateCount)
+        return 0;
+    const DcsPlateEntry& entry = gDcs.plates.entries[gDcs.next - 1];
+    if (!(entry.flags & DCS_SPOT_PLATE) && !(entry.ink > 4 && !gJobInkGroup[0])) return 0;
+    char text[256];
+    FormatLayerText(entry.name, true, text, sizeof text);
+    ShowMessageLine(0, text);
+    WarnSpotColorsIgnored(entry.ink);
+    if (!IgnoreFastSpots) gStopRequested = 1;
+    gDcs.skipped = true;
     return 1;
 }
 
@@ -238,7 +271,7 @@ int EndDcsPlatePass(const char* path, int ok) {
         set.dataOffset[gDcs.slot] = TIFF_DATA;
         set.stripSize[gDcs.slot] = gDcs.width * gDcs.lines;
         set.stripCount[gDcs.slot] = 1;
-    } else if (ok) {
+    } else if (ok && !gDcs.skipped) {
         ok = 0; // the plate's page did not come out whole
         if (!gDcs.failed) ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 0, 0);
     }
@@ -353,10 +386,6 @@ bool ReadNumbers(const char* p, const char* end, long* values, int count) {
     return true;
 }
 
-void ShowText(UINT id, char* out, size_t size) {
-    out[0] = 0;
-    if (LoadStringA(gResourceInstance, id, out, (int)size) <= 0) out[0] = 0;
-}
 
 // The plate of a page's colour name; fastSpot and the text of its line set.
 int PlateOfPageColour(const char* name, bool* fastSpot, char* text, size_t textSize) {
@@ -370,9 +399,7 @@ int PlateOfPageColour(const char* name, bool* fastSpot, char* text, size_t textS
     bool installed = plate != 0;
     if (!plate) plate = 9 + set.spotPlateCount;
     *fastSpot = gFastSeparationsOn && (!installed || (plate >= 5 && !gJobInkGroup[0]));
-    char layer[64];
-    ShowText(IDS_PLATE_LAYER, layer, sizeof layer);
-    snprintf(text, textSize, "%s %s", name, layer);
+    FormatLayerText(name, false, text, textSize);
     if (plate > 4) {
         if (plate <= PLATE_SLOTS) set.spotIndex[plate - 1] = (int16_t)(position + 1);
         if (!*fastSpot && position >= 0 && plate > 8) {
@@ -380,11 +407,7 @@ int PlateOfPageColour(const char* name, bool* fastSpot, char* text, size_t textS
             ++set.spotPlateCount;
         }
         if (plate > PLATE_SLOTS || (plate > 8 && position < 0) || *fastSpot) {
-            char ignored[64];
-            ShowText(IDS_PLATE_IGNORED, ignored, sizeof ignored);
-            ignored[0] = (char)toupper((unsigned char)ignored[0]);
-            size_t n = strlen(text);
-            snprintf(text + n, textSize - n, " - %s", ignored);
+            FormatLayerText(name, true, text, textSize);
             return kPlateIgnored;
         }
     }

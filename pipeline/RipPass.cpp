@@ -738,12 +738,27 @@ void StartPassFastSeparations(void) {
     }
 }
 
+void InhibitFastSeparationsForPass(void) {
+    bool preSeparated = (gJobRecord.kind & (JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) || PreSeparatedPagesPass();
+    if (!gFastSeparationsOn || gFastSeparationsInhibited || !preSeparated) return;
+    int one = 0, three = 0, four = 0;
+    bool lightInks = HasLightInks(gJobInkGroup[0], gJobInkGroup[1], gJobInkGroup[2], gJobInkGroup[3], &one, &three,
+                                  &four) != 0;
+    if (!ColorBlind && !lightInks) return;
+    gFastSeparationsOn = 0;
+    SendLine(IDS_FAST_SEPARATIONS_INHIBITED, 0);
+}
+
 static int RipOnePass(char* path, char* title) {
     if (gAbortRequested) {
         gStopRequested = 1;
         gAbortRequested = 0;
     }
     StartPassFastSeparations();
+    InhibitFastSeparationsForPass();
+    // A spot plate of a pre-separated job that fast separations cannot print
+    // is left out; it stops the job unless IgnoreFastSpots.
+    if (SkipFastSpotPlate()) return !gStopRequested;
     // A composed page of printer-ready items is copied from their packed
     // planes (the screen display draws interleaved samples only); every
     // other pass says no, for the drivers that read it.
