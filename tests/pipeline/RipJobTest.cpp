@@ -16,6 +16,7 @@
 #include "pipeline/PageOutput.h"
 #include "pipeline/BandRender.h"
 #include "colour/InkChannels.h"
+#include "colour/SpotColours.h"
 #include "pipeline/RipPass.h"
 #include "pipeline/SeparationFiles.h"
 #include "pipeline/WorkerThreads.h"
@@ -556,6 +557,32 @@ TEST_CASE("fast separations of a pre-separated pass: off with colour management 
         CHECK(AnyLineStartsWith(inhibited) == !r.ignored);
         CHECK(settings.boxes.Saw(IDS_FAST_SEPARATION_SPOTS) == (r.ignored && !r.ignore));
         if (r.ok) CHECK(gBands > 0); // the plate job's bands
+    }
+
+    // A PostScript job whose pages are plates: its spot page (the spot colour
+    // the DCS job's custom colour added) likewise, found as the job is fed.
+    REQUIRE(FindSpotColor("Quill Spot 7", 0) >= 0);
+    std::string pages = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 60 60\n%%Pages: 2\n%%EndComments\n";
+    for (const char* name : {"Black", "Quill Spot 7"})
+        pages += std::string("%%Page: 1 1\n%%PlateColor: ") + name + "\n0 setgray 10 10 20 20 rectfill showpage\n";
+    path = WriteTempFile("qm_pages_fast.ps", pages);
+    const Run pageRuns[] = {{"a plate page: the spot stops the job", 0, 0, false, true},
+                            {"a plate page: IgnoreFastSpots prints without it", 0, 1, true, true},
+                            {"a plate page: without fast separations the spot prints", 0, 0, true, false}};
+    for (const Run& r : pageRuns) {
+        CAPTURE(r.name);
+        settings.lines.lines.clear();
+        settings.boxes.boxes.clear();
+        FastSeparations = r.ok && !r.ignored ? 0 : 1;
+        ColorBlind = r.colorBlind;
+        IgnoreFastSpots = r.ignore;
+        CHECK(RunJob(path) == r.ok);
+        CHECK(AnyLineStartsWith("Pre-separated file"));
+        CHECK(AnyLineStartsWith("Black layer"));
+        CHECK(AnyLineStartsWith("Quill Spot 7 layer - Ignored") == r.ignored);
+        CHECK(AnyLineStartsWith("Quill Spot 7 layer"));
+        CHECK(settings.boxes.Saw(IDS_FAST_SEPARATION_SPOTS) == (r.ignored && !r.ignore));
+        if (r.ok) CHECK(gBands > 0);
     }
     FastSeparations = savedFast;
     IgnoreFastSpots = savedIgnore;
