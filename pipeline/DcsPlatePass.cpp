@@ -208,15 +208,17 @@ int BeginDcsPlatePass(const char* path) {
     return 1;
 }
 
-int SkipFastSpotPlate() {
-    if (!gPreSeparatedJob || !(gJobRecord.kind & JOB_PRESEPARATED_PASS) || !gFastSeparationsOn ||
-        gFastSeparationsInhibited || gDcs.next < 1 || gDcs.next > gDcs.plates.plateCount)
+int AnnounceDcsPlate() {
+    if (!gPreSeparatedJob || !(gJobRecord.kind & JOB_PRESEPARATED_PASS) || gDcs.next < 1 ||
+        gDcs.next > gDcs.plates.plateCount)
         return 0;
     const DcsPlateEntry& entry = gDcs.plates.entries[gDcs.next - 1];
-    if (!(entry.flags & DCS_SPOT_PLATE) && !(entry.ink > 4 && !gJobInkGroup[0])) return 0;
+    bool skip = gFastSeparationsOn && !gFastSeparationsInhibited &&
+                ((entry.flags & DCS_SPOT_PLATE) || (entry.ink > 4 && !gJobInkGroup[0]));
     char text[256];
-    FormatLayerText(entry.name, true, text, sizeof text);
+    FormatLayerText(entry.name, skip, text, sizeof text);
     ShowMessageLine(0, text);
+    if (!skip) return 0;
     WarnSpotColorsIgnored(entry.ink);
     if (!IgnoreFastSpots) gStopRequested = 1;
     gDcs.skipped = true;

@@ -11,11 +11,12 @@
 int BeginDcsPlatePass(const char* path);
 // Stores a band of the plate's page (grey rows, light); 0 after a write error.
 int StoreDcsPlateBand(int endLine, int startLine, const uint8_t* data, uint32_t bytes);
-// With fast separations on, a spot plate (or an extra ink the printer's ink
-// group cannot print) is not interpreted: its layer is reported ignored,
+// The plate pass names its plate's layer on the messages window. With fast
+// separations on, a spot plate (or an extra ink the printer's ink group
+// cannot print) is not interpreted: its layer is named ignored,
 // WarnSpotColorsIgnored warns and, unless IgnoreFastSpots, the job stops.
 // 1 when the plate in hand is skipped so.
-int SkipFastSpotPlate();
+int AnnounceDcsPlate();
 // Ends the plate's pass: the plate joins the set. After the last plate the
 // job becomes the plate job of the set (JOB_PLATE_FILES), or, when stopped or
 // failed, the set and its files are dropped; the job's data are put back.

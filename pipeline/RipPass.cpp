@@ -758,7 +758,7 @@ static int RipOnePass(char* path, char* title) {
     InhibitFastSeparationsForPass();
     // A spot plate of a pre-separated job that fast separations cannot print
     // is left out; it stops the job unless IgnoreFastSpots.
-    if (SkipFastSpotPlate()) return !gStopRequested;
+    if (AnnounceDcsPlate()) return !gStopRequested;
     // A composed page of printer-ready items is copied from their packed
     // planes (the screen display draws interleaved samples only); every
     // other pass says no, for the drivers that read it.

@@ -553,7 +553,9 @@ TEST_CASE("fast separations of a pre-separated pass: off with colour management 
         ColorBlind = r.colorBlind;
         IgnoreFastSpots = r.ignore;
         CHECK(RunJob(path) == r.ok);
+        CHECK(AnyLineStartsWith("Black layer"));
         CHECK(AnyLineStartsWith("Quill Spot 7 layer - Ignored") == r.ignored);
+        CHECK(AnyLineStartsWith("Quill Spot 7 layer"));
         CHECK(AnyLineStartsWith(inhibited) == !r.ignored);
         CHECK(settings.boxes.Saw(IDS_FAST_SEPARATION_SPOTS) == (r.ignored && !r.ignore));
         if (r.ok) CHECK(gBands > 0); // the plate job's bands
