@@ -59,34 +59,23 @@ open(work + '/unknown.ps', 'wb').write(plates([b'Cyan', b'Magenta', b'Quill None
 PY
 
 check() { # PAM, then the pages that print (C M Y K: 1 or 0)
+  qm_raster "$1" >"$WORK/inks.raw"
+  for c in 1 2 3 4; do qm_raster "$WORK/page$c.pgm" >"$WORK/page$c.raw"; done
+  shift
   python3 - "$WORK" "$@" <<'PY'
 import sys
-work, pam, wanted = sys.argv[1], sys.argv[2], [int(v) for v in sys.argv[3:7]]
+work, wanted = sys.argv[1], [int(v) for v in sys.argv[2:6]]
 def read(name):
-    data = open(name, 'rb').read()
-    if data.startswith(b'P7'):
-        end = data.index(b'ENDHDR\n') + 7
-        head = dict(l.split(b' ', 1) for l in data[3:end - 7].split(b'\n') if b' ' in l)
-        return int(head[b'WIDTH']), int(head[b'HEIGHT']), int(head[b'DEPTH']), data[end:]
-    fields, at = [], 2
-    while len(fields) < 3:
-        while data[at:at + 1].isspace(): at += 1
-        if data[at:at + 1] == b'#':
-            at = data.index(b'\n', at)
-            continue
-        end = at
-        while not data[end:end + 1].isspace(): end += 1
-        fields.append(int(data[at:end]))
-        at = end
-    return fields[0], fields[1], 1, data[at + 1:]
-w, h, d, inks = read(pam)
-if (w, h, d) != (144, 72, 4):
-    sys.exit('inks page %d x %d x %d' % (w, h, d))
+    size, pixels = open(name, 'rb').read().split(b'\n', 1)
+    return tuple(map(int, size.split())), pixels
+(w, h), inks = read(work + '/inks.raw')
+if (w, h) != (144, 72) or len(inks) != w * h * 4:
+    sys.exit('inks page %d x %d, %d bytes' % (w, h, len(inks)))
 bad = 0
 for c in range(4):
-    pw, ph, _, grey = read('%s/page%d.pgm' % (work, c + 1))
-    if (pw, ph) != (w, h):
-        sys.exit('page %d is %d x %d' % (c + 1, pw, ph))
+    size, grey = read('%s/page%d.raw' % (work, c + 1))
+    if size != (w, h):
+        sys.exit('page %d is %d x %d' % ((c + 1,) + size))
     for i in range(w * h):
         want = 255 - grey[i] if wanted[c] else 0
         if inks[i * 4 + c] != want:
