@@ -390,7 +390,7 @@ bool ReadNumbers(const char* p, const char* end, long* values, int count) {
 
 
 // The plate of a page's colour name; fastSpot and the text of its line set.
-int PlateOfPageColour(const char* name, bool* fastSpot, char* text, size_t textSize) {
+int PlateOfPageColour(const char* name, bool* fastSpot, int* number, char* text, size_t textSize) {
     PlateSet& set = gCurrentPlateSet;
     char alias[64] = "";
     int position = FindSpotColor(name, 1);
@@ -401,6 +401,7 @@ int PlateOfPageColour(const char* name, bool* fastSpot, char* text, size_t textS
     bool installed = plate != 0;
     if (!plate) plate = 9 + set.spotPlateCount;
     *fastSpot = gFastSeparationsOn && (!installed || (plate >= 5 && !gJobInkGroup[0]));
+    *number = plate;
     FormatLayerText(name, false, text, textSize);
     if (plate > 4) {
         if (plate <= PLATE_SLOTS) set.spotIndex[plate - 1] = (int16_t)(position + 1);
@@ -443,7 +444,8 @@ const char* TakePageColour(const char* p, const char* end, int quiet) {
     }
     bool fastSpot = false;
     char text[256];
-    int plate = PlateOfPageColour(name, &fastSpot, text, sizeof text);
+    int number = 0;
+    int plate = PlateOfPageColour(name, &fastSpot, &number, text, sizeof text);
     if (gScan.laterPage) plate = kPlateIgnored;
     if (!quiet) {
         if (plate != kPlateIgnored && gScan.pageStarted) {
@@ -455,7 +457,7 @@ const char* TakePageColour(const char* p, const char* end, int quiet) {
         }
         ShowMessageLine(0, text);
         if (fastSpot && FindSpotColor(name, 1) >= 0) {
-            WarnSpotColorsIgnored(9 + set.spotPlateCount);
+            WarnSpotColorsIgnored(number);
             if (!IgnoreFastSpots) set.flags |= PLATESET_FAST_SPOTS;
         }
     }
