@@ -25,6 +25,7 @@
 #include "shell/MainWindow.h"
 #include "resources/plovadlg.h"
 #include "shell/ByteOrder.h"
+#include "shell/Files.h"
 #include "shell/SettingsVariables.h"
 
 namespace {
@@ -96,6 +97,16 @@ void ClearCurrentSet() {
     memset(&set, 0, sizeof set);
     memcpy(set.plateResolution, plateResolution, sizeof plateResolution);
     memcpy(set.fullResolution, fullResolution, sizeof fullResolution);
+}
+
+// The set's plate files go to the temporary folder (the system's when none
+// is set); the folder ends with a backslash, as plate paths join it to names.
+void SetPlateFolder(PlateSet* set) {
+    char folder[MAX_PATH];
+    lstrcpynA(folder, TemporaryDirectory, sizeof folder);
+    if (!folder[0]) GetTempPathA(sizeof folder, folder);
+    lstrcpynA(set->baseFolder, folder, sizeof set->baseFolder - 1);
+    AddTrailingBackslash(set->baseFolder);
 }
 
 bool WriteAll(HANDLE file, const void* data, DWORD size) {
@@ -182,10 +193,7 @@ int BeginDcsPlatePass(const char* path) {
         ClearCurrentSet();
         lstrcpynA(set.jobFileName, path, sizeof set.jobFileName);
         set.page = 0;
-        char folder[MAX_PATH];
-        lstrcpynA(folder, TemporaryDirectory, sizeof folder);
-        if (!folder[0]) GetTempPathA(sizeof folder, folder);
-        lstrcpynA(set.baseFolder, folder, sizeof set.baseFolder);
+        SetPlateFolder(&set);
         MapPlates(&gDcs.plates, &set);
     }
     // Plates that get no pass are skipped.
@@ -502,10 +510,7 @@ int BeginPreSeparatedPages(const char* path) {
     ClearCurrentSet();
     PlateSet& set = gCurrentPlateSet;
     lstrcpynA(set.jobFileName, path, sizeof set.jobFileName);
-    char folder[MAX_PATH];
-    lstrcpynA(folder, TemporaryDirectory, sizeof folder);
-    if (!folder[0]) GetTempPathA(sizeof folder, folder);
-    lstrcpynA(set.baseFolder, folder, sizeof set.baseFolder);
+    SetPlateFolder(&set);
     gScan.active = true;
     gScan.lastPage = 1;
     gScan.flags = SCAN_FIRST_PAGE;

@@ -18,7 +18,7 @@ fail=0
 mkdir -p "$WORK/prog"
 printf '%s\r\n' '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' \
   'InkDensity=100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00' \
-  '[RGB]' 'CMYKEnableBlack=0' 'EnableBlack=0' '[Misc]' 'FastSeparations=0' >"$WORK/prog/qmmarlo.ini"
+  '[RGB]' 'CMYKEnableBlack=0' 'EnableBlack=0' '[Misc]' 'FastSeparations=0' '[JAWS]' 'TemporaryDirectory=' >"$WORK/prog/qmmarlo.ini"
 
 # Each page: solid and half-tone fills and a grey image, each plate on its
 # own part of the page.
@@ -96,6 +96,10 @@ for fast in 0 1; do
     bad "fast separations $fast: the inks differ from the plate pages"; echo "$out"
   fi
 done
+# (its plate files in a temporary folder named without a closing backslash,
+# gone after the run)
+mkdir -p "$WORK/plates"
+qm_set_ini "$WORK/prog/qmmarlo.ini" TemporaryDirectory "$(qm_winpath "$WORK/plates" | sed 's/\\$//')"
 if ! wine "$RIPCHECK" render --stage inks --folder "$WORK/prog" "$WORK/unknown.ps" "$WORK/unknown.pam" 2>"$WORK/err.txt"; then
   bad "the job with an unknown plate did not print"
   cat "$WORK/err.txt"
@@ -104,6 +108,7 @@ elif out=$(check "$WORK/unknown.pam" 1 1 0 1); then
 else
   bad "the job with an unknown plate printed otherwise"; echo "$out"
 fi
+if [ -n "$(ls -A "$WORK/plates")" ]; then bad "plate files were left: $(ls "$WORK/plates")"; fi
 
 # Printed to the HP on LPT2 from a folder a first start wrote: the run names
 # the job pre-separated and each plate's layer, the unknown one ignored.
