@@ -4,7 +4,10 @@
 // the temporary folder, and becomes the plate of its ink in the current set.
 #include <windows.h>
 #include <stdio.h>
+#include <ctype.h>
+#include <stdlib.h>
 #include <string.h>
+#include <string>
 #include <vector>
 #include "pipeline/DcsPlatePass.h"
 #include "colour/InkChannels.h"
@@ -17,8 +20,12 @@
 #include "pipeline/NameTemplates.h"
 #include "pipeline/PlateSets.h"
 #include "pipeline/ReaderServices.h"
+#include "pipeline/RipPass.h"
+#include "pipeline/WorkerThreads.h"
+#include "shell/MainWindow.h"
 #include "resources/plovadlg.h"
 #include "shell/ByteOrder.h"
+#include "shell/Files.h"
 #include "shell/SettingsVariables.h"
 
 namespace {
@@ -30,6 +37,7 @@ struct DcsPass {
     int next;                 // the plate the next pass interprets
     int slot;                 // the plate set slot of the plate in hand
     bool failed;              // a plate could not be stored
+    bool skipped;             // the plate in hand is a spot layer fast separations ignore
     bool plateJobPending;     // the set prints next, with the job's records replaced
     JobRecord record;         // the job's own records, put back after the plates
     JobHeader header;
@@ -103,6 +111,16 @@ void ClearCurrentSet() {
     memcpy(set.fullResolution, fullResolution, sizeof fullResolution);
 }
 
+// The set's plate files go to the temporary folder (the system's when none
+// is set); the folder ends with a backslash, as plate paths join it to names.
+void SetPlateFolder(PlateSet* set) {
+    char folder[MAX_PATH];
+    lstrcpynA(folder, TemporaryDirectory, sizeof folder);
+    if (!folder[0]) GetTempPathA(sizeof folder, folder);
+    lstrcpynA(set->baseFolder, folder, sizeof set->baseFolder - 1);
+    AddTrailingBackslash(set->baseFolder);
+}
+
 bool WriteAll(HANDLE file, const void* data, DWORD size) {
     DWORD written = 0;
     return WriteFile(file, data, size, &written, nullptr) && written == size;
@@ -145,6 +163,24 @@ void PutJobBack() {
     gDcs.next = 0;
 }
 
+int PrintSetAsPlateJob(const char* path);
+
+void ShowText(UINT id, char* out, size_t size) {
+    out[0] = 0;
+    if (LoadStringA(gResourceInstance, id, out, (int)size) <= 0) out[0] = 0;
+}
+
+// A plate's line on the messages window: its name and "layer", with
+// " - Ignored" for a plate that does not print.
+void FormatLayerText(const char* name, bool ignored, char* text, size_t size) {
+    char layer[64], word[64];
+    ShowText(IDS_PLATE_LAYER, layer, sizeof layer);
+    ShowText(IDS_PLATE_IGNORED, word, sizeof word);
+    word[0] = (char)toupper((unsigned char)word[0]);
+    if (ignored) snprintf(text, size, "%s %s - %s", name, layer, word);
+    else snprintf(text, size, "%s %s", name, layer);
+}
+
 } // namespace
 
 int BeginDcsPlatePass(const char* path) {
@@ -169,10 +205,7 @@ int BeginDcsPlatePass(const char* path) {
         ClearCurrentSet();
         lstrcpynA(set.jobFileName, path, sizeof set.jobFileName);
         set.page = 0;
-        char folder[MAX_PATH];
-        lstrcpynA(folder, TemporaryDirectory, sizeof folder);
-        if (!folder[0]) GetTempPathA(sizeof folder, folder);
-        lstrcpynA(set.baseFolder, folder, sizeof set.baseFolder);
+        SetPlateFolder(&set);
         MapPlates(&gDcs.plates, &set);
     }
     // Plates that get no pass are skipped.
@@ -183,6 +216,7 @@ int BeginDcsPlatePass(const char* path) {
         return 0;
     }
     const DcsPlateEntry& entry = gDcs.plates.entries[gDcs.next];
+    gDcs.skipped = false;
     gDcs.slot = entry.ink - 1;
     gPlateOfPage = entry.ink;
     gPreSeparatedJob = 1;
@@ -191,6 +225,23 @@ int BeginDcsPlatePass(const char* path) {
     gJobRecord.dataLength = entry.length;
     lstrcpynA(set.plateLabel, entry.name, sizeof set.plateLabel);
     ++gDcs.next;
+    return 1;
+}
+
+int AnnounceDcsPlate() {
+    if (!gPreSeparatedJob || !(gJobRecord.kind & JOB_PRESEPARATED_PASS) || gDcs.next < 1 ||
+        gDcs.next > gDcs.plates.plateCount)
+        return 0;
+    const DcsPlateEntry& entry = gDcs.plates.entries[gDcs.next - 1];
+    bool skip = gFastSeparationsOn && !gFastSeparationsInhibited &&
+                ((entry.flags & DCS_SPOT_PLATE) || (entry.ink > 4 && !gJobInkGroup[0]));
+    char text[256];
+    FormatLayerText(entry.name, skip, text, sizeof text);
+    ShowMessageLine(0, text);
+    if (!skip) return 0;
+    WarnSpotColorsIgnored(entry.ink);
+    if (!IgnoreFastSpots) gStopRequested = 1;
+    gDcs.skipped = true;
     return 1;
 }
 
@@ -242,7 +293,7 @@ int EndDcsPlatePass(const char* path, int ok) {
         set.dataOffset[gDcs.slot] = TIFF_DATA;
         set.stripSize[gDcs.slot] = gDcs.width * gDcs.lines;
         set.stripCount[gDcs.slot] = 1;
-    } else if (ok) {
+    } else if (ok && !gDcs.skipped) {
         ok = 0; // the plate's page did not come out whole
         if (!gDcs.failed) ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 0, 0);
     }
@@ -250,11 +301,19 @@ int EndDcsPlatePass(const char* path, int ok) {
     for (int i = gDcs.next; ok && i < gDcs.plates.plateCount && !more; ++i) more = PlatePrints(gDcs.plates.entries[i], set);
     if (ok && more) return 1; // the next plate's pass follows
     PutJobBack();
-    if (!ok || !CheckPlateFiles(path)) {
+    return ok ? PrintSetAsPlateJob(path) : (DeletePlateFiles(), 0);
+}
+
+namespace {
+
+// The current set prints as a raster job of its plates: the pass's job
+// becomes the plate job of the set's files (put back after its pass).
+int PrintSetAsPlateJob(const char* path) {
+    PlateSet& set = gCurrentPlateSet;
+    if (!CheckPlateFiles(path)) {
         DeletePlateFiles();
         return 0;
     }
-    // The set prints as a raster job of its plates.
     char first[MAX_PATH] = "";
     for (int slot = 0; slot < PLATE_SLOTS && !first[0]; ++slot)
         if (set.present[slot])
@@ -280,6 +339,8 @@ int EndDcsPlatePass(const char* path, int ok) {
     return 1;
 }
 
+} // namespace
+
 void EndDcsPlateJob() {
     if (!gDcs.plateJobPending) return;
     gDcs.plateJobPending = false;
@@ -291,4 +352,258 @@ void EndDcsPlateJob() {
     gJobRecord.kind &= ~JOB_PRESEPARATED_PASS;
     gJobRecord.state = state;
     gJobHeader = gDcs.header;
+}
+
+// ---- Pre-separated PostScript pages ----
+
+namespace {
+
+enum : uint32_t {
+    SCAN_FIRST_PAGE = 0x1,    // the first page is still to come
+    SCAN_PAGE_SEEN = 0x2,     // "%%Page:" met on this page
+    SCAN_QRK_SEEN = 0x4,      // "%%QRKPageBegin:" met on this page
+    SCAN_COLOUR_NEXT = 0x8,   // "%%PlateColor:" met: the next chunk starts with its name
+};
+
+struct PageScan {
+    bool active;              // the pass feeds a job with plate pages
+    uint32_t flags;           // SCAN_*
+    int32_t lastPage, pageCounter, pageNumber, pageOrdinal;
+    bool pageStarted;         // a later page began with this chunk
+    bool laterPage;           // plates of pages after the first: not printed
+    bool plateInHand;         // gDcs holds a plate page being stored
+};
+PageScan gScan = {};
+
+const char kPageKey[] = "%%Page:";
+const char kQrkKey[] = "%%QRKPageBegin:";
+const char kPlateKey[] = "%%PlateColor:";
+const int kPlateIgnored = 39;
+
+// A DSC comment: the key at a line's start (or the chunk's, which starts
+// where the last chunk fed stopped).
+const char* Find(const char* chunk, const char* from, const char* end, const char* key) {
+    size_t n = strlen(key);
+    for (const char* p = from; p + n <= end; ++p)
+        if (*p == key[0] && (p == chunk || p[-1] == '\r' || p[-1] == '\n') && memcmp(p, key, n) == 0) return p;
+    return nullptr;
+}
+
+// The numbers after a keyword, up to its line's end: false when the line is
+// cut by the chunk's end.
+bool ReadNumbers(const char* p, const char* end, long* values, int count) {
+    for (int i = 0; i < count; ++i) values[i] = 0;
+    const char* line = p;
+    while (line < end && *line != '\r' && *line != '\n') ++line;
+    if (line == end) return false;
+    for (int i = 0; i < count && p < line; ++i) {
+        while (p < line && (*p == ' ' || *p == '\t')) ++p;
+        char* stop = nullptr;
+        std::string token(p, line);
+        long v = strtol(token.c_str(), &stop, 10);
+        if (stop == token.c_str()) break;
+        values[i] = v;
+        p += stop - token.c_str();
+    }
+    return true;
+}
+
+
+// The plate of a page's colour name; fastSpot and the text of its line set.
+int PlateOfPageColour(const char* name, bool* fastSpot, int* number, char* text, size_t textSize) {
+    PlateSet& set = gCurrentPlateSet;
+    char alias[64] = "";
+    int position = FindSpotColor(name, 1);
+    if (SpotColor* colour = position >= 0 ? GetSpotColorAt(position) : nullptr)
+        if (GetSpotColorName(colour, alias, sizeof alias) && lstrcmpiA(alias, name) == 0) alias[0] = 0;
+    int plate = InkOfPlateName(name);
+    if (!plate && alias[0]) plate = InkOfPlateName(alias);
+    bool installed = plate != 0;
+    if (!plate) plate = 9 + set.spotPlateCount;
+    *fastSpot = gFastSeparationsOn && (!installed || (plate >= 5 && !gJobInkGroup[0]));
+    *number = plate;
+    FormatLayerText(name, false, text, textSize);
+    if (plate > 4) {
+        if (plate <= PLATE_SLOTS) set.spotIndex[plate - 1] = (int16_t)(position + 1);
+        if (!*fastSpot && position >= 0 && plate > 8) {
+            if (SpotColor* colour = GetSpotColorAt(position)) BuildSpotTintCurves(colour);
+            ++set.spotPlateCount;
+        }
+        if (plate > PLATE_SLOTS || (plate > 8 && position < 0) || *fastSpot) {
+            FormatLayerText(name, true, text, textSize);
+            return kPlateIgnored;
+        }
+    }
+    return plate;
+}
+
+// The colour name at the chunk's start (up to 63 characters up to the first
+// control character, trailing blanks dropped) becomes the plate of the page.
+const char* TakePageColour(const char* p, const char* end, int quiet) {
+    PlateSet& set = gCurrentPlateSet;
+    char name[64];
+    int n = 0;
+    while (p < end && (unsigned char)*p >= 32 && n < 63) name[n++] = *p++;
+    while (n > 0 && name[n - 1] == ' ') --n;
+    name[n] = 0;
+    if (gScan.pageNumber > gScan.lastPage) {
+        gScan.lastPage = gScan.pageNumber;
+        if (!(gScan.flags & SCAN_FIRST_PAGE)) {
+            // Only the first page's plates print: the plate set is one page.
+            gScan.laterPage = gScan.pageStarted = true;
+            ++gScan.pageCounter;
+        }
+    }
+    gScan.flags &= ~SCAN_FIRST_PAGE;
+    bool wasPreSeparated = gPreSeparatedJob != 0;
+    gPreSeparatedJob = 1;
+    if (!wasPreSeparated && !quiet) {
+        char line[128];
+        ShowText(IDS_PRESEPARATED_FILE, line, sizeof line);
+        ShowMessageLine(0, line);
+    }
+    bool fastSpot = false;
+    char text[256];
+    int number = 0;
+    int plate = PlateOfPageColour(name, &fastSpot, &number, text, sizeof text);
+    if (gScan.laterPage) plate = kPlateIgnored;
+    if (!quiet) {
+        if (plate != kPlateIgnored && gScan.pageStarted) {
+            char page[64];
+            ShowText(IDS_WORD_PAGE, page, sizeof page);
+            page[0] = (char)toupper((unsigned char)page[0]);
+            size_t used = strlen(text);
+            snprintf(text + used, sizeof text - used, " - %s %d", page, gScan.pageCounter + 1);
+        }
+        ShowMessageLine(0, text);
+        if (fastSpot && FindSpotColor(name, 1) >= 0) {
+            WarnSpotColorsIgnored(number);
+            if (!IgnoreFastSpots) set.flags |= PLATESET_FAST_SPOTS;
+        }
+    }
+    if (!fastSpot) lstrcpynA(set.plateLabel, name, sizeof set.plateLabel);
+    gPlateOfPage = plate;
+    gScan.flags &= ~(SCAN_PAGE_SEEN | SCAN_QRK_SEEN | SCAN_COLOUR_NEXT);
+    return p;
+}
+
+// The plate page in hand joins the set when all its rows came.
+void KeepPlateInHand() {
+    if (!gScan.plateInHand) return;
+    gScan.plateInHand = false;
+    PlateSet& set = gCurrentPlateSet;
+    bool stored = gDcs.file && !gDcs.failed && gDcs.rowsWritten == gDcs.lines;
+    ClosePlateFile();
+    if (!stored) return;
+    if (!set.present[gDcs.slot]) {
+        set.present[gDcs.slot] = 1;
+        ++set.plateCount;
+    }
+    set.dataOffset[gDcs.slot] = TIFF_DATA;
+    set.stripSize[gDcs.slot] = gDcs.width * gDcs.lines;
+    set.stripCount[gDcs.slot] = 1;
+}
+
+} // namespace
+
+int PreSeparatedPagesPass() { return gScan.active; }
+
+int BeginPreSeparatedPages(const char* path) {
+    gScan = PageScan{};
+    if (gDisplayMode || !(gJobRecord.kind & JOB_PAGE_DESCRIPTION) || (gJobRecord.kind & JOB_PDF) ||
+        (gJobHeader.flags & (JOBHDR_DCS_PLATE_LIST)) || !(gJobHeader.flags & JOBHDR_PLATE_COMMENTS) ||
+        gPreSeparatedJob)
+        return 0;
+    gDcs.record = gJobRecord;
+    gDcs.header = gJobHeader;
+    gDcs.failed = false;
+    gDcs.file = nullptr;
+    lstrcpynA(gDcs.path, path, sizeof gDcs.path);
+    ClearCurrentSet();
+    PlateSet& set = gCurrentPlateSet;
+    lstrcpynA(set.jobFileName, path, sizeof set.jobFileName);
+    SetPlateFolder(&set);
+    gScan.active = true;
+    gScan.lastPage = 1;
+    gScan.flags = SCAN_FIRST_PAGE;
+    gPlateOfPage = 0;
+    return 1;
+}
+
+uint32_t ScanPreSeparatedPage(const char* chunk, uint32_t length, int quiet) {
+    const char* p = chunk;
+    const char* end = chunk + length;
+    gScan.pageStarted = false;
+    for (;;) {
+        if (gScan.flags & SCAN_COLOUR_NEXT) {
+            p = TakePageColour(p, end, quiet);
+            continue;
+        }
+        const char* page = (gScan.flags & SCAN_PAGE_SEEN) ? nullptr : Find(chunk, p, end, kPageKey);
+        const char* qrk = (gScan.flags & SCAN_QRK_SEEN) ? nullptr : Find(chunk, p, end, kQrkKey);
+        const char* plate = Find(chunk, p, end, kPlateKey);
+        const char* first = nullptr;
+        for (const char* at : {page, qrk, plate})
+            if (at && (!first || at < first)) first = at;
+        if (!first) {
+            // A keyword cut by the chunk's end starts the next chunk.
+            const char* tail = end - (end - p < 16 ? end - p : 16);
+            for (const char* q = end - 1; q >= tail; --q) {
+                if (*q == '\r' || *q == '\n') break;
+                if (q[0] == '%' && q > chunk && (q + 1 == end || q[1] == '%') && q[-1] != '%')
+                    return (uint32_t)(q - chunk);
+            }
+            return length;
+        }
+        if (first == plate) {
+            p = plate + strlen(kPlateKey);
+            while (p < end && (*p == ' ' || *p == '\t')) ++p;
+            gScan.flags |= SCAN_COLOUR_NEXT;
+            return (uint32_t)(p - chunk);
+        }
+        long values[2];
+        const char* after = first + (first == page ? strlen(kPageKey) : strlen(kQrkKey));
+        if (!ReadNumbers(after, end, values, first == page ? 2 : 1))
+            return first > chunk ? (uint32_t)(first - chunk) : length;
+        if (first == page) {
+            gScan.flags |= SCAN_PAGE_SEEN;
+            if (values[0] > 0) gScan.pageNumber = (int32_t)values[0];
+            if (values[1] > 0) gScan.pageOrdinal = (int32_t)values[1];
+        } else {
+            gScan.flags |= SCAN_QRK_SEEN;
+            if (values[0] > 0) gScan.pageNumber = (int32_t)values[0];
+        }
+        p = after;
+    }
+}
+
+int StorePreSeparatedBand(int firstBand, int endLine, int startLine, const uint8_t* data, uint32_t bytes) {
+    if (firstBand) {
+        KeepPlateInHand();
+        if (gPlateOfPage < 1 || gPlateOfPage > PLATE_SLOTS) return 1;
+        gDcs.slot = gPlateOfPage - 1;
+        gDcs.file = nullptr;
+        gDcs.failed = false;
+        gScan.plateInHand = true;
+    }
+    if (!gScan.plateInHand) return 1;
+    return StoreDcsPlateBand(endLine, startLine, data, bytes);
+}
+
+int EndPreSeparatedPages(const char* path, int ok) {
+    if (!gScan.active) return ok;
+    KeepPlateInHand();
+    gScan.active = false;
+    bool found = gPreSeparatedJob != 0;
+    PutJobBack();
+    if (!found) return ok; // no plate page after all
+    if (!ok || gStopRequested) {
+        DeletePlateFiles();
+        return 0;
+    }
+    if (!gCurrentPlateSet.plateCount) {
+        ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 0, 0);
+        return 0;
+    }
+    return PrintSetAsPlateJob(path);
 }

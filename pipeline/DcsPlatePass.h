@@ -11,6 +11,12 @@
 int BeginDcsPlatePass(const char* path);
 // Stores a band of the plate's page (grey rows, light); 0 after a write error.
 int StoreDcsPlateBand(int endLine, int startLine, const uint8_t* data, uint32_t bytes);
+// The plate pass names its plate's layer on the messages window. With fast
+// separations on, a spot plate (or an extra ink the printer's ink group
+// cannot print) is not interpreted: its layer is named ignored,
+// WarnSpotColorsIgnored warns and, unless IgnoreFastSpots, the job stops.
+// 1 when the plate in hand is skipped so.
+int AnnounceDcsPlate();
 // Ends the plate's pass: the plate joins the set. After the last plate the
 // job becomes the plate job of the set (JOB_PLATE_FILES), or, when stopped or
 // failed, the set and its files are dropped; the job's data are put back.
@@ -19,3 +25,27 @@ int EndDcsPlatePass(const char* path, int ok);
 // After the plate job's pass: the plate files are deleted and the job's own
 // records put back. Nothing when no DCS plate job is pending.
 void EndDcsPlateJob();
+
+// ---- Pre-separated PostScript pages ----
+// A PostScript job whose pages are plates, each announced by "%%PlateColor:"
+// (and counted by "%%Page:" or "%%QRKPageBegin:"), as page-layout programs
+// write separations. The job runs in one pass; the scan of its fed chunks
+// gives each page its plate (gPlateOfPage), the page's grey rows become that
+// plate's file, and after the pass the plates print as one plate job.
+
+// Whether the pass feeds a job with plate pages (set by the pass's start).
+int PreSeparatedPagesPass();
+// The pass of a job with plate pages begins: the current set and the scan
+// are cleared. 0 when the job has no plate pages (the pass is as any other).
+int BeginPreSeparatedPages(const char* path);
+// Scans a chunk about to be fed: returns how many of its bytes go to the
+// interpreter now. A "%%PlateColor:" comment ends the part fed now (the next
+// chunk starts with its colour name); a keyword cut by the chunk's end starts
+// the next chunk. quiet: no messages-window lines.
+uint32_t ScanPreSeparatedPage(const char* chunk, uint32_t length, int quiet);
+// Stores a band of a plate page; bands of pages without a plate (ignored
+// colours) are dropped. 0 after a write error.
+int StorePreSeparatedBand(int firstBand, int endLine, int startLine, const uint8_t* data, uint32_t bytes);
+// The pass has ended: the plates found become the plate job (as
+// EndDcsPlatePass). Returns ok, or 0 when they cannot be printed.
+int EndPreSeparatedPages(const char* path, int ok);

@@ -159,3 +159,27 @@ int ReadDcsPlateList(ByteSource* file, uint64_t limit, DcsPlateList* list) {
     if (!ok) memset(list, 0, sizeof *list);
     return list->plateCount;
 }
+
+int HasPlateColorComments(ByteSource* file, uint64_t limit) {
+    static const char kKey[] = "%%PlateColor:";
+    const uint32_t keep = sizeof kKey - 2; // a key cut by a read's end
+    uint64_t start = file->position;
+    char buffer[65536];
+    uint32_t kept = 0;
+    uint64_t done = 0;
+    int found = 0;
+    while (!found && done < limit) {
+        uint32_t want = (uint32_t)(sizeof buffer - kept);
+        if (limit - done < want) want = (uint32_t)(limit - done);
+        int64_t got = ReadSource(file, buffer + kept, want);
+        if (got <= 0) break;
+        done += (uint64_t)got;
+        uint32_t have = kept + (uint32_t)got;
+        for (uint32_t i = 0; i + sizeof kKey - 1 <= have && !found; ++i)
+            found = buffer[i] == '%' && memcmp(buffer + i, kKey, sizeof kKey - 1) == 0;
+        kept = have < keep ? have : keep;
+        memmove(buffer, buffer + have - kept, kept);
+    }
+    SeekSource(file, start);
+    return found;
+}

@@ -38,3 +38,6 @@ struct DcsPlateList {
 // malformed (not "EPS", or no '#' before the offset). Further lines past 38
 // plates are ignored. The ink numbers are left 0 for the caller to map.
 int ReadDcsPlateList(ByteSource* file, uint64_t limit, DcsPlateList* list);
+// 1 when a "%%PlateColor:" comment occurs within limit bytes from the
+// source's position (a job whose pages are plates); the position is restored.
+int HasPlateColorComments(ByteSource* file, uint64_t limit);

@@ -178,6 +178,13 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
         if (!StoreDcsPlateBand(endLine, startLine, data, bytes)) RequestInterruptOnce();
         return;
     }
+    // The page of a plate of a job whose pages are plates, likewise.
+    if (PreSeparatedPagesPass()) {
+        int first = gPageFirstBand;
+        gPageFirstBand = 0;
+        if (!StorePreSeparatedBand(first, endLine, startLine, data, bytes)) RequestInterruptOnce();
+        return;
+    }
     int lastWanted = 0;
     bool wanted = IsPageWanted(&lastWanted);
     if (!wanted) {

@@ -285,10 +285,15 @@ int ReadPostScriptHeader(ByteSource* file, char* path, JobHeader* header, JobRec
         dcs = true;
         header->stripBytes = smallest;
     }
+    // A job whose pages are plates ("%%PlateColor:" comments) carries plate
+    // comments too: the RIP pass finds its plates as it feeds it.
+    bool platePages = !dcs && SeekSource(file, record->dataOffset) && HasPlateColorComments(file, plateLimit);
     SetPageSizeFromBox(box, header, record, binary, 0, dcs);
     header->flags &= ~(JOBHDR_PLATE_COMMENTS | JOBHDR_PAGED | JOBHDR_DCS_PLATE_LIST);
     header->flags |= JOBHDR_PAGED;
     if (dcs) header->flags |= JOBHDR_PLATE_COMMENTS | JOBHDR_DCS_PLATE_LIST;
+    // Its pages are the plates of one page (the first page's plates print).
+    if (platePages) header->flags |= JOBHDR_PLATE_COMMENTS, header->pageCount = 1;
     gPreSeparatedJob = 0;
     if (header->pageCount > 1)
         pageInfo->pageCount = header->pageCount;

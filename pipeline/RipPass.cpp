@@ -16,6 +16,7 @@
 #include "pipeline/JobSpotNames.h"
 #include "pipeline/JpegReader.h"
 #include "pipeline/PageOutput.h"
+#include "pipeline/PlateSets.h"
 #include "pipeline/PlaneRow.h"
 #include "pipeline/PsWrapper.h"
 #include "pipeline/ReaderServices.h"
@@ -71,7 +72,9 @@ static void SendSetup(const char* text) { HostFeed(text, (uint32_t)strlen(text))
 
 // A plate of a pre-separated DCS job is rendered grey: its light is the
 // plate's ink.
-static bool RendersDcsPlate() { return gPreSeparatedJob && (gJobRecord.kind & JOB_PRESEPARATED_PASS); }
+static bool RendersDcsPlate() {
+    return (gPreSeparatedJob && (gJobRecord.kind & JOB_PRESEPARATED_PASS)) || PreSeparatedPagesPass();
+}
 
 int FormatOutputDeviceText(char* out, size_t size) {
     out[0] = 0;
@@ -80,7 +83,7 @@ int FormatOutputDeviceText(char* out, size_t size) {
         return snprintf(out, size, "%s%d;%s%d)%s\r", "<</OutputDevice (antialiased;bits=", bits, "supersample=",
                         AntialiasSamples, ">> setpagedevice");
     }
-    bool marked = (gJobRecord.kind & (JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) != 0;
+    bool marked = (gJobRecord.kind & (JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) || PreSeparatedPagesPass();
     if (CMYK == MODE_RGB && !marked && !Antialias)
         return snprintf(out, size, "%s", "<</OutputDevice (fileband;bits=24)>> setpagedevice");
     if ((CMYK == MODE_BXW && !(gJobRecord.kind & JOB_PLATE_FILES) && (gDisplayMode || !Antialias)) ||
@@ -261,7 +264,7 @@ static bool WrappedRgbImageConvertsInBands(void) {
 // overprint is honoured (the separations layout knocks every object out)
 // keep CMYK.
 static bool RunReportsNamedColours() {
-    return CMYK == MODE_CMYK && !gDisplayMode && !Antialias && !gPreSeparatedJob &&
+    return CMYK == MODE_CMYK && !gDisplayMode && !Antialias && !gPreSeparatedJob && !PreSeparatedPagesPass() &&
            !(gJobRecord.kind & (JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) &&
            !((gJobRecord.kind & JOB_PDF) && CMYKOverprint);
 }
@@ -280,7 +283,8 @@ static bool PassSeparatesNamedColours(const char* path) {
 // display colour, in a grey run through its inks as the interpreter greys
 // them. A spot colour collection keeps the job's own alternates.
 static void SendSpotAlternates(const char* path) {
-    if (!gSpotColors || gSpotScanMode || gStopRequested || gPreSeparatedJob || gPassEncapsulatedImage ||
+    if (!gSpotColors || gSpotScanMode || gStopRequested || gPreSeparatedJob || PreSeparatedPagesPass() ||
+        gPassEncapsulatedImage ||
         (gJobRecord.kind & (JOB_PDF | JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS)))
         return;
     std::vector<std::string> names;
@@ -348,7 +352,8 @@ static void FeedPostScriptFile(const char* path, bool ownInstance) {
         return;
     }
     bool searching = APRSearch && !gDisplayMode;
-    if (ownInstance && !searching && (gRipFeedChunkBytes == 0 || gRipFeedChunkBytes >= 65535) &&
+    bool plates = PreSeparatedPagesPass() != 0; // the chunks are scanned for plate pages
+    if (ownInstance && !searching && !plates && (gRipFeedChunkBytes == 0 || gRipFeedChunkBytes >= 65535) &&
         RunPostScriptFileInPlace(path, file)) {
         CloseHandle(file);
         if (gAbortRequested) {
@@ -383,6 +388,24 @@ static void FeedPostScriptFile(const char* path, bool ownInstance) {
                 break;
             }
             got = scan ? 0 : replacing.available;
+        }
+        if (plates && got) {
+            uint32_t now = ScanPreSeparatedPage(buffer.data(), got, 0);
+            if (now < got) {
+                LARGE_INTEGER back;
+                back.QuadPart = -(LONGLONG)(got - now);
+                if (!SetFilePointerEx(file, back, nullptr, FILE_CURRENT)) {
+                    ReportJobError(IDS_READ_ERROR, CAPTION_ERROR, 0, 0);
+                    gStopRequested = 1;
+                    break;
+                }
+                left += got - now;
+                got = now;
+            }
+            if (gCurrentPlateSet.flags & PLATESET_FAST_SPOTS) {
+                gStopRequested = 1;
+                break;
+            }
         }
         ReportFeedPosition(file, (uint64_t)fileSize.QuadPart);
         if (got && !HostFeed(buffer.data(), got)) break; // the job ended
@@ -715,12 +738,27 @@ void StartPassFastSeparations(void) {
     }
 }
 
+void InhibitFastSeparationsForPass(void) {
+    bool preSeparated = (gJobRecord.kind & (JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) || PreSeparatedPagesPass();
+    if (!gFastSeparationsOn || gFastSeparationsInhibited || !preSeparated) return;
+    int one = 0, three = 0, four = 0;
+    bool lightInks = HasLightInks(gJobInkGroup[0], gJobInkGroup[1], gJobInkGroup[2], gJobInkGroup[3], &one, &three,
+                                  &four) != 0;
+    if (!ColorBlind && !lightInks) return;
+    gFastSeparationsOn = 0;
+    SendLine(IDS_FAST_SEPARATIONS_INHIBITED, 0);
+}
+
 static int RipOnePass(char* path, char* title) {
     if (gAbortRequested) {
         gStopRequested = 1;
         gAbortRequested = 0;
     }
     StartPassFastSeparations();
+    InhibitFastSeparationsForPass();
+    // A spot plate of a pre-separated job that fast separations cannot print
+    // is left out; it stops the job unless IgnoreFastSpots.
+    if (AnnounceDcsPlate()) return !gStopRequested;
     // A composed page of printer-ready items is copied from their packed
     // planes (the screen display draws interleaved samples only); every
     // other pass says no, for the drivers that read it.
@@ -854,7 +892,10 @@ int RipJobFile(char* path, char* title) {
         dcs = false;
     }
     if (!dcs) {
+        // A job whose pages are plates prints as the plate job they make.
+        bool pages = BeginPreSeparatedPages(path) != 0;
         int ok = RipOnePass(path, title);
+        if (pages) return EndPreSeparatedPages(path, ok && !gStopRequested);
         EndDcsPlateJob();
         return ok;
     }

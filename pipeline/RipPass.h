@@ -17,6 +17,10 @@ extern int32_t gFastSeparationsInhibited;
 // The pass's fast-separation switches, set at its start. A separation pass
 // sets both and screens in the band stage, not through the host.
 void StartPassFastSeparations(void);
+// Fast separations of a pre-separated pass go off (309 on the messages
+// window) when colour management is on or the ink set has light inks: the
+// plates would skip both.
+void InhibitFastSeparationsForPass(void);
 
 // The texts of the job set-up; each returns its length (0: no text).
 int FormatOutputDeviceText(char* out, size_t size);

@@ -1482,3 +1482,8 @@
 #define SYSCMD_NEXT_PAGE 93
 #define IDS_PREVIOUS_PAGE 2254
 #define IDS_NEXT_PAGE 2255
+/* Strings: pre-separated PostScript pages and the fast-separation inhibit */
+#define IDS_FAST_SEPARATIONS_INHIBITED 309
+#define IDS_PRESEPARATED_FILE 623
+#define IDS_PLATE_LAYER 2540
+#define IDS_PLATE_IGNORED 2541

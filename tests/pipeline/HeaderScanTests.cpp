@@ -4,12 +4,17 @@
 // CR LF pairs, lines cut at the length limit and the end of the data.
 #include <catch2/catch.hpp>
 #include <string.h>
+#include <algorithm>
 #include <string>
 #include <vector>
 #include "pipeline/BandBuffer.h"
 #include "pipeline/ByteSource.h"
+#include "pipeline/DcsPlatePass.h"
 #include "pipeline/DscPlates.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/NameTemplates.h"
+#include "pipeline/PlateSets.h"
+#include "pipeline/ReaderServices.h"
 #include "pipeline/RowReader.h"
 
 namespace {
@@ -195,4 +200,47 @@ TEST_CASE("the DCS plate list: names, offsets, lengths and custom colours of the
     OpenMemoryByteSource(&source, many.data(), many.size());
     CHECK(ReadDcsPlateList(&source.base, 1u << 20, &list) == DCS_MAX_PLATES);
     CHECK(std::string(list.entries[37].name) == "P37");
+}
+
+TEST_CASE("the plate page scan gives each page its plate and feeds every byte, whatever the chunks")
+{
+    // Separations of two pages: the first page's plates, then one of the
+    // second page (not printed); comments only at a line's start count.
+    std::string job = "%!PS-Adobe-3.0\n%%Pages: 5\n%%EndComments\n";
+    const char* names[] = {"Cyan", "Magenta", "Quill Nonesuch 9", "Black  "};
+    for (int i = 0; i < 4; i++)
+        job += "%%Page: 1 " + std::to_string(i + 1) + "\n%%PlateColor: " + names[i] +
+               "\r\n(x %%Page: 7 7) pop\n0 setgray 0 0 10 10 rectfill showpage\n";
+    job += "%%QRKPageBegin: 2\n%%PlateColor: Cyan\nshowpage\n%%EOF\n";
+    const int wanted[] = {1, 2, 39, 4, 39};
+    for (uint32_t chunk : {40u, 41u, 57u, 64u, 100u, 65535u}) {
+        CAPTURE(chunk);
+        gJobRecord = JobRecord{};
+        gJobRecord.kind = JOB_PAGE_DESCRIPTION;
+        gJobHeader = JobHeader{};
+        gJobHeader.flags = JOBHDR_PLATE_COMMENTS;
+        REQUIRE(BeginPreSeparatedPages("Z:\\job.ps") == 1);
+        REQUIRE(PreSeparatedPagesPass());
+        std::string fed;
+        std::vector<int> plates;
+        size_t at = 0;
+        int32_t last = gPlateOfPage;
+        while (at < job.size()) {
+            uint32_t length = (uint32_t)std::min<size_t>(chunk, job.size() - at);
+            uint32_t now = ScanPreSeparatedPage(job.data() + at, length, 1);
+            REQUIRE(now > 0);
+            REQUIRE(now <= length);
+            fed.append(job, at, now);
+            at += now;
+            if (gPlateOfPage != last) plates.push_back(last = gPlateOfPage);
+        }
+        CHECK(fed == job);
+        CHECK(plates == std::vector<int>(std::begin(wanted), std::end(wanted)));
+        CHECK(gPreSeparatedJob == 1);
+        CHECK(std::string(gCurrentPlateSet.plateLabel) == "Cyan"); // the last plate named
+        EndPreSeparatedPages("Z:\\job.ps", 0);
+        CHECK(!PreSeparatedPagesPass());
+        CHECK(gPreSeparatedJob == 0);
+        CHECK(gPlateOfPage == 0);
+    }
 }

@@ -14,6 +14,9 @@
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
+#include "pipeline/BandRender.h"
+#include "colour/InkChannels.h"
+#include "colour/SpotColours.h"
 #include "pipeline/RipPass.h"
 #include "pipeline/SeparationFiles.h"
 #include "pipeline/WorkerThreads.h"
@@ -463,4 +466,127 @@ TEST_CASE("the pass takes its fast-separation switches from the settings and the
     CHECK(gFastSeparationsInhibited == 0);
     gDisplayMode = savedDisplay;
     FastSeparations = savedFast;
+}
+
+namespace {
+// A DCS 2.0 job: a composite, then a black plate and a spot plate with its
+// custom colour, each a small EPS.
+std::string DcsJob() {
+    const std::string plate = "%!PS-Adobe-3.0 EPSF-3.0\n%%BoundingBox: 0 0 60 60\n0 setgray 10 10 20 20 rectfill showpage\n";
+    const std::string composite = "0 0 0 1 setcmykcolor 10 10 20 20 rectfill showpage\n";
+    auto header = [&](size_t first) {
+        char lines[600];
+        snprintf(lines, sizeof lines,
+                 "%%!PS-Adobe-3.0 EPSF-3.0\n%%%%BoundingBox: 0 0 60 60\n"
+                 "%%%%PlateFile: (Black) EPS #%010zu %zu\n%%%%PlateFile: (Quill Spot 7) EPS #%010zu %zu\n"
+                 "%%%%CMYKCustomColor: 0 0.91 0.76 0 (Quill Spot 7)\n%%%%EndComments\n",
+                 first, plate.size(), first + plate.size(), plate.size());
+        return std::string(lines);
+    };
+    size_t first = header(0).size() + composite.size();
+    return header(first) + composite + plate + plate;
+}
+} // namespace
+
+TEST_CASE("fast separations of a pre-separated pass: off with colour management or light inks, spot plates left out") {
+    JobSettings settings;
+    char inhibited[256];
+    LoadStringA(gResourceInstance, IDS_FAST_SEPARATIONS_INHIBITED, inhibited, sizeof inhibited);
+    REQUIRE(inhibited[0]);
+    int16_t savedFast = FastSeparations, savedIgnore = IgnoreFastSpots;
+    int32_t savedColorBlind = ColorBlind, savedSet = gActiveInkSets[0];
+    int32_t savedGroup[4];
+    memcpy(savedGroup, gJobInkGroup, sizeof savedGroup);
+    JobRecord savedRecord = gJobRecord;
+
+    struct Case {
+        const char* name;
+        uint32_t kind;
+        int32_t colorBlind, extended, inkSet;
+        int fast; // after the pass's start
+    };
+    const Case cases[] = {
+        {"a composite job keeps them", JOB_PAGE_DESCRIPTION, 1, 0, 0, 1},
+        {"a pre-separated pass, no colour management", JOB_PRESEPARATED_PASS, 0, 0, 0, 1},
+        {"a pre-separated pass with colour management", JOB_PRESEPARATED_PASS, 1, 0, 0, 0},
+        {"a separated plate pass with colour management", JOB_PASS_MARK, 1, 0, 0, 0},
+        {"a pre-separated pass, light inks", JOB_PRESEPARATED_PASS, 0, 1, 822, 0},
+        {"a pre-separated pass, six inks without light ones", JOB_PRESEPARATED_PASS, 0, 1, 823, 1},
+    };
+    for (const Case& c : cases) {
+        CAPTURE(c.name);
+        settings.lines.lines.clear();
+        FastSeparations = 1;
+        ColorBlind = c.colorBlind;
+        gJobInkGroup[0] = c.extended;
+        gJobInkGroup[1] = gJobInkGroup[2] = gJobInkGroup[3] = 0;
+        gActiveInkSets[0] = c.inkSet;
+        gJobRecord.kind = c.kind;
+        StartPassFastSeparations();
+        InhibitFastSeparationsForPass();
+        CHECK(gFastSeparationsOn == c.fast);
+        CHECK(AnyLineStartsWith(inhibited) == !c.fast);
+    }
+    gJobRecord = savedRecord;
+    gActiveInkSets[0] = savedSet;
+    memcpy(gJobInkGroup, savedGroup, sizeof savedGroup);
+    gFastSeparationsOn = gFastSeparationsInhibited = 0;
+
+    // A DCS job printed with fast separations: its spot plate is left out and
+    // warned about; it stops the job unless IgnoreFastSpots. With colour
+    // management fast separations are off and the spot plate prints.
+    std::string path = WriteTempFile("qm_dcs_fast.eps", DcsJob());
+    struct Run {
+        const char* name;
+        int32_t colorBlind;
+        int16_t ignore;
+        bool ok, ignored;
+    };
+    const Run runs[] = {{"the spot stops the job", 0, 0, false, true},
+                        {"IgnoreFastSpots: the job prints without it", 0, 1, true, true},
+                        {"colour management: fast separations off, the spot prints", 1, 0, true, false}};
+    for (const Run& r : runs) {
+        CAPTURE(r.name);
+        settings.lines.lines.clear();
+        settings.boxes.boxes.clear();
+        FastSeparations = 1;
+        ColorBlind = r.colorBlind;
+        IgnoreFastSpots = r.ignore;
+        CHECK(RunJob(path) == r.ok);
+        CHECK(AnyLineStartsWith("Black layer"));
+        CHECK(AnyLineStartsWith("Quill Spot 7 layer - Ignored") == r.ignored);
+        CHECK(AnyLineStartsWith("Quill Spot 7 layer"));
+        CHECK(AnyLineStartsWith(inhibited) == !r.ignored);
+        CHECK(settings.boxes.Saw(IDS_FAST_SEPARATION_SPOTS) == (r.ignored && !r.ignore));
+        if (r.ok) CHECK(gBands > 0); // the plate job's bands
+    }
+
+    // A PostScript job whose pages are plates: its spot page (the spot colour
+    // the DCS job's custom colour added) likewise, found as the job is fed.
+    REQUIRE(FindSpotColor("Quill Spot 7", 0) >= 0);
+    std::string pages = "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 60 60\n%%Pages: 2\n%%EndComments\n";
+    for (const char* name : {"Black", "Quill Spot 7"})
+        pages += std::string("%%Page: 1 1\n%%PlateColor: ") + name + "\n0 setgray 10 10 20 20 rectfill showpage\n";
+    path = WriteTempFile("qm_pages_fast.ps", pages);
+    const Run pageRuns[] = {{"a plate page: the spot stops the job", 0, 0, false, true},
+                            {"a plate page: IgnoreFastSpots prints without it", 0, 1, true, true},
+                            {"a plate page: without fast separations the spot prints", 0, 0, true, false}};
+    for (const Run& r : pageRuns) {
+        CAPTURE(r.name);
+        settings.lines.lines.clear();
+        settings.boxes.boxes.clear();
+        FastSeparations = r.ok && !r.ignored ? 0 : 1;
+        ColorBlind = r.colorBlind;
+        IgnoreFastSpots = r.ignore;
+        CHECK(RunJob(path) == r.ok);
+        CHECK(AnyLineStartsWith("Pre-separated file"));
+        CHECK(AnyLineStartsWith("Black layer"));
+        CHECK(AnyLineStartsWith("Quill Spot 7 layer - Ignored") == r.ignored);
+        CHECK(AnyLineStartsWith("Quill Spot 7 layer"));
+        CHECK(settings.boxes.Saw(IDS_FAST_SEPARATION_SPOTS) == (r.ignored && !r.ignore));
+        if (r.ok) CHECK(gBands > 0);
+    }
+    FastSeparations = savedFast;
+    IgnoreFastSpots = savedIgnore;
+    ColorBlind = savedColorBlind;
 }
