@@ -532,6 +532,31 @@ TEST_CASE("An HP 5000 double-width print's RTL copy opens as a double-width job 
     }
     CHECK(wrong == 0);
     CloseJobFileSource(file);
+    if (doubled) {
+      // The display shows each pixel's two dots as one sample: both, neither,
+      // or the first or the second alone as 170 or 85.
+      const JobHeader header = gJobHeader;
+      file = OpenJobFileSource(name);
+      REQUIRE(file);
+      REQUIRE(StartRasterRead(&reader, &file->base, &gJobHeader, &gJobRecord, buffers, 2, 60000));
+      int32_t savedDisplay = gDisplayMode;
+      gDisplayMode = 1;
+      wrong = 0;
+      for (int r = 0; r < lines; ++r) {
+        REQUIRE(ReadRasterRows(&reader, &row, buffers, nullptr, nullptr) == 1);
+        REQUIRE(row.step == 6);
+        for (int ch = 0; ch < 6; ++ch)
+          for (int x = 0; x < c.width / 2; ++x) {
+            bool a = band.Ink(r, ch, 2 * x), b = band.Ink(r, ch, 2 * x + 1);
+            int want = a && b ? 255 : a ? 170 : b ? 85 : 0;
+            wrong += row.channel[ch][(size_t)x * 6] != want;
+          }
+      }
+      gDisplayMode = savedDisplay;
+      CloseJobFileSource(file);
+      CHECK(wrong == 0);
+      CHECK(gJobHeader.flags == header.flags);
+    }
     memset(&gJobHeader, 0, sizeof gJobHeader);
     memset(&gJobRecord, 0, sizeof gJobRecord);
   }
