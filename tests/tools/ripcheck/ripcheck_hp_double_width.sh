@@ -2,12 +2,13 @@
 # The HP 5000 in double width (its "Double horizontal resolution", which has
 # no settings key: ripcheck print --hp-double-width turns it on): a
 # PostScript job printed to LPT2 writes its port stream and, with WriteRTL,
-# its RTL copy. The copy holds the screened rows as rendered, two pixels a
-# printed dot; opened as a job it is a double-width job half as many dots
-# wide, and printed again to the same printer, alone and on a layout, it
-# gives the port stream of the first print byte for byte (each plane row
-# split by pixel parity into two sub-passes). Arguments: the ripcheck and
-# rtldecode programs.
+# its RTL copy. The port stream sends each plane row in two sub-passes, its
+# even pixels and its odd ones, which joined are the screened rows; the copy
+# holds the screened rows as rendered, two pixels a printed dot. Opened as a
+# job the copy is a double-width job half as many dots wide, and printed
+# again to the same printer, alone and on a layout, it gives the port stream
+# of the first print byte for byte. Arguments: the ripcheck and rtldecode
+# programs.
 set -euo pipefail
 RIPCHECK="$1"
 RTLDECODE="$2"
@@ -57,6 +58,59 @@ if wine "$RTLDECODE" "Z:$copy" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 
    qm_compare_planes "$WORK/screened" "$WORK/decoded"; then
   echo "ok   the copy's planes are the screened rows, two pixels a dot"
 else echo "FAIL the copy's planes are not the screened rows"; cat "$WORK/decode.txt"; fail=1; fi
+
+# The port stream decoded: each plane row comes as two sub-passes, the first
+# holding its even pixels and the second its odd ones; joined they are the
+# screened rows, pixel for pixel.
+if python3 - "$WORK/port.rtl" "$WORK/screened" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read()
+def unpack(src, mode):
+    if mode == 0:
+        return bytearray(src)
+    out, i = bytearray(), 0
+    while i < len(src):
+        n = src[i]; i += 1
+        if n < 128:
+            out += src[i:i + n + 1]; i += n + 1
+        elif n > 128:
+            out += bytes([src[i]]) * (257 - n); i += 1
+    return out
+def pbm(path):
+    magic, size, rest = open(path, 'rb').read().split(b'\n', 2)
+    w, h = map(int, size.split())
+    return w, h, rest
+at, mode, commands, rows = data.index(b'\x1b*r0A') + 5, 0, [], []
+command = re.compile(rb'\x1b\*b(\d+)([MVWY])')
+while True:
+    m = command.search(data, at)
+    if not m:
+        break
+    n, letter = int(m.group(1)), m.group(2)
+    at = m.end()
+    if letter == b'M':
+        mode = n
+    elif letter in b'VW':
+        commands.append(unpack(data[at:at + n], mode)); at += n
+        if letter == b'W':
+            rows.append(commands); commands = []
+bad = 0
+for plane, name in enumerate('kcmy'):
+    w, h, bits = pbm('%s_%s.pbm' % (sys.argv[2], name))
+    rb = (w + 7) // 8
+    if len(rows) != h:
+        print('%d rows in the stream, %d screened' % (len(rows), h)); sys.exit(1)
+    for y in range(h):
+        passes = rows[y][2 * plane:2 * plane + 2]
+        for x in range(w):
+            half = passes[x % 2]
+            dot = x // 2 < len(half) * 8 and (half[x // 2 // 8] >> (7 - x // 2 % 8)) & 1
+            bad += bool(dot) != bool((bits[y * rb + x // 8] >> (7 - x % 8)) & 1)
+print('%d rows, %d dots differ' % (len(rows), bad))
+sys.exit(1 if bad else 0)
+PY
+then echo "ok   the port stream's sub-passes joined are the screened rows"
+else echo "FAIL the port stream's sub-passes are not the screened rows"; fail=1; fi
 
 for way in alone layout; do
   args=()
