@@ -387,12 +387,10 @@ int InkRowWidening(const JobHeader* header) {
            ((header->flags & JOBHDR_TWO_BIT_DOTS) && !LAYOUT_RUN_VALUE(gHostScreeningNormal));
 }
 
-// The doublings a printer-ready item's read rows hold: two-bit dots, and a
-// Roland file's double width, come as two dots a pixel; an HP file's double
-// width is read one dot a pixel.
+// The doublings a printer-ready item's read rows hold: two-bit dots and a
+// double-width file's rows come as two dots a pixel.
 static int ReadRowWidening(const JobHeader* header) {
-    bool roland = (header->readyFormat & JOBREADY_ROLAND_FILE) != 0;
-    return (header->flags & JOBHDR_TWO_BIT_DOTS) || (roland && (header->flags & JOBHDR_PRINTER_FORMAT_27)) ? 1 : 0;
+    return (header->flags & (JOBHDR_TWO_BIT_DOTS | JOBHDR_PRINTER_FORMAT_27)) ? 1 : 0;
 }
 
 // The page's row format.

@@ -248,6 +248,7 @@ static double PjlNumber(const char* text) {
 struct PjlFacts {
   double paperWidth, paperLength;  // decipoints, 0 when not given
   double xDpi, yDpi;               // stated resolution, 0 when not given
+  int acrossStated;                // SCANRESOLUTION gave the resolution across the feed
   uint32_t family;                 // JOBREADY_*_FILE
   int method;                      // Roland method index, -1 none
   int bitsPerPixel;                // BITSPERPIXEL, 0 none
@@ -284,9 +285,25 @@ static void ReadPjlLine(const char* line, PjlFacts* f) {
     f->xDpi = f->yDpi = PjlNumber(v);
     f->zelkoResolution = 1;
   } else if ((v = is("SET ODD/EVEN"))) {
-  } else if ((v = is("SET SCANRESOLUTION")) || (v = is("SCANRESOLUTION"))) f->xDpi = PjlNumber(v);
+  } else if ((v = is("SET SCANRESOLUTION")) || (v = is("SCANRESOLUTION"))) {
+    f->xDpi = PjlNumber(v);
+    f->acrossStated = 1;
+  }
   else if ((v = is("SET FEEDRESOLUTION")) || (v = is("FEEDRESOLUTION"))) f->yDpi = PjlNumber(v);
   else if ((v = is("SET BITSPERPIXEL")) || (v = is("BITSPERPIXEL"))) f->bitsPerPixel = (int)PjlNumber(v);
+}
+
+// The resolution across the feed of a stream that states its paper size: its
+// own scan resolution, else its raster width over the paper width (an HP
+// file states one resolution, the feed's; a copy of a double-width print
+// carries two pixels a dot across a paper as wide as the print). The paper
+// width may be rounded up to a tenth of an inch, which only lowers the result.
+static double DotsAcrossPerInch(const PjlFacts& f, int32_t width) {
+  return f.acrossStated ? f.xDpi : width * 720.0 / f.paperWidth;
+}
+
+static double FeedDotsPerInch(const PjlFacts& f, int32_t height) {
+  return f.yDpi > 0 ? f.yDpi : height * 720.0 / f.paperLength;
 }
 
 int ScanPjlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint32_t bytes, int* planes,
@@ -416,7 +433,7 @@ int ScanPjlFileHeader(ByteSource* file, JobHeader* header, uint8_t* buffer, uint
   // No printer prints rows of a million pixels: such a width is damage.
   if (t <= 0 || s > kMostPixels) return 0;
   header->readyFormat = f.family; // the reader starts at the file start, in mode 0
-  if (f.paperWidth > 0 && f.paperLength > 0 && f.xDpi > 0 && f.yDpi > 0 && f.xDpi / f.yDpi > 1) {
+  if (f.paperWidth > 0 && f.paperLength > 0 && DotsAcrossPerInch(f, s) > FeedDotsPerInch(f, t)) {
     header->flags |= JOBHDR_PRINTER_FORMAT_27;
     s /= 2;
   }
@@ -518,10 +535,8 @@ static void HandOnReadRow(BandBuffer* band, PlaneRow* row, uint32_t rowBytes, in
 int ReadRtlFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int planes, uint8_t** buffers) {
   JobHeader* h = &gJobHeader;
   int w = (h->flags & JOBHDR_FOUR_BIT_DOTS) ? 4
-          : (h->flags & JOBHDR_TWO_BIT_DOTS) ||
-                  ((h->readyFormat & JOBREADY_ROLAND_FILE) && (h->flags & JOBHDR_PRINTER_FORMAT_27))
-              ? 2
-              : 1;
+          : (h->flags & (JOBHDR_TWO_BIT_DOTS | JOBHDR_PRINTER_FORMAT_27)) ? 2
+                                                                           : 1;
   uint32_t rowBytes = (uint32_t)(((uint64_t)w * gJobRecord.pixelWidth + 7) / 8);
   uint32_t skip = leftSkipPixels > 0 ? (uint32_t)((int64_t)leftSkipPixels * w / 8) : 0;
   if (skip > rowBytes) skip = rowBytes;
@@ -607,7 +622,8 @@ int ReadRtlFileBand(BandBuffer* band, PlaneRow* row, int32_t leftSkipPixels, int
       startMode = mode;
     }
   }
-  int smooth = (h->readyFormat & JOBREADY_ROLAND_FILE) && (h->flags & JOBHDR_PRINTER_FORMAT_27);
+  // A double-width file's rows hold two dots a pixel: the display shows each pair as one.
+  int smooth = (h->flags & JOBHDR_PRINTER_FORMAT_27) != 0;
   DisplayWidening widening = {smooth, 0, w == 2 && GetDotSizeBits(0) == 1, w == 4};
   HandOnReadRow(band, row, rowBytes, n, skip, (uint32_t)((uint64_t)skip * 8 / (uint32_t)w), &widening, p, left);
   h->readyFormat = (h->readyFormat & ~JOBREADY_MODE_MASK) | ((uint32_t)(mode & 7) << JOBREADY_MODE_SHIFT);

@@ -560,6 +560,11 @@ int StartOutputPage(void) {
         cut[2] = (int32_t)(outputWidth - maxWidth);
     if (cut[2] > 0) outputWidth -= WholeByteSkip(cut[2], gJobRecord.bitsPerPixel);
     outputLines -= cut[3];
+    // A double-width printer file's rows hold two dots a pixel: on a printer
+    // in double width its page is as many pixels wide as the rows' dots.
+    if (printing && (kind & JOB_PRINTER_READY) && (gJobHeader.flags & JOBHDR_PRINTER_FORMAT_27) &&
+        !(gJobHeader.flags & JOBHDR_TWO_BIT_DOTS) && IsRasterWidthDoubled(0))
+        outputWidth *= 2;
 
     // Fit check.
     if (outputWidth <= 0 || outputLines < 0 || (printing && gLayoutMediaPx[1] > 0 && offY >= gLayoutMediaPx[1]) ||

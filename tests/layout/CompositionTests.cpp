@@ -680,7 +680,7 @@ TEST_CASE("a composed page closes the output job it opened", "[composition]") {
 
 TEST_CASE("a printer-ready page in a widening mode places its items two dots a pixel", "[composition]") {
     // Two items side by side, the second at pixel 13: on a page that marks
-    // two-bit dots (or a Roland file's double width) each pixel is two dots,
+    // two-bit dots (or a double-width file's) each pixel is two dots,
     // so the second item starts at dot 26 and every item copies its whole
     // row of dots; on a plain page the places are the dots.
     int16_t savedPrecise = PreciseLayoutPlacement, savedPlanes = gPlaneCount;
@@ -695,6 +695,7 @@ TEST_CASE("a printer-ready page in a widening mode places its items two dots a p
         {"a plain page of plain items", 0, 0, 0, 0},
         {"two-bit dots", JOBHDR_TWO_BIT_DOTS, JOBHDR_TWO_BIT_DOTS, 0, 1},
         {"a Roland file's double width", JOBHDR_PRINTER_FORMAT_27, JOBHDR_PRINTER_FORMAT_27, JOBREADY_ROLAND_FILE, 1},
+        {"an HP file's double width", JOBHDR_PRINTER_FORMAT_27, JOBHDR_PRINTER_FORMAT_27, JOBREADY_HP_FILE, 1},
     };
     const int widths[2] = {12, 10}, xs[2] = {0, 13}, seeds[2] = {0x5A, 0xC3}, lines = 3, pageWidth = 24;
     for (const Case& c : cases) {

@@ -16,6 +16,9 @@
 #include "FamilyTestSupport.h"
 #include "pipeline/BandRender.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/RowReader.h"
+#include "pipeline/JobFileSource.h"
+#include "pipeline/BandBuffer.h"
 #include "pipeline/SeparationFiles.h"
 #include "shell/Files.h"
 #include "support/LineRecorder.h"
@@ -473,6 +476,90 @@ TEST_CASE("HP 5000 at 300 dpi doubles the printer's rows; its RTL copy decodes t
     for (int p = 0; p < 6; ++p)
       for (int x = 0; x < 203; ++x) wrong += DecodedInk(page, p, r, x) != band.Ink(r, order[p], x);
   CHECK(wrong == 0);
+}
+
+TEST_CASE("An HP 5000 double-width print's RTL copy opens as a double-width job of whole rows", "[output][rtl]") {
+  // The copy keeps the rows as rendered, two pixels a printed dot, under a
+  // paper as wide as the print: opened as a job it is half as many dots
+  // wide at the printer's resolution, each row read whole.
+  struct Case {
+    const char* name;
+    int16_t doubleWidth;
+    int32_t width;
+  } cases[] = {{"double width", 1, 1203}, {"plain", 0, 601}, {"double width, a narrow page", 1, 150}};
+  for (const Case& c : cases) {
+    CAPTURE(c.name);
+    Hp5000Run hp(600);
+    const int32_t lines = 5;
+    RtlFileRun run(PRINTER_HP, c.width, lines, 600);
+    HPModel = 895;
+    HPDoubleWidth = c.doubleWidth;
+    gPlaneCount = 6;
+    BandRows band(c.width, lines, 1, 77 + c.width, 6);
+    PrintBand(run, band, true);
+    HPDoubleWidth = 0;
+    gHpDoubleWidthActive = 0;
+
+    char name[MAX_PATH];
+    lstrcpynA(name, run.path.c_str(), sizeof name);
+    memset(&gJobHeader, 0, sizeof gJobHeader);
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    REQUIRE((IdentifyJobFile(name, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0) & JOB_PRINTER_READY));
+    const bool doubled = (gJobHeader.flags & JOBHDR_PRINTER_FORMAT_27) != 0;
+    CHECK(doubled == (c.doubleWidth != 0));
+    CHECK(gJobRecord.pixelWidth == (uint32_t)(doubled ? c.width / 2 : c.width));
+    CHECK(gJobRecord.lines == (uint32_t)lines);
+    CHECK(gJobRecord.xDpi == 600);
+    CHECK(gJobHeader.planes == 6);
+
+    FileByteSource* file = OpenJobFileSource(name);
+    REQUIRE(file);
+    std::vector<uint8_t> first(65536), second(65536);
+    uint8_t* buffers[2] = {first.data(), second.data()};
+    BandBuffer reader;
+    REQUIRE(StartRasterRead(&reader, &file->base, &gJobHeader, &gJobRecord, buffers, 2, 60000));
+    PlaneRow row;
+    memset(&row, 0, sizeof row);
+    int wrong = 0;
+    for (int r = 0; r < lines; ++r) {
+      REQUIRE(ReadRasterRows(&reader, &row, buffers, nullptr, nullptr) == 1);
+      // Every dot of the rendered row, the doubled page's odd last pixel too.
+      for (int ch = 0; ch < 6; ++ch) {
+        REQUIRE(row.channel[ch]);
+        for (int x = 0; x < c.width; ++x)
+          wrong += (((row.channel[ch][x / 8] >> (7 - x % 8)) & 1) != 0) != band.Ink(r, ch, x);
+      }
+    }
+    CHECK(wrong == 0);
+    CloseJobFileSource(file);
+    if (doubled) {
+      // The display shows each pixel's two dots as one sample: both, neither,
+      // or the first or the second alone as 170 or 85.
+      const JobHeader header = gJobHeader;
+      file = OpenJobFileSource(name);
+      REQUIRE(file);
+      REQUIRE(StartRasterRead(&reader, &file->base, &gJobHeader, &gJobRecord, buffers, 2, 60000));
+      int32_t savedDisplay = gDisplayMode;
+      gDisplayMode = 1;
+      wrong = 0;
+      for (int r = 0; r < lines; ++r) {
+        REQUIRE(ReadRasterRows(&reader, &row, buffers, nullptr, nullptr) == 1);
+        REQUIRE(row.step == 6);
+        for (int ch = 0; ch < 6; ++ch)
+          for (int x = 0; x < c.width / 2; ++x) {
+            bool a = band.Ink(r, ch, 2 * x), b = band.Ink(r, ch, 2 * x + 1);
+            int want = a && b ? 255 : a ? 170 : b ? 85 : 0;
+            wrong += row.channel[ch][(size_t)x * 6] != want;
+          }
+      }
+      gDisplayMode = savedDisplay;
+      CloseJobFileSource(file);
+      CHECK(wrong == 0);
+      CHECK(gJobHeader.flags == header.flags);
+    }
+    memset(&gJobHeader, 0, sizeof gJobHeader);
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+  }
 }
 
 TEST_CASE("HP 5000 double-width rows split into even and odd pixels, one sub-pass each", "[output][rtl]") {

@@ -132,6 +132,7 @@
 #include "resources/plovadlg.h"
 #include "shell/Commands.h"
 #include "dialogs/FileDialogsInternal.h"
+#include "dialogs/SettingsWork.h"
 #include "shell/EnvironmentFiles.h"
 #include "shell/Files.h"
 #include "shell/MainWindow.h"
@@ -979,6 +980,7 @@ struct PrintRunRequest {
     bool tile = false;             // with layout: each job tiled, one item per selected tile
     bool retileToLayout = false;   // with tile: then TileToLayout turned on as Tiling Options turns it
     std::vector<int32_t> crop;     // --crop: each job item's crop box (x, y, width, height, 1/100 %); with tile before tiling
+    bool hpDoubleWidth = false;    // --hp-double-width: the HP 5000's "Double horizontal resolution" on
     std::vector<int32_t> grid;     // with layout: GridOn with columns, rows, cell width, height, left
                                    // margin, column gap, top margin, row gap, GridPosition, GridTooBig
     std::vector<int32_t> stepRepeat; // with layout: the last job repeated with these six step-and-repeat values
@@ -1213,6 +1215,10 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
         if (request->layout) {
             standIn = CreateWindowA("STATIC", "layout", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
             gLayoutWindow = standIn;
+        }
+        if (request->hpDoubleWidth) {
+            // The HP page's check box, applied: the active setting and its working copy.
+            HPDoubleWidth = gFamilySettingsWork.hp.HPDoubleWidth = 1;
         }
         if (request->grid.size() == 10) {
             const std::vector<int32_t>& g = request->grid;
@@ -1453,6 +1459,7 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--stop-after" && i + 1 < argc) stopAfter = atoi(argv[++i]);
         else if (arg == "--command" && i + 1 < argc) request.command = (WORD)atoi(argv[++i]);
         else if (arg == "--status-texts") request.statusTexts = true;
+        else if (arg == "--hp-double-width") request.hpDoubleWidth = true;
         else if (arg == "--copies" && i + 1 < argc) request.copies = atoi(argv[++i]);
         else if (arg == "--progress" && i + 1 < argc) progressLog = argv[++i];
         else if (arg == "--chunk" && i + 1 < argc) gRipFeedChunkBytes = (uint32_t)atoi(argv[++i]); // fed in chunks
@@ -1472,7 +1479,7 @@ static int RunPrint(int argc, char** argv) {
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
         fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile [--retile-to-layout] [--crop X,Y,W,H]] "
-                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] [--command N [--save-as PATH|cancel]] [--status-texts] [--copies N] [--progress LOG [--progress-cancel PERCENT]] [--chunk BYTES] JOB...\n");
+                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] [--command N [--save-as PATH|cancel]] [--status-texts] [--hp-double-width] [--copies N] [--progress LOG [--progress-cancel PERCENT]] [--chunk BYTES] JOB...\n");
         return 2;
     }
     if (progressLog && (gProgressWatch.log = CreateFileA(Win32Path(progressLog).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
