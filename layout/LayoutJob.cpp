@@ -25,6 +25,7 @@
 #include "platform/interp/Interp.h"
 #include "shell/Files.h"
 #include "shell/PrinterList.h"
+#include "shell/SettingsVariables.h"
 #include "shell/Units.h"
 #include <algorithm>
 #include <cstdio>
@@ -35,9 +36,6 @@
 enum {
     CAPTION_ERROR = 103,
     CAPTION_LAYOUT = 111,
-    OUTPUT_TIFF = 331,
-    OUTPUT_RTL = 333,
-    OUTPUT_PRINTER = 334,
     SAVE_AND_PRINT_SAVE = 335,
     SAVE_AND_PRINT_PRINT = 337,
     SLUG_LAYOUTS_JOB = 260,

@@ -32,8 +32,6 @@ int32_t gRasterFileConverted = 0;
 RasterOutputFile gRasterOutputFile;
 
 enum {
-  OUTPUT_TIFF_TYPE = 331,
-  OUTPUT_CT_TYPE = 332,
   TIFF_MOTOROLA = 341,
   TIFF_HEADER_BYTES = 8,
   TIFF_ENTRY_COUNT = 17,
@@ -96,7 +94,7 @@ static bool RowsAreRgb() {
   if (gJobOutputOverride.flags & 3) return true;
   if (!(gJobHeader.flags & JOBHDR_RGB)) return false;
   return (gJobRecord.bitsPerPixel == 32 || (gJobRecord.kind & (JOB_PALETTE | JOB_TARGA))) &&
-         OutputType == OUTPUT_TIFF_TYPE && !gTiffPrinterJob;
+         OutputType == OUTPUT_TIFF && !gTiffPrinterJob;
 }
 
 static int InkCount() {
@@ -115,7 +113,7 @@ static bool BilevelPlaneRows() {
 }
 
 static void DecideFormat(RasterOutputFile* f, const PlaneRow* row) {
-  f->ct = OutputType == OUTPUT_CT_TYPE;
+  f->ct = OutputType == OUTPUT_CT;
   f->ppm = !f->ct && gLambdaPpmOutput && Printer == PRINTER_LAMBDA && RowsAreRgb();
   f->bitsPerSample = 8;
   if (f->ct) {
@@ -412,7 +410,7 @@ HANDLE CreateRasterOutputFile(const char* path) {
   RasterOutputFile* f = &gRasterOutputFile;
   HANDLE file = OpenFileWithWarning(path, 1, 0, 0);
   if (file == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
-  int ok = f->ppm ? WritePpmHeader(file) : OutputType == OUTPUT_TIFF_TYPE || !f->ct ? WriteTiffHeader(file)
+  int ok = f->ppm ? WritePpmHeader(file) : OutputType == OUTPUT_TIFF || !f->ct ? WriteTiffHeader(file)
                                                                                    : WriteScitexCtHeader(file);
   if (!ok) {
     CloseHandle(file);

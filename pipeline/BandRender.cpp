@@ -33,6 +33,7 @@
 #include "pipeline/WorkerThreads.h"
 #include "shell/Commands.h"
 #include "shell/PrinterList.h"
+#include "shell/SettingsVariables.h"
 #include "shell/Units.h"
 #include "display/Display.h"
 #include "platform/interp/Interp.h"
@@ -87,10 +88,6 @@ OutputJobCloser gOutputJobCloser = nullptr;
 enum {
     CAPTION_OPENING_FILE = 101,
     CAPTION_MEMORY = 102,
-    OUTPUT_TIFF = 331,
-    OUTPUT_CT = 332,
-    OUTPUT_RTL = 333,
-    OUTPUT_PRINTER = 334,
     CENTRE_POSITION = 287,
     MODE_CMYK = 354,
     MODE_RGB = 355,

@@ -648,7 +648,7 @@ TEST_CASE("a composed page closes the output job it opened", "[composition]") {
     OutputJobCloser savedCloser = gOutputJobCloser;
     PrinterBandWriter savedWriter = gPrinterBandWriter;
     ColorBlind = 0;
-    OutputType = 334; // printer
+    OutputType = OUTPUT_PRINTER; // printer
     gConvertRun = 0;
     gStopRequested = 0;
     gPageHooks = PageOutputHooks();
@@ -799,7 +799,7 @@ TEST_CASE("the composed page records the printer's widening when its rows are se
         AddTestItem(8, 4);
         gCurrentLayout->widestRowBytes = 32;
         int32_t savedNormal = gHostScreeningNormal;
-        Printer = PRINTER_ROLAND, OutputType = 334, LayoutDirect = 0, gRolandFlags = 0x40, gHostScreeningNormal = 1;
+        Printer = PRINTER_ROLAND, OutputType = OUTPUT_PRINTER, LayoutDirect = 0, gRolandFlags = 0x40, gHostScreeningNormal = 1;
         REQUIRE(SetUpLayoutJobRecord(18, 6));
         CHECK((gJobHeader.flags & JOBHDR_TWO_BIT_DOTS));
         CHECK(gJobRecord.pixelWidth == 18u);

@@ -871,7 +871,7 @@ TEST_CASE("A raster job converted to TIFF through the RIP pass keeps its samples
       }
       // The conversion run.
       SetPlainRunSettings(150);
-      OutputType = 331;
+      OutputType = OUTPUT_TIFF;
       TiffByteOrder = 340;
       gConvertRun = 1;
       gPreSeparatedJob = 0;
