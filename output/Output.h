@@ -153,6 +153,14 @@ void ComputeZelkoFlags(int oddEvenMode);
 // offset bytes of a port row, the data and the pad to a multiple of 4.
 int32_t ZelkoRawRowBytes(int32_t widthPx, uint32_t flags);
 
+// Marlo models (MarloModel); a model's index in the per-model selections is
+// its code less MARLO_FIRST_MODEL.
+enum MarloModelCode {
+    MARLO_K40 = 907, MARLO_K50 = 908, MARLO_K60 = 909, MARLO_TUNDRA = 910, MARLO_K70 = 911, MARLO_K75 = 912,
+    MARLO_L10 = 913, MARLO_L30 = 914, MARLO_L40 = 915, MARLO_L45 = 916, MARLO_L90 = 917,
+    MARLO_FIRST_MODEL = MARLO_K40,
+};
+
 // Marlo model values (output/MarloJob.cpp): the mode flag word (bit 9
 // variable dots, bits 4-6 six, seven or eight inks) and the dot-code word
 // (small dot bits 0-1, large dot bits 2-3).
