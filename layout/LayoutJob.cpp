@@ -136,7 +136,7 @@ int SetUpLayoutJobRecord(int32_t width, int32_t length) {
     r->height = yDpi > 0 ? (double)length / yDpi : 0;
     r->bitsPerPixel = (int16_t)(8 * rowPlanes);
     r->bytesPerRow = (uint32_t)width * (uint32_t)rowPlanes;
-    r->dataLength = r->bytesPerRow * (uint32_t)length;
+    r->dataLength = RowsDataLength(r->bytesPerRow, (uint32_t)length);
     h->pixelWidth = (uint32_t)width;
     h->lines = (uint32_t)length;
     h->rowsPerStrip = (uint32_t)length;
@@ -160,10 +160,17 @@ int SetUpLayoutJobRecord(int32_t width, int32_t length) {
     // items are placed and widened two (or four) dots a pixel. A page of
     // printer-ready planes keeps its pixels (the pass sizes its planes).
     int dots = CheckLayoutPrinterReady() ? 0 : InkRowWidening(h);
+    // A row the records cannot hold (a widened page reaches it sooner) is
+    // more than the composition can have memory for.
+    uint64_t rowBytes = ((uint64_t)(uint32_t)width << dots) * (uint32_t)rowPlanes;
+    if (width < 0 || length < 0 || rowBytes > INT32_MAX) {
+        ReportJobError(IDS_MEMORY_ALLOCATION_ABORT, IDS_CAPTION_MEMORY, 0, 0);
+        return 0;
+    }
     if (dots) {
         r->pixelWidth = r->outputWidth = h->pixelWidth = (uint32_t)width << dots;
         r->bytesPerRow = h->bytesPerRow = r->pixelWidth * (uint32_t)rowPlanes;
-        r->dataLength = r->bytesPerRow * (uint32_t)length;
+        r->dataLength = RowsDataLength(r->bytesPerRow, (uint32_t)length);
     }
 
     // The composition buffer: from the interpreter's band memory once the

@@ -1741,7 +1741,7 @@ static void DescribePackedLayoutRows(void) {
     uint32_t planeBytes = (uint32_t)((dots * (uint32_t)bits + 7) / 8);
     r->bitsPerPixel = (int16_t)bits;
     r->bytesPerRow = h->bytesPerRow = planeBytes * (uint32_t)planes;
-    r->dataLength = r->bytesPerRow * r->lines;
+    r->dataLength = RowsDataLength(r->bytesPerRow, r->lines);
     h->planes = (int16_t)planes;
     for (int i = 0; i < 8; i++) h->bitsPerPlane[i] = (int16_t)(i < planes ? bits : 0);
 }
