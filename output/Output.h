@@ -354,6 +354,10 @@ HANDLE CreateRasterOutputFile(const char* path);
 int WriteTiffHeader(HANDLE file);
 int WriteScitexCtHeader(HANDLE file);
 int WritePpmHeader(HANDLE file);
+// The head of a little-endian TIFF of one strip of width x lines 8-bit samples,
+// 0 white, at the resolution given (dpi), the strip following it; it uses no
+// state of the run's output file. The strip's offset, 0 when it failed.
+uint32_t WritePlainStripTiffHead(HANDLE file, uint32_t width, uint32_t lines, uint32_t xDpi, uint32_t yDpi);
 // Appends one row to the pass's raster file, creating it at the first row; 0 on a write error.
 int WriteRasterFileBand(BandBuffer* band, PlaneRow* row);
 // Ends the pass's raster file: the TIFF directory is written again with the
