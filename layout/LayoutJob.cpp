@@ -159,6 +159,8 @@ int SetUpLayoutJobRecord(int32_t width, int32_t length) {
     // A page of ink rows in a widening mode holds the printer's dots: its
     // items are placed and widened two (or four) dots a pixel. A page of
     // printer-ready planes keeps its pixels (the pass sizes its planes).
+    // The page is set up before its pass stores the answer (gLayoutPrinterReady),
+    // so the check is asked here itself.
     int dots = CheckLayoutPrinterReady() ? 0 : InkRowWidening(h);
     // A row the records cannot hold (a widened page reaches it sooner) is
     // more than the composition can have memory for.
