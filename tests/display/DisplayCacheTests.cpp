@@ -1012,3 +1012,30 @@ TEST_CASE("a preview window's size: whole multiples up, the area down with a 1 %
     CHECK(r.bottom == c.y);
   }
 }
+
+TEST_CASE("a 16-bit grey TIFF job turned a quarter is displayed turned", "[displaycache]") {
+  // Its two bytes a pixel reach the turn of the upright page.
+  CacheFolder cache("display_cache_grey16");
+  HostFolder jobs("display_cache_grey16_jobs");
+  LineRecorder lines;
+  MessageBoxRecorder boxes;
+  const int w = 37, h = 23;
+  std::string raw = jobs.unix + "g16.raw", tif = jobs.unix + "g16.tif";
+  std::vector<uint8_t> samples((size_t)w * h * 2);
+  for (size_t i = 0; i < samples.size(); i++) samples[i] = (uint8_t)(i * 37);
+  REQUIRE(WriteFileContents(WinPath(raw), std::string(samples.begin(), samples.end())));
+  REQUIRE(RunHost("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 16 gray:'" + raw +
+                  "' -compress none '" + tif + "'") == 0);
+  SetPlainRunSettings(72);
+  gBandRenderer = RenderBand;
+  gJobRotation = 1;
+  bool ran = RunDisplayJob(WinPath(tif), nullptr);
+  gJobRotation = 0;
+  REQUIRE(ran);
+  std::vector<uint8_t> file = ReadFileBytes(gDisplayFilePath);
+  REQUIRE(file.size() > 54);
+  CHECK(Le(file, 28, 2) == 16u);
+  CHECK(Le(file, 18, 4) == (uint32_t)h);
+  CHECK(Le(file, 22, 4) == (uint32_t)w);
+  CHECK(file.size() == Le(file, 10, 4) + (size_t)DisplayRowBytes(16, h) * w);
+}
