@@ -155,14 +155,21 @@ static HWND CreateTextButton(HWND window, HWND rebar, int id, UINT text, int wid
 }
 
 // The page arrows of a multipage job: buttons with the system's left and
-// right arrow pictures.
+// right arrow pictures. A button does not own its picture: each is loaded
+// once and serves every job display, so none is left behind by a closed one.
 enum { SYSTEM_LEFT_ARROW = 32750, SYSTEM_RIGHT_ARROW = 32751 }; // OBM_LFARROW, OBM_RGARROW
+static HBITMAP ArrowPicture(int picture) {
+  static HBITMAP loaded[2];
+  HBITMAP& arrow = loaded[picture == SYSTEM_RIGHT_ARROW ? 1 : 0];
+  if (!arrow) arrow = LoadBitmapA(nullptr, MAKEINTRESOURCEA(picture));
+  return arrow;
+}
+
 static HWND CreateArrowButton(HWND window, HWND rebar, int id, int picture, int side) {
   HWND button = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP, 0, 0, side, side,
                                 window, (HMENU)(INT_PTR)id, gInstance, nullptr);
   if (!button) return nullptr;
-  if (HBITMAP arrow = LoadBitmapA(nullptr, MAKEINTRESOURCEA(picture)))
-    SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)arrow);
+  if (HBITMAP arrow = ArrowPicture(picture)) SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)arrow);
   InsertBand(rebar, button, side, side, nullptr);
   return button;
 }
