@@ -61,8 +61,8 @@ int SelectFileFilters(FileFilterEntry* entries, int flags) {
                   LT_PATTERN_JPG, LT_PATTERN_BMP, LT_PATTERN_TGA, LT_PATTERN_PPM, LT_PATTERN_RTL},
                  FILTER_INTO_NAME);
   if (plain) {
-    if (open || OutputType == 332) n = AddGroup(entries, n, LT_CT_FILES, {LT_PATTERN_CT}, 0);
-    if (open || OutputType != 332) n = AddGroup(entries, n, LT_TIFF_FILES, {LT_PATTERN_TIF}, 0);
+    if (open || OutputType == OUTPUT_CT) n = AddGroup(entries, n, LT_CT_FILES, {LT_PATTERN_CT}, 0);
+    if (open || OutputType != OUTPUT_CT) n = AddGroup(entries, n, LT_TIFF_FILES, {LT_PATTERN_TIF}, 0);
     if (open) {
       n = AddGroup(entries, n, LT_PS_PDF_FILES, {LT_PATTERN_PS, LT_PATTERN_EPS, LT_PATTERN_PDF, LT_PATTERN_PRN}, 0);
       n = AddGroup(entries, n, LT_JPEG_FILES, {LT_PATTERN_JPG}, 0);

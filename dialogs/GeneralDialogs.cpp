@@ -73,7 +73,7 @@ static INT_PTR CALLBACK OutOptsDlgProc(HWND dialog, UINT message, WPARAM wParam,
   if (message == WM_INITDIALOG) {
     BeginTableDialog(dialog, 9, kOutOptsLabels, COUNT(kOutOptsLabels), kOutOptsTable, COUNT(kOutOptsTable), 0);
     ShowTableDialog(dialog, kOutOptsTable, COUNT(kOutOptsTable));
-    int type = sOut.OutputType >= 331 && sOut.OutputType <= 334 ? sOut.OutputType : 331;
+    int type = sOut.OutputType >= OUTPUT_TIFF && sOut.OutputType <= OUTPUT_PRINTER ? sOut.OutputType : OUTPUT_TIFF;
     FocusControl(dialog, type);
     return FALSE;
   }

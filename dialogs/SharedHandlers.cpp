@@ -179,8 +179,8 @@ int UnitsRadioHandler(HWND dialog, ControlBinding* row, int phase) {
 
 int OutputTypeRadioHandler(HWND dialog, ControlBinding* row, int phase) {
   if (phase == 1 && row->value) StoreBindingNumber(row, row->value, row->controlId);
-  int value = row->value ? BindingNumber(row, row->value) : 331;
-  for (int id : {336, 335, 337}) EnableWindow(GetDlgItem(dialog, id), value != 334);
+  int value = row->value ? BindingNumber(row, row->value) : OUTPUT_TIFF;
+  for (int id : {336, 335, 337}) EnableWindow(GetDlgItem(dialog, id), value != OUTPUT_PRINTER);
   CheckRadioButton(dialog, 331, 334, value);
   return 1;
 }

@@ -298,17 +298,24 @@ int WriteDisplayRow(PlaneRow* row) {
   return held ? HoldUprightRow(dst) : PutDisplayRow(dst);
 }
 
-// One pixel of a row of 1, 4, 8 or 24 bits.
+// One pixel of a row of any bit count up to 24 (a job's planes can add up
+// to 12 or 16 bits): whole bytes, pixels packed into a byte, or bit by bit.
 static void CopyDisplayPixel(uint8_t* to, int toX, const uint8_t* from, int fromX, int bits) {
-  if (bits == 24) {
-    memcpy(to + 3 * toX, from + 3 * fromX, 3);
-  } else if (bits == 8) {
-    to[toX] = from[fromX];
-  } else {
+  if (bits % 8 == 0) {
+    int bytes = bits / 8;
+    memcpy(to + (size_t)bytes * toX, from + (size_t)bytes * fromX, (size_t)bytes);
+  } else if (8 % bits == 0) {
     int perByte = 8 / bits, mask = (1 << bits) - 1;
     int value = from[fromX / perByte] >> ((perByte - 1 - fromX % perByte) * bits) & mask;
     int shift = (perByte - 1 - toX % perByte) * bits;
     to[toX / perByte] = (uint8_t)((to[toX / perByte] & ~(mask << shift)) | value << shift);
+  } else {
+    for (size_t b = 0, fromBit = (size_t)fromX * bits, toBit = (size_t)toX * bits; b < (size_t)bits;
+         b++, fromBit++, toBit++) {
+      uint8_t mask = (uint8_t)(0x80 >> (toBit % 8));
+      bool set = from[fromBit / 8] & (0x80 >> (fromBit % 8));
+      to[toBit / 8] = (uint8_t)(set ? to[toBit / 8] | mask : to[toBit / 8] & ~mask);
+    }
   }
 }
 

@@ -64,6 +64,17 @@ static HWND CreateToolBar(HWND window, int id, int buttonSize) {
   return bar;
 }
 
+// The pictures of the zoom and crop buttons (5010-5015). A tool bar does not
+// own the pictures it is given: each is loaded once and serves the bars of
+// every preview window, so none is left behind by a closed one.
+static HBITMAP ToolPicture(int picture) {
+  static HBITMAP loaded[6];
+  if (picture < 5010 || picture > 5015) return nullptr;
+  HBITMAP& p = loaded[picture - 5010];
+  if (!p) p = LoadToolPicture(picture, COLOR_BTNFACE);
+  return p;
+}
+
 HWND CreatePreviewToolBar(HWND window, HWND rebar, int cropButtons) {
   static const struct {
     int command, picture;
@@ -75,21 +86,13 @@ HWND CreatePreviewToolBar(HWND window, HWND rebar, int cropButtons) {
   HBITMAP pictures[4] = {};
   BITMAP size{};
   for (int i = 0; i < count; ++i) {
-    pictures[i] = LoadToolPicture(buttons[i].picture, COLOR_BTNFACE);
-    if (!pictures[i]) {
-      for (HBITMAP p : pictures)
-        if (p) DeleteObject(p);
-      return nullptr;
-    }
+    pictures[i] = ToolPicture(buttons[i].picture);
+    if (!pictures[i]) return nullptr;
   }
   GetObjectA(pictures[0], sizeof size, &size);
   int buttonSize = size.bmWidth * 3 / 2;
   HWND bar = CreateToolBar(window, cropButtons ? TOOLBAR_CROP : TOOLBAR_ZOOM, buttonSize);
-  if (!bar) {
-    for (HBITMAP p : pictures)
-      if (p) DeleteObject(p);
-    return nullptr;
-  }
+  if (!bar) return nullptr;
   SendMessageA(bar, TB_SETBITMAPSIZE, 0, MAKELONG(size.bmWidth, size.bmHeight));
   for (int i = 0; i < count; ++i) {
     TBADDBITMAP picture = {nullptr, (UINT_PTR)pictures[i]};
@@ -155,14 +158,21 @@ static HWND CreateTextButton(HWND window, HWND rebar, int id, UINT text, int wid
 }
 
 // The page arrows of a multipage job: buttons with the system's left and
-// right arrow pictures.
+// right arrow pictures. A button does not own its picture: each is loaded
+// once and serves every job display, so none is left behind by a closed one.
 enum { SYSTEM_LEFT_ARROW = 32750, SYSTEM_RIGHT_ARROW = 32751 }; // OBM_LFARROW, OBM_RGARROW
+static HBITMAP ArrowPicture(int picture) {
+  static HBITMAP loaded[2];
+  HBITMAP& arrow = loaded[picture == SYSTEM_RIGHT_ARROW ? 1 : 0];
+  if (!arrow) arrow = LoadBitmapA(nullptr, MAKEINTRESOURCEA(picture));
+  return arrow;
+}
+
 static HWND CreateArrowButton(HWND window, HWND rebar, int id, int picture, int side) {
   HWND button = CreateWindowExA(0, "BUTTON", "", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON | BS_BITMAP, 0, 0, side, side,
                                 window, (HMENU)(INT_PTR)id, gInstance, nullptr);
   if (!button) return nullptr;
-  if (HBITMAP arrow = LoadBitmapA(nullptr, MAKEINTRESOURCEA(picture)))
-    SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)arrow);
+  if (HBITMAP arrow = ArrowPicture(picture)) SendMessageA(button, BM_SETIMAGE, IMAGE_BITMAP, (LPARAM)arrow);
   InsertBand(rebar, button, side, side, nullptr);
   return button;
 }

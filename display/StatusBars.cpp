@@ -74,7 +74,7 @@ static int PrinterInkCount() {
 // The Marlo models whose summary names their black ink, passes, direction
 // and feed: the K60, Tundra, L40 and L45.
 static bool MarloSummaryNamesModes(int32_t model) {
-  return model == 909 || model == 910 || model == 915 || model == 916;
+  return model == MARLO_K60 || model == MARLO_TUNDRA || model == MARLO_L40 || model == MARLO_L45;
 }
 
 // ", passes, Uni|Bi, Roll|Sheet" from the model's own selections: 4 and 8
@@ -120,7 +120,7 @@ void FormatPrinterSummary(char* out) {
   }
   char color[32];
   LoadText(IDS_STATUS_COLOR, color, sizeof color);
-  const int marloIndex = (int)MarloModel - 907;
+  const int marloIndex = (int)MarloModel - MARLO_FIRST_MODEL;
   if (type == PRINTER_MARLO && MarloSummaryNamesModes(MarloModel)) {
     const char* black = gMarloSelections.modeOption[marloIndex] ? "MK" : "PK";
     snprintf(out, PANE_TEXT, "%s, %d %s %s, %dx%d ", model, PrinterInkCount(), color, black, x, y);

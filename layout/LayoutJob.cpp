@@ -25,6 +25,7 @@
 #include "platform/interp/Interp.h"
 #include "shell/Files.h"
 #include "shell/PrinterList.h"
+#include "shell/SettingsVariables.h"
 #include "shell/Units.h"
 #include <algorithm>
 #include <cstdio>
@@ -35,9 +36,6 @@
 enum {
     CAPTION_ERROR = 103,
     CAPTION_LAYOUT = 111,
-    OUTPUT_TIFF = 331,
-    OUTPUT_RTL = 333,
-    OUTPUT_PRINTER = 334,
     SAVE_AND_PRINT_SAVE = 335,
     SAVE_AND_PRINT_PRINT = 337,
     SLUG_LAYOUTS_JOB = 260,
@@ -138,7 +136,7 @@ int SetUpLayoutJobRecord(int32_t width, int32_t length) {
     r->height = yDpi > 0 ? (double)length / yDpi : 0;
     r->bitsPerPixel = (int16_t)(8 * rowPlanes);
     r->bytesPerRow = (uint32_t)width * (uint32_t)rowPlanes;
-    r->dataLength = r->bytesPerRow * (uint32_t)length;
+    r->dataLength = RowsDataLength(r->bytesPerRow, (uint32_t)length);
     h->pixelWidth = (uint32_t)width;
     h->lines = (uint32_t)length;
     h->rowsPerStrip = (uint32_t)length;
@@ -161,11 +159,20 @@ int SetUpLayoutJobRecord(int32_t width, int32_t length) {
     // A page of ink rows in a widening mode holds the printer's dots: its
     // items are placed and widened two (or four) dots a pixel. A page of
     // printer-ready planes keeps its pixels (the pass sizes its planes).
+    // The page is set up before its pass stores the answer (gLayoutPrinterReady),
+    // so the check is asked here itself.
     int dots = CheckLayoutPrinterReady() ? 0 : InkRowWidening(h);
+    // A row the records cannot hold (a widened page reaches it sooner) is
+    // more than the composition can have memory for.
+    uint64_t rowBytes = ((uint64_t)(uint32_t)width << dots) * (uint32_t)rowPlanes;
+    if (width < 0 || length < 0 || rowBytes > INT32_MAX) {
+        ReportJobError(IDS_MEMORY_ALLOCATION_ABORT, IDS_CAPTION_MEMORY, 0, 0);
+        return 0;
+    }
     if (dots) {
         r->pixelWidth = r->outputWidth = h->pixelWidth = (uint32_t)width << dots;
         r->bytesPerRow = h->bytesPerRow = r->pixelWidth * (uint32_t)rowPlanes;
-        r->dataLength = r->bytesPerRow * (uint32_t)length;
+        r->dataLength = RowsDataLength(r->bytesPerRow, (uint32_t)length);
     }
 
     // The composition buffer: from the interpreter's band memory once the

@@ -153,6 +153,14 @@ void ComputeZelkoFlags(int oddEvenMode);
 // offset bytes of a port row, the data and the pad to a multiple of 4.
 int32_t ZelkoRawRowBytes(int32_t widthPx, uint32_t flags);
 
+// Marlo models (MarloModel); a model's index in the per-model selections is
+// its code less MARLO_FIRST_MODEL.
+enum MarloModelCode {
+    MARLO_K40 = 907, MARLO_K50 = 908, MARLO_K60 = 909, MARLO_TUNDRA = 910, MARLO_K70 = 911, MARLO_K75 = 912,
+    MARLO_L10 = 913, MARLO_L30 = 914, MARLO_L40 = 915, MARLO_L45 = 916, MARLO_L90 = 917,
+    MARLO_FIRST_MODEL = MARLO_K40,
+};
+
 // Marlo model values (output/MarloJob.cpp): the mode flag word (bit 9
 // variable dots, bits 4-6 six, seven or eight inks) and the dot-code word
 // (small dot bits 0-1, large dot bits 2-3).
@@ -346,6 +354,10 @@ HANDLE CreateRasterOutputFile(const char* path);
 int WriteTiffHeader(HANDLE file);
 int WriteScitexCtHeader(HANDLE file);
 int WritePpmHeader(HANDLE file);
+// The head of a little-endian TIFF of one strip of width x lines 8-bit samples,
+// 0 white, at the resolution given (dpi), the strip following it; it uses no
+// state of the run's output file. The strip's offset, 0 when it failed.
+uint32_t WritePlainStripTiffHead(HANDLE file, uint32_t width, uint32_t lines, uint32_t xDpi, uint32_t yDpi);
 // Appends one row to the pass's raster file, creating it at the first row; 0 on a write error.
 int WriteRasterFileBand(BandBuffer* band, PlaneRow* row);
 // Ends the pass's raster file: the TIFF directory is written again with the

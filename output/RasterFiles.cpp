@@ -32,8 +32,6 @@ int32_t gRasterFileConverted = 0;
 RasterOutputFile gRasterOutputFile;
 
 enum {
-  OUTPUT_TIFF_TYPE = 331,
-  OUTPUT_CT_TYPE = 332,
   TIFF_MOTOROLA = 341,
   TIFF_HEADER_BYTES = 8,
   TIFF_ENTRY_COUNT = 17,
@@ -88,6 +86,25 @@ void MakeFileIdText(uint32_t* seed, char* text) {
   }
 }
 
+// One directory entry: tag, type, count and the value or its offset. A short
+// value sits in the first two value bytes, two of them fill both halves; an
+// ASCII entry's value bytes are already in place.
+static void PutTiffEntry(uint8_t* e, uint16_t tag, uint16_t type, uint32_t count, uint32_t value, bool shortValue,
+                         bool big) {
+  PutShort(e, tag, big);
+  PutShort(e + 2, type, big);
+  PutLong(e + 4, count, big);
+  if (type == TIFF_ASCII) return;
+  if (shortValue && count == 1) {
+    PutShort(e + 8, value, big);
+  } else if (shortValue && count == 2) {
+    PutShort(e + 8, value & 0xFFFF, big);
+    PutShort(e + 10, value >> 16, big);
+  } else {
+    PutLong(e + 8, value, big);
+  }
+}
+
 // ---- the sample format of the file ----
 
 // The rows reach the writer as RGB (not converted to inks by the band path):
@@ -96,7 +113,7 @@ static bool RowsAreRgb() {
   if (gJobOutputOverride.flags & 3) return true;
   if (!(gJobHeader.flags & JOBHDR_RGB)) return false;
   return (gJobRecord.bitsPerPixel == 32 || (gJobRecord.kind & (JOB_PALETTE | JOB_TARGA))) &&
-         OutputType == OUTPUT_TIFF_TYPE && !gTiffPrinterJob;
+         OutputType == OUTPUT_TIFF && !gTiffPrinterJob;
 }
 
 static int InkCount() {
@@ -115,7 +132,7 @@ static bool BilevelPlaneRows() {
 }
 
 static void DecideFormat(RasterOutputFile* f, const PlaneRow* row) {
-  f->ct = OutputType == OUTPUT_CT_TYPE;
+  f->ct = OutputType == OUTPUT_CT;
   f->ppm = !f->ct && gLambdaPpmOutput && Printer == PRINTER_LAMBDA && RowsAreRgb();
   f->bitsPerSample = 8;
   if (f->ct) {
@@ -284,18 +301,7 @@ static bool BuildTiffDirectory(RasterOutputFile* f) {
     case 305: count = 4; memcpy(e + 8, id, 4); break;
     default: break;
     }
-    PutShort(e, row.tag, big);
-    PutShort(e + 2, row.type, big);
-    PutLong(e + 4, count, big);
-    if (row.type == TIFF_ASCII) continue;
-    if (shortValue && count == 1) {
-      PutShort(e + 8, value, big);
-    } else if (shortValue && count == 2) {
-      PutShort(e + 8, value & 0xFFFF, big);
-      PutShort(e + 10, value >> 16, big);
-    } else {
-      PutLong(e + 8, value, big);
-    }
+    PutTiffEntry(e, row.tag, row.type, count, value, shortValue, big);
   }
   return true;
 }
@@ -342,6 +348,34 @@ int WriteTiffHeader(HANDLE file) {
   FillPlainStrips(f, f->dataOffset);
   BuildTiffDirectory(f);
   return WriteAll(file, f->directory, f->directoryBytes) ? 1 : 0;
+}
+
+// ---- a plain 8-bit strip ----
+
+enum {
+  PLAIN_ENTRY_COUNT = 12,
+  PLAIN_RATIONALS = TIFF_HEADER_BYTES + 2 + PLAIN_ENTRY_COUNT * 12 + 4,
+  PLAIN_DATA = PLAIN_RATIONALS + 16,
+};
+
+uint32_t WritePlainStripTiffHead(HANDLE file, uint32_t width, uint32_t lines, uint32_t xDpi, uint32_t yDpi) {
+  static const TiffEntryRow kPlainEntries[PLAIN_ENTRY_COUNT] = {
+      {256, TIFF_LONG},  {257, TIFF_LONG},  {258, TIFF_SHORT}, {259, TIFF_SHORT},
+      {262, TIFF_SHORT}, {273, TIFF_LONG},  {277, TIFF_SHORT}, {278, TIFF_LONG},
+      {279, TIFF_LONG},  {282, TIFF_RATIONAL}, {283, TIFF_RATIONAL}, {296, TIFF_SHORT},
+  };
+  // 8 bits, no compression, 0 is white, one sample, one strip; inches.
+  const uint32_t values[PLAIN_ENTRY_COUNT] = {width, lines, 8, 1, 0, PLAIN_DATA, 1, lines, width * lines,
+                                              PLAIN_RATIONALS, PLAIN_RATIONALS + 8, 2};
+  uint8_t head[PLAIN_DATA] = {'I', 'I', 42, 0};
+  PutLong(head + 4, TIFF_HEADER_BYTES, false);
+  PutShort(head + TIFF_HEADER_BYTES, PLAIN_ENTRY_COUNT, false);
+  for (int i = 0; i < PLAIN_ENTRY_COUNT; i++)
+    PutTiffEntry(head + TIFF_HEADER_BYTES + 2 + 12 * i, kPlainEntries[i].tag, kPlainEntries[i].type, 1, values[i],
+                 kPlainEntries[i].type == TIFF_SHORT, false);
+  PutLong(head + PLAIN_RATIONALS, xDpi, false), PutLong(head + PLAIN_RATIONALS + 4, 1, false);
+  PutLong(head + PLAIN_RATIONALS + 8, yDpi, false), PutLong(head + PLAIN_RATIONALS + 12, 1, false);
+  return WriteAll(file, head, sizeof head) ? PLAIN_DATA : 0;
 }
 
 // ---- Scitex CT ----
@@ -412,7 +446,7 @@ HANDLE CreateRasterOutputFile(const char* path) {
   RasterOutputFile* f = &gRasterOutputFile;
   HANDLE file = OpenFileWithWarning(path, 1, 0, 0);
   if (file == INVALID_HANDLE_VALUE) return INVALID_HANDLE_VALUE;
-  int ok = f->ppm ? WritePpmHeader(file) : OutputType == OUTPUT_TIFF_TYPE || !f->ct ? WriteTiffHeader(file)
+  int ok = f->ppm ? WritePpmHeader(file) : OutputType == OUTPUT_TIFF || !f->ct ? WriteTiffHeader(file)
                                                                                    : WriteScitexCtHeader(file);
   if (!ok) {
     CloseHandle(file);

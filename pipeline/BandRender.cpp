@@ -33,6 +33,7 @@
 #include "pipeline/WorkerThreads.h"
 #include "shell/Commands.h"
 #include "shell/PrinterList.h"
+#include "shell/SettingsVariables.h"
 #include "shell/Units.h"
 #include "display/Display.h"
 #include "platform/interp/Interp.h"
@@ -87,10 +88,6 @@ OutputJobCloser gOutputJobCloser = nullptr;
 enum {
     CAPTION_OPENING_FILE = 101,
     CAPTION_MEMORY = 102,
-    OUTPUT_TIFF = 331,
-    OUTPUT_CT = 332,
-    OUTPUT_RTL = 333,
-    OUTPUT_PRINTER = 334,
     CENTRE_POSITION = 287,
     MODE_CMYK = 354,
     MODE_RGB = 355,
@@ -1749,7 +1746,7 @@ static void DescribePackedLayoutRows(void) {
     uint32_t planeBytes = (uint32_t)((dots * (uint32_t)bits + 7) / 8);
     r->bitsPerPixel = (int16_t)bits;
     r->bytesPerRow = h->bytesPerRow = planeBytes * (uint32_t)planes;
-    r->dataLength = r->bytesPerRow * r->lines;
+    r->dataLength = RowsDataLength(r->bytesPerRow, r->lines);
     h->planes = (int16_t)planes;
     for (int i = 0; i < 8; i++) h->bitsPerPlane[i] = (int16_t)(i < planes ? bits : 0);
 }

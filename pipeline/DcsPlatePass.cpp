@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "pipeline/DcsPlatePass.h"
+#include "output/Output.h"
 #include "colour/InkChannels.h"
 #include "colour/SpotColours.h"
 #include "pipeline/BandRender.h"
@@ -24,13 +25,10 @@
 #include "pipeline/WorkerThreads.h"
 #include "shell/MainWindow.h"
 #include "resources/plovadlg.h"
-#include "shell/ByteOrder.h"
 #include "shell/Files.h"
 #include "shell/SettingsVariables.h"
 
 namespace {
-
-enum { TIFF_ENTRIES = 12, TIFF_RATIONALS = 2 + TIFF_ENTRIES * 12 + 4 + 8, TIFF_DATA = TIFF_RATIONALS + 16 };
 
 struct DcsPass {
     DcsPlateList plates;
@@ -44,6 +42,7 @@ struct DcsPass {
     char path[MAX_PATH];      // the job file
     HANDLE file;
     uint32_t width, lines, rowsWritten;
+    uint32_t dataOffset;      // of the plate file's strip
     std::vector<uint8_t> row; // a plate row as ink
 };
 DcsPass gDcs = {};
@@ -124,28 +123,6 @@ void SetPlateFolder(PlateSet* set) {
 bool WriteAll(HANDLE file, const void* data, DWORD size) {
     DWORD written = 0;
     return WriteFile(file, data, size, &written, nullptr) && written == size;
-}
-
-// The TIFF head of a plate of width x lines: one strip at TIFF_DATA.
-bool WritePlateHead(HANDLE file, uint32_t width, uint32_t lines, uint32_t xDpi, uint32_t yDpi) {
-    uint8_t head[TIFF_DATA] = {'I', 'I', 42, 0};
-    PutLe32(head + 4, 8);
-    PutLe16(head + 8, TIFF_ENTRIES);
-    static const uint16_t kTags[TIFF_ENTRIES][2] = {{256, 4}, {257, 4}, {258, 3}, {259, 3}, {262, 3}, {273, 4},
-                                                    {277, 3}, {278, 4}, {279, 4}, {282, 5}, {283, 5}, {296, 3}};
-    const uint32_t values[TIFF_ENTRIES] = {width, lines, 8, 1, 0, TIFF_DATA, 1, lines, width * lines,
-                                           TIFF_RATIONALS, TIFF_RATIONALS + 8, 2};
-    for (int i = 0; i < TIFF_ENTRIES; ++i) {
-        uint8_t* entry = head + 10 + i * 12;
-        PutLe16(entry, kTags[i][0]);
-        PutLe16(entry + 2, kTags[i][1]);
-        PutLe32(entry + 4, 1);
-        if (kTags[i][1] == 3) PutLe16(entry + 8, values[i]);
-        else PutLe32(entry + 8, values[i]);
-    }
-    PutLe32(head + TIFF_RATIONALS, xDpi), PutLe32(head + TIFF_RATIONALS + 4, 1);
-    PutLe32(head + TIFF_RATIONALS + 8, yDpi), PutLe32(head + TIFF_RATIONALS + 12, 1);
-    return WriteAll(file, head, sizeof head);
 }
 
 void ClosePlateFile() {
@@ -259,8 +236,10 @@ int StoreDcsPlateBand(int endLine, int startLine, const uint8_t* data, uint32_t 
         gDcs.lines = gJobRecord.lines;
         gDcs.rowsWritten = 0;
         gDcs.file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
-        if (gDcs.file == INVALID_HANDLE_VALUE ||
-            !WritePlateHead(gDcs.file, gDcs.width, gDcs.lines, (uint32_t)gJobRecord.xDpi, (uint32_t)gJobRecord.yDpi)) {
+        gDcs.dataOffset = gDcs.file == INVALID_HANDLE_VALUE ? 0
+                          : WritePlainStripTiffHead(gDcs.file, gDcs.width, gDcs.lines, (uint32_t)gJobRecord.xDpi,
+                                                    (uint32_t)gJobRecord.yDpi);
+        if (!gDcs.dataOffset) {
             ReportJobError(IDS_WRITE_ERROR, IDS_CAPTION_ERROR, 1, 0);
             gDcs.failed = true;
             return 0;
@@ -290,7 +269,7 @@ int EndDcsPlatePass(const char* path, int ok) {
         set.present[gDcs.slot] = 1;
         ++set.plateCount;
         if (gDcs.slot >= 8) ++set.spotPlateCount;
-        set.dataOffset[gDcs.slot] = TIFF_DATA;
+        set.dataOffset[gDcs.slot] = gDcs.dataOffset;
         set.stripSize[gDcs.slot] = gDcs.width * gDcs.lines;
         set.stripCount[gDcs.slot] = 1;
     } else if (ok && !gDcs.skipped) {

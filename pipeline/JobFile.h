@@ -129,6 +129,13 @@ struct JobRecord {
     uint32_t dataLength;   // file size during identification, then size - dataOffset
 };
 
+// The data length of rows of a record: sizes past 32 bits are kept at the
+// largest the record holds, as a file's size is.
+inline uint32_t RowsDataLength(uint64_t bytesPerRow, uint64_t lines) {
+    uint64_t bytes = bytesPerRow * lines;
+    return lines && bytes / lines != bytesPerRow ? 0xFFFFFFFFu : bytes > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)bytes;
+}
+
 // Extra-channel names of a Photoshop resource (up to four).
 struct ChannelNameList {
     int32_t count;         // names present

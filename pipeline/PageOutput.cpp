@@ -35,7 +35,7 @@ int32_t gPageBitsPerPixel = 0;
 int32_t gPageTopSkipRows = 0;
 int32_t* gSelectedPages = nullptr;
 
-enum { OUTPUT_TYPE_RTL = 333, OUTPUT_TYPE_PRINTER = 334, INTERRUPT_CODE = 58 };
+enum { INTERRUPT_CODE = 58 };
 
 static const uint32_t kCompressionFlags =
     JOBHDR_BAD_COMPRESSION | JOBHDR_PACKBITS | JOBHDR_LZW | JOBHDR_PALETTE_RUNS | JOBHDR_JPEG;
@@ -123,7 +123,7 @@ static void RequestInterruptOnce(void) {
 static bool NamesOutputFileAtPageStart(void) {
     if (gPreSeparatedJob || gDisplayMode) return false;
     if (gTiffPrinterJob || (gJobOutputOverride.flags & 3)) return gLayoutRunState != 1;
-    return OutputType != OUTPUT_TYPE_PRINTER && !gConvertRun;
+    return OutputType != OUTPUT_PRINTER && !gConvertRun;
 }
 
 // Whether the page being rendered is wanted, and the last wanted page.
@@ -220,7 +220,7 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
     BandBuffer band;
     memset(&band, 0, sizeof band);
     band.flags = BAND_FROM_INTERPRETER;
-    if (OutputType != OUTPUT_TYPE_PRINTER && OutputType != OUTPUT_TYPE_RTL) band.flags |= BAND_TO_FILE;
+    if (OutputType != OUTPUT_PRINTER && OutputType != OUTPUT_RTL) band.flags |= BAND_TO_FILE;
     band.carried = gBandCarryValue;
     band.size = band.total = bytes;
     band.available = (int32_t)bytes;

@@ -137,7 +137,7 @@ static void SendDiagnosticLine(UINT textId, const char* format, long value, cons
 // ---- the job thread ----
 
 enum {
-    OUTPUT_TIFF = 331, OUTPUT_CT = 332, OUTPUT_PRINTER = 334, SAVE_ONLY = 335,
+    SAVE_ONLY = 335,
     INK_SET_HEXACHROME = 823,
 };
 

@@ -491,7 +491,7 @@ void RestorePassOutputSettings(PassState* pass) {
   pass->outputApplied = false;
 }
 
-enum : int16_t { OUTPUT_TIFF = 331, OUTPUT_CT = 332, SAVE_ONLY = 335 };
+enum : int16_t { SAVE_ONLY = 335 };
 
 // The output settings a job of a pass changes, given back when it ends.
 struct KeptOutputSettings {

@@ -15,6 +15,7 @@
 #include "display/Display.h"
 #include "shell/EnvironmentIndex.h"
 #include "shell/Files.h"
+#include "shell/SettingsVariables.h"
 #include "shell/OwnersDeclarations.h"
 #include "shell/TimeTexts.h"
 #include "colour/SpotColours.h"
@@ -44,10 +45,6 @@ int gJobsFinished = 0;
 void (*gMessageLineSink)(int flags, const char* text) = nullptr;
 
 static const int kEscHotKeyId = 0;
-static const short kOutputTypeTiff = 331;
-static const short kOutputTypeCt = 332;
-static const short kOutputTypeRtl = 333;
-static const short kOutputTypePrinter = 334;
 static const short kSaveOnly = 335;
 static const int32_t kFinishNormal = 602;
 
@@ -103,7 +100,7 @@ static bool RefuseWhileJobRuns(HWND window) {
 // cache). A worker that asks only for the name of a file that is printed and
 // not kept gets a temporary name.
 static void NameConversionOutput(WORD id, bool workerRequest) {
-  const char* extension = OutputType == kOutputTypeRtl ? "rtl" : OutputType == kOutputTypeCt ? "CT" : "tif";
+  const char* extension = OutputType == OUTPUT_RTL ? "rtl" : OutputType == OUTPUT_CT ? "CT" : "tif";
   if (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF) extension = "tif";
   if (id == CMD_CONVERT_TO_CT || id == CMD_CONVERT_AS_CT) extension = "CT";
   if ((gJobOutputOverride.flags & 3) && gLambdaPpmOutput) extension = "ppm";
@@ -175,8 +172,8 @@ static LRESULT OnConvert(HWND window, WORD id, LPARAM) {
   if (RefuseWhileJobRuns(window)) return 0;
   if (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF || id == CMD_CONVERT_TO_CT || id == CMD_CONVERT_AS_CT) {
     gSavedOutputType = OutputType;
-    OutputType = (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF) ? kOutputTypeTiff : kOutputTypeCt;
-  } else if (OutputType == kOutputTypePrinter) {
+    OutputType = (id == CMD_CONVERT_TO_TIFF || id == CMD_CONVERT_AS_TIFF) ? OUTPUT_TIFF : OUTPUT_CT;
+  } else if (OutputType == OUTPUT_PRINTER) {
     ShowMessageBox(TextInstance(), window, IDS_CONVERT_TO_PRINTER, IDS_CAPTION_ERROR, nullptr, MB_ICONWARNING);
     return 0;
   }
@@ -378,7 +375,7 @@ static void TakeContonePrinterOutput() {
   if (CountLayoutItems(nullptr) == 1 && gLayoutRunState != 1) {
     gJobRecord.kind &= ~JOB_LAYOUT_PAGE;
     gJobOutputOverride.flags |= 0x02 | 0x08;
-  } else if (OutputType == kOutputTypeTiff) {
+  } else if (OutputType == OUTPUT_TIFF) {
     gJobOutputOverride.flags |= 0x02;
   }
   if (!kept) {
@@ -389,7 +386,7 @@ static void TakeContonePrinterOutput() {
     else gJobOutputOverride.flags &= ~0x04;
   }
   if (gLayoutRunState != 1) {
-    OutputType = kOutputTypeTiff;
+    OutputType = OUTPUT_TIFF;
     SaveAndPrint = kSaveOnly;
     LayoutDirect = 0;
     Finish = kFinishNormal;

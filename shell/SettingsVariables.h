@@ -122,6 +122,7 @@ extern int16_t SpoolerMessageWindow;
 
 // ---- Section "JAWS" ----
 extern int16_t OutputType;     // keyword code from 331: tiff, ct, rtl, printer
+enum OutputTypeCode : int16_t { OUTPUT_TIFF = 331, OUTPUT_CT = 332, OUTPUT_RTL = 333, OUTPUT_PRINTER = 334 };
 extern int16_t SaveAndPrint;   // keyword code from 335: save, both, print
 extern int16_t TiffByteOrder;  // keyword code from 340: intel, motorola
 extern int16_t MacFile;

@@ -44,7 +44,7 @@ const char* const kIllustrations =
 TEST_CASE("every caller's file-type list, byte for byte", "[filedialogs]") {
   LoadLabels();
   int16_t savedType = OutputType;
-  OutputType = 331;
+  OutputType = OUTPUT_TIFF;
   const std::string ill = kIllustrations;
   const std::string icc = "ICC Profiles (*.icc;*.icm;*.ccm;*.pf)|*.icc;*.icm;*.ccm;*.pf|";
   struct {
@@ -82,7 +82,7 @@ TEST_CASE("every caller's file-type list, byte for byte", "[filedialogs]") {
     CHECK(Filter(c.flags, &name) == c.filter);
     CHECK(name == c.name);
   }
-  OutputType = 332; // Scitex CT output: Convert As offers CT files only
+  OutputType = OUTPUT_CT; // Scitex CT output: Convert As offers CT files only
   CHECK(Filter(0x0101) == "All Files (*.*)|*.*|CT Files (*.ct)|*.ct||");
   OutputType = savedType;
 }

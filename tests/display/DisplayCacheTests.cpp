@@ -428,6 +428,84 @@ TEST_CASE("the cache file's header bytes", "[displaycache]") {
   }
 }
 
+TEST_CASE("a turned raster page of any bit count is held upright and handed on turned", "[displaycache]") {
+  // A job's planes can add up to bit counts a byte does not divide (two
+  // 8-bit planes, three 4-bit ones): each is turned as the 24-bit page of the
+  // same pixels is, byte for byte and bit for bit.
+  CacheFolder cache("display_cache_bits");
+  std::string source = WinPath(cache.folder.unix) + "bits.tif";
+  REQUIRE(WriteFileContents(source, std::string(100, 's')));
+  const int w = 13, h = 5;
+  // The pixels of a page of bits per pixel, from the bytes of the 24-bit one.
+  auto page = [&](int bits) {
+    std::vector<std::vector<uint8_t>> rows;
+    for (int y = 0; y < h; y++) {
+      std::vector<uint8_t> row(DisplayRowBytes(24, w) + 8);
+      for (int x = 0; x < w; x++) row[3 * x] = (uint8_t)(x * 17 + y), row[3 * x + 1] = (uint8_t)(y * 40 + x), row[3 * x + 2] = 0;
+      if (bits < 24) {
+        std::vector<uint8_t> packed(row.size());
+        for (int x = 0; x < w; x++)
+          for (int b = 0; b < bits; b++)
+            if (row[(size_t)(x * 24 + b) / 8] & (0x80 >> ((x * 24 + b) % 8)))
+              packed[(size_t)(x * bits + b) / 8] |= (uint8_t)(0x80 >> ((x * bits + b) % 8));
+        row = packed;
+      }
+      rows.push_back(row);
+    }
+    return rows;
+  };
+  // The turned file's pixel rows, each pixel's bits.
+  auto turned = [&](int planes, int planeBits) {
+    DescribeJob(source, w, h, planes, 100, 0, 1, 1);
+    for (int i = 0; i < planes; i++) gJobHeader.bitsPerPlane[i] = (int16_t)planeBits;
+    gJobHeader.flags |= JOBHDR_GREY; // rows as delivered
+    int bits = planes * planeBits;
+    MakeDisplayFileName(gOutputFilePath, source.c_str(), 0, 1);
+    gDisplayMode = 1;
+    REQUIRE(WriteDisplayFileHeader() == 1);
+    for (std::vector<uint8_t>& row : page(bits)) {
+      PlaneRow plane{};
+      plane.pixelCount = w;
+      plane.step = 1;
+      plane.channel[0] = row.data();
+      REQUIRE(WriteDisplayRow(&plane) == 1);
+    }
+    CloseDisplayFile();
+    gDisplayMode = 0;
+    gJobRotation = 0;
+    std::vector<uint8_t> file = ReadFileBytes(gDisplayFilePath);
+    REQUIRE(file.size() > 54);
+    CHECK(Le(file, 18, 4) == (uint32_t)h);
+    CHECK(Le(file, 22, 4) == (uint32_t)w);
+    uint32_t offBits = Le(file, 10, 4), rowBytes = DisplayRowBytes(bits, h);
+    REQUIRE(file.size() == offBits + (size_t)rowBytes * w);
+    std::vector<std::vector<bool>> pixels;
+    for (int y = 0; y < w; y++)
+      for (int x = 0; x < h; x++) {
+        std::vector<bool> p;
+        for (int b = 0; b < bits; b++) {
+          size_t bit = (size_t)x * bits + b;
+          p.push_back(file[offBits + (size_t)y * rowBytes + bit / 8] & (0x80 >> (bit % 8)));
+        }
+        pixels.push_back(p);
+      }
+    return pixels;
+  };
+  std::vector<std::vector<bool>> reference = turned(3, 8);
+  struct Case {
+    int planes, planeBits;
+  } cases[] = {{2, 8}, {3, 4}, {1, 8}, {1, 4}, {1, 1}};
+  for (const Case& c : cases) {
+    CAPTURE(c.planes, c.planeBits);
+    std::vector<std::vector<bool>> got = turned(c.planes, c.planeBits);
+    REQUIRE(got.size() == reference.size());
+    for (size_t i = 0; i < got.size(); i++) {
+      INFO("pixel " << i);
+      REQUIRE(got[i] == std::vector<bool>(reference[i].begin(), reference[i].begin() + (long)got[i].size()));
+    }
+  }
+}
+
 TEST_CASE("a cache file is valid for its unchanged source, page and rotation only", "[displaycache]") {
   CacheFolder cache("display_cache_lookup");
   MessageBoxRecorder boxes;
@@ -933,4 +1011,31 @@ TEST_CASE("a preview window's size: whole multiples up, the area down with a 1 %
     CHECK(r.right == c.x);
     CHECK(r.bottom == c.y);
   }
+}
+
+TEST_CASE("a 16-bit grey TIFF job turned a quarter is displayed turned", "[displaycache]") {
+  // Its two bytes a pixel reach the turn of the upright page.
+  CacheFolder cache("display_cache_grey16");
+  HostFolder jobs("display_cache_grey16_jobs");
+  LineRecorder lines;
+  MessageBoxRecorder boxes;
+  const int w = 37, h = 23;
+  std::string raw = jobs.unix + "g16.raw", tif = jobs.unix + "g16.tif";
+  std::vector<uint8_t> samples((size_t)w * h * 2);
+  for (size_t i = 0; i < samples.size(); i++) samples[i] = (uint8_t)(i * 37);
+  REQUIRE(WriteFileContents(WinPath(raw), std::string(samples.begin(), samples.end())));
+  REQUIRE(RunHost("convert -size " + std::to_string(w) + "x" + std::to_string(h) + " -depth 16 gray:'" + raw +
+                  "' -compress none '" + tif + "'") == 0);
+  SetPlainRunSettings(72);
+  gBandRenderer = RenderBand;
+  gJobRotation = 1;
+  bool ran = RunDisplayJob(WinPath(tif), nullptr);
+  gJobRotation = 0;
+  REQUIRE(ran);
+  std::vector<uint8_t> file = ReadFileBytes(gDisplayFilePath);
+  REQUIRE(file.size() > 54);
+  CHECK(Le(file, 28, 2) == 16u);
+  CHECK(Le(file, 18, 4) == (uint32_t)h);
+  CHECK(Le(file, 22, 4) == (uint32_t)w);
+  CHECK(file.size() == Le(file, 10, 4) + (size_t)DisplayRowBytes(16, h) * w);
 }

@@ -993,3 +993,33 @@ TEST_CASE("closing the job display gives back what it held and lets the spooler 
     }
   }
 }
+
+TEST_CASE("the page arrows of every job display share their two pictures", "[mouseediting][window]") {
+  // A button does not own its picture: one loaded for each display would
+  // stay behind when the display closes.
+  MessageBoxRecorder boxes;
+  ShowEditJob();
+  DisplayedItem shown;
+  shown.MakeMultipage(3);
+  HBITMAP pictures[2][2] = {};
+  for (auto& rebarPictures : pictures) {
+    HWND host = CreateWindowA("STATIC", "", WS_POPUP, 0, 0, 400, 60, nullptr, nullptr, GetModuleHandleA(nullptr),
+                              nullptr);
+    REQUIRE(host);
+    HWND rebar = CreateDisplayRebar(host, 400, 40, 1);
+    REQUIRE(rebar);
+    int ids[2] = {REBAR_PREVIOUS_PAGE, REBAR_NEXT_PAGE};
+    for (int i = 0; i < 2; i++) {
+      HWND arrow = GetDlgItem(rebar, ids[i]);
+      if (!arrow) arrow = GetDlgItem(host, ids[i]);
+      REQUIRE(arrow);
+      rebarPictures[i] = (HBITMAP)SendMessageA(arrow, BM_GETIMAGE, IMAGE_BITMAP, 0);
+      CHECK(rebarPictures[i]);
+    }
+    DestroyWindow(host);
+  }
+  CHECK(pictures[0][0] != pictures[0][1]);
+  CHECK(pictures[0][0] == pictures[1][0]);
+  CHECK(pictures[0][1] == pictures[1][1]);
+  CHECK(GetObjectType(pictures[0][0]) == OBJ_BITMAP);
+}

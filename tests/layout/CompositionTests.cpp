@@ -648,7 +648,7 @@ TEST_CASE("a composed page closes the output job it opened", "[composition]") {
     OutputJobCloser savedCloser = gOutputJobCloser;
     PrinterBandWriter savedWriter = gPrinterBandWriter;
     ColorBlind = 0;
-    OutputType = 334; // printer
+    OutputType = OUTPUT_PRINTER; // printer
     gConvertRun = 0;
     gStopRequested = 0;
     gPageHooks = PageOutputHooks();
@@ -800,12 +800,44 @@ TEST_CASE("the composed page records the printer's widening when its rows are se
         AddTestItem(8, 4);
         gCurrentLayout->widestRowBytes = 32;
         int32_t savedNormal = gHostScreeningNormal;
-        Printer = PRINTER_ROLAND, OutputType = 334, LayoutDirect = 0, gRolandFlags = 0x40, gHostScreeningNormal = 1;
+        Printer = PRINTER_ROLAND, OutputType = OUTPUT_PRINTER, LayoutDirect = 0, gRolandFlags = 0x40, gHostScreeningNormal = 1;
         REQUIRE(SetUpLayoutJobRecord(18, 6));
         CHECK((gJobHeader.flags & JOBHDR_TWO_BIT_DOTS));
         CHECK(gJobRecord.pixelWidth == 18u);
         FreeLayoutCompositionBuffer();
         gHostScreeningNormal = savedNormal;
+    }
+    {
+        // A page past 4 GB keeps the largest data length the record holds; a
+        // widened page gets there sooner. A row past the records' reach is
+        // refused as more than the composition has memory for.
+        struct Size {
+            const char* name;
+            int roland;
+            int32_t width, length;
+            int ok;
+            uint32_t rowBytes, dataLength;
+        } sizes[] = {
+            {"plain, below 4 GB", 0, 40000, 20000, 1, 160000, 3200000000u},
+            {"widened past 4 GB", 0x40, 40000, 20000, 1, 320000, 0xFFFFFFFFu},
+            {"plain, a row of 1.2 GB", 0, 300000000, 6, 1, 1200000000u, 0xFFFFFFFFu},
+            {"widened, a row of 2.4 GB", 0x40, 300000000, 6, 0, 0, 0},
+        };
+        for (const Size& c : sizes) {
+            CAPTURE(c.name);
+            ScratchLayout layout;
+            AddTestItem(8, 4);
+            gCurrentLayout->widestRowBytes = 32;
+            Printer = PRINTER_ROLAND, OutputType = OUTPUT_PRINTER, LayoutDirect = 0, gRolandFlags = c.roland;
+            MessageBoxRecorder boxes;
+            REQUIRE(SetUpLayoutJobRecord(c.width, c.length) == c.ok);
+            CHECK(boxes.Saw(IDS_MEMORY_ALLOCATION_ABORT) == !c.ok);
+            if (c.ok) {
+                CHECK(gJobRecord.bytesPerRow == c.rowBytes);
+                CHECK(gJobRecord.dataLength == c.dataLength);
+            }
+            FreeLayoutCompositionBuffer();
+        }
     }
     Printer = savedPrinter, HPModel = savedModel, HPDoubleWidth = savedDouble, OutputType = savedType;
     LayoutDirect = savedDirect, gRolandFlags = savedRoland;

@@ -182,7 +182,7 @@ TEST_CASE("TIFF files decode to the rows handed in, for each format and byte ord
   for (const Case& c : cases) {
     DYNAMIC_SECTION(c.name) {
       const int w = 37, h = 23;
-      SetUpRun(331, c.byteOrder, w, h, c.rowsPerStrip);
+      SetUpRun(OUTPUT_TIFF, c.byteOrder, w, h, c.rowsPerStrip);
       gPageInkCount = c.inks;
       if (c.rgb) gJobOutputOverride.flags = 2, gJobHeader.flags |= JOBHDR_RGB, gJobHeader.planes = 3;
       Bytes page = MakePage(w, h, c.samples);
@@ -200,6 +200,46 @@ TEST_CASE("TIFF files decode to the rows handed in, for each format and byte ord
       CHECK(ReadUnix(raw) == page);
     }
   }
+}
+
+TEST_CASE("A plain 8-bit strip TIFF keeps its bytes and decodes to its rows", "[rasterfile]") {
+  // Written without a run's output file: the records of the run stay as they are.
+  RasterOutputFile before = gRasterOutputFile;
+  std::string folder = UnixScratch(), path = folder + "plain_strip.tif";
+  const uint32_t w = 5, h = 3;
+  HANDLE file = CreateFileA(WinPath(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+  REQUIRE(file != INVALID_HANDLE_VALUE);
+  uint32_t offset = WritePlainStripTiffHead(file, w, h, 300, 150);
+  Bytes rows(w * h);
+  for (size_t i = 0; i < rows.size(); i++) rows[i] = (uint8_t)(i * 17);
+  DWORD done = 0;
+  CHECK(WriteFile(file, rows.data(), (DWORD)rows.size(), &done, nullptr));
+  CloseHandle(file);
+  CHECK(memcmp(&before, &gRasterOutputFile, sizeof before) == 0);
+  CHECK(offset == 174);
+  // The head as the plate files of a DCS job have always had it.
+  static const char kHead[] =
+      "49492a00080000000c000001040001000000050000000101040001000000030000000201030001000000080000000301030001"
+      "000000010000000601030001000000000000001101040001000000ae0000001501030001000000010000001601040001000000"
+      "0300000017010400010000000f0000001a010500010000009e0000001b01050001000000a600000028010300010000000200"
+      "0000000000002c010000010000009600000001000000";
+  Bytes head;
+  for (size_t i = 0; kHead[i]; i += 2) head.push_back((uint8_t)std::stoi(std::string(kHead + i, 2), nullptr, 16));
+  Bytes stored = ReadUnix(path);
+  REQUIRE(stored.size() == head.size() + rows.size());
+  CHECK(Bytes(stored.begin(), stored.begin() + (long)head.size()) == head);
+  std::string info;
+  REQUIRE(RunHost("tiffinfo " + path, &info) == 0);
+  CHECK(LibtiffWarnings(info).empty());
+  CHECK(info.find("Image Width: 5 Image Length: 3") != std::string::npos);
+  CHECK(info.find("Resolution: 300, 150 pixels/inch") != std::string::npos);
+  CHECK(info.find("min-is-white") != std::string::npos);
+  // ImageMagick reads 0 as white: the samples come back inverted.
+  std::string raw = folder + "plain_strip.gray";
+  REQUIRE(RunHost("convert " + path + " -depth 8 gray:" + raw) == 0);
+  Bytes inverted(rows);
+  for (uint8_t& v : inverted) v = (uint8_t)(255 - v);
+  CHECK(ReadUnix(raw) == inverted);
 }
 
 // The file id of a TIFF file (its four-character Software text).
@@ -246,7 +286,7 @@ TEST_CASE("The Intel and Motorola files of one page are the same image to tiffcm
       // Writes the rows in a byte order; every file gets the first one's
       // file id, which otherwise differs from file to file.
       auto write = [&](int byteOrder, const Bytes& rows, const std::string& name) {
-        SetUpRun(331, byteOrder, w, h, 6);
+        SetUpRun(OUTPUT_TIFF, byteOrder, w, h, 6);
         if (c.rgb) gJobOutputOverride.flags = 2, gJobHeader.flags |= JOBHDR_RGB, gJobHeader.planes = 3;
         std::string path = folder + "order_" + c.name + name + ".tif";
         REQUIRE(WritePage(WinPath(path), rows, w, h, c.samples, c.samples, c.planar));
@@ -283,7 +323,7 @@ TEST_CASE("TIFF output of five or more inks keeps every ink channel, interleaved
   for (const Case& c : cases) {
     DYNAMIC_SECTION(c.name) {
       const int w = 20, h = 9;
-      SetUpRun(331, 340, w, h, 4);
+      SetUpRun(OUTPUT_TIFF, 340, w, h, 4);
       gPageInkCount = c.inks;
       Bytes page = MakePage(w, h, c.inks);
       std::string path = folder + c.name + ".tif";
@@ -320,7 +360,7 @@ TEST_CASE("Grey output of multi-plane rows takes the black channel, or the third
   for (const Case& c : cases) {
     DYNAMIC_SECTION(c.name) {
       const int w = 33, h = 21, samples = c.additive ? 3 : 4;
-      SetUpRun(331, c.byteOrder, w, h, 8); // three PackBits strips
+      SetUpRun(OUTPUT_TIFF, c.byteOrder, w, h, 8); // three PackBits strips
       gPreSeparatedJob = 1;
       gJobRecord.bitsPerPixel = 8;
       gJobHeader.planes = (int16_t)samples;
@@ -349,7 +389,7 @@ TEST_CASE("Grey and one-bit output are PackBits strips that decode to the rows",
   const int w = 45, h = 19;
   for (int bits : {8, 1}) {
     DYNAMIC_SECTION("bits " << bits) {
-      SetUpRun(331, bits == 8 ? 341 : 340, w, h, 6);
+      SetUpRun(OUTPUT_TIFF, bits == 8 ? 341 : 340, w, h, 6);
       gPreSeparatedJob = 1;
       gJobRecord.bitsPerPixel = (int16_t)bits;
       gJobHeader.planes = 1;
@@ -410,7 +450,7 @@ TEST_CASE("One-bit files of pre-separated jobs with fast separations screen thei
   int32_t savedFinish = Finish, savedFast = gFastSeparationsOn;
   for (const Case& c : cases) {
     DYNAMIC_SECTION(c.name) {
-      SetUpRun(331, 340, w, h, 16);
+      SetUpRun(OUTPUT_TIFF, 340, w, h, 16);
       gPreSeparatedJob = 1;
       gFastSeparationsOn = 1;
       Finish = c.finish;
@@ -512,7 +552,7 @@ TEST_CASE("A plate handed in at its own plane is the row of its file", "[rasterf
         for (int y = 0; y < h; y++) page[(size_t)y * rowBytes + rowBytes - 1] &= (uint8_t)(0xFF << (8 - w % 8));
       Bytes files[3];
       for (int plane : {0, 1, 2}) {
-        SetUpRun(331, 340, w, h, 4);
+        SetUpRun(OUTPUT_TIFF, 340, w, h, 4);
         gPreSeparatedJob = 1;
         gFastSeparationsOn = c.fast;
         Finish = FINISH_DRAFT;
@@ -560,7 +600,7 @@ TEST_CASE("TIFF header and directory bytes", "[rasterfile]") {
     DYNAMIC_SECTION("order " << order) {
       bool big = order == 341;
       const int w = 10, h = 25;
-      SetUpRun(331, order, w, h, 10); // three strips: 10, 10, 5 rows
+      SetUpRun(OUTPUT_TIFF, order, w, h, 10); // three strips: 10, 10, 5 rows
       Bytes page = MakePage(w, h, 4);
       std::string path = folder + "header.tif";
       REQUIRE(WritePage(WinPath(path), page, w, h, 4, 4, false));
@@ -637,7 +677,7 @@ TEST_CASE("TIFF Make is on when the marks are part of the raster", "[rasterfile]
   int32_t savedContone = gContonePrinter, savedTiffPrinter = gTiffPrinterJob;
   for (const Case& c : cases) {
     DYNAMIC_SECTION(c.name) {
-      SetUpRun(331, 340, 8, 4, 0);
+      SetUpRun(OUTPUT_TIFF, 340, 8, 4, 0);
       if (c.layout) gJobRecord.kind = JOB_LAYOUT_PAGE;
       if (c.marksFlag) gJobHeader.flags |= JOBHDR_MAKE_ON;
       gCutMarkSettings.cropMarks = c.cropMarks;
@@ -666,7 +706,7 @@ TEST_CASE("A TIFF whose strips would not fit its value area is one strip", "[ras
   std::string folder = UnixScratch();
   for (const Case& c : cases) {
     DYNAMIC_SECTION("lines " << c.lines) {
-      SetUpRun(331, 340, 3, c.lines, 1);
+      SetUpRun(OUTPUT_TIFF, 340, 3, c.lines, 1);
       Bytes page = MakePage(3, c.lines, 4);
       std::string path = folder + "strips.tif";
       REQUIRE(WritePage(WinPath(path), page, 3, c.lines, 4, 4, false));
@@ -688,7 +728,7 @@ TEST_CASE("Scitex CT files: header blocks and inverted separations, odd widths p
     bool planar = shape >= 2; // separated planes rather than interleaved pixels
     DYNAMIC_SECTION("width " << w << (planar ? " planar" : "")) {
       const int h = 6;
-      SetUpRun(332, 340, w, h, 0);
+      SetUpRun(OUTPUT_CT, 340, w, h, 0);
       Bytes page = MakePage(w, h, 4);
       std::string path = folder + "Page" + std::to_string(w) + ".ct";
       REQUIRE(WritePage(WinPath(path), page, w, h, 4, 4, planar));
@@ -732,7 +772,7 @@ TEST_CASE("Scitex CT files: header blocks and inverted separations, odd widths p
 TEST_CASE("PPM output of a Lambda printer decodes with netpbm", "[rasterfile]") {
   std::string folder = UnixScratch();
   const int w = 21, h = 8;
-  SetUpRun(331, 340, w, h, 0);
+  SetUpRun(OUTPUT_TIFF, 340, w, h, 0);
   int16_t savedPrinter = Printer;
   Printer = 278; // the Lambda printer
   gLambdaPpmOutput = 1;
@@ -771,7 +811,7 @@ TEST_CASE("A failed pass leaves no raster file behind", "[rasterfile]") {
   std::string folder = UnixScratch();
   const int w = 8, h = 10;
   SECTION("a stop before the last row") {
-    SetUpRun(331, 340, w, h, 0);
+    SetUpRun(OUTPUT_TIFF, 340, w, h, 0);
     Bytes page = MakePage(w, h, 4);
     std::string path = WinPath(folder + "stopped.tif");
     lstrcpynA(gOutputFilePath, path.c_str(), sizeof gOutputFilePath);
@@ -784,7 +824,7 @@ TEST_CASE("A failed pass leaves no raster file behind", "[rasterfile]") {
   }
   SECTION("a folder that does not exist: message 202 with the path, caption 101") {
     MessageBoxRecorder boxes;
-    SetUpRun(331, 340, w, h, 0);
+    SetUpRun(OUTPUT_TIFF, 340, w, h, 0);
     Bytes page = MakePage(w, h, 4);
     std::string path = WinPath(folder + "missing\\x.tif");
     lstrcpynA(gOutputFilePath, path.c_str(), sizeof gOutputFilePath);
@@ -860,7 +900,7 @@ TEST_CASE("A raster job converted to TIFF through the RIP pass keeps its samples
   for (const Case& c : cases) {
     DYNAMIC_SECTION(c.name) {
       // The job: a CMYK TIFF of the writer's own.
-      SetUpRun(331, 341, w, h, 4);
+      SetUpRun(OUTPUT_TIFF, 341, w, h, 4);
       Bytes page = MakePage(w, h, 4);
       std::string job = WinPath(folder + "road_in.tif");
       REQUIRE(WritePage(job, page, w, h, 4, 4, false));
@@ -871,7 +911,7 @@ TEST_CASE("A raster job converted to TIFF through the RIP pass keeps its samples
       }
       // The conversion run.
       SetPlainRunSettings(150);
-      OutputType = 331;
+      OutputType = OUTPUT_TIFF;
       TiffByteOrder = 340;
       gConvertRun = 1;
       gPreSeparatedJob = 0;

@@ -8,7 +8,6 @@
 #include <catch2/catch.hpp>
 
 #include <map>
-#include <tuple>
 
 #include <algorithm>
 #include <cstdio>
@@ -832,11 +831,35 @@ namespace {
 
 bool IsBlank(const Bytes& row) { return std::all_of(row.begin(), row.end(), [](uint8_t b) { return b == 0; }); }
 
+// The stream a Marlo model writes for rows of four planes through its software
+// interleave, at the resolution given, with the random dot pattern or without.
+Bytes MarloInterleaveStream(const std::vector<Bytes>& plane, int width, int rows, int model, uint32_t x, uint32_t y,
+                            int random) {
+  const int bytes = (width + 7) / 8;
+  int16_t savedRandom = RandomDotPattern;
+  SavedOutputSettings settings;
+  PortCapture port;
+  Printer = PRINTER_MARLO;
+  gRtlFileOnly = 0, WriteRTL = 0, gRtlCopyWritten = 0, gSeparationOutputFlags = 0;
+  gPlaneCount = 4, gOutputLeftOffsetPx = 0, gOutputTopOffsetPx = 0;
+  MarloModel = model;
+  RandomDotPattern = (int16_t)random;
+  bUseStandardSize = 0;
+  memset(&gMarloSelections, 0, sizeof gMarloSelections);
+  int32_t widths[2] = {width, width}, heights[2] = {rows, rows};
+  uint32_t dpi[2] = {x, y};
+  REQUIRE(StartMarloJob(widths, heights, 0, dpi) == 0);
+  for (int i = 0; i < rows * 4; ++i)
+    REQUIRE(QueueMarloRow(plane[i].data(), bytes, bytes, 0, 1, OUTPUT_TO_PORT, i % 4, 0) == 1);
+  EndMarloJob(0, 0);
+  RandomDotPattern = savedRandom;
+  return port.Finish();
+}
+
 }  // namespace
 
 TEST_CASE("Rows through the Marlo software interleave print every dot once, in its row", "[output][marlo]") {
   SavedMarloSettings saved;
-  int16_t savedRandom = RandomDotPattern;
   struct Variant {
     const char* name;
     int model;
@@ -857,39 +880,17 @@ TEST_CASE("Rows through the Marlo software interleave print every dot once, in i
   };
   for (const Variant& v : variants) {
     DYNAMIC_SECTION(v.name) {
-      const int width = 77, rows = 400, bytes = (width + 7) / 8;
+      const int width = 77, rows = 400;
       // Plane rows of random dots, every fifth one blank.
-      std::vector<Bytes> plane(rows * 4, Bytes(bytes));
+      std::vector<Bytes> plane(rows * 4, Bytes((width + 7) / 8));
       uint32_t state = 4711;
       for (size_t i = 0; i < plane.size(); ++i)
         if (i / 4 % 5 != 3)
           for (uint8_t& b : plane[i]) b = (uint8_t)(NextRandom(state) >> 5);
-      SavedOutputSettings settings;
-      PortCapture port;
-      Printer = PRINTER_MARLO;
-      gRtlFileOnly = 0, WriteRTL = 0, gRtlCopyWritten = 0, gSeparationOutputFlags = 0;
-      gPlaneCount = 4, gOutputLeftOffsetPx = 0, gOutputTopOffsetPx = 0;
-      MarloModel = v.model;
-      RandomDotPattern = (int16_t)v.random;
-      bUseStandardSize = 0;
-      memset(&gMarloSelections, 0, sizeof gMarloSelections);
-      int32_t widths[2] = {width, width}, heights[2] = {rows, rows};
-      uint32_t dpi[2] = {v.x, v.y};
-      REQUIRE(StartMarloJob(widths, heights, 0, dpi) == 0);
-      for (int i = 0; i < rows * 4; ++i)
-        REQUIRE(QueueMarloRow(plane[i].data(), bytes, bytes, 0, 1, OUTPUT_TO_PORT, i % 4, 0) == 1);
-      EndMarloJob(0, 0);
-      RandomDotPattern = savedRandom;
-      Bytes stream = port.Finish();
-      // The random dot pattern places the dots of the passes otherwise:
-      // each variant with it comes after its sibling without.
-      static std::map<std::tuple<int, uint32_t, uint32_t, int>, Bytes> streams;
-      streams[std::make_tuple(v.model, v.x, v.y, v.random)] = stream;
-      auto sibling = streams.find(std::make_tuple(v.model, v.x, v.y, 0));
-      if (v.random && v.k > 1) {
-        REQUIRE(sibling != streams.end());
-        CHECK(sibling->second != stream);
-      }
+      Bytes stream = MarloInterleaveStream(plane, width, rows, v.model, v.x, v.y, v.random);
+      // The random dot pattern places the dots of the passes otherwise than
+      // the same rows without it.
+      if (v.random && v.k > 1) CHECK(MarloInterleaveStream(plane, width, rows, v.model, v.x, v.y, 0) != stream);
       MarloDecodeResult decoded = DecodeMarloStream(stream.data(), stream.size());
       INFO(decoded.error);
       REQUIRE(decoded.ok);

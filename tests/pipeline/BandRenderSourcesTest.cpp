@@ -89,7 +89,7 @@ struct SourcePage {
         gJobHeader.flags = headerFlags;
         gConvertRun = 1;
         gConvertRequest = 0;
-        OutputType = 331; // tiff
+        OutputType = OUTPUT_TIFF; // tiff
         gColorBlindOffForRun = 0;
         gJobDataChannels = 4;
         gJobPlanesBelowInks = 0;
@@ -109,7 +109,7 @@ struct SourcePage {
         gRasterFileBandWriter = nullptr;
         gFedBackRowWriter = nullptr;
         gConvertRun = 0;
-        OutputType = 334;
+        OutputType = OUTPUT_PRINTER;
         ColorBlind = 0;
         gOutputResolution[0] = savedResolution[0];
         gOutputResolution[1] = savedResolution[1];
@@ -331,7 +331,7 @@ TEST_CASE("a page whose slug rows cannot be made fails before its first row", "[
     gCurrentLayout = nullptr;
     SourcePage page(JOB_RASTER, 16, 4, 32, 4, 0);
     gConvertRun = 0;
-    OutputType = 334;
+    OutputType = OUTPUT_PRINTER;
     Slugs = 1;
     gSlugFlags = 0;
     gSlugHeightPx = 10;
@@ -407,7 +407,7 @@ TEST_CASE("bilevel rows print on black and are expanded for files", "[bandrender
         gBilevelRows.clear();
         gBilevelBytes = c.convert ? width : (width + 7) / 8;
         gConvertRun = c.convert;
-        OutputType = c.convert ? 331 : 334;
+        OutputType = c.convert ? OUTPUT_TIFF : OUTPUT_PRINTER;
         Finish = FINISH_SMOOTH; // would screen, were the rows not packed dots
         gPrinterBandWriter = [](PlaneRow* row, int, int, int packed, int unexpanded, int, int screened) {
             RecordBilevel(row, packed, unexpanded, screened);
@@ -448,7 +448,7 @@ TEST_CASE("cut marks stamped into the job widen its rows by their margins", "[ba
     const uint32_t width = 32, lines = 6;
     SourcePage page(JOB_PAGE_DESCRIPTION, width, lines, 32, 4, 0);
     gConvertRun = 0;
-    OutputType = 334;
+    OutputType = OUTPUT_PRINTER;
     // Corner marks 1/72 inch long, no space: margins of whole mark lengths.
     CropMarks = 1;
     CropBox = 0;
@@ -502,7 +502,7 @@ TEST_CASE("a raster page placed partly above the media drops its top rows", "[ba
     const uint32_t width = 8, lines = 30;
     SourcePage page(JOB_RASTER, width, lines, 32, 4, 0);
     gConvertRun = 0;
-    OutputType = 334;
+    OutputType = OUTPUT_PRINTER;
     PermanentOffset[1] = -100; // 1/72 inch up: 10 rows at 720 dpi
     CompileIdentityTables();
     static std::vector<int> firstInk;

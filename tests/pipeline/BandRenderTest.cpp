@@ -95,7 +95,7 @@ struct PageFixture {
         gOutputResolution[0] = gOutputResolution[1] = 720;
         gConvertRun = gConvertRequest = gDisplayMode = 0;
         gJobOutputOverride.flags = 0;
-        OutputType = 334; // printer
+        OutputType = OUTPUT_PRINTER; // printer
         PermanentOffset[0] = PermanentOffset[1] = 0;
         bUseStandardSize = 0;
         MirrorImage = 0;
@@ -483,7 +483,7 @@ TEST_CASE("the page start names its run in the messages and the progress window"
         REQUIRE(gProgressBar);
         SetDlgItemTextA(gProgressBar, INFO_ACTIVITY, "-");
         SetDlgItemTextA(gProgressBar, INFO_NOTE, "-");
-        static const int16_t kOutputTypes[] = {334, 331, 332, 333, 334};
+        static const int16_t kOutputTypes[] = {OUTPUT_PRINTER, OUTPUT_TIFF, OUTPUT_CT, OUTPUT_RTL, OUTPUT_PRINTER};
         OutputType = kOutputTypes[c.run];
         gConvertRun = c.run == TIFF || c.run == CT || c.run == RTL;
         gDisplayMode = c.run == DISPLAY;

@@ -191,7 +191,7 @@ struct RunSettings { // the settings a run reads, put back after each test
         InitialBuffer = 1024;
         gInterpBandLinesLimit = kBandLines;
         CMYK = 354;
-        OutputType = 334;
+        OutputType = OUTPUT_PRINTER;
         Finish = 605; // matte: no screening noise
         Antialias = 0;
         AntialiasSamples = 2;
@@ -572,20 +572,20 @@ TEST_CASE("the job thread prepares the ink limit, the screening switches and TIF
     // A printer that takes TIFF files converts with save only, without the
     // direct layout, and gets its settings back at the end of the run.
     Printer = PRINTER_CMYKTIFF;
-    OutputType = 334;
+    OutputType = OUTPUT_PRINTER;
     SaveAndPrint = 337;
     LayoutDirect = 1;
     PrepareJobRun();
     CHECK(gTiffPrinterJob == 1);
     CHECK(gConvertRun == 1);
-    CHECK(OutputType == 331);
+    CHECK(OutputType == OUTPUT_TIFF);
     CHECK(SaveAndPrint == 335);
     CHECK(LayoutDirect == 0);
     CHECK(gHostScreening == 1); // a TIFF-printer run screens like a print run
     RestoreRunSettings();
     CHECK(gTiffPrinterJob == 0);
     CHECK(gConvertRun == 0);
-    CHECK(OutputType == 334);
+    CHECK(OutputType == OUTPUT_PRINTER);
     CHECK(SaveAndPrint == 337);
     CHECK(LayoutDirect == 1);
 }

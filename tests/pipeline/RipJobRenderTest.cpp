@@ -82,7 +82,7 @@ TEST_CASE("a PostScript page reaches the driver whole, row by row", "[bandrender
         ResetBandrestInterim();
         if (c.convert) {
             gConvertRun = 1;
-            OutputType = 331;
+            OutputType = OUTPUT_TIFF;
         }
         gDriverRows.clear();
         gDriverFailAt = -1;
@@ -91,7 +91,7 @@ TEST_CASE("a PostScript page reaches the driver whole, row by row", "[bandrender
         gRasterFileBandWriter = nullptr;
         gInterpBandLinesLimit = 0;
         gConvertRun = 0;
-        OutputType = 334;
+        OutputType = OUTPUT_PRINTER;
         CMYK = 354;
         REQUIRE(ok);
         REQUIRE(gDriverRows.size() == 100);
@@ -193,7 +193,7 @@ TEST_CASE("a print whose output type is a file writes the file its template name
         bool started = StartJobThread(nullptr) != 0;
         bool ended = PumpUntilDone([] { return !gJobThreadRunning && gWorkerThreadsAlive <= 0; }, 60000);
         gMainWindow = savedMain;
-        OutputType = 334;
+        OutputType = OUTPUT_PRINTER;
         REQUIRE(started);
         REQUIRE(ended);
         CHECK(gRipPassFailed == 0);

@@ -371,7 +371,7 @@ TEST_CASE("every copy prints from its own pass, and a copy whose pass fails ends
     for (const Row& row : rows) {
         INFO("failing copy " << row.failCopy);
         gMainWindow = window;
-        OutputType = 334; // printed, so that the copies follow
+        OutputType = OUTPUT_PRINTER; // printed, so that the copies follow
         LPT = 253;        // to the port "None"
         Printer = PRINTER_HP;
         gCopiesTotal = gCopiesToPrint = 3;

@@ -355,7 +355,7 @@ TEST_CASE("a run in progress refuses a second run; Display without a placed job 
   // A second print, a display or a convert-to while the run is in progress is refused.
   recording.boxes.clear();
   gJobThreadRunning = 1;
-  short outputType = OutputType = 333;
+  short outputType = OutputType = OUTPUT_RTL;
   for (WORD id : {CMD_PRINT, CMD_DISPLAY, CMD_CONVERT_TO_TIFF}) DispatchMainCommand(main.window, id, 0);
   CHECK(CountBoxes(recording, IDS_JOB_RUNNING_REFUSED) == 3);
   CHECK(OutputType == outputType);
@@ -579,7 +579,7 @@ TEST_CASE("a print whose output profile does not serve the ink set is reported, 
   // a refused print and one whose run did not start give the settings back.
   int16_t savedOutputType = OutputType, savedSaveAndPrint = SaveAndPrint, savedLayoutDirect = LayoutDirect;
   int32_t savedFinish = Finish;
-  OutputType = 334, SaveAndPrint = 336, LayoutDirect = 1, Finish = 603;
+  OutputType = OUTPUT_PRINTER, SaveAndPrint = 336, LayoutDirect = 1, Finish = 603;
   for (int stop : {1, 0}) {
     INFO("StopPrintOnError " << stop);
     recording.boxes.clear();
@@ -604,7 +604,7 @@ TEST_CASE("a print whose output profile does not serve the ink set is reported, 
       for (const RecordedLine& line : lines.lines) threadLine = threadLine || line.flags == 0x10;
       CHECK(threadLine);
     }
-    CHECK(OutputType == 334);
+    CHECK(OutputType == OUTPUT_PRINTER);
     CHECK(SaveAndPrint == 336);
     CHECK(LayoutDirect == 1);
     CHECK(Finish == 603);
@@ -680,7 +680,7 @@ TEST_CASE("convert commands check the output type and put it back") {
     return ids;
   };
   gJobFilePath[0] = 0;
-  OutputType = 334; // printer
+  OutputType = OUTPUT_PRINTER; // printer
   DispatchMainCommand(main.window, CMD_CONVERT, 0);
   DispatchMainCommand(main.window, CMD_CONVERT_AS, 0);
   CHECK(CountBoxes(recording, IDS_CONVERT_TO_PRINTER) == 2);
@@ -692,17 +692,17 @@ TEST_CASE("convert commands check the output type and put it back") {
     INFO(id);
     gOutputFilePath[0] = 0;
     DispatchMainCommand(main.window, id, 0);
-    CHECK(OutputType == 334);
+    CHECK(OutputType == OUTPUT_PRINTER);
     CHECK(gSavedOutputType == 0);
     CHECK(gOutputFilePath[0] == 0);
     CHECK(takePosted() == std::vector<WORD>{CMD_OPEN});
   }
-  OutputType = 333;
+  OutputType = OUTPUT_RTL;
   DispatchMainCommand(main.window, CMD_CONVERT, 0);
-  CHECK(OutputType == 333);
+  CHECK(OutputType == OUTPUT_RTL);
   CHECK(takePosted() == std::vector<WORD>{CMD_OPEN});
   CHECK(recording.boxes.empty());
-  OutputType = 331;
+  OutputType = OUTPUT_TIFF;
 }
 
 TEST_CASE("a worker's convert request names the output file after the job title") {
@@ -785,7 +785,7 @@ TEST_CASE("a worker's Convert As request asks for the name in the Convert As dia
   lstrcpynA(gJobFileTitle, "Job.PS", sizeof gJobFileTitle);
   for (const Case& c : cases) {
     SECTION(c.name) {
-      OutputType = 332; // CT output, but the TIFF variant writes TIFF
+      OutputType = OUTPUT_CT; // CT output, but the TIFF variant writes TIFF
       SaveAndPrint = 335;
       lstrcpynA(OutputDirectory, folder.c_str(), sizeof OutputDirectory);
       gFileInfoReopen = c.fileInfoReopen;
@@ -808,7 +808,7 @@ TEST_CASE("a worker's Convert As request asks for the name in the Convert As dia
       std::string path = c.expected.empty() ? "" : folder + "\\" + c.expected;
       CHECK(lstrcmpiA(gOutputFilePath, path.c_str()) == 0);
       CHECK(gFileInfoReopen == 0);
-      CHECK(OutputType == 332);
+      CHECK(OutputType == OUTPUT_CT);
     }
   }
   CHECK(recording.boxes.empty());

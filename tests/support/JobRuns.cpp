@@ -36,7 +36,7 @@ void SetPlainRunSettings(uint32_t dpi) {
     gResourceInstance = GetModuleHandleA(nullptr);
     InitialBuffer = 1024;
     gOutputResolution[0] = gOutputResolution[1] = dpi;
-    OutputType = 334;
+    OutputType = OUTPUT_PRINTER;
     CMYK = 354;
     Finish = FINISH_MATTE;
     MirrorImage = 0;

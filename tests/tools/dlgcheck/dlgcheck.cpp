@@ -790,7 +790,7 @@ static bool RenderJob(const SetAction& action, std::vector<std::string>* states)
   gPrinterBandWriter = KeepDriverRow;
   gOutputJobOpener = OpenNoOutputJob;
   gOutputJobCloser = CloseNoOutputJob;
-  OutputType = 334; // the page goes to the printer
+  OutputType = OUTPUT_PRINTER; // the page goes to the printer
   SetAction print = action;
   print.wait = true;
   bool ended = PrintJob(print, states);

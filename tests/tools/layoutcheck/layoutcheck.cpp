@@ -376,7 +376,7 @@ int main(int argc, char** argv) {
     VMMemory = 16;
     InitialBuffer = 1024;
     CMYK = 354;
-    OutputType = 334;
+    OutputType = OUTPUT_PRINTER;
     SaveAndPrint = 337;
     LayoutDelete = 0;
     LayoutDirect = 1;
@@ -426,7 +426,7 @@ int main(int argc, char** argv) {
     // A conversion run: raster items need no pass of their own with threshold
     // screening, and the output pass hands the file writer unscreened rows.
     Finish = FINISH_SMOOTH;
-    OutputType = 331;
+    OutputType = OUTPUT_TIFF;
     gConvertRun = 1;
     gStopRequested = 0;
     gRasterFileBandWriter = RecordFileRow;

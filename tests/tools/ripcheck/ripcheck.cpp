@@ -718,7 +718,7 @@ static int RunRender(int argc, char** argv) {
         HighResError = highResError;
     }
     // The page goes to the printer, whose driver here is the recorder.
-    OutputType = 334;
+    OutputType = OUTPUT_PRINTER;
     // The recorder is the printer: no output job is opened or closed.
     gOutputJobOpener = OpenNoOutputJob;
     gOutputJobCloser = CloseNoOutputJob;
@@ -1980,7 +1980,7 @@ static int RunSetup(int argc, char** argv) {
     gMessageBoxRecorder = RecordBox;
     gMessageLineRecorder = RecordLine;
     gOutputResolution[0] = gOutputResolution[1] = (uint32_t)dpi;
-    OutputType = 334;
+    OutputType = OUTPUT_PRINTER;
     gDisplayMode = 0;
     lstrcpynA(gJobFilePath, Win32Path(job).c_str(), sizeof gJobFilePath);
     if (!IdentifyJobFile(gJobFilePath, &gJobHeader, &gJobRecord, &gJobPageInfo, &gJobPageSize, 0)) {
