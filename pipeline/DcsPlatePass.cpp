@@ -478,7 +478,7 @@ void KeepPlateInHand() {
         set.present[gDcs.slot] = 1;
         ++set.plateCount;
     }
-    set.dataOffset[gDcs.slot] = TIFF_DATA;
+    set.dataOffset[gDcs.slot] = gDcs.dataOffset;
     set.stripSize[gDcs.slot] = gDcs.width * gDcs.lines;
     set.stripCount[gDcs.slot] = 1;
 }
