@@ -23,7 +23,9 @@ TEMPLATES=(PANE OUTOPTS JAWSOPTS JAWSADVOPTS MISCOPTS WINOPTS RGBOPTS MARLOSUPPO
 # The job (for the dialogs that describe it): 12 x 12 in, tiled in 2-in tiles (6 x 6) by the folder's tile settings.
 convert -size 3600x3600 -density 300 -units PixelsPerInch gradient:white-navy "$WORK/job.tif"
 printf '[Misc]\r\nTileSize=14400 14400\r\nTileOverlap=0 0 0 0\r\nTileTrim=0 0 0 0\r\n' >"$WORK/prog/qmmarlo.ini"
-timeout 200 wine explorer /desktop=qm,1280x1024 "$DLGCHECK" shot --folder "$WORK/prog" --out "$SHOTS" \
+# A desktop of this script's own name: scripts running at once under one
+# wineserver would otherwise share one desktop window across their screens.
+timeout 200 wine explorer /desktop="qm$$",1280x1024 "$DLGCHECK" shot --folder "$WORK/prog" --out "$SHOTS" \
   --job "$WORK/job.tif" \
   "${TEMPLATES[@]}" >"$WORK/shot.out" 2>&1 || true
 cat "$WORK/shot.out"

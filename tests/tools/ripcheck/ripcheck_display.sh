@@ -53,7 +53,10 @@ printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n0.7 0.1 0 0.1 setcmykcolor
 display() {
   local out="$1" job="$2"
   shift 2
-  timeout 300 wine "$RIPCHECK" display --folder "$WORK/prog" "$@" "$job" </dev/null >"$out" 2>"$out.err"
+  local rc=0
+  timeout 300 wine "$RIPCHECK" display --folder "$WORK/prog" "$@" "$job" </dev/null >"$out" 2>"$out.err" || rc=$?
+  [ "$rc" = 0 ] || echo "exit code $rc" >>"$out.err"
+  return "$rc"
 }
 unix_path() { local p="${1#Z:}"; echo "${p//\\//}"; }
 
@@ -77,7 +80,7 @@ for job in tgray trgb tcmyk pgray prgb pcmyk; do
     if [ "$how2" = hit ] && [ "$(unix_path "$cache2")" = "$cache" ]; then ok "$job: the second display finds the cache file"
     else bad "$job: the second display gave $how2 $cache2"; fi
   else
-    bad "$job: the second display failed"; cat "$WORK/$job-2.out.err"
+    bad "$job: the second display failed"; cat "$WORK/$job-2.out.err" "$WORK/$job-2.out"
   fi
 done
 
@@ -350,8 +353,10 @@ convert -size 400x300 gradient:white-navy \( -size 400x300 gradient:orange-green
 for run in "fit --zoom fit" "100 --zoom 100" "130 --zoom 130" "400 --zoom 400" "400s --zoom 400 --scroll 20 15"; do
   read -r name options <<<"$run"
   rm -f "$WORK/s.out"
+  # A desktop of this script's own name: scripts running at once under one
+  # wineserver would otherwise share one desktop window across their screens.
   # shellcheck disable=SC2086
-  timeout 300 wine explorer /desktop=qm,1280x1024 "$RIPCHECK" display --folder "$WORK/prog" $options --hold 20 \
+  timeout 300 wine explorer /desktop="qm$$",1280x1024 "$RIPCHECK" display --folder "$WORK/prog" $options --hold 20 \
     --bitmap "$WORK/s-$name.ppm" "$WORK/screen.tif" </dev/null >"$WORK/s.out" 2>"$WORK/s.err" &
   pid=$!
   for _ in $(seq 600); do grep -q '^cache' "$WORK/s.out" && break; sleep 0.2; done
