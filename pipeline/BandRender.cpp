@@ -1196,7 +1196,7 @@ static void EndSlugRows(BandBuffer* band, SlugState* s, int64_t* skip) {
 // Where the screening cannot be taken apart (another finish, a tool that
 // watches the screening) the band thread finishes the converted rows one by
 // one; pages with cut marks keep every row on the band thread.
-enum { POOL_BATCH_ROWS_MAX = 32, POOL_BATCHES = 8 };
+enum { POOL_BATCH_ROWS_MAX = 64, POOL_BATCHES = 8 };
 
 enum BatchState { BATCH_FREE, BATCH_FULL, BATCH_SCREENED };
 
@@ -1360,8 +1360,9 @@ static bool BeginPoolRows(int width) {
     size_t colourBytes = ((size_t)width * 9 + 63) & ~(size_t)63;
     // Short batches keep the stages close behind one another, but every
     // batch wakes every worker and the screen thread (each wake-up a server
-    // round trip under Wine): four rows for every worker, within 32 MB of slots.
-    size_t rows = 4 * (size_t)workers;
+    // round trip under Wine, which on a text page cost more than four rows'
+    // conversion): eight rows for every worker, within 32 MB of slots.
+    size_t rows = 8 * (size_t)workers;
     if (rows < 8) rows = 8;
     if (rows > POOL_BATCH_ROWS_MAX) rows = POOL_BATCH_ROWS_MAX;
     while (rows > 2 && POOL_BATCHES * rows * slotBytes > ((size_t)32 << 20)) rows--;

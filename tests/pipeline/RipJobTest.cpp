@@ -131,29 +131,31 @@ TEST_CASE("a job with a PostScript error fails with its error line; the next job
 
 TEST_CASE("a job cannot write, rename or delete files outside its scratch folder") {
     JobSettings settings;
-    char unixTemp[] = "/tmp/";
-    std::string victim = "Z:\\tmp\\qm_victim.txt";
+    // The names are this process's own: other test runs on the machine use /tmp too.
+    std::string unixTemp = "/tmp/qm" + std::to_string(GetCurrentProcessId()) + "_";
+    std::string winTemp = "Z:\\tmp\\qm" + std::to_string(GetCurrentProcessId()) + "_";
+    std::string victim = winTemp + "victim.txt";
     WriteTempFile("qm_unused.txt", "x");
     HANDLE file = CreateFileA(victim.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     REQUIRE(file != INVALID_HANDLE_VALUE);
     CloseHandle(file);
     struct { const char* action; } rows[] = {
-        {"(%sqm_written.txt) (w) file dup (owned) writestring closefile"},
-        {"(%sqm_victim.txt) deletefile"},
-        {"(%sqm_victim.txt) (%sqm_renamed.txt) renamefile"},
+        {"(%swritten.txt) (w) file dup (owned) writestring closefile"},
+        {"(%svictim.txt) deletefile"},
+        {"(%svictim.txt) (%srenamed.txt) renamefile"},
         {"(/etc/passwd) (r) file pop"},
     };
     for (auto& row : rows) {
         char action[300];
-        snprintf(action, sizeof action, row.action, unixTemp, unixTemp);
+        snprintf(action, sizeof action, row.action, unixTemp.c_str(), unixTemp.c_str());
         std::string job = std::string("%!PS\n%%BoundingBox: 0 0 50 50\n") + action + "\nshowpage\n";
         settings.lines.lines.clear();
         CHECK_FALSE(RunJob(WriteTempFile("qm_access.ps", job)));
         CHECK(AnyLineStartsWith("%%[ Error: "));
     }
     CHECK(PathExists(victim));
-    CHECK_FALSE(PathExists("Z:\\tmp\\qm_written.txt"));
-    CHECK_FALSE(PathExists("Z:\\tmp\\qm_renamed.txt"));
+    CHECK_FALSE(PathExists(winTemp + "written.txt"));
+    CHECK_FALSE(PathExists(winTemp + "renamed.txt"));
     DeleteFileA(victim.c_str());
 }
 
