@@ -8,7 +8,8 @@
 # Green, Light Cyan and Light Magenta as inks 5-8), printed to LPT2 with the
 # planes decoded: a light ink's plate, made from its process ink, prints as
 # the spot colour of its name (the planes of a CMYK TIFF with that colour's
-# values), and a plate named as an extra ink prints on that ink alone.
+# values), and a plate named as an extra ink prints on that ink alone; on 4
+# inks a light ink's plate prints as its spot colour too.
 # Arguments: the ripcheck program.
 set -euo pipefail
 RIPCHECK="$1"
@@ -85,13 +86,6 @@ elif passes="$(awk '/^-----/ { exit } /A_CYAN.TIF/ { n++ } END { print n + 0 }' 
   bad "a refused plate set: $passes passes (the traced lines before the run's summary), not one with its message"
 else ok "a plate set at another resolution is refused once, with its message"; fi
 
-# The 8-ink printer. Applying the Marlo set-up page makes the layout
-# resolution the model's (180 x 180 here); a raster job of another resolution
-# would be scaled, which plate sets cannot be.
-qm_first_start_folder "$WORK/eight" "$RIPCHECK"
-qm_write_marlo_l45_list "$WORK/eight"
-qm_set_ini "$WORK/eight/qmmarlo.ini" MarloL45Selections "180 x 180 single dot,Normal dot,Off,8 colors,0,0,0,0,0"
-qm_set_ini "$WORK/eight/qmmarlo.ini" LayoutResolution "180 180"
 # Patches 15 x 51 pixels, 18 apart: C, M, Y, K, then the extra plate's.
 patches() { # OUT.cmyk EXTRA-INK EXTRA-VALUE (CMYK samples; ink -1: none)
   python3 - "$@" <<'PY'
@@ -111,19 +105,29 @@ plate_file() { # FILE PATCH
   convert -size 144x72 xc:white -fill black -draw "rectangle $x,10 $((x + 14)),60" -density 180 -units PixelsPerInch \
     -type bilevel -depth 1 -compress none "$1"
 }
-eight_planes() { # JOB PREFIX
+
+# A Marlo L45 with 8 and with 4 inks. Applying the Marlo set-up page makes
+# the layout resolution the model's (180 x 180 here); a raster job of another
+# resolution would be scaled, which plate sets cannot be.
+for inks in 8 4; do
+  qm_first_start_folder "$WORK/l45_$inks" "$RIPCHECK"
+  qm_write_marlo_l45_list "$WORK/l45_$inks"
+  qm_set_ini "$WORK/l45_$inks/qmmarlo.ini" MarloL45Selections "180 x 180 single dot,Normal dot,Off,$inks colors,0,0,0,0,0"
+  qm_set_ini "$WORK/l45_$inks/qmmarlo.ini" LayoutResolution "180 180"
+done
+l45_planes() { # INKS JOB PREFIX
   : >"$WORK/port.out"
   ln -s "$WORK/port.out" "$LINK"
   local status=0
-  timeout 300 wine "$RIPCHECK" print --folder "$WORK/eight" --planes "Z:$WORK/$2" "$1" </dev/null >"$WORK/out.txt" \
+  timeout 300 wine "$RIPCHECK" print --folder "$WORK/l45_$1" --planes "Z:$WORK/$3" "$2" </dev/null >"$WORK/out.txt" \
     2>"$WORK/err.txt" || status=$?
   rm -f "$LINK"
   [ $status = 0 ] || { cat "$WORK/out.txt" "$WORK/err.txt"; return 1; }
 }
-# name|the composite's extra ink and value (the light ink's colour: 50 % of
-# its process ink, 128)|the plane the plate alone prints on (none: -)
-while IFS='|' read -r name ink value alone; do
-  key="${name// /}"
+# inks|name|the composite's extra ink and value (a light ink's colour: 50 %
+# of its process ink, 128)|the plane the plate alone prints on (none: -)
+while IFS='|' read -r inks name ink value alone; do
+  key="$inks${name// /}"
   rm -rf "$WORK/p8"
   mkdir -p "$WORK/p8"
   b=0
@@ -132,16 +136,16 @@ while IFS='|' read -r name ink value alone; do
   patches "$WORK/$key.cmyk" "$ink" "$value"
   convert -size 144x72 -depth 8 "cmyk:$WORK/$key.cmyk" -density 180 -units PixelsPerInch -compress none \
     "$WORK/$key.tif"
-  if ! eight_planes "$WORK/p8/s_cyan.tif" "set$key" || ! eight_planes "$WORK/$key.tif" "comp$key"; then
-    bad "$name: a job did not print on the 8-ink printer"; continue
+  if ! l45_planes $inks "$WORK/p8/s_cyan.tif" "set$key" || ! l45_planes $inks "$WORK/$key.tif" "comp$key"; then
+    bad "$name: a job did not print on $inks inks"; continue
   fi
-  python3 - "$WORK" "$key" "$alone" "$(dirname "$0")" <<'PY' && ok "on 8 inks a plate set's \"$name\" plate prints as its ink gives" ||
+  python3 - "$WORK" "$key" "$alone" "$(dirname "$0")" "$inks" <<'PY' && ok "on $inks inks a plate set's \"$name\" plate prints as its ink gives" ||
 import sys
 work, key, alone = sys.argv[1:4]
 sys.path.insert(0, sys.argv[4])
 from ordered_dither import pnm
 bad = 0
-for c in ['c', 'm', 'y', 'k', 'e5', 'e6', 'e7', 'e8']:
+for c in ['c', 'm', 'y', 'k', 'e5', 'e6', 'e7', 'e8'][:int(sys.argv[5])]:
     w, h, plate = pnm('%s/set%s_%s.pbm' % (work, key, c))
     cw, ch, comp = pnm('%s/comp%s_%s.pbm' % (work, key, c))
     if c != alone:
@@ -153,10 +157,11 @@ for c in ['c', 'm', 'y', 'k', 'e5', 'e6', 'e7', 'e8']:
         print('plane %s: %d of %d patch dots, %d in all' % (c, sum(inside), len(inside), sum(plate))); bad = 1
 sys.exit(bad)
 PY
-    bad "on 8 inks a plate set's \"$name\" plate prints as its ink gives"
+    bad "on $inks inks a plate set's \"$name\" plate prints as its ink gives"
 done <<'CASES'
-Light Cyan|0|128|-
-Light Magenta|1|128|-
-Hexachrome Orange|-1|0|e5
+8|Light Cyan|0|128|-
+8|Light Magenta|1|128|-
+8|Hexachrome Orange|-1|0|e5
+4|Light Cyan|0|128|-
 CASES
 exit $fail
