@@ -115,15 +115,6 @@ for inks in 8 4; do
   qm_set_ini "$WORK/l45_$inks/qmmarlo.ini" MarloL45Selections "180 x 180 single dot,Normal dot,Off,$inks colors,0,0,0,0,0"
   qm_set_ini "$WORK/l45_$inks/qmmarlo.ini" LayoutResolution "180 180"
 done
-l45_planes() { # INKS JOB PREFIX
-  : >"$WORK/port.out"
-  ln -s "$WORK/port.out" "$LINK"
-  local status=0
-  timeout 300 wine "$RIPCHECK" print --folder "$WORK/l45_$1" --planes "Z:$WORK/$3" "$2" </dev/null >"$WORK/out.txt" \
-    2>"$WORK/err.txt" || status=$?
-  rm -f "$LINK"
-  [ $status = 0 ] || { cat "$WORK/out.txt" "$WORK/err.txt"; return 1; }
-}
 # inks|name|the composite's extra ink and value (a light ink's colour: 50 %
 # of its process ink, 128)|the plane the plate alone prints on (none: -)
 while IFS='|' read -r inks name ink value alone; do
@@ -136,7 +127,8 @@ while IFS='|' read -r inks name ink value alone; do
   patches "$WORK/$key.cmyk" "$ink" "$value"
   convert -size 144x72 -depth 8 "cmyk:$WORK/$key.cmyk" -density 180 -units PixelsPerInch -compress none \
     "$WORK/$key.tif"
-  if ! l45_planes $inks "$WORK/p8/s_cyan.tif" "set$key" || ! l45_planes $inks "$WORK/$key.tif" "comp$key"; then
+  if ! qm_print_planes "$WORK/l45_$inks" "$WORK/p8/s_cyan.tif" "set$key" ||
+      ! qm_print_planes "$WORK/l45_$inks" "$WORK/$key.tif" "comp$key"; then
     bad "$name: a job did not print on $inks inks"; continue
   fi
   python3 - "$WORK" "$key" "$alone" "$(dirname "$0")" "$inks" <<'PY' && ok "on $inks inks a plate set's \"$name\" plate prints as its ink gives" ||
