@@ -793,23 +793,31 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
     w->bytes = !r->bilevel || markRow;
     if (r->bilevel && !markRow) {
         int packedBytes = (count + 7) / 8;
-        // A plate set brings one plane per plate file.
+        // A plate set brings one plane per plate file: 0..7 the row's
+        // channels, the spot plates after them. The expanded planes share
+        // one work buffer (two row units), which holds 32 planes of a row; a
+        // spot plate past them prints nothing.
         int bilevelPlanes = r->plateFiles && band->planeCount > r->planes ? band->planeCount : r->planes;
-        if (bilevelPlanes > 8) bilevelPlanes = 8;
+        if (bilevelPlanes > 8 && !(r->plateFiles && r->expandBilevel)) bilevelPlanes = 8;
+        if (bilevelPlanes > 32) {
+            for (int c = 32; c < bilevelPlanes && c < PLATE_SLOTS; c++) gPlateRead.row[c] = nullptr;
+            bilevelPlanes = 32;
+        }
+        auto plane = [&](int c) -> uint8_t*& { return c < 8 ? row->channel[c] : gPlateRead.row[c]; };
         if ((kind & JOB_RASTER) && gJobHeader.photometric != 0)
             for (int c = 0; c < bilevelPlanes; c++)
-                if (row->channel[c])
-                    for (int i = 0; i < packedBytes; i++) row->channel[c][i] = gInvertTable[row->channel[c][i]];
+                if (plane(c))
+                    for (int i = 0; i < packedBytes; i++) plane(c)[i] = gInvertTable[plane(c)[i]];
         // The bits past the last pixel are no dots, whatever the file left in them.
         if (count & 7)
             for (int c = 0; c < bilevelPlanes; c++)
-                if (row->channel[c]) row->channel[c][packedBytes - 1] &= (uint8_t)(0xFF << (8 - (count & 7)));
+                if (plane(c)) plane(c)[packedBytes - 1] &= (uint8_t)(0xFF << (8 - (count & 7)));
         if (r->expandBilevel) {
             uint8_t* out = gRowWorkBuffers[2 + (line & 1)];
             for (int c = 0; c < bilevelPlanes; c++) {
-                if (!row->channel[c]) continue;
-                ExpandBitsToBytes(row->channel[c], out + (size_t)c * count, count);
-                row->channel[c] = out + (size_t)c * count;
+                if (!plane(c)) continue;
+                ExpandBitsToBytes(plane(c), out + (size_t)c * count, count);
+                plane(c) = out + (size_t)c * count;
             }
             row->step = 1;
             if (!r->plateFiles) {

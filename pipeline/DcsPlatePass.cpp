@@ -47,39 +47,13 @@ struct DcsPass {
 };
 DcsPass gDcs = {};
 
-// The job's ink group: 3 alternative, 2 eight colours, 1 seven, else 0.
-int JobInkGroup() { return gJobInkGroup[3] ? 3 : gJobInkGroup[2] ? 2 : gJobInkGroup[1] ? 1 : 0; }
-
-bool IsLightInkName(int group, const char* name) {
-    const ExtraInkChannels& extra = gExtraInkChannels[group];
-    for (int c = 0; c < 4; ++c)
-        if (extra.light[c] && extra.names[c] && lstrcmpiA(name, extra.names[c]) == 0) return true;
-    return false;
-}
-
-// The plate number of a plate name: the process inks by name, then the
-// channel names of the job's ink group (extra inks only with an extended
-// group); 0 for a spot plate. A light ink is made from its process ink, so
-// its plate is a spot plate too, merged through the spot colour of its name.
-int InkOfPlateName(const char* name) {
-    static const char* const kProcess[4] = {"cyan", "magenta", "yellow", "black"};
-    for (int k = 0; k < 4; ++k)
-        if (lstrcmpiA(name, kProcess[k]) == 0) return k + 1;
-    int group = JobInkGroup();
-    int channels = gJobInkGroup[0] ? 8 : 4;
-    for (int k = 0; k < channels && k < (int)gInstalledInkCounts[group]; ++k)
-        if (gInkChannelNames[group][k] && lstrcmpiA(name, gInkChannelNames[group][k]) == 0)
-            return IsLightInkName(group, name) ? 0 : k + 1;
-    return 0;
-}
-
 // Each entry's ink number, and its slot's spot colour for spot plates (a
 // custom colour the list lacks is added, pinned, with the file's values).
 void MapPlates(DcsPlateList* list, PlateSet* set) {
     list->spotPlateCount = 0;
     for (int i = 0; i < list->plateCount; ++i) {
         DcsPlateEntry* entry = &list->entries[i];
-        entry->ink = InkOfPlateName(entry->name);
+        entry->ink = PlateOfInkName(entry->name);
         if (entry->ink) continue;
         entry->flags |= DCS_SPOT_PLATE;
         entry->ink = 9 + list->spotPlateCount++;

@@ -13,6 +13,12 @@ int ScanDcsPlateComments(ByteSource* file, JobHeader* header, JobRecord* record,
 // The number of plates of the set a 1-bit TIFF plate belongs to (1: the file
 // alone); with more the current plate set holds them.
 int FindCompanionPlateFiles(const char* path, JobHeader* header, JobRecord* record);
+// The current set's extra-ink plates (slots 4..7), by the colour names their
+// files carry, on the job's ink group: a plate whose name is another channel
+// of the group moves there; one whose name is none (a light ink, an ink of
+// another group) becomes a spot plate of the spot colour of its name, not
+// printed when the list has none.
+void MapCompanionPlatesToJobInks();
 
 // The plates a DCS 2.0 file embeds, from its "%%PlateFile:" comments, with
 // the custom colours its "%%CMYKCustomColor:" comments give.

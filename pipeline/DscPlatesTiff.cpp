@@ -6,22 +6,30 @@
 #include <string.h>
 #include "pipeline/DscPlates.h"
 #include "colour/InkChannels.h"
+#include "colour/SpotColours.h"
 #include "pipeline/PlateSets.h"
 #include "shell/Files.h"
 
-// The plate a file name's colour part names (the text after the first '_'
-// up to the next '.'): 1..4 the process inks, else the installed ink names of
-// the four ink groups, channel k giving plate k + 1; 0 for none.
-static int PlateOfFileName(const char* name) {
+// A file name's colour part: the text after the first '_' up to the next
+// '.'; false for none.
+static bool ColourOfFileName(const char* name, char* text, int size) {
   const char* colour = strchr(name, '_');
-  if (!colour) return 0;
+  if (!colour) return false;
   ++colour;
   const char* dot = strchr(colour, '.');
-  char text[64];
   int n = (int)(dot ? dot - colour : (int)strlen(colour));
-  if (n <= 0 || n >= (int)sizeof text) return 0;
+  if (n <= 0 || n >= size) return false;
   memcpy(text, colour, (size_t)n);
   text[n] = 0;
+  return true;
+}
+
+// The plate a file name's colour names: 1..4 the process inks, else the
+// installed ink names of the four ink groups, channel k giving plate k + 1;
+// 0 for none.
+static int PlateOfFileName(const char* name) {
+  char text[64];
+  if (!ColourOfFileName(name, text, sizeof text)) return 0;
   static const char* const kProcess[4] = {"cyan", "magenta", "yellow", "black"};
   for (int k = 0; k < 4; ++k)
     if (lstrcmpiA(text, kProcess[k]) == 0) return k + 1;
@@ -29,6 +37,34 @@ static int PlateOfFileName(const char* name) {
     for (int k = 0; k < 8; ++k)
       if (gInkChannelNames[group][k] && lstrcmpiA(text, gInkChannelNames[group][k]) == 0) return k + 1;
   return 0;
+}
+
+void MapCompanionPlatesToJobInks() {
+  PlateSet& set = gCurrentPlateSet;
+  // The plates that move wait in a set of their own first, so that two
+  // plates may trade places.
+  PlateSet moving = {};
+  char colours[8][64] = {};
+  for (int slot = 4; slot < 8; ++slot)
+    if (set.present[slot] && ColourOfFileName(set.fileNames[slot], colours[slot], sizeof colours[slot]) &&
+        PlateOfInkName(colours[slot]) != slot + 1)
+      MovePlate(&set, slot, &moving, slot);
+  for (int slot = 4; slot < 8; ++slot) {
+    if (!moving.present[slot]) continue;
+    int plate = PlateOfInkName(colours[slot]);
+    // A second plate of one ink, or one past the last slot, is left out.
+    int to = plate == 0 ? 8 + set.spotPlateCount : set.present[plate - 1] ? PLATE_SLOTS : plate - 1;
+    if (to >= PLATE_SLOTS) {
+      free(moving.stripOffsets[slot]), free(moving.stripByteCounts[slot]);
+      --set.plateCount;
+      continue;
+    }
+    MovePlate(&moving, slot, &set, to);
+    if (plate == 0) {
+      set.spotIndex[to] = (int16_t)(FindSpotColor(colours[slot], 1) + 1);
+      ++set.spotPlateCount;
+    }
+  }
 }
 
 static uint32_t* CopyStripTable(const uint32_t* table, uint16_t stripCount) {

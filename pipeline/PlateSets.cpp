@@ -10,6 +10,7 @@
 #include "pipeline/BandRender.h"  // gJobInkGroup
 #include "pipeline/JobFile.h"     // ReportJobError, gJobRecord
 #include "pipeline/BandBuffer.h"
+#include "pipeline/DscPlates.h"   // MapCompanionPlatesToJobInks
 #include "pipeline/JobFileSource.h"
 #include "resources/plovadlg.h"
 #include "shell/ByteOrder.h"
@@ -190,21 +191,53 @@ uint32_t PlateSetFilesSize(const PlateSet* set) {
   return total > 0xFFFFFFFFu ? 0xFFFFu : (uint32_t)total;
 }
 
+void MovePlate(PlateSet* from, int fromSlot, PlateSet* to, int toSlot) {
+  to->present[toSlot] = from->present[fromSlot];
+  to->spotIndex[toSlot] = from->spotIndex[fromSlot];
+  memcpy(to->fileNames[toSlot], from->fileNames[fromSlot], sizeof to->fileNames[toSlot]);
+  to->dataOffset[toSlot] = from->dataOffset[fromSlot];
+  to->stripSize[toSlot] = from->stripSize[fromSlot];
+  to->stripCount[toSlot] = from->stripCount[fromSlot];
+  to->stripOffsets[toSlot] = from->stripOffsets[fromSlot];
+  to->stripByteCounts[toSlot] = from->stripByteCounts[fromSlot];
+  from->present[fromSlot] = 0, from->spotIndex[fromSlot] = 0, from->fileNames[fromSlot][0] = 0;
+  from->dataOffset[fromSlot] = from->stripSize[fromSlot] = from->stripCount[fromSlot] = 0;
+  from->stripOffsets[fromSlot] = from->stripByteCounts[fromSlot] = nullptr;
+}
+
+// The job's ink group: 3 alternative, 2 eight colours, 1 seven, else 0.
+static int JobInkGroupIndex() { return gJobInkGroup[3] ? 3 : gJobInkGroup[2] ? 2 : gJobInkGroup[1] ? 1 : 0; }
+
 void MoveLightInkPlatesToSpots() {
   if (!gJobInkGroup[0]) return;
-  int group = gJobInkGroup[3] ? 3 : gJobInkGroup[2] ? 2 : gJobInkGroup[1] ? 1 : 0;
-  const ExtraInkChannels& extra = gExtraInkChannels[group];
+  const ExtraInkChannels& extra = gExtraInkChannels[JobInkGroupIndex()];
   PlateSet& set = gCurrentPlateSet;
   for (int slot = 4; slot < 8; ++slot) {
     if (!set.present[slot] || !extra.light[slot - 4]) continue;
     int to = 8 + set.spotPlateCount;
     if (to >= PLATE_SLOTS) break;
-    set.present[to] = set.present[slot];
-    set.spotIndex[to] = set.spotIndex[slot];
-    memcpy(set.fileNames[to], set.fileNames[slot], sizeof set.fileNames[to]);
-    set.present[slot] = 0, set.spotIndex[slot] = 0, set.fileNames[slot][0] = 0;
+    MovePlate(&set, slot, &set, to);
     ++set.spotPlateCount;
   }
+}
+
+static bool IsLightInkName(int group, const char* name) {
+  const ExtraInkChannels& extra = gExtraInkChannels[group];
+  for (int c = 0; c < 4; ++c)
+    if (extra.light[c] && extra.names[c] && lstrcmpiA(name, extra.names[c]) == 0) return true;
+  return false;
+}
+
+int PlateOfInkName(const char* name) {
+  static const char* const kProcess[4] = {"cyan", "magenta", "yellow", "black"};
+  for (int k = 0; k < 4; ++k)
+    if (lstrcmpiA(name, kProcess[k]) == 0) return k + 1;
+  int group = JobInkGroupIndex();
+  int channels = gJobInkGroup[0] ? 8 : 4;
+  for (int k = 0; k < channels && k < (int)gInstalledInkCounts[group]; ++k)
+    if (gInkChannelNames[group][k] && lstrcmpiA(name, gInkChannelNames[group][k]) == 0)
+      return IsLightInkName(group, name) ? 0 : k + 1;
+  return 0;
 }
 
 // ---- Chunks ----
@@ -344,6 +377,7 @@ int OpenPlateSetSources(BandBuffer* band, ByteSource* jobFile, const char* jobPa
     ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 1, 0);
     return 0;
   }
+  if (set.flags & PLATESET_USER_FILES) MapCompanionPlatesToJobInks();
   const char* jobName = GetFileNamePart(jobPath);
   ResetPlateStrips();
   int last = -1;

@@ -72,6 +72,15 @@ uint32_t PlateSetFilesSize(const PlateSet* set);
 extern int gCheckingPlateFiles;
 // Plates of light inks (made from the process inks) move to spot slots.
 void MoveLightInkPlatesToSpots();
+// The plate a plate's colour name gives on the job's ink group: 1..4 the
+// process inks, k + 1 the group's installed ink at channel k (extra inks
+// only with an extended group); 0 for a spot plate. A light ink is made from
+// its process ink, so its plate is a spot plate too, merged through the spot
+// colour of its name.
+int PlateOfInkName(const char* name);
+// Moves a plate, with where its data lie, from a slot of one set to a free
+// slot of another (or the same) set.
+void MovePlate(PlateSet* from, int fromSlot, PlateSet* to, int toSlot);
 
 // ---- Plate set chunks of layout files ----
 // A chunk: the tag "sdi" and a NUL, the u32 payload length, then the set's

@@ -15,6 +15,7 @@
 #include "colour/SpotMerge.h"
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
+#include "pipeline/DscPlates.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PlateSets.h"
 #include "pipeline/WorkerThreads.h"
@@ -279,6 +280,64 @@ TEST_CASE("Light-ink plates of an extended job move to spot slots", "[pipeline][
   CHECK(set.spotPlateCount == 2);
   memcpy(gJobInkGroup, group, sizeof group);
   gExtraInkChannels[0] = extra;
+}
+
+TEST_CASE("Companion plates take the ink their name gives on the job's ink group", "[pipeline][plates]") {
+  MergeState state;
+  int32_t group[4];
+  memcpy(group, gJobInkGroup, sizeof group);
+  const char* names[4][8];
+  memcpy(names, gInkChannelNames, sizeof names);
+  ExtraInkChannels extra[4];
+  memcpy(extra, gExtraInkChannels, sizeof extra);
+  uint16_t counts[4];
+  memcpy(counts, gInstalledInkCounts, sizeof counts);
+  // The eight-colour group: orange and green, then two light inks.
+  static const char* const kEight[8] = {"Cyan", "Magenta", "Yellow", "Black", "Orange", "Green", "LC", "LM"};
+  for (int c = 0; c < 8; ++c) gInkChannelNames[2][c] = kEight[c];
+  for (int c = 0; c < 4; ++c) gExtraInkChannels[2].names[c] = kEight[4 + c], gExtraInkChannels[2].light[c] = c >= 2;
+  gInstalledInkCounts[2] = 8;
+  gJobInkGroup[0] = 1, gJobInkGroup[1] = 0, gJobInkGroup[2] = 1, gJobInkGroup[3] = 0;
+  int lc = AddSpot("LC", 5000, 0, 0, 0);
+
+  // Plates where the names of another group put them: orange and green
+  // traded, a light ink and an unknown ink among the extra inks.
+  PlateSet& set = gCurrentPlateSet;
+  set.flags = PLATESET_USER_FILES;
+  const char* files[4] = {"a_Green.tif", "a_Orange.tif", "a_LC.tif", "a_Violet.tif"};
+  for (int slot = 0; slot < 8; ++slot) {
+    set.present[slot] = 1;
+    strcpy(set.fileNames[slot], slot < 4 ? "a_cyan.tif" : files[slot - 4]);
+    set.dataOffset[slot] = 100 + slot;
+    set.stripCount[slot] = 2;
+    set.stripOffsets[slot] = (uint32_t*)malloc(sizeof(uint32_t));
+  }
+  set.plateCount = 8;
+  uint32_t* greenStrips = set.stripOffsets[4];
+  MapCompanionPlatesToJobInks();
+  CHECK(std::string(set.fileNames[4]) == "a_Orange.tif");
+  CHECK(std::string(set.fileNames[5]) == "a_Green.tif");
+  CHECK(set.dataOffset[5] == 104);
+  CHECK(set.stripOffsets[5] == greenStrips);
+  CHECK((set.present[6] | set.present[7]) == 0);
+  // The light ink prints through its spot colour; the unknown ink has none.
+  CHECK(set.spotPlateCount == 2);
+  CHECK(std::string(set.fileNames[8]) == "a_LC.tif");
+  CHECK(set.spotIndex[8] == lc + 1);
+  CHECK(set.dataOffset[8] == 106);
+  CHECK(std::string(set.fileNames[9]) == "a_Violet.tif");
+  CHECK(set.spotIndex[9] == 0);
+  CHECK(set.plateCount == 8);
+  // A second print finds the set in place.
+  MapCompanionPlatesToJobInks();
+  CHECK(std::string(set.fileNames[4]) == "a_Orange.tif");
+  CHECK(set.spotPlateCount == 2);
+
+  for (int slot = 0; slot < PLATE_SLOTS; ++slot) free(set.stripOffsets[slot]);
+  memcpy(gJobInkGroup, group, sizeof group);
+  memcpy(gInkChannelNames, names, sizeof names);
+  memcpy(gExtraInkChannels, extra, sizeof extra);
+  memcpy(gInstalledInkCounts, counts, sizeof counts);
 }
 
 TEST_CASE("Plate set chunks of layout files read back in step", "[pipeline][plates]") {

@@ -390,3 +390,17 @@ samples = b''.join(d[o:o + n] for o, n in zip(tags[273], tags[279]))
 open(sys.argv[2], 'wb').write(bytes(v if i % 3 == 0 else (v + 128) & 255 for i, v in enumerate(samples)))
 PY
 }
+
+# qm_print_planes FOLDER JOB PREFIX (after qm_scratch lpt2; RIPCHECK set):
+# prints JOB from program folder FOLDER to LPT2, its screened planes into
+# PREFIX_c.pbm, PREFIX_m.pbm, ... in WORK; on failure shows the run's output
+# and returns 1.
+qm_print_planes() {
+  : >"$WORK/port.out"
+  ln -s "$WORK/port.out" "$LINK"
+  local status=0
+  timeout 300 wine "$RIPCHECK" print --folder "$1" --planes "Z:$WORK/$3" "$2" </dev/null >"$WORK/out.txt" \
+    2>"$WORK/err.txt" || status=$?
+  rm -f "$LINK"
+  [ $status = 0 ] || { cat "$WORK/out.txt" "$WORK/err.txt"; return 1; }
+}

@@ -165,16 +165,8 @@ gs -q -dSAFER -sDEVICE=pgmraw -r180 -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS
   "$WORK/Spot.eps"
 join_dcs "$WORK/extra.eps" "Cyan=Cyan|Magenta=Magenta|Yellow=Yellow|Black=Black|Hexachrome Orange=Spot|Light Cyan=Tint"
 join_dcs "$WORK/asspot.eps" "Cyan=Cyan|Magenta=Magenta|Yellow=Yellow|Black=Black|Quill LC=Tint" "0.5 0 0 0 (Quill LC)"
-eight_planes() { # JOB PREFIX
-  : >"$WORK/port.out"
-  ln -s "$WORK/port.out" "$LINK"
-  local status=0
-  timeout 300 wine "$RIPCHECK" print --folder "$WORK/eight" --planes "Z:$WORK/$2" "$1" </dev/null >"$WORK/out.txt" \
-    2>"$WORK/err.txt" || status=$?
-  rm -f "$LINK"
-  [ $status = 0 ] || { cat "$WORK/out.txt" "$WORK/err.txt"; return 1; }
-}
-if ! eight_planes "$WORK/extra.eps" extra || ! eight_planes "$WORK/asspot.eps" asspot; then
+if ! qm_print_planes "$WORK/eight" "$WORK/extra.eps" extra ||
+    ! qm_print_planes "$WORK/eight" "$WORK/asspot.eps" asspot; then
   bad "a DCS job did not print on the 8-ink printer"
 else
   python3 - "$WORK" "$(dirname "$0")" <<'PY' && ok "on 8 inks an extra-ink plate prints on its ink, a light ink's plate as its spot colour" ||

@@ -4,12 +4,18 @@
 # exactly the inks of the composite page itself (tiff32nc of the same job),
 # whichever plate the set is opened through; a sibling of another size is
 # left out of the set.
+# On an 8-ink printer (a Marlo L45 with "8 colors": Hexachrome Orange and
+# Green, Light Cyan and Light Magenta as inks 5-8), printed to LPT2 with the
+# planes decoded: a light ink's plate, made from its process ink, prints as
+# the spot colour of its name (the planes of a CMYK TIFF with that colour's
+# values), and a plate named as an extra ink prints on that ink alone; on 4
+# inks a light ink's plate prints as its spot colour too.
+# Arguments: the ripcheck program.
 set -euo pipefail
 RIPCHECK="$1"
-WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
-fail=0
 source "$(dirname "$0")/../jobscripts.sh"
+qm_scratch lpt2
+fail=0
 
 mkdir -p "$WORK/prog" "$WORK/set" "$WORK/odd"
 printf '%s\r\n' '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' \
@@ -79,4 +85,75 @@ elif passes="$(awk '/^-----/ { exit } /A_CYAN.TIF/ { n++ } END { print n + 0 }' 
     [ "$passes" != 1 ] || ! grep -q '^box: This image would have to be scaled' "$WORK/err.txt"; then
   bad "a refused plate set: $passes passes (the traced lines before the run's summary), not one with its message"
 else ok "a plate set at another resolution is refused once, with its message"; fi
+
+# Patches 15 x 51 pixels, 18 apart: C, M, Y, K, then the extra plate's.
+patches() { # OUT.cmyk EXTRA-INK EXTRA-VALUE (CMYK samples; ink -1: none)
+  python3 - "$@" <<'PY'
+import sys
+out, ink, value = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
+w, h = 144, 72
+px = bytearray(w * h * 4)
+for b, (c, v) in enumerate([(0, 255), (1, 255), (2, 255), (3, 255), (ink, value)]):
+    for y in range(10, 61):
+        for x in range(4 + 18 * b, 19 + 18 * b):
+            if c >= 0: px[(y * w + x) * 4 + c] = v
+open(out, 'wb').write(px)
+PY
+}
+plate_file() { # FILE PATCH
+  local x=$((4 + 18 * $2))
+  convert -size 144x72 xc:white -fill black -draw "rectangle $x,10 $((x + 14)),60" -density 180 -units PixelsPerInch \
+    -type bilevel -depth 1 -compress none "$1"
+}
+
+# A Marlo L45 with 8 and with 4 inks. Applying the Marlo set-up page makes
+# the layout resolution the model's (180 x 180 here); a raster job of another
+# resolution would be scaled, which plate sets cannot be.
+for inks in 8 4; do
+  qm_first_start_folder "$WORK/l45_$inks" "$RIPCHECK"
+  qm_write_marlo_l45_list "$WORK/l45_$inks"
+  qm_set_ini "$WORK/l45_$inks/qmmarlo.ini" MarloL45Selections "180 x 180 single dot,Normal dot,Off,$inks colors,0,0,0,0,0"
+  qm_set_ini "$WORK/l45_$inks/qmmarlo.ini" LayoutResolution "180 180"
+done
+# inks|name|the composite's extra ink and value (a light ink's colour: 50 %
+# of its process ink, 128)|the plane the plate alone prints on (none: -)
+while IFS='|' read -r inks name ink value alone; do
+  key="$inks${name// /}"
+  rm -rf "$WORK/p8"
+  mkdir -p "$WORK/p8"
+  b=0
+  for c in cyan magenta yellow black; do plate_file "$WORK/p8/s_$c.tif" $b; b=$((b + 1)); done
+  plate_file "$WORK/p8/s_$name.tif" 4
+  patches "$WORK/$key.cmyk" "$ink" "$value"
+  convert -size 144x72 -depth 8 "cmyk:$WORK/$key.cmyk" -density 180 -units PixelsPerInch -compress none \
+    "$WORK/$key.tif"
+  if ! qm_print_planes "$WORK/l45_$inks" "$WORK/p8/s_cyan.tif" "set$key" ||
+      ! qm_print_planes "$WORK/l45_$inks" "$WORK/$key.tif" "comp$key"; then
+    bad "$name: a job did not print on $inks inks"; continue
+  fi
+  python3 - "$WORK" "$key" "$alone" "$(dirname "$0")" "$inks" <<'PY' && ok "on $inks inks a plate set's \"$name\" plate prints as its ink gives" ||
+import sys
+work, key, alone = sys.argv[1:4]
+sys.path.insert(0, sys.argv[4])
+from ordered_dither import pnm
+bad = 0
+for c in ['c', 'm', 'y', 'k', 'e5', 'e6', 'e7', 'e8'][:int(sys.argv[5])]:
+    w, h, plate = pnm('%s/set%s_%s.pbm' % (work, key, c))
+    cw, ch, comp = pnm('%s/comp%s_%s.pbm' % (work, key, c))
+    if c != alone:
+        if (w, h, plate) != (cw, ch, comp):
+            print('plane', c, 'differs from the composite TIFF'); bad = 1
+        continue
+    inside = [plate[y * w + x] for y in range(10, 61) for x in range(76, 91)]
+    if any(comp) or not all(inside) or sum(plate) != len(inside):
+        print('plane %s: %d of %d patch dots, %d in all' % (c, sum(inside), len(inside), sum(plate))); bad = 1
+sys.exit(bad)
+PY
+    bad "on $inks inks a plate set's \"$name\" plate prints as its ink gives"
+done <<'CASES'
+8|Light Cyan|0|128|-
+8|Light Magenta|1|128|-
+8|Hexachrome Orange|-1|0|e5
+4|Light Cyan|0|128|-
+CASES
 exit $fail
