@@ -215,7 +215,10 @@ int WriteDisplayFileHeader(void) {
   uint8_t* palette = h + DISPLAY_PALETTE_OFFSET;
   if (bits <= 8) {
     if (gJobHeader.palette) {
-      memcpy(palette, gJobHeader.palette, DISPLAY_PALETTE_FULL);
+      // (the job's palette holds its own entries only; the rest stay black)
+      int entries = gJobHeader.paletteCount > 0 && gJobHeader.paletteCount < 256 ? gJobHeader.paletteCount : 256;
+      memset(palette, 0, DISPLAY_PALETTE_FULL);
+      memcpy(palette, gJobHeader.palette, (size_t)entries * 4);
     } else {
       // A grey ramp over the rows' levels (the first 2^bits entries), white
       // at 0: rows hold ink values. A grey raster file's rows of 2 or more

@@ -11,8 +11,9 @@
 #   equals Ghostscript's rendering of each page, pixel for pixel, also when
 #   the page arrows of the real window step through the pages;
 # - a BMP job's bitmap is ImageMagick's decoding of it;
-# - grey TIFF jobs of 1, 4, 8 and 16 bits (black or white is zero) and
-#   16-bit RGB are shown as libtiff decodes them, with and without a cache;
+# - grey TIFF jobs of 1, 4, 8 and 16 bits (black or white is zero), 16-bit
+#   RGB and palette images are shown as libtiff decodes them, with and
+#   without a cache;
 # - the job display inside `wine explorer /desktop` under an Xvfb of its own,
 #   captured with `import -window root` and cut to the printed image
 #   rectangle, equals the shown bitmap's printed source rectangle
@@ -402,7 +403,8 @@ done
 # in one without, as a first start leaves it (the shown bitmap alone):
 # black-is-zero and white-is-zero grey of 1, 4 and 8 bits exactly, 16-bit
 # grey and RGB (LZW with differencing), whose samples the row loop narrows
-# to bytes, within one level (it rounds from the ninth bit, libtiff cuts).
+# to bytes, within one level (it rounds from the ninth bit, libtiff cuts);
+# 8- and 4-bit palette images exactly (the bitmap takes the job's palette).
 convert -size 48x30 gradient:white-black -fill black -draw 'rectangle 2,2 9,6' -fill white -draw 'rectangle 30,20 40,26' \
   -density 72 -units PixelsPerInch -colorspace gray -depth 8 "$WORK/greysrc.pgm"
 convert -size 48x30 gradient:orange-navy -fill red -draw 'rectangle 2,2 9,6' -density 72 -units PixelsPerInch \
@@ -426,7 +428,8 @@ PY
 for row in "grey8 greysrc.pgm 0 -depth 8" "grey4 greysrc.pgm 0 -depth 4" "grey1 greysrc.pgm 0 -threshold 50% -type bilevel" \
     "grey8w greysrc.pgm 0 -depth 8 -define quantum:polarity=min-is-white" \
     "grey4w greysrc.pgm 0 -depth 4 -define quantum:polarity=min-is-white" \
-    "grey16 greysrc.pgm 1 -depth 16 -compress lzw" "rgb16 coloursrc.ppm 1 -type TrueColor -depth 16 -compress lzw"; do
+    "grey16 greysrc.pgm 1 -depth 16 -compress lzw" "rgb16 coloursrc.ppm 1 -type TrueColor -depth 16 -compress lzw" \
+    "palette8 coloursrc.ppm 0 -colors 200 -type Palette -depth 8" "palette4 coloursrc.ppm 0 -colors 16 -type Palette -depth 4"; do
   read -r name src most args <<<"$row"
   # shellcheck disable=SC2086 # (the options are words)
   convert "$WORK/$src" $args "$WORK/$name.tif"
