@@ -175,6 +175,12 @@ static int CurrentStampPage(void) {
   return gJobPageInfo.pageCount >= 2 ? (int)gJobPageInfo.currentPage + 1 : 0;
 }
 
+// Whether the row loop hands a palette image's rows in as RGB, three bytes
+// a pixel (it expands the indexes of every raster row of a palette job).
+static bool PaletteRowsExpanded(void) {
+  return (gJobRecord.kind & JOB_PALETTE) && !(gJobRecord.kind & JOB_PAGE_DESCRIPTION) && gJobHeader.palette;
+}
+
 int WriteDisplayFileHeader(void) {
   uint8_t* h = SlotHeader(0);
   if (!h) return 0;
@@ -182,12 +188,14 @@ int WriteDisplayFileHeader(void) {
   memset(h, 0, DISPLAY_HEADER_BUFFER);
   int width = (int)gJobRecord.outputWidth, height = (int)gJobRecord.outputLines;
   // Deep samples reach the display narrowed to bytes (the row loop reduces
-  // 9..16-bit rows first): such a plane counts 8 bits.
+  // 9..16-bit rows first): such a plane counts 8 bits. A palette image's
+  // rows come expanded to RGB.
   int bits = 0;
   for (int i = 0; i < 4; i++) {
     int depth = gJobHeader.bitsPerPlane[i];
     bits += depth > 8 && (gJobHeader.flags2 & JOBHDR_DEEP) ? 8 : depth > 0 ? depth : 0;
   }
+  if (PaletteRowsExpanded()) bits = 24;
   gDisplayBitCount = bits;
   int32_t xDpi = gJobRecord.xDpi, yDpi = gJobRecord.yDpi;
   UprightPage& upright = gUprightPage;
@@ -293,6 +301,7 @@ int WriteDisplayRow(PlaneRow* row) {
   if (gDisplayBitCount == 24 && (gJobHeader.planes == 3 || gJobRecord.bitsPerPixel == 24) && step == 4 &&
       row->channel[1] == row->channel[0] + 1)
     advance = 3;
+  if (gDisplayBitCount == 24 && step == 3 && PaletteRowsExpanded()) advance = 3;
   bool convert = !(gJobHeader.flags & JOBHDR_GREY);
   bool mapPalette = gPaletteDisplay && bits <= 8 && convert;
   const uint8_t *c = row->channel[0], *m = row->channel[1], *y = row->channel[2], *k = row->channel[3];

@@ -830,8 +830,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
     }
 
     // The colour stage.
-    // (the display keeps a palette image's indexes: its bitmap carries the palette)
-    bool paletteRow = r->palette && !markRow && !r->display;
+    bool paletteRow = r->palette && !markRow;
     bool rgbRow = r->rgbJob && !(markRow && !r->rgbOut) &&
                   !(r->rgbToTiffUnconverted && (RowBitsPerPixel() == 32 || paletteRow || (kind & JOB_TARGA)));
     // Bilevel rows keep their one plane (expanded or packed): no grey conversion.
