@@ -175,14 +175,27 @@ static int CurrentStampPage(void) {
   return gJobPageInfo.pageCount >= 2 ? (int)gJobPageInfo.currentPage + 1 : 0;
 }
 
+// Whether the row loop hands a palette image's rows in as RGB, three bytes
+// a pixel (it expands the indexes of every raster row of a palette job).
+static bool PaletteRowsExpanded(void) {
+  return (gJobRecord.kind & JOB_PALETTE) && !(gJobRecord.kind & JOB_PAGE_DESCRIPTION) && gJobHeader.palette;
+}
+
 int WriteDisplayFileHeader(void) {
   uint8_t* h = SlotHeader(0);
   if (!h) return 0;
   DisplaySlot& slot = gDisplaySlots[0];
   memset(h, 0, DISPLAY_HEADER_BUFFER);
   int width = (int)gJobRecord.outputWidth, height = (int)gJobRecord.outputLines;
+  // Deep samples reach the display narrowed to bytes (the row loop reduces
+  // 9..16-bit rows first): such a plane counts 8 bits. A palette image's
+  // rows come expanded to RGB.
   int bits = 0;
-  for (int i = 0; i < 4; i++) bits += gJobHeader.bitsPerPlane[i] > 0 ? gJobHeader.bitsPerPlane[i] : 0;
+  for (int i = 0; i < 4; i++) {
+    int depth = gJobHeader.bitsPerPlane[i];
+    bits += depth > 8 && (gJobHeader.flags2 & JOBHDR_DEEP) ? 8 : depth > 0 ? depth : 0;
+  }
+  if (PaletteRowsExpanded()) bits = 24;
   gDisplayBitCount = bits;
   int32_t xDpi = gJobRecord.xDpi, yDpi = gJobRecord.yDpi;
   UprightPage& upright = gUprightPage;
@@ -209,9 +222,24 @@ int WriteDisplayFileHeader(void) {
   int paletteBytes = PaletteBytes(bits);
   uint8_t* palette = h + DISPLAY_PALETTE_OFFSET;
   if (bits <= 8) {
-    if (gJobHeader.palette) memcpy(palette, gJobHeader.palette, DISPLAY_PALETTE_FULL);
-    else
-      for (int i = 0; i < 256; i++) palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = (uint8_t)(255 - i);
+    if (gJobHeader.palette) {
+      // (the job's palette holds its own entries only; the rest stay black)
+      int entries = gJobHeader.paletteCount > 0 && gJobHeader.paletteCount < 256 ? gJobHeader.paletteCount : 256;
+      memset(palette, 0, DISPLAY_PALETTE_FULL);
+      memcpy(palette, gJobHeader.palette, (size_t)entries * 4);
+    } else {
+      // A grey ramp over the rows' levels (the first 2^bits entries), white
+      // at 0: rows hold ink values. A grey raster file's rows of 2 or more
+      // bits that keep its black-is-zero values (the row loop turns only
+      // bilevel rows into ink) run from black.
+      int levels = bits < 8 ? 1 << bits : 256;
+      bool blackFirst = (gJobHeader.flags & JOBHDR_GREY) && gJobHeader.photometric == 1 && bits > 1 &&
+                        !(gJobRecord.kind & JOB_PAGE_DESCRIPTION);
+      for (int i = 0; i < 256; i++) {
+        int level = i < levels ? i * 255 / (levels - 1) : 255;
+        palette[4 * i] = palette[4 * i + 1] = palette[4 * i + 2] = (uint8_t)(blackFirst ? level : 255 - level);
+      }
+    }
   }
   if (bits > 24) bits = 24;
   SetHeaderField(0, BI_BIT_COUNT, (uint32_t)bits, 2);
@@ -273,6 +301,7 @@ int WriteDisplayRow(PlaneRow* row) {
   if (gDisplayBitCount == 24 && (gJobHeader.planes == 3 || gJobRecord.bitsPerPixel == 24) && step == 4 &&
       row->channel[1] == row->channel[0] + 1)
     advance = 3;
+  if (gDisplayBitCount == 24 && step == 3 && PaletteRowsExpanded()) advance = 3;
   bool convert = !(gJobHeader.flags & JOBHDR_GREY);
   bool mapPalette = gPaletteDisplay && bits <= 8 && convert;
   const uint8_t *c = row->channel[0], *m = row->channel[1], *y = row->channel[2], *k = row->channel[3];

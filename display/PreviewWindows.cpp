@@ -268,13 +268,13 @@ int CreateDisplayWindow(int jobDisplay) {
   int width = fromCache ? slot.width : (int)gJobRecord.outputWidth;
   int height = fromCache ? slot.height : (int)gJobRecord.outputLines;
   if (!fromCache) {
-    int bits = 0;
-    for (int i = 0; i < 4; i++) bits += gJobHeader.bitsPerPlane[i] > 0 ? gJobHeader.bitsPerPlane[i] : 0;
     WriteDisplayFileHeader();
-    // (the header's sides: a turned raster page is shown turned)
+    // (the header's sides: a turned raster page is shown turned; its bit
+    // count, deep samples counted as the bytes they are narrowed to)
     width = (int)DisplayHeaderField(0, DISPLAY_INFO_OFFSET + 4, 4);
     height = (int)DisplayHeaderField(0, DISPLAY_INFO_OFFSET + 8, 4);
-    if (!CreateHalvedSlotBitmap(0, width, height, bits > 24 ? 24 : bits, slot.header + DISPLAY_PALETTE_OFFSET)) {
+    int bits = (int)DisplayHeaderField(0, DISPLAY_INFO_OFFSET + 14, 2);
+    if (!CreateHalvedSlotBitmap(0, width, height, bits, slot.header + DISPLAY_PALETTE_OFFSET)) {
       ShowMessageBox(gResourceInstance, gMainWindow, IDS_DISPLAY_BITMAP_ERROR, IDS_CAPTION_ERROR, nullptr,
                      MB_ICONSTOP);
       if (old) DestroyWindow(old);

@@ -253,6 +253,14 @@ static int32_t CutToDots(int32_t cut, double jobPerMm, double outPerMm) {
     return (int32_t)(cut * outPerMm / jobPerMm);
 }
 
+// Bits per pixel of a raster row as the row loop converts it: deep samples
+// are narrowed to bytes first (ReduceRow16To8), one byte per sample.
+static int RowBitsPerPixel() {
+    int bits = gJobHeader.bitsPerPlane[0];
+    if ((gJobHeader.flags2 & JOBHDR_DEEP) && bits > 8) return 8 * (gJobRecord.bitsPerPixel / bits);
+    return gJobRecord.bitsPerPixel;
+}
+
 // A skip of whole bytes of bitsPerPixel-bit pixels.
 static int32_t WholeByteSkip(int32_t pixels, int bitsPerPixel) {
     if (bitsPerPixel <= 0) return pixels;
@@ -834,7 +842,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
     // The colour stage.
     bool paletteRow = r->palette && !markRow;
     bool rgbRow = r->rgbJob && !(markRow && !r->rgbOut) &&
-                  !(r->rgbToTiffUnconverted && (gJobRecord.bitsPerPixel == 32 || paletteRow || (kind & JOB_TARGA)));
+                  !(r->rgbToTiffUnconverted && (RowBitsPerPixel() == 32 || paletteRow || (kind & JOB_TARGA)));
     // Bilevel rows keep their one plane (expanded or packed): no grey conversion.
     bool greyRow = r->greyJob && !markRow && r->greyOutput && !r->bilevel;
     bool labRow = r->lab && !markRow;
@@ -848,7 +856,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
         row->step = 3;
         PointInterleaved(row, row->channel[0], 3);
     } else if (w->bytes && ((rgbRow && !r->rgbOut) || paletteRow || greyRow || labRow || planarRows || plateRow)) {
-        bool inPlace = gJobRecord.bitsPerPixel == 32 && !r->extended && !planarRows && !r->plateFiles;
+        bool inPlace = RowBitsPerPixel() == 32 && !r->extended && !planarRows && !r->plateFiles;
         uint8_t* dst = inPlace ? row->channel[0] : gRowWorkBuffers[line & 1];
         int channels = 4;
         if (rgbRow && !r->rgbOut)
@@ -861,7 +869,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
             ConvertIndexedPlaneRowToInks(row, dst, w->cmsRgb, gPageInkCount, 1);
             channels = gPageInkCount;
         } else if (rgbRow && !r->rgbOut) {
-            int step = row->step == 4 ? gJobRecord.bitsPerPixel / 8 : row->step;
+            int step = row->step == 4 ? RowBitsPerPixel() / 8 : row->step;
             ConvertRgbPlaneRowToInks(row, dst, step, w->cmsRgb, 0, (gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) != 0,
                                      gPageInkCount, 1);
             channels = gPageInkCount;
@@ -955,7 +963,7 @@ static bool PrepareRow(BandBuffer* band, PlaneRow* row, const RowRoute* r, int l
 
     // RGB rows for an RGB output: the interpreter's 24-bit rows go as they
     // are, three bytes a pixel.
-    if (r->rgbOut && rgbRow && !markRow && row->step == 4 && gJobRecord.bitsPerPixel == 24) {
+    if (r->rgbOut && rgbRow && !markRow && row->step == 4 && RowBitsPerPixel() == 24) {
         row->step = 3;
         PointInterleaved(row, row->channel[0], 3);
         w->rowBytes = (uint32_t)count * 3;
@@ -1431,7 +1439,7 @@ static bool PoolTakesRow(const PlaneRow* row, const RowRoute* r, const RowWork* 
 // the band thread would) before its corrections. Only where the pool takes
 // the converted row as it is.
 static bool RgbRowConvertsInPool(const PlaneRow* row, const RowRoute* r, bool markRow) {
-    int step = row->step == 4 ? gJobRecord.bitsPerPixel / 8 : row->step;
+    int step = row->step == 4 ? RowBitsPerPixel() / 8 : row->step;
     if (!gRowPool.on || !r->cmsOn || gContonePrinter || gTiffPrinterJob || r->spotCount || r->display ||
         r->toFile || (gJobHeader.flags2 & JOBHDR_NAMED_SPOTS) || step != 3 || !gPagePrinting)
         return false;

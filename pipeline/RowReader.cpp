@@ -718,10 +718,23 @@ static int DecodeLzwRow(BandBuffer* band, uint8_t** buffers, uint8_t* out, uint3
     return ROW_DONE;
 }
 
-static void UndoHorizontalPredictor(uint8_t* row, uint32_t bytes, uint32_t step)
+// Horizontal differencing: each sample is stored as its difference to the
+// same sample of the pixel before (step samples back). 16-bit samples are
+// added whole, in the file's byte order (bigEndian for "MM" files).
+static void UndoHorizontalPredictor(uint8_t* row, uint32_t bytes, uint32_t step, int bits, int bigEndian)
 {
-    for (uint32_t i = step; i < bytes; i++)
-        row[i] = (uint8_t)(row[i] + row[i - step]);
+    if (bits != 16) {
+        for (uint32_t i = step; i < bytes; i++)
+            row[i] = (uint8_t)(row[i] + row[i - step]);
+        return;
+    }
+    int hi = bigEndian ? 0 : 1, lo = 1 - hi;
+    for (uint32_t i = 2 * step; i + 1 < bytes; i += 2) {
+        const uint8_t* before = row + i - 2 * step;
+        unsigned sum = (unsigned)(row[i + hi] << 8 | row[i + lo]) + (unsigned)(before[hi] << 8 | before[lo]);
+        row[i + hi] = (uint8_t)(sum >> 8);
+        row[i + lo] = (uint8_t)sum;
+    }
 }
 
 // ---- palette runs (80-byte raster) ----
@@ -830,7 +843,8 @@ int ReadRasterRows(BandBuffer* band, PlaneRow* row, uint8_t** buffers, void* cut
         } else if (header->flags & JOBHDR_LZW) {
             result = DecodeLzwRow(band, buffers, out, v);
             if (result == ROW_DONE && header->predictor == 2)
-                UndoHorizontalPredictor(out, v, header->planes > 0 ? (uint32_t)header->planes : 1);
+                UndoHorizontalPredictor(out, v, header->planes > 0 ? (uint32_t)header->planes : 1,
+                                        header->bitsPerPlane[0], header->byteOrder);
         } else if (header->flags & JOBHDR_PALETTE_RUNS) {
             result = DecodePaletteRunRow(band, buffers, out, v);
         } else if (header->flags & JOBHDR_JPEG) {

@@ -622,11 +622,9 @@ int ReadTiffHeader(ByteSource* file, char* path, JobHeader* header, JobRecord* r
         return TIFF_REFUSED; // strip tables of different lengths
     if (header->lines == 0)
         return TIFF_REFUSED;
-    if (header->predictor > 1 &&
-        (header->predictor != 2 || !(header->flags & JOBHDR_LZW) || header->bitsPerPlane[0] != 8))
-        return TIFF_REFUSED; // only horizontal differencing of 8-bit samples is undone
-    if ((header->flags & (JOBHDR_LZW | JOBHDR_PACKBITS)) && header->bitsPerPlane[0] > 8)
-        return TIFF_REFUSED;
+    if (header->predictor > 1 && (header->predictor != 2 || !(header->flags & JOBHDR_LZW) ||
+                                  (header->bitsPerPlane[0] != 8 && header->bitsPerPlane[0] != 16)))
+        return TIFF_REFUSED; // only horizontal differencing of 8- and 16-bit samples is undone
     if (header->planes > 3 && header->photometric == 2)
         header->flags |= JOBHDR_RGB;
     if (header->planes == 3 && header->photometric == 8)

@@ -227,13 +227,13 @@ TEST_CASE("display-mode pages become cache files that decode to the rows handed 
       CHECK(decoded == SlotRgb(0)); // what the job display shows
       // The raster road hands the top row in first; the bottom-up file keeps
       // it last, so the picture stands as ImageMagick reads the source. 8-bit
-      // grey is shown through the descending ramp.
+      // grey (black is zero, as ImageMagick writes it) is shown as it stands.
       for (int y = 0; y < h; y++)
         for (int x = 0; x < w; x++) {
           const uint8_t* src = &raw[((size_t)y * w + x) * c.channels];
           const uint8_t* got = &decoded[((size_t)y * w + x) * 3];
           uint8_t want[3];
-          if (c.channels == 1) want[0] = want[1] = want[2] = (uint8_t)(255 - src[0]);
+          if (c.channels == 1) want[0] = want[1] = want[2] = src[0];
           else if (c.channels == 3) want[0] = src[0], want[1] = src[1], want[2] = src[2];
           else
             for (int i = 0; i < 3; i++) want[i] = (uint8_t)(255 - std::min(255, src[i] + src[3]));

@@ -70,9 +70,7 @@ MS
   groff -t -p -ms -Tps -P-l "$WORK/doc.ms" >"$g/groff_landscape.ps"
   groff -t -p -ms -Tpdf "$WORK/doc.ms" >"$g/groff.pdf" 2>/dev/null
   gs -q -dSAFER -sDEVICE=eps2write -o "$g/gs_eps2write.eps" "$g/groff.ps"
-  # ps2write's output does not end its page through our interpreter host
-  # (the run hangs): swept with --all, out of the CI set until mended.
-  [ $all -eq 1 ] && gs -q -dSAFER -sDEVICE=ps2write -o "$g/gs_ps2write.ps" "$g/groff.ps"
+  gs -q -dSAFER -sDEVICE=ps2write -o "$g/gs_ps2write.ps" "$g/groff.ps"
   gs -q -dSAFER -sDEVICE=pdfwrite -o "$g/gs_pdfwrite.pdf" "$g/groff.ps"
   # (Debian's ImageMagick policy may refuse its PostScript and PDF writers.)
   convert rose: eps2:"$g/magick_rose.eps" 2>/dev/null || true
@@ -81,6 +79,8 @@ MS
   qpdf --object-streams=generate "$g/groff.pdf" "$g/qpdf_objstreams.pdf"
   qpdf --linearize "$g/gs_pdfwrite.pdf" "$g/qpdf_linearized.pdf"
   qpdf --rotate=+90:1 "$g/groff.pdf" "$g/qpdf_rotated.pdf"
+  # Encrypted with an empty user password (opens without asking), AES-256.
+  qpdf --encrypt "" owner 256 -- "$g/groff.pdf" "$g/qpdf_encrypted.pdf"
 }
 generate
 

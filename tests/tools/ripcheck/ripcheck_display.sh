@@ -11,6 +11,9 @@
 #   equals Ghostscript's rendering of each page, pixel for pixel, also when
 #   the page arrows of the real window step through the pages;
 # - a BMP job's bitmap is ImageMagick's decoding of it;
+# - grey TIFF jobs of 1, 4, 8 and 16 bits (black or white is zero), 16-bit
+#   RGB and palette images are shown as libtiff decodes them, with and
+#   without a cache;
 # - the job display inside `wine explorer /desktop` under an Xvfb of its own,
 #   captured with `import -window root` and cut to the printed image
 #   rectangle, equals the shown bitmap's printed source rectangle
@@ -28,7 +31,8 @@
 # Argument: the ripcheck program.
 set -euo pipefail
 RIPCHECK="$1"
-source "$(dirname "$0")/../jobscripts.sh"
+TOOLS="$(cd "$(dirname "$0")/.." && pwd)"
+source "$TOOLS/jobscripts.sh"
 qm_scratch
 qm_own_display 1280x1024
 SHOTS="${QM_BUILD_DIR:-$WORK}/shots"
@@ -398,6 +402,57 @@ for run in "fit --zoom fit" "100 --zoom 100" "130 --zoom 130" "400 --zoom 400" "
     want=$(( ${name%s} * 100 ))
     [ $(( (f[6] - want) * (f[6] - want) * 10000 )) -le $(( want * want )) ] || bad "$name: the zoom is ${f[6]}"
   fi
+done
+# Grey and deep TIFF jobs (ImageMagick) are shown as libtiff decodes them
+# (tiff2rgba), in a folder with its Bitmaps folder (the cache file too) and
+# in one without, as a first start leaves it (the shown bitmap alone):
+# black-is-zero and white-is-zero grey of 1, 4 and 8 bits exactly, 16-bit
+# grey and RGB (LZW with differencing), whose samples the row loop narrows
+# to bytes, within one level (it rounds from the ninth bit, libtiff cuts);
+# 8- and 4-bit palette images exactly (the bitmap takes the job's palette).
+convert -size 48x30 gradient:white-black -fill black -draw 'rectangle 2,2 9,6' -fill white -draw 'rectangle 30,20 40,26' \
+  -density 72 -units PixelsPerInch -colorspace gray -depth 8 "$WORK/greysrc.pgm"
+convert -size 48x30 gradient:orange-navy -fill red -draw 'rectangle 2,2 9,6' -density 72 -units PixelsPerInch \
+  "$WORK/coloursrc.ppm"
+cp -r "$WORK/prog" "$WORK/nocache"
+rm -rf "$WORK/nocache/Bitmaps"
+# levels_apart A B MOST: A and B (any format) are of one size and no sample is more than MOST apart.
+levels_apart() {
+  convert "$1" -depth 8 ppm:"$WORK/a.ppm" && convert "$2" -depth 8 ppm:"$WORK/b.ppm" &&
+    python3 - "$WORK/a.ppm" "$WORK/b.ppm" "$3" "$TOOLS" <<'PY'
+import sys
+sys.path.insert(0, sys.argv[4])
+import pamcompare
+a, b = pamcompare.read(sys.argv[1]), pamcompare.read(sys.argv[2])
+if a[:4] != b[:4]: sys.exit('size %s against %s' % (a[:4], b[:4]))
+worst = max(abs(x - y) for x, y in zip(a[4], b[4]))
+print('%dx%d, at most %d levels apart' % (a[0], a[1], worst))
+sys.exit(0 if worst <= int(sys.argv[3]) else 1)
+PY
+}
+for row in "grey8 greysrc.pgm 0 -depth 8" "grey4 greysrc.pgm 0 -depth 4" "grey1 greysrc.pgm 0 -threshold 50% -type bilevel" \
+    "grey8w greysrc.pgm 0 -depth 8 -define quantum:polarity=min-is-white" \
+    "grey4w greysrc.pgm 0 -depth 4 -define quantum:polarity=min-is-white" \
+    "grey16 greysrc.pgm 1 -depth 16 -compress lzw" "rgb16 coloursrc.ppm 1 -type TrueColor -depth 16 -compress lzw" \
+    "palette8 coloursrc.ppm 0 -colors 200 -type Palette -depth 8" "palette4 coloursrc.ppm 0 -colors 16 -type Palette -depth 4"; do
+  read -r name src most args <<<"$row"
+  # shellcheck disable=SC2086 # (the options are words)
+  convert "$WORK/$src" $args "$WORK/$name.tif"
+  tiff2rgba "$WORK/$name.tif" "$WORK/$name-rgba.tif" && convert "$WORK/$name-rgba.tif" -alpha off "$WORK/$name-ref.ppm"
+  for folder in prog nocache; do
+    rm -f "$WORK/prog/Bitmaps/"*
+    if ! timeout 300 wine "$RIPCHECK" display --folder "$WORK/$folder" --bitmap "$WORK/$name.ppm" "$WORK/$name.tif" \
+        </dev/null >"$WORK/$name.out" 2>"$WORK/$name.out.err"; then
+      bad "$name ($folder): the display failed"; cat "$WORK/$name.out.err"; continue
+    fi
+    shown=("shown:$WORK/$name.ppm")
+    [ $folder = prog ] && shown+=("cache:$WORK/prog/Bitmaps/$(tr a-z A-Z <<<"$name").bmp")
+    for bitmap in "${shown[@]}"; do
+      if verdict="$(levels_apart "${bitmap#*:}" "$WORK/$name-ref.ppm" "$most")"; then
+        ok "$name ($folder): the ${bitmap%%:*} bitmap is libtiff's decoding ($verdict)"
+      else bad "$name ($folder): the ${bitmap%%:*} bitmap is not libtiff's decoding (${verdict:-no bitmap})"; fi
+    done
+  done
 done
 # The bitmap, zoom, source and drawn size of each fit.
 fitted=""

@@ -236,8 +236,9 @@ PY
 
 # Raster jobs through the colour stage (12-bit road, no colour management,
 # no black): RGB rows invert, CMYK rows keep their inks, Scitex CT rows
-# (stored as inverted inks) invert.
-for pair in tiff_rgb_lzw:rgb tiff_cmyk:same ct_cmyk:invert; do
+# (stored as inverted inks) invert; 16-bit RGB rows are narrowed to bytes
+# first (rounded from the ninth bit), then invert.
+for pair in tiff_rgb_lzw:rgb tiff_rgb16_lzw_predictor:rgb16 tiff_cmyk:same ct_cmyk:invert; do
   name="${pair%%:*}" rule="${pair#*:}"
   file="$(grep "^name=$name " "$FIXTURES/cases.txt" | sed 's/.* file=\([^ ]*\).*/\1/')"
   render "raster bands $name" "$FIXTURES/$file" "$WORK/rb.pam" || continue
@@ -255,6 +256,9 @@ def pam(path):
 (depth, bands), (inkDepth, inks) = pam(sys.argv[1]), pam(sys.argv[2])
 rule = sys.argv[3]
 pixels = len(bands) // depth
+if rule == 'rgb16':
+    bands = [min(255, (v >> 8) + ((v & 255) >= 128)) for v in bands]
+    rule = 'rgb'
 if rule == 'rgb':
     want = [255 - bands[3 * (i // 4) + i % 4] if i % 4 < 3 else 0 for i in range(4 * pixels)]
 else:
