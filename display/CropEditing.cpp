@@ -142,9 +142,12 @@ LayoutItem* ShownDisplayItem(void) {
 // An image cropped to fit its grid cell keeps the operator's crop as the box
 // its fit is undone to: the crop's origin, and on each axis the crop's size
 // where the image is now smaller than its cell, else the whole axis. An image
-// still larger than its cell is fitted into it again.
+// still larger than its cell is fitted into it again. A tile's saved box is
+// the tile's own crop, which undoing the fit gives back to its tile: the
+// job's crop box never takes its place.
 static void StoreCropInGridFit(LayoutItem* item) {
-  if (!LayoutHasGridCells() || !(item->gridFlags & GRID_IN_CELL) || !(item->gridFlags & GRID_CROPPED_TO_FIT))
+  if (!LayoutHasGridCells() || !(item->gridFlags & GRID_IN_CELL) || !(item->gridFlags & GRID_CROPPED_TO_FIT) ||
+      (item->gridFlags & GRID_SAVED_TILE_CROP))
     return;
   item->savedCrop.x = gJobCrop.x;
   item->savedCrop.y = gJobCrop.y;
@@ -160,7 +163,9 @@ static void StoreCropInGridFit(LayoutItem* item) {
   if (larger) PlaceItemInGridCell(item, rect);
 }
 
-void StoreCropInShownItem(void) {
+// The job's crop box (gJobCrop) into the shown item, both its boxes and its
+// cropped flag; an image fitted to its grid cell is fitted again from it.
+static void StoreCropInShownItem(void) {
   LayoutItem* item = ShownDisplayItem();
   if (!item) return;
   item->crop = item->appliedCrop = gJobCrop;

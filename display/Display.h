@@ -82,9 +82,6 @@ void SetZoomToMarqueeMode(HWND window, int on);
 // Crop (restore 0) or Restore: the crop box is made from the marquee or
 // cleared, and stored in the shown item.
 int CropDisplayToMarquee(HWND window, int restore);
-// The job's crop box (gJobCrop) into the shown item, both its boxes and its
-// cropped flag; an image fitted to its grid cell is fitted again from it.
-void StoreCropInShownItem(void);
 // Closing or stepping with a marquee and no crop box asks to save it:
 // IDYES (cropped), IDNO or IDCANCEL; IDNO when there is nothing to ask.
 int AskToSaveCropBox(HWND window);

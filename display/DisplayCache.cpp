@@ -917,7 +917,9 @@ LRESULT ShowDisplayFile(void) {
   FormatDisplayTitle(title, 1, gTileEditMode);
   SetWindowTextA(gDisplayWindow, title);
   gDisplayView.flags |= VIEW_RECOMPUTE;
-  ShowWindow(gDisplayWindow, SW_SHOWNA);
+  // The page comes up active, in front of the main window that owns it (a
+  // window shown without activation may be left behind the active one).
+  ShowWindow(gDisplayWindow, SW_SHOW);
   SendMessageA(gDisplayWindow, WM_SIZE, SIZE_RESTORED, 0);
   InvalidateRect(gDisplayWindow, nullptr, TRUE);
   UpdateWindow(gDisplayWindow);

@@ -328,7 +328,9 @@ static SIZE FitSize(int64_t width, int64_t height, int32_t areaWidth, int32_t ar
 
 // The visible part at the paint after a zoom: the fractions give the source
 // in bitmap pixels, the area's spare room on one axis is given to the source
-// at the other axis' scale, and the drawn and full sizes follow.
+// at the other axis' scale, and the drawn and full sizes follow. A visible
+// part wider or higher than the bitmap is cut to the bitmap: on that axis
+// the whole bitmap is seen, drawn at its full size at the zoom.
 static void RecomputeVisiblePart(PreviewView& v, int32_t areaW, int32_t areaH) {
   int64_t w = (int64_t)v.visibleWidth * v.imageWidth / 10000, h = (int64_t)v.visibleHeight * v.imageHeight / 10000;
   if (w < 1) w = 1;
@@ -350,6 +352,8 @@ static void RecomputeVisiblePart(PreviewView& v, int32_t areaW, int32_t areaH) {
   v.fullHeight = (int32_t)((int64_t)drawn.cy * 10000 / v.visibleHeight);
   v.offsetX = (int32_t)((int64_t)v.fullWidth * v.visibleX / 10000);
   v.offsetY = (int32_t)((int64_t)v.fullHeight * v.visibleY / 10000);
+  if (w > v.imageWidth) v.sourceX = v.visibleX = v.offsetX = 0, v.sourceWidth = v.imageWidth, v.visibleWidth = 10000;
+  if (h > v.imageHeight) v.sourceY = v.visibleY = v.offsetY = 0, v.sourceHeight = v.imageHeight, v.visibleHeight = 10000;
   v.flags &= ~VIEW_RECOMPUTE;
 }
 
@@ -430,6 +434,9 @@ int PaintPreview(int jobDisplay, const RECT* rect) {
     if (v.flags & VIEW_RECOMPUTE) RecomputeVisiblePart(v, areaW, areaH);
     sx = v.sourceX, sy = v.sourceY, sw = v.sourceWidth, sh = v.sourceHeight;
     drawn = FitSize(sw, sh, areaW, areaH);
+    // A source cut to the whole bitmap is drawn at the image's full size.
+    if (sw == s.width && v.fullWidth > 0 && v.fullWidth < drawn.cx) drawn.cx = v.fullWidth;
+    if (sh == s.height && v.fullHeight > 0 && v.fullHeight < drawn.cy) drawn.cy = v.fullHeight;
     // A visible part beyond the bitmap's right or bottom edge is cut.
     int64_t cw = sx + sw > s.width ? s.width - sx : sw, ch = sy + sh > s.height ? s.height - sy : sh;
     if (cw < 1) cw = 1;

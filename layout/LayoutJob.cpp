@@ -393,8 +393,15 @@ int ProcessLayoutJob(void) {
         RequestClearLayout(1, 0, 0);
         return 0;
     }
+    // A display shows the current item alone, as a layout of that one item:
+    // the other items are neither rendered nor composed.
+    int shown = gDisplayMode && gCurrentLayoutItem >= 0 && gCurrentLayoutItem < l->itemCount &&
+                        !(LayoutItemAt(gCurrentLayoutItem)->flags & ITEM_REMOVED)
+                    ? gCurrentLayoutItem
+                    : -1;
+    if (shown >= 0) count = 1;
     if (count == 1) {
-        int first = FindFirstLayoutItem();
+        int first = shown >= 0 ? shown : FindFirstLayoutItem();
         if (first >= 0 && (LayoutItemAt(first)->flags & ITEM_COLOR_OPTION)) gCalibrationMode = 1;
     }
 
@@ -613,7 +620,7 @@ int ProcessLayoutJob(void) {
             if (ComposedPageNamedHere()) ok = NameComposedPage();
         }
     } else if (ok) {
-        int n = FindFirstLayoutItem();
+        int n = shown >= 0 ? shown : FindFirstLayoutItem();
         LayoutItem* item = LayoutItemAt(n);
         const char* path = (item->flags & ITEM_HAS_TITLE) && item->title && item->title[0] ? item->title : item->path;
         lstrcpynA(gJobFilePath, path, sizeof gJobFilePath);

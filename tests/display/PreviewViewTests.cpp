@@ -327,8 +327,15 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     SetDisplayZoom(10000);
     Repaint();
     CHECK(v.zoomPercent == 100);
-    // The source width that fills the area: area x 150 / 96.
-    CHECK(std::abs(v.sourceWidth - areaW * 150 / 96) <= 1);
+    // The source width that fills the area, area x 150 / 96, cut to the
+    // bitmap's 600 pixels, which are drawn 600 x 96 / 150 = 384 wide.
+    const int32_t filling = areaW * 150 / 96;
+    if (filling < 600) {
+      CHECK(std::abs(v.sourceWidth - filling) <= 1);
+    } else {
+      CHECK(v.sourceWidth == 600);
+      CHECK(std::abs(DrawnSize().cx - 384) <= 1);
+    }
     CHECK(ShownImageError() < 0.02);
   }
   SECTION("400 %, and scrolled by a page and a line") {
@@ -367,18 +374,26 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     // pixels (cut), kept as a fraction of the 600; the height (0 after a
     // zoom) then comes from the width: area height x width / area width,
     // rounded up only from above one half. A line is a quarter of the
-    // visible part.
+    // visible part. A visible part larger than the bitmap is cut to it and
+    // drawn at the image's size at the zoom (0: the drawn size is the area's).
     struct Row {
       int32_t areaW, areaH, zoom;
       int32_t x, y, w, h; // the source rectangle
+      int32_t drawnW, drawnH;
     } rows[] = {
         // 300 x 150 / 96 = 468.75: 468, 7800 / 10000; 250 x 468 / 300 = 390.
-        {300, 250, 10000, 0, 0, 468, 390},
+        {300, 250, 10000, 0, 0, 468, 390, 0, 0},
+        // 976.6: 976 pixels, 16266 / 10000, back to 975; 350 x 975 / 500 =
+        // 682.5 gives 682. Both exceed the bitmap: the source is the whole
+        // 600 x 400. 975 x 682 fitted to the area: 975 x 350 / 682 = 500 by
+        // 350; the full size 500 x 10000 / 16250 = 307 by 350 x 10000 / 17050
+        // = 205 is drawn (600 x 96 / 150 x 80 % = 307.2, 400 ... = 204.8).
+        {500, 350, 8000, 0, 0, 600, 400, 307, 205},
         // 500 x 150 x 10000 / (20000 x 96) = 390.6: 390, 6500 / 10000;
         // 350 x 390 / 500 = 273.
-        {500, 350, 20000, 0, 0, 390, 273},
+        {500, 350, 20000, 0, 0, 390, 273, 0, 0},
         // 195.3: 195 pixels, 3250 / 10000; 350 x 195 / 500 = 136.5 gives 136.
-        {500, 350, 40000, 0, 0, 195, 136},
+        {500, 350, 40000, 0, 0, 195, 136, 0, 0},
     };
     for (const Row& row : rows) {
       INFO("area " << row.areaW << " x " << row.areaH << " zoom " << row.zoom);
@@ -405,6 +420,12 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
       CHECK(v.sourceWidth == row.w);
       CHECK(v.sourceHeight == row.h);
       CHECK(v.zoomPercent == row.zoom / 100);
+      if (row.drawnW) {
+        CHECK(v.visibleWidth == 10000);
+        CHECK(v.visibleHeight == 10000);
+        CHECK(v.drawnWidth == row.drawnW);
+        CHECK(v.drawnHeight == row.drawnH);
+      }
       CHECK(ShownImageError() < 0.02);
     }
     // The last row scrolled by a line each way: 195 / 4 = 48 and 136 / 4 = 34.

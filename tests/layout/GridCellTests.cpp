@@ -200,25 +200,37 @@ TEST_CASE("a centred crop takes the middle of the image", "[grid]") {
 TEST_CASE("a crop drawn in the job display on an image fitted to its cell is fitted again from it", "[grid]") {
   // The cells are 300 px square (1 inch at 300 dpi). A 600 x 300 image is
   // cropped to the left half to fit; a 200 x 100 one sits in its cell as it is.
+  // The marquee is cropped by the job display's Crop command on an image
+  // area 10000 pixels square, so that its pixels are the box's 1/10000.
   struct Row {
     uint32_t width, lines;
     ImageCropBox drawn;
     ImageCropBox saved; // the box the fit is undone to
     ImageCropBox crop;  // the item's crop afterwards
     uint32_t gridFlags;
+    bool tileCrop;      // the saved box is a tile's crop (set before the crop)
   };
   const uint32_t fitted = GRID_IN_CELL | GRID_CROPPED_TO_FIT;
   const Row rows[] = {
       // 240 x 150 px: smaller on both axes, the crop stands and is the saved box.
-      {600, 300, {1000, 2000, 4000, 5000}, {1000, 2000, 4000, 5000}, {1000, 2000, 4000, 5000}, fitted},
+      {600, 300, {1000, 2000, 4000, 5000}, {1000, 2000, 4000, 5000}, {1000, 2000, 4000, 5000}, fitted, false},
       // 480 px wide, 300 high (the cell): the whole of both axes is saved, and
       // the width is fitted again, 8000 x 300 / 480 = 5000 from x 1000.
-      {600, 300, {1000, 0, 8000, 10000}, {1000, 0, 10000, 10000}, {1000, 0, 5000, 10000}, fitted},
+      {600, 300, {1000, 0, 8000, 10000}, {1000, 0, 10000, 10000}, {1000, 0, 5000, 10000}, fitted, false},
       // 600 x 150 px: wider, lower: 10000 x 300 / 600 = 5000 across, the height stands.
-      {600, 300, {0, 2500, 10000, 5000}, {0, 2500, 10000, 5000}, {0, 2500, 5000, 5000}, fitted},
+      {600, 300, {0, 2500, 10000, 5000}, {0, 2500, 10000, 5000}, {0, 2500, 5000, 5000}, fitted, false},
       // Not fitted: the crop goes into the item only.
-      {200, 100, {1000, 1000, 5000, 5000}, {0, 0, 0, 0}, {1000, 1000, 5000, 5000}, GRID_IN_CELL},
+      {200, 100, {1000, 1000, 5000, 5000}, {0, 0, 0, 0}, {1000, 1000, 5000, 5000}, GRID_IN_CELL, false},
+      // The saved box is its tile's crop (undoing the fit gives it back to
+      // the tile): it stays, and the item takes the drawn crop as it is.
+      {600, 300, {1000, 2000, 4000, 5000}, {300, 400, 5000, 6000}, {1000, 2000, 4000, 5000},
+       fitted | GRID_SAVED_TILE_CROP, true},
   };
+  DisplaySlot& slot = gDisplaySlots[0];
+  const DisplaySlot shownSlot = slot;
+  const PreviewView shownView = gDisplayView;
+  HBITMAP bitmap = CreateBitmap(1, 1, 1, 32, nullptr);
+  REQUIRE(bitmap);
   for (const Row& row : rows) {
     INFO(row.width << " x " << row.lines << " drawn " << row.drawn.x << " " << row.drawn.y << " " << row.drawn.width
                    << " " << row.drawn.height);
@@ -227,13 +239,28 @@ TEST_CASE("a crop drawn in the job display on an image fitted to its cell is fit
     GridSettings grid;
     int n = AddRaster(job, "C:\\jobs\\fit.tif", row.width, row.lines);
     REQUIRE(n >= 0);
+    if (row.tileCrop) {
+      LayoutItem* tile = LayoutItemAt(n);
+      tile->gridFlags |= GRID_SAVED_TILE_CROP;
+      tile->savedCrop = row.saved;
+    }
     const int shown = gDisplayedItem;
     const ImageCropBox jobCrop = gJobCrop;
+    const int16_t rotation = gJobRotation;
     gDisplayedItem = n;
-    gJobCrop = row.drawn;
-    StoreCropInShownItem();
+    gJobRotation = 0;
+    slot.bitmap = bitmap, slot.width = (int32_t)row.width, slot.height = (int32_t)row.lines;
+    gDisplayView = PreviewView{};
+    gDisplayView.imageRect = RECT{0, 0, 10000, 10000};
+    gMarqueeRect = RECT{row.drawn.x, row.drawn.y, row.drawn.x + row.drawn.width, row.drawn.y + row.drawn.height};
+    CHECK(CropDisplayToMarquee(nullptr, 0) == 1);
+    CHECK(gJobCrop.width == row.drawn.width);
     gDisplayedItem = shown;
     gJobCrop = jobCrop;
+    gJobRotation = rotation;
+    slot = shownSlot;
+    gDisplayView = shownView;
+    gMarqueeRect = RECT{};
     const LayoutItem* item = LayoutItemAt(n);
     auto same = [](const ImageCropBox& a, const ImageCropBox& b) {
       return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
@@ -247,6 +274,7 @@ TEST_CASE("a crop drawn in the job display on an image fitted to its cell is fit
     CHECK(item->x == 30);
     CHECK(item->y == 60);
   }
+  DeleteObject(bitmap);
 }
 
 TEST_CASE("with no room left in the cell scaling and cropping stop and refuse the image", "[grid]") {

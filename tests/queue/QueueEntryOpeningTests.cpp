@@ -20,6 +20,15 @@
 // The main window works until done() holds, at most 20 s.
 template <typename Done> static bool PumpUntil(Done done) { return PumpUntilDone(done, 20000); }
 
+// A dialog step that reads File Attributes' title line (its file) into title.
+static DialogStep ReadTitle(std::string& title) {
+  return Call([&title](HWND dialog) {
+    char text[256] = "";
+    GetDlgItemTextA(dialog, 176, text, sizeof text);
+    title = text;
+  });
+}
+
 TEST_CASE("a queue entry opens in File Attributes and OK writes its item image") {
   QueueFixture queue;
   // The scales are shown and stored at the run's output resolution.
@@ -31,11 +40,7 @@ TEST_CASE("a queue entry opens in File Attributes and OK writes its item image")
   JobListSlot& s = gJobList->slots[slot];
   s.flags |= SLOT_CURRENT;
   std::string title;
-  DialogDriver driver({Call([&](HWND dialog) {
-                         char text[256] = "";
-                         GetDlgItemTextA(dialog, 176, text, sizeof text);
-                         title = text;
-                       }),
+  DialogDriver driver({ReadTitle(title),
                        TypeText(576, "50"), Focus(577), Click(590), Command(IDOK)},
                       30000);
   bool opened = false;
@@ -111,4 +116,51 @@ TEST_CASE("the first queue entry, QJB_0000, is loaded onto the layout for displa
   CHECK(path.substr(path.size() - 12) == "QJB_0000.tmp");
   CHECK(CountLayoutItems(nullptr) == 1);
   s.flags &= ~SLOT_CURRENT;
+}
+
+TEST_CASE("the job display's close gives the shown item's crop box to its queue entry and reopens the entry") {
+  // The Job list's current entry was loaded onto the layout for display and
+  // cropped there; the display's close tells the queue (display finished):
+  // the entry takes the item's crop and applied crop, the layout is cleared
+  // and the same entry is current again with its File Attributes open.
+  QueueFixture queue;
+  queue.Drop("a.ps", MinimalPostScript("a", 144, 72));
+  queue.Drop("b.ps", MinimalPostScript("b", 72, 72));
+  int a = queue.Take("a.ps"), b = queue.Take("b.ps");
+  REQUIRE(a >= 0);
+  REQUIRE(b >= 0);
+  QueueLayout layout;
+  JobListSlot& s = gJobList->slots[b];
+  s.flags |= SLOT_CURRENT;
+  gJobFilePath[0] = 0;
+  REQUIRE(OpenQueueEntry(nullptr, nullptr, 1, 1) != 0);
+  MSG msg;
+  while (PeekMessageA(&msg, gMainWindow, WM_COMMAND, WM_COMMAND, PM_REMOVE)) {
+  }
+  REQUIRE(CountLayoutItems(nullptr) == 1);
+  LayoutItem* item = LayoutItemAt(FindFirstLayoutItem());
+  item->crop = ImageCropBox{1000, 2000, 3000, 4000};
+  item->appliedCrop = ImageCropBox{1100, 2200, 3300, 4400};
+  item->flags |= ITEM_CROPPED;
+  CHECK((s.flags & SLOT_CURRENT) != 0);
+  std::string title;
+  DialogDriver driver({ReadTitle(title),
+                       Command(IDCANCEL)},
+                      30000);
+  CHECK(driver.Run([&] {
+    UpdateQueueAfterJob(0, 0, 0, 0, 0, 1, -1, 0, 0);
+    PumpUntil([&] { return driver.Done() && !gScaleRotDialog; });
+  }));
+  const uint16_t want[8] = {1000, 2000, 3000, 4000, 1100, 2200, 3300, 4400};
+  for (int i = 0; i < 8; i++) {
+    INFO("crop field " << i);
+    CHECK(GetStored16(s.entry.item + ITEM_IMAGE_CROP + 2 * i) == want[i]);
+  }
+  // The other entry's item image is untouched.
+  CHECK(GetStored16(gJobList->slots[a].entry.item + ITEM_IMAGE_CROP + 4) != 3000);
+  CHECK(CountLayoutItems(nullptr) == 0);
+  CHECK(title.find("b.ps") != std::string::npos); // the same entry's File Attributes
+  PumpUntil([] { return gFileInfoWindow != nullptr; });
+  CloseFileInfoWindow();
+  for (JobListSlot& slot : gJobList->slots) slot.flags &= ~SLOT_CURRENT;
 }

@@ -1541,6 +1541,7 @@ struct DisplayRunRequest {
     int scrollX = 0, scrollY = 0;
     std::string bitmap;         // PPM of slot 0's bitmap, or empty
     int holdSeconds = 0;
+    bool mainActive = false;    // the main window shown active, as a start from a shortcut shows it
     std::vector<int> steps;     // page steps after the display: 1 next, 0 previous; +2 through the system menu
     std::string line;           // the printed line
     int failures = 0;
@@ -1617,7 +1618,8 @@ static bool ZoomDisplay(const std::string& zoom) {
 
 // The line: cache file, hit or render, bitmap size, zoom, the painted source
 // rectangle, the drawn size (the image area's where the image fills it) and
-// the visible image in screen coordinates (less scroll bars).
+// the visible image in screen coordinates (less scroll bars), and the main
+// window's rectangle on the screen.
 static std::string DisplayLine(bool rendered) {
     const PreviewView& v = gDisplayView;
     BITMAP b{};
@@ -1640,11 +1642,14 @@ static std::string DisplayLine(bool rendered) {
         if (r.bottom - r.top > r.right - r.left) right = r.left < right ? r.left : right;
         else bottom = r.top < bottom ? r.top : bottom;
     }
+    RECT main{};
+    if (gMainWindow) GetWindowRect(gMainWindow, &main);
     char line[768];
-    snprintf(line, sizeof line, "cache %s %s bitmap %dx%d zoom %d source %d %d %d %d drawn %d %d image %ld %ld %ld %ld\n",
+    snprintf(line, sizeof line,
+             "cache %s %s bitmap %dx%d zoom %d source %d %d %d %d drawn %d %d image %ld %ld %ld %ld main %ld %ld %ld %ld\n",
              gDisplayFilePath, rendered ? "render" : "hit", (int)b.bmWidth, (int)b.bmHeight, (int)PreviewZoom(0),
              (int)sx, (int)sy, (int)sw, (int)sh, (int)dw, (int)dh, (long)origin.x, (long)origin.y, (long)right,
-             (long)bottom);
+             (long)bottom, (long)main.left, (long)main.top, (long)main.right, (long)main.bottom);
     return line;
 }
 
@@ -1675,6 +1680,8 @@ static DWORD WINAPI DisplayDriverThread(LPVOID parameter) {
             shown = pageItem();
         }
         LayoutItem* item = shown >= 0 ? LayoutItemAt(shown) : nullptr;
+        fprintf(stderr, "ripcheck display: page %d is item %d of %d on the layout (%d saved layouts)\n", request->page,
+                shown, gCurrentLayout ? CountLayoutItems(nullptr) : 0, CountSavedLayouts());
         if (!item) {
             fail("the job has no page " + std::to_string(request->page));
         } else {
@@ -1787,6 +1794,7 @@ static int RunDisplay(int argc, char** argv) {
             request.scrollY = atoi(argv[++i]);
         } else if (arg == "--bitmap" && more) request.bitmap = Win32Path(argv[++i]);
         else if (arg == "--hold" && more) request.holdSeconds = atoi(argv[++i]);
+        else if (arg == "--main-active") request.mainActive = true;
         else if (arg == "--step" && more) {
             std::string step = argv[++i];
             bool menu = step.size() > 5 && step.compare(step.size() - 5, 5, "-menu") == 0;
@@ -1798,7 +1806,7 @@ static int RunDisplay(int argc, char** argv) {
     }
     if (!folder || jobs.size() != 1 || request.page < 1 || request.rotation < 0 || request.rotation > 3) {
         fprintf(stderr, "usage: ripcheck display --folder DIR [--page N] [--rotate Q] [--turn-cached] [--zoom fit|fitw|fith|PERCENT] "
-                        "[--scroll X Y] [--bitmap OUT.ppm] [--hold SECONDS] [--step next|previous[-menu]]... JOB\n");
+                        "[--scroll X Y] [--bitmap OUT.ppm] [--hold SECONDS] [--main-active] [--step next|previous[-menu]]... JOB\n");
         return 2;
     }
     request.job = Win32Path(jobs[0].c_str());
@@ -1809,7 +1817,7 @@ static int RunDisplay(int argc, char** argv) {
     gMessageBoxRecorder = RecordBox;
     gMessageLineRecorder = RecordLine;
     HANDLE driver = CreateThread(nullptr, 0, DisplayDriverThread, &request, 0, nullptr);
-    int code = RunQuillmarch(GetModuleHandleA(nullptr), (LPSTR) "", SW_SHOWNOACTIVATE);
+    int code = RunQuillmarch(GetModuleHandleA(nullptr), (LPSTR) "", request.mainActive ? SW_SHOWNORMAL : SW_SHOWNOACTIVATE);
     if (!request.done) request.failures++;
     if (driver) {
         WaitForSingleObject(driver, 5000);

@@ -20,6 +20,9 @@
 #   point-sampled to the drawn size (RMSE under 2 %) at fit, 100 %, 400 % and
 #   400 % scrolled. The job is smooth (gradients) so that a sampling phase of
 #   one pixel moves the error little; a wrong rectangle or zoom moves it far.
+# - a groff manual page of 4 pages, all on one layout of a 36 in roll: --page
+#   N shows page N's item, equal to Ghostscript's page, and on the screen the
+#   display lies over the main window shown active;
 # - with ICC correction off, the PostScript pages' bitmaps equal Ghostscript's
 #   own rendering at the bitmap's resolution exactly: ppmraw with the
 #   interpreter's RGB output (CMYK=rgb), pamcmyk32 through the display's
@@ -191,6 +194,86 @@ for page in 3 1; do
     bad "pdf --page $page: the display failed"; cat "$WORK/pdf.out.err"
   fi
 done
+
+# A manual page set by groff (4 A4 pages) on a 36 in roll with LayoutMultipage:
+# all four pages are items of one layout. The display shows the current item
+# alone (no layout composition), so --page N shows page N's item, equal to
+# Ghostscript's rendering of that page. Shown inside `wine explorer /desktop`
+# with the main window shown active as a start from a shortcut shows it, the
+# screen within the display's image rectangle is the display's bitmap, not the
+# main window lying under it.
+mkdir -p "$WORK/roll"
+cp -r "$WORK/prog/." "$WORK/roll/"
+rm -rf "$WORK/roll/Bitmaps" && mkdir -p "$WORK/roll/Bitmaps"
+qm_roll_36in "$WORK/roll"
+qm_set_ini "$WORK/roll/qmmarlo.ini" LayoutMultipage 1
+{
+  printf '.TH QMPAGES 1\n.SH NAME\nqmpages \\- four pages of a manual\n'
+  for section in $(seq 24); do
+    printf '.SH SECTION %d\n' "$section"
+    for para in 1 2 3; do
+      printf '.TP\n.B \\-%s%d\n' "$para" "$section"
+      printf 'Paragraph %d of section %d sets a line of text that the display must show as Ghostscript renders it, ' "$para" "$section"
+      printf 'with a second sentence so that the paragraph wraps onto another line.\n'
+    done
+  done
+} >"$WORK/manual.1"
+groff -man -Tps -dpaper=a4 -P-pa4 "$WORK/manual.1" >"$WORK/manual.ps" 2>/dev/null
+pages=$(grep -c '^%%Page:' "$WORK/manual.ps" || true)
+[ "$pages" = 4 ] || bad "groff manual: $pages pages, not 4"
+rm -f "$WORK"/man-ref-*.ppm
+gs -q -dSAFER -r150 -sDEVICE=ppmraw -o "$WORK/man-ref-%d.ppm" "$WORK/manual.ps" >/dev/null
+# roll_display OUT PAGE [OPTIONS...]: the manual's page PAGE shown from the roll folder.
+roll_display() {
+  local out="$1" page="$2"
+  shift 2
+  timeout 300 wine "$RIPCHECK" display --folder "$WORK/roll" --page "$page" "$@" "$WORK/manual.ps" </dev/null \
+    >"$out" 2>"$out.err"
+}
+for page in 1 2 4 3; do
+  if roll_display "$WORK/man$page.out" "$page" --bitmap "$WORK/man$page.ppm"; then
+    items="$(sed -n 's/.*page [0-9]* is item \([0-9-]*\) of \([0-9]*\) on the layout.*/\1 \2/p' "$WORK/man$page.out.err")"
+    [ "$items" = "$((page - 1)) 4" ] || bad "manual --page $page: item and layout count $items, not $((page - 1)) 4"
+    differ=$(compare -metric AE "$WORK/man$page.ppm" "$WORK/man-ref-$page.ppm" null: 2>&1 || true)
+    if [ "$differ" = 0 ]; then ok "manual --page $page: item $((page - 1)) of the one layout, equal to Ghostscript's page $page"
+    else bad "manual --page $page: differs from Ghostscript's page $page at 150 dpi in $differ pixels"; fi
+  else
+    bad "manual --page $page: the display failed"; cat "$WORK/man$page.out.err"
+  fi
+done
+rm -f "$WORK/manw.out"
+timeout 300 wine explorer /desktop=qm,1280x1024 "$RIPCHECK" display --folder "$WORK/roll" --page 3 --main-active \
+  --hold 20 "$WORK/manual.ps" </dev/null >"$WORK/manw.out" 2>"$WORK/manw.err" &
+pid=$!
+for _ in $(seq 600); do grep -q '^cache' "$WORK/manw.out" && break; sleep 0.2; done
+if grep -q '^cache' "$WORK/manw.out"; then
+  read -r -a f <<<"$(grep '^cache' "$WORK/manw.out")"
+  # ... image L T R B main L T R B: the main window lies under the image.
+  left=${f[16]} top=${f[17]} vw=$((f[18] - f[16])) vh=$((f[19] - f[17]))
+  [ "${f[20]:-}" = main ] && [ "${f[21]}" -lt "${f[18]}" ] && [ "${f[23]}" -gt "$left" ] &&
+    [ "${f[22]}" -lt "${f[19]}" ] && [ "${f[24]}" -gt "$top" ] ||
+    bad "manual on the screen: the main window (${f[*]:20}) does not lie under the image"
+  # Text point-sampled at another phase differs pixel by pixel: both sides
+  # are compared as averages of 16 x 16 blocks (RMSE 0.016 here; 63 pixels
+  # of the main window's edge in the rectangle give 0.06).
+  convert "$WORK/man3.ppm" -sample "${f[13]}x${f[14]}!" -crop "${vw}x${vh}+0+0" +repage -filter box -resize 6.25% \
+    "$WORK/manw-ref.png"
+  rmse="" shown=false
+  for _ in $(seq 10); do
+    sleep 1
+    import -window root "$WORK/manw-screen.png"
+    convert "$WORK/manw-screen.png" -crop "${vw}x${vh}+${left}+${top}" +repage -filter box -resize 6.25% \
+      "$WORK/manw-window.png"
+    rmse=$(compare -metric RMSE "$WORK/manw-window.png" "$WORK/manw-ref.png" null: 2>&1 | sed -n 's/.*(\(.*\)).*/\1/p' || true)
+    if [ -n "$rmse" ] && python3 -c "import sys; sys.exit(0 if float('$rmse') < 0.03 else 1)"; then shown=true; break; fi
+  done
+  wait $pid || bad "manual on the screen: ripcheck display failed"
+  cp "$WORK/manw-screen.png" "$SHOTS/display-manual-screen.png"
+  if $shown; then ok "manual on the screen: the display lies over the active main window (RMSE $rmse)"
+  else bad "manual on the screen: the image rectangle is not the display's bitmap (RMSE ${rmse:-none})"; fi
+else
+  bad "manual on the screen: no page shown"; cat "$WORK/manw.err"; wait $pid || true
+fi
 
 # Another rotation: rendered a quarter turn, the page gets a cache file of its
 # own ("r1"); with WinRotateBMP (--turn-cached) and only the upright file
