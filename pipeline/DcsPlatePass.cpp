@@ -369,8 +369,8 @@ int PlateOfPageColour(const char* name, bool* fastSpot, int* number, char* text,
     int position = FindSpotColor(name, 1);
     if (SpotColor* colour = position >= 0 ? GetSpotColorAt(position) : nullptr)
         if (GetSpotColorName(colour, alias, sizeof alias) && lstrcmpiA(alias, name) == 0) alias[0] = 0;
-    int plate = InkOfPlateName(name);
-    if (!plate && alias[0]) plate = InkOfPlateName(alias);
+    int plate = PlateOfInkName(name);
+    if (!plate && alias[0]) plate = PlateOfInkName(alias);
     bool installed = plate != 0;
     if (!plate) plate = 9 + set.spotPlateCount;
     *fastSpot = gFastSeparationsOn && (!installed || (plate >= 5 && !gJobInkGroup[0]));

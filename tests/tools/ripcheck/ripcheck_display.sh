@@ -242,7 +242,7 @@ for page in 1 2 4 3; do
   fi
 done
 rm -f "$WORK/manw.out"
-timeout 300 wine explorer /desktop=qm,1280x1024 "$RIPCHECK" display --folder "$WORK/roll" --page 3 --main-active \
+timeout 300 wine explorer /desktop="qm$$",1280x1024 "$RIPCHECK" display --folder "$WORK/roll" --page 3 --main-active \
   --hold 20 "$WORK/manual.ps" </dev/null >"$WORK/manw.out" 2>"$WORK/manw.err" &
 pid=$!
 for _ in $(seq 600); do grep -q '^cache' "$WORK/manw.out" && break; sleep 0.2; done
