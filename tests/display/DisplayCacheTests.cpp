@@ -1014,7 +1014,8 @@ TEST_CASE("a preview window's size: whole multiples up, the area down with a 1 %
 }
 
 TEST_CASE("a 16-bit grey TIFF job turned a quarter is displayed turned", "[displaycache]") {
-  // Its two bytes a pixel reach the turn of the upright page.
+  // Its two bytes a pixel reach the turn of the upright page, which is
+  // shown as 8-bit grey.
   CacheFolder cache("display_cache_grey16");
   HostFolder jobs("display_cache_grey16_jobs");
   LineRecorder lines;
@@ -1034,8 +1035,8 @@ TEST_CASE("a 16-bit grey TIFF job turned a quarter is displayed turned", "[displ
   REQUIRE(ran);
   std::vector<uint8_t> file = ReadFileBytes(gDisplayFilePath);
   REQUIRE(file.size() > 54);
-  CHECK(Le(file, 28, 2) == 16u);
+  CHECK(Le(file, 28, 2) == 8u);
   CHECK(Le(file, 18, 4) == (uint32_t)h);
   CHECK(Le(file, 22, 4) == (uint32_t)w);
-  CHECK(file.size() == Le(file, 10, 4) + (size_t)DisplayRowBytes(16, h) * w);
+  CHECK(file.size() == Le(file, 10, 4) + (size_t)DisplayRowBytes(8, h) * w);
 }

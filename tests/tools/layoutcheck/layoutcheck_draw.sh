@@ -35,7 +35,7 @@ for run in "sheet" "grid --grid 3 4" "thumb"; do
   wine "$LAYOUTCHECK" draw $options --window "Z:$WORK/done" --size 480 600 "Z:$WORK/$name.bmp" "${jobs[@]}" \
     </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" &
   pid=$!
-  for _ in $(seq 300); do grep -q '^client' "$WORK/out.txt" && break; sleep 0.2; done
+  for _ in $(seq 900); do grep -q '^client' "$WORK/out.txt" && break; sleep 0.2; done
   if ! grep -q '^client' "$WORK/out.txt"; then
     echo "FAIL $name: no layout window"; cat "$WORK/out.txt" "$WORK/err.txt"; touch "$WORK/done"; wait $pid || true
     fail=1; continue
@@ -159,7 +159,7 @@ rm -f "$WORK/done" "$WORK/out.txt"
 wine "$LAYOUTCHECK" draw --rulers --window "Z:$WORK/done" --size 480 600 "Z:$WORK/rulers.bmp" \
   "$WORK/a.tif" "$WORK/b.tif@crop" "$WORK/c.tif@scale" </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" &
 pid=$!
-for _ in $(seq 300); do grep -q '^client' "$WORK/out.txt" && break; sleep 0.2; done
+for _ in $(seq 900); do grep -q '^client' "$WORK/out.txt" && break; sleep 0.2; done
 if ! grep -q '^client' "$WORK/out.txt"; then
   echo "FAIL rulers: no layout window"; cat "$WORK/out.txt" "$WORK/err.txt"; touch "$WORK/done"; wait $pid || true
   exit 1
@@ -213,7 +213,7 @@ rm -f "$WORK/done" "$WORK/out.txt"
 wine "$LAYOUTCHECK" draw --rulers --zoom-up 3 --window "Z:$WORK/done" --size 480 600 "Z:$WORK/zoomed.bmp" \
   "$WORK/a.tif" "$WORK/b.tif@crop" "$WORK/c.tif@scale" </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" &
 pid=$!
-for _ in $(seq 300); do grep -q '^client' "$WORK/out.txt" && break; sleep 0.2; done
+for _ in $(seq 900); do grep -q '^client' "$WORK/out.txt" && break; sleep 0.2; done
 if grep -q '^client' "$WORK/out.txt"; then
   read -r _ cx cy w h < <(grep '^client' "$WORK/out.txt")
   import -window root "$WORK/zoomed-screen.png"

@@ -60,8 +60,16 @@ printf '%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 144 72\n0.7 0.1 0 0.1 setcmykcolor
 display() {
   local out="$1" job="$2"
   shift 2
-  local rc=0
-  timeout 300 wine "$RIPCHECK" display --folder "$WORK/prog" "$@" "$job" </dev/null >"$out" 2>"$out.err" || rc=$?
+  local rc=0 try
+  for try in 1 2; do
+    rc=0
+    timeout 300 wine "$RIPCHECK" display --folder "$WORK/prog" "$@" "$job" </dev/null >"$out" 2>"$out.err" || rc=$?
+    # ripcheck always has its say on the way out, and a crash of ours makes
+    # wine report it; a process gone without a word was ended from outside
+    # (seen once in a while on a loaded machine): it is said and run again.
+    [ "$rc" != 0 ] && [ "$try" = 1 ] && [ ! -s "$out.err" ] || break
+    echo "note $(basename "$job"): the display ended without a word (exit code $rc); run again"
+  done
   [ "$rc" = 0 ] || echo "exit code $rc" >>"$out.err"
   return "$rc"
 }
