@@ -110,6 +110,7 @@ TEST_CASE("the 6-pixel handles of a marquee", "[mouseediting]") {
 }
 
 TEST_CASE("mouse editing in the job display: marquee, crop, handles, zoom, closing", "[mouseediting][window]") {
+  RealMouseShut realMouse; // the posted mouse messages only
   LineRecorder lines;
   MessageBoxRecorder boxes;
   HWND window = ShowEditJob();
@@ -574,6 +575,7 @@ int RedPixels(HWND window) {
 } // namespace
 
 TEST_CASE("tile editing in the job display: Tile, Change Tiles, Save and Cancel", "[mouseediting][window]") {
+  RealMouseShut realMouse; // the posted mouse messages only
   MessageBoxRecorder boxes;
   HWND window = ShowEditJob();
   DisplayedItem shown;

@@ -133,6 +133,7 @@ TEST_CASE("the layout window reopens inside the screen", "[layoutwindow]") {
 }
 
 TEST_CASE("the layout window: painted, a click makes an item current, a drag moves it", "[layoutwindow][window]") {
+  RealMouseShut realMouse; // the posted mouse messages only
   ScratchLayout scratch;
   CurrentJob job;
   MessageBoxRecorder boxes;
@@ -671,6 +672,7 @@ TEST_CASE("the saved-layout buttons show their layouts' miniatures, in the image
 }
 
 TEST_CASE("with rulers on, the layout is drawn after them, hit where it is drawn, and the mouse marked in both", "[layoutwindow][window]") {
+  RealMouseShut realMouse; // the posted mouse messages only
   SetFor<int32_t> rulers(WinLayRulers, 1834);
   OneItemWindow opened;
   int a = opened.item;
@@ -794,6 +796,7 @@ TEST_CASE("Zoom Up, Zoom Down and Best Fit size the sheet; a zoomed sheet larger
 }
 
 TEST_CASE("a marquee dragged in the layout window zooms to it; dragged beyond the edge the zoomed sheet scrolls", "[layoutwindow][window]") {
+  RealMouseShut realMouse; // the posted mouse messages only
   SetFor<int> dpi(gScreenDpiStep, 96);
   SetFor<int32_t> rulers(WinLayRulers, 0);
   OneItemWindow opened;

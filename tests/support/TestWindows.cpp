@@ -25,6 +25,17 @@ void PumpFor(DWORD milliseconds) {
   } while (GetTickCount() - start < milliseconds);
 }
 
+static LRESULT CALLBACK DiscardRealMouse(int code, WPARAM wParam, LPARAM lParam) {
+  if (code < 0) return CallNextHookEx(nullptr, code, wParam, lParam);
+  return 1; // HC_ACTION and HC_NOREMOVE alike: the message is skipped
+}
+
+RealMouseShut::RealMouseShut() : hook(SetWindowsHookExA(WH_MOUSE, DiscardRealMouse, nullptr, GetCurrentThreadId())) {}
+
+RealMouseShut::~RealMouseShut() {
+  if (hook) UnhookWindowsHookEx(hook);
+}
+
 COLORREF ClientPixel(HWND window, int x, int y) {
   HDC dc = GetDC(window);
   COLORREF c = GetPixel(dc, x, y);

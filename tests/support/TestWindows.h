@@ -31,3 +31,15 @@ std::string ZoomBoxStateFor(int percent);
 // the tool tip asks for it (TTM_GETTEXT, which sends TTN_GETDISPINFO through
 // the bar to its owner); "" when the bar has no tool tip or no such tool.
 std::string ToolTipOf(HWND bar, int command);
+// For the life of one test, this thread takes no mouse message from the real
+// pointer (a thread WH_MOUSE hook discards them all; posted ones never pass
+// it): the pointer and the cursor position are shared by every program of
+// the wineserver, and another test's pointer moves or windows would
+// otherwise reach the windows a test drives with posted messages.
+struct RealMouseShut {
+  HHOOK hook;
+  RealMouseShut();
+  ~RealMouseShut();
+  RealMouseShut(const RealMouseShut&) = delete;
+  RealMouseShut& operator=(const RealMouseShut&) = delete;
+};
