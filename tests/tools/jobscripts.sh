@@ -404,3 +404,15 @@ qm_print_planes() {
   rm -f "$LINK"
   [ $status = 0 ] || { cat "$WORK/out.txt" "$WORK/err.txt"; return 1; }
 }
+
+# qm_plain_inks_folder DIR [LINE...]: a program folder DIR whose settings
+# print inks as they come: smooth finish, no colour management, full ink
+# densities, no black made from the process inks; further settings lines after.
+qm_plain_inks_folder() {
+  local folder="$1"
+  shift
+  mkdir -p "$folder"
+  printf '%s\r\n' '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' \
+    'InkDensity=100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00' \
+    '[RGB]' 'CMYKEnableBlack=0' 'EnableBlack=0' "$@" >"$folder/qmmarlo.ini"
+}

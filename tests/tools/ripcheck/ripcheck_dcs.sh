@@ -22,10 +22,7 @@ source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch lpt2
 fail=0
 
-mkdir -p "$WORK/prog"
-printf '%s\r\n' '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' \
-  'InkDensity=100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00' \
-  '[RGB]' 'CMYKEnableBlack=0' 'EnableBlack=0' >"$WORK/prog/qmmarlo.ini"
+qm_plain_inks_folder "$WORK/prog"
 
 # Each plate: solid and half-tone fills, and a grey image, on its own part of
 # the page; the spot plate a full patch where no process plate has ink.

@@ -15,10 +15,7 @@ trap 'rm -rf "$WORK"' EXIT
 fail=0
 source "$(dirname "$0")/../jobscripts.sh"
 
-mkdir -p "$WORK/prog"
-printf '%s\r\n' '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' \
-  'InkDensity=100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00' \
-  '[RGB]' 'CMYKEnableBlack=0' 'EnableBlack=0' >"$WORK/prog/qmmarlo.ini"
+qm_plain_inks_folder "$WORK/prog"
 printf '%s\r\n' 'Spot Color File Version 1' \
   '"Quill Red", 10000, 0, 0, 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' >"$WORK/prog/qmarch.spt"
 

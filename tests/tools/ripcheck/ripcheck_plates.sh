@@ -18,9 +18,7 @@ qm_scratch lpt2
 fail=0
 
 mkdir -p "$WORK/prog" "$WORK/set" "$WORK/odd"
-printf '%s\r\n' '[Color Controls]' 'Finish=smooth' 'ColorBlind=0' \
-  'InkDensity=100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00' \
-  '[RGB]' 'CMYKEnableBlack=0' 'EnableBlack=0' >"$WORK/prog/qmmarlo.ini"
+qm_plain_inks_folder "$WORK/prog"
 
 # Solid fills of each ink, overlapping, so that the halftoned plates are exact.
 cat >"$WORK/comp.ps" <<'PS'
