@@ -37,6 +37,7 @@ struct DcsPass {
     bool failed;              // a plate could not be stored
     bool skipped;             // the plate in hand is a spot layer fast separations ignore
     bool plateJobPending;     // the set prints next, with the job's records replaced
+    bool pagedJob;            // a job whose pages are plates: a set per document page
     JobRecord record;         // the job's own records, put back after the plates
     JobHeader header;
     char path[MAX_PATH];      // the job file
@@ -114,7 +115,7 @@ void PutJobBack() {
     gDcs.next = 0;
 }
 
-int PrintSetAsPlateJob(const char* path);
+int PrintSetAsPlateJob(const char* path, int page);
 
 void ShowText(UINT id, char* out, size_t size) {
     out[0] = 0;
@@ -140,6 +141,7 @@ int BeginDcsPlatePass(const char* path) {
         gDcs.record = gJobRecord;
         gDcs.header = gJobHeader;
         gDcs.failed = false;
+        gDcs.pagedJob = false;
         lstrcpynA(gDcs.path, path, sizeof gDcs.path);
         FileByteSource* file = OpenJobFileSource(path);
         int count = 0;
@@ -201,7 +203,8 @@ int StoreDcsPlateBand(int endLine, int startLine, const uint8_t* data, uint32_t 
     PlateSet& set = gCurrentPlateSet;
     if (!gDcs.file) {
         char name[64];
-        snprintf(name, sizeof name, "~qmdcs%lu_%d.tif", (unsigned long)GetCurrentProcessId(), gDcs.slot + 1);
+        snprintf(name, sizeof name, "~qmdcs%lu_%d_%d.tif", (unsigned long)GetCurrentProcessId(), (int)set.page + 1,
+                 gDcs.slot + 1);
         lstrcpynA(set.fileNames[gDcs.slot], name, sizeof set.fileNames[gDcs.slot]);
         char path[MAX_PATH];
         snprintf(path, sizeof path, "%s%s%s", set.baseFolder,
@@ -254,16 +257,21 @@ int EndDcsPlatePass(const char* path, int ok) {
     for (int i = gDcs.next; ok && i < gDcs.plates.plateCount && !more; ++i) more = PlatePrints(gDcs.plates.entries[i], set);
     if (ok && more) return 1; // the next plate's pass follows
     PutJobBack();
-    return ok ? PrintSetAsPlateJob(path) : (DeletePlateFiles(), 0);
+    return ok ? PrintSetAsPlateJob(path, 0) : (DeletePlateFiles(), 0);
 }
 
 namespace {
 
-// The current set prints as a raster job of its plates: the pass's job
-// becomes the plate job of the set's files (put back after its pass).
-int PrintSetAsPlateJob(const char* path) {
+// The set of the job's page prints as a raster job of its plates: the
+// pass's job becomes the plate job of the set's files (put back after its
+// pass).
+int PrintSetAsPlateJob(const char* path, int page) {
     PlateSet& set = gCurrentPlateSet;
-    if (!CheckPlateFiles(path)) {
+    uint32_t jobPage = gJobPageInfo.currentPage;
+    gJobPageInfo.currentPage = (uint32_t)page;
+    int usable = CheckPlateFiles(path);
+    gJobPageInfo.currentPage = jobPage;
+    if (!usable) {
         DeletePlateFiles();
         return 0;
     }
@@ -292,11 +300,36 @@ int PrintSetAsPlateJob(const char* path) {
     return 1;
 }
 
+// The first page after `after` that has a plate set of the job waiting in
+// the list (or current); -1 when none.
+int NextSetPage(const char* path, int after) {
+    int next = -1;
+    auto consider = [&](const PlateSet* set) {
+        if (set->plateCount && set->page > after && (next < 0 || set->page < next) &&
+            lstrcmpiA(set->jobFileName, path) == 0)
+            next = set->page;
+    };
+    consider(&gCurrentPlateSet);
+    for (const PlateSet* set = gPlateSetList; set; set = set->next) consider(set);
+    return next;
+}
+
+// Every plate set of the job goes with its plate files (a stopped or failed
+// job leaves none behind).
+void DeleteJobPlateSets(const char* path) {
+    if (lstrcmpiA(gCurrentPlateSet.jobFileName, path) == 0) DeletePlateFiles();
+    for (int page = NextSetPage(path, -1); page >= 0; page = NextSetPage(path, -1)) {
+        if (!MakePlateSetCurrent(path, page)) break;
+        DeletePlateFiles();
+    }
+}
+
 } // namespace
 
-void EndDcsPlateJob() {
-    if (!gDcs.plateJobPending) return;
+int EndDcsPlateJob(int ok) {
+    if (!gDcs.plateJobPending) return ok;
     gDcs.plateJobPending = false;
+    int printed = (int)gCurrentPlateSet.page;
     if (lstrcmpiA(gCurrentPlateSet.jobFileName, gDcs.path) == 0) DeletePlateFiles();
     FreeJobHeader(&gJobHeader);
     uint32_t state = gJobRecord.state;
@@ -305,6 +338,12 @@ void EndDcsPlateJob() {
     gJobRecord.kind &= ~JOB_PRESEPARATED_PASS;
     gJobRecord.state = state;
     gJobHeader = gDcs.header;
+    if (!gDcs.pagedJob) return ok;
+    // The plates of the job's next page print next, as a page of their own.
+    int next = ok && !gStopRequested ? NextSetPage(gDcs.path, printed) : -1;
+    if (next >= 0) return PrintSetAsPlateJob(gDcs.path, next);
+    DeleteJobPlateSets(gDcs.path);
+    return ok;
 }
 
 // ---- Pre-separated PostScript pages ----
@@ -323,7 +362,6 @@ struct PageScan {
     uint32_t flags;           // SCAN_*
     int32_t lastPage, pageCounter, pageNumber, pageOrdinal;
     bool pageStarted;         // a later page began with this chunk
-    bool laterPage;           // plates of pages after the first: not printed
     bool plateInHand;         // gDcs holds a plate page being stored
 };
 PageScan gScan = {};
@@ -361,6 +399,35 @@ bool ReadNumbers(const char* p, const char* end, long* values, int count) {
     return true;
 }
 
+
+// The plate page in hand joins the set when all its rows came.
+void KeepPlateInHand() {
+    if (!gScan.plateInHand) return;
+    gScan.plateInHand = false;
+    PlateSet& set = gCurrentPlateSet;
+    bool stored = gDcs.file && !gDcs.failed && gDcs.rowsWritten == gDcs.lines;
+    ClosePlateFile();
+    if (!stored) return;
+    if (!set.present[gDcs.slot]) {
+        set.present[gDcs.slot] = 1;
+        ++set.plateCount;
+    }
+    set.dataOffset[gDcs.slot] = gDcs.dataOffset;
+    set.stripSize[gDcs.slot] = gDcs.width * gDcs.lines;
+    set.stripCount[gDcs.slot] = 1;
+}
+
+// The plate sets of a job's pages: the current set's plates (light inks
+// moved to spot slots) go to the list, and the current set starts the page.
+void FilePageSet(int page) {
+    if (gJobInkGroup[0]) MoveLightInkPlatesToSpots();
+    if (gCurrentPlateSet.plateCount) AddPlateSet();
+    ClearCurrentSet();
+    PlateSet& set = gCurrentPlateSet;
+    lstrcpynA(set.jobFileName, gDcs.path, sizeof set.jobFileName);
+    SetPlateFolder(&set);
+    set.page = page;
+}
 
 // The plate of a page's colour name; fastSpot and the text of its line set.
 int PlateOfPageColour(const char* name, bool* fastSpot, int* number, char* text, size_t textSize) {
@@ -402,8 +469,11 @@ const char* TakePageColour(const char* p, const char* end, int quiet) {
     if (gScan.pageNumber > gScan.lastPage) {
         gScan.lastPage = gScan.pageNumber;
         if (!(gScan.flags & SCAN_FIRST_PAGE)) {
-            // Only the first page's plates print: the plate set is one page.
-            gScan.laterPage = gScan.pageStarted = true;
+            // A new document page: the last page's plates (all rendered: its
+            // showpage came before this comment) wait in the list.
+            KeepPlateInHand();
+            FilePageSet(gScan.pageCounter + 1);
+            gScan.pageStarted = true;
             ++gScan.pageCounter;
         }
     }
@@ -419,7 +489,6 @@ const char* TakePageColour(const char* p, const char* end, int quiet) {
     char text[256];
     int number = 0;
     int plate = PlateOfPageColour(name, &fastSpot, &number, text, sizeof text);
-    if (gScan.laterPage) plate = kPlateIgnored;
     if (!quiet) {
         if (plate != kPlateIgnored && gScan.pageStarted) {
             char page[64];
@@ -440,23 +509,6 @@ const char* TakePageColour(const char* p, const char* end, int quiet) {
     return p;
 }
 
-// The plate page in hand joins the set when all its rows came.
-void KeepPlateInHand() {
-    if (!gScan.plateInHand) return;
-    gScan.plateInHand = false;
-    PlateSet& set = gCurrentPlateSet;
-    bool stored = gDcs.file && !gDcs.failed && gDcs.rowsWritten == gDcs.lines;
-    ClosePlateFile();
-    if (!stored) return;
-    if (!set.present[gDcs.slot]) {
-        set.present[gDcs.slot] = 1;
-        ++set.plateCount;
-    }
-    set.dataOffset[gDcs.slot] = gDcs.dataOffset;
-    set.stripSize[gDcs.slot] = gDcs.width * gDcs.lines;
-    set.stripCount[gDcs.slot] = 1;
-}
-
 } // namespace
 
 int PreSeparatedPagesPass() { return gScan.active; }
@@ -471,6 +523,7 @@ int BeginPreSeparatedPages(const char* path) {
     gDcs.header = gJobHeader;
     gDcs.failed = false;
     gDcs.file = nullptr;
+    gDcs.pagedJob = true;
     lstrcpynA(gDcs.path, path, sizeof gDcs.path);
     ClearCurrentSet();
     PlateSet& set = gCurrentPlateSet;
@@ -551,12 +604,16 @@ int EndPreSeparatedPages(const char* path, int ok) {
     PutJobBack();
     if (!found) return ok; // no plate page after all
     if (!ok || gStopRequested) {
-        DeletePlateFiles();
+        DeleteJobPlateSets(path);
         return 0;
     }
-    if (!gCurrentPlateSet.plateCount) {
+    if (gJobInkGroup[0]) MoveLightInkPlatesToSpots();
+    if (gPlateSetList && gCurrentPlateSet.plateCount) AddPlateSet();
+    // The pages print in order, each page's plates as a page of their own.
+    int first = NextSetPage(path, -1);
+    if (first < 0) {
         ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 0, 0);
         return 0;
     }
-    return PrintSetAsPlateJob(path);
+    return PrintSetAsPlateJob(path, first);
 }

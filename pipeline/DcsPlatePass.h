@@ -22,16 +22,21 @@ int AnnounceDcsPlate();
 // failed, the set and its files are dropped; the job's data are put back.
 // Returns ok, or 0 when the set cannot be printed.
 int EndDcsPlatePass(const char* path, int ok);
-// After the plate job's pass: the plate files are deleted and the job's own
-// records put back. Nothing when no DCS plate job is pending.
-void EndDcsPlateJob();
+// After the plate job's pass (ok: it printed): its plate files are deleted
+// and the job's own records put back; when the job has a further page's set,
+// that set becomes the next plate job. A stopped or failed job's sets all go
+// with their files. Returns ok, or 0 when the next set cannot be printed;
+// ok as it is when no plate job is pending.
+int EndDcsPlateJob(int ok);
 
 // ---- Pre-separated PostScript pages ----
 // A PostScript job whose pages are plates, each announced by "%%PlateColor:"
 // (and counted by "%%Page:" or "%%QRKPageBegin:"), as page-layout programs
 // write separations. The job runs in one pass; the scan of its fed chunks
 // gives each page its plate (gPlateOfPage), the page's grey rows become that
-// plate's file, and after the pass the plates print as one plate job.
+// plate's file in the plate set of its document page (a "%%Page:" number
+// above the last starts the next one), and after the pass each document
+// page's plates print as a plate job of their own, page after page.
 
 // Whether the pass feeds a job with plate pages (set by the pass's start).
 int PreSeparatedPagesPass();

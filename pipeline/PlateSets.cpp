@@ -373,7 +373,10 @@ int LoadPlateSetFromLayoutFile(const uint8_t* payload, uint32_t length, const ch
 
 int OpenPlateSetSources(BandBuffer* band, ByteSource* jobFile, const char* jobPath) {
   const PlateSet& set = gCurrentPlateSet;
-  if (!MakePlateSetCurrent(jobPath, 0)) {
+  // The current set of the job is the page being printed (a job of several
+  // document pages has one set a page); otherwise its first page's set.
+  int page = set.plateCount && lstrcmpiA(set.jobFileName, jobPath) == 0 ? (int)set.page : 0;
+  if (!MakePlateSetCurrent(jobPath, page)) {
     ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 1, 0);
     return 0;
   }

@@ -896,8 +896,7 @@ int RipJobFile(char* path, char* title) {
         bool pages = BeginPreSeparatedPages(path) != 0;
         int ok = RipOnePass(path, title);
         if (pages) return EndPreSeparatedPages(path, ok && !gStopRequested);
-        EndDcsPlateJob();
-        return ok;
+        return EndDcsPlateJob(ok);
     }
     if (!BeginDcsPlatePass(path)) return 0;
     int ok = RipOnePass(path, title);

@@ -205,14 +205,14 @@ TEST_CASE("the DCS plate list: names, offsets, lengths and custom colours of the
 TEST_CASE("the plate page scan gives each page its plate and feeds every byte, whatever the chunks")
 {
     // Separations of two pages: the first page's plates, then one of the
-    // second page (not printed); comments only at a line's start count.
+    // second page (its own set); comments only at a line's start count.
     std::string job = "%!PS-Adobe-3.0\n%%Pages: 5\n%%EndComments\n";
     const char* names[] = {"Cyan", "Magenta", "Quill Nonesuch 9", "Black  "};
     for (int i = 0; i < 4; i++)
         job += "%%Page: 1 " + std::to_string(i + 1) + "\n%%PlateColor: " + names[i] +
                "\r\n(x %%Page: 7 7) pop\n0 setgray 0 0 10 10 rectfill showpage\n";
     job += "%%QRKPageBegin: 2\n%%PlateColor: Cyan\nshowpage\n%%EOF\n";
-    const int wanted[] = {1, 2, 39, 4, 39};
+    const int wanted[] = {1, 2, 39, 4, 1};
     for (uint32_t chunk : {40u, 41u, 57u, 64u, 100u, 65535u}) {
         CAPTURE(chunk);
         gJobRecord = JobRecord{};
@@ -238,6 +238,7 @@ TEST_CASE("the plate page scan gives each page its plate and feeds every byte, w
         CHECK(plates == std::vector<int>(std::begin(wanted), std::end(wanted)));
         CHECK(gPreSeparatedJob == 1);
         CHECK(std::string(gCurrentPlateSet.plateLabel) == "Cyan"); // the last plate named
+        CHECK(gCurrentPlateSet.page == 1);                          // the second document page's set
         EndPreSeparatedPages("Z:\\job.ps", 0);
         CHECK(!PreSeparatedPagesPass());
         CHECK(gPreSeparatedJob == 0);

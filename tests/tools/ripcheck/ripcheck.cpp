@@ -5,7 +5,7 @@
 //   ripcheck render [--stage bands|inks|screened] [--folder DIR] [--dpi N]
 //                   [--colors cmyk|rgb|gray] [--band-height ROWS]
 //                   [--page N] [--chunk BYTES] [--stop-after MS] [--apr DIR [--high-res-error]]
-//                   [--scale PERCENTx100] [--rotation DEGREES] JOB OUT.pam
+//                   [--scale PERCENTx100] [--rotation DEGREES] [--pages N] JOB OUT.pam
 // --stage bands (the default): the rows the band renderer receives: the
 //   interpreter's bands, or the rows the raster readers deliver (8-bit
 //   samples, 16-bit samples as MAXVAL 65535, packed pixels of 1, 2 or 4 bits
@@ -25,6 +25,8 @@
 //   and how long the pass took to end after the request, and exits 0.
 // --apr DIR: picture replacement on, searching the temporary folder first,
 //   then DIR; --high-res-error stops the job when a replacement is missing.
+// --pages N (inks and screened): the run prints N pages, one below the other
+//   in OUT.pam (a job whose document pages print one after another).
 // Exits non-zero with the job's messages on stderr when the job fails.
 //   ripcheck separations [--dpi N] [--page N] [--band-height ROWS] [--folder DIR] JOB OUTDIR
 // renders the page as render does and writes, for a page in named colours,
@@ -342,7 +344,7 @@ static std::string Win32Path(const char* path) {
 static int Usage(void) {
     fprintf(stderr, "usage: ripcheck render [--stage bands|inks|screened] [--folder DIR] [--dpi N] "
                     "[--colors cmyk|rgb|gray] [--band-height ROWS] [--page N] [--chunk BYTES] [--stop-after MS]\n"
-                    "                      [--apr DIR [--high-res-error]] JOB OUT.pam\n"
+                    "                      [--apr DIR [--high-res-error]] [--pages N] JOB OUT.pam\n"
                     "       ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN.pam|IN.tif OUT.pam\n");
     return 2;
 }
@@ -659,7 +661,7 @@ static int OpenNoOutputJob(int, int) { return 1; }
 static void CloseNoOutputJob(int, int) {}
 
 static int RunRender(int argc, char** argv) {
-    int dpi = 72, page = 1;
+    int dpi = 72, page = 1, pages = 1;
     const char* colors = nullptr;
     const char* folder = nullptr;
     const char* stage = "bands";
@@ -675,6 +677,7 @@ static int RunRender(int argc, char** argv) {
         else if (arg == "--colors" && i + 1 < argc) colors = argv[++i];
         else if (arg == "--band-height" && i + 1 < argc) gInterpBandLinesLimit = atoi(argv[++i]);
         else if (arg == "--page" && i + 1 < argc) page = atoi(argv[++i]);
+        else if (arg == "--pages" && i + 1 < argc) pages = atoi(argv[++i]);
         else if (arg == "--chunk" && i + 1 < argc) gRipFeedChunkBytes = (uint32_t)atoi(argv[++i]);
         else if (arg == "--stage" && i + 1 < argc) stage = argv[++i];
         else if (arg == "--folder" && i + 1 < argc) folder = argv[++i];
@@ -685,7 +688,8 @@ static int RunRender(int argc, char** argv) {
         else files.push_back(argv[i]);
     }
     gStage = !strcmp(stage, "inks") ? STAGE_INKS : !strcmp(stage, "screened") ? STAGE_SCREENED : STAGE_BANDS;
-    if (files.size() != 2 || dpi <= 0 || page < 1 || (gStage == STAGE_BANDS && strcmp(stage, "bands"))) return Usage();
+    if (files.size() != 2 || dpi <= 0 || page < 1 || pages < 1 || (gStage == STAGE_BANDS && strcmp(stage, "bands")))
+        return Usage();
     // Inks and dots come from a program folder's settings: without one there
     // are none to take (the load-time values print no ink at all).
     if (gStage != STAGE_BANDS && !folder) {
@@ -771,7 +775,7 @@ static int RunRender(int argc, char** argv) {
     // the process does not end under them.
     Sleep(100);
     bool complete = gStage == STAGE_BANDS ? !gPage.empty() && !gBadBand && gNextLine == gHeight
-                                          : !gStageRows.empty() && gStageRows.size() == gStagePageLines;
+                                          : !gStageRows.empty() && gStageRows.size() == (size_t)gStagePageLines * pages;
     for (size_t y = 1; complete && y < gStageRows.size(); y++) complete = gStageRows[y].size() == gStageRows[0].size();
     if (gRipPassFailed || !complete) {
         for (const std::string& line : gMessageLines) fprintf(stderr, "%s\n", line.c_str());

@@ -124,4 +124,143 @@ if qm_print "$WORK/first" "$WORK/unknown.ps" "pre-separated job printed" --verbo
   fi
   [ $fail = 0 ] && ok "printed from a first-start folder: the job is pre-separated, every plate named and printed, the unknown one ignored"
 else fail=1; fi
+
+# ---- A job of two document pages: page 1's four plates, then page 2's four
+# and a spot plate ("%%Page: 2 n" starts it). Each document page prints as a
+# page of its own, its inks 255 minus Ghostscript's rendering of its plates,
+# the spot plate through its spot colour's tint curves.
+spot='"Quill Spot", 0, 5000, 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0'
+printf '%s\r\n' 'Spot Color File Version 1' "$spot" >"$WORK/prog/qmarch.spt"
+qm_set_ini "$WORK/prog/qmmarlo.ini" FastSeparations 0
+drawings=(1 2 3 4 2 3 4 5 1)
+{
+  printf '%s\n' '%!PS-Adobe-3.0' '%%BoundingBox: 0 0 144 72' '%%Pages: 9' '%%EndComments'
+  for d in "${drawings[@]}"; do
+    x=$((4 + (d - 1) * 24))
+    cat <<PS
+%%Page: $d $d
+1 setgray 0 0 144 72 rectfill
+0 setgray $x 4 20 30 rectfill
+0.5 setgray $x 40 20 20 rectfill
+gsave $((x + 2)) 64 translate 16 6 scale 4 2 8 [4 0 0 2 0 0] {<00407fff 20a0c0e0>} image grestore
+showpage
+PS
+  done
+  echo '%%EOF'
+} >"$WORK/two.src.ps"
+gs -q -dSAFER -sDEVICE=ps2write -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -dFIXEDMEDIA \
+  -o "$WORK/two.written.ps" "$WORK/two.src.ps"
+gs -q -dSAFER -sDEVICE=pgmraw -r72 -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -dFIXEDMEDIA \
+  -o "$WORK/plate%d.pgm" "$WORK/two.written.ps"
+python3 - "$WORK" <<'PY'
+import re, sys
+work = sys.argv[1]
+data = open(work + '/two.written.ps', 'rb').read()
+if data.count(b'%%Page: ') != 9:
+    sys.exit('ps2write wrote %d pages' % data.count(b'%%Page: '))
+names = [b'Cyan', b'Magenta', b'Yellow', b'Black'] * 2 + [b'Quill Spot']
+def plate(m):
+    n = int(m.group(2))
+    return b'%%%%Page: %d %d\n%%%%PlateColor: %s' % (1 if n <= 4 else 2, n, names[n - 1])
+open(work + '/two.ps', 'wb').write(re.sub(rb'%%Page: (\d+) (\d+)', plate, data))
+PY
+for n in 1 2 3 4 5 6 7 8 9; do qm_raster "$WORK/plate$n.pgm" >"$WORK/plate$n.raw"; done
+check_two() { # PAM of the two pages, one below the other
+  qm_raster "$1" >"$WORK/two.raw"
+  python3 - "$WORK" <<'PY'
+import sys
+work = sys.argv[1]
+def read(name):
+    size, pixels = open(name, 'rb').read().split(b'\n', 1)
+    return tuple(map(int, size.split())), pixels
+(w, h), inks = read(work + '/two.raw')
+if (w, h) != (144, 144) or len(inks) != w * h * 4:
+    sys.exit('inks %d x %d, %d bytes (two pages of 144 x 72 wanted)' % (w, h, len(inks)))
+plates = [read('%s/plate%d.raw' % (work, n))[1] for n in range(1, 10)]
+spot = [0, 5000, 10000, 0]  # the spot colour's inks, 1/100 %
+bad = partial = 0
+for page in range(2):
+    for i in range(w * 72):
+        t = 255 - plates[8][i] if page else 0
+        partial += 0 < t < 255
+        for c in range(4):
+            want = min(255, 255 - plates[page * 4 + c][i] + (t * spot[c] + 5000) // 10000)
+            got = inks[(page * w * 72 + i) * 4 + c]
+            if got != want:
+                if bad < 8: print('page', page + 1, 'ink', c, 'at', i % w, i // w, got, 'want', want)
+                bad += 1
+if partial < 50:
+    print('only', partial, 'partial spot tints'); bad += 1
+sys.exit(1 if bad else 0)
+PY
+}
+rm -rf "$WORK/plates"/*
+if ! wine "$RIPCHECK" render --stage inks --pages 2 --folder "$WORK/prog" "$WORK/two.ps" "$WORK/two.pam" \
+    2>"$WORK/err.txt"; then
+  bad "the job of two document pages did not print"; cat "$WORK/err.txt"
+elif out=$(check_two "$WORK/two.pam"); then
+  ok "two document pages of plates print as two pages, each page's inks its own plates as Ghostscript renders them"
+else
+  bad "the two document pages' inks differ from their plates"; echo "$out"
+fi
+if [ -n "$(ls -A "$WORK/plates")" ]; then bad "plate files were left by the two-page job: $(ls "$WORK/plates")"; fi
+# Stopped while it runs (in its plate pages or a page's plate pass): no
+# plate file stays behind.
+stops=0
+for after in 50 150 300 450; do
+  wine "$RIPCHECK" render --stage inks --pages 2 --stop-after $after --folder "$WORK/prog" "$WORK/two.ps" \
+    "$WORK/stopped.pam" >"$WORK/stop.txt" 2>&1 || true
+  grep -q '^stopped' "$WORK/stop.txt" && stops=$((stops + 1))
+  if [ -n "$(ls -A "$WORK/plates")" ]; then bad "a stop after $after ms left plate files: $(ls "$WORK/plates")"; fi
+done
+if [ $stops = 0 ]; then bad "no stop request reached the two-page job while it ran"
+else ok "$stops of 4 stop requests (50 to 450 ms) stopped the two-page job: no plate file left"; fi
+
+# To the HP on LPT2 from the first-start folder (the spot colour added to
+# its spot list): the first plate line of page 2 names its page, the stream
+# holds two pages, each the screened rows of its plates.
+printf '%s\r\n' "$spot" >>"$WORK/first/qmarch.spt"
+rm -f "$WORK"/screened_* "$WORK"/decoded_*
+printed=1
+qm_print_to_port "$WORK/port.out" wine "$RIPCHECK" print --folder "$WORK/first" --planes "Z:$WORK/screened" --verbose \
+  "$WORK/two.ps" </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" || printed=0
+if [ $printed = 0 ]; then bad "the two-page job did not print"; cat "$WORK/err.txt"
+elif ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
+  bad "the two-page job's stream does not decode"; cat "$WORK/decode.txt"
+else
+  lines="$(tr -d '\r' <"$WORK/out.txt"; tr -d '\r' <"$WORK/err.txt")"
+  missing=""
+  for line in "Pre-separated file" "Cyan layer" "Black layer" "Cyan layer - Page 2" "Magenta layer" \
+      "Yellow layer" "Quill Spot layer"; do
+    grep -qxF "$line" <<<"$lines" || missing="$missing [$line]"
+  done
+  if [ -n "$missing" ]; then bad "the two-page job's lines lack$missing"; echo "$lines" | head -60
+  elif python3 - "$WORK" <<'PY'
+import os, re, sys
+work = sys.argv[1]
+def pbm(path):
+    magic, size, rest = open(path, 'rb').read().split(b'\n', 2)
+    w, h = map(int, size.split())
+    return w, h, rest
+pages = sorted({int(m.group(1)) for f in os.listdir(work) for m in [re.match(r'decoded_p(\d+)_0\.pbm$', f)] if m})
+if pages != [1, 2]:
+    sys.exit('decoded pages %s' % pages)
+bad = 0
+for name, plane in {'k': 0, 'c': 1, 'm': 2, 'y': 3}.items():
+    w, h, rows = pbm('%s/screened_%s.pbm' % (work, name))
+    rb = (w + 7) // 8
+    for page in (1, 2):
+        w2, h2, rows2 = pbm('%s/decoded_p%d_%d.pbm' % (work, page, plane))
+        rb2 = (w2 + 7) // 8
+        mine = rows[(page - 1) * (h // 2) * rb:page * (h // 2) * rb]
+        cut = b''.join(rows2[r * rb2:r * rb2 + rb] for r in range(h2))
+        if h % 2 or h2 != h // 2 or cut != mine or not mine.strip(b'\0'):
+            print('page', page, 'plane', name, 'differs or is blank', w, h, w2, h2); bad = 1
+sys.exit(bad)
+PY
+  then ok "printed to the HP from a first-start folder: two pages, each page's plates named and screened"
+  else bad "the HP stream of the two-page job is not its screened pages"; fi
+  left="$(find "$WORK/first" "$WINEPREFIX/drive_c/users" -iname '~qmdcs*' 2>/dev/null || true)"
+  if [ -n "$left" ]; then bad "the HP print left plate files: $left"; fi
+fi
 exit $fail
