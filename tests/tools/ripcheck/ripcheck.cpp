@@ -57,7 +57,8 @@
 // channel (C, M, Y, K, E5..E8), as PREFIX_<channel>.pbm. --verbose prints the
 // messages-window lines and message boxes also when every run succeeded.
 // --crop X,Y,W,H gives each opened job's item that crop box (ten-thousandths
-// of the page, as Crop Box Size stores it).
+// of the page, as Crop Box Size stores it). --lambda-ppm sets a Lambda's
+// output format to PPM files, as its set-up would once applied.
 //   ripcheck template --folder DIR --mode 1-4 [--ext EXT] [--page N --pages N]
 //                     [--rotation Q] [--plate P] [--tile T] JOB
 // expands the name template of the mode (1 layout, 2 output, 3 tile, 4 Save
@@ -985,6 +986,7 @@ struct PrintRunRequest {
     bool retileToLayout = false;   // with tile: then TileToLayout turned on as Tiling Options turns it
     std::vector<int32_t> crop;     // --crop: each job item's crop box (x, y, width, height, 1/100 %); with tile before tiling
     bool hpDoubleWidth = false;    // --hp-double-width: the HP 5000's "Double horizontal resolution" on
+    bool lambdaPpm = false;        // --lambda-ppm: the Lambda writes PPM files (its set-up's format, applied)
     std::vector<int32_t> grid;     // with layout: GridOn with columns, rows, cell width, height, left
                                    // margin, column gap, top margin, row gap, GridPosition, GridTooBig
     std::vector<int32_t> stepRepeat; // with layout: the last job repeated with these six step-and-repeat values
@@ -1223,6 +1225,11 @@ static DWORD WINAPI PrintDriverThread(LPVOID parameter) {
         if (request->hpDoubleWidth) {
             // The HP page's check box, applied: the active setting and its working copy.
             HPDoubleWidth = gFamilySettingsWork.hp.HPDoubleWidth = 1;
+        }
+        if (request->lambdaPpm) {
+            // The Lambda set-up's PPM format, applied as the printer settings apply it.
+            LambdaPPMFormat = gFamilySettingsWork.LambdaPPMFormat = 1367;
+            gLambdaPpmOutput = Printer == PRINTER_LAMBDA;
         }
         if (request->grid.size() == 10) {
             const std::vector<int32_t>& g = request->grid;
@@ -1464,6 +1471,7 @@ static int RunPrint(int argc, char** argv) {
         else if (arg == "--command" && i + 1 < argc) request.command = (WORD)atoi(argv[++i]);
         else if (arg == "--status-texts") request.statusTexts = true;
         else if (arg == "--hp-double-width") request.hpDoubleWidth = true;
+        else if (arg == "--lambda-ppm") request.lambdaPpm = true;
         else if (arg == "--copies" && i + 1 < argc) request.copies = atoi(argv[++i]);
         else if (arg == "--progress" && i + 1 < argc) progressLog = argv[++i];
         else if (arg == "--chunk" && i + 1 < argc) gRipFeedChunkBytes = (uint32_t)atoi(argv[++i]); // fed in chunks
@@ -1483,7 +1491,7 @@ static int RunPrint(int argc, char** argv) {
     }
     if (!folder || (request.jobs.empty() && request.layoutFile.empty())) {
         fprintf(stderr, "usage: ripcheck print --folder DIR [--planes PREFIX] [--tcp HOST[:PORT]] [--verbose] [--layout [--tile [--retile-to-layout] [--crop X,Y,W,H]] "
-                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] [--command N [--save-as PATH|cancel]] [--status-texts] [--hp-double-width] [--copies N] [--progress LOG [--progress-cancel PERCENT]] [--chunk BYTES] JOB...\n");
+                        "[--grid C,R,W,H,LEFT,GAP,TOP,GAP,POSITION,TOOBIG] [--step-repeat T,N,C,N,R,N] [--save-layout F.qlf]] [--gather] [--layout-file F.qlf] [--stop-after MS] [--command N [--save-as PATH|cancel]] [--status-texts] [--hp-double-width] [--lambda-ppm] [--copies N] [--progress LOG [--progress-cancel PERCENT]] [--chunk BYTES] JOB...\n");
         return 2;
     }
     if (progressLog && (gProgressWatch.log = CreateFileA(Win32Path(progressLog).c_str(), GENERIC_WRITE, FILE_SHARE_READ,

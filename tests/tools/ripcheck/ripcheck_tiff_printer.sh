@@ -205,6 +205,31 @@ contone "LightJet: PDF job" lightjet "$WORK/page.pdf" PAGEr1.tif "$WORK/pdf_gs.p
 contone "LightJet: RGB PPM job" lightjet "$WORK/rgb.ppm" RGBr1.tif "$WORK/rgb.ppm" 270
 contone "Lambda: PostScript job" lambda "$WORK/page.ps" PAGE.tif "$WORK/page_gs.ppm" 0
 contone "Lambda: RGB PPM job" lambda "$WORK/rgb.ppm" RGB.tif "$WORK/rgb.ppm" 0
+# The Lambda set to write PPM files (its set-up's format, applied; only
+# --lambda-ppm sets it): a print is a raw PPM file named .ppm, which netpbm
+# reads whole (pamfile, ppmtoppm) and whose pixels are those of the TIFF
+# print, Ghostscript's RGB rendering; the run names it "Creating PPM file".
+lambda_ppm() { # NAME JOB FILE REFERENCE
+  local name="$1" folder="$WORK/lambda" out="$WORK/lambda/temp/$3"
+  rm -f "$folder/temp/"*
+  if ! wine "$RIPCHECK" print --lambda-ppm --verbose --folder "Z:$folder" "Z:$2" </dev/null 2>"$WORK/err.txt"; then
+    echo "FAIL $name: the print failed"; cat "$WORK/err.txt"; fail=1; return
+  fi
+  if [ ! -f "$out" ]; then echo "FAIL $name: no file $3"; ls "$folder/temp"; fail=1; return; fi
+  local size
+  size="$(convert "$4" -format '%w by %h' info: 2>/dev/null)"
+  if ! pamfile "$out" 2>&1 | grep -q "PPM raw, $size  maxval 255" || ! ppmtoppm <"$out" >"$WORK/lambda.ppm" 2>"$WORK/netpbm.txt"; then
+    echo "FAIL $name: netpbm does not read a whole $size PPM"; pamfile "$out" 2>&1; cat "$WORK/netpbm.txt"; fail=1; return
+  fi
+  convert "$WORK/lambda.ppm" "rgb:$WORK/got.rgb" 2>/dev/null
+  convert "$4" "rgb:$WORK/want.rgb"
+  if ! cmp -s "$WORK/got.rgb" "$WORK/want.rgb"; then echo "FAIL $name: the PPM's pixels are not the reference's"; fail=1
+  elif ! grep -qxF "Creating PPM file" <(tr -d '\r' <"$WORK/err.txt"); then
+    echo "FAIL $name: no \"Creating PPM file\" line"; cat "$WORK/err.txt"; fail=1
+  else echo "ok   $name: $3, $size, the reference's pixels, \"Creating PPM file\""; fi
+}
+lambda_ppm "Lambda PPM: PostScript job" "$WORK/page.ps" PAGE.ppm "$WORK/page_gs.ppm"
+lambda_ppm "Lambda PPM: RGB PPM job" "$WORK/rgb.ppm" RGB.ppm "$WORK/rgb.ppm"
 
 # ---- A layout of the two EPS jobs on each: one RGB TIFF file of the
 # layout's name, white but for the items, each equal to Ghostscript's RGB
