@@ -12,6 +12,7 @@
 #include "pipeline/PlaneRow.h"
 #include "pipeline/Progress.h"
 #include "pipeline/PsWrapper.h"
+#include "pipeline/ReaderServices.h"  // gPreSeparatedJob
 #include "pipeline/RowReader.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
@@ -225,6 +226,9 @@ int RenderPictureReplacement(AprState* state, PsFeedState* feed) {
   JobHeader savedHeader = gJobHeader;
   JobPageExtent savedExtent = gJobPageSize;
   JobPageInfo savedPages = gJobPageInfo;
+  // The picture's identification clears the job's pre-separated state: a
+  // placeholder on a plate page draws into that plate.
+  int32_t savedPreSeparated = gPreSeparatedJob;
   char path[256];
   lstrcpynA(path, state->path, sizeof path);
   memset(&gJobHeader, 0, sizeof gJobHeader);
@@ -270,11 +274,14 @@ int RenderPictureReplacement(AprState* state, PsFeedState* feed) {
   gJobHeader = savedHeader;
   gJobPageSize = savedExtent;
   gJobPageInfo = savedPages;
+  gPreSeparatedJob = savedPreSeparated;
   if (gProgressBar)
     RequestJobInfoTexts(gProgressBar, &gJobHeader, &gJobRecord, &gJobPageInfo, gJobFilePath, gJobFileTitle,
                         INFO_ACTIVITY, 0, IDS_INTERP_INTERPRETING, nullptr);
   return ok;
 }
+
+int InPictureReplacement() { return (gAprState.flags & APR_BEGUN) != 0; }
 
 int ScanForPictureReplacement(PsFeedState* feed, int reset) {
   if (reset) {

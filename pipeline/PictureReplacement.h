@@ -37,6 +37,8 @@ struct PsFeedState {
 // it (a placeholder's body, or a replacement was fed); -1: stop the job. With
 // reset the state is cleared and 0 returned.
 int ScanForPictureReplacement(PsFeedState* feed, int reset);
+// Whether a placeholder's marker was fed and its body is being read.
+int InPictureReplacement();
 
 // Where text lies in the chunk (first character exact, the rest in any case),
 // or -1. When absent, a run of non-blanks at the chunk's end that begins the

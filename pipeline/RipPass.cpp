@@ -378,6 +378,7 @@ static void FeedPostScriptFile(const char* path, bool ownInstance) {
         DWORD want = (DWORD)(left < chunk ? left : chunk), got = 0;
         if (!ReadFile(file, buffer.data(), want, &got, nullptr) || got == 0) break;
         left -= got;
+        bool inPicture = searching && InPictureReplacement();
         if (searching) {
             replacing.available = got;
             replacing.givenBack = 0;
@@ -401,6 +402,9 @@ static void FeedPostScriptFile(const char* path, bool ownInstance) {
                 }
                 left += got - now;
                 got = now;
+                // A placeholder's marker the search met in the part given
+                // back is met again in the next chunk.
+                if (searching && !inPicture && InPictureReplacement()) ScanForPictureReplacement(&replacing, 1);
             }
             if (gCurrentPlateSet.flags & PLATESET_FAST_SPOTS) {
                 gStopRequested = 1;

@@ -6,6 +6,7 @@
 // the thread runs: nothing waits for a thread by its handle.
 #include "pipeline/WorkerThreads.h"
 #include "pipeline/BandRender.h"
+#include "pipeline/DcsPlatePass.h"
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/PageOutput.h"
@@ -398,6 +399,8 @@ BOOL RunRipPasses(int source) {
         }
         WaitForSingleObject(gRipPassDoneEvent, INFINITE);
     } while (!gStopRequested && (gJobRecord.kind & (JOB_PLATE_FILES | JOB_PRESEPARATED_PASS)));
+    // Stopped before a plate job's pass: its plate files go with the job.
+    if (gStopRequested) EndDcsPlateJob(0);
     return gRipPassFailed == 0;
 }
 

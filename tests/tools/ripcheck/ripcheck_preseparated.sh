@@ -263,4 +263,76 @@ PY
   left="$(find "$WORK/first" "$WINEPREFIX/drive_c/users" -iname '~qmdcs*' 2>/dev/null || true)"
   if [ -n "$left" ]; then bad "the HP print left plate files: $left"; fi
 fi
+
+# ---- Picture replacement in a plate page: the black plate's page holds a
+# placeholder naming an EPS picture in the search folder. With --apr the
+# placeholder's body is dropped and the picture drawn in its place on that
+# plate; the plate scan and the replacement share the feed. Each ink is 255
+# minus Ghostscript's rendering of its plate page with the picture written
+# in by hand.
+mkdir -p "$WORK/pictures"
+cat >"$WORK/pictures/QM_PLATE_PIC.EPS" <<'PS'
+%!PS-Adobe-3.0 EPSF-3.0
+%%BoundingBox: 0 0 60 50
+0.3 setgray 5 5 30 20 rectfill
+0 setgray 20 20 30 20 rectfill
+showpage
+PS
+cyan_page() {
+  printf '%s\n' '1 setgray 0 0 144 72 rectfill 0 setgray 10 10 40 40 rectfill 0.5 setgray 100 20 30 30 rectfill' 'showpage'
+}
+black_page() { # BODY: the placeholder's body
+  printf '%s\n' '1 setgray 0 0 144 72 rectfill' 'gsave 60 10 translate' '%%BeginDocument: low.eps' '% Format: PSImage'
+  printf '%s\n' "$1" '%%EndDocument' 'grestore' '0 setgray 130 60 10 10 rectfill' 'showpage'
+}
+{
+  printf '%s\n' '%!PS-Adobe-3.0' '%%BoundingBox: 0 0 144 72' '%%Pages: 2' '%%EndComments' \
+    '%%BeginSetup' '<< /PageSize [144 72] >> setpagedevice' '%%EndSetup' '%%Page: 1 1' '%%PlateColor: Cyan'
+  cyan_page
+  printf '%s\n' '%%Page: 1 2' '%%PlateColor: Black'
+  black_page "$(printf '%s\n' '/WidthPNT 60 def /HeightPNT 50 def' '/HRFileNameType (QM_PLATE_PIC.EPS!EPSF) def' \
+    '0.5 setgray 0 0 60 50 rectfill')"
+  echo '%%EOF'
+} >"$WORK/placeholder.ps"
+{ printf '%s\n' '%!PS' '<< /PageSize [144 72] >> setpagedevice'; cyan_page; } >"$WORK/want_c.ps"
+{
+  printf '%s\n' '%!PS' '<< /PageSize [144 72] >> setpagedevice'
+  black_page "$(printf 'save\n10 dict begin\n/WidthPNT 60.00 def\n/HeightPNT 50.00 def\n1 setgray newpath 0 0 moveto WidthPNT dup 0 rlineto 0 HeightPNT rlineto neg 0 rlineto closepath fill\n/showpage {} def\n'
+    cat "$WORK/pictures/QM_PLATE_PIC.EPS"; printf '\nend restore')"
+} >"$WORK/want_k.ps"
+for c in c k; do
+  gs -q -dSAFER -sDEVICE=pgmraw -r72 -o "$WORK/want_$c.pgm" "$WORK/want_$c.ps"
+  qm_raster "$WORK/want_$c.pgm" >"$WORK/page$([ $c = c ] && echo 1 || echo 4).raw"
+done
+qm_set_ini "$WORK/prog/qmmarlo.ini" FastSeparations 0
+rm -rf "$WORK/plates"/*
+if ! wine "$RIPCHECK" render --stage inks --apr "$WORK/pictures" --folder "$WORK/prog" "$WORK/placeholder.ps" \
+    "$WORK/apr.pam" 2>"$WORK/err.txt"; then
+  bad "the plate job with a placeholder did not print"; cat "$WORK/err.txt"
+else
+  qm_raster "$WORK/apr.pam" >"$WORK/inks.raw"
+  if out=$(python3 - "$WORK" <<'PY'
+import sys
+work = sys.argv[1]
+def read(name):
+    size, pixels = open(name, 'rb').read().split(b'\n', 1)
+    return tuple(map(int, size.split())), pixels
+(w, h), inks = read(work + '/inks.raw')
+if (w, h) != (144, 72) or len(inks) != w * h * 4:
+    sys.exit('inks page %d x %d, %d bytes' % (w, h, len(inks)))
+bad = 0
+for c, page in ((0, 1), (3, 4)):
+    size, grey = read('%s/page%d.raw' % (work, page))
+    for i in range(w * h):
+        if inks[i * 4 + c] != 255 - grey[i]:
+            if bad < 8: print('ink', c, 'at', i % w, i // w, inks[i * 4 + c], 'want', 255 - grey[i])
+            bad += 1
+for c in (1, 2):
+    if any(inks[i * 4 + c] for i in range(w * h)): print('ink', c, 'printed'); bad += 1
+sys.exit(1 if bad else 0)
+PY
+  ); then ok "a placeholder in a plate page: the picture is drawn on its plate, as Ghostscript renders it there"
+  else bad "the plate page's replaced picture differs"; echo "$out"; fi
+fi
+if [ -n "$(ls -A "$WORK/plates")" ]; then bad "plate files were left by the placeholder job: $(ls "$WORK/plates")"; fi
 exit $fail
