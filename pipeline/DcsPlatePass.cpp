@@ -341,9 +341,9 @@ int EndDcsPlateJob(int ok) {
     if (!gDcs.pagedJob) return ok;
     // The plates of the job's next page print next, as a page of their own.
     int next = ok && !gStopRequested ? NextSetPage(gDcs.path, printed) : -1;
-    if (next >= 0) return PrintSetAsPlateJob(gDcs.path, next);
-    DeleteJobPlateSets(gDcs.path);
-    return ok;
+    if (next >= 0 && PrintSetAsPlateJob(gDcs.path, next)) return 1;
+    DeleteJobPlateSets(gDcs.path); // (the later pages' sets too, when a set cannot print)
+    return next >= 0 ? 0 : ok;
 }
 
 // ---- Pre-separated PostScript pages ----
@@ -615,5 +615,7 @@ int EndPreSeparatedPages(const char* path, int ok) {
         ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 0, 0);
         return 0;
     }
-    return PrintSetAsPlateJob(path, first);
+    if (PrintSetAsPlateJob(path, first)) return 1;
+    DeleteJobPlateSets(path);
+    return 0;
 }
