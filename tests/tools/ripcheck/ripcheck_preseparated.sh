@@ -7,7 +7,10 @@
 # through --stage inks each process ink equals Ghostscript's own grey
 # rendering of its page (as ink: 255 - grey), with fast separations off and
 # on. A page whose colour is neither an ink nor a spot colour prints nothing;
-# the job's other plates print as before.
+# the job's other plates print as before. A job of two document pages prints
+# each page's plates as a page of its own (a spot plate through its tint
+# curves), to the HP too, and leaves no plate file, stopped or not; a picture
+# placeholder on a plate page is replaced on that plate.
 set -euo pipefail
 RIPCHECK="$1"
 RTLDECODE="$2"
@@ -17,28 +20,33 @@ fail=0
 
 qm_plain_inks_folder "$WORK/prog" '[Misc]' 'FastSeparations=0' '[JAWS]' 'TemporaryDirectory='
 
-# Each page: solid and half-tone fills and a grey image, each plate on its
-# own part of the page.
-{
-  printf '%s\n' '%!PS-Adobe-3.0' '%%BoundingBox: 0 0 144 72' '%%Pages: 4' '%%EndComments'
-  x=4
-  for name in Cyan Magenta Yellow Black; do
-    cat <<PS
-%%Page: $name $x
+# plate_pages WRITTEN PREFIX X...: Ghostscript's ps2write job WRITTEN of one
+# page per X (solid and half-tone fills and a grey image at X, each plate on
+# its own part of the page), and its pgmraw pages PREFIX1.pgm, PREFIX2.pgm...
+plate_pages() {
+  local written="$1" prefix="$2" n=0 x
+  shift 2
+  {
+    printf '%s\n' '%!PS-Adobe-3.0' '%%BoundingBox: 0 0 144 72' "%%Pages: $#" '%%EndComments'
+    for x in "$@"; do
+      n=$((n + 1))
+      cat <<PS
+%%Page: $n $n
 1 setgray 0 0 144 72 rectfill
 0 setgray $x 4 20 30 rectfill
 0.5 setgray $x 40 20 20 rectfill
 gsave $((x + 2)) 64 translate 16 6 scale 4 2 8 [4 0 0 2 0 0] {<00407fff 20a0c0e0>} image grestore
 showpage
 PS
-    x=$((x + 24))
-  done
-  echo '%%EOF'
-} >"$WORK/pages.ps"
-gs -q -dSAFER -sDEVICE=ps2write -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -dFIXEDMEDIA \
-  -o "$WORK/written.ps" "$WORK/pages.ps"
-gs -q -dSAFER -sDEVICE=pgmraw -r72 -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -dFIXEDMEDIA \
-  -o "$WORK/page%d.pgm" "$WORK/written.ps"
+    done
+    echo '%%EOF'
+  } >"$written.src"
+  gs -q -dSAFER -sDEVICE=ps2write -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -dFIXEDMEDIA \
+    -o "$written" "$written.src"
+  gs -q -dSAFER -sDEVICE=pgmraw -r72 -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -dFIXEDMEDIA \
+    -o "$prefix%d.pgm" "$written"
+}
+plate_pages "$WORK/written.ps" "$WORK/page" 4 28 52 76
 
 # The separations: every page of document page 1, its plate named after it.
 # (second file: the yellow page's colour is one nothing knows)
@@ -132,26 +140,8 @@ else fail=1; fi
 spot='"Quill Spot", 0, 5000, 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0'
 printf '%s\r\n' 'Spot Color File Version 1' "$spot" >"$WORK/prog/qmarch.spt"
 qm_set_ini "$WORK/prog/qmmarlo.ini" FastSeparations 0
-drawings=(1 2 3 4 2 3 4 5 1)
-{
-  printf '%s\n' '%!PS-Adobe-3.0' '%%BoundingBox: 0 0 144 72' '%%Pages: 9' '%%EndComments'
-  for d in "${drawings[@]}"; do
-    x=$((4 + (d - 1) * 24))
-    cat <<PS
-%%Page: $d $d
-1 setgray 0 0 144 72 rectfill
-0 setgray $x 4 20 30 rectfill
-0.5 setgray $x 40 20 20 rectfill
-gsave $((x + 2)) 64 translate 16 6 scale 4 2 8 [4 0 0 2 0 0] {<00407fff 20a0c0e0>} image grestore
-showpage
-PS
-  done
-  echo '%%EOF'
-} >"$WORK/two.src.ps"
-gs -q -dSAFER -sDEVICE=ps2write -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -dFIXEDMEDIA \
-  -o "$WORK/two.written.ps" "$WORK/two.src.ps"
-gs -q -dSAFER -sDEVICE=pgmraw -r72 -dDEVICEWIDTHPOINTS=144 -dDEVICEHEIGHTPOINTS=72 -dFIXEDMEDIA \
-  -o "$WORK/plate%d.pgm" "$WORK/two.written.ps"
+# Page 1's plates draw at 4, 28, 52 and 76, page 2's at 28, 52, 76 and 100, its spot plate at 4.
+plate_pages "$WORK/two.written.ps" "$WORK/plate" 4 28 52 76 28 52 76 100 4
 python3 - "$WORK" <<'PY'
 import re, sys
 work = sys.argv[1]
@@ -235,13 +225,11 @@ else
     grep -qxF "$line" <<<"$lines" || missing="$missing [$line]"
   done
   if [ -n "$missing" ]; then bad "the two-page job's lines lack$missing"; echo "$lines" | head -60
-  elif python3 - "$WORK" <<'PY'
+  elif python3 - "$WORK" "$(dirname "$0")" <<'PY'
 import os, re, sys
 work = sys.argv[1]
-def pbm(path):
-    magic, size, rest = open(path, 'rb').read().split(b'\n', 2)
-    w, h = map(int, size.split())
-    return w, h, rest
+sys.path.insert(0, sys.argv[2])
+from ordered_dither import pbm
 pages = sorted({int(m.group(1)) for f in os.listdir(work) for m in [re.match(r'decoded_p(\d+)_0\.pbm$', f)] if m})
 if pages != [1, 2]:
     sys.exit('decoded pages %s' % pages)
@@ -300,39 +288,16 @@ black_page() { # BODY: the placeholder's body
   black_page "$(printf 'save\n10 dict begin\n/WidthPNT 60.00 def\n/HeightPNT 50.00 def\n1 setgray newpath 0 0 moveto WidthPNT dup 0 rlineto 0 HeightPNT rlineto neg 0 rlineto closepath fill\n/showpage {} def\n'
     cat "$WORK/pictures/QM_PLATE_PIC.EPS"; printf '\nend restore')"
 } >"$WORK/want_k.ps"
-for c in c k; do
-  gs -q -dSAFER -sDEVICE=pgmraw -r72 -o "$WORK/want_$c.pgm" "$WORK/want_$c.ps"
-  qm_raster "$WORK/want_$c.pgm" >"$WORK/page$([ $c = c ] && echo 1 || echo 4).raw"
-done
+# (the cyan and black plate pages the check compares; no magenta or yellow)
+gs -q -dSAFER -sDEVICE=pgmraw -r72 -o "$WORK/page1.pgm" "$WORK/want_c.ps"
+gs -q -dSAFER -sDEVICE=pgmraw -r72 -o "$WORK/page4.pgm" "$WORK/want_k.ps"
 qm_set_ini "$WORK/prog/qmmarlo.ini" FastSeparations 0
 rm -rf "$WORK/plates"/*
 if ! wine "$RIPCHECK" render --stage inks --apr "$WORK/pictures" --folder "$WORK/prog" "$WORK/placeholder.ps" \
     "$WORK/apr.pam" 2>"$WORK/err.txt"; then
   bad "the plate job with a placeholder did not print"; cat "$WORK/err.txt"
-else
-  qm_raster "$WORK/apr.pam" >"$WORK/inks.raw"
-  if out=$(python3 - "$WORK" <<'PY'
-import sys
-work = sys.argv[1]
-def read(name):
-    size, pixels = open(name, 'rb').read().split(b'\n', 1)
-    return tuple(map(int, size.split())), pixels
-(w, h), inks = read(work + '/inks.raw')
-if (w, h) != (144, 72) or len(inks) != w * h * 4:
-    sys.exit('inks page %d x %d, %d bytes' % (w, h, len(inks)))
-bad = 0
-for c, page in ((0, 1), (3, 4)):
-    size, grey = read('%s/page%d.raw' % (work, page))
-    for i in range(w * h):
-        if inks[i * 4 + c] != 255 - grey[i]:
-            if bad < 8: print('ink', c, 'at', i % w, i // w, inks[i * 4 + c], 'want', 255 - grey[i])
-            bad += 1
-for c in (1, 2):
-    if any(inks[i * 4 + c] for i in range(w * h)): print('ink', c, 'printed'); bad += 1
-sys.exit(1 if bad else 0)
-PY
-  ); then ok "a placeholder in a plate page: the picture is drawn on its plate, as Ghostscript renders it there"
-  else bad "the plate page's replaced picture differs"; echo "$out"; fi
-fi
+elif out=$(check "$WORK/apr.pam" 1 0 0 1); then
+  ok "a placeholder in a plate page: the picture is drawn on its plate, as Ghostscript renders it there"
+else bad "the plate page's replaced picture differs"; echo "$out"; fi
 if [ -n "$(ls -A "$WORK/plates")" ]; then bad "plate files were left by the placeholder job: $(ls "$WORK/plates")"; fi
 exit $fail
