@@ -407,12 +407,15 @@ int OpenPlateSetSources(BandBuffer* band, ByteSource* jobFile, const char* jobPa
                    set.stripByteCounts[slot]);
     last = slot;
   }
-  if (last < 1) {
+  if (last < 0) {
     ReportJobError(IDS_PRESEPARATED_ERROR, IDS_CAPTION_ERROR, 1, 0);
     return 0;
   }
-  band->rowBytes = band->rowBytes / (uint32_t)(band->planeCount > 0 ? band->planeCount : 1) * (uint32_t)(last + 1);
-  band->planeCount = last + 1;
+  // The plates are planes of their own, a cyan plate alone too (the plane
+  // after it absent).
+  int planes = last + 1 > 2 ? last + 1 : 2;
+  band->rowBytes = band->rowBytes / (uint32_t)(band->planeCount > 0 ? band->planeCount : 1) * (uint32_t)planes;
+  band->planeCount = planes;
   return 1;
 }
 

@@ -7,7 +7,7 @@
 # through --stage inks each process ink equals Ghostscript's own grey
 # rendering of its page (as ink: 255 - grey), with fast separations off and
 # on. A page whose colour is neither an ink nor a spot colour prints nothing;
-# the job's other plates print as before. A job of two document pages prints
+# the job's other plates print as before. A job of three document pages prints
 # each page's plates as a page of its own (a spot plate through its tint
 # curves), to the HP too, and leaves no plate file, stopped or not; a picture
 # placeholder on a plate page is replaced on that plate.
@@ -133,29 +133,31 @@ if qm_print "$WORK/first" "$WORK/unknown.ps" "pre-separated job printed" --verbo
   [ $fail = 0 ] && ok "printed from a first-start folder: the job is pre-separated, every plate named and printed, the unknown one ignored"
 else fail=1; fi
 
-# ---- A job of two document pages: page 1's four plates, then page 2's four
-# and a spot plate ("%%Page: 2 n" starts it). Each document page prints as a
-# page of its own, its inks 255 minus Ghostscript's rendering of its plates,
-# the spot plate through its spot colour's tint curves.
+# ---- A job of three document pages: page 1's four plates, then page 2's
+# four and a spot plate ("%%Page: 2 n" starts it), then page 3's cyan plate
+# alone. Each document page prints as a page of its own, its inks 255 minus
+# Ghostscript's rendering of its plates, the spot plate through its spot
+# colour's tint curves.
 spot='"Quill Spot", 0, 5000, 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0'
 printf '%s\r\n' 'Spot Color File Version 1' "$spot" >"$WORK/prog/qmarch.spt"
 qm_set_ini "$WORK/prog/qmmarlo.ini" FastSeparations 0
-# Page 1's plates draw at 4, 28, 52 and 76, page 2's at 28, 52, 76 and 100, its spot plate at 4.
-plate_pages "$WORK/two.written.ps" "$WORK/plate" 4 28 52 76 28 52 76 100 4
+# Page 1's plates draw at 4, 28, 52 and 76, page 2's at 28, 52, 76 and 100,
+# its spot plate at 4; page 3's cyan at 76.
+plate_pages "$WORK/two.written.ps" "$WORK/plate" 4 28 52 76 28 52 76 100 4 76
 python3 - "$WORK" <<'PY'
 import re, sys
 work = sys.argv[1]
 data = open(work + '/two.written.ps', 'rb').read()
-if data.count(b'%%Page: ') != 9:
+if data.count(b'%%Page: ') != 10:
     sys.exit('ps2write wrote %d pages' % data.count(b'%%Page: '))
-names = [b'Cyan', b'Magenta', b'Yellow', b'Black'] * 2 + [b'Quill Spot']
+names = [b'Cyan', b'Magenta', b'Yellow', b'Black'] * 2 + [b'Quill Spot', b'Cyan']
 def plate(m):
     n = int(m.group(2))
-    return b'%%%%Page: %d %d\n%%%%PlateColor: %s' % (1 if n <= 4 else 2, n, names[n - 1])
+    return b'%%%%Page: %d %d\n%%%%PlateColor: %s' % (1 if n <= 4 else 2 if n <= 9 else 3, n, names[n - 1])
 open(work + '/two.ps', 'wb').write(re.sub(rb'%%Page: (\d+) (\d+)', plate, data))
 PY
-for n in 1 2 3 4 5 6 7 8 9; do qm_raster "$WORK/plate$n.pgm" >"$WORK/plate$n.raw"; done
-check_two() { # PAM of the two pages, one below the other
+for n in 1 2 3 4 5 6 7 8 9 10; do qm_raster "$WORK/plate$n.pgm" >"$WORK/plate$n.raw"; done
+check_two() { # PAM of the three pages, one below the other
   qm_raster "$1" >"$WORK/two.raw"
   python3 - "$WORK" <<'PY'
 import sys
@@ -164,17 +166,19 @@ def read(name):
     size, pixels = open(name, 'rb').read().split(b'\n', 1)
     return tuple(map(int, size.split())), pixels
 (w, h), inks = read(work + '/two.raw')
-if (w, h) != (144, 144) or len(inks) != w * h * 4:
-    sys.exit('inks %d x %d, %d bytes (two pages of 144 x 72 wanted)' % (w, h, len(inks)))
-plates = [read('%s/plate%d.raw' % (work, n))[1] for n in range(1, 10)]
+if (w, h) != (144, 216) or len(inks) != w * h * 4:
+    sys.exit('inks %d x %d, %d bytes (three pages of 144 x 72 wanted)' % (w, h, len(inks)))
+plates = [read('%s/plate%d.raw' % (work, n))[1] for n in range(1, 11)]
+white = b'\xff' * (w * 72)
+pages = [plates[0:4], plates[4:8], [plates[9], white, white, white]]
 spot = [0, 5000, 10000, 0]  # the spot colour's inks, 1/100 %
 bad = partial = 0
-for page in range(2):
+for page in range(3):
     for i in range(w * 72):
-        t = 255 - plates[8][i] if page else 0
+        t = 255 - plates[8][i] if page == 1 else 0
         partial += 0 < t < 255
         for c in range(4):
-            want = min(255, 255 - plates[page * 4 + c][i] + (t * spot[c] + 5000) // 10000)
+            want = min(255, 255 - pages[page][c][i] + (t * spot[c] + 5000) // 10000)
             got = inks[(page * w * 72 + i) * 4 + c]
             if got != want:
                 if bad < 8: print('page', page + 1, 'ink', c, 'at', i % w, i // w, got, 'want', want)
@@ -185,69 +189,69 @@ sys.exit(1 if bad else 0)
 PY
 }
 rm -rf "$WORK/plates"/*
-if ! wine "$RIPCHECK" render --stage inks --pages 2 --folder "$WORK/prog" "$WORK/two.ps" "$WORK/two.pam" \
+if ! wine "$RIPCHECK" render --stage inks --pages 3 --folder "$WORK/prog" "$WORK/two.ps" "$WORK/two.pam" \
     2>"$WORK/err.txt"; then
-  bad "the job of two document pages did not print"; cat "$WORK/err.txt"
+  bad "the job of three document pages did not print"; cat "$WORK/err.txt"
 elif out=$(check_two "$WORK/two.pam"); then
-  ok "two document pages of plates print as two pages, each page's inks its own plates as Ghostscript renders them"
+  ok "three document pages of plates print as three pages, each page's inks its own plates as Ghostscript renders them"
 else
-  bad "the two document pages' inks differ from their plates"; echo "$out"
+  bad "the three document pages' inks differ from their plates"; echo "$out"
 fi
-if [ -n "$(ls -A "$WORK/plates")" ]; then bad "plate files were left by the two-page job: $(ls "$WORK/plates")"; fi
+if [ -n "$(ls -A "$WORK/plates")" ]; then bad "plate files were left by the three-page job: $(ls "$WORK/plates")"; fi
 # Stopped while it runs (in its plate pages or a page's plate pass): no
 # plate file stays behind.
 stops=0
 for after in 50 150 300 450; do
-  wine "$RIPCHECK" render --stage inks --pages 2 --stop-after $after --folder "$WORK/prog" "$WORK/two.ps" \
+  wine "$RIPCHECK" render --stage inks --pages 3 --stop-after $after --folder "$WORK/prog" "$WORK/two.ps" \
     "$WORK/stopped.pam" >"$WORK/stop.txt" 2>&1 || true
   grep -q '^stopped' "$WORK/stop.txt" && stops=$((stops + 1))
   if [ -n "$(ls -A "$WORK/plates")" ]; then bad "a stop after $after ms left plate files: $(ls "$WORK/plates")"; fi
 done
-if [ $stops = 0 ]; then bad "no stop request reached the two-page job while it ran"
-else ok "$stops of 4 stop requests (50 to 450 ms) stopped the two-page job: no plate file left"; fi
+if [ $stops = 0 ]; then bad "no stop request reached the three-page job while it ran"
+else ok "$stops of 4 stop requests (50 to 450 ms) stopped the three-page job: no plate file left"; fi
 
 # To the HP on LPT2 from the first-start folder (the spot colour added to
-# its spot list): the first plate line of page 2 names its page, the stream
-# holds two pages, each the screened rows of its plates.
+# its spot list): the first plate line of pages 2 and 3 names its page, the
+# stream holds three pages, each the screened rows of its plates.
 printf '%s\r\n' "$spot" >>"$WORK/first/qmarch.spt"
 rm -f "$WORK"/screened_* "$WORK"/decoded_*
 printed=1
 qm_print_to_port "$WORK/port.out" wine "$RIPCHECK" print --folder "$WORK/first" --planes "Z:$WORK/screened" --verbose \
   "$WORK/two.ps" </dev/null >"$WORK/out.txt" 2>"$WORK/err.txt" || printed=0
-if [ $printed = 0 ]; then bad "the two-page job did not print"; cat "$WORK/err.txt"
+if [ $printed = 0 ]; then bad "the three-page job did not print"; cat "$WORK/err.txt"
 elif ! wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
-  bad "the two-page job's stream does not decode"; cat "$WORK/decode.txt"
+  bad "the three-page job's stream does not decode"; cat "$WORK/decode.txt"
 else
   lines="$(tr -d '\r' <"$WORK/out.txt"; tr -d '\r' <"$WORK/err.txt")"
   missing=""
   for line in "Pre-separated file" "Cyan layer" "Black layer" "Cyan layer - Page 2" "Magenta layer" \
-      "Yellow layer" "Quill Spot layer"; do
+      "Yellow layer" "Quill Spot layer" "Cyan layer - Page 3"; do
     grep -qxF "$line" <<<"$lines" || missing="$missing [$line]"
   done
-  if [ -n "$missing" ]; then bad "the two-page job's lines lack$missing"; echo "$lines" | head -60
+  if [ -n "$missing" ]; then bad "the three-page job's lines lack$missing"; echo "$lines" | head -60
   elif python3 - "$WORK" "$(dirname "$0")" <<'PY'
 import os, re, sys
 work = sys.argv[1]
 sys.path.insert(0, sys.argv[2])
 from ordered_dither import pbm
 pages = sorted({int(m.group(1)) for f in os.listdir(work) for m in [re.match(r'decoded_p(\d+)_0\.pbm$', f)] if m})
-if pages != [1, 2]:
+if pages != [1, 2, 3]:
     sys.exit('decoded pages %s' % pages)
 bad = 0
 for name, plane in {'k': 0, 'c': 1, 'm': 2, 'y': 3}.items():
     w, h, rows = pbm('%s/screened_%s.pbm' % (work, name))
     rb = (w + 7) // 8
-    for page in (1, 2):
+    for page in (1, 2, 3):
         w2, h2, rows2 = pbm('%s/decoded_p%d_%d.pbm' % (work, page, plane))
         rb2 = (w2 + 7) // 8
-        mine = rows[(page - 1) * (h // 2) * rb:page * (h // 2) * rb]
+        mine = rows[(page - 1) * (h // 3) * rb:page * (h // 3) * rb]
         cut = b''.join(rows2[r * rb2:r * rb2 + rb] for r in range(h2))
-        if h % 2 or h2 != h // 2 or cut != mine or not mine.strip(b'\0'):
+        if h % 3 or h2 != h // 3 or cut != mine or (page < 3 or name == 'c') != bool(mine.strip(b'\0')):
             print('page', page, 'plane', name, 'differs or is blank', w, h, w2, h2); bad = 1
 sys.exit(bad)
 PY
-  then ok "printed to the HP from a first-start folder: two pages, each page's plates named and screened"
-  else bad "the HP stream of the two-page job is not its screened pages"; fi
+  then ok "printed to the HP from a first-start folder: three pages, each page's plates named and screened"
+  else bad "the HP stream of the three-page job is not its screened pages"; fi
   left="$(find "$WORK/first" "$WINEPREFIX/drive_c/users" -iname '~qmdcs*' 2>/dev/null || true)"
   if [ -n "$left" ]; then bad "the HP print left plate files: $left"; fi
 fi
