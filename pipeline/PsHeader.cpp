@@ -292,7 +292,8 @@ int ReadPostScriptHeader(ByteSource* file, char* path, JobHeader* header, JobRec
     header->flags &= ~(JOBHDR_PLATE_COMMENTS | JOBHDR_PAGED | JOBHDR_DCS_PLATE_LIST);
     header->flags |= JOBHDR_PAGED;
     if (dcs) header->flags |= JOBHDR_PLATE_COMMENTS | JOBHDR_DCS_PLATE_LIST;
-    // Its pages are the plates of one page (the first page's plates print).
+    // Its pages are plates: the job is one pass, whose plates print page by
+    // page after it (each document page's set a plate job of its own).
     if (platePages) header->flags |= JOBHDR_PLATE_COMMENTS, header->pageCount = 1;
     gPreSeparatedJob = 0;
     if (header->pageCount > 1)
