@@ -38,10 +38,10 @@ struct WrapperText {
 // "/DeviceN [(a) (b) ...] alternative {pop ...}] setcolorspace" over the
 // first count channel names of the job's ink group.
 void AddDeviceN(WrapperText* out, int count, const char* alternative, int pops) {
-  int group = WrapperInkGroup();
+  const char* const* names = gPsWrapperChannelNames ? gPsWrapperChannelNames : gInkChannelNames[WrapperInkGroup()];
   out->Add("[/DeviceN [");
   for (int i = 0; i < count; ++i) {
-    const char* name = gInkChannelNames[group][i];
+    const char* name = names[i];
     char escaped[4 * 64 + 1];
     EscapePsString(name && name[0] ? name : "None", escaped, sizeof escaped);
     out->Add("%s(%s)", i ? " " : "", escaped);
@@ -61,6 +61,8 @@ double BoxSide(double length, int replacement) {
 }
 
 } // namespace
+
+const char* const* gPsWrapperChannelNames = nullptr;
 
 int WrapperInkGroup() {
   if (gJobInkGroup[1]) return 1;

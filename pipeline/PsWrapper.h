@@ -16,6 +16,9 @@ int WritePsWrapper(int32_t* widthPix, int32_t* heightPix, int channels, int repl
 // The group of gInkChannelNames whose names a DeviceN wrapper gives its
 // channels: the job's seven-ink, eight-ink or alternative group, else 0.
 int WrapperInkGroup();
+// The names a DeviceN wrapper gives its channels instead (8 entries), or
+// null for those of the group.
+extern const char* const* gPsWrapperChannelNames;
 // Ends the wrapped program.
 int WritePsTrailer();
 

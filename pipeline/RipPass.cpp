@@ -584,6 +584,27 @@ static const uint8_t* MakeWrappedRow(const WrapPlan& plan, PlaneRow* row, uint8_
 
 static HANDLE gWrapFile = INVALID_HANDLE_VALUE; // the wrapped image being written
 
+// The channel names of rows of inks, as the wrapper gives them and the
+// separated bands find them again: C, M, Y and K as the interpreter's process
+// colorants (it separates those and four more names, and draws a space with
+// any other name wholly through its alternate), the others as their inks
+// are named, an unnamed one (an ink set's inks the user has not named) as
+// "Ink" and its number, which /None would leave without ink.
+static const char* gWrappedInkNames[8];
+
+static void NameWrappedInks(int count, const char* const* names) {
+    static const char* const kProcessNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    static char unnamed[8][8];
+    for (int c = 0; c < 8; c++) {
+        const char* name = c < 4 ? kProcessNames[c] : names[c];
+        if (c >= 4 && (!name || !name[0])) {
+            wsprintfA(unnamed[c], "Ink %d", c + 1);
+            name = unnamed[c];
+        }
+        gWrappedInkNames[c] = c < count ? name : nullptr;
+    }
+}
+
 static int WriteWrapText(const char* text, uint32_t length) {
     DWORD written = 0;
     return WriteFile(gWrapFile, text, length, &written, nullptr) && written == length;
@@ -620,16 +641,12 @@ static int WriteWrappedImage(const char* source, const char* path) {
     }
     int (*savedFeed)(const char*, uint32_t) = gPsWrapperFeed;
     gPsWrapperFeed = WriteWrapText;
-    // Rows of inks name their first four channels as the interpreter's
-    // process colorants: it separates those and four more names, and draws
-    // a space with any other name wholly through its alternate.
-    const char** names = gInkChannelNames[WrapperInkGroup()];
-    const char* inkNames[4] = {names[0], names[1], names[2], names[3]};
-    static const char* const kProcessNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
-    if (plan.inks)
-        for (int c = 0; c < 4; c++) names[c] = kProcessNames[c];
+    if (plan.inks) {
+        NameWrappedInks(plan.channels, gInkChannelNames[WrapperInkGroup()]);
+        gPsWrapperChannelNames = gWrappedInkNames;
+    }
     int ok = WritePsWrapper(&width, &height, plan.channels, 0);
-    for (int c = 0; c < 4; c++) names[c] = inkNames[c];
+    gPsWrapperChannelNames = nullptr;
     gJobHeader = header;
     gJobRecord.width = savedSize[0];
     gJobRecord.height = savedSize[1];
@@ -728,7 +745,7 @@ static int RipEncapsulatedImage(const char* path, char* title) {
         gPassWrappedRgbImage = (header.flags & JOBHDR_RGB) != 0;
         // Rows fed back as inks come back as the inks of their names.
         gPassWrappedInks = plan.inks;
-        if (plan.inks) SetSeparatedPageInks(gInkChannelNames[WrapperInkGroup()], plan.channels);
+        if (plan.inks) SetSeparatedPageInks(gWrappedInkNames, plan.channels);
         ok = RipJobFile(wrapped, title);
         SetSeparatedPageInks(nullptr, 0);
         gPassEncapsulatedImage = false;

@@ -701,6 +701,7 @@ static int RunRender(int argc, char** argv) {
     gMessageBoxRecorder = RecordBox;
     gMessageLineRecorder = RecordLine;
     if (folder) {
+        if (printer) SetDefaultInkChannelNames(); // the start-up's, before its settings
         if (!LoadProgramFolder(folder)) return 1;
         if (printer) {
             // as the start-up takes it: the page's inks are the printer's, named by its ink sets
