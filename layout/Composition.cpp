@@ -654,15 +654,27 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
             StampItemMarkRow(marks, &at, markWidth, i, f.contone ? MARKFMT_RGB : (uint32_t)f.channels, 0);
         }
         if (drawn && f.shift && !f.printerReady) {
-            // The row with its mark bands becomes the printer's dots.
-            int32_t pixels = marks ? markWidth : image;
+            // The row with its mark bands becomes the printer's dots. The
+            // registration dot is made in the printer's dots already: a
+            // round-dot item widens its image alone, its left band stays as
+            // stamped and its right band follows the widened image.
+            bool dots = marks && marks->roundDots;
+            int32_t from = dots ? leftBand : 0;
+            int32_t pixels = dots ? image : marks ? markWidth : image;
+            int32_t right = dots ? markWidth - leftBand - image : 0;
+            std::vector<uint8_t> rightBand;
+            uint8_t* start = out + ((size_t)x + from) * f.channels;
+            if (right > 0 && pixels >= 0) rightBand.assign(start + (size_t)pixels * f.channels,
+                                                           start + (size_t)(pixels + right) * f.channels);
             if (pixels > 0) {
                 PlaneRow wide{};
                 wide.pixelCount = pixels;
                 wide.step = (uint16_t)f.channels;
-                for (int k = 0; k < f.channels && k < 8; k++) wide.channel[k] = out + (size_t)x * f.channels + k;
+                for (int k = 0; k < f.channels && k < 8; k++) wide.channel[k] = start + k;
                 ReplicateRowPixels(&wide, f.shift);
             }
+            if (!rightBand.empty())
+                memcpy(start + ((size_t)std::max(pixels, 0) << f.shift) * f.channels, rightBand.data(), rightBand.size());
         }
         if (item->band.firstLine >= height) {
             ResetOne(item);

@@ -1804,6 +1804,22 @@ static struct {
     SeparationChannelMap map;
 } gSeparatedPage;
 
+// The inks of a pass whose separated pages carry inks.
+static struct {
+    int count;              // fed-back inks (0: the pages merge into CMYK)
+    const char* names[8];   // their names
+    int inkCount;           // inks of a row of the page
+    int target[INTERP_SPOT_CHANNELS]; // ink of each reported spot channel (-1: merged)
+    int source[INTERP_SPOT_CHANNELS]; // its byte of the separated pixel
+} gSeparatedInks;
+
+void SetSeparatedPageInks(const char* const* names, int count) {
+    memset(&gSeparatedInks, 0, sizeof gSeparatedInks);
+    if (count < 5 || count > 8) return;
+    gSeparatedInks.count = count;
+    for (int i = 0; i < count; i++) gSeparatedInks.names[i] = names[i];
+}
+
 int BeginSeparatedPage(int width, int bits, int firstOfPass) {
     if (firstOfPass) memset(&gSeparatedPage.map, 0, sizeof gSeparatedPage.map);
     gSeparatedPage.on = bits == 64;
@@ -1811,7 +1827,12 @@ int BeginSeparatedPage(int width, int bits, int firstOfPass) {
     gSeparatedPage.width = width;
     gSeparatedPage.rowBytes = (uint32_t)width * SEPARATION_PIXEL_BYTES;
     gSeparatedPage.mapped = -1;
-    return 32;
+    if (!gSeparatedInks.count) return 32;
+    // as many inks a pixel as the page prints (its group is the job's)
+    const int32_t* g = gJobInkGroup;
+    gSeparatedInks.inkCount = !g[0] ? 4 : g[2] ? 8 : g[1] ? 7 : g[3] ? 5 : 6;
+    if (gSeparatedInks.inkCount < gSeparatedInks.count) gSeparatedInks.inkCount = gSeparatedInks.count;
+    return gSeparatedInks.inkCount * 8;
 }
 
 // Maps the spot channels the interpreter reported so far by their names.
@@ -1825,8 +1846,36 @@ static void MapReportedSeparations(void) {
         memcpy(channels[count].alternate, reported[count].cmyk, sizeof channels[count].alternate);
         count++;
     }
-    MapSeparationChannels(channels, count, &gSeparatedPage.map);
+    int merged = count;
+    if (gSeparatedInks.count) {
+        // Channels named as a fed-back ink go onto that ink; the others merge.
+        merged = 0;
+        for (int i = 0; i < count; i++) {
+            gSeparatedInks.target[i] = -1;
+            gSeparatedInks.source[i] = channels[i].source;
+            for (int k = 4; k < gSeparatedInks.count; k++)
+                if (gSeparatedInks.names[k] && lstrcmpiA(channels[i].name, gSeparatedInks.names[k]) == 0)
+                    gSeparatedInks.target[i] = k;
+            if (gSeparatedInks.target[i] < 0) channels[merged++] = channels[i];
+        }
+    }
+    MapSeparationChannels(channels, merged, &gSeparatedPage.map);
     gSeparatedPage.mapped = count;
+}
+
+// One separated row as a row of the page's inks: the mapped spot channels
+// merged into C, M, Y, K, each fed-back ink's channel on its ink. The ink
+// row may start where the separated row does: each pixel is read before its
+// inks are written.
+static void SeparatedRowToInks(const uint8_t* pixels, uint8_t* inks, int width) {
+    int n = gSeparatedInks.inkCount, spots = gSeparatedPage.mapped;
+    for (int x = 0; x < width; x++, pixels += SEPARATION_PIXEL_BYTES, inks += n) {
+        uint8_t pixel[8] = {};
+        MergeSeparatedPixels(&gSeparatedPage.map, pixels, pixel, 4, 1);
+        for (int i = 0; i < spots; i++)
+            if (gSeparatedInks.target[i] >= 0) pixel[gSeparatedInks.target[i]] = pixels[gSeparatedInks.source[i]];
+        memcpy(inks, pixel, (size_t)n);
+    }
 }
 
 SeparatedBandObserver gSeparatedBandObserver = nullptr;
@@ -1837,13 +1886,16 @@ uint32_t MergeSeparatedBand(uint8_t* data, uint32_t bytes) {
     if (InterpSeparationCount() != gSeparatedPage.mapped) MapReportedSeparations();
     uint32_t rows = bytes / gSeparatedPage.rowBytes, inkRowBytes = gJobHeader.bytesPerRow;
     if (gSeparatedBandObserver) gSeparatedBandObserver(data, rows, gSeparatedPage.width);
-    uint32_t inkBytes = (uint32_t)gSeparatedPage.width * 4;
+    uint32_t inkBytes = (uint32_t)gSeparatedPage.width * (gSeparatedInks.count ? gSeparatedInks.inkCount : 4);
     // Row by row from the top: each ink row ends before its separated row's
     // unread pixels begin.
     for (uint32_t r = 0; r < rows; r++) {
         uint8_t* inks = data + (size_t)r * inkRowBytes;
-        MergeSeparatedPixels(&gSeparatedPage.map, data + (size_t)r * gSeparatedPage.rowBytes, inks, 4,
-                             gSeparatedPage.width);
+        if (gSeparatedInks.count)
+            SeparatedRowToInks(data + (size_t)r * gSeparatedPage.rowBytes, inks, gSeparatedPage.width);
+        else
+            MergeSeparatedPixels(&gSeparatedPage.map, data + (size_t)r * gSeparatedPage.rowBytes, inks, 4,
+                                 gSeparatedPage.width);
         if (inkRowBytes > inkBytes) memset(inks + inkBytes, 0, inkRowBytes - inkBytes);
     }
     return rows * inkRowBytes;

@@ -139,6 +139,12 @@ int RenderBand(BandBuffer* band, BandBuffer** buffers);
 // unchanged for any other page).
 int BeginSeparatedPage(int width, int bits, int firstOfPass);
 uint32_t MergeSeparatedBand(uint8_t* data, uint32_t bytes);
+// The pass's separated pages carry inks (an image fed back as the output's
+// inks, its channels named as them): names[0..count-1] are the fed-back
+// inks' names, and each band becomes rows of the page's inks, every spot
+// channel on the ink of its name (one of another name merges as above).
+// count 0 ends it.
+void SetSeparatedPageInks(const char* const* names, int count);
 // Sees each separated band before its merge (tools that check the
 // separations): rows of width pixels, SEPARATION_PIXEL_BYTES each.
 typedef void (*SeparatedBandObserver)(const uint8_t* rows, uint32_t rowCount, int width);

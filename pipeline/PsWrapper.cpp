@@ -35,20 +35,13 @@ struct WrapperText {
   }
 };
 
-int InkGroup() {
-  if (gJobInkGroup[1]) return 1;
-  if (gJobInkGroup[2]) return 2;
-  if (gJobInkGroup[3]) return 3;
-  return 0;
-}
-
 // "/DeviceN [(a) (b) ...] alternative {pop ...}] setcolorspace" over the
 // first count channel names of the job's ink group.
 void AddDeviceN(WrapperText* out, int count, const char* alternative, int pops) {
-  int group = InkGroup();
+  const char* const* names = gPsWrapperChannelNames ? gPsWrapperChannelNames : gInkChannelNames[WrapperInkGroup()];
   out->Add("[/DeviceN [");
   for (int i = 0; i < count; ++i) {
-    const char* name = gInkChannelNames[group][i];
+    const char* name = names[i];
     char escaped[4 * 64 + 1];
     EscapePsString(name && name[0] ? name : "None", escaped, sizeof escaped);
     out->Add("%s(%s)", i ? " " : "", escaped);
@@ -68,6 +61,15 @@ double BoxSide(double length, int replacement) {
 }
 
 } // namespace
+
+const char* const* gPsWrapperChannelNames = nullptr;
+
+int WrapperInkGroup() {
+  if (gJobInkGroup[1]) return 1;
+  if (gJobInkGroup[2]) return 2;
+  if (gJobInkGroup[3]) return 3;
+  return 0;
+}
 
 int (*gPsWrapperFeed)(const char* text, uint32_t length) = FeedInterpreter;
 

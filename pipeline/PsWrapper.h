@@ -13,6 +13,12 @@ extern int (*gPsWrapperFeed)(const char* text, uint32_t length);
 // replacement, *widthPix and *heightPix give the placeholder's size in
 // 1/100 pt and receive the picture's pixel size. 1 on success.
 int WritePsWrapper(int32_t* widthPix, int32_t* heightPix, int channels, int replacement);
+// The group of gInkChannelNames whose names a DeviceN wrapper gives its
+// channels: the job's seven-ink, eight-ink or alternative group, else 0.
+int WrapperInkGroup();
+// The names a DeviceN wrapper gives its channels instead (8 entries), or
+// null for those of the group.
+extern const char* const* gPsWrapperChannelNames;
 // Ends the wrapped program.
 int WritePsTrailer();
 

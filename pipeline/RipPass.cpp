@@ -24,11 +24,13 @@
 #include "pipeline/SeparationFiles.h"
 #include "pipeline/WorkerThreads.h"
 #include "colour/BandConversion.h"
+#include "colour/InkChannels.h"
 #include "colour/LinearisationFiles.h"
 #include "colour/ProfileSlots.h"
 #include "colour/RowLayout.h"
 #include "colour/Screening.h"
 #include "colour/SpotColours.h"
+#include "colour/SpotMerge.h"
 #include "layout/LayoutJob.h"
 #include "layout/LayoutModel.h"
 #include "layout/Tiling.h"
@@ -47,6 +49,7 @@ int32_t gLayoutPrinterReady = 0;
 // The pass draws a raster image wrapped as PostScript: the page takes the
 // image's turn.
 static bool gPassEncapsulatedImage = false;
+static bool gPassWrappedInks = false; // the wrapped image's rows are the output's inks
 // The wrapped raster image's samples are RGB.
 static bool gPassWrappedRgbImage = false;
 int32_t gJobAntialias = 0;
@@ -304,6 +307,7 @@ int CanCollectJobSpotColors() {
 
 static int PassColorLayout(const char* path) {
     if (RendersDcsPlate()) return INTERP_LAYOUT_GREY;
+    if (gPassWrappedInks) return INTERP_LAYOUT_SEPARATIONS;
     if (WrappedRgbImageConvertsInBands()) return INTERP_LAYOUT_RGB;
     if (CMYK == MODE_RGB && !(gJobRecord.kind & (JOB_PASS_MARK | JOB_PRESEPARATED_PASS))) return INTERP_LAYOUT_RGB;
     if (CMYK == MODE_BXW && !(gJobRecord.kind & JOB_PLATE_FILES)) return INTERP_LAYOUT_GREY;
@@ -460,6 +464,7 @@ struct WrapPlan {
     bool labToRgb; // L*a*b* becomes RGB rather than CMYK
     bool bgr;      // RGB samples stored blue first (bitmaps, Targa files)
     bool bottomUp; // rows stored bottom row first (bitmaps, most Targa files)
+    bool inks;     // the rows are the output's inks (channels of them), named as the inks
 };
 
 // Packed grey samples of `bits` bits (most significant first) as bytes:
@@ -470,6 +475,19 @@ static void ExpandPackedGrey(const uint8_t* packed, uint8_t* out, int32_t count,
         out[x] = (uint8_t)(((packed[x / perByte] >> (8 - bits * (x % perByte + 1))) & mask) * scale);
 }
 
+// On a printer of more than four inks the rows of a CMYK image (or one of
+// more inks) are fed back as the output's independent inks, each channel
+// named as its ink: inks 5 and up keep the image's extra samples as the
+// raster road prints them, and the inks made from others (light inks) are
+// made in the second pass. The pass then renders separated, which the
+// antialiased device, the display and other colour modes cannot: 0 there,
+// and for printers of four independent inks.
+static int FedBackInkCount(void) {
+    if (!gJobInkGroup[0] || !RunReportsNamedColours()) return 0;
+    int inks = GetIndependentInkCount();
+    return inks > 4 && inks <= 8 ? inks : 0;
+}
+
 // The plan for the current job records; false for images the wrapper
 // cannot carry (plate files, more than 16 bits, deep planar rows, ...).
 static bool PlanWrappedRows(WrapPlan* plan) {
@@ -478,7 +496,7 @@ static bool PlanWrappedRows(WrapPlan* plan) {
     bool deep = (h.flags2 & JOBHDR_DEEP) != 0, planar = (gJobRecord.kind & JOB_PLANAR_ROWS) != 0;
     uint32_t kind = gJobRecord.kind;
     bool bottomUp = (kind & JOB_BMP) || ((kind & JOB_TARGA) && !(h.flags2 & JOBHDR2_TARGA_TOP_DOWN));
-    *plan = {WRAP_SAMPLES, planes, planes, bits, false, (kind & (JOB_BMP | JOB_TARGA)) != 0, bottomUp};
+    *plan = {WRAP_SAMPLES, planes, planes, bits, false, (kind & (JOB_BMP | JOB_TARGA)) != 0, bottomUp, false};
     if (kind & JOB_PLATE_FILES) return false;
     if (kind & JOB_PALETTE) {
         plan->source = WRAP_PALETTE;
@@ -501,7 +519,36 @@ static bool PlanWrappedRows(WrapPlan* plan) {
         plan->channels = 3;
         return planes >= 3 && planes <= 8 && !planar;
     }
+    if (int inks = planes >= 4 ? FedBackInkCount() : 0) {
+        plan->channels = inks;
+        plan->inks = true;
+        return planes <= 8 && !planar;
+    }
     return planes == 1 || planes == 4;
+}
+
+// A row of inks to feed back: the image's samples as the raster road takes
+// them (extra samples of the other polarity inverted, those past the fed-back
+// inks left out, inverted inks of C, M, Y and K turned), blank inks after
+// them.
+static const uint8_t* MakeInkRow(const WrapPlan& plan, PlaneRow* row, uint8_t* out) {
+    int32_t width = row->pixelCount;
+    int step = plan.planes, inks = plan.channels;
+    row->step = (uint16_t)step;
+    for (int c = 0; c < 8; c++) row->channel[c] = c < step ? row->channel[0] + c : nullptr;
+    if ((gJobHeader.flags2 & JOBHDR_CHANNEL_NAMES) && ExtraChannelPolarity) InvertExtraChannels(row, 0, 0, step);
+    if (step > inks) {
+        MergeSpotChannelsToProcess(row, inks);
+        step = row->step;
+    }
+    bool invert = (gJobRecord.kind & JOB_INVERTED_INKS) != 0;
+    const uint8_t* in = row->channel[0];
+    int kept = step < inks ? step : inks;
+    for (int32_t x = 0; x < width; x++, in += step) {
+        uint8_t* pixel = out + (size_t)x * inks;
+        for (int c = 0; c < inks; c++) pixel[c] = c < kept ? (invert && c < 4 ? (uint8_t)~in[c] : in[c]) : 0;
+    }
+    return out;
 }
 
 // One row as read, made into the samples the wrapper declared; out holds
@@ -531,6 +578,7 @@ static const uint8_t* MakeWrappedRow(const WrapPlan& plan, PlaneRow* row, uint8_
     case WRAP_SAMPLES:
         break;
     }
+    if (plan.inks) return MakeInkRow(plan, row, out);
     if (plan.bgr && (gJobHeader.flags & JOBHDR_RGB)) SwapRedBlue(row);
     if (plan.channels == plan.planes) return row->channel[0];
     for (int32_t x = 0; x < width; x++)
@@ -539,6 +587,27 @@ static const uint8_t* MakeWrappedRow(const WrapPlan& plan, PlaneRow* row, uint8_
 }
 
 static HANDLE gWrapFile = INVALID_HANDLE_VALUE; // the wrapped image being written
+
+// The channel names of rows of inks, as the wrapper gives them and the
+// separated bands find them again: C, M, Y and K as the interpreter's process
+// colorants (it separates those and four more names, and draws a space with
+// any other name wholly through its alternate), the others as their inks
+// are named, an unnamed one (an ink set's inks the user has not named) as
+// "Ink" and its number, which /None would leave without ink.
+static const char* gWrappedInkNames[8];
+
+static void NameWrappedInks(int count, const char* const* names) {
+    static const char* const kProcessNames[4] = {"Cyan", "Magenta", "Yellow", "Black"};
+    static char unnamed[8][8];
+    for (int c = 0; c < 8; c++) {
+        const char* name = c < 4 ? kProcessNames[c] : names[c];
+        if (c >= 4 && (!name || !name[0])) {
+            wsprintfA(unnamed[c], "Ink %d", c + 1);
+            name = unnamed[c];
+        }
+        gWrappedInkNames[c] = c < count ? name : nullptr;
+    }
+}
 
 static int WriteWrapText(const char* text, uint32_t length) {
     DWORD written = 0;
@@ -576,7 +645,12 @@ static int WriteWrappedImage(const char* source, const char* path) {
     }
     int (*savedFeed)(const char*, uint32_t) = gPsWrapperFeed;
     gPsWrapperFeed = WriteWrapText;
+    if (plan.inks) {
+        NameWrappedInks(plan.channels, gInkChannelNames[WrapperInkGroup()]);
+        gPsWrapperChannelNames = gWrappedInkNames;
+    }
     int ok = WritePsWrapper(&width, &height, plan.channels, 0);
+    gPsWrapperChannelNames = nullptr;
     gJobHeader = header;
     gJobRecord.width = savedSize[0];
     gJobRecord.height = savedSize[1];
@@ -611,7 +685,7 @@ static int WriteWrappedImage(const char* source, const char* path) {
             converted = false;
             break;
         }
-        if (gJobRecord.kind & JOB_INVERTED_INKS) {
+        if ((gJobRecord.kind & JOB_INVERTED_INKS) && !plan.inks) {
             for (size_t i = 0; i < rowBytes; i++) packed[i] = (uint8_t)~data[i];
             data = packed.data();
         }
@@ -673,9 +747,14 @@ static int RipEncapsulatedImage(const char* path, char* title) {
         if (&gJobScaleY) gJobScaleY = 0;
         gPassEncapsulatedImage = true;
         gPassWrappedRgbImage = (header.flags & JOBHDR_RGB) != 0;
+        // Rows fed back as inks come back as the inks of their names.
+        gPassWrappedInks = plan.inks;
+        if (plan.inks) SetSeparatedPageInks(gWrappedInkNames, plan.channels);
         ok = RipJobFile(wrapped, title);
+        SetSeparatedPageInks(nullptr, 0);
         gPassEncapsulatedImage = false;
         gPassWrappedRgbImage = false;
+        gPassWrappedInks = false;
     }
     if (&gJobScaleX) gJobScaleX = scales[0];
     if (&gJobScaleY) gJobScaleY = scales[1];

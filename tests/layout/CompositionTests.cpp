@@ -11,6 +11,8 @@
 #include <vector>
 #include "LayoutTestSupport.h"
 #include "layout/Composition.h"
+#include "layout/CutMarks.h"
+#include "layout/Layout.h"
 #include "layout/LayoutJob.h"
 #include "layout/RenderedPages.h"
 #include "output/Output.h"
@@ -937,6 +939,109 @@ TEST_CASE("a page of ink rows in a widening mode widens its items to the printer
         }
     }
     for (const std::string& path : paths) DeleteFileA(path.c_str());
+    gLayoutPrinterReady = savedReady, gContonePrinter = savedContone, gHostScreeningNormal = savedNormal;
+    ColorBlind = savedColorBlind, gPagePrinting = savedPrinting;
+    gJobRecord = savedRecord;
+    gJobHeader = savedHeader;
+}
+
+TEST_CASE("a round-dot item in a widening mode widens its image alone, its dots staying the printer's dots",
+          "[composition]") {
+    // The registration dot is made in the printer's dots: on a page of ink
+    // rows in a widening mode the item's left mark band stays as stamped,
+    // its image is widened and its right mark band follows the widened
+    // image, in the mark rows (the dots) and the image rows alike.
+    int32_t savedReady = gLayoutPrinterReady, savedContone = gContonePrinter, savedNormal = gHostScreeningNormal;
+    int32_t savedColorBlind = ColorBlind, savedPrinting = gPagePrinting, savedSpace[4];
+    memcpy(savedSpace, CropMarkSpace, sizeof savedSpace);
+    int16_t savedMarks = CropMarks, savedStyle = CropCutOrCorner, savedBox = CropBox;
+    CutMarkBitmapCache savedCache = gCutMarkBitmapCache;
+    JobRecord savedRecord = gJobRecord;
+    JobHeader savedHeader = gJobHeader;
+    gLayoutPrinterReady = gContonePrinter = gHostScreeningNormal = 0;
+    ColorBlind = 0;
+    gPagePrinting = 0;
+    CropMarks = 1, CropCutOrCorner = CUT_STYLE_CIRCLES, CropBox = 0;
+    memset(CropMarkSpace, 0, sizeof CropMarkSpace);
+    // A dot of 8 x 4 pixels, every pixel's inks of its own.
+    const int dotWidth = 8, dotRows = 4;
+    std::vector<uint8_t> dot(dotWidth * dotRows * 4);
+    for (size_t i = 0; i < dot.size(); i++) dot[i] = (uint8_t)(i * 5 + 1);
+    memset(&gCutMarkBitmapCache, 0, sizeof gCutMarkBitmapCache);
+    gCutMarkBitmapCache.dot = dot.data();
+    gCutMarkBitmapCache.widths[MARK_DOT] = dotWidth;
+    gCutMarkBitmapCache.rows[MARK_DOT] = dotRows;
+    const int width = 12, lines = 3, x0 = 2, pageWidth = 40;
+    std::string ppm = "P6\n" + std::to_string(width) + " " + std::to_string(lines) + "\n255\n";
+    for (int i = 0; i < width * lines * 3; i++) ppm += (char)(7 * i + 3);
+    std::string path = WriteTempFile("qm_rounddot.ppm", ppm);
+    CutMarkSettings marks{};
+    // The page's rows at the given flags and page width.
+    auto compose = [&](uint32_t flags, int pagePixels, std::vector<std::vector<uint8_t>>* rows) {
+        ScratchLayout layout;
+        char file[MAX_PATH];
+        lstrcpynA(file, path.c_str(), sizeof file);
+        LayoutItem* item = LayoutItemAt(AddTestItem(width, lines, path));
+        REQUIRE(IdentifyJobFile(file, &item->jobHeader, &item->jobRecord, &gJobPageInfo, &gJobPageSize, 0));
+        item->x = x0;
+        item->y = 0;
+        LoadCutMarkSettings(&item->cutMarks);
+        item->cutMarks.flags |= CUTMARK_ACTIVE;
+        ComputeItemCutMarks(&item->cutMarks, width, lines, 0, 0, 0, 0);
+        marks = item->cutMarks;
+        gCurrentLayout->widestRowBytes = (width + marks.horizontalBands) * 4;
+        memset(&gJobRecord, 0, sizeof gJobRecord);
+        memset(&gJobHeader, 0, sizeof gJobHeader);
+        gJobRecord.kind = JOB_LAYOUT_PAGE;
+        gJobRecord.pixelWidth = (uint32_t)pagePixels;
+        gJobRecord.lines = (uint32_t)(lines + marks.verticalBands);
+        gJobHeader.planes = 4;
+        gJobHeader.flags = flags;
+        std::vector<uint8_t> buffer(65536);
+        REQUIRE(PlanLayoutBandBuffers(buffer.data(), (uint32_t)buffer.size()) == 1);
+        rows->clear();
+        for (int y = 0; y < (int)gJobRecord.lines; y++) {
+            std::vector<uint8_t> out((size_t)pagePixels * 4 + 1, 0xEE);
+            REQUIRE(ComposeLayoutBand(out.data(), y) == 1);
+            CHECK(out.back() == 0xEE); // nothing written past the page's row
+            out.pop_back();
+            rows->push_back(out);
+        }
+        FreeJobHeader(&LayoutItemAt(0)->jobHeader);
+        ResetItemRenderState(0, 1);
+        gCurrentLayout->compositionBuffer = nullptr;
+    };
+    std::vector<std::vector<uint8_t>> plain, wide;
+    compose(0, pageWidth, &plain);
+    REQUIRE(marks.roundDots);
+    REQUIRE(marks.leftBand == dotWidth);
+    REQUIRE(marks.rightBand == dotWidth);
+    compose(JOBHDR_PRINTER_FORMAT_27, pageWidth * 2, &wide);
+    int32_t left = marks.leftBand, right = marks.rightBand;
+    auto pixels = [](const std::vector<uint8_t>& row, int from, int count) {
+        return std::vector<uint8_t>(row.begin() + from * 4, row.begin() + (from + count) * 4);
+    };
+    int dotRowsSeen = 0;
+    for (size_t y = 0; y < plain.size(); y++) {
+        CAPTURE(y);
+        std::vector<uint8_t> leftDot = pixels(plain[y], x0, left), rightDot = pixels(plain[y], x0 + left + width, right);
+        if (std::any_of(leftDot.begin(), leftDot.end(), [](uint8_t v) { return v != 0; })) dotRowsSeen++;
+        std::vector<uint8_t> want((size_t)x0 * 2 * 4, 0);
+        want.insert(want.end(), leftDot.begin(), leftDot.end());
+        for (int p = 0; p < width; p++)
+            for (int copy = 0; copy < 2; copy++) {
+                std::vector<uint8_t> px = pixels(plain[y], x0 + left + p, 1);
+                want.insert(want.end(), px.begin(), px.end());
+            }
+        want.insert(want.end(), rightDot.begin(), rightDot.end());
+        want.resize((size_t)pageWidth * 2 * 4, 0);
+        CHECK(wide[y] == want);
+    }
+    CHECK(dotRowsSeen == 2 * dotRows); // the top and bottom dots are drawn
+    DeleteFileA(path.c_str());
+    gCutMarkBitmapCache = savedCache;
+    memcpy(CropMarkSpace, savedSpace, sizeof savedSpace);
+    CropMarks = savedMarks, CropCutOrCorner = savedStyle, CropBox = savedBox;
     gLayoutPrinterReady = savedReady, gContonePrinter = savedContone, gHostScreeningNormal = savedNormal;
     ColorBlind = savedColorBlind, gPagePrinting = savedPrinting;
     gJobRecord = savedRecord;

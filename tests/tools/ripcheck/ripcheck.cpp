@@ -5,13 +5,15 @@
 //   ripcheck render [--stage bands|inks|screened] [--folder DIR] [--dpi N]
 //                   [--colors cmyk|rgb|gray] [--band-height ROWS]
 //                   [--page N] [--chunk BYTES] [--stop-after MS] [--apr DIR [--high-res-error]]
-//                   [--scale PERCENTx100] [--rotation DEGREES] [--pages N] JOB OUT.pam
+//                   [--scale PERCENTx100] [--rotation DEGREES] [--pages N] [--printer] JOB OUT.pam
 // --stage bands (the default): the rows the band renderer receives: the
 //   interpreter's bands, or the rows the raster readers deliver (8-bit
 //   samples, 16-bit samples as MAXVAL 65535, packed pixels of 1, 2 or 4 bits
 //   one sample each).
 // --scale, --rotation: the job's scale and turn as a layout item gives them
 //   (a scaled or turned raster image is drawn by the interpreter).
+// --printer: the folder's current printer (QMPName in its printer definition
+//   list) prints the page, with its inks (without it the settings' printer).
 // --stage inks: the ink values after the colour stage and the ink
 //   corrections, one channel per ink (0 = no ink; MAXVAL 4095 when the rows
 //   took the 12-bit road into error diffusion).
@@ -345,7 +347,8 @@ static std::string Win32Path(const char* path) {
 static int Usage(void) {
     fprintf(stderr, "usage: ripcheck render [--stage bands|inks|screened] [--folder DIR] [--dpi N] "
                     "[--colors cmyk|rgb|gray] [--band-height ROWS] [--page N] [--chunk BYTES] [--stop-after MS]\n"
-                    "                      [--apr DIR [--high-res-error]] [--pages N] JOB OUT.pam\n"
+                    "                      [--apr DIR [--high-res-error]] [--scale PERCENTx100] [--rotation DEGREES] [--pages N]\n"
+                    "                      [--printer] JOB OUT.pam\n"
                     "       ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN.pam|IN.tif OUT.pam\n");
     return 2;
 }
@@ -670,6 +673,7 @@ static int RunRender(int argc, char** argv) {
     const char* apr = nullptr;
     int highResError = 0;
     int scale = 0, rotation = 0; // the job's scale (1/100 %) and turn (degrees), as the layout gives them
+    bool printer = false;        // the folder's current printer (its definition list) prints the page
     std::vector<const char*> files;
     for (int i = 2; i < argc; i++) {
         std::string arg = argv[i];
@@ -686,6 +690,7 @@ static int RunRender(int argc, char** argv) {
         else if (arg == "--high-res-error") highResError = 1;
         else if (arg == "--scale" && i + 1 < argc) scale = atoi(argv[++i]);
         else if (arg == "--rotation" && i + 1 < argc) rotation = atoi(argv[++i]);
+        else if (arg == "--printer") printer = true;
         else files.push_back(argv[i]);
     }
     gStage = !strcmp(stage, "inks") ? STAGE_INKS : !strcmp(stage, "screened") ? STAGE_SCREENED : STAGE_BANDS;
@@ -701,7 +706,14 @@ static int RunRender(int argc, char** argv) {
     gMessageBoxRecorder = RecordBox;
     gMessageLineRecorder = RecordLine;
     if (folder) {
+        if (printer) SetDefaultInkChannelNames(); // the start-up's, before its settings
         if (!LoadProgramFolder(folder)) return 1;
+        if (printer) {
+            // as the start-up takes it: the page's inks are the printer's, named by its ink sets
+            LoadPrinterDefinitionList();
+            SelectPrinterDefinition(QMPName, 0);
+            for (int set : {(int)SpotColorSet, (int)SpotColor7Set, (int)SpotColor8Set}) SetInkSetChannelNames(set);
+        }
     } else {
         ColorBlind = 0; // no profiles without a program folder
     }
