@@ -336,7 +336,7 @@ public:
     void Begin(const char* section, const char* path, const StoredSection& stored, const PlainSections& plain) {
         section_ = section;
         whole_ = gSettingsProfileWriter == WritePrivateProfileStringA && stored.Known() &&
-                 (!FileHasSection(section, path) || plain.Holds(section));
+                 (plain.Holds(section) || !FileHasSection(section, path));
         pending_ = false;
     }
     int Write(const char* key, const char* text, const char* path) {

@@ -429,15 +429,11 @@ TEST_CASE("Settings sections are written whole where they can be, to the bytes o
         readInput();
         gProfileWrites = 0;
         gSettingsProfileWriter = CountingProfileWriter; // one call per key
-        DWORD start = GetTickCount();
         std::string byKey = WriteSettingsIn(folder);
-        DWORD keyTime = GetTickCount() - start;
         gSettingsProfileWriter = WritePrivateProfileStringA;
         CHECK(gProfileWrites > 0);
         readInput();
-        start = GetTickCount();
         std::string bySection = WriteSettingsIn(folder);
-        WARN("key by key " << gProfileWrites << " calls " << keyTime << " ms, by sections " << GetTickCount() - start << " ms");
         CHECK(bySection == byKey);
     }
     ResetSettingsToLoadTime(folder);
