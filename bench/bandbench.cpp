@@ -529,18 +529,23 @@ static int RunScaledRgbImage(const Page &page, int passes) {
 
 // A photographic page: 19.2 x 24 in at 300 dpi, the pixels of an 8 x 10 in
 // photograph at 720 dpi, as an RGB image the way a camera picture comes in
-// a job: smooth light and colour fields with fine grain. False when the
-// file cannot be written.
-static bool WritePhotoPostScript(const char *path) {
-  const int width = 5760, rows = 7200;
+// a job: smooth light and colour fields with fine grain. Written as a
+// PostScript job with the image inline, or (ppm) as a binary PPM file for
+// ImageMagick to make the photograph's JPEG of. False when the file cannot
+// be written.
+enum { PHOTO_WIDTH = 5760, PHOTO_ROWS = 7200 };
+
+static bool WritePhoto(const char *path, bool ppm) {
+  const int width = PHOTO_WIDTH, rows = PHOTO_ROWS;
   char head[600];
-  int n = snprintf(head, sizeof head,
-                   "%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 1382 1728\n%%%%Pages: 1\n%%%%EndComments\n"
-                   "<< /PageSize [1382.4 1728] >> setpagedevice\n%%%%Page: 1 1\n"
-                   "1382.4 1728 scale /DeviceRGB setcolorspace\n"
-                   "<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [0 1 0 1 0 1]\n"
-                   "   /ImageMatrix [%d 0 0 -%d 0 %d] /DataSource currentfile >> image\n",
-                   width, rows, width, rows, rows);
+  int n = ppm ? snprintf(head, sizeof head, "P6\n%d %d\n255\n", width, rows)
+              : snprintf(head, sizeof head,
+                         "%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 1382 1728\n%%%%Pages: 1\n%%%%EndComments\n"
+                         "<< /PageSize [1382.4 1728] >> setpagedevice\n%%%%Page: 1 1\n"
+                         "1382.4 1728 scale /DeviceRGB setcolorspace\n"
+                         "<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [0 1 0 1 0 1]\n"
+                         "   /ImageMatrix [%d 0 0 -%d 0 %d] /DataSource currentfile >> image\n",
+                         width, rows, width, rows, rows);
   static const char tail[] = "\nshowpage\n%%EOF\n";
   HANDLE file = CreateFileA(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
@@ -565,7 +570,7 @@ static bool WritePhotoPostScript(const char *path) {
     }
     ok = WriteFile(file, row.data(), (DWORD)row.size(), &written, nullptr) && written == row.size();
   }
-  ok = ok && WriteFile(file, tail, sizeof tail - 1, &written, nullptr);
+  if (!ppm) ok = ok && WriteFile(file, tail, sizeof tail - 1, &written, nullptr);
   CloseHandle(file);
   return ok;
 }
@@ -621,16 +626,17 @@ static bool WriteProgramFolder(const std::string &folder, int managed) {
 // One real page: Ghostscript's road with its default and its best settings
 // and ours, printed by the program's print command to LPT2 (a file),
 // without and with colour management, each a whole process and the best of
-// `passes`, all in turn. Adds the times to totals[4] (the same order); 0
-// when a road failed.
-static int RunRealPage(const char *name, const std::string &job, const std::string &work,
+// `passes`, all in turn. Ghostscript reads gsJob (its PostScript of the same
+// page where ours prints a raster file; it may read the files beside it). Adds the times to totals[4] (the same order); 0 when a road failed.
+static int RunRealPage(const char *name, const std::string &job, const std::string &gsJob, const std::string &work,
                        const std::string &ripcheck, const std::string folders[2], int passes, double totals[4]) {
   SYSTEM_INFO info;
   GetSystemInfo(&info);
   std::string tiff = work + "/gs.tif", port = work + "/port.out";
   const std::string threads = "-dNumRenderingThreads=" + std::to_string(info.dwNumberOfProcessors);
-  std::vector<std::string> gs = {"gs", "-q", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-sDEVICE=tiffscaled4",
-                                 "-dDownScaleFactor=1", "-r300", "-sOutputFile=" + tiff, job};
+  std::string folder = gsJob.substr(0, gsJob.rfind('/') + 1);
+  std::vector<std::string> gs = {"gs", "-q", "-dSAFER", "--permit-file-read=" + folder, "-dBATCH", "-dNOPAUSE",
+                                 "-sDEVICE=tiffscaled4", "-dDownScaleFactor=1", "-r300", "-sOutputFile=" + tiff, gsJob};
   std::vector<std::string> gsBest = gs;
   gsBest.insert(gsBest.end() - 1, {threads, "-dBandHeight=64", "-dBufferSpace=64000000"});
   double best[4] = {-1, -1, -1, -1};
@@ -672,7 +678,11 @@ static int RunRealPage(const char *name, const std::string &job, const std::stri
 
 // The real pages: a text page (the second page of bash's manual, groff
 // output, made A2 by Ghostscript's PDF writer: the pixels of the A4 page at
-// 600 dpi) and the photographic page, at the 300 dpi the HP road prints.
+// 600 dpi) and the photographic page, at the 300 dpi the HP road prints:
+// once as PostScript with the image inline, once as the JPEG file a camera
+// or an editor gives (made by ImageMagick at 300 dpi; ours reads it on the
+// raster road without the interpreter, Ghostscript's PostScript decodes the
+// same file with its DCT filter at the same size).
 // -1 when they cannot be run here (no display, tools or free LPT2), 0 when
 // a road failed.
 static int RunRealPages(int passes, const char *ripcheckOption) {
@@ -687,9 +697,10 @@ static int RunRealPages(int passes, const char *ripcheckOption) {
   std::string work = NativePath(workWin);
   std::string link = prefix ? std::string(prefix) + "/dosdevices/lpt2" : "";
   if (!display || !prefix || work.empty() || RunShell("test -f '" + ripcheck + "'") != 0 ||
-      RunShell("command -v groff >/dev/null && command -v gs >/dev/null && test -f /usr/share/man/man1/bash.1.gz") != 0 ||
+      RunShell("command -v groff >/dev/null && command -v gs >/dev/null && command -v convert >/dev/null && "
+               "test -f /usr/share/man/man1/bash.1.gz") != 0 ||
       RunShell("test ! -e '" + link + "' && test ! -L '" + link + "'") != 0) {
-    printf("real pages: not run (they need DISPLAY, groff, gs, the ripcheck tool and a free LPT2 in the prefix)\n");
+    printf("real pages: not run (they need DISPLAY, groff, gs, ImageMagick, the ripcheck tool and a free LPT2 in the prefix)\n");
     RemoveDirectoryA(workWin.c_str());
     return -1;
   }
@@ -698,13 +709,39 @@ static int RunRealPages(int passes, const char *ripcheckOption) {
   ok = ok && RunShell("zcat /usr/share/man/man1/bash.1.gz | groff -man -Tps -dpaper=a4 -P-pa4 >'" + work +
                       "/text.ps' && gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pdfwrite -dFirstPage=2 -dLastPage=2 "
                       "-sPAPERSIZE=a2 -dFIXEDMEDIA -dPDFFitPage -o '" + text + "' '" + work + "/text.ps'") == 0;
-  ok = ok && WritePhotoPostScript((workWin + "\\photo.ps").c_str());
+  ok = ok && WritePhoto((workWin + "\\photo.ps").c_str(), false);
+  // The photograph as a JPEG file, and Ghostscript's page of it, in a folder
+  // of a path without a colon (Ghostscript's list of readable folders is
+  // divided by colons, and the prefix's drive links have them).
+  std::string jpegFolder = "/tmp/qm_bandbench_jpeg_" + std::to_string(GetCurrentProcessId());
+  std::string jpeg = jpegFolder + "/photo.jpg", jpegPage = jpegFolder + "/photo.ps";
+  ok = ok && RunShell("rm -rf '" + jpegFolder + "' && mkdir '" + jpegFolder + "'") == 0 &&
+       WritePhoto(("Z:" + jpegFolder + "/photo.ppm").c_str(), true) &&
+       RunShell("convert '" + jpegFolder + "/photo.ppm' -density 300 -units PixelsPerInch -quality 92 '" + jpeg +
+                "' && rm '" + jpegFolder + "/photo.ppm'") == 0;
+  if (ok) {
+    char page[1024];
+    snprintf(page, sizeof page,
+             "%%!PS-Adobe-3.0\n%%%%BoundingBox: 0 0 1382 1728\n%%%%Pages: 1\n%%%%EndComments\n"
+             "<< /PageSize [1382.4 1728] >> setpagedevice\n%%%%Page: 1 1\n"
+             "1382.4 1728 scale /DeviceRGB setcolorspace\n"
+             "<< /ImageType 1 /Width %d /Height %d /BitsPerComponent 8 /Decode [0 1 0 1 0 1]\n"
+             "   /ImageMatrix [%d 0 0 -%d 0 %d] /DataSource (%s) (r) file /DCTDecode filter >> image\n"
+             "showpage\n%%%%EOF\n",
+             PHOTO_WIDTH, PHOTO_ROWS, PHOTO_WIDTH, PHOTO_ROWS, PHOTO_ROWS, jpeg.c_str());
+    HANDLE file = CreateFileA(("Z:" + jpegPage).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD written = 0;
+    ok = file != INVALID_HANDLE_VALUE && WriteFile(file, page, (DWORD)strlen(page), &written, nullptr) &&
+         written == strlen(page);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
   std::string folders[2] = {work + "/plain", work + "/managed"};
   ok = ok && WriteProgramFolder(workWin + "\\plain", 0) && WriteProgramFolder(workWin + "\\managed", 1);
   if (!ok) printf("real pages: the jobs or program folders could not be made\n");
-  ok = ok && RunRealPage("text page", text, work, ripcheck, folders, passes, totals);
-  ok = ok && RunRealPage("photo page", photo, work, ripcheck, folders, passes, totals);
-  RunShell("rm -f '" + link + "'; rm -rf '" + work + "'");
+  ok = ok && RunRealPage("text page", text, text, work, ripcheck, folders, passes, totals);
+  ok = ok && RunRealPage("photo page", photo, photo, work, ripcheck, folders, passes, totals);
+  ok = ok && RunRealPage("photo JPEG", jpeg, jpegPage, work, ripcheck, folders, passes, totals);
+  RunShell("rm -f '" + link + "'; rm -rf '" + work + "' '" + jpegFolder + "'");
   if (!ok) return 0;
   printf("real pages in all: Ghostscript %.3f s (best settings %.3f s), ours %.3f s, with colour management %.3f s\n",
          totals[0], totals[1], totals[2], totals[3]);

@@ -196,6 +196,7 @@ int LoadColorManagement() {
 }
 
 void UnloadColorManagement() {
+  WaitColorTransformBuild();
   FreeNamedColorCache();
   // Transforms die with the library: none may outlive it in the table.
   AcquireSRWLockExclusive(&gTransformLock);
@@ -663,6 +664,7 @@ int FreeColorTransform(int index, int report) {
 }
 
 void FreeAllColorTransforms() {
+  WaitColorTransformBuild();
   int32_t failure = 0;
   AcquireSRWLockExclusive(&gTransformLock);
   for (int i = 0; i < COLOR_TRANSFORM_COUNT; i++) FreeColorTransformLocked(i, &failure);
@@ -870,6 +872,37 @@ int GetColorTransform(int index) {
     ShowMessageLine(0, text);
   }
   return ready;
+}
+
+static HANDLE sPrebuildThread;
+
+static DWORD WINAPI PrebuildThread(LPVOID parameter) {
+  int index = (int)(intptr_t)parameter;
+  AcquireSRWLockExclusive(&gTransformLock);
+  ColorTransform& entry = gColorTransforms[index];
+  if (ColorBlind && !entry.handle && !(entry.state & XFORMS_FAILED) && !UseInlineProfileFor(index)) {
+    BuildColorTransform(index);
+    if (!entry.handle) entry.state |= XFORMS_FAILED;
+  }
+  ReleaseSRWLockExclusive(&gTransformLock);
+  return 0;
+}
+
+void PrebuildColorTransform(int index) {
+  WaitColorTransformBuild();
+  if (index < 0 || index >= COLOR_TRANSFORM_COUNT || !gCmsLoaded || !ColorBlind) return;
+  AcquireSRWLockShared(&gTransformLock);
+  const ColorTransform& entry = gColorTransforms[index];
+  bool wanted = !entry.handle && !(entry.state & XFORMS_FAILED) && !UseInlineProfileFor(index);
+  ReleaseSRWLockShared(&gTransformLock);
+  if (wanted) sPrebuildThread = CreateThread(nullptr, 0, PrebuildThread, (LPVOID)(intptr_t)index, 0, nullptr);
+}
+
+void WaitColorTransformBuild() {
+  if (!sPrebuildThread) return;
+  WaitForSingleObject(sPrebuildThread, INFINITE);
+  CloseHandle(sPrebuildThread);
+  sPrebuildThread = nullptr;
 }
 
 int32_t EvaluateColorTransform(int index, const PixelLayout* in, const PixelLayout* out) {

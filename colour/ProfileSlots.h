@@ -156,6 +156,14 @@ void SetJobInlineProfile(uint8_t* block);
 int LoadColorManagement();
 void UnloadColorManagement();
 int GetColorTransform(int index);
+// Builds transform `index` on a thread of its own while the caller goes on
+// (a pass sets its interpreter up meanwhile): GetColorTransform then finds it
+// built, or waits for the build under the table's lock. Nothing is started
+// where colour management is off, the transform is there or failed, or the
+// job's embedded profile would serve it (that build announces itself).
+// WaitColorTransformBuild waits for the thread and ends it.
+void PrebuildColorTransform(int index);
+void WaitColorTransformBuild();
 void InvalidateColorTransforms();
 int FreeColorTransform(int index, int report);
 void FreeAllColorTransforms();

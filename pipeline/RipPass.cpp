@@ -243,7 +243,7 @@ int FormatUserParamsText(char* out, size_t size) {
                     "setuserparams");
 }
 
-enum { XFORM_RGB_IMAGE_TO_CMYK = 12 };
+enum { XFORM_CMYK_IMAGE_TO_CMYK = 4, XFORM_RGB_IMAGE_TO_CMYK = 12 };
 
 // A wrapped RGB image printed with colour management is rendered as RGB and
 // its rows go through the RGB image transform in the band stage, as the
@@ -889,6 +889,8 @@ static int RipOnePass(char* path, char* title) {
         uint32_t width = (uint32_t)(gJobPageSize.width * 0.01 / 72.0 * xDpi);
         if (!BeginPassWork(1, width, nullptr, nullptr)) return 0;
     }
+    // The CMYK rows' transform is built while the interpreter starts.
+    if (CMYK == MODE_CMYK && !gDisplayMode && !gCalibrationMode) PrebuildColorTransform(XFORM_CMYK_IMAGE_TO_CMYK);
     gPassColorLayout = PassColorLayout(path);
     // an interpreter kept from a slug renders another layout
     if (gInterpreterStarted && gFilebandColorLayout != gPassColorLayout) HostEndInterpreter(gInterpJobContext);

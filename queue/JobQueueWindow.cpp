@@ -125,6 +125,7 @@ struct PaneState {
   int listHeight;           // both list views' height at the last layout
   WNDPROC listProc;         // the list views' own procedure
   bool layingOut;           // the pane's layout moves the views (not their frames)
+  bool creating;            // inside the pane's CreateWindowEx (WM_CREATE lays it out)
   int openMenu = -1;        // index of the menu tool bar's open menu, -1 none
   int nextMenu = -1;        // the menu to open once the open one has closed, -1 none
 };
@@ -960,7 +961,8 @@ LRESULT CALLBACK JobQueueWndProc(HWND window, UINT message, WPARAM wParam, LPARA
     FreePaneResources();
     return 0;
   case WM_SIZE:
-    if (LOWORD(lParam) && HIWORD(lParam) && gPane.toolBar) LayoutJobQueuePane(window, 0, 1, 1);
+    // The size a new pane is created at was laid out by WM_CREATE.
+    if (LOWORD(lParam) && HIWORD(lParam) && gPane.toolBar && !gPane.creating) LayoutJobQueuePane(window, 0, 1, 1);
     return 0;
   case WM_CLOSE: SendMessageA(gMainWindow, WM_COMMAND, CMD_TOGGLE_SPOOLER, 0); return 0;
   case WM_DROPFILES: DropFilesOnQueue((HDROP)wParam, nullptr, -1); return 0;
@@ -978,9 +980,11 @@ int CreateJobQueueWindow() {
   if (!MakePaneFonts()) return 0;
   int width = 0, height = 0;
   GetJobQueuePaneSize(nullptr, &width, &height, 0);
+  gPane.creating = true;
   gJobQueueWindow = CreateWindowExA(WS_EX_ACCEPTFILES, "QMARCH:JOBQ", "",
                                     WS_CHILD | WS_VISIBLE | WS_BORDER | WS_CLIPCHILDREN | WS_CLIPSIBLINGS, 0, 0,
                                     width, height, gMainWindow, nullptr, gInstance, nullptr);
+  gPane.creating = false;
   if (!gJobQueueWindow) return 0;
   HWND jobView = GetDlgItem(gJobQueueWindow, IDC_QUEUE_JOB_LIST);
   HWND doneView = GetDlgItem(gJobQueueWindow, IDC_QUEUE_DONE_LIST);

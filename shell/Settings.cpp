@@ -157,6 +157,14 @@ public:
         while (IsProfileSpace(*text)) text++;
         return entry && entry->hasValue && IsPlain(text) && IsPlain(entry->value.c_str()) && entry->value == text;
     }
+    bool Known() const { return known_; }
+    // The section's keys as the section writer takes them: "name=value" each
+    // closed by a 0, and a 0 after the last.
+    std::string Block() const {
+        std::string block;
+        for (const Entry& entry : entries_) block += entry.name + "=" + entry.value + '\0';
+        return block + '\0';
+    }
     void Wrote(const char* key, const char* text) {
         while (IsProfileSpace(*text)) text++;
         Entry* entry = Find(key);
@@ -222,6 +230,131 @@ static void FolderOf(const char* path, char* folder, size_t capacity) {
     folder[n] = 0;
 }
 
+// The sections of a profile file that the section writer may rewrite whole:
+// each appears once and holds only "name=value" lines of 7-bit characters
+// (the blank lines, comments and other lines that the profile writer keeps
+// the section writer would drop). Files in another encoding than 8-bit
+// characters have none.
+class PlainSections {
+public:
+    void Read(const char* path) {
+        names_.clear();
+        HANDLE file = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE) return;
+        std::string text;
+        char chunk[65536];
+        DWORD n = 0;
+        while (ReadFile(file, chunk, sizeof chunk, &n, nullptr) && n) text.append(chunk, n);
+        CloseHandle(file);
+        if (text.size() >= 2 && ((uint8_t)text[0] == 0xFF || (uint8_t)text[0] == 0xFE || (uint8_t)text[0] == 0xEF))
+            return;
+        struct Seen {
+            std::string name; // lower case
+            bool plain;
+            std::vector<std::string> keys; // lower case
+        };
+        std::vector<Seen> seen;
+        int current = -1; // the section the lines belong to
+        for (size_t at = 0; at < text.size();) {
+            size_t end = text.find('\n', at);
+            if (end == std::string::npos) end = text.size();
+            std::string line = Trimmed(text.substr(at, end - at));
+            at = end + 1;
+            bool plainLine = !line.empty();
+            for (char c : line) plainLine = plainLine && (uint8_t)c < 0x80 && c != 0;
+            if (!plainLine) {
+                if (current >= 0) seen[current].plain = false;
+                continue;
+            }
+            if (line[0] == '[') {
+                current = -1;
+                size_t close = line.find(']');
+                if (close != line.size() - 1) {
+                    names_.clear(); // a header the profile reader may take apart otherwise
+                    return;
+                }
+                std::string name = Lower(Trimmed(line.substr(1, close - 1)));
+                bool again = false;
+                for (Seen& s : seen)
+                    if (s.name == name) s.plain = false, again = true;
+                if (!again) seen.push_back({name, true, {}}), current = (int)seen.size() - 1;
+                continue;
+            }
+            if (current < 0) continue;
+            size_t equals = line.find('=');
+            std::string key = equals == std::string::npos ? "" : Lower(Trimmed(line.substr(0, equals)));
+            Seen& s = seen[current];
+            for (const std::string& k : s.keys) s.plain = s.plain && k != key; // the first of a name counts
+            if (key.empty() || key[0] == ';') s.plain = false;
+            s.keys.push_back(key);
+        }
+        for (const Seen& s : seen)
+            if (s.plain) names_.push_back(s.name);
+    }
+    bool Holds(const char* section) const {
+        std::string name = Lower(section);
+        for (const std::string& s : names_)
+            if (s == name) return true;
+        return false;
+    }
+
+private:
+    static std::string Trimmed(const std::string& text) {
+        size_t from = 0, to = text.size();
+        while (from < to && IsBlank(text[from])) from++;
+        while (to > from && IsBlank(text[to - 1])) to--;
+        return text.substr(from, to - from);
+    }
+    static bool IsBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r') || c == 0x1a; }
+    static std::string Lower(std::string text) {
+        for (char& c : text)
+            if (c >= 'A' && c <= 'Z') c = (char)(c - 'A' + 'a');
+        return text;
+    }
+    std::vector<std::string> names_;
+};
+
+// Whether the profile file at path holds a section of that name (any case).
+static bool FileHasSection(const char* section, const char* path) {
+    static char names[65536];
+    DWORD n = GetPrivateProfileSectionNamesA(names, sizeof names, path);
+    if (n + 2 >= sizeof names) return true; // not known: taken as there
+    for (const char* name = names; name < names + n && *name; name += strlen(name) + 1)
+        if (lstrcmpiA(name, section) == 0) return true;
+    return false;
+}
+
+// The keys of one section written with one profile call: the profile writer
+// opens and rewrites the whole file on every call, which made a shut-down
+// after a first start (most keys missing) take half a second. The section
+// writer takes the section's keys in the order one call per key would leave
+// them (the file's keys with their new values, then the new keys); where the
+// file has the section it must be plain (PlainSections). Elsewhere, and with
+// a test's own writer (which watches every key), each key is one call.
+class SectionWrites {
+public:
+    void Begin(const char* section, const char* path, const StoredSection& stored, const PlainSections& plain) {
+        section_ = section;
+        whole_ = gSettingsProfileWriter == WritePrivateProfileStringA && stored.Known() &&
+                 (plain.Holds(section) || !FileHasSection(section, path));
+        pending_ = false;
+    }
+    int Write(const char* key, const char* text, const char* path) {
+        if (whole_) return pending_ = true;
+        return gSettingsProfileWriter(section_.c_str(), key, text, path) ? 1 : 0;
+    }
+    int End(const StoredSection& stored, const char* path) {
+        if (!pending_) return 1;
+        pending_ = false;
+        std::string block = stored.Block();
+        return WritePrivateProfileSectionA(section_.c_str(), block.data(), path) ? 1 : 0;
+    }
+
+private:
+    std::string section_;
+    bool whole_ = false, pending_ = false;
+};
+
 static int32_t WriteSettingsFile(const char* path) {
     static char text[SETTINGS_TEXT_SIZE];
     char folder[MAX_PATH], temporary[MAX_PATH];
@@ -234,15 +367,23 @@ static int32_t WriteSettingsFile(const char* path) {
     }
     gSettingsWritingMainFile = !gEnvironmentFileMode;
     StoredSection stored;
+    PlainSections plain;
+    plain.Read(temporary);
+    SectionWrites writes;
     std::string storedName; // the section stored holds (the walk reuses its name buffer)
     int32_t result = WalkStoredKeys([&](const char* section, const char* key, SettingsKey* row) {
         text[0] = 0;
         RunConverter(row, text, 1);
-        if (storedName != section) stored.Read(section, temporary), storedName = section;
+        if (storedName != section) {
+            if (!writes.End(stored, temporary)) return 0;
+            stored.Read(section, temporary), storedName = section;
+            writes.Begin(section, temporary, stored, plain);
+        }
         if (stored.Holds(key, text)) return 1;
         stored.Wrote(key, text);
-        return gSettingsProfileWriter(section, key, text, temporary) ? 1 : 0;
+        return writes.Write(key, text, temporary);
     });
+    if (result && !writes.End(stored, temporary)) result = 0;
     gSettingsWritingMainFile = 0;
     WritePrivateProfileStringA(nullptr, nullptr, nullptr, temporary);  // flush the profile cache
     if (result && !MoveFileExA(temporary, path,

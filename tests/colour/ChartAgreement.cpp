@@ -83,6 +83,41 @@ TEST_CASE("CMYK chart through default_cmyk to ps_cmyk agrees with lcms2 for each
   }
 }
 
+TEST_CASE("a transform built ahead on its own thread converts as one built when asked for") {
+  START_COLOUR_TEST();
+  std::vector<uint8_t> chart = ReadFixture("cmyk_chart.raw");
+  uint32_t count = (uint32_t)chart.size() / 4;
+  const int index = XFORM_DEVICE_BASE + 4 * SLOT_CMYK_IMAGE + 0;
+  std::vector<uint8_t> asked(count * 4), ahead(count * 4);
+  for (int intent = 1; intent <= 4; intent++) {
+    CAPTURE(intent);
+    FreeAllColorTransforms();
+    SetSlot(SLOT_CMYK_IMAGE, SystemProfile("default_cmyk.icc"), intent);
+    SetSlot(SLOT_OUT_CMYK, SystemProfile("ps_cmyk.icc"), intent);
+    REQUIRE(GetColorTransform(index));
+    REQUIRE(TransformCmykPixelsToInks(chart.data(), asked.data(), count, 4, 0, 0, 0, 0));
+    FreeAllColorTransforms();
+    // Asked for at once: the caller waits for the build in hand.
+    PrebuildColorTransform(index);
+    REQUIRE(GetColorTransform(index));
+    REQUIRE(TransformCmykPixelsToInks(chart.data(), ahead.data(), count, 4, 0, 0, 0, 0));
+    CHECK(ahead == asked);
+    WaitColorTransformBuild();
+    // A transform that is there already is not built again.
+    PrebuildColorTransform(index);
+    WaitColorTransformBuild();
+    REQUIRE(TransformCmykPixelsToInks(chart.data(), ahead.data(), count, 4, 0, 0, 0, 0));
+    CHECK(ahead == asked);
+  }
+  // A slot without a profile: the build fails as the asked-for one does, without a word.
+  FreeAllColorTransforms();
+  SetSlot(SLOT_CMYK_IMAGE, "", 1);
+  PrebuildColorTransform(index);
+  WaitColorTransformBuild();
+  CHECK(GetColorTransform(index) == 0);
+  CHECK(messages.boxes.boxes.empty());
+}
+
 TEST_CASE("planar and interleaved CMYK rows give identical inks") {
   START_COLOUR_TEST();
   SetSlot(SLOT_CMYK_IMAGE, SystemProfile("default_cmyk.icc"), 1);

@@ -382,6 +382,63 @@ TEST_CASE("Only changed keys are written and the file is the one the profile wri
     ResetSettingsToLoadTime(folder);
 }
 
+TEST_CASE("Settings sections are written whole where they can be, to the bytes one call per key leaves") {
+    std::string folder = MakeScratchFolder("settings_new_sections");
+    std::string fixture = ProfileTextOf(&ExpectedKeyText::fixture);
+    // The fixture without two of its sections, the first and a middle one.
+    std::string partial = fixture;
+    for (const char* name : {"[Color Controls]", "[Linearize]"}) {
+        size_t from = partial.find(name), to = partial.find("\r\n[", from + 1);
+        partial.erase(from, to == std::string::npos ? std::string::npos : to + 2 - from);
+    }
+    struct Case {
+        const char* name;
+        const char* input; // nullptr: no file
+        std::string text;
+    } cases[] = {
+        {"no file (a first start)", nullptr, ""},
+        {"an empty file", "", ""},
+        {"a few keys of three sections", "x",
+         "[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\nSharpness=0\r\n"
+         "[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\nCurrImageArea=259200 400000\r\n"},
+        {"a file with a section of its own and a comment", "x",
+         "; kept\r\n[Mine]\r\nKey=1\r\n[misc]\r\nHelpDir=docs\r\n"},
+        // Sections the section writer must leave to one call per key.
+        {"lines without a value, comments, blank lines", "x",
+         "[Misc]\r\nHelpDir=docs\r\n; a note\r\n\r\nLoose line\r\n[JAWS]\r\n\r\nOutputType=printer\r\n"},
+        {"names twice, spaces, quotes, a section twice", "x",
+         "[ misc ]\r\n  helpdir  =  spaced out  \r\nHELPDIR=second\r\n[JAWS]\r\nOutputType=\"printer\"\r\n"
+         "[Misc]\r\nWinX=12\r\n[jaws]\r\nx=y\r\n"},
+        {"characters outside 7 bits", "x", "[Misc]\r\nHelpDir=caf\xe9\r\n[Fonts]\r\nA=b\r\n"},
+        {"the fixture less two sections", "x", partial},
+    };
+    for (const Case& c : cases) {
+        INFO(c.name);
+        ResetSettingsToLoadTime(folder);
+        std::string path = folder + "qmmarlo.ini";
+        auto putInput = [&] {
+            if (c.input) REQUIRE(WriteFileContents(path, c.text));
+            else DeleteFileA(path.c_str());
+        };
+        // Each write follows a read of the file (a write leaves some keys' state spent).
+        auto readInput = [&] {
+            putInput();
+            REQUIRE(LoadOrSaveSettings(0) == 1);
+            putInput();
+        };
+        readInput();
+        gProfileWrites = 0;
+        gSettingsProfileWriter = CountingProfileWriter; // one call per key
+        std::string byKey = WriteSettingsIn(folder);
+        gSettingsProfileWriter = WritePrivateProfileStringA;
+        CHECK(gProfileWrites > 0);
+        readInput();
+        std::string bySection = WriteSettingsIn(folder);
+        CHECK(bySection == byKey);
+    }
+    ResetSettingsToLoadTime(folder);
+}
+
 TEST_CASE("A key reads as the profile reader gives it, whatever the lines around it") {
     std::string folder = MakeScratchFolder("settings_reader_lines");
     ResetSettingsToLoadTime(folder);
