@@ -15,6 +15,7 @@
 #include "colour/BandExternals.h"
 #include "colour/RowLayout.h"
 #include "resources/plovadlg.h"
+#include "shell/PrinterList.h"
 
 ErrorDiffusionScreen *gDiffusionScreen;
 int32_t *gDiffusionLut;
@@ -23,12 +24,10 @@ int gDiffusionPixelsPerByte = 8;
 int gDiffusionPixelShifts[8] = {7, 6, 5, 4, 3, 2, 1, 0};
 int8_t gDiffusionNoiseMatrix[256 * 256];
 
-enum { PRINTER_MARLO = 273, PRINTER_ROLAND = 275, PRINTER_MIMAKI = 276 };
-enum { ROLAND_FJ500 = 1222, ROLAND_FJ740 = 1223 };
 // Marlo models that print four dot sizes at any resolution and take a linear
 // coverage: K60, Tundra, L40, L45.
 static int IsMarloFourLevelModel(int model) {
-  return model == 909 || model == 910 || model == 915 || model == 916;
+  return model == MARLO_K60 || model == MARLO_TUNDRA || model == MARLO_L40 || model == MARLO_L45;
 }
 
 // Plane table by plane count: strengths and row channel of each plane.

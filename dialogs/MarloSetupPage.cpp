@@ -191,7 +191,7 @@ int MarloMediaList(int model, int* length) {
     return list;
 }
 
-MarloWork gMarloWork = {909, 0, {MEDIA_NONE, MEDIA_NONE, MEDIA_NONE, MEDIA_NONE, MEDIA_NONE}, 0};
+MarloWork gMarloWork = {MARLO_K60, 0, {MEDIA_NONE, MEDIA_NONE, MEDIA_NONE, MEDIA_NONE, MEDIA_NONE}, 0};
 int32_t gMarloK60Media = MEDIA_NONE, gMarloTundraMedia = MEDIA_NONE, gMarloL30Media = MEDIA_NONE;
 
 static int32_t* const kMediaSettings[MARLO_MEDIA_LISTS] = {&gMarloK60Media, &gMarloTundraMedia,
@@ -212,7 +212,7 @@ void ExchangeMarloSettings(int load) {
         for (int i = 0; i < MARLO_MEDIA_LISTS; i++) gMarloWork.media[i] = *kMediaSettings[i];
         gMarloWork.rotation = MarloK60Rotation;
     }
-    int model = ClampModel((load ? MarloModel : gMarloWork.model) - 907);
+    int model = ClampModel((load ? MarloModel : gMarloWork.model) - MARLO_FIRST_MODEL);
     int r = gMarloSelections.resolution[model];
     int c = gMarloSelections.colorCount[model];
     if (r < 0 || r >= MARLO_RESOLUTIONS) r = 0;
@@ -224,12 +224,12 @@ void ExchangeMarloSettings(int load) {
     gMarloDpiX = kMarloResolutions[r].x;
     gMarloDpiY = kMarloResolutions[r].y;
     if (!load) {
-        MarloModel = 907 + model;
+        MarloModel = MARLO_FIRST_MODEL + model;
         MarloCut = gMarloWork.cut;
         for (int i = 0; i < MARLO_MEDIA_LISTS; i++) *kMediaSettings[i] = gMarloWork.media[i];
         MarloK60Rotation = gMarloWork.rotation;
     }
-    gMarloWork.model = 907 + model;
+    gMarloWork.model = MARLO_FIRST_MODEL + model;
 }
 
 // The deferred apply at a job's end finds the routine in its slot.
@@ -318,7 +318,7 @@ static void BuildWeaveItems() {
 
 int PrepareMarloModelLists(HWND page, ControlBinding*, int phase) {
     if (phase == 1) return 1;
-    int m = sMarlo.model = ClampModel(gMarloWork.model - 907);
+    int m = sMarlo.model = ClampModel(gMarloWork.model - MARLO_FIRST_MODEL);
     EnableFeatures(page, m);
     GetMarloCapabilities(m, &sMarlo.resolutions, &sMarlo.dots, &sMarlo.weaves, &sMarlo.inks);
     BuildWeaveItems();
@@ -577,7 +577,7 @@ void ApplyMarloPageSelections(HWND page) {
         row.controlId = (uint16_t)id;
         MarkPrinterPageDirty(&row);
     }
-    int m = ClampModel(gMarloWork.model - 907);
+    int m = ClampModel(gMarloWork.model - MARLO_FIRST_MODEL);
     MarloSelections& active = gMarloSelections;
     const MarloSelections& pending = gMarloSelectionsEdit;
     active.weave[m] = pending.weave[m];
@@ -592,6 +592,6 @@ void ApplyMarloPageSelections(HWND page) {
 }
 
 int MarloPageBorderless() {
-    int model = MarloModel - 907;
+    int model = MarloModel - MARLO_FIRST_MODEL;
     return model >= 0 && model < MARLO_MODELS && gMarloSelections.borderless[model] != 0;
 }

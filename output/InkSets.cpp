@@ -25,8 +25,6 @@ enum {
   CMYK_RGB = 355,
   NOVA_6COLOR_FIRST = 1347,
   NOVA_8COLOR = 1349,
-  NOVA_850C = 1343,
-  HP_5000 = 895,
   ZELKO_INK_CODE_4 = 1256,
   ZELKO_INK_CODE_8 = 1258,
   MARLO_6_COLOURS = 0x10, MARLO_7_COLOURS = 0x20, MARLO_8_COLOURS = 0x40,
@@ -121,7 +119,7 @@ static int GroupOf(int extended, int seven, int eight, int alternative) {
 }
 
 static int ZelkoSeriesInkCode() {
-  int index = gZelkoSeries - 1242;
+  int index = gZelkoSeries - ZELKO_FIRST_SERIES;
   return index >= 0 && index < 13 ? gZelkoSeriesInkCodes[index] : ZELKO_INK_CODE_4;
 }
 
@@ -135,7 +133,9 @@ static bool IsIn(int value, std::initializer_list<int> values) {
   return false;
 }
 
-int IsZelkoAltInkMode() { return Printer == PRINTER_ZELKO && gZelkoSeries == 1248 && gZelkoExtraChannelOption; }
+int IsZelkoAltInkMode() {
+  return Printer == PRINTER_ZELKO && gZelkoSeries == ZELKO_STAMPJET_UV_330_SERIES && gZelkoExtraChannelOption;
+}
 
 int QueryInkSetGroup(int32_t* extended, int32_t* seven, int32_t* eight, int32_t* alternative,
                      int honourOutputMode) {
@@ -147,16 +147,18 @@ int QueryInkSetGroup(int32_t* extended, int32_t* seven, int32_t* eight, int32_t*
     eig = Nova6Color == NOVA_8COLOR;
     break;
   case PRINTER_MARLO:
-    ext = MarloModel != 908 && (marlo & (MARLO_6_COLOURS | MARLO_7_COLOURS | MARLO_8_COLOURS));
-    sev = IsIn(MarloModel, {907, 909, 910, 914, 915, 916}) && (marlo & MARLO_7_COLOURS);
-    eig = IsIn(MarloModel, {910, 915, 916}) && (marlo & MARLO_8_COLOURS);
+    ext = MarloModel != MARLO_K50 && (marlo & (MARLO_6_COLOURS | MARLO_7_COLOURS | MARLO_8_COLOURS));
+    sev = IsIn(MarloModel, {MARLO_K40, MARLO_K60, MARLO_TUNDRA, MARLO_L30, MARLO_L40, MARLO_L45}) &&
+          (marlo & MARLO_7_COLOURS);
+    eig = IsIn(MarloModel, {MARLO_TUNDRA, MARLO_L40, MARLO_L45}) && (marlo & MARLO_8_COLOURS);
     break;
   case PRINTER_HP: ext = HPModel == HP_5000; break;
   case PRINTER_MIMAKI: ext = (gMimakiFlags & MIMAKI_6_COLOURS) != 0; break;
   case PRINTER_ZELKO:
-    ext = gZelkoSeries != 1244 && gZelkoSeries != 1249 &&
+    ext = gZelkoSeries != ZELKO_K750_SERIES && gZelkoSeries != ZELKO_STAMPJET_UV_440_SERIES &&
           (ZelkoSeriesInkCode() > ZELKO_INK_CODE_4 || IsZelkoAltInkMode());
-    eig = !IsIn(gZelkoSeries, {1244, 1248, 1252, 1254}) && ZelkoSeriesInkCode() == ZELKO_INK_CODE_8;
+    eig = !IsIn(gZelkoSeries, {ZELKO_K750_SERIES, ZELKO_STAMPJET_UV_330_SERIES, ZELKO_GLIDEJET_110_SERIES,
+                             ZELKO_MUTOH_SERIES}) && ZelkoSeriesInkCode() == ZELKO_INK_CODE_8;
     break;
   case PRINTER_ROLAND:
     ext = (gRolandFlags & (ROLAND_6_COLOURS | ROLAND_8_COLOURS)) != 0;

@@ -21,11 +21,7 @@ extern int32_t RolandPasses[2] __attribute__((weak));
 
 enum : uint8_t { ESC = 0x1B };
 enum {
-  NOVA_850C = 1343,
   NOVA_6COLOR_SECOND = 1348,
-  ROLAND_FJ500 = 1222,
-  ROLAND_FJ740 = 1223,
-  ROLAND_OTHER = 1224,
   ROLAND_PIGMENT = 1227,
   ROLAND_6_COLOURS = 0x10, ROLAND_8_COLOURS = 0x20, ROLAND_VARIABLE_DOTS = 0x40
 };

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <stdint.h>
 #include "output/OutputWriter.h"
+#include "shell/PrinterList.h" // printer type and model codes
 
 // IPv4 address as dotted text (toBinary 0; "0.0.0.0" for none) or dotted
 // text into the four address bytes (toBinary 1; all 0 when invalid).
@@ -141,6 +142,15 @@ extern int32_t gHpRowBufferSize;       // its bytes
 
 // Zelko family settings (output/ZelkoJob.cpp).
 extern int32_t gZelkoSeries;           // printer series 1242-1254
+// Zelko series the code tells apart (gZelkoSeries values).
+enum {
+  ZELKO_FIRST_SERIES = 1242, // the 4710; a series' index in gZelkoSeriesInkCodes is its code less this
+  ZELKO_K750_SERIES = 1244,
+  ZELKO_STAMPJET_UV_330_SERIES = 1248,
+  ZELKO_STAMPJET_UV_440_SERIES = 1249,
+  ZELKO_GLIDEJET_110_SERIES = 1252,
+  ZELKO_MUTOH_SERIES = 1254, // the series with the Mutoh-mode job start
+};
 extern int32_t gZelkoRowCompression;   // option: rows framed and packed
 extern int32_t gZelkoExtraChannelOption; // option: the extra channels of series 1248
 extern int32_t gZelkoSeriesInkCodes[13]; // ink code of series 1242..1254: 1256 four, 1257 six, 1258 eight inks
@@ -152,14 +162,6 @@ void ComputeZelkoFlags(int oddEvenMode);
 // Bytes of one raw Zelko plane row as the row writer sends it: the leading
 // offset bytes of a port row, the data and the pad to a multiple of 4.
 int32_t ZelkoRawRowBytes(int32_t widthPx, uint32_t flags);
-
-// Marlo models (MarloModel); a model's index in the per-model selections is
-// its code less MARLO_FIRST_MODEL.
-enum MarloModelCode {
-    MARLO_K40 = 907, MARLO_K50 = 908, MARLO_K60 = 909, MARLO_TUNDRA = 910, MARLO_K70 = 911, MARLO_K75 = 912,
-    MARLO_L10 = 913, MARLO_L30 = 914, MARLO_L40 = 915, MARLO_L45 = 916, MARLO_L90 = 917,
-    MARLO_FIRST_MODEL = MARLO_K40,
-};
 
 // Marlo model values (output/MarloJob.cpp): the mode flag word (bit 9
 // variable dots, bits 4-6 six, seven or eight inks) and the dot-code word

@@ -20,9 +20,6 @@
 
 enum : uint8_t { ESC = 0x1B };
 enum {
-  HP_5000 = 895,
-  ZELKO_MUTOH_SERIES = 1254,
-  ROLAND_FJ740 = 1223,
   SEP_FILES = 0x1,
   SEP_OPEN_LATER = 0x40,
   ROLAND_DOUBLE_WIDTH = 0x40 | 0x80
@@ -57,7 +54,7 @@ static void ComputePageGeometry(int heightReduction, int reduceByMarks, OutputPa
   page->heights[0] = lines;
   page->heights[1] = lines - heightReduction;
   page->widths[1] = width;
-  if (Printer == PRINTER_MARLO && (MarloModel == 908 || MarloModel == 911)) {
+  if (Printer == PRINTER_MARLO && (MarloModel == MARLO_K50 || MarloModel == MARLO_K70)) {
     page->widths[0] = width;
     return;
   }
