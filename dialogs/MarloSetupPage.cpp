@@ -199,7 +199,7 @@ static int32_t* const kMediaSettings[MARLO_MEDIA_LISTS] = {&gMarloK60Media, &gMa
 
 // ---- ExchangeMarloSettings -------------------------------------------------------
 
-enum : uint32_t { MODE_VARIABLE_DOTS = 0x200, MODE_INK_COUNT = 0x70, MODE_CLEARED = 0x180 };
+enum : uint32_t { MODE_INK_COUNT = MARLO_6_COLOURS | MARLO_7_COLOURS | MARLO_8_COLOURS, MODE_CLEARED = 0x180 };
 
 // Working copies that were never loaded would overwrite the active settings.
 static bool sMarloLoaded;
@@ -216,11 +216,11 @@ void ExchangeMarloSettings(int load) {
     int r = gMarloSelections.resolution[model];
     int c = gMarloSelections.colorCount[model];
     if (r < 0 || r >= MARLO_RESOLUTIONS) r = 0;
-    uint32_t flags = gMarloModeFlags & ~(MODE_VARIABLE_DOTS | MODE_INK_COUNT | MODE_CLEARED);
-    if (kMarloResolutions[r].variable) flags |= MODE_VARIABLE_DOTS;
+    uint32_t flags = gMarloModeFlags & ~(MARLO_VARIABLE_DOTS | MODE_INK_COUNT | MODE_CLEARED);
+    if (kMarloResolutions[r].variable) flags |= MARLO_VARIABLE_DOTS;
     if (c >= 1 && c <= 3) flags |= 0x10u << (c - 1);
     gMarloModeFlags = flags;
-    gMarloVariableDots = (flags & MODE_VARIABLE_DOTS) != 0;
+    gMarloVariableDots = (flags & MARLO_VARIABLE_DOTS) != 0;
     gMarloDpiX = kMarloResolutions[r].x;
     gMarloDpiY = kMarloResolutions[r].y;
     if (!load) {

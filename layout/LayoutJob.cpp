@@ -88,9 +88,9 @@ int CheckLayoutPrinterReady(void) {
         bool contone = (item->jobHeader.flags & JOBHDR_FOUR_BIT_DOTS) != 0;
         if (contone != (LAYOUT_RUN_VALUE(gContoneRendering) != 0)) return 0;
         bool twoBit = (item->jobHeader.flags & JOBHDR_TWO_BIT_DOTS) != 0;
-        bool printerTwoBit = (Printer == PRINTER_ROLAND && (gRolandFlags & 0x40)) ||
+        bool printerTwoBit = (Printer == PRINTER_ROLAND && (gRolandFlags & ROLAND_VARIABLE_DOTS)) ||
                              (Printer == PRINTER_MARLO && gMarloVariableDots) ||
-                             (Printer == PRINTER_MIMAKI && (gMimakiFlags & 2));
+                             (Printer == PRINTER_MIMAKI && (gMimakiFlags & MIMAKI_VARIABLE_DOTS));
         if (twoBit != printerTwoBit) return 0;
         any = 1;
     }

@@ -21,16 +21,7 @@
 #include "colour/InkChannels.h" // gActiveInkSets, gInkChannelNames
 #include "colour/SpotMerge.h"   // gPlateChannelOrder
 
-enum {
-  CMYK_RGB = 355,
-  NOVA_6COLOR_FIRST = 1347,
-  NOVA_8COLOR = 1349,
-  ZELKO_INK_CODE_4 = 1256,
-  ZELKO_INK_CODE_8 = 1258,
-  MARLO_6_COLOURS = 0x10, MARLO_7_COLOURS = 0x20, MARLO_8_COLOURS = 0x40,
-  ROLAND_6_COLOURS = 0x10, ROLAND_8_COLOURS = 0x20, ROLAND_VARIABLE_DOTS = 0x40,
-  MARLO_VARIABLE_DOTS = 0x200
-};
+enum { CMYK_RGB = 355 };
 
 // Channel order per ink set (row = set - 822): output position i takes
 // canonical channel order[i] (0 C, 1 M, 2 Y, 3 K, 4..7 the extra inks).
@@ -143,8 +134,8 @@ int QueryInkSetGroup(int32_t* extended, int32_t* seven, int32_t* eight, int32_t*
   int ext = 0, sev = 0, eig = 0;
   switch (Printer) {
   case PRINTER_NOVAJET:
-    ext = NovaType == NOVA_850C && Nova6Color > NOVA_6COLOR_FIRST;
-    eig = Nova6Color == NOVA_8COLOR;
+    ext = NovaType == NOVA_850C && Nova6Color > INK_COUNT_4;
+    eig = Nova6Color == INK_COUNT_8;
     break;
   case PRINTER_MARLO:
     ext = MarloModel != MARLO_K50 && (marlo & (MARLO_6_COLOURS | MARLO_7_COLOURS | MARLO_8_COLOURS));

@@ -28,7 +28,7 @@
 #include <vector>
 
 enum { ESC = 0x1B, MEDIA_NONE = 4760, MAX_PLAIN_PIECE = 512 };
-enum : uint32_t { MARLO_VARIABLE_DOTS = 0x200, MARLO_7_OR_8_COLOURS = 0x60, MARLO_BORDERLESS_INHIBITED = 0x800 };
+enum : uint32_t { MARLO_7_OR_8_COLOURS = MARLO_7_COLOURS | MARLO_8_COLOURS };
 
 uint32_t MarloModeFlags() { return gMarloModeFlags | (gMarloVariableDots ? MARLO_VARIABLE_DOTS : 0u); }
 uint32_t MarloDotCodes() { return gMarloDotCodes; }

@@ -29,10 +29,23 @@ extern int gMarloVariableDots;     // the Marlo model prints variable dot sizes
 // Marlo mode flag word (ExchangeMarloSettings): bit 9 variable dots, bits 4-6
 // ink count 6, 7 or 8 colours; read through MarloModeFlags.
 extern uint32_t gMarloModeFlags;
+enum : uint32_t {
+  MARLO_6_COLOURS = 0x10,
+  MARLO_7_COLOURS = 0x20,
+  MARLO_8_COLOURS = 0x40,
+  MARLO_VARIABLE_DOTS = 0x200,
+  MARLO_BORDERLESS_INHIBITED = 0x800, // the page's layout may not print borderless
+};
 // Marlo dot-code word: the 2-bit codes of a variable-dot model's small dot
 // (bits 0-1) and large dot (bits 2-3); read through MarloDotCodes.
 extern uint32_t gMarloDotCodes;
-extern int gRolandFlags;           // 0x40: variable dots
+extern int gRolandFlags;           // ROLAND_* bits; the low nibble the model's code
+enum {
+  ROLAND_6_COLOURS = 0x10,
+  ROLAND_8_COLOURS = 0x20,
+  ROLAND_VARIABLE_DOTS = 0x40,
+  ROLAND_MODE_BIT = 0x80, // with ROLAND_VARIABLE_DOTS: rows two dots a pixel (double width)
+};
 extern int gRolandDpiY;
 extern int gMimakiFlags;           // MIMAKI_* bits
 enum { MIMAKI_6_COLOURS = 0x1, MIMAKI_VARIABLE_DOTS = 0x2 };
@@ -154,6 +167,7 @@ enum {
 extern int32_t gZelkoRowCompression;   // option: rows framed and packed
 extern int32_t gZelkoExtraChannelOption; // option: the extra channels of series 1248
 extern int32_t gZelkoSeriesInkCodes[13]; // ink code of series 1242..1254: 1256 four, 1257 six, 1258 eight inks
+enum { ZELKO_INK_CODE_4 = 1256, ZELKO_INK_CODE_6 = 1257, ZELKO_INK_CODE_8 = 1258 };
 extern int32_t gZelkoMutohDotOption;
 extern int32_t gZelkoMutohInkOption;   // 1269, 1270 or 1271
 // Recomputes gZelkoFlags from the Zelko settings (bits 6 and 7 kept); rows

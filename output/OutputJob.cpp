@@ -19,17 +19,13 @@
 #include <cstring>
 
 enum : uint8_t { ESC = 0x1B };
-enum {
-  SEP_FILES = 0x1,
-  SEP_OPEN_LATER = 0x40,
-  ROLAND_DOUBLE_WIDTH = 0x40 | 0x80
-};
+enum { ROLAND_DOUBLE_WIDTH = ROLAND_VARIABLE_DOTS | ROLAND_MODE_BIT };
 
 // Step 3 of the open: the separation files of a run that writes them.
 static void OpenRunSeparationFiles() {
-  if (!(gSeparationOutputFlags & SEP_FILES)) return;
+  if (!(gSeparationOutputFlags & SEPARATION_WRITE_FILES)) return;
   if (gLayoutRunState == 1) {
-    gSeparationOutputFlags |= SEP_OPEN_LATER;
+    gSeparationOutputFlags |= SEPARATION_SUSPENDED;
     return;
   }
   if (OpenSeparationFiles()) {
@@ -37,7 +33,7 @@ static void OpenRunSeparationFiles() {
     return;
   }
   // The page prints without them: no row may go to files that are not open.
-  gSeparationOutputFlags &= ~SEP_FILES;
+  gSeparationOutputFlags &= ~SEPARATION_WRITE_FILES;
   char extra[160];
   if (LoadStringA(gResourceInstance, IDS_SEPARATIONS_INHIBITED, extra, sizeof extra) <= 0) extra[0] = 0;
   ShowMessageBox(gResourceInstance, gMainWindow, IDS_SEPARATIONS_NOT_PRINTABLE, IDS_CAPTION_ERROR, extra,
@@ -166,13 +162,13 @@ static void SendFamilyTrailer(int status, int stop) {
 }
 
 void CloseOutputJob(int status, int stop) {
-  if (gSeparationOutputFlags & SEP_FILES) gSeparationIndex = -1;
+  if (gSeparationOutputFlags & SEPARATION_WRITE_FILES) gSeparationIndex = -1;
   DispatchBandToThread(nullptr);
   int quorelFiles = Printer == PRINTER_QUOREL && gQuorelFileOutput;
   int trailerSkipped = gPrinterErrorCancelled || quorelFiles;
   if (!trailerSkipped) SendFamilyTrailer(status, stop);
   CloseOutputPort(trailerSkipped);
-  if (gSeparationOutputFlags & SEP_FILES) CloseSeparationFiles();
+  if (gSeparationOutputFlags & SEPARATION_WRITE_FILES) CloseSeparationFiles();
   if (Printer == PRINTER_HP && gHpRowBuffer) {
     free(gHpRowBuffer);
     gHpRowBuffer = nullptr;

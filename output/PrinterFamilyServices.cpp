@@ -27,13 +27,11 @@ int32_t gZelkoFlags = 0;
 int32_t gZelkoSeries = ZELKO_FIRST_SERIES;
 int32_t gZelkoRowCompression = 0;
 int32_t gZelkoExtraChannelOption = 0;
-int32_t gZelkoSeriesInkCodes[13] = {1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256};
+int32_t gZelkoSeriesInkCodes[13] = {1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256}; // ZELKO_INK_CODE_4
 int32_t gZelkoMutohDotOption = 0;
 int32_t gZelkoMutohInkOption = 1270;
 
 enum {
-  INK_CODE_SIX = 1257,
-  INK_CODE_EIGHT = 1258,
   INK_TYPE_SIX = 1263,
   ZELKO_FRAMED = 0x01,
   ZELKO_5_PLANES = 0x02,
@@ -55,8 +53,8 @@ void ComputeZelkoFlags(int oddEvenMode) {
   } else {
     int index = gZelkoSeries - ZELKO_FIRST_SERIES;
     int code = index >= 0 && index < 13 ? gZelkoSeriesInkCodes[index] : 1256;
-    if (code == INK_CODE_SIX) flags |= ZELKO_6_PLANES;
-    if (code == INK_CODE_EIGHT && gZelkoSeries != ZELKO_STAMPJET_UV_330_SERIES &&
+    if (code == ZELKO_INK_CODE_6) flags |= ZELKO_6_PLANES;
+    if (code == ZELKO_INK_CODE_8 && gZelkoSeries != ZELKO_STAMPJET_UV_330_SERIES &&
         gZelkoSeries != ZELKO_GLIDEJET_110_SERIES &&
         gZelkoSeries != ZELKO_MUTOH_SERIES)
       flags |= ZELKO_8_PLANES;

@@ -33,6 +33,8 @@ enum MarloModelCode {
 };
 enum { HP_1000 = 892, HP_2000 = 893, HP_3000 = 894, HP_5000 = 895, HP_OTHER = 896 };
 enum { ROLAND_FJ500 = 1222, ROLAND_FJ740 = 1223, ROLAND_OTHER = 1224 };
+// The ink count choice of the NovaJet and Roland settings (Nova6Color, Roland6Color).
+enum { INK_COUNT_4 = 1347, INK_COUNT_6 = 1348, INK_COUNT_8 = 1349 };
 
 // Port indexes of a definition (the LPT setting holds index + 250).
 enum {

@@ -7,7 +7,6 @@
 #include "support/LineRecorder.h"
 
 namespace {
-enum : uint32_t { BORDERLESS_INHIBITED = 0x800 };
 
 // The Marlo model and its borderless choice for one test, at 360 dpi.
 struct MarloBorderless {
@@ -51,7 +50,7 @@ TEST_CASE("borderless printing grows a lone image by the model's margins", "[bor
     INFO(c.name);
     ScratchLayout scratch;
     MarloBorderless marlo(c.model, 1);
-    gMarloModeFlags |= BORDERLESS_INHIBITED;
+    gMarloModeFlags |= MARLO_BORDERLESS_INHIBITED;
     int n = AddTestItem(720, 360);
     REQUIRE(n >= 0);
     LayoutItem* item = LayoutItemAt(n);
@@ -65,7 +64,7 @@ TEST_CASE("borderless printing grows a lone image by the model's margins", "[bor
     for (int print = 0; print < 2; print++) {
       INFO("print " << print + 1); // printed again: the same scales
       PrepareMarloBorderless();
-      CHECK_FALSE(gMarloModeFlags & BORDERLESS_INHIBITED);
+      CHECK_FALSE(gMarloModeFlags & MARLO_BORDERLESS_INHIBITED);
       CHECK(item->scaleX == c.scaleX);
       CHECK(item->scaleY == c.scaleY);
       CHECK(item->scaleXSet == c.scaleX);
@@ -85,7 +84,7 @@ TEST_CASE("borderless printing is inhibited for two images, and left alone witho
     AddTestItem(720, 360, "C:\\jobs\\second.tif");
     LineRecorder lines;
     PrepareMarloBorderless();
-    CHECK(gMarloModeFlags & BORDERLESS_INHIBITED);
+    CHECK(gMarloModeFlags & MARLO_BORDERLESS_INHIBITED);
     for (int n = 0; n < 2; n++) CHECK(LayoutItemAt(n)->scaleX == 0);
     REQUIRE(lines.lines.size() == 1);
     CHECK(lines.lines[0].text == "Borderless printing is inhibited!");
