@@ -178,7 +178,7 @@ bool MarloHasBorderless(int model) {
 
 // Media lists: K60, Tundra, L30/L35 (38 names), L40, L45; 31 names for the
 // others. Item i is media code 4701 + i; "None" (4760) ends each list.
-enum { MEDIA_FIRST = 4701, MEDIA_NONE = 4760, MEDIA_SHORT = 31, MEDIA_LONG = 38 };
+enum { MEDIA_SHORT = 31, MEDIA_LONG = 38 };
 
 int MarloMediaList(int model, int* length) {
     int list = model == K60      ? 0
@@ -191,8 +191,8 @@ int MarloMediaList(int model, int* length) {
     return list;
 }
 
-MarloWork gMarloWork = {MARLO_K60, 0, {MEDIA_NONE, MEDIA_NONE, MEDIA_NONE, MEDIA_NONE, MEDIA_NONE}, 0};
-int32_t gMarloK60Media = MEDIA_NONE, gMarloTundraMedia = MEDIA_NONE, gMarloL30Media = MEDIA_NONE;
+MarloWork gMarloWork = {MARLO_K60, 0, {MARLO_MEDIA_NONE, MARLO_MEDIA_NONE, MARLO_MEDIA_NONE, MARLO_MEDIA_NONE, MARLO_MEDIA_NONE}, 0};
+int32_t gMarloK60Media = MARLO_MEDIA_NONE, gMarloTundraMedia = MARLO_MEDIA_NONE, gMarloL30Media = MARLO_MEDIA_NONE;
 
 static int32_t* const kMediaSettings[MARLO_MEDIA_LISTS] = {&gMarloK60Media, &gMarloTundraMedia,
                                                            &gMarloL30Media, &MarloL40Media, &MarloL45Media};
@@ -328,7 +328,7 @@ int PrepareMarloModelLists(HWND page, ControlBinding*, int phase) {
     int length = 0, list = MarloMediaList(m, &length);
     if (list >= 0) {
         int code = gMarloWork.media[list];
-        sMarlo.mediaIndex = code >= MEDIA_FIRST && code < MEDIA_FIRST + length ? code - MEDIA_FIRST : length;
+        sMarlo.mediaIndex = code >= MARLO_MEDIA_FIRST && code < MARLO_MEDIA_FIRST + length ? code - MARLO_MEDIA_FIRST : length;
     }
     return 1;
 }
@@ -403,7 +403,7 @@ static int FeedHandler(HWND page, ControlBinding* row, int phase) {
 static int MediaHandler(HWND, ControlBinding*, int phase) {
     int length = 0, list = MarloMediaList(sMarlo.model, &length);
     if (list >= 0 && phase == 1)
-        gMarloWork.media[list] = sMarlo.mediaIndex < length ? MEDIA_FIRST + sMarlo.mediaIndex : MEDIA_NONE;
+        gMarloWork.media[list] = sMarlo.mediaIndex < length ? MARLO_MEDIA_FIRST + sMarlo.mediaIndex : MARLO_MEDIA_NONE;
     return 1;
 }
 

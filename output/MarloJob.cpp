@@ -27,7 +27,7 @@
 #include <initializer_list>
 #include <vector>
 
-enum { ESC = 0x1B, MEDIA_NONE = 4760, MAX_PLAIN_PIECE = 512 };
+enum { MAX_PLAIN_PIECE = 512 };
 enum : uint32_t { MARLO_7_OR_8_COLOURS = MARLO_7_COLOURS | MARLO_8_COLOURS };
 
 uint32_t MarloModeFlags() { return gMarloModeFlags | (gMarloVariableDots ? MARLO_VARIABLE_DOTS : 0u); }
@@ -35,7 +35,7 @@ uint32_t MarloDotCodes() { return gMarloDotCodes; }
 
 // The media settings each media code sends: code, then the values of the
 // packets SN 0xB0, SN 1, SN 2, SN 4, SN 5 and PH. Codes up to 4730 are
-// papers that name their media by the 0xB0 value alone; the last row, 4760,
+// papers that name their media by the 0xB0 value alone; the last row, none,
 // is "none" and stands for any code not listed.
 static const struct {
   int32_t code;
@@ -60,7 +60,7 @@ static const struct {
     {4749, 0, 5, 0, 118, 26, 2},   {4750, 0, 5, 0, 118, 51, 2},   {4751, 0, 0, 10, 103, 26, 3},
     {4752, 0, 0, 10, 103, 51, 3},  {4753, 0, 6, 0, 120, 26, 2},   {4754, 0, 6, 0, 120, 51, 2},
     {4755, 0, 0, 12, 105, 26, 2},  {4756, 0, 0, 12, 105, 51, 2},  {4757, 0, 7, 0, 122, 26, 3},
-    {4758, 0, 7, 0, 122, 51, 3},   {4759, 0, 0, 14, 107, 51, 2},  {MEDIA_NONE, 0, 0, 0, 0, 0, 0},
+    {4758, 0, 7, 0, 122, 51, 3},   {4759, 0, 0, 14, 107, 51, 2},  {MARLO_MEDIA_NONE, 0, 0, 0, 0, 0, 0},
 };
 
 // The dot size code of each dot type 0..9.
@@ -147,7 +147,7 @@ static int Selection(const int32_t* values) {
 }
 
 static int32_t MediaCode(int model) {
-  return model == MARLO_L40 ? MarloL40Media : model == MARLO_L45 ? MarloL45Media : MEDIA_NONE;
+  return model == MARLO_L40 ? MarloL40Media : model == MARLO_L45 ? MarloL45Media : MARLO_MEDIA_NONE;
 }
 
 static uint32_t SnapResolution(uint32_t dpi) {
@@ -190,7 +190,7 @@ static void SendRemoteBlock(int borderless) {
   if (jobPacket || model == MARLO_L30) {
     int32_t code = MediaCode(model);
     size_t row = 0;
-    while (kMarloMedia[row].code != code && kMarloMedia[row].code != MEDIA_NONE) ++row;
+    while (kMarloMedia[row].code != code && kMarloMedia[row].code != MARLO_MEDIA_NONE) ++row;
     const auto& media = kMarloMedia[row];
     int named = jobPacket && media.b0;
     if (named) c.Packet("SN", {0, 0xB0, media.b0});

@@ -19,7 +19,6 @@ int32_t gRolandPassesPerLine = 1;
 // The operator's own pass count (switch, count), from the Roland settings.
 extern int32_t RolandPasses[2] __attribute__((weak));
 
-enum : uint8_t { ESC = 0x1B };
 enum { ROLAND_PIGMENT = 1227 };
 
 static const char* const kRolandMethods[6] = {"M360_540_3_N",  "M720_720_8_K4",   "M1080_1080_18_K5",

@@ -18,7 +18,6 @@
 #include <cstdlib>
 #include <cstring>
 
-enum : uint8_t { ESC = 0x1B };
 enum { ROLAND_DOUBLE_WIDTH = ROLAND_VARIABLE_DOTS | ROLAND_MODE_BIT };
 
 // Step 3 of the open: the separation files of a run that writes them.

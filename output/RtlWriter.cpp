@@ -29,7 +29,6 @@
 #include <cstring>
 
 
-enum : uint8_t { ESC = 0x1B };
 enum { SEPARATION_IN_BLACK = 1787 };
 static const uint32_t kSeparationsOnly = OUTPUT_TO_SEPARATIONS | OUTPUT_NO_RTL_COPY;
 

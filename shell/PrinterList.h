@@ -31,6 +31,9 @@ enum MarloModelCode {
   MARLO_L10 = 913, MARLO_L30 = 914, MARLO_L40 = 915, MARLO_L45 = 916, MARLO_L90 = 917,
   MARLO_FIRST_MODEL = MARLO_K40,
 };
+// Marlo media codes (MarloL40Media, MarloL45Media): the media list's entries
+// from MARLO_MEDIA_FIRST on; MARLO_MEDIA_NONE when none is chosen.
+enum { MARLO_MEDIA_FIRST = 4701, MARLO_MEDIA_NONE = 4760 };
 enum { HP_1000 = 892, HP_2000 = 893, HP_3000 = 894, HP_5000 = 895, HP_OTHER = 896 };
 enum { ROLAND_FJ500 = 1222, ROLAND_FJ740 = 1223, ROLAND_OTHER = 1224 };
 // The ink count choice of the NovaJet and Roland settings (Nova6Color, Roland6Color).
