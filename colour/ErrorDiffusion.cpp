@@ -15,7 +15,6 @@
 #include "colour/BandExternals.h"
 #include "colour/RowLayout.h"
 #include "resources/plovadlg.h"
-#include "shell/PrinterList.h"
 
 ErrorDiffusionScreen *gDiffusionScreen;
 int32_t *gDiffusionLut;
@@ -597,9 +596,9 @@ int GetDiffusionDotLevels(const DiffusionPrinterState &st) {
       if (st.rolandMode == ROLAND_MODE_VNORMAL || st.rolandMode == ROLAND_MODE_HIGHV) return 4;
       return st.rolandMode == ROLAND_MODE_PHOTOV ? 3 : 2;
     }
-    if (st.rolandType == ROLAND_FJ740 && (st.rolandFlags & 0x40)) return st.rolandDpiY <= 720 ? 4 : 3;
+    if (st.rolandType == ROLAND_FJ740 && (st.rolandFlags & ROLAND_VARIABLE_DOTS)) return st.rolandDpiY <= 720 ? 4 : 3;
     return 2;
-  case PRINTER_MIMAKI: return st.mimakiFlags & 2 ? 4 : 2;
+  case PRINTER_MIMAKI: return st.mimakiFlags & MIMAKI_VARIABLE_DOTS ? 4 : 2;
   default: return 2;
   }
 }
