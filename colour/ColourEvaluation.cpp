@@ -243,6 +243,17 @@ int TransformGreyColorToRgb(uint8_t* grey, uint8_t* r, uint8_t* g, uint8_t* b) {
   return EvaluateColorToRgb(SLOT_GREY_DRAWN, grey, 1, r, g, b);
 }
 
+// One colour of `channels` bytes through the slot's drawn-colour transform
+// into the job's inks: the extended group's with extended, else CMYK.
+// Returns the ink count, 0 on failure.
+static int EvaluateColorToInks(int slot, const uint8_t* colour, int channels, int extended, uint8_t result[8]) {
+  int n = extended ? GetExtendedInkCount() : 4;
+  PixelLayout in, out;
+  SetInterleaved(&in, 0, 1, channels, colour, (uint32_t)channels);
+  SetInterleaved(&out, 0, 1, n, result, (uint32_t)n);
+  return Evaluate(DeviceTransform(slot, extended ? OUT_SPOT : OUT_CMYK), &in, &out) ? n : 0;
+}
+
 static void ZeroInks(uint8_t* inks[8]) {
   for (int k = 0; k < 8; k++)
     if (inks[k]) *inks[k] = 0;
@@ -255,12 +266,9 @@ int TransformGreyColorToInks(uint8_t* grey, uint8_t* inks[8], int extended) {
     ZeroInks(inks);
     return 1;
   }
-  int n = extended ? GetExtendedInkCount() : 4;
   uint8_t out[8] = {};
-  PixelLayout in, outLayout;
-  SetInterleaved(&in, 0, 1, 1, grey, 1);
-  SetInterleaved(&outLayout, 0, 1, n, out, n);
-  if (!Evaluate(DeviceTransform(SLOT_GREY_DRAWN, extended ? OUT_SPOT : OUT_CMYK), &in, &outLayout)) return 0;
+  int n = EvaluateColorToInks(SLOT_GREY_DRAWN, grey, 1, extended, out);
+  if (!n) return 0;
   for (int k = 0; k < n; k++)
     if (inks[k]) *inks[k] = out[k];
   return 1;
@@ -304,12 +312,9 @@ int TransformRgbColorToInks(uint8_t r, uint8_t g, uint8_t b, uint8_t* inks[8], i
     ZeroInks(inks);
     return 1;
   }
-  int n = extended ? GetExtendedInkCount() : 4;
   uint8_t rgb[3] = {r, g, b}, out[8] = {};
-  PixelLayout in, outLayout;
-  SetInterleaved(&in, 0, 1, 3, rgb, 3);
-  SetInterleaved(&outLayout, 0, 1, n, out, n);
-  if (!Evaluate(DeviceTransform(SLOT_RGB_DRAWN, extended ? OUT_SPOT : OUT_CMYK), &in, &outLayout)) return 0;
+  int n = EvaluateColorToInks(SLOT_RGB_DRAWN, rgb, 3, extended, out);
+  if (!n) return 0;
   if (HueLock) ApplyHueLock(rgb, out, 1, 3, n, 1);
   for (int k = 0; k < n; k++)
     if (inks[k]) *inks[k] = out[k];
@@ -384,12 +389,9 @@ int TransformCmykColorToInks(uint8_t* in[8], uint8_t* out[8], int six, int seven
       if (out[k]) *out[k] = k < inChannels ? cmyk[k] : 0;
     return 1;
   }
-  int n = extended ? GetExtendedInkCount() : 4;
   uint8_t result[8] = {};
-  PixelLayout inLayout, outLayout;
-  SetInterleaved(&inLayout, 0, 1, 4, cmyk, 4);
-  SetInterleaved(&outLayout, 0, 1, n, result, n);
-  if (!Evaluate(DeviceTransform(SLOT_CMYK_DRAWN, extended ? OUT_SPOT : OUT_CMYK), &inLayout, &outLayout)) return 0;
+  int n = EvaluateColorToInks(SLOT_CMYK_DRAWN, cmyk, 4, extended, result);
+  if (!n) return 0;
   int d = inChannels - n;
   if (d > 0) {
     result[4] = cmyk[4], result[5] = cmyk[5];

@@ -23,12 +23,10 @@ int gDiffusionPixelsPerByte = 8;
 int gDiffusionPixelShifts[8] = {7, 6, 5, 4, 3, 2, 1, 0};
 int8_t gDiffusionNoiseMatrix[256 * 256];
 
-enum { PRINTER_MARLO = 273, PRINTER_ROLAND = 275, PRINTER_MIMAKI = 276 };
-enum { ROLAND_FJ500 = 1222, ROLAND_FJ740 = 1223 };
 // Marlo models that print four dot sizes at any resolution and take a linear
 // coverage: K60, Tundra, L40, L45.
 static int IsMarloFourLevelModel(int model) {
-  return model == 909 || model == 910 || model == 915 || model == 916;
+  return model == MARLO_K60 || model == MARLO_TUNDRA || model == MARLO_L40 || model == MARLO_L45;
 }
 
 // Plane table by plane count: strengths and row channel of each plane.
@@ -598,9 +596,9 @@ int GetDiffusionDotLevels(const DiffusionPrinterState &st) {
       if (st.rolandMode == ROLAND_MODE_VNORMAL || st.rolandMode == ROLAND_MODE_HIGHV) return 4;
       return st.rolandMode == ROLAND_MODE_PHOTOV ? 3 : 2;
     }
-    if (st.rolandType == ROLAND_FJ740 && (st.rolandFlags & 0x40)) return st.rolandDpiY <= 720 ? 4 : 3;
+    if (st.rolandType == ROLAND_FJ740 && (st.rolandFlags & ROLAND_VARIABLE_DOTS)) return st.rolandDpiY <= 720 ? 4 : 3;
     return 2;
-  case PRINTER_MIMAKI: return st.mimakiFlags & 2 ? 4 : 2;
+  case PRINTER_MIMAKI: return st.mimakiFlags & MIMAKI_VARIABLE_DOTS ? 4 : 2;
   default: return 2;
   }
 }

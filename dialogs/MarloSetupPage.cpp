@@ -178,7 +178,7 @@ bool MarloHasBorderless(int model) {
 
 // Media lists: K60, Tundra, L30/L35 (38 names), L40, L45; 31 names for the
 // others. Item i is media code 4701 + i; "None" (4760) ends each list.
-enum { MEDIA_FIRST = 4701, MEDIA_NONE = 4760, MEDIA_SHORT = 31, MEDIA_LONG = 38 };
+enum { MEDIA_SHORT = 31, MEDIA_LONG = 38 };
 
 int MarloMediaList(int model, int* length) {
     int list = model == K60      ? 0
@@ -191,15 +191,15 @@ int MarloMediaList(int model, int* length) {
     return list;
 }
 
-MarloWork gMarloWork = {909, 0, {MEDIA_NONE, MEDIA_NONE, MEDIA_NONE, MEDIA_NONE, MEDIA_NONE}, 0};
-int32_t gMarloK60Media = MEDIA_NONE, gMarloTundraMedia = MEDIA_NONE, gMarloL30Media = MEDIA_NONE;
+MarloWork gMarloWork = {MARLO_K60, 0, {MARLO_MEDIA_NONE, MARLO_MEDIA_NONE, MARLO_MEDIA_NONE, MARLO_MEDIA_NONE, MARLO_MEDIA_NONE}, 0};
+int32_t gMarloK60Media = MARLO_MEDIA_NONE, gMarloTundraMedia = MARLO_MEDIA_NONE, gMarloL30Media = MARLO_MEDIA_NONE;
 
 static int32_t* const kMediaSettings[MARLO_MEDIA_LISTS] = {&gMarloK60Media, &gMarloTundraMedia,
                                                            &gMarloL30Media, &MarloL40Media, &MarloL45Media};
 
 // ---- ExchangeMarloSettings -------------------------------------------------------
 
-enum : uint32_t { MODE_VARIABLE_DOTS = 0x200, MODE_INK_COUNT = 0x70, MODE_CLEARED = 0x180 };
+enum : uint32_t { MODE_INK_COUNT = MARLO_6_COLOURS | MARLO_7_COLOURS | MARLO_8_COLOURS, MODE_CLEARED = 0x180 };
 
 // Working copies that were never loaded would overwrite the active settings.
 static bool sMarloLoaded;
@@ -212,24 +212,24 @@ void ExchangeMarloSettings(int load) {
         for (int i = 0; i < MARLO_MEDIA_LISTS; i++) gMarloWork.media[i] = *kMediaSettings[i];
         gMarloWork.rotation = MarloK60Rotation;
     }
-    int model = ClampModel((load ? MarloModel : gMarloWork.model) - 907);
+    int model = ClampModel((load ? MarloModel : gMarloWork.model) - MARLO_FIRST_MODEL);
     int r = gMarloSelections.resolution[model];
     int c = gMarloSelections.colorCount[model];
     if (r < 0 || r >= MARLO_RESOLUTIONS) r = 0;
-    uint32_t flags = gMarloModeFlags & ~(MODE_VARIABLE_DOTS | MODE_INK_COUNT | MODE_CLEARED);
-    if (kMarloResolutions[r].variable) flags |= MODE_VARIABLE_DOTS;
+    uint32_t flags = gMarloModeFlags & ~(MARLO_VARIABLE_DOTS | MODE_INK_COUNT | MODE_CLEARED);
+    if (kMarloResolutions[r].variable) flags |= MARLO_VARIABLE_DOTS;
     if (c >= 1 && c <= 3) flags |= 0x10u << (c - 1);
     gMarloModeFlags = flags;
-    gMarloVariableDots = (flags & MODE_VARIABLE_DOTS) != 0;
+    gMarloVariableDots = (flags & MARLO_VARIABLE_DOTS) != 0;
     gMarloDpiX = kMarloResolutions[r].x;
     gMarloDpiY = kMarloResolutions[r].y;
     if (!load) {
-        MarloModel = 907 + model;
+        MarloModel = MARLO_FIRST_MODEL + model;
         MarloCut = gMarloWork.cut;
         for (int i = 0; i < MARLO_MEDIA_LISTS; i++) *kMediaSettings[i] = gMarloWork.media[i];
         MarloK60Rotation = gMarloWork.rotation;
     }
-    gMarloWork.model = 907 + model;
+    gMarloWork.model = MARLO_FIRST_MODEL + model;
 }
 
 // The deferred apply at a job's end finds the routine in its slot.
@@ -318,7 +318,7 @@ static void BuildWeaveItems() {
 
 int PrepareMarloModelLists(HWND page, ControlBinding*, int phase) {
     if (phase == 1) return 1;
-    int m = sMarlo.model = ClampModel(gMarloWork.model - 907);
+    int m = sMarlo.model = ClampModel(gMarloWork.model - MARLO_FIRST_MODEL);
     EnableFeatures(page, m);
     GetMarloCapabilities(m, &sMarlo.resolutions, &sMarlo.dots, &sMarlo.weaves, &sMarlo.inks);
     BuildWeaveItems();
@@ -328,7 +328,7 @@ int PrepareMarloModelLists(HWND page, ControlBinding*, int phase) {
     int length = 0, list = MarloMediaList(m, &length);
     if (list >= 0) {
         int code = gMarloWork.media[list];
-        sMarlo.mediaIndex = code >= MEDIA_FIRST && code < MEDIA_FIRST + length ? code - MEDIA_FIRST : length;
+        sMarlo.mediaIndex = code >= MARLO_MEDIA_FIRST && code < MARLO_MEDIA_FIRST + length ? code - MARLO_MEDIA_FIRST : length;
     }
     return 1;
 }
@@ -403,7 +403,7 @@ static int FeedHandler(HWND page, ControlBinding* row, int phase) {
 static int MediaHandler(HWND, ControlBinding*, int phase) {
     int length = 0, list = MarloMediaList(sMarlo.model, &length);
     if (list >= 0 && phase == 1)
-        gMarloWork.media[list] = sMarlo.mediaIndex < length ? MEDIA_FIRST + sMarlo.mediaIndex : MEDIA_NONE;
+        gMarloWork.media[list] = sMarlo.mediaIndex < length ? MARLO_MEDIA_FIRST + sMarlo.mediaIndex : MARLO_MEDIA_NONE;
     return 1;
 }
 
@@ -577,7 +577,7 @@ void ApplyMarloPageSelections(HWND page) {
         row.controlId = (uint16_t)id;
         MarkPrinterPageDirty(&row);
     }
-    int m = ClampModel(gMarloWork.model - 907);
+    int m = ClampModel(gMarloWork.model - MARLO_FIRST_MODEL);
     MarloSelections& active = gMarloSelections;
     const MarloSelections& pending = gMarloSelectionsEdit;
     active.weave[m] = pending.weave[m];
@@ -592,6 +592,6 @@ void ApplyMarloPageSelections(HWND page) {
 }
 
 int MarloPageBorderless() {
-    int model = MarloModel - 907;
+    int model = MarloModel - MARLO_FIRST_MODEL;
     return model >= 0 && model < MARLO_MODELS && gMarloSelections.borderless[model] != 0;
 }

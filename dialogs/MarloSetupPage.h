@@ -10,7 +10,7 @@
 struct ControlBinding;
 
 enum {
-    MARLO_MODELS = 11,       // model index = MarloModel - 907
+    MARLO_MODELS = 11,       // model index = MarloModel - MARLO_FIRST_MODEL
     MARLO_RESOLUTIONS = 12,  // rows of kMarloResolutions
     MARLO_DOT_TYPES = 10,
     MARLO_WEAVES = 8,

@@ -26,12 +26,8 @@ MimakiMediaRecord gMimakiMedia[3] = {
 };
 
 enum {
-  NOVA_CMYK_ONLY = 1342, NOVA_850C = 1343,
-  INKS_4 = 1347, INKS_6 = 1348, INKS_8 = 1349,
   CARTRIDGES_LEFT = 1351, CARTRIDGES_BOTH = 1353,
   MIMAKI_JV3 = 957, MIMAKI_SIX_COLOURS = 963, MIMAKI_FIRST_RESOLUTION = 4904,
-  ROLAND_FJ500 = 1222, ROLAND_FJ740 = 1223, ROLAND_OTHER = 1224,
-  ROLAND_6_COLOURS = 0x10, ROLAND_8_COLOURS = 0x20, ROLAND_VARIABLE_DOTS = 0x40, ROLAND_MODE_BIT = 0x80,
   ROLAND_MODEL_NIBBLE = 9,
   QUOREL_FIRST_RADIO = 1372,
 };
@@ -53,7 +49,7 @@ void ExchangeNovaJetSettings(int load) {
   if (load) {
     if (NovaType != NOVA_CMYK_ONLY && NovaType != NOVA_850C) NovaType = NOVA_850C;
     if (NovaCartridges < CARTRIDGES_LEFT || NovaCartridges > CARTRIDGES_BOTH) NovaCartridges = CARTRIDGES_LEFT;
-    if (Nova6Color < INKS_4 || Nova6Color > INKS_8) Nova6Color = INKS_4;
+    if (Nova6Color < INK_COUNT_4 || Nova6Color > INK_COUNT_8) Nova6Color = INK_COUNT_4;
   }
   Exchange(load, NovaType, w.NovaType);
   Exchange(load, NovaAutoCut, w.NovaAutoCut);
@@ -181,8 +177,8 @@ static int RolandModelIndex(int type) {
 static void DeriveRolandValues() {
   int inks = Roland6Color[RolandModelIndex(RolandType)];
   int flags = gRolandFlags & ~(ROLAND_6_COLOURS | ROLAND_8_COLOURS);
-  if (inks == INKS_6) flags |= ROLAND_6_COLOURS;
-  if (RolandType == ROLAND_FJ500 && inks == INKS_8) flags |= ROLAND_8_COLOURS;
+  if (inks == INK_COUNT_6) flags |= ROLAND_6_COLOURS;
+  if (RolandType == ROLAND_FJ500 && inks == INK_COUNT_8) flags |= ROLAND_8_COLOURS;
   if (RolandType == ROLAND_FJ500) {
     if (RolandMode >= 0 && RolandMode < 6) {
       const RolandModeRow& row = kFj500Modes[RolandMode];

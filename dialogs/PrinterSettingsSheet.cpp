@@ -625,12 +625,8 @@ static int32_t SheetWidthLimit() {
   case PRINTER_CMYKTIFF:
   case PRINTER_QUOREL: return 0;
   case PRINTER_MARLO:
-    switch (MarloModel) {
-    case 909: case 910: return 126000; // K60, Tundra: 17.5 in
-    case 915: return 176400;           // L40: 24.5 in
-    case 916: return 320400;           // L45: 44.5 in
-    default: return 518400;            // 72 in
-    }
+    if (int limit = MarloModelMaxWidth(MarloModel)) return limit;
+    return 518400; // 72 in
   default: return gMaxPrintWidth;
   }
 }

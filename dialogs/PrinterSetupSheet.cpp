@@ -48,10 +48,10 @@ static const struct {
     int firstModel;
     int count;
 } kPageModels[] = {
-    {PRINTER_NOVAJET, 1342, 2},  // "CMYK only printers", "850C and similar"
-    {PRINTER_MARLO, 915, 2},     // "Marlo SPL40", "Marlo SPL45"
-    {PRINTER_HP, 892, 5},        // "1000 series" ... "other"
-    {PRINTER_ROLAND, 1222, 3},   // the FJ-500/400, FJ-740/540 and other models
+    {PRINTER_NOVAJET, NOVA_CMYK_ONLY, 2}, // "CMYK only printers", "850C and similar"
+    {PRINTER_MARLO, MARLO_L40, 2},        // "Marlo SPL40", "Marlo SPL45"
+    {PRINTER_HP, HP_1000, 5},             // "1000 series" ... "other"
+    {PRINTER_ROLAND, ROLAND_FJ500, 3},    // the FJ-500/400, FJ-740/540 and other models
 };
 
 static int FindPageModels(int type) {

@@ -55,7 +55,7 @@ const struct OptionCheck {
 
 char sFolderTexts[7][256];      // the combos' selected texts, kFolderCombos order
 int16_t sChecks[6];             // kOptionChecks order
-int16_t sConvertType = 331;     // 331 TIFF, 332 Scitex CT
+int16_t sConvertType = OUTPUT_TIFF; // OUTPUT_TIFF or OUTPUT_CT
 char sFlushText[256];
 int16_t sDepthArea, sTimeOut;   // percent, minutes
 int32_t sPollInterval;          // seconds
@@ -229,7 +229,7 @@ void StoreQueueFromDialog(HWND dialog, int q, ControlBinding* depthRow, ControlB
   for (int i = 0; i < 6; i++)
     if (IsDlgButtonChecked(dialog, kOptionChecks[i].id) == BST_CHECKED) options |= 1u << kOptionChecks[i].bit;
   queue.options = options | (gSpecialQueueSettings.options & kScalingBits);
-  queue.convertType = IsDlgButtonChecked(dialog, 332) == BST_CHECKED ? 332 : 331;
+  queue.convertType = IsDlgButtonChecked(dialog, 332) == BST_CHECKED ? OUTPUT_CT : OUTPUT_TIFF;
   queue.depthArea = BindingNumber(depthRow, depthRow->value);
   queue.timeOut = BindingNumber(timeOutRow, timeOutRow->value);
   int flush = (int)SendDlgItemMessageA(dialog, 111, CB_GETCURSEL, 0, 0);

@@ -54,23 +54,18 @@ extern int16_t gInkSetChoice[4], gInkSetChoiceSaved[4];
 static bool sWorkLoaded = false;
 int16_t gLowResSeparationsInEffect = 0;     // LowResSeparations as the job uses it (0 with fast separations)
 
-template <typename T> static void Swap(int load, T& active, T& working) {
-  if (load) working = active;
-  else active = working;
-}
-
 void ExchangeSpotColorSettings(int load) {
   if (!load && !sWorkLoaded) return; // never loaded: nothing to apply
   if (load) sWorkLoaded = true;
-  Swap(load, gSameSpotForAllSuffixes, sWork.suffixesAlike);
-  Swap(load, gUseLabForNamedColors, sWork.namedUseLab);
-  Swap(load, SpotShowNames, sWork.showNames);
-  Swap(load, SpotSeparations, sWork.separations);
-  Swap(load, SpotSeparationLayouts, sWork.separationLayouts);
-  Swap(load, LowResSeparations, sWork.lowRes);
-  Swap(load, SeparationPct, sWork.separationPct);
-  Swap(load, FastSeparations, sWork.fastSeparations);
-  Swap(load, IgnoreFastSpots, sWork.ignoreFastSpots);
+  Exchange(load, gSameSpotForAllSuffixes, sWork.suffixesAlike);
+  Exchange(load, gUseLabForNamedColors, sWork.namedUseLab);
+  Exchange(load, SpotShowNames, sWork.showNames);
+  Exchange(load, SpotSeparations, sWork.separations);
+  Exchange(load, SpotSeparationLayouts, sWork.separationLayouts);
+  Exchange(load, LowResSeparations, sWork.lowRes);
+  Exchange(load, SeparationPct, sWork.separationPct);
+  Exchange(load, FastSeparations, sWork.fastSeparations);
+  Exchange(load, IgnoreFastSpots, sWork.ignoreFastSpots);
   if (load) {
     lstrcpynA(sWork.spotPath, SpotPath, sizeof sWork.spotPath);
     lstrcpynA(sWork.spotDirectory, SpotDirectory, sizeof sWork.spotDirectory);

@@ -32,7 +32,7 @@
 #include <cstring>
 #include <vector>
 
-enum { CAPTION_OPENING_FILE = 101, CAPTION_MEMORY = 102, CAPTION_LAYOUT = 111, SLUG_LAYOUTS_JOB = 260 };
+enum { SLUG_LAYOUTS_JOB = 260 };
 
 // ---- item sizes ----
 
@@ -231,12 +231,12 @@ int PlanLayoutBandBuffers(uint8_t* buffer, uint32_t size) {
         if (depth > 1) {
             // One slot for items that share rows would leave the second
             // without room: the page cannot be composed.
-            ReportJobError(IDS_LAYOUT_OVERLAP_TOO_WIDE, CAPTION_LAYOUT, 0, 0);
+            ReportJobError(IDS_LAYOUT_OVERLAP_TOO_WIDE, IDS_CAPTION_LAYOUT, 0, 0);
             return 0;
         }
         slot = size > sizeof(uint8_t*) ? size - sizeof(uint8_t*) : 0;
         if (slot < need) {
-            ReportJobError(IDS_MEMORY_ALLOCATION_ABORT, CAPTION_MEMORY, 0, 0);
+            ReportJobError(IDS_MEMORY_ALLOCATION_ABORT, IDS_CAPTION_MEMORY, 0, 0);
             return 0;
         }
     }
@@ -433,7 +433,7 @@ static int OpenItem(LayoutItem* item) {
     if (!file) {
         item->flags |= ITEM_RASTER_DONE;
         ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
-        ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 0, 0);
+        ReportJobError(IDS_READ_ERROR, IDS_CAPTION_OPENING_FILE, 0, 0);
         return 0;
     }
     if (l->openItems == 0) memset(SlotTable(), 0, (size_t)l->overlapDepth * sizeof(uint8_t*));
@@ -444,7 +444,7 @@ static int OpenItem(LayoutItem* item) {
         CloseJobFileSource(file);
         item->flags |= ITEM_RASTER_DONE;
         ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
-        ReportJobError(IDS_LAYOUT_OVERLAP_TOO_WIDE, CAPTION_LAYOUT, 0, 0);
+        ReportJobError(IDS_LAYOUT_OVERLAP_TOO_WIDE, IDS_CAPTION_LAYOUT, 0, 0);
         return 0;
     }
     SlotTable()[slot] = SlotAt(slot);
@@ -462,7 +462,7 @@ static int OpenItem(LayoutItem* item) {
         ResetOne(item);
         item->flags |= ITEM_RASTER_DONE;
         ShowMessageLine(MSGLINE_EMPHASISED_LINE, path);
-        ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 0, 0);
+        ReportJobError(IDS_READ_ERROR, IDS_CAPTION_OPENING_FILE, 0, 0);
         return 0;
     }
     if (HasMarks(item)) item->band.lineOffset = -item->cutMarks.imageRows[0];
@@ -598,7 +598,7 @@ int ComposeLayoutBand(uint8_t* out, int32_t r) {
         uint8_t* buffers[1] = {SlotAt(item->processing[ITEMWORK_SLOT] - 1)};
         CutMarkSettings* marks = HasMarks(item) ? &item->cutMarks : nullptr;
         if (!ReadRasterRows(&item->band, &row, buffers, marks, item->jobHeader.jpegDecoder) || item->band.available < 0) {
-            ReportJobError(IDS_READ_ERROR, CAPTION_OPENING_FILE, 0, 0);
+            ReportJobError(IDS_READ_ERROR, IDS_CAPTION_OPENING_FILE, 0, 0);
             item->jobHeader = gJobHeader;
             result = 0;
             break;

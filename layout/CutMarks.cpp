@@ -8,6 +8,7 @@
 // stamping copies into raster rows. Where a bitmap is missing the marks are
 // stamped in solid full ink, so that a cut line is never lost.
 #include "layout/CutMarks.h"
+#include "resources/plovadlg.h"
 #include "layout/LayoutInternal.h"
 #include "colour/Screening.h"
 #include "output/Output.h"
@@ -25,11 +26,7 @@
 CutMarkBitmapCache gCutMarkBitmapCache;
 CutMarkSettings gCutMarkSettings;
 
-enum {
-    CAPTION_MEMORY = 102,
-    CAPTION_ERROR = 103,
-    MODE_RGB = 355,
-};
+enum { MODE_RGB = 355 };
 
 static int32_t Max0(int32_t v) { return v > 0 ? v : 0; }
 static int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
@@ -286,7 +283,7 @@ static int DeriveMarkBitmaps(bool cmyk) {
         if (width <= 0 || p->count <= 0) return 0;
         c->dot = (uint8_t*)calloc((size_t)width * p->count, outBytes);
         if (!c->dot) {
-            ReportJobError(IDS_CROP_MARKS_INHIBITED, CAPTION_MEMORY, 0, 0);
+            ReportJobError(IDS_CROP_MARKS_INHIBITED, IDS_CAPTION_MEMORY, 0, 0);
             return 0;
         }
         int32_t left = (width - p->pixels) / 2;
@@ -334,7 +331,7 @@ static int DeriveMarkBitmaps(bool cmyk) {
     for (int b = 0; b < 2; b++) sizes[b] = (size_t)runWidth[b] * runRows[b] * outBytes;
     uint8_t* block = (uint8_t*)calloc(1, sizes[0] + sizes[1] + 1);
     if (!block) {
-        ReportJobError(IDS_CROP_MARKS_INHIBITED, CAPTION_MEMORY, 0, 0);
+        ReportJobError(IDS_CROP_MARKS_INHIBITED, IDS_CAPTION_MEMORY, 0, 0);
         return 0;
     }
     bars[0] = block;
@@ -373,7 +370,7 @@ int StoreCutMarkRows(int lastLine, int firstLine, const uint8_t* data, uint32_t 
     if (!(gCutMarkBitmapCache.flags & MARKCACHE_BUILDING)) p->roundDots = 0;
     uint8_t* grown = (uint8_t*)realloc(p->rows, (size_t)(p->count + rows) * rowBytes + 1);
     if (!grown) {
-        ReportJobError(IDS_CROP_MARKS_INHIBITED, CAPTION_MEMORY, 0, 0);
+        ReportJobError(IDS_CROP_MARKS_INHIBITED, IDS_CAPTION_MEMORY, 0, 0);
         return 0;
     }
     p->rows = grown;
@@ -436,7 +433,7 @@ int BuildCutMarkBitmaps(int cmyk, int roundDots) {
                           "0 -1 translate 0 0 moveto 1 0 rlineto 0 -5 rlineto -1 0 rlineto fill\r");
     ok = ok && Append(page, sizeof page, &used, "showpage\r");
     if (!ok) {
-        ReportJobError(IDS_CUT_MARK_FILE_NOT_CREATED, CAPTION_ERROR, 0, 0);
+        ReportJobError(IDS_CUT_MARK_FILE_NOT_CREATED, IDS_CAPTION_ERROR, 0, 0);
         return 0;
     }
 
@@ -479,7 +476,7 @@ int BuildCutMarkBitmaps(int cmyk, int roundDots) {
     int built = 0;
     bool started = gInterpreterStarted || HostInitInterpreter();
     if (!started) {
-        ReportJobError(IDS_INTERP_INIT_ERROR, CAPTION_ERROR, 1, 0);
+        ReportJobError(IDS_INTERP_INIT_ERROR, IDS_CAPTION_ERROR, 1, 0);
     } else {
         char setup[512];
         used = 0;
@@ -496,7 +493,7 @@ int BuildCutMarkBitmaps(int cmyk, int roundDots) {
         }
         HostEndInterpreter(gInterpJobContext);
         built = ok && (roundDots ? c->dot != nullptr : (c->flags & (cmyk ? MARKCACHE_BARS_CMYK : MARKCACHE_BARS_RGB)) != 0);
-        if (!built) ReportJobError(IDS_CUT_MARK_FILE_NOT_CREATED, CAPTION_ERROR, 0, 0);
+        if (!built) ReportJobError(IDS_CUT_MARK_FILE_NOT_CREATED, IDS_CAPTION_ERROR, 0, 0);
     }
     if (roundDots && built) {
         c->resolution[0] = res[0];

@@ -6,6 +6,7 @@
 // job records and composition buffer. A layout of one item that needs no
 // composition is printed straight from its (possibly rendered) file.
 #include "layout/LayoutJob.h"
+#include "resources/plovadlg.h"
 #include "colour/Screening.h"
 #include "layout/Composition.h"
 #include "layout/CutMarks.h"
@@ -34,8 +35,6 @@
 
 
 enum {
-    CAPTION_ERROR = 103,
-    CAPTION_LAYOUT = 111,
     SAVE_AND_PRINT_SAVE = 335,
     SAVE_AND_PRINT_PRINT = 337,
     SLUG_LAYOUTS_JOB = 260,
@@ -88,9 +87,9 @@ int CheckLayoutPrinterReady(void) {
         bool contone = (item->jobHeader.flags & JOBHDR_FOUR_BIT_DOTS) != 0;
         if (contone != (LAYOUT_RUN_VALUE(gContoneRendering) != 0)) return 0;
         bool twoBit = (item->jobHeader.flags & JOBHDR_TWO_BIT_DOTS) != 0;
-        bool printerTwoBit = (Printer == PRINTER_ROLAND && (gRolandFlags & 0x40)) ||
+        bool printerTwoBit = (Printer == PRINTER_ROLAND && (gRolandFlags & ROLAND_VARIABLE_DOTS)) ||
                              (Printer == PRINTER_MARLO && gMarloVariableDots) ||
-                             (Printer == PRINTER_MIMAKI && (gMimakiFlags & 2));
+                             (Printer == PRINTER_MIMAKI && (gMimakiFlags & MIMAKI_VARIABLE_DOTS));
         if (twoBit != printerTwoBit) return 0;
         any = 1;
     }
@@ -389,7 +388,7 @@ int ProcessLayoutJob(void) {
     LayoutState* l = gCurrentLayout;
     int count = l ? CountLayoutItems(nullptr) : 0;
     if (count == 0) {
-        ReportJobError(IDS_NO_LAYOUT_IMAGES, CAPTION_LAYOUT, 0, 0);
+        ReportJobError(IDS_NO_LAYOUT_IMAGES, IDS_CAPTION_LAYOUT, 0, 0);
         RequestClearLayout(1, 0, 0);
         return 0;
     }

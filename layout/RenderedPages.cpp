@@ -13,10 +13,9 @@
 
 RenderedPageEntry* gRenderedPages = nullptr;
 
-enum { CAPTION_MEMORY = 102 };
 
 static int MemoryShort() {
-    ReportJobError(IDS_LAYOUT_MEMORY_ERROR, CAPTION_MEMORY, 0, 0);
+    ReportJobError(IDS_LAYOUT_MEMORY_ERROR, IDS_CAPTION_MEMORY, 0, 0);
     return 0;
 }
 

@@ -4,6 +4,8 @@
 #pragma once
 #include <stdint.h>
 
+enum : uint8_t { ESC = 0x1B }; // the escape that starts a printer command
+
 // The separation files are written and open (not held back until later).
 int SeparationFilesOn(void);
 // The RTL copy file is open and the run writes it.

@@ -19,8 +19,6 @@
 #include <cstring>
 #include <initializer_list>
 
-enum { HP_1000 = 892, HP_2000 = 893, HP_3000 = 894, HP_5000 = 895 };
-
 // The identification each model sends: model, product number (6 characters),
 // product code (10 letters).
 static const struct {

@@ -21,18 +21,7 @@
 #include "colour/InkChannels.h" // gActiveInkSets, gInkChannelNames
 #include "colour/SpotMerge.h"   // gPlateChannelOrder
 
-enum {
-  CMYK_RGB = 355,
-  NOVA_6COLOR_FIRST = 1347,
-  NOVA_8COLOR = 1349,
-  NOVA_850C = 1343,
-  HP_5000 = 895,
-  ZELKO_INK_CODE_4 = 1256,
-  ZELKO_INK_CODE_8 = 1258,
-  MARLO_6_COLOURS = 0x10, MARLO_7_COLOURS = 0x20, MARLO_8_COLOURS = 0x40,
-  ROLAND_6_COLOURS = 0x10, ROLAND_8_COLOURS = 0x20, ROLAND_VARIABLE_DOTS = 0x40,
-  MARLO_VARIABLE_DOTS = 0x200
-};
+enum { CMYK_RGB = 355 };
 
 // Channel order per ink set (row = set - 822): output position i takes
 // canonical channel order[i] (0 C, 1 M, 2 Y, 3 K, 4..7 the extra inks).
@@ -121,7 +110,7 @@ static int GroupOf(int extended, int seven, int eight, int alternative) {
 }
 
 static int ZelkoSeriesInkCode() {
-  int index = gZelkoSeries - 1242;
+  int index = gZelkoSeries - ZELKO_FIRST_SERIES;
   return index >= 0 && index < 13 ? gZelkoSeriesInkCodes[index] : ZELKO_INK_CODE_4;
 }
 
@@ -135,7 +124,9 @@ static bool IsIn(int value, std::initializer_list<int> values) {
   return false;
 }
 
-int IsZelkoAltInkMode() { return Printer == PRINTER_ZELKO && gZelkoSeries == 1248 && gZelkoExtraChannelOption; }
+int IsZelkoAltInkMode() {
+  return Printer == PRINTER_ZELKO && gZelkoSeries == ZELKO_STAMPJET_UV_330_SERIES && gZelkoExtraChannelOption;
+}
 
 int QueryInkSetGroup(int32_t* extended, int32_t* seven, int32_t* eight, int32_t* alternative,
                      int honourOutputMode) {
@@ -143,20 +134,22 @@ int QueryInkSetGroup(int32_t* extended, int32_t* seven, int32_t* eight, int32_t*
   int ext = 0, sev = 0, eig = 0;
   switch (Printer) {
   case PRINTER_NOVAJET:
-    ext = NovaType == NOVA_850C && Nova6Color > NOVA_6COLOR_FIRST;
-    eig = Nova6Color == NOVA_8COLOR;
+    ext = NovaType == NOVA_850C && Nova6Color > INK_COUNT_4;
+    eig = Nova6Color == INK_COUNT_8;
     break;
   case PRINTER_MARLO:
-    ext = MarloModel != 908 && (marlo & (MARLO_6_COLOURS | MARLO_7_COLOURS | MARLO_8_COLOURS));
-    sev = IsIn(MarloModel, {907, 909, 910, 914, 915, 916}) && (marlo & MARLO_7_COLOURS);
-    eig = IsIn(MarloModel, {910, 915, 916}) && (marlo & MARLO_8_COLOURS);
+    ext = MarloModel != MARLO_K50 && (marlo & (MARLO_6_COLOURS | MARLO_7_COLOURS | MARLO_8_COLOURS));
+    sev = IsIn(MarloModel, {MARLO_K40, MARLO_K60, MARLO_TUNDRA, MARLO_L30, MARLO_L40, MARLO_L45}) &&
+          (marlo & MARLO_7_COLOURS);
+    eig = IsIn(MarloModel, {MARLO_TUNDRA, MARLO_L40, MARLO_L45}) && (marlo & MARLO_8_COLOURS);
     break;
   case PRINTER_HP: ext = HPModel == HP_5000; break;
   case PRINTER_MIMAKI: ext = (gMimakiFlags & MIMAKI_6_COLOURS) != 0; break;
   case PRINTER_ZELKO:
-    ext = gZelkoSeries != 1244 && gZelkoSeries != 1249 &&
+    ext = gZelkoSeries != ZELKO_K750_SERIES && gZelkoSeries != ZELKO_STAMPJET_UV_440_SERIES &&
           (ZelkoSeriesInkCode() > ZELKO_INK_CODE_4 || IsZelkoAltInkMode());
-    eig = !IsIn(gZelkoSeries, {1244, 1248, 1252, 1254}) && ZelkoSeriesInkCode() == ZELKO_INK_CODE_8;
+    eig = !IsIn(gZelkoSeries, {ZELKO_K750_SERIES, ZELKO_STAMPJET_UV_330_SERIES, ZELKO_GLIDEJET_110_SERIES,
+                             ZELKO_MUTOH_SERIES}) && ZelkoSeriesInkCode() == ZELKO_INK_CODE_8;
     break;
   case PRINTER_ROLAND:
     ext = (gRolandFlags & (ROLAND_6_COLOURS | ROLAND_8_COLOURS)) != 0;

@@ -2,7 +2,7 @@
 // a remote mode of two-letter packets for the job and media settings, then
 // the graphics set-up, the page size and one raster command per colour row.
 // Numbers are little-endian. The models that interleave in the printer get
-// every row once; the older models and model 907 get their passes
+// every row once; the older models and the K40 get their passes
 // interleaved here: a ring of rows per colour plane, each pass printing
 // every f-th row of it (f = y dpi / 180, the nozzle pitch), and at high x
 // resolutions only every k-th pixel of a row (its sub-position), so that a
@@ -27,15 +27,15 @@
 #include <initializer_list>
 #include <vector>
 
-enum { ESC = 0x1B, MEDIA_NONE = 4760, MAX_PLAIN_PIECE = 512 };
-enum : uint32_t { MARLO_VARIABLE_DOTS = 0x200, MARLO_7_OR_8_COLOURS = 0x60, MARLO_BORDERLESS_INHIBITED = 0x800 };
+enum { MAX_PLAIN_PIECE = 512 };
+enum : uint32_t { MARLO_7_OR_8_COLOURS = MARLO_7_COLOURS | MARLO_8_COLOURS };
 
 uint32_t MarloModeFlags() { return gMarloModeFlags | (gMarloVariableDots ? MARLO_VARIABLE_DOTS : 0u); }
 uint32_t MarloDotCodes() { return gMarloDotCodes; }
 
 // The media settings each media code sends: code, then the values of the
 // packets SN 0xB0, SN 1, SN 2, SN 4, SN 5 and PH. Codes up to 4730 are
-// papers that name their media by the 0xB0 value alone; the last row, 4760,
+// papers that name their media by the 0xB0 value alone; the last row, none,
 // is "none" and stands for any code not listed.
 static const struct {
   int32_t code;
@@ -60,7 +60,7 @@ static const struct {
     {4749, 0, 5, 0, 118, 26, 2},   {4750, 0, 5, 0, 118, 51, 2},   {4751, 0, 0, 10, 103, 26, 3},
     {4752, 0, 0, 10, 103, 51, 3},  {4753, 0, 6, 0, 120, 26, 2},   {4754, 0, 6, 0, 120, 51, 2},
     {4755, 0, 0, 12, 105, 26, 2},  {4756, 0, 0, 12, 105, 51, 2},  {4757, 0, 7, 0, 122, 26, 3},
-    {4758, 0, 7, 0, 122, 51, 3},   {4759, 0, 0, 14, 107, 51, 2},  {MEDIA_NONE, 0, 0, 0, 0, 0, 0},
+    {4758, 0, 7, 0, 122, 51, 3},   {4759, 0, 0, 14, 107, 51, 2},  {MARLO_MEDIA_NONE, 0, 0, 0, 0, 0, 0},
 };
 
 // The dot size code of each dot type 0..9.
@@ -75,10 +75,15 @@ static bool IsIn(int value, std::initializer_list<int> values) {
 }
 
 // The model groups: new command forms, remote job packets, base unit 2880,
-// and model 907 with its exit preamble.
-static bool IsCurrent(int model) { return IsIn(model, {907, 909, 910, 912, 913, 914, 915, 916, 917}); }
-static bool IsJobPacket(int model) { return IsIn(model, {909, 910, 915, 916}); }
-static bool IsFineBase(int model) { return IsIn(model, {907, 909, 910, 914, 915, 916}); }
+// and the K40 with its exit preamble.
+static bool IsCurrent(int model) {
+  return IsIn(model, {MARLO_K40, MARLO_K60, MARLO_TUNDRA, MARLO_K75, MARLO_L10, MARLO_L30, MARLO_L40, MARLO_L45,
+                      MARLO_L90});
+}
+static bool IsJobPacket(int model) { return IsIn(model, {MARLO_K60, MARLO_TUNDRA, MARLO_L40, MARLO_L45}); }
+static bool IsFineBase(int model) {
+  return IsIn(model, {MARLO_K40, MARLO_K60, MARLO_TUNDRA, MARLO_L30, MARLO_L40, MARLO_L45});
+}
 
 // The job's protocol values, fixed at the job start.
 static struct {
@@ -88,7 +93,7 @@ static struct {
   int firstPass;    // no vertical move before the first ring pass
   int ringSize;     // n: rows of each plane's ring, 1 without the software interleave
   int ringUnit;     // vertical unit of a ring pass (1/3600 in): the nozzle pitch
-} sJob = {908, 0, 5, 1, 1, 5};
+} sJob = {MARLO_K50, 0, 5, 1, 1, 5};
 
 // One colour plane's interleave ring.
 struct MarloRing {
@@ -137,12 +142,12 @@ struct Command {
 };
 
 static int Selection(const int32_t* values) {
-  int index = sJob.model - 907;
+  int index = sJob.model - MARLO_FIRST_MODEL;
   return index >= 0 && index < MARLO_MODEL_COUNT ? values[index] : 0;
 }
 
 static int32_t MediaCode(int model) {
-  return model == 915 ? MarloL40Media : model == 916 ? MarloL45Media : MEDIA_NONE;
+  return model == MARLO_L40 ? MarloL40Media : model == MARLO_L45 ? MarloL45Media : MARLO_MEDIA_NONE;
 }
 
 static uint32_t SnapResolution(uint32_t dpi) {
@@ -182,10 +187,10 @@ static void SendRemoteBlock(int borderless) {
   c.Bytes({ESC, '@', ESC, '@', ESC, '(', 'R', 8, 0, 0});
   c.Text("REMOTE1");
   if (jobPacket) c.Packet("JS", {0, 'M', 'a', 'r', 'l', 'o', ' ', 'J', 'o', 'b', 0});
-  if (jobPacket || model == 914) {
+  if (jobPacket || model == MARLO_L30) {
     int32_t code = MediaCode(model);
     size_t row = 0;
-    while (kMarloMedia[row].code != code && kMarloMedia[row].code != MEDIA_NONE) ++row;
+    while (kMarloMedia[row].code != code && kMarloMedia[row].code != MARLO_MEDIA_NONE) ++row;
     const auto& media = kMarloMedia[row];
     int named = jobPacket && media.b0;
     if (named) c.Packet("SN", {0, 0xB0, media.b0});
@@ -196,7 +201,7 @@ static void SendRemoteBlock(int borderless) {
     c.Packet("PH", {0, media.ph});
   }
   int feed = Selection(gMarloSelections.paperFeed);
-  if ((jobPacket || model == 914 || model == 917) && feed) c.Packet("SN", {0, 0x82, feed + 71});
+  if ((jobPacket || model == MARLO_L30 || model == MARLO_L90) && feed) c.Packet("SN", {0, 0x82, feed + 71});
   if (sJob.current) c.Packet("AC", {0, MarloCut ? 1 : 0});
   if (!jobPacket) {
     c.Packet("EX", {0, 0, 0, 0, 0x12, 1});
@@ -205,10 +210,10 @@ static void SendRemoteBlock(int borderless) {
     int manyColours = (MarloModeFlags() & MARLO_7_OR_8_COLOURS) != 0;
     c.Packet("IK", {0, manyColours ? 0x31 : 1});
   }
-  if (model == 907 || jobPacket || model == 914) {
+  if (model == MARLO_K40 || jobPacket || model == MARLO_L30) {
     c.Packet("SN", {0, 8 + borderless, 0});
     c.Packet("SN", {0, 0x84, borderless ? 2 : 0});
-    c.Packet("FP", {0, borderless ? (model == 907 ? 0xB0 : 0xD5) : 0, borderless ? 0xFF : 0});
+    c.Packet("FP", {0, borderless ? (model == MARLO_K40 ? 0xB0 : 0xD5) : 0, borderless ? 0xFF : 0});
   }
   c.Bytes({ESC, 0, 0, 0});
   SendFamilyBytes(OUTPUT_TO_PORT, c.bytes, c.length);
@@ -225,7 +230,7 @@ static int WeaveCode() {
   return code;
 }
 
-// f, k: the ring's vertical factor and subdivision (model 907 tells the
+// f, k: the ring's vertical factor and subdivision (the K40 tells the
 // printer the pitch of its passes).
 static int SendGraphicsSetUp(uint32_t x, uint32_t y, int f, int k) {
   int model = sJob.model;
@@ -244,14 +249,15 @@ static int SendGraphicsSetUp(uint32_t x, uint32_t y, int f, int k) {
   int dotCode = kDotSizeCodes[dotType >= 0 && dotType < 10 ? dotType : 0];
   if (MarloTestMicroDot[0]) dotCode = MarloTestMicroDot[1];
   c.Bytes({ESC, '(', 'e', 2, 0, 0, dotCode});
-  if (model != 911) {
+  if (model != MARLO_K70) {
     if (IsJobPacket(model)) c.Bytes({ESC, '(', 'i', 3, 0, WeaveCode(), 0, 0});
     else c.Bytes({ESC, '(', 'i', 1, 0, WeaveCode()});
   }
   if (sJob.current) {
     c.Bytes({ESC, '(', 'D', 4, 0});
     c.U16(base);
-    uint32_t passY = sJob.model == 907 ? y / (uint32_t)f : y, passX = sJob.model == 907 ? x / (uint32_t)k : x;
+    bool k40 = sJob.model == MARLO_K40;
+    uint32_t passY = k40 ? y / (uint32_t)f : y, passX = k40 ? x / (uint32_t)k : x;
     c.Bytes({(int)(base / (passY ? passY : y)), (int)(base / (passX ? passX : x))});
   }
   return SendFamilyBytes(OUTPUT_TO_PORT, c.bytes, c.length);
@@ -297,14 +303,14 @@ struct Interleave {
 };
 static Interleave PlanInterleave(int model, uint32_t x, uint32_t y) {
   Interleave plan = {1, 1, (int)(y / 180), 0};
-  int current = IsCurrent(model), limit = model == 907 ? 96 : 64;
-  int n = gRtlFileOnly || (current && model != 907) ? 1 : limit;
+  int current = IsCurrent(model), limit = model == MARLO_K40 ? 96 : 64;
+  int n = gRtlFileOnly || (current && model != MARLO_K40) ? 1 : limit;
   if (!current && y < x) n = limit;
-  if ((current && model != 907) || (model == 908 && y >= x)) n = 1;
+  if ((current && model != MARLO_K40) || (model == MARLO_K50 && y >= x)) n = 1;
   if (n > limit) n = limit;
   if (y == 180 && n > 24) n = 24;
-  uint32_t widest = model == 907 && x > 1440 ? 720 : 360;
-  plan.k = current && model != 907 ? 1 : (int)(x / (x < widest ? x : widest));
+  uint32_t widest = model == MARLO_K40 && x > 1440 ? 720 : 360;
+  plan.k = current && model != MARLO_K40 ? 1 : (int)(x / (x < widest ? x : widest));
   if (plan.k > 1 && n > 1) {
     n = (n + 15) / 16 * 16 / plan.k;
     if (n % 2 == 0) n--;
@@ -417,7 +423,7 @@ int StartMarloJob(const int32_t* widths, const int32_t* heights, int32_t topOffs
   if (!ring) plan.prefill = 0;
   sJob.ringUnit = ring ? 20 : sJob.passUnit;
 
-  if (model == 907) {
+  if (model == MARLO_K40) {
     static const uint8_t kExitPreamble[27] = {0, 0, 0, ESC, 1, '@', 'E', 'J', 'L', ' ', '1', '2', '8', '4',
                                               '.', '4', '\n', '@', 'E', 'J', 'L', ' ', ' ', ' ', ' ', ' ', '\n'};
     WriteOutputBytes(gOutputHandle, kExitPreamble, sizeof kExitPreamble, OUTPUT_TO_PORT | OUTPUT_NO_RTL_COPY);
@@ -427,7 +433,7 @@ int StartMarloJob(const int32_t* widths, const int32_t* heights, int32_t topOffs
   int copy = RtlCopyWanted();
   if (!failed) {
     int32_t portHeight = height + topOffset + plan.prefill;
-    if (model == 908) portHeight += x == 720 ? 482 : 241;
+    if (model == MARLO_K50) portHeight += x == 720 ? 482 : 241;
     int32_t portWidth = width;
     if (sJob.current && !IsJobPacket(model)) {
       portHeight = plan.prefill; // the pre-fill rows alone
@@ -439,11 +445,27 @@ int StartMarloJob(const int32_t* widths, const int32_t* heights, int32_t topOffs
   if (!failed) failed = SendVerticalMove('V', 0, OUTPUT_TO_PORT);
   if (!failed && gOutputTopOffsetPx > 0)
     failed = SendVerticalMove('v', (uint32_t)gOutputTopOffsetPx, OUTPUT_TO_PORT | OUTPUT_NO_RTL_COPY);
-  if (!failed && model == 911) {
+  if (!failed && model == MARLO_K70) {
     uint8_t blank[25] = {ESC};
     failed = SendFamilyBytes(OUTPUT_TO_PORT, blank, sizeof blank);
   }
   return failed ? 1 : 0;
+}
+
+// The colour and the horizontal position of a row ahead of its raster
+// header: the older forms select the colour by a command of its own, and the
+// K70 has no horizontal position (its lead goes as blank data).
+static void SendColourAndPosition(Command& c, int plane, int32_t lead) {
+  const uint8_t* colour = kPlaneColours[plane >= 0 && plane < 8 ? plane : 0];
+  int density = colour[0], code = colour[1];
+  if (!sJob.current) {
+    if (density || sJob.model == MARLO_K70) c.Bytes({ESC, '(', 'r', 2, 0, density, code});
+    else c.Bytes({ESC, 'r', code});
+  }
+  if (sJob.model == MARLO_K70) return;
+  uint32_t dots = (uint32_t)(lead > 0 ? lead : 0) * 8;
+  if (sJob.current) c.Bytes({ESC, '(', '$', 4, 0}), c.U32(dots);
+  else c.Bytes({ESC, '$'}), c.U16(dots);
 }
 
 // One row by itself: its colour, position and raster header, then its data.
@@ -459,22 +481,8 @@ static int SendMarloRow(const uint8_t* data, int32_t length, int32_t plainLength
     else c.Bytes({2, 0, 1, 0});
   }
   if (!direct) sJob.firstPass = 0;
-  if (!sJob.current) {
-    if (density || model == 911) c.Bytes({ESC, '(', 'r', 2, 0, density, code});
-    else c.Bytes({ESC, 'r', code});
-  }
-  uint32_t dots = (uint32_t)(lead > 0 ? lead : 0) * 8;
-  if (model != 911) {
-    if (sJob.current) {
-      c.Bytes({ESC, '(', '$', 4, 0});
-      c.U32(dots);
-    } else {
-      c.Bytes({ESC, '$'});
-      c.U16(dots);
-    }
-  }
-  // Model 911 has no horizontal position: its lead goes as blank data.
-  int32_t blank = model == 911 && lead > 0 ? lead : 0;
+  SendColourAndPosition(c, plane, lead);
+  int32_t blank = model == MARLO_K70 && lead > 0 ? lead : 0;
   if (sJob.current) {
     c.Bytes({ESC, 'i', code + (density ? 0x10 : 0), compressed ? 1 : 0, (MarloModeFlags() & MARLO_VARIABLE_DOTS) ? 2 : 1});
     c.U16((uint32_t)plainLength);
@@ -584,18 +592,10 @@ static int SendRingPass(int plane, int32_t lead, uint32_t flags) {
     const uint8_t* colour = kPlaneColours[plane < 8 ? plane : 0];
     int density = colour[0], code = colour[1];
     if (!sJob.current && subdivided) c.Bytes({ESC, '(', 'e', 2, 0, ring.phase[phase] == 0 ? 1 : 0, 1});
-    if (!sJob.current) {
-      if (density || model == 911) c.Bytes({ESC, '(', 'r', 2, 0, density, code});
-      else c.Bytes({ESC, 'r', code});
-    }
-    uint32_t dots = (uint32_t)(lead > 0 ? lead : 0) * 8;
-    if (model != 911) {
-      if (sJob.current) c.Bytes({ESC, '(', '$', 4, 0}), c.U32(dots);
-      else c.Bytes({ESC, '$'}), c.U16(dots);
-    }
+    SendColourAndPosition(c, plane, lead);
     // The bytes of each row in the pass: a sub-position's share when subdivided.
     uint32_t rowBytes = subdivided ? (ring.rowBytes + (uint32_t)k - 1) / (uint32_t)k : ring.rowBytes;
-    int32_t blankLead = model == 911 && lead > 0 ? (subdivided ? (lead + k - 1) / k : lead) : 0;
+    int32_t blankLead = model == MARLO_K70 && lead > 0 ? (subdivided ? (lead + k - 1) / k : lead) : 0;
     if (sJob.current) {
       c.Bytes({ESC, 'i', code + (density ? 0x10 : 0), 1, ring.variableDots ? 2 : 1});
       c.U16(rowBytes);
@@ -610,7 +610,7 @@ static int SendRingPass(int plane, int32_t lead, uint32_t flags) {
   int32_t index = ring.readIndex;
   for (int32_t j = 0; j < m && ok; j++) {
     uint8_t* stored = Entry(ring, index);
-    if (model == 911 && lead > 0) {
+    if (model == MARLO_K70 && lead > 0) {
       int32_t count = subdivided ? (lead + k - 1) / k : lead;
       for (int32_t done = 0; done < count && ok; done += 128) {
         int32_t bytes = PackZeroRuns(blank, count - done < 128 ? count - done : 128);
@@ -717,7 +717,7 @@ int EndMarloJob(int status, int stop) {
     if (SendFamilyBytes(OUTPUT_TO_PORT, cancel.bytes, cancel.length)) return FreeRings(), 1;
   }
   Command c;
-  if (IsIn(model, {912, 913, 917})) c.Bytes({ESC, '+', 'H', '\n', '\n', '\n', '\n', '\n'});
+  if (IsIn(model, {MARLO_K75, MARLO_L10, MARLO_L90})) c.Bytes({ESC, '+', 'H', '\n', '\n', '\n', '\n', '\n'});
   c.Bytes({0x0C, ESC, '@', ESC, '@'});
   if (jobPacket) {
     c.Bytes({ESC, '(', 'R', 8, 0, 0});
@@ -773,7 +773,7 @@ static void OverscanItem(LayoutItem* item) {
     base[1] = item->processing[WORK_BASE_SCALE_Y];
   }
   int model = (int)MarloModel;
-  const int32_t margin[2] = {model == 907 ? 176 : 213, model == 907 ? 176 : 238};
+  const int32_t margin[2] = {model == MARLO_K40 ? 176 : 213, model == MARLO_K40 ? 176 : 238};
   int32_t scale[2];
   for (int axis = 0; axis < 2; axis++) {
     double size = PlacedPixels(item, axis, base[axis]);

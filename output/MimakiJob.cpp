@@ -9,7 +9,7 @@
 #include "output/WriterNeighbours.h"
 #include "shell/SettingsVariables.h"
 
-enum { ESC = 0x1B, MIMAKI_UNIT_BASE = 8640, MAX_PLAIN_PIECE = 1024 };
+enum { MIMAKI_UNIT_BASE = 8640, MAX_PLAIN_PIECE = 1024 };
 
 // Colour code and density of each plane in ink order: black, cyan, magenta,
 // yellow, light cyan, light magenta.

@@ -19,16 +19,7 @@ int32_t gRolandPassesPerLine = 1;
 // The operator's own pass count (switch, count), from the Roland settings.
 extern int32_t RolandPasses[2] __attribute__((weak));
 
-enum : uint8_t { ESC = 0x1B };
-enum {
-  NOVA_850C = 1343,
-  NOVA_6COLOR_SECOND = 1348,
-  ROLAND_FJ500 = 1222,
-  ROLAND_FJ740 = 1223,
-  ROLAND_OTHER = 1224,
-  ROLAND_PIGMENT = 1227,
-  ROLAND_6_COLOURS = 0x10, ROLAND_8_COLOURS = 0x20, ROLAND_VARIABLE_DOTS = 0x40
-};
+enum { ROLAND_PIGMENT = 1227 };
 
 static const char* const kRolandMethods[6] = {"M360_540_3_N",  "M720_720_8_K4",   "M1080_1080_18_K5",
                                               "M540_540_9_V1", "M720_720_16_V2", "M720_1440_32_v2"};
@@ -45,7 +36,7 @@ int StartNovaJetJob(const int32_t* widths, const int32_t* heights, int32_t topOf
     return 1;
   if (!NovaBiDirection && SendFamilyText(kPortOnly, "%c*t5698r28p1V", ESC)) return 1;
   if (NovaType == NOVA_850C) {
-    int cartridges = Nova6Color >= NOVA_6COLOR_SECOND ? 2
+    int cartridges = Nova6Color >= INK_COUNT_6 ? 2
                      : NovaCartridges == 1352       ? 1
                      : NovaCartridges == 1353       ? 3
                                                     : 0;

@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <stdint.h>
 #include "output/OutputWriter.h"
+#include "shell/PrinterList.h" // printer type and model codes
 
 // IPv4 address as dotted text (toBinary 0; "0.0.0.0" for none) or dotted
 // text into the four address bytes (toBinary 1; all 0 when invalid).
@@ -28,10 +29,23 @@ extern int gMarloVariableDots;     // the Marlo model prints variable dot sizes
 // Marlo mode flag word (ExchangeMarloSettings): bit 9 variable dots, bits 4-6
 // ink count 6, 7 or 8 colours; read through MarloModeFlags.
 extern uint32_t gMarloModeFlags;
+enum : uint32_t {
+  MARLO_6_COLOURS = 0x10,
+  MARLO_7_COLOURS = 0x20,
+  MARLO_8_COLOURS = 0x40,
+  MARLO_VARIABLE_DOTS = 0x200,
+  MARLO_BORDERLESS_INHIBITED = 0x800, // the page's layout may not print borderless
+};
 // Marlo dot-code word: the 2-bit codes of a variable-dot model's small dot
 // (bits 0-1) and large dot (bits 2-3); read through MarloDotCodes.
 extern uint32_t gMarloDotCodes;
-extern int gRolandFlags;           // 0x40: variable dots
+extern int gRolandFlags;           // ROLAND_* bits; the low nibble the model's code
+enum {
+  ROLAND_6_COLOURS = 0x10,
+  ROLAND_8_COLOURS = 0x20,
+  ROLAND_VARIABLE_DOTS = 0x40,
+  ROLAND_MODE_BIT = 0x80, // with ROLAND_VARIABLE_DOTS: rows two dots a pixel (double width)
+};
 extern int gRolandDpiY;
 extern int gMimakiFlags;           // MIMAKI_* bits
 enum { MIMAKI_6_COLOURS = 0x1, MIMAKI_VARIABLE_DOTS = 0x2 };
@@ -141,9 +155,19 @@ extern int32_t gHpRowBufferSize;       // its bytes
 
 // Zelko family settings (output/ZelkoJob.cpp).
 extern int32_t gZelkoSeries;           // printer series 1242-1254
+// Zelko series the code tells apart (gZelkoSeries values).
+enum {
+  ZELKO_FIRST_SERIES = 1242, // the 4710; a series' index in gZelkoSeriesInkCodes is its code less this
+  ZELKO_K750_SERIES = 1244,
+  ZELKO_STAMPJET_UV_330_SERIES = 1248,
+  ZELKO_STAMPJET_UV_440_SERIES = 1249,
+  ZELKO_GLIDEJET_110_SERIES = 1252,
+  ZELKO_MUTOH_SERIES = 1254, // the series with the Mutoh-mode job start
+};
 extern int32_t gZelkoRowCompression;   // option: rows framed and packed
 extern int32_t gZelkoExtraChannelOption; // option: the extra channels of series 1248
 extern int32_t gZelkoSeriesInkCodes[13]; // ink code of series 1242..1254: 1256 four, 1257 six, 1258 eight inks
+enum { ZELKO_INK_CODE_4 = 1256, ZELKO_INK_CODE_6 = 1257, ZELKO_INK_CODE_8 = 1258 };
 extern int32_t gZelkoMutohDotOption;
 extern int32_t gZelkoMutohInkOption;   // 1269, 1270 or 1271
 // Recomputes gZelkoFlags from the Zelko settings (bits 6 and 7 kept); rows
@@ -152,14 +176,6 @@ void ComputeZelkoFlags(int oddEvenMode);
 // Bytes of one raw Zelko plane row as the row writer sends it: the leading
 // offset bytes of a port row, the data and the pad to a multiple of 4.
 int32_t ZelkoRawRowBytes(int32_t widthPx, uint32_t flags);
-
-// Marlo models (MarloModel); a model's index in the per-model selections is
-// its code less MARLO_FIRST_MODEL.
-enum MarloModelCode {
-    MARLO_K40 = 907, MARLO_K50 = 908, MARLO_K60 = 909, MARLO_TUNDRA = 910, MARLO_K70 = 911, MARLO_K75 = 912,
-    MARLO_L10 = 913, MARLO_L30 = 914, MARLO_L40 = 915, MARLO_L45 = 916, MARLO_L90 = 917,
-    MARLO_FIRST_MODEL = MARLO_K40,
-};
 
 // Marlo model values (output/MarloJob.cpp): the mode flag word (bit 9
 // variable dots, bits 4-6 six, seven or eight inks) and the dot-code word

@@ -18,21 +18,13 @@
 #include <cstdlib>
 #include <cstring>
 
-enum : uint8_t { ESC = 0x1B };
-enum {
-  HP_5000 = 895,
-  ZELKO_MUTOH_SERIES = 1254,
-  ROLAND_FJ740 = 1223,
-  SEP_FILES = 0x1,
-  SEP_OPEN_LATER = 0x40,
-  ROLAND_DOUBLE_WIDTH = 0x40 | 0x80
-};
+enum { ROLAND_DOUBLE_WIDTH = ROLAND_VARIABLE_DOTS | ROLAND_MODE_BIT };
 
 // Step 3 of the open: the separation files of a run that writes them.
 static void OpenRunSeparationFiles() {
-  if (!(gSeparationOutputFlags & SEP_FILES)) return;
+  if (!(gSeparationOutputFlags & SEPARATION_WRITE_FILES)) return;
   if (gLayoutRunState == 1) {
-    gSeparationOutputFlags |= SEP_OPEN_LATER;
+    gSeparationOutputFlags |= SEPARATION_SUSPENDED;
     return;
   }
   if (OpenSeparationFiles()) {
@@ -40,7 +32,7 @@ static void OpenRunSeparationFiles() {
     return;
   }
   // The page prints without them: no row may go to files that are not open.
-  gSeparationOutputFlags &= ~SEP_FILES;
+  gSeparationOutputFlags &= ~SEPARATION_WRITE_FILES;
   char extra[160];
   if (LoadStringA(gResourceInstance, IDS_SEPARATIONS_INHIBITED, extra, sizeof extra) <= 0) extra[0] = 0;
   ShowMessageBox(gResourceInstance, gMainWindow, IDS_SEPARATIONS_NOT_PRINTABLE, IDS_CAPTION_ERROR, extra,
@@ -57,7 +49,7 @@ static void ComputePageGeometry(int heightReduction, int reduceByMarks, OutputPa
   page->heights[0] = lines;
   page->heights[1] = lines - heightReduction;
   page->widths[1] = width;
-  if (Printer == PRINTER_MARLO && (MarloModel == 908 || MarloModel == 911)) {
+  if (Printer == PRINTER_MARLO && (MarloModel == MARLO_K50 || MarloModel == MARLO_K70)) {
     page->widths[0] = width;
     return;
   }
@@ -169,13 +161,13 @@ static void SendFamilyTrailer(int status, int stop) {
 }
 
 void CloseOutputJob(int status, int stop) {
-  if (gSeparationOutputFlags & SEP_FILES) gSeparationIndex = -1;
+  if (gSeparationOutputFlags & SEPARATION_WRITE_FILES) gSeparationIndex = -1;
   DispatchBandToThread(nullptr);
   int quorelFiles = Printer == PRINTER_QUOREL && gQuorelFileOutput;
   int trailerSkipped = gPrinterErrorCancelled || quorelFiles;
   if (!trailerSkipped) SendFamilyTrailer(status, stop);
   CloseOutputPort(trailerSkipped);
-  if (gSeparationOutputFlags & SEP_FILES) CloseSeparationFiles();
+  if (gSeparationOutputFlags & SEPARATION_WRITE_FILES) CloseSeparationFiles();
   if (Printer == PRINTER_HP && gHpRowBuffer) {
     free(gHpRowBuffer);
     gHpRowBuffer = nullptr;

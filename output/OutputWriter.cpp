@@ -52,9 +52,6 @@ enum {
   kMaxPhysicalWrite = 16777216,  // bytes per WriteFile / WritePrinter call
   kPrinterReadyRetries = 2,      // further silent time-outs for a printer-ready job
   kDialogTimeoutMs = 2000,
-  CAPTION_OPEN = 100,
-  CAPTION_MEMORY = 102,
-  CAPTION_ERROR = 103,
 };
 
 static int gDestinationFailed = 0; // the destination reported an error: later port writes fail at once
@@ -241,7 +238,7 @@ static void ReportWriteFailure(uint32_t flags) {
     LoadText(IDS_CANCELLING_PRINT, cancelling, sizeof cancelling);
     snprintf(extra, 37, " - %s", cancelling);
   }
-  ShowMessageBox(gResourceInstance, gMainWindow, IDS_WRITE_ERROR, CAPTION_OPEN, extra, MB_ICONWARNING);
+  ShowMessageBox(gResourceInstance, gMainWindow, IDS_WRITE_ERROR, IDS_CAPTION_OPEN, extra, MB_ICONWARNING);
   gStopRequested = 1;
 }
 
@@ -348,7 +345,7 @@ static bool OpenDestination(int index, char* errorText, int capacity) {
       if (tcpIndex >= 0 && tcpIndex < gTcpIpPortCount && (gPrinterPorts[tcpIndex + PORT_TCPIP].flags & PORTREC_TCPIP_ADDRESS))
         tcp = OpenTcpIpPort(tcpIndex);
       if (!tcp) {
-        ReportJobError(IDS_TCPIP_PORT_INVALID, CAPTION_ERROR, 1, 0);
+        ReportJobError(IDS_TCPIP_PORT_INVALID, IDS_CAPTION_ERROR, 1, 0);
         return false;
       }
       gOutputHandle = tcp;
@@ -499,7 +496,7 @@ void ListWindowsPrinters() {
   if (!listed && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
     buffer = (unsigned char*)malloc(needed);
     if (!buffer) {
-      ReportListingFailure(IDS_MEMORY_ALLOCATION_ABORT, CAPTION_MEMORY);
+      ReportListingFailure(IDS_MEMORY_ALLOCATION_ABORT, IDS_CAPTION_MEMORY);
       return;
     }
     listed = EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 5, buffer, needed, &needed, &count);
@@ -509,7 +506,7 @@ void ListWindowsPrinters() {
   }
   if (!listed) {
     free(buffer);
-    ReportListingFailure(IDS_PRINTERS_NOT_LISTED, CAPTION_ERROR);
+    ReportListingFailure(IDS_PRINTERS_NOT_LISTED, IDS_CAPTION_ERROR);
     return;
   }
   const PRINTER_INFO_5A* printers = (const PRINTER_INFO_5A*)buffer;

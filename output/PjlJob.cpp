@@ -27,8 +27,6 @@ uint8_t* gHpRowBuffer = nullptr;
 int32_t gHpRowBufferSize = 0;
 int32_t gHpDoubleWidthActive = 0;
 
-enum { HP_5000 = 895, HP_OTHER = 896, ZELKO_MUTOH_SERIES = 1254 };
-
 // The value of "ZELKO PRINTER" by series.
 static const struct {
   int32_t series;

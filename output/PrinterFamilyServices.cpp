@@ -24,20 +24,14 @@ int32_t gQuorelFlags;
 int gZelkoExtraChannels = 1261;
 
 int32_t gZelkoFlags = 0;
-int32_t gZelkoSeries = 1242;
+int32_t gZelkoSeries = ZELKO_FIRST_SERIES;
 int32_t gZelkoRowCompression = 0;
 int32_t gZelkoExtraChannelOption = 0;
-int32_t gZelkoSeriesInkCodes[13] = {1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256};
+int32_t gZelkoSeriesInkCodes[13] = {1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256, 1256}; // ZELKO_INK_CODE_4
 int32_t gZelkoMutohDotOption = 0;
 int32_t gZelkoMutohInkOption = 1270;
 
 enum {
-  SERIES_K750 = 1244,
-  SERIES_STAMPJET_UV_330 = 1248,
-  SERIES_GLIDEJET_110 = 1252,
-  SERIES_MUTOH = 1254,
-  INK_CODE_SIX = 1257,
-  INK_CODE_EIGHT = 1258,
   INK_TYPE_SIX = 1263,
   ZELKO_FRAMED = 0x01,
   ZELKO_5_PLANES = 0x02,
@@ -50,18 +44,19 @@ enum {
 
 void ComputeZelkoFlags(int oddEvenMode) {
   int32_t flags = gZelkoFlags & ZELKO_KEPT;
-  if ((gZelkoRowCompression || gZelkoSeries == SERIES_MUTOH) && gZelkoSeries != SERIES_K750 &&
+  if ((gZelkoRowCompression || gZelkoSeries == ZELKO_MUTOH_SERIES) && gZelkoSeries != ZELKO_K750_SERIES &&
       !oddEvenMode)
     flags |= ZELKO_FRAMED;
-  if (gZelkoSeries == SERIES_STAMPJET_UV_330 && gZelkoExtraChannelOption) {
+  if (gZelkoSeries == ZELKO_STAMPJET_UV_330_SERIES && gZelkoExtraChannelOption) {
     // The ink type of the extra channels decides between five and six planes.
     flags |= gZelkoExtraChannels == INK_TYPE_SIX ? ZELKO_6_PLANES_ALT : ZELKO_5_PLANES;
   } else {
-    int index = gZelkoSeries - 1242;
+    int index = gZelkoSeries - ZELKO_FIRST_SERIES;
     int code = index >= 0 && index < 13 ? gZelkoSeriesInkCodes[index] : 1256;
-    if (code == INK_CODE_SIX) flags |= ZELKO_6_PLANES;
-    if (code == INK_CODE_EIGHT && gZelkoSeries != SERIES_STAMPJET_UV_330 && gZelkoSeries != SERIES_GLIDEJET_110 &&
-        gZelkoSeries != SERIES_MUTOH)
+    if (code == ZELKO_INK_CODE_6) flags |= ZELKO_6_PLANES;
+    if (code == ZELKO_INK_CODE_8 && gZelkoSeries != ZELKO_STAMPJET_UV_330_SERIES &&
+        gZelkoSeries != ZELKO_GLIDEJET_110_SERIES &&
+        gZelkoSeries != ZELKO_MUTOH_SERIES)
       flags |= ZELKO_8_PLANES;
   }
   gZelkoFlags = flags;

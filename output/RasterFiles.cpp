@@ -38,10 +38,6 @@ enum {
   TIFF_VALUE_AREA_START = TIFF_HEADER_BYTES + 2 + TIFF_ENTRY_COUNT * 12, // 214
   TIFF_VALUE_AREA_LIMIT = 4096,
   CT_BLOCK_BYTES = 1024,
-  CAPTION_OPENING_FILE_ID = 101,
-  CAPTION_ERROR_ID = 103,
-  TEXT_WRITE_ERROR = 202,
-  TEXT_TOO_MANY_STRIPS = IDS_TOO_MANY_STRIPS,
 };
 
 enum { TIFF_ASCII = 2, TIFF_SHORT = 3, TIFF_LONG = 4, TIFF_RATIONAL = 5 };
@@ -342,7 +338,7 @@ int WriteTiffHeader(HANDLE file) {
   if (!f->stripOffsets || !f->stripByteCounts) return 0;
   // A first build measures the value area; the second one carries the offsets.
   if (!BuildTiffDirectory(f)) {
-    ShowMessageBox(gResourceInstance, gMainWindow, TEXT_TOO_MANY_STRIPS, CAPTION_ERROR_ID, nullptr, MB_ICONWARNING);
+    ShowMessageBox(gResourceInstance, gMainWindow, IDS_TOO_MANY_STRIPS, IDS_CAPTION_ERROR, nullptr, MB_ICONWARNING);
     return 0;
   }
   FillPlainStrips(f, f->dataOffset);
@@ -451,7 +447,7 @@ HANDLE CreateRasterOutputFile(const char* path) {
   if (!ok) {
     CloseHandle(file);
     DeleteFileA(path);
-    ShowMessageBox(gResourceInstance, gMainWindow, TEXT_WRITE_ERROR, CAPTION_OPENING_FILE_ID, path, MB_ICONWARNING);
+    ShowMessageBox(gResourceInstance, gMainWindow, IDS_WRITE_ERROR, IDS_CAPTION_OPENING_FILE, path, MB_ICONWARNING);
     return INVALID_HANDLE_VALUE;
   }
   return file;
@@ -636,7 +632,7 @@ int WriteRasterFileBand(BandBuffer* band, PlaneRow* row) {
   }
   if (!WriteAll(f->file, data, bytes)) {
     f->failed = 1;
-    ReportJobError(TEXT_WRITE_ERROR, CAPTION_ERROR_ID, 0, 0);
+    ReportJobError(IDS_WRITE_ERROR, IDS_CAPTION_ERROR, 0, 0);
     return 0;
   }
   f->position += bytes;

@@ -16,6 +16,7 @@
 #include "colour/Screening.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/RipPass.h"
+#include "pipeline/SeparationFiles.h"
 #include "pipeline/WorkerThreads.h"
 #include "resources/plovadlg.h"
 #include "shell/MainWindow.h"
@@ -28,21 +29,13 @@
 #include <cstring>
 
 
-enum : uint8_t { ESC = 0x1B };
-enum {
-  HP_5000 = 895,
-  ZELKO_MUTOH_SERIES = 1254,
-  SEPARATION_IN_BLACK = 1787,
-  SEP_FILES = 0x1, SEP_OPEN_LATER = 0x40, SEP_FILES_PACKED = 0x10, SEP_WRITE_FAILED = 0x100,
-  ROLAND_6_COLOURS = 0x10, ROLAND_8_COLOURS = 0x20, ROLAND_VARIABLE_DOTS = 0x40,
-  MARLO_VARIABLE_DOTS = 0x200
-};
+enum { SEPARATION_IN_BLACK = 1787 };
 static const uint32_t kSeparationsOnly = OUTPUT_TO_SEPARATIONS | OUTPUT_NO_RTL_COPY;
 
 // ---- small helpers shared by the writers ----
 
 int SeparationFilesOn(void) {
-  return (gSeparationOutputFlags & SEP_FILES) && !(gSeparationOutputFlags & SEP_OPEN_LATER);
+  return (gSeparationOutputFlags & SEPARATION_WRITE_FILES) && !(gSeparationOutputFlags & SEPARATION_SUSPENDED);
 }
 
 static int CopyFileOpen() { return gRtlCopyFile && gRtlCopyFile != INVALID_HANDLE_VALUE; }
@@ -375,7 +368,7 @@ static int BlackPlaneIndex() {
 }
 
 static void ReportSeparationFailure() {
-  gSeparationOutputFlags |= SEP_WRITE_FAILED;
+  gSeparationOutputFlags |= SEPARATION_FAILED;
   char extra[160];
   if (LoadStringA(gResourceInstance, IDS_SEPARATIONS_INHIBITED, extra, sizeof extra) <= 0) extra[0] = 0;
   ShowMessageBox(gResourceInstance, gMainWindow, IDS_SEPARATION_WRITE_ERROR, IDS_CAPTION_ERROR, extra,
@@ -409,7 +402,7 @@ static int WriteSeparationPlanes(const uint8_t* data, int32_t count, int32_t pad
     return ok;
   }
   int dataPlane = HTSeparationInColor == SEPARATION_IN_BLACK ? BlackPlaneIndex() : plane;
-  int recorded = (gSeparationOutputFlags & SEP_FILES_PACKED) ? 2 : 0;
+  int recorded = (gSeparationOutputFlags & SEPARATION_FILES_PACKED) ? 2 : 0;
   int mode = recorded;
   int failed = 0;
   if (packed && framing && mode != 2) {
@@ -419,7 +412,7 @@ static int WriteSeparationPlanes(const uint8_t* data, int32_t count, int32_t pad
     gSeparationIndex = -1;
     failed = SendSeparationMode(2);
     gSeparationIndex = index;
-    gSeparationOutputFlags |= SEP_FILES_PACKED;
+    gSeparationOutputFlags |= SEPARATION_FILES_PACKED;
     recorded = mode = 2;
   }
   int32_t plain = count + pad;
@@ -487,14 +480,14 @@ int WriteRasterRow(const uint8_t* data, int32_t length, int32_t lead, int32_t st
       // The row writer sent the row itself: only the separation files remain.
       if (!separations) return 1;
       WriteSeparationPlanes(data, length, pad, stride, plane, framing, 0, 0, lead);
-      return (gSeparationOutputFlags & SEP_WRITE_FAILED) ? 0 : 1;
+      return (gSeparationOutputFlags & SEPARATION_FAILED) ? 0 : 1;
     }
   }
   if (flags & (OUTPUT_TO_PORT | OUTPUT_TO_RTL_COPY | OUTPUT_FORCE_RTL_COPY | OUTPUT_TO_MEMORY))
     if (SendPlainBytes(data, length, lead, pad, stride, flags)) return 0;
   if (!separations) return 1;
   WriteSeparationPlanes(data, length, pad, stride, plane, framing, 0, 0, lead);
-  return (gSeparationOutputFlags & SEP_WRITE_FAILED) ? 0 : 1;
+  return (gSeparationOutputFlags & SEPARATION_FAILED) ? 0 : 1;
 }
 
 int WriteCompressedRasterRow(const uint8_t* data, int32_t length, int32_t lead, int32_t stride, HANDLE handle,
@@ -551,7 +544,7 @@ int WriteCompressedRasterRow(const uint8_t* data, int32_t length, int32_t lead, 
     }
     if (separations) {
       WriteSeparationPlanes(work, length + leadBytes, pad, 1, plane, framing, 1, sink.used, framing ? 0 : lead);
-      if (gSeparationOutputFlags & SEP_WRITE_FAILED) return 0;
+      if (gSeparationOutputFlags & SEPARATION_FAILED) return 0;
     }
     if (consumed != capacity) {
       char extra[32];

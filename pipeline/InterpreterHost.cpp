@@ -36,12 +36,7 @@ char gPassJobFile[256];
 char gPassScratchFolder[256];
 void* gInterpJobContext = nullptr;
 
-enum {
-    CAPTION_ERROR = 103,          // "Error"
-    CAPTION_CANCELLING_JOB = 104, // "Cancelling job"
-    CAPTION_POSTSCRIPT_ERROR = 110, // "PostScript Error"
-    INTERRUPT_CODE = 58,
-};
+enum { INTERRUPT_CODE = 58 };
 
 static size_t gOutputLineLength; // characters gathered in gInterpOutputLine
 
@@ -78,7 +73,7 @@ static void CompleteOutputLine(void) {
         if (n > 0) ShowMessageLine(0, shown);
         if (StartsWithNoCase(gInterpOutputLine, "%%[ error")) gStopRequested = 1;
         if (!gStopRequested && FontCancel && IsFontSubstitution(gInterpOutputLine)) {
-            ReportJobError(IDS_INTERP_FONT_CANCEL, CAPTION_CANCELLING_JOB, 0, 0);
+            ReportJobError(IDS_INTERP_FONT_CANCEL, IDS_CAPTION_CANCELLING_JOB, 0, 0);
             gStopRequested = 1;
         }
     }
@@ -294,7 +289,7 @@ int HostStartInterpreter(void) {
                                             nullptr, OPEN_ALWAYS, 0, nullptr)
                               : INVALID_HANDLE_VALUE;
     if (temp == INVALID_HANDLE_VALUE) {
-        ShowMessageBox(gResourceInstance, gMainWindow, IDS_INTERP_TEMP_FILE, CAPTION_POSTSCRIPT_ERROR, TempFile,
+        ShowMessageBox(gResourceInstance, gMainWindow, IDS_INTERP_TEMP_FILE, IDS_CAPTION_POSTSCRIPT_ERROR, TempFile,
                        MB_OK | MB_ICONWARNING);
         return 0;
     }
@@ -302,7 +297,7 @@ int HostStartInterpreter(void) {
     for (char* c = TempFile; *c; c++)
         if (*c == '\\') *c = '/';
     if (!CreateScratchFolder()) {
-        ShowMessageBox(gResourceInstance, gMainWindow, IDS_INTERP_TEMP_FILE, CAPTION_POSTSCRIPT_ERROR,
+        ShowMessageBox(gResourceInstance, gMainWindow, IDS_INTERP_TEMP_FILE, IDS_CAPTION_POSTSCRIPT_ERROR,
                        TemporaryDirectory, MB_OK | MB_ICONWARNING);
         return 0;
     }
@@ -393,7 +388,7 @@ __attribute__((used)) static const int gPdfScanInstalled = (gPdfInterpreterScan 
 
 bool HostOpenPdfFile(const char* path) {
     if (!gInterpreterStarted && !HostInitInterpreter()) {
-        ReportJobError(IDS_INTERP_INIT_ERROR, CAPTION_ERROR, 1, 0);
+        ReportJobError(IDS_INTERP_INIT_ERROR, IDS_CAPTION_ERROR, 1, 0);
         return false;
     }
     // The path goes in as an escaped string literal: a name with ")" or "\"

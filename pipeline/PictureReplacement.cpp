@@ -33,7 +33,7 @@ AprState gAprState;
 namespace {
 
 const char kMarker[] = " Format: PSImage";
-enum { MARKER_LENGTH = sizeof kMarker - 1, CAPTION_ERROR = 103 };
+enum { MARKER_LENGTH = sizeof kMarker - 1 };
 const char* const kKeys[3] = {"/WidthPNT", "/HeightPNT", "/HRFileNameType"};
 const uint32_t kKeyFlags[3] = {APR_HAVE_WIDTH, APR_HAVE_HEIGHT, APR_HAVE_NAME};
 
@@ -53,7 +53,7 @@ bool GiveBack(PsFeedState* feed, uint32_t position) {
   LARGE_INTEGER move;
   move.QuadPart = -(LONGLONG)count;
   if (!feed->file || !SetFilePointerEx(feed->file, move, nullptr, FILE_CURRENT)) {
-    ReportJobError(IDS_READ_ERROR, CAPTION_ERROR, 1, 0);
+    ReportJobError(IDS_READ_ERROR, IDS_CAPTION_ERROR, 1, 0);
     return false;
   }
   feed->available = position;

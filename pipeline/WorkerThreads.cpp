@@ -374,7 +374,7 @@ DWORD WINAPI JobThread(LPVOID) {
     if ((repeats || gStopRequested) && gSavedLayouts) {
         if (!gStopRequested) {
             gJobRecord.state &= ~JOBSTATE_ERROR_REPORTED;
-            ReportJobError(IDS_LAYOUTS_NOT_PRINTED, 103, 0, 0);
+            ReportJobError(IDS_LAYOUTS_NOT_PRINTED, IDS_CAPTION_ERROR, 0, 0);
         }
         FreeSavedLayouts(nullptr);
     }

@@ -924,7 +924,7 @@ void SaveQueueDescriptors() {
 
 // ---- after a job ----
 
-static bool FindCurrentEntry(JobList** list, int* slot) {
+bool FindCurrentEntry(JobList** list, int* slot) {
   for (JobList* candidate : {gJobList, gDoneList})
     for (int i = 0; candidate && i < JOB_LIST_SLOTS; ++i)
       if ((candidate->slots[i].flags & (SLOT_USED | SLOT_CURRENT)) == (SLOT_USED | SLOT_CURRENT)) {

@@ -167,6 +167,9 @@ void ApplyAutoRotateWidth(QueueEntry* entry, const JobHeader* header, const JobR
 int IsEntryTooWide(const QueueEntry* entry, const JobList* list);
 
 // ---- the lists ----
+// The list and slot of the entry marked current (the one the run is on), in
+// the Job list first, then the Done list; false when none is.
+bool FindCurrentEntry(JobList** list, int* slot);
 int AddQueueEntry(const uint8_t* descriptor, int jobNumber, int useHoldBox, JobList* list);
 int RemoveQueueEntry(const char* jobFileName, JobList* list);
 int InsertQueueListItem(HWND view, const QueueEntry* entry, int onHold, const JobList* list);

@@ -403,16 +403,10 @@ void FillEnvironmentCombo(int* widest) {
   if (!combo) return;
   SendMessageA(combo, CB_RESETCONTENT, 0, 0);
   int model = GetPrinterModel(Printer);
-  // Model ranges of the types whose environments name one model.
-  static const struct { int type, first, last; } kModelRanges[] = {
-      {272, 1342, 1343}, {273, 907, 917}, {274, 892, 896}, {275, 1222, 1224}};
   for (EnvironmentIndexEntry* e = gEnvironmentIndex; e; e = e->next) {
     if (e->fields.type != Printer || !e->name) continue;
-    bool mismatch = false;
-    for (const auto& range : kModelRanges)
-      if (range.type == Printer && e->fields.model >= range.first && e->fields.model <= range.last)
-        mismatch = e->fields.model != model;
-    if (mismatch) continue;
+    // An environment that names another model of the printer is left out.
+    if (IsModelOfPrinter(Printer, e->fields.model) && e->fields.model != model) continue;
     int index = (int)SendMessageA(combo, CB_ADDSTRING, 0, (LPARAM)e->name);
     if (index >= 0) SendMessageA(combo, CB_SETITEMDATA, index, 0);
   }

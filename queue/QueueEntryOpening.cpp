@@ -28,17 +28,6 @@ LayoutItem* sEntryItem; // the opened entry's item, while its dialog or display 
 
 JobList* ListOfView(HWND view) { return gDoneList && view && view == gDoneList->view ? gDoneList : gJobList; }
 
-bool FindCurrentEntry(JobList** list, int* slot) {
-  for (JobList* candidate : {gJobList, gDoneList})
-    for (int i = 0; candidate && i < JOB_LIST_SLOTS; ++i)
-      if ((candidate->slots[i].flags & (SLOT_USED | SLOT_CURRENT)) == (SLOT_USED | SLOT_CURRENT)) {
-        *list = candidate;
-        *slot = i;
-        return true;
-      }
-  return false;
-}
-
 // Resolution of a job axis in 1/100 dpi (a metric file's from its header).
 double JobResolution(const LayoutItem* item, int jobAxis) {
   bool metric = (jobAxis ? item->jobRecord.heightUnit : item->jobRecord.widthUnit) == JOBUNIT_MM;

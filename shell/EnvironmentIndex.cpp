@@ -59,20 +59,28 @@ int GetPrinterModel(int type) {
   return 0;
 }
 
+// The printer types that have models: type, setting (a 16-bit or a 32-bit
+// cell), first and last model code.
+static const struct {
+  int type;
+  int16_t* setting16;
+  int32_t* setting32;
+  int first, last;
+} kModelRanges[] = {
+    {PRINTER_NOVAJET, &NovaType, nullptr, NOVA_CMYK_ONLY, NOVA_850C},
+    {PRINTER_MARLO, nullptr, &MarloModel, MARLO_K40, MARLO_L90},
+    {PRINTER_HP, &HPModel, nullptr, HP_1000, HP_OTHER},
+    {PRINTER_ROLAND, nullptr, &RolandType, ROLAND_FJ500, ROLAND_OTHER},
+};
+
+bool IsModelOfPrinter(int type, int model) {
+  for (const auto& range : kModelRanges)
+    if (range.type == type) return model >= range.first && model <= range.last;
+  return false;
+}
+
 int SetPrinterModel(int type, int model) {
-  // type, setting (a 16-bit or a 32-bit cell), first and last model id
-  static const struct {
-    int type;
-    int16_t* setting16;
-    int32_t* setting32;
-    int first, last;
-  } kRanges[] = {
-      {PRINTER_NOVAJET, &NovaType, nullptr, 1342, 1343},
-      {PRINTER_MARLO, nullptr, &MarloModel, 907, 917},
-      {PRINTER_HP, &HPModel, nullptr, 892, 896},
-      {PRINTER_ROLAND, nullptr, &RolandType, 1222, 1224},
-  };
-  for (const auto& range : kRanges) {
+  for (const auto& range : kModelRanges) {
     if (range.type != type) continue;
     if (model < range.first || model > range.last) return 0;
     if (range.setting16) *range.setting16 = (int16_t)model;

@@ -47,6 +47,9 @@ int ReadEnvironmentPrinter(const char* envFile, EnvironmentIndexFields* fields);
 void ListSubfolders(const char* folder, StringListNode** list);
 
 int GetPrinterModel(int type);
+// True when model is one of the models of printer type (types without
+// models have none).
+bool IsModelOfPrinter(int type, int model);
 int SetPrinterModel(int type, int model);
 
 // Turns an environment name, file name or path (256 characters, in/out) into

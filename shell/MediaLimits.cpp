@@ -7,40 +7,42 @@
 #include "dialogs/Dialogs.h"
 #include "pipeline/JobFile.h"
 #include "resources/plovadlg.h"
+#include "shell/PrinterList.h"
 #include <cstring>
 
 int gMaxPrintWidth;
 
 enum {
-  kPrinterMarlo = 273,
-  kPrinterQuorel = 279,
-  kPrinterVln = 280,
-  kPrinterCmykTiff = 281,
   kWidestMedia = 320400, // 44.5 in
   kDefaultMediaSize = 43200, // 6 in
 };
 
-// Width limits of the Marlo models (1/100 point).
+// Width limits of the Marlo models that have one (1/100 point).
 static const struct {
   short model; // MarloModel keyword value
   int width;
 } kMarloWidths[] = {
-    {909, 126000}, // Marlo K60
-    {910, 126000}, // Marlo Tundra
-    {915, 176400}, // Marlo L40
-    {916, 320400}, // Marlo L45
+    {MARLO_K60, 126000},    // 17.5 in
+    {MARLO_TUNDRA, 126000}, // 17.5 in
+    {MARLO_L40, 176400},    // 24.5 in
+    {MARLO_L45, 320400},    // 44.5 in
 };
+
+int MarloModelMaxWidth(int model) {
+  for (const auto& row : kMarloWidths)
+    if (row.model == model) return row.width;
+  return 0;
+}
 
 int GetPrinterMaxWidth(int width) {
   int limit = width;
   switch (Printer) {
-  case kPrinterVln:
-  case kPrinterCmykTiff:
-  case kPrinterQuorel:
+  case PRINTER_VLN:
+  case PRINTER_CMYKTIFF:
+  case PRINTER_QUOREL:
     return 0;
-  case kPrinterMarlo:
-    for (const auto& row : kMarloWidths)
-      if (row.model == MarloModel) limit = row.width;
+  case PRINTER_MARLO:
+    if (int marloLimit = MarloModelMaxWidth(MarloModel)) limit = marloLimit;
     break;
   }
   return limit > width ? width : limit;

@@ -9,6 +9,9 @@ extern int gMaxPrintWidth; // widest printable page, 1/100 point
 // The width the selected printer allows for the given width (1/100 point):
 // 0 for printers without a limit.
 int GetPrinterMaxWidth(int width);
+// The widest page a Marlo model takes (1/100 point), 0 for the models
+// without a limit of their own.
+int MarloModelMaxWidth(int model);
 // Keeps the media size and the layout resolution inside what the printer prints.
 void ApplyMediaWidthLimit();
 // Warns (message 350 with the path) for each linearisation target in

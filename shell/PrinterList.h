@@ -22,6 +22,23 @@ enum {
   PRINTER_CMYKTIFF = 281
 };
 
+// Model codes of the families that have models (the values of NovaType,
+// MarloModel, HPModel and RolandType). A Marlo model's index in the
+// per-model selections is its code less MARLO_FIRST_MODEL.
+enum { NOVA_CMYK_ONLY = 1342, NOVA_850C = 1343 };
+enum MarloModelCode {
+  MARLO_K40 = 907, MARLO_K50 = 908, MARLO_K60 = 909, MARLO_TUNDRA = 910, MARLO_K70 = 911, MARLO_K75 = 912,
+  MARLO_L10 = 913, MARLO_L30 = 914, MARLO_L40 = 915, MARLO_L45 = 916, MARLO_L90 = 917,
+  MARLO_FIRST_MODEL = MARLO_K40,
+};
+// Marlo media codes (MarloL40Media, MarloL45Media): the media list's entries
+// from MARLO_MEDIA_FIRST on; MARLO_MEDIA_NONE when none is chosen.
+enum { MARLO_MEDIA_FIRST = 4701, MARLO_MEDIA_NONE = 4760 };
+enum { HP_1000 = 892, HP_2000 = 893, HP_3000 = 894, HP_5000 = 895, HP_OTHER = 896 };
+enum { ROLAND_FJ500 = 1222, ROLAND_FJ740 = 1223, ROLAND_OTHER = 1224 };
+// The ink count choice of the NovaJet and Roland settings (Nova6Color, Roland6Color).
+enum { INK_COUNT_4 = 1347, INK_COUNT_6 = 1348, INK_COUNT_8 = 1349 };
+
 // Port indexes of a definition (the LPT setting holds index + 250).
 enum {
   PORT_LPT1 = 0,

@@ -191,23 +191,23 @@ TEST_CASE("dot levels by printer") {
   } cases[] = {
       {"any printer", {226, 0, 0, 0, 720, 720, 0, 0, 0, 0, 0}, 2},
       {"layout page", {276, 1, 0, 0, 0, 0, 0, 0, 0, 0, 2}, 2},
-      {"Marlo variable dots at 720", {273, 0, 1, 907, 720, 720, 0, 0, 0, 0, 0}, 4},
-      {"Marlo variable dots at 1440", {273, 0, 1, 907, 1440, 720, 0, 0, 0, 0, 0}, 3},
-      {"Marlo K60 at 1440", {273, 0, 1, 909, 1440, 1440, 0, 0, 0, 0, 0}, 4},
-      {"Marlo without variable dots", {273, 0, 0, 909, 720, 720, 0, 0, 0, 0, 0}, 2},
-      {"Roland FJ-500 vnormal", {275, 0, 0, 0, 0, 0, 1222, 3, 0, 0, 0}, 4},
-      {"Roland FJ-500 highv", {275, 0, 0, 0, 0, 0, 1222, 4, 0, 0, 0}, 4},
-      {"Roland FJ-500 photov", {275, 0, 0, 0, 0, 0, 1222, 5, 0, 0, 0}, 3},
-      {"Roland FJ-500 fixed dots", {275, 0, 0, 0, 0, 0, 1222, 1, 0, 0, 0}, 2},
-      {"Roland FJ-740 variable at 720", {275, 0, 0, 0, 0, 0, 1223, 0, 0x40, 720, 0}, 4},
-      {"Roland FJ-740 variable at 1440", {275, 0, 0, 0, 0, 0, 1223, 0, 0x40, 1440, 0}, 3},
+      {"Marlo variable dots at 720", {PRINTER_MARLO, 0, 1, MARLO_K40, 720, 720, 0, 0, 0, 0, 0}, 4},
+      {"Marlo variable dots at 1440", {PRINTER_MARLO, 0, 1, MARLO_K40, 1440, 720, 0, 0, 0, 0, 0}, 3},
+      {"Marlo K60 at 1440", {PRINTER_MARLO, 0, 1, MARLO_K60, 1440, 1440, 0, 0, 0, 0, 0}, 4},
+      {"Marlo without variable dots", {PRINTER_MARLO, 0, 0, MARLO_K60, 720, 720, 0, 0, 0, 0, 0}, 2},
+      {"Roland FJ-500 vnormal", {PRINTER_ROLAND, 0, 0, 0, 0, 0, ROLAND_FJ500, 3, 0, 0, 0}, 4},
+      {"Roland FJ-500 highv", {PRINTER_ROLAND, 0, 0, 0, 0, 0, ROLAND_FJ500, 4, 0, 0, 0}, 4},
+      {"Roland FJ-500 photov", {PRINTER_ROLAND, 0, 0, 0, 0, 0, ROLAND_FJ500, 5, 0, 0, 0}, 3},
+      {"Roland FJ-500 fixed dots", {PRINTER_ROLAND, 0, 0, 0, 0, 0, ROLAND_FJ500, 1, 0, 0, 0}, 2},
+      {"Roland FJ-740 variable at 720", {PRINTER_ROLAND, 0, 0, 0, 0, 0, ROLAND_FJ740, 0, 0x40, 720, 0}, 4},
+      {"Roland FJ-740 variable at 1440", {PRINTER_ROLAND, 0, 0, 0, 0, 0, ROLAND_FJ740, 0, 0x40, 1440, 0}, 3},
       {"Mimaki variable dots", {276, 0, 0, 0, 0, 0, 0, 0, 0, 0, 2}, 4},
   };
   for (const Case &c : cases) {
     CAPTURE(c.what);
     CHECK(GetDiffusionDotLevels(c.state) == c.levels);
   }
-  DiffusionPrinterState marloK60 = {273, 0, 1, 909, 720, 720, 0, 0, 0, 0, 0};
+  DiffusionPrinterState marloK60 = {PRINTER_MARLO, 0, 1, MARLO_K60, 720, 720, 0, 0, 0, 0, 0};
   DiffusionPrinterState other = {226, 0, 0, 0, 720, 720, 0, 0, 0, 0, 0};
   CHECK(GetDiffusionGamma(marloK60, 0, 0) == 0.0);
   CHECK(GetDiffusionGamma(other, 0, 0) == 1.8);

@@ -163,7 +163,7 @@ TEST_CASE("Extended preview rows fold their spot inks into the process inks", "[
     CHECK(row.channel[4] == nullptr);
   }
   SECTION("a display run merges the installed light inks by their names") {
-    Printer = PRINTER_HP, HPModel = 895; // six inks
+    Printer = PRINTER_HP, HPModel = HP_5000; // six inks
     int32_t ext = 0, sev = 0, eig = 0, alt = 0;
     REQUIRE(QueryInkSetGroup(&ext, &sev, &eig, &alt, 0));
     REQUIRE(ext == 1);

@@ -69,7 +69,7 @@ TEST_CASE("the Adjustments channel boxes are titled by the printer's installed i
   CHECK(AdjustmentChannelTitle(3, title, sizeof title) == 1);
   CHECK(std::string(title) == "Black");
   Printer = PRINTER_HP;
-  HPModel = 895; // six inks: the extended group
+  HPModel = HP_5000; // six inks: the extended group
   lstrcpynA(gInkChannelNameText[0][0], "Photo Cyan", 64);
   gInkChannelNameText[0][3][0] = 0;
   CHECK(AdjustmentChannelTitle(0, title, sizeof title) == 1);

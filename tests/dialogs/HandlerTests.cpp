@@ -107,7 +107,7 @@ TEST_CASE("the unit combo redraws every length field, the same unit none", "[han
 }
 
 TEST_CASE("output directly to the printer greys the save and print choices", "[handlers]") {
-  gTypeWork = 331;
+  gTypeWork = OUTPUT_TIFF;
   gSaveWork = 336;
   RunHandlerDialog({Call([](HWND d) {
                       for (int id : {335, 336, 337}) CHECK(IsWindowEnabled(GetDlgItem(d, id)));
@@ -121,7 +121,7 @@ TEST_CASE("output directly to the printer greys the save and print choices", "[h
                       for (int id : {335, 336, 337}) CHECK(IsWindowEnabled(GetDlgItem(d, id)));
                     }),
                     Command(3)});
-  CHECK(gTypeWork == 332);
+  CHECK(gTypeWork == OUTPUT_CT);
 }
 
 TEST_CASE("at most one of the two black overprint boxes is on", "[handlers]") {

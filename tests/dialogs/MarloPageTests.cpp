@@ -186,7 +186,7 @@ TEST_CASE("confirming the K60 at resolution 8 sets the layout resolution and the
     int32_t savedModel = MarloModel;
     gMarloSelections.resolution[K60] = gMarloSelectionsEdit.resolution[K60] = 8;
     gMarloSelections.colorCount[K60] = 2;  // 7 colours
-    MarloModel = 909;
+    MarloModel = MARLO_K60;
     ExchangeMarloSettings(1);
     ApplyMarloPageSelections(nullptr);
     CHECK(gLayoutResolutionWork[0] == 1440);
@@ -238,13 +238,13 @@ TEST_CASE(
         std::vector<std::string> weaveItems;
         int32_t weaveAfter;
     } cases[] = {
-        {908, 2, 0, false, false, false, {"Simple microweave (MW)"}, 1},  // K50: nothing enabled
-        {916, 8, 7, true, true, true, {"4 Pass", "8 Pass"}, 5},           // L45: "Custom" is not offered
-        {909, 6, 3, true, true, true, {"2 Pass"}, 3},                     // K60 at 720 x 720 variable
+        {MARLO_K50, 2, 0, false, false, false, {"Simple microweave (MW)"}, 1},  // K50: nothing enabled
+        {MARLO_L45, 8, 7, true, true, true, {"4 Pass", "8 Pass"}, 5},           // L45: "Custom" is not offered
+        {MARLO_K60, 6, 3, true, true, true, {"2 Pass"}, 3},                     // K60 at 720 x 720 variable
     };
     for (const PageCase& c : cases) {
         MarloModel = c.model;
-        int m = c.model - 907;
+        int m = c.model - MARLO_FIRST_MODEL;
         gMarloSelectionsEdit.resolution[m] = c.resolution;
         gMarloSelectionsEdit.weave[m] = c.weave;
         gMarloSelectionsEdit.rollFed[m] = 0;

@@ -139,12 +139,12 @@ TEST_CASE_METHOD(PrinterFixture, "a load keeps the page within the printer and d
     int16_t lambdaFormat;
     int32_t lightJet, contone, ppm;
   } cases[] = {
-      {PRINTER_MARLO, 909, 144000, 126000, 1366, 0, 0, 0}, // K60: 20 in becomes 17.5 in
-      {PRINTER_MARLO, 916, 144000, 144000, 1366, 0, 0, 0}, // L45 takes 44.5 in
-      {PRINTER_LIGHTJET, 909, 144000, 144000, 1366, 1, 1, 0},
-      {PRINTER_LAMBDA, 909, 144000, 144000, 1367, 0, 1, 1},
-      {PRINTER_LAMBDA, 909, 144000, 144000, 1366, 0, 1, 0},
-      {PRINTER_VLN, 909, 900000, 900000, 1366, 0, 0, 0}, // no width limit
+      {PRINTER_MARLO, MARLO_K60, 144000, 126000, 1366, 0, 0, 0}, // K60: 20 in becomes 17.5 in
+      {PRINTER_MARLO, MARLO_L45, 144000, 144000, 1366, 0, 0, 0}, // L45 takes 44.5 in
+      {PRINTER_LIGHTJET, MARLO_K60, 144000, 144000, 1366, 1, 1, 0},
+      {PRINTER_LAMBDA, MARLO_K60, 144000, 144000, 1367, 0, 1, 1},
+      {PRINTER_LAMBDA, MARLO_K60, 144000, 144000, 1366, 0, 1, 0},
+      {PRINTER_VLN, MARLO_K60, 900000, 900000, 1366, 0, 0, 0}, // no width limit
   };
   int16_t lambda = LambdaPPMFormat;
   for (const Case& c : cases) {
@@ -227,10 +227,10 @@ TEST_CASE("printer family loads give the values the drivers read", "[printer-exc
   SECTION("NovaJet settings of zeros load as the 850C with four inks on the left cartridges") {
     NovaType = 0, NovaCartridges = 0, Nova6Color = 0;
     ExchangeNovaJetSettings(1);
-    CHECK(NovaType == 1343);
+    CHECK(NovaType == NOVA_850C);
     CHECK(NovaCartridges == 1351);
     CHECK(Nova6Color == 1347);
-    CHECK(gFamilySettingsWork.nova.NovaType == 1343);
+    CHECK(gFamilySettingsWork.nova.NovaType == NOVA_850C);
   }
   SECTION("Roland modes") {
     struct Case {
@@ -239,14 +239,14 @@ TEST_CASE("printer family loads give the values the drivers read", "[printer-exc
       int32_t dpiX, dpiY, flags, dotType, dotSize, speed, passes;
     } cases[] = {
         // FJ-740 mode 3: 450 x 360, variable dots, speed 950, 2 passes.
-        {1223, 0, 3, 1347, 450, 360, 0x40 | 9, 1, 0, 950, 2},
-        {1223, 0, 0, 1348, 360, 720, 0x10 | 9, 1, 2, 1000, 2},
-        {1223, 0, 8, 1347, 1080, 1080, 9, 4, 1, 1000, 6},
-        {1223, 0, 9, 1349, 1440, 1440, 9, 4, 0, 1000, 8}, // eight inks only on the FJ-500
-        {1222, 5, 0, 1349, 720, 1440, 0x40 | 0x20 | 9, -1, -1, -1, -1},
-        {1222, 2, 0, 1347, 1080, 1080, 9, -1, -1, -1, -1},
+        {ROLAND_FJ740, 0, 3, 1347, 450, 360, 0x40 | 9, 1, 0, 950, 2},
+        {ROLAND_FJ740, 0, 0, 1348, 360, 720, 0x10 | 9, 1, 2, 1000, 2},
+        {ROLAND_FJ740, 0, 8, 1347, 1080, 1080, 9, 4, 1, 1000, 6},
+        {ROLAND_FJ740, 0, 9, 1349, 1440, 1440, 9, 4, 0, 1000, 8}, // eight inks only on the FJ-500
+        {ROLAND_FJ500, 5, 0, 1349, 720, 1440, 0x40 | 0x20 | 9, -1, -1, -1, -1},
+        {ROLAND_FJ500, 2, 0, 1347, 1080, 1080, 9, -1, -1, -1, -1},
         // Other models take the output resolution.
-        {1224, 0, 0, 1348, 600, 300, 0x10, -1, -1, -1, -1},
+        {ROLAND_OTHER, 0, 0, 1348, 600, 300, 0x10, -1, -1, -1, -1},
     };
     for (const Case& c : cases) {
       RolandType = c.type, RolandMode = c.mode, Roland740Mode = c.mode740;
@@ -265,7 +265,7 @@ TEST_CASE("printer family loads give the values the drivers read", "[printer-exc
       CHECK(gRolandPassesPerLine == c.passes);
     }
     // A mode outside the range leaves the resolution.
-    RolandType = 1223, Roland740Mode = 12;
+    RolandType = ROLAND_FJ740, Roland740Mode = 12;
     ExchangeRolandSettings(1);
     CHECK(gRolandDpiX == 600);
     RolandType = 0, RolandMode = 0, Roland740Mode = 0;
@@ -371,7 +371,7 @@ TEST_CASE_METHOD(PrinterFixture, "a printer made current stays current through t
   strcpy(cutter.name, "Cutter");
   strcpy(cutter.portName, "LPT2");
   cutter.type = PRINTER_ROLAND;
-  cutter.model = 1223;
+  cutter.model = ROLAND_FJ740;
   cutter.portIndex = 1;
   REQUIRE(AddPrinterDefinition(&cutter));
   char name[128] = "Cutter";
@@ -379,7 +379,7 @@ TEST_CASE_METHOD(PrinterFixture, "a printer made current stays current through t
   ExchangePrinterSettings(0); // the end of a run
   CHECK(Printer == PRINTER_ROLAND);
   CHECK(LPT == 251);
-  CHECK(RolandType == 1223);
+  CHECK(RolandType == ROLAND_FJ740);
   RemovePrinterDefinition("Cutter");
   LPT = lpt, RolandType = rolandType;
 }

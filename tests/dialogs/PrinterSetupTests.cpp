@@ -131,61 +131,61 @@ TEST_CASE("the printer set-up sheet: its edge cases", "[setup]") {
         std::vector<std::string> namesAfter;  // the list afterwards
     } cases[] = {
         {"the last printer removed: 521, then the add sheet is asked for",
-         {Definition("Solo", PRINTER_MARLO, 915, PORT_NONE, "none")},
+         {Definition("Solo", PRINTER_MARLO, MARLO_L40, PORT_NONE, "none")},
          CMD_REMOVE_PRINTER,
          {Click(IDC_PRINTER_ACTION), Command(IDOK)},
          {b521},
          {}},
         {"add with an empty name: 517, nothing added",
-         {Definition("Alpha", PRINTER_MARLO, 915, PORT_NONE, "none")},
+         {Definition("Alpha", PRINTER_MARLO, MARLO_L40, PORT_NONE, "none")},
          CMD_ADD_PRINTER,
          {Click(IDC_PRINTER_ACTION), Command(IDCANCEL)},
          {b517},
          {"Alpha"}},
         {"add a name differing only in case: 363 on leaving the field and on Add",
-         {Definition("Proofer", PRINTER_MARLO, 915, PORT_NONE, "none")},
+         {Definition("Proofer", PRINTER_MARLO, MARLO_L40, PORT_NONE, "none")},
          CMD_ADD_PRINTER,
          {TypeText(IDC_PRINTER_NAME, "PROOFER"), Click(IDC_PRINTER_ACTION), Command(IDCANCEL)},
          {b363, b363},
          {"Proofer"}},
         {"a typed name and OK without Add: 519, Yes adds it",
-         {Definition("Alpha", PRINTER_MARLO, 915, PORT_NONE, "none")},
+         {Definition("Alpha", PRINTER_MARLO, MARLO_L40, PORT_NONE, "none")},
          CMD_ADD_PRINTER,
          {TypeText(IDC_PRINTER_NAME, "Beta"), Answer(IDYES), Command(IDOK)},
          {b519},
          {"Alpha", "Beta"}},
         {"a typed name and OK, No: nothing added",
-         {Definition("Alpha", PRINTER_MARLO, 915, PORT_NONE, "none")},
+         {Definition("Alpha", PRINTER_MARLO, MARLO_L40, PORT_NONE, "none")},
          CMD_ADD_PRINTER,
          {TypeText(IDC_PRINTER_NAME, "Beta"), Answer(IDNO), Command(IDOK)},
          {b519},
          {"Alpha"}},
         {"a name of 300 characters: 216, cut to 127",
-         {Definition("Alpha", PRINTER_MARLO, 915, PORT_NONE, "none")},
+         {Definition("Alpha", PRINTER_MARLO, MARLO_L40, PORT_NONE, "none")},
          CMD_ADD_PRINTER,
          {TypeText(IDC_PRINTER_NAME, longName), Click(IDC_PRINTER_ACTION), Command(IDOK)},
          {b216},
          {"Alpha", std::string(127, 'n')}},
         {"a name of exactly 127 characters: no warning",
-         {Definition("Alpha", PRINTER_MARLO, 915, PORT_NONE, "none")},
+         {Definition("Alpha", PRINTER_MARLO, MARLO_L40, PORT_NONE, "none")},
          CMD_ADD_PRINTER,
          {TypeText(IDC_PRINTER_NAME, std::string(127, 'm')), Click(IDC_PRINTER_ACTION), Command(IDOK)},
          {},
          {"Alpha", std::string(127, 'm')}},
         {"an HP printer on LPT2 edited, OK untouched: no question, no change",
-         {Definition("Plotter", PRINTER_HP, 893, 1, "LPT2")},
+         {Definition("Plotter", PRINTER_HP, HP_2000, 1, "LPT2")},
          CMD_EDIT_PRINTER,
          {Command(IDOK)},
          {},
          {"Plotter"}},
         {"an HP printer on LPT2 edited, Edit pressed untouched: no change",
-         {Definition("Plotter", PRINTER_HP, 893, 1, "LPT2")},
+         {Definition("Plotter", PRINTER_HP, HP_2000, 1, "LPT2")},
          CMD_EDIT_PRINTER,
          {Click(IDC_PRINTER_ACTION), Command(IDOK)},
          {},
          {"Plotter"}},
         {"an edited model and OK without Edit: 520, Yes changes it",
-         {Definition("Proof", PRINTER_MARLO, 915, PORT_NONE, "none")},
+         {Definition("Proof", PRINTER_MARLO, MARLO_L40, PORT_NONE, "none")},
          CMD_EDIT_PRINTER,
          {Select(IDC_PRINTER_MODEL, 1), Answer(IDYES), Command(IDOK)},
          {b520},
@@ -206,12 +206,12 @@ TEST_CASE("the printer set-up sheet: its edge cases", "[setup]") {
                 PrinterDefinition* d = Find("Plotter");
                 REQUIRE(d);
                 CHECK(d->type == PRINTER_HP);
-                CHECK(d->model == 893);
+                CHECK(d->model == HP_2000);
                 CHECK(d->portIndex == 1);
                 CHECK(std::string(d->portName) == "LPT2");
             }
             if (std::string(c.what).find("edited model") != std::string::npos)
-                CHECK(Find("Proof")->model == 916);
+                CHECK(Find("Proof")->model == MARLO_L45);
         }
     }
     FreePrinterDefinitions();
@@ -222,7 +222,7 @@ TEST_CASE("the set-up sheet lists two raw Windows printers before None; the seco
     RawPrinters printers;
     REQUIRE(printers.ok);
     FreePrinterDefinitions();
-    PrinterDefinition alpha = Definition("Alpha", PRINTER_MARLO, 915, PORT_NONE, "none");
+    PrinterDefinition alpha = Definition("Alpha", PRINTER_MARLO, MARLO_L40, PORT_NONE, "none");
     AddPrinterDefinition(&alpha);
     std::vector<std::string> items;
     SheetRun run = RunSheet(CMD_ADD_PRINTER, {Call([&](HWND page) {
@@ -249,7 +249,7 @@ TEST_CASE("the set-up sheet lists two raw Windows printers before None; the seco
     CHECK(raw->type == PRINTER_MARLO);
 
     // An HP definition on LPT2 given a raw printer's port keeps its maker and model.
-    PrinterDefinition plotter = Definition("Plotter", PRINTER_HP, 894, 1, "LPT2");
+    PrinterDefinition plotter = Definition("Plotter", PRINTER_HP, HP_3000, 1, "LPT2");
     AddPrinterDefinition(&plotter);
     lstrcpynA(QMPName, "Plotter", sizeof QMPName);
     run =
@@ -265,24 +265,24 @@ TEST_CASE("the set-up sheet lists two raw Windows printers before None; the seco
     PrinterDefinition* edited = Find("Plotter");
     REQUIRE(edited);
     CHECK(edited->type == PRINTER_HP);
-    CHECK(edited->model == 894);
+    CHECK(edited->model == HP_3000);
     CHECK(edited->portIndex == 8);
     CHECK(std::string(edited->portName) == items[1]);
     // The current printer's definition was selected again: the jobs use the new port.
     CHECK(Printer == PRINTER_HP);
     CHECK(LPT == 250 + 8);
-    CHECK(HPModel == 894);
+    CHECK(HPModel == HP_3000);
     QMPName[0] = 0;
     FreePrinterDefinitions();
 }
 
 TEST_CASE("editing the current printer's definition makes the jobs use it at once", "[setup]") {
     FreePrinterDefinitions();
-    PrinterDefinition current = Definition("Current", PRINTER_MARLO, 915, PORT_NONE, "none");
+    PrinterDefinition current = Definition("Current", PRINTER_MARLO, MARLO_L40, PORT_NONE, "none");
     AddPrinterDefinition(&current);
     lstrcpynA(QMPName, "Current", sizeof QMPName);
     REQUIRE(SelectPrinterDefinition(QMPName, 0));
-    REQUIRE(MarloModel == 915);
+    REQUIRE(MarloModel == MARLO_L40);
     std::string shownModel;
     SheetRun run =
         RunSheet(CMD_EDIT_PRINTER,
@@ -294,10 +294,10 @@ TEST_CASE("editing the current printer's definition makes the jobs use it at onc
     CHECK(run.finished);
     CHECK(run.boxes.empty());
     char name[128];
-    GetModelDisplayName(PRINTER_MARLO, 915, name, sizeof name);
+    GetModelDisplayName(PRINTER_MARLO, MARLO_L40, name, sizeof name);
     CHECK(shownModel == name);
-    CHECK(Find("Current")->model == 916);
-    CHECK(MarloModel == 916);
+    CHECK(Find("Current")->model == MARLO_L45);
+    CHECK(MarloModel == MARLO_L45);
     CHECK(Printer == PRINTER_MARLO);
     QMPName[0] = 0;
     FreePrinterDefinitions();
@@ -313,7 +313,7 @@ TEST_CASE("the first printer added becomes the current one", "[setup]") {
     CHECK(run.boxes.empty());
     CHECK(Names() == std::vector<std::string>{"First"});
     CHECK(std::string(QMPName) == "First");
-    CHECK(MarloModel == 916);
+    CHECK(MarloModel == MARLO_L45);
     QMPName[0] = 0;
     FreePrinterDefinitions();
 }

@@ -97,7 +97,7 @@ TEST_CASE_METHOD(SheetFixture, "the sheet shows every page, the General page fir
 }
 
 TEST_CASE_METHOD(SheetFixture, "the General page lowers a page too wide for the Marlo model", "[printer-sheet]") {
-  Printer = PRINTER_MARLO, MarloModel = 909; // Marlo K60: 17.5 in
+  Printer = PRINTER_MARLO, MarloModel = MARLO_K60; // Marlo K60: 17.5 in
   CurrImageArea[0] = 144000;                 // 20 in
   ApplyDeferredSettings(1);
   gPrinterSettingsWork.CurrImageArea[0] = 144000; // as the working copy may hold it
@@ -105,7 +105,7 @@ TEST_CASE_METHOD(SheetFixture, "the General page lowers a page too wide for the 
 }
 
 TEST_CASE_METHOD(SheetFixture, "borderless Marlo printing ignores the page dimensions", "[printer-sheet]") {
-  Printer = PRINTER_MARLO, MarloModel = 909;
+  Printer = PRINTER_MARLO, MarloModel = MARLO_K60;
   gMarloSelections.borderless[2] = 1;
   ApplyDeferredSettings(1);
   CHECK(RunSheet({OnPage([](HWND page) {

@@ -94,7 +94,7 @@ struct SavedPrinter {
 void SetMarloModes(int32_t model, int x, int y, int black, int weave, int bidirectional, int sheet) {
   Printer = PRINTER_MARLO, MarloModel = model, gMarloDpiX = x, gMarloDpiY = y;
   for (int i = 0; i < MARLO_MODEL_COUNT; i++) {
-    bool own = i == model - 907;
+    bool own = i == model - MARLO_FIRST_MODEL;
     gMarloSelections.modeOption[i] = own ? black : !black;
     gMarloSelections.weave[i] = own ? weave : weave == 6 ? 5 : 6;
     gMarloSelections.bidirectional[i] = own ? bidirectional : !bidirectional;
@@ -114,12 +114,15 @@ TEST_CASE("the settings bar's switch panes and printer summary for each printer 
     void (*set)();
     const char* summary;
   } cases[] = {
-      {"HP 5000 in double width", [] { Printer = PRINTER_HP, HPModel = 895, HPDoubleWidth = 1; },
+      {"HP 5000 in double width", [] { Printer = PRINTER_HP, HPModel = HP_5000, HPDoubleWidth = 1; },
        "HP 5000 series, 6 color, 1200x600 5000 series"},
-      {"HP other", [] { Printer = PRINTER_HP, HPModel = 896, HPDoubleWidth = 0; },
+      {"HP other", [] { Printer = PRINTER_HP, HPModel = HP_OTHER, HPDoubleWidth = 0; },
        "HP generic printer, 4 color, 600x600 "},
       {"Roland with variable dots",
-       [] { Printer = PRINTER_ROLAND, RolandType = 1222, gRolandFlags = 0x40, gRolandDpiX = 720, gRolandDpiY = 540; },
+       [] {
+         Printer = PRINTER_ROLAND, RolandType = ROLAND_FJ500, gRolandFlags = 0x40;
+         gRolandDpiX = 720, gRolandDpiY = 540;
+       },
        "Roland FJ-500/400, 4 color, 720x540  (Var. dot)"},
       {"Quorel 8 inks", [] { Printer = PRINTER_QUOREL, QuorelColors = 3, gQuorelDpiX = 600, gQuorelDpiY = 300; },
        "Quorel, 8 color, 600x300 "},
@@ -131,17 +134,17 @@ TEST_CASE("the settings bar's switch panes and printer summary for each printer 
        "Mimaki, 4 color, 720x720 JV3-S"},
       {"Mimaki JV22", [] { Printer = PRINTER_MIMAKI, MimakiModel = 958, gMimakiDpiX = 360, gMimakiDpiY = 720; },
        "Mimaki, 4 color, 360x720 JV3-SP / JV22"},
-      {"Marlo", [] { Printer = PRINTER_MARLO, MarloModel = 908, gMarloDpiX = 1440, gMarloDpiY = 720; },
+      {"Marlo", [] { Printer = PRINTER_MARLO, MarloModel = MARLO_K50, gMarloDpiX = 1440, gMarloDpiY = 720; },
        "Marlo K50, 4 color, 1440x720 "},
       // The K60, Tundra, L40 and L45 name their black ink, passes, direction
       // and feed, from the model's own selections (index = code - 907).
       {"Marlo K60 photo black, 4 Pass, bidirectional, roll",
-       [] { SetMarloModes(909, 1440, 720, 0, 5, 1, 0); }, "Marlo K60, 4 color PK, 1440x720, 4, Bi, Roll"},
+       [] { SetMarloModes(MARLO_K60, 1440, 720, 0, 5, 1, 0); }, "Marlo K60, 4 color PK, 1440x720, 4, Bi, Roll"},
       {"Marlo L45 matte black, 8 Pass, unidirectional, sheet",
-       [] { SetMarloModes(916, 2880, 1440, 1, 6, 0, 1); }, "Marlo SPL45, 4 color MK, 2880x1440, 8, Uni, Sheet"},
+       [] { SetMarloModes(MARLO_L45, 2880, 1440, 1, 6, 0, 1); }, "Marlo SPL45, 4 color MK, 2880x1440, 8, Uni, Sheet"},
       {"Marlo Tundra, Simple microweave: 2 passes",
-       [] { SetMarloModes(910, 720, 720, 0, 1, 1, 1); }, "Marlo Tundra, 4 color PK, 720x720, 2, Bi, Sheet"},
-      {"Marlo L40, 2 Pass", [] { SetMarloModes(915, 360, 360, 1, 3, 0, 0); },
+       [] { SetMarloModes(MARLO_TUNDRA, 720, 720, 0, 1, 1, 1); }, "Marlo Tundra, 4 color PK, 720x720, 2, Bi, Sheet"},
+      {"Marlo L40, 2 Pass", [] { SetMarloModes(MARLO_L40, 360, 360, 1, 3, 0, 0); },
        "Marlo SPL40, 4 color MK, 360x360, 2, Uni, Roll"},
   };
   gOutputResolution[0] = 600, gOutputResolution[1] = 600;

@@ -772,12 +772,12 @@ TEST_CASE("the composed page records the printer's widening when its rows are se
         int roland;
         uint32_t flags;
     } cases[] = {
-        {"HP 5000 double width to the printer", PRINTER_HP, 895, 1, 334, 0, 0, JOBHDR_PRINTER_FORMAT_27},
-        {"HP 5000 double width as RTL", PRINTER_HP, 895, 1, 333, 0, 0, JOBHDR_PRINTER_FORMAT_27},
-        {"HP 5000 double width, TIFF sent directly", PRINTER_HP, 895, 1, 331, 1, 0, JOBHDR_PRINTER_FORMAT_27},
-        {"HP 5000 double width converted to TIFF", PRINTER_HP, 895, 1, 331, 0, 0, 0},
-        {"HP 5000 without double width", PRINTER_HP, 895, 0, 334, 0, 0, 0},
-        {"another HP model", PRINTER_HP, 893, 1, 334, 0, 0, 0},
+        {"HP 5000 double width to the printer", PRINTER_HP, HP_5000, 1, OUTPUT_PRINTER, 0, 0, JOBHDR_PRINTER_FORMAT_27},
+        {"HP 5000 double width as RTL", PRINTER_HP, HP_5000, 1, OUTPUT_RTL, 0, 0, JOBHDR_PRINTER_FORMAT_27},
+        {"HP 5000 double width, TIFF sent directly", PRINTER_HP, HP_5000, 1, OUTPUT_TIFF, 1, 0, JOBHDR_PRINTER_FORMAT_27},
+        {"HP 5000 double width converted to TIFF", PRINTER_HP, HP_5000, 1, OUTPUT_TIFF, 0, 0, 0},
+        {"HP 5000 without double width", PRINTER_HP, HP_5000, 0, OUTPUT_PRINTER, 0, 0, 0},
+        {"another HP model", PRINTER_HP, HP_2000, 1, OUTPUT_PRINTER, 0, 0, 0},
         {"Roland variable dots", PRINTER_ROLAND, 0, 0, 334, 0, 0x40, JOBHDR_TWO_BIT_DOTS},
         {"Roland without", PRINTER_ROLAND, 0, 0, 334, 0, 0, 0},
     };

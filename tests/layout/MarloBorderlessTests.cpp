@@ -7,7 +7,6 @@
 #include "support/LineRecorder.h"
 
 namespace {
-enum : uint32_t { BORDERLESS_INHIBITED = 0x800 };
 
 // The Marlo model and its borderless choice for one test, at 360 dpi.
 struct MarloBorderless {
@@ -16,7 +15,7 @@ struct MarloBorderless {
   MarloBorderless(int32_t newModel, int32_t on) {
     memcpy(choice, gMarloSelections.borderless, sizeof choice);
     MarloModel = newModel;
-    gMarloSelections.borderless[newModel - 907] = on;
+    gMarloSelections.borderless[newModel - MARLO_FIRST_MODEL] = on;
     gOutputResolution[0] = gOutputResolution[1] = 360;
   }
   ~MarloBorderless() {
@@ -37,21 +36,21 @@ TEST_CASE("borderless printing grows a lone image by the model's margins", "[bor
     int32_t scaleX, scaleY;      // after the decision
   } cases[] = {
       // (360 x 2 x 213 / 360 + 720) / 720 and (360 x 2 x 238 / 360 + 360) / 360
-      {"L45, 2 x 1 in", 916, 0, 0, 0, 15917, 23222},
+      {"L45, 2 x 1 in", MARLO_L45, 0, 0, 0, 15917, 23222},
       // the first model's margin is 176 on both axes
-      {"K40, 2 x 1 in", 907, 0, 0, 0, 14889, 19778},
+      {"K40, 2 x 1 in", MARLO_K40, 0, 0, 0, 14889, 19778},
       // printed 1 x 0.5 in: it grows by the same margins
-      {"L45 at 50 %", 916, 5000, 0, 0, 10917, 18222},
+      {"L45 at 50 %", MARLO_L45, 5000, 0, 0, 10917, 18222},
       // cropped to half its width: 1 x 1 in
-      {"L45 cropped", 916, 0, 5000, 0, 21833, 23222},
+      {"L45 cropped", MARLO_L45, 0, 5000, 0, 21833, 23222},
       // turned a quarter: 1 x 2 in
-      {"L45 turned", 916, 0, 0, 90, 21833, 16611},
+      {"L45 turned", MARLO_L45, 0, 0, 90, 21833, 16611},
   };
   for (const Case& c : cases) {
     INFO(c.name);
     ScratchLayout scratch;
     MarloBorderless marlo(c.model, 1);
-    gMarloModeFlags |= BORDERLESS_INHIBITED;
+    gMarloModeFlags |= MARLO_BORDERLESS_INHIBITED;
     int n = AddTestItem(720, 360);
     REQUIRE(n >= 0);
     LayoutItem* item = LayoutItemAt(n);
@@ -65,7 +64,7 @@ TEST_CASE("borderless printing grows a lone image by the model's margins", "[bor
     for (int print = 0; print < 2; print++) {
       INFO("print " << print + 1); // printed again: the same scales
       PrepareMarloBorderless();
-      CHECK_FALSE(gMarloModeFlags & BORDERLESS_INHIBITED);
+      CHECK_FALSE(gMarloModeFlags & MARLO_BORDERLESS_INHIBITED);
       CHECK(item->scaleX == c.scaleX);
       CHECK(item->scaleY == c.scaleY);
       CHECK(item->scaleXSet == c.scaleX);
@@ -80,12 +79,12 @@ TEST_CASE("borderless printing grows a lone image by the model's margins", "[bor
 TEST_CASE("borderless printing is inhibited for two images, and left alone without the choice", "[borderless]") {
   SECTION("two images on the layout") {
     ScratchLayout scratch;
-    MarloBorderless marlo(916, 1);
+    MarloBorderless marlo(MARLO_L45, 1);
     AddTestItem(720, 360);
     AddTestItem(720, 360, "C:\\jobs\\second.tif");
     LineRecorder lines;
     PrepareMarloBorderless();
-    CHECK(gMarloModeFlags & BORDERLESS_INHIBITED);
+    CHECK(gMarloModeFlags & MARLO_BORDERLESS_INHIBITED);
     for (int n = 0; n < 2; n++) CHECK(LayoutItemAt(n)->scaleX == 0);
     REQUIRE(lines.lines.size() == 1);
     CHECK(lines.lines[0].text == "Borderless printing is inhibited!");
@@ -93,7 +92,7 @@ TEST_CASE("borderless printing is inhibited for two images, and left alone witho
   SECTION("a printer-ready stream, or the choice off") {
     for (int choice = 0; choice < 2; choice++) {
       ScratchLayout scratch;
-      MarloBorderless marlo(916, choice);
+      MarloBorderless marlo(MARLO_L45, choice);
       int n = AddTestItem(720, 360);
       if (choice) LayoutItemAt(n)->jobRecord.kind |= JOB_PRINTER_READY;
       LineRecorder lines;

@@ -25,10 +25,13 @@ struct FamilyCase {
   std::string trailer;  // expected end of the stream
 };
 
-void Hp1000() { HPModel = 892; }
-void NovaCmyk() { NovaType = 1342; NovaBiDirection = 0; NovaAutoCut = 0; }
-void RolandOther() { RolandType = 1224; RolandBiDirection = 0; RolandSmallDot = 0; RolandAutoCut = 0; gRolandFlags = 0; }
-void RolandFj740Cut() { RolandType = 1223; RolandAutoCut = 1; gRolandFlags = 0; }
+void Hp1000() { HPModel = HP_1000; }
+void NovaCmyk() { NovaType = NOVA_CMYK_ONLY; NovaBiDirection = 0; NovaAutoCut = 0; }
+void RolandOther() {
+  RolandType = ROLAND_OTHER;
+  RolandBiDirection = 0, RolandSmallDot = 0, RolandAutoCut = 0, gRolandFlags = 0;
+}
+void RolandFj740Cut() { RolandType = ROLAND_FJ740; RolandAutoCut = 1; gRolandFlags = 0; }
 void ZelkoDefault() {
   gZelkoSeries = 1242;
   gZelkoRowCompression = 0;
@@ -99,7 +102,7 @@ TEST_CASE("Mutoh mode at 360 x 720 dpi names dot mode 6 and ends without a reset
 TEST_CASE("The NovaJet printer gets its configuration commands, the copy does not", "[output][families]") {
   SavedOutputSettings saved;
   Printer = PRINTER_NOVAJET;
-  NovaType = 1342;
+  NovaType = NOVA_CMYK_ONLY;
   NovaAutoCut = 0;
   gSeparationOutputFlags = 0;
   gRtlFileOnly = 0;
@@ -114,7 +117,7 @@ TEST_CASE("The NovaJet printer gets its configuration commands, the copy does no
     PortCapture port;
     NovaBiDirection = (int16_t)i;
     NovaAutoCut = (int16_t)i;
-    NovaType = i ? 1343 : 1342;
+    NovaType = i ? NOVA_850C : NOVA_CMYK_ONLY;
     Nova6Color = 1348;
     const int32_t widths[2] = {1000, 1000}, heights[2] = {600, 600};
     REQUIRE(StartNovaJetJob(widths, heights, 0, (int16_t)(i ? 600 : 300)) == 0);

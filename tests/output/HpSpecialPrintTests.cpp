@@ -86,15 +86,15 @@ TEST_CASE("The print-mode record of the 1000-3000 Series holds each model's valu
     int size, speed, advance, shift, direction, blockSize;
   } cases[] = {
       // 1000 Series, 8 passes: advance 512 / 8 = 64; speed min(32000 / 2, 4000), converted
-      {892, 8, 600, 0, 1, 0, 0, 28 + 14 + 22 * 8 + 1036 * 8 + 4, 4000, 64, 0, 4, 42},
+      {HP_1000, 8, 600, 0, 1, 0, 0, 28 + 14 + 22 * 8 + 1036 * 8 + 4, 4000, 64, 0, 4, 42},
       // 1000 Series, one pass at 300 dpi: 32000 / 16; advance 512 halved; micro units shift back
-      {892, 1, 300, 25, 0, 0, 0, 28 + 14 + 22 + 1036 + 4, 2000, 256, -25, 2, 42},
+      {HP_1000, 1, 300, 25, 0, 0, 0, 28 + 14 + 22 + 1036 + 4, 2000, 256, -25, 2, 42},
       // 2000 Series, 5 passes of 240 rows: 20000 / 4 capped at 2833; 30 micro units: k 2
-      {893, 5, 600, 30, 1, 0, 0, 28 + 10 + 22 * 5 + 22 * 5 + 4, 2833, 46, 10, 1, 38},
+      {HP_2000, 5, 600, 30, 1, 0, 0, 28 + 10 + 22 * 5 + 22 * 5 + 4, 2833, 46, 10, 1, 38},
       // 3000 Series with UV inks at 300 dpi, negative micro units, own speed
-      {894, 4, 300, -7, 0, 1, (1500 << 16) | 1, 28 + 10 + 22 * 4 + 20 * 4 + 4, 1500, 30, 7, 0, 38},
+      {HP_3000, 4, 300, -7, 0, 1, (1500 << 16) | 1, 28 + 10 + 22 * 4 + 20 * 4 + 4, 1500, 30, 7, 0, 38},
       // 3000 Series, UV inks, no own speed: 10672 / 4
-      {894, 4, 600, 0, 0, 1, 1500 << 16, 28 + 10 + 22 * 4 + 20 * 4 + 4, 2668, 60, 0, 0, 38},
+      {HP_3000, 4, 600, 0, 0, 1, 1500 << 16, 28 + 10 + 22 * 4 + 20 * 4 + 4, 2668, 60, 0, 0, 38},
   };
   for (const Case& c : cases) {
     SavedHpSettings saved;
@@ -111,11 +111,12 @@ TEST_CASE("The print-mode record of the 1000-3000 Series holds each model's valu
     const uint8_t* id = &bytes[line.size()];
     CHECK(Big16(id) == (uint32_t)c.blockSize);
     CHECK((id[2] == 0 && id[3] == 6 && id[10] == 1 && id[11] == 10 && id[24] == 2 && id[25] == 1 && id[27] == 1));
-    CHECK(std::string((const char*)id + 4, 6) == "QM" + std::to_string(c.model == 892 ? 1000 : c.model == 893 ? 2000 : 3000));
+    int series = c.model == HP_1000 ? 1000 : c.model == HP_2000 ? 2000 : 3000;
+    CHECK(std::string((const char*)id + 4, 6) == "QM" + std::to_string(series));
     CHECK(std::string((const char*)id + 12, 10).find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ") == std::string::npos);
     CHECK(id[26] == (c.dpi == 300 ? 1 : 2));
     const uint8_t* parameters = id + 28;
-    if (c.model == 892)
+    if (c.model == HP_1000)
       CHECK(Bytes(parameters, parameters + 14) == Bytes{0, 0, 0, 0, 0, 10, 0, 10, 0, 10, 0, 10, (uint8_t)c.passes, (uint8_t)c.passes});
     else
       CHECK(Bytes(parameters, parameters + 10) == Bytes{1, 1, 1, 1, 0, 0, 0, 0, (uint8_t)c.passes, (uint8_t)c.passes});
@@ -132,8 +133,8 @@ TEST_CASE("The print-mode record of the 1000-3000 Series holds each model's valu
     const uint8_t* table = pass;
     for (int p = 0; p < c.passes; ++p) {
       CHECK(Big16(table) == (uint32_t)p);
-      int words = c.model == 892 ? 512 : c.passes;
-      if (c.model == 892) {
+      int words = c.model == HP_1000 ? 512 : c.passes;
+      if (c.model == HP_1000) {
         CHECK(Bytes(table, table + 12) == Bytes{0, (uint8_t)p, 0, 0, 0x04, 0x0C, 0, 0, 0, 16, 0x02, 0});
       } else {
         CHECK(Big16(table + 2) == (uint32_t)(12 + 2 * c.passes));
@@ -177,7 +178,7 @@ TEST_CASE("The 5000 Series stream declares the lengths and checksums of its payl
   };
   for (const Case& c : cases) {
     SavedHpSettings saved;
-    HPModel = 895, HPPasses = c.passes, HPMicroUnits = c.micro, HPBiDirectional = (int16_t)c.bi;
+    HPModel = HP_5000, HPPasses = c.passes, HPMicroUnits = c.micro, HPBiDirectional = (int16_t)c.bi;
     HPUVInks = (int16_t)c.uv, MaxCarriageSpeed = 0;
     gOutputResolution[0] = gOutputResolution[1] = 600;
     INFO(c.passes << " passes");
@@ -226,7 +227,8 @@ TEST_CASE("The 5000 Series stream declares the lengths and checksums of its payl
 TEST_CASE("A special-print set-up the printer cannot take is refused and the header goes on", "[output][hpspecial]") {
   struct Case {
     int model, passes;
-  } cases[] = {{893, 0}, {893, 7}, {893, 16}, {892, 0}, {892, 7}, {895, 0}, {895, 16}, {894, -3}};
+  } cases[] = {{HP_2000, 0}, {HP_2000, 7}, {HP_2000, 16}, {HP_1000, 0},
+               {HP_1000, 7}, {HP_5000, 0}, {HP_5000, 16}, {HP_3000, -3}};
   for (const Case& c : cases) {
     SavedHpSettings saved;
     Printer = PRINTER_HP, HPModel = (int16_t)c.model, HPSpecialPrint = 1, HPPasses = c.passes;
@@ -250,7 +252,7 @@ TEST_CASE("A special-print set-up the printer cannot take is refused and the hea
 }
 
 TEST_CASE("The HP job header carries the special-print record before HP-GL/2", "[output][hpspecial]") {
-  for (int model : {893, 895}) {
+  for (int model : {HP_2000, HP_5000}) {
     SavedHpSettings saved;
     Printer = PRINTER_HP, HPModel = (int16_t)model, HPSpecialPrint = 1, HPPasses = 4;
     gSeparationOutputFlags = 0, gRtlFileOnly = 0, WriteRTL = 0;
@@ -264,7 +266,7 @@ TEST_CASE("The HP job header carries the special-print record before HP-GL/2", "
     HpMaskHeader mask;
     std::string record = AsText(BuildRecord(4, &length, &mask)) + "\x1B%-12345X" + "@PJL ENTER LANGUAGE=HPGL2\r\n";
     INFO("model " << model);
-    size_t at = stream.find(model == 895 ? "@PJL ENTER LANGUAGE=HPVarwarePlus" : "@PJL PRINTMODE");
+    size_t at = stream.find(model == HP_5000 ? "@PJL ENTER LANGUAGE=HPVarwarePlus" : "@PJL PRINTMODE");
     REQUIRE(at != std::string::npos);
     CHECK(stream.substr(at, record.size()) == record);
     RemoveFolderTree(gProgramDir);
@@ -301,7 +303,7 @@ TEST_CASE("An installed mask file is sent only when its header and size are vali
   for (const Case& c : cases) {
     SECTION(c.name) {
       SavedHpSettings saved;
-      Printer = PRINTER_HP, HPModel = 895, HPSpecialPrint = 1, HPPasses = 3, MaxCarriageSpeed = 0;
+      Printer = PRINTER_HP, HPModel = HP_5000, HPSpecialPrint = 1, HPPasses = 3, MaxCarriageSpeed = 0;
       gOutputResolution[0] = gOutputResolution[1] = 600;
       std::string folder = MakeScratchFolder("hpmask");
       CreateDirectoryA((folder + "system").c_str(), nullptr);

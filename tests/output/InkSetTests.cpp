@@ -50,15 +50,15 @@ TEST_CASE("Each printer's settings select its ink-set group and output planes", 
     PrinterSetup setup;
     int extended, seven, eight, alternative, planes;
   } rows[] = {
-      {{"HP 1000 Series", PRINTER_HP, 892, 0}, 0, 0, 0, 0, 4},
-      {{"HP 5000 Series", PRINTER_HP, 895, 0}, 1, 0, 0, 0, 6},
-      {{"NovaJet CMYK", PRINTER_NOVAJET, 1342, 1349}, 0, 0, 0, 0, 4},
-      {{"NovaJet 850C four colours", PRINTER_NOVAJET, 1343, 1347}, 0, 0, 0, 0, 4},
-      {{"NovaJet 850C six colours", PRINTER_NOVAJET, 1343, 1348}, 1, 0, 0, 0, 6},
-      {{"NovaJet 850C eight colours", PRINTER_NOVAJET, 1343, 1349}, 1, 0, 1, 0, 8},
-      {{"Roland six colours", PRINTER_ROLAND, 1222, 0x10}, 1, 0, 0, 0, 6},
-      {{"Roland eight colours", PRINTER_ROLAND, 1223, 0x20}, 1, 0, 1, 0, 8},
-      {{"Roland variable dots only", PRINTER_ROLAND, 1223, 0x40}, 0, 0, 0, 0, 4},
+      {{"HP 1000 Series", PRINTER_HP, HP_1000, 0}, 0, 0, 0, 0, 4},
+      {{"HP 5000 Series", PRINTER_HP, HP_5000, 0}, 1, 0, 0, 0, 6},
+      {{"NovaJet CMYK", PRINTER_NOVAJET, NOVA_CMYK_ONLY, 1349}, 0, 0, 0, 0, 4},
+      {{"NovaJet 850C four colours", PRINTER_NOVAJET, NOVA_850C, 1347}, 0, 0, 0, 0, 4},
+      {{"NovaJet 850C six colours", PRINTER_NOVAJET, NOVA_850C, 1348}, 1, 0, 0, 0, 6},
+      {{"NovaJet 850C eight colours", PRINTER_NOVAJET, NOVA_850C, 1349}, 1, 0, 1, 0, 8},
+      {{"Roland six colours", PRINTER_ROLAND, ROLAND_FJ500, 0x10}, 1, 0, 0, 0, 6},
+      {{"Roland eight colours", PRINTER_ROLAND, ROLAND_FJ740, 0x20}, 1, 0, 1, 0, 8},
+      {{"Roland variable dots only", PRINTER_ROLAND, ROLAND_FJ740, 0x40}, 0, 0, 0, 0, 4},
       {{"Mimaki six colours", PRINTER_MIMAKI, 0, 1}, 1, 0, 0, 0, 6},
       {{"Quorel seven colours", PRINTER_QUOREL, 0, 2}, 1, 1, 0, 0, 7},
       {{"Quorel eight colours", PRINTER_QUOREL, 0, 3}, 1, 0, 1, 0, 8},
@@ -81,7 +81,7 @@ TEST_CASE("Each printer's settings select its ink-set group and output planes", 
     CHECK(GetOutputPlaneCount() == r.planes);
   }
   SECTION("display runs and contone printers count as four inks, RGB out") {
-    Apply({"HP 5000", PRINTER_HP, 895, 0});
+    Apply({"HP 5000", PRINTER_HP, HP_5000, 0});
     gDisplayMode = 1;
     int32_t e = -1;
     CHECK(QueryInkSetGroup(&e, nullptr, nullptr, nullptr, 1) == 0);
@@ -104,7 +104,7 @@ TEST_CASE("Each printer's settings select its ink-set group and output planes", 
 
 TEST_CASE("Light and spot inks, independent inks and profile channels of each ink set", "[output][inksets]") {
   SavedOutputSettings saved;
-  Apply({"HP 5000", PRINTER_HP, 895, 0});
+  Apply({"HP 5000", PRINTER_HP, HP_5000, 0});
   uint32_t slotFlags = gProfileSlots[SLOT_OUT_SPOT].flags;
   gProfileSlots[SLOT_OUT_SPOT].flags = SLOTF_5_COLOURS | SLOTF_6_COLOURS | SLOTF_7_COLOURS | SLOTF_8_COLOURS;
   struct Row {
@@ -133,7 +133,7 @@ TEST_CASE("Light and spot inks, independent inks and profile channels of each in
     SpotColor7Set = group == 1 ? (int16_t)r.set : 831;
     SpotColor8Set = group == 2 ? (int16_t)r.set : 825;
     // The printer of the group: HP 5000 (six), Quorel seven or eight.
-    if (group == 0) Apply({"HP 5000", PRINTER_HP, 895, 0});
+    if (group == 0) Apply({"HP 5000", PRINTER_HP, HP_5000, 0});
     else Apply({"Quorel", PRINTER_QUOREL, 0, group == 1 ? 2 : 3});
     int six = group == 0, seven = group == 1, eight = group == 2;
     int one = -1, three = -1, four = -1;
@@ -161,13 +161,13 @@ TEST_CASE("Dot depths and doubled widths follow the printer's modes", "[output][
     int hpDoubleSetting;
     int dotBits, widthDoubled, variableDotWidth;
   } rows[] = {
-      {{"HP 1000", PRINTER_HP, 892, 0}, 1, 1, 0, 0},
-      {{"HP 5000 double width", PRINTER_HP, 895, 0}, 1, 1, 1, 0},
-      {{"HP 5000 single width", PRINTER_HP, 895, 0}, 0, 1, 0, 0},
-      {{"Roland variable dots", PRINTER_ROLAND, 1222, 0x40}, 0, 2, 0, 1},
+      {{"HP 1000", PRINTER_HP, HP_1000, 0}, 1, 1, 0, 0},
+      {{"HP 5000 double width", PRINTER_HP, HP_5000, 0}, 1, 1, 1, 0},
+      {{"HP 5000 single width", PRINTER_HP, HP_5000, 0}, 0, 1, 0, 0},
+      {{"Roland variable dots", PRINTER_ROLAND, ROLAND_FJ500, 0x40}, 0, 2, 0, 1},
       {{"Mimaki variable dots", PRINTER_MIMAKI, 0, 2}, 0, 2, 0, 1},
       {{"Mimaki six colours", PRINTER_MIMAKI, 0, 1}, 0, 1, 0, 0},
-      {{"NovaJet", PRINTER_NOVAJET, 1342, 0}, 0, 1, 0, 0},
+      {{"NovaJet", PRINTER_NOVAJET, NOVA_CMYK_ONLY, 0}, 0, 1, 0, 0},
   };
   for (const Row& r : rows) {
     INFO(r.setup.name);
@@ -252,7 +252,7 @@ TEST_CASE("Planes go out in the printer's ink order and come back", "[output][in
 
 TEST_CASE("Output channel names of a four-ink printer come from the string table", "[output][inksets]") {
   SavedOutputSettings saved;
-  Apply({"HP 1000", PRINTER_HP, 892, 0});
+  Apply({"HP 1000", PRINTER_HP, HP_1000, 0});
   const char* expected[4] = {"black", "cyan", "magenta", "yellow"};
   for (int channel = 0; channel < 4; ++channel) {
     char name[64] = "?";
@@ -266,7 +266,7 @@ TEST_CASE("Output channel names of a four-ink printer come from the string table
 
 TEST_CASE("A job in L*a*b* colours without the transform to its output is aborted, naming the profile", "[output][inksets]") {
   SavedOutputSettings saved;
-  Apply({"HP 1000", PRINTER_HP, 892, 0});
+  Apply({"HP 1000", PRINTER_HP, HP_1000, 0});
   struct {
     const char* name;
     int display;

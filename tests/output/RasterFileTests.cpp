@@ -774,7 +774,7 @@ TEST_CASE("PPM output of a Lambda printer decodes with netpbm", "[rasterfile]") 
   const int w = 21, h = 8;
   SetUpRun(OUTPUT_TIFF, 340, w, h, 0);
   int16_t savedPrinter = Printer;
-  Printer = 278; // the Lambda printer
+  Printer = PRINTER_LAMBDA;
   gLambdaPpmOutput = 1;
   gJobOutputOverride.flags = 2;
   Bytes page = MakePage(w, h, 3);

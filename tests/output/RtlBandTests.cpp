@@ -112,9 +112,9 @@ struct FamilyRoad {
   void (*setUp)();
 };
 
-void Hp() { HPModel = 892; }
-void Nova() { NovaType = 1342; }
-void Roland() { RolandType = 1224; gRolandFlags = 0; }
+void Hp() { HPModel = HP_1000; }
+void Nova() { NovaType = NOVA_CMYK_ONLY; }
+void Roland() { RolandType = ROLAND_OTHER; gRolandFlags = 0; }
 void ZelkoFramed() {
   gZelkoSeries = 1242;
   gZelkoRowCompression = 1;
@@ -323,7 +323,7 @@ TEST_CASE("PackBits runs split at 128 bytes and never pass the capacity", "[outp
 TEST_CASE("A row that packs longer than it is goes out plain, then packed rows switch back once", "[output][rtl]") {
   SavedOutputSettings saved;
   Printer = PRINTER_HP;
-  HPModel = 892;
+  HPModel = HP_1000;
   gSeparationOutputFlags = 0;
   gRtlFileOnly = 0;
   WriteRTL = 0;
@@ -417,7 +417,7 @@ struct Hp5000Run {
   SavedOutputSettings saved;
   Hp5000Run(uint32_t dpi) {
     Printer = PRINTER_HP;
-    HPModel = 895;
+    HPModel = HP_5000;
     HPSpecialPrint = 0;
     HPDoubleWidth = 0;
     SpotColorSet = 822;
@@ -456,7 +456,7 @@ TEST_CASE("HP 5000 rows go out in two sub-passes, the last plane's first one as 
 TEST_CASE("HP 5000 at 300 dpi doubles the printer's rows; its RTL copy decodes to the page as rendered", "[output][rtl]") {
   Hp5000Run hp(300);
   RtlFileRun run(PRINTER_HP, 203, 4);
-  HPModel = 895;
+  HPModel = HP_5000;
   gPlaneCount = 6;
   gOutputResolution[0] = gOutputResolution[1] = 300;
   MessageBoxRecorder boxes;
@@ -491,7 +491,7 @@ TEST_CASE("An HP 5000 double-width print's RTL copy opens as a double-width job 
     Hp5000Run hp(600);
     const int32_t lines = 5;
     RtlFileRun run(PRINTER_HP, c.width, lines, 600);
-    HPModel = 895;
+    HPModel = HP_5000;
     HPDoubleWidth = c.doubleWidth;
     gPlaneCount = 6;
     BandRows band(c.width, lines, 1, 77 + c.width, 6);
@@ -765,24 +765,24 @@ TEST_CASE("The Marlo job set-up and end carry each model's commands", "[output][
     void (*setUp)();
     std::vector<Bytes> parts;
   } cases[] = {
-      {"912 at 1440 x 720: base 1440", 912, 1440, 720, nullptr,
+      {"912 at 1440 x 720: base 1440", MARLO_K75, 1440, 720, nullptr,
        {{0x1B, '(', 'U', 5, 0, 2, 2, 1, 0xA0, 0x05}, {0x1B, '(', 'D', 4, 0, 0xA0, 0x05, 2, 1}}},
-      {"1000 dpi is sent as 720, 3000 as 2880 (fine base)", 909, 1000, 3000, nullptr,
+      {"1000 dpi is sent as 720, 3000 as 2880 (fine base)", MARLO_K60, 1000, 3000, nullptr,
        {{0x1B, '(', 'U', 5, 0, 1, 1, 4, 0x40, 0x0B}}},
-      {"microweave 2 on 909", 909, 720, 720, [] { gMarloSelections.weave[2] = 2; },
+      {"microweave 2 on 909", MARLO_K60, 720, 720, [] { gMarloSelections.weave[2] = 2; },
        {{0x1B, '(', 'i', 3, 0, 1, 0, 0}}},
-      {"microweave 2 on 912", 912, 720, 720, [] { gMarloSelections.weave[5] = 2; }, {{0x1B, '(', 'i', 1, 0, 5}}},
-      {"909 with margins", 909, 720, 720, nullptr,
+      {"microweave 2 on 912", MARLO_K75, 720, 720, [] { gMarloSelections.weave[5] = 2; }, {{0x1B, '(', 'i', 1, 0, 5}}},
+      {"909 with margins", MARLO_K60, 720, 720, nullptr,
        {{'S', 'N', 3, 0, 0, 8, 0, 'S', 'N', 3, 0, 0, 0x84, 0, 'F', 'P', 3, 0, 0, 0, 0},
         {'J', 'S', 11, 0, 0, 'M', 'a', 'r', 'l', 'o', ' ', 'J', 'o', 'b', 0},
         {0x1B, '(', 'c', 8, 0, 0, 0, 0, 0, 10, 0, 0, 0}}},
-      {"915 borderless", 915, 720, 720, [] { gMarloSelections.borderless[8] = 1; },
+      {"915 borderless", MARLO_L40, 720, 720, [] { gMarloSelections.borderless[8] = 1; },
        {{'S', 'N', 3, 0, 0, 9, 0, 'S', 'N', 3, 0, 0, 0x84, 2, 'F', 'P', 3, 0, 0, 0xD5, 0xFF}}},
-      {"917 ends with its form feed", 917, 720, 720, nullptr,
+      {"917 ends with its form feed", MARLO_L90, 720, 720, nullptr,
        {{0x1B, '+', 'H', 10, 10, 10, 10, 10, 0x0C, 0x1B, '@', 0x1B, '@'}}},
-      {"908 at 720 x 720: the older forms", 908, 720, 720, nullptr,
+      {"908 at 720 x 720: the older forms", MARLO_K50, 720, 720, nullptr,
        {{0x1B, '(', 'U', 1, 0, 5}, {0x1B, '(', 'C', 2, 0, 10, 0}, {0x1B, '(', 'V', 2, 0, 0, 0}}},
-      {"the test dot size replaces the dot type's", 912, 720, 720,
+      {"the test dot size replaces the dot type's", MARLO_K75, 720, 720,
        [] { MarloTestMicroDot[0] = 1, MarloTestMicroDot[1] = 7; }, {{0x1B, '(', 'e', 2, 0, 0, 7}}},
   };
   for (const Case& c : cases) {
@@ -867,16 +867,16 @@ TEST_CASE("Rows through the Marlo software interleave print every dot once, in i
     int k, prefill;    // the subdivision and blank rows the ring starts with
     int random;        // RandomDotPattern
   } variants[] = {
-      {"908 at 1440 x 720: n 240, k 4", 908, 1440, 720, 4, 222, 0},
-      {"908 at 1440 x 720, random dot pattern", 908, 1440, 720, 4, 222, 1},
-      {"908 at 720 x 360: n 124, k 2", 908, 720, 360, 2, 92, 0},
-      {"911 at 720 x 720: k 2, f 4", 911, 720, 720, 2, 214, 0},
-      {"911 at 360 x 360: n 128, not subdivided", 911, 360, 360, 1, 0, 0},
-      {"911 at 360 x 180: n 24, not subdivided", 911, 360, 180, 1, 0, 0},
-      {"907 at 1440 x 720: n 368, k 4", 907, 1440, 720, 4, 342, 0},
-      {"907 at 1440 x 720, random dot pattern: k 4", 907, 1440, 720, 4, 342, 1},
-      {"907 at 720 x 720: k 2, f 4", 907, 720, 720, 2, 326, 0},
-      {"907 at 720 x 720, random dot pattern: k 2, f 4", 907, 720, 720, 2, 326, 1},
+      {"908 at 1440 x 720: n 240, k 4", MARLO_K50, 1440, 720, 4, 222, 0},
+      {"908 at 1440 x 720, random dot pattern", MARLO_K50, 1440, 720, 4, 222, 1},
+      {"908 at 720 x 360: n 124, k 2", MARLO_K50, 720, 360, 2, 92, 0},
+      {"911 at 720 x 720: k 2, f 4", MARLO_K70, 720, 720, 2, 214, 0},
+      {"911 at 360 x 360: n 128, not subdivided", MARLO_K70, 360, 360, 1, 0, 0},
+      {"911 at 360 x 180: n 24, not subdivided", MARLO_K70, 360, 180, 1, 0, 0},
+      {"907 at 1440 x 720: n 368, k 4", MARLO_K40, 1440, 720, 4, 342, 0},
+      {"907 at 1440 x 720, random dot pattern: k 4", MARLO_K40, 1440, 720, 4, 342, 1},
+      {"907 at 720 x 720: k 2, f 4", MARLO_K40, 720, 720, 2, 326, 0},
+      {"907 at 720 x 720, random dot pattern: k 2, f 4", MARLO_K40, 720, 720, 2, 326, 1},
   };
   for (const Variant& v : variants) {
     DYNAMIC_SECTION(v.name) {
@@ -952,7 +952,7 @@ TEST_CASE("With the software interleave the RTL copy gets every row once, by its
   Printer = PRINTER_MARLO;
   gRtlFileOnly = 0, WriteRTL = 1, gRtlCopyWritten = 0, gSeparationOutputFlags = 0;
   gPlaneCount = 4, gOutputLeftOffsetPx = 0, gOutputTopOffsetPx = 0;
-  MarloModel = 908;
+  MarloModel = MARLO_K50;
   bUseStandardSize = 0;
   memset(&gMarloSelections, 0, sizeof gMarloSelections);
   int32_t widths[2] = {width, width}, heights[2] = {rows, rows};
@@ -990,8 +990,8 @@ TEST_CASE("A band through the Marlo driver decodes back to its planes, each row 
     const char* name;
     int model, packed, step;
     uint32_t dpi;
-  } variants[] = {{"912, packed", 912, 1, 1, 720}, {"917, plain interleaved", 917, 0, 4, 1440},
-                  {"908, packed (older forms)", 908, 1, 1, 720}, {"911, plain", 911, 0, 1, 360}};
+  } variants[] = {{"912, packed", MARLO_K75, 1, 1, 720}, {"917, plain interleaved", MARLO_L90, 0, 4, 1440},
+                  {"908, packed (older forms)", MARLO_K50, 1, 1, 720}, {"911, plain", MARLO_K70, 0, 1, 360}};
   for (const Variant& v : variants) {
     DYNAMIC_SECTION(v.name) {
       const int width = 203, rows = 6;

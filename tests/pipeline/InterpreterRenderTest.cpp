@@ -27,6 +27,7 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/Interim_bandrest.h"
 #include "support/JobRuns.h"
+#include "support/TestFiles.h"
 #include "support/TestSupport.h"
 
 namespace {
@@ -63,15 +64,6 @@ std::string TempPath(const char* name) {
     char folder[MAX_PATH];
     GetTempPathA(sizeof folder, folder);
     return std::string(folder) + name;
-}
-
-std::string UnixPath(const std::string& path) {
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    char* name = wine_get_unix_file_name(wide);
-    std::string result = name ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
 }
 
 void WriteBytes(const std::string& path, const std::string& bytes) {

@@ -24,8 +24,6 @@
 #include "support/MessageBoxRecorder.h"
 #include "support/TestFiles.h"
 
-extern "C" char* CDECL wine_get_unix_file_name(LPCWSTR dos);
-
 namespace {
 
 // A layout of n items in memory, made current for the test's life.
@@ -92,15 +90,6 @@ void FixedTime(SYSTEMTIME* time) {
     memset(time, 0, sizeof *time);
     time->wYear = 2026, time->wMonth = 12, time->wDay = 26, time->wDayOfWeek = 6;
     time->wHour = 9, time->wMinute = 5, time->wSecond = 7;
-}
-
-std::string UnixName(const std::string& path) {
-    WCHAR wide[MAX_PATH];
-    MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, wide, MAX_PATH);
-    char* name = wine_get_unix_file_name(wide);
-    std::string result = name ? name : "";
-    HeapFree(GetProcessHeap(), 0, name);
-    return result;
 }
 
 void Put32(std::string& s, int32_t v) {
@@ -529,7 +518,7 @@ std::vector<uint8_t> RenderSlugWithGs(const std::string& text, int dpi, int* wid
     snprintf(command, sizeof command,
              "/usr/bin/gs -q -dSAFER -dNOPAUSE -sDEVICE=pamcmyk32 -r%d -dDEVICEWIDTHPOINTS=612 -dDEVICEHEIGHTPOINTS=6 "
              "-dFIXEDMEDIA -o '%s' '%s' >/dev/null 2>&1",
-             dpi, UnixName(out).c_str(), UnixName(job).c_str());
+             dpi, UnixPath(out).c_str(), UnixPath(job).c_str());
     std::vector<uint8_t> pixels;
     if (system(command) != 0) return pixels;
     std::string pam = ReadFileContents(out);

@@ -61,7 +61,7 @@ struct Pane {
     for (const char* name : {"Proofer", "Banner"}) {
       PrinterDefinition d{};
       lstrcpynA(d.name, name, sizeof d.name);
-      d.type = 274;
+      d.type = PRINTER_HP;
       AddPrinterDefinition(&d);
     }
     lstrcpynA(QMPName, "Proofer", sizeof QMPName);
@@ -337,7 +337,7 @@ TEST_CASE("Choosing an environment loads it, but not while a job prints; a print
   // A printer of a type no environment serves: refused, the current one stays.
   PrinterDefinition marlo{};
   lstrcpynA(marlo.name, "Wide", sizeof marlo.name);
-  marlo.type = 273;
+  marlo.type = PRINTER_MARLO;
   AddPrinterDefinition(&marlo);
   LayoutJobQueuePane(p.pane, 0, 0, 1);
   HWND printers = GetDlgItem(p.pane, IDC_QUEUE_PRINTER_COMBO);

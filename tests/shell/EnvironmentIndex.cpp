@@ -51,9 +51,9 @@ TEST_CASE("environment index fixture is read and written back byte for byte") {
   CHECK(glossy->fields.lowDate == 4294967295u);
   CHECK(glossy->fields.highDate == 30000000u);
   CHECK(glossy->fields.type == PRINTER_MARLO);
-  CHECK(glossy->fields.model == 909);
+  CHECK(glossy->fields.model == MARLO_K60);
   CHECK(std::string(FindEntry("photo")->path) == "a\\b");
-  CHECK(FindEntry("matte")->fields.model == 894);
+  CHECK(FindEntry("matte")->fields.model == HP_3000);
   CHECK(FindEntry("photo")->fields.type == 0);
   SaveEnvironmentIndex();
   CHECK(gEnvironmentIndex == nullptr);
@@ -171,7 +171,7 @@ TEST_CASE("the scan keeps the index in step with the environment folders") {
   REQUIRE(matte);
   CHECK(std::string(matte->path) == "proofs");
   CHECK(matte->fields.type == PRINTER_MARLO);
-  CHECK(matte->fields.model == 916);
+  CHECK(matte->fields.model == MARLO_L45);
   EnvironmentIndexEntry* first = FindEntry("first");
   REQUIRE(first);
   CHECK(std::string(first->path) == "proofs\\old");
@@ -227,8 +227,9 @@ TEST_CASE("model settings of the printer types") {
   struct {
     int type, model, stored;
   } cases[] = {
-      {PRINTER_NOVAJET, 1343, 1}, {PRINTER_NOVAJET, 1344, 0}, {PRINTER_MARLO, 907, 1}, {PRINTER_MARLO, 918, 0},
-      {PRINTER_HP, 896, 1},       {PRINTER_HP, 891, 0},       {PRINTER_ROLAND, 1224, 1}, {PRINTER_LAMBDA, 1, 0},
+      {PRINTER_NOVAJET, NOVA_850C, 1}, {PRINTER_NOVAJET, NOVA_850C + 1, 0}, {PRINTER_MARLO, MARLO_K40, 1},
+      {PRINTER_MARLO, MARLO_L90 + 1, 0}, {PRINTER_HP, HP_OTHER, 1}, {PRINTER_HP, HP_1000 - 1, 0},
+      {PRINTER_ROLAND, ROLAND_OTHER, 1}, {PRINTER_LAMBDA, 1, 0},
   };
   for (const auto& c : cases) {
     INFO(c.type << " " << c.model);

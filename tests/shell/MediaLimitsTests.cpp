@@ -14,17 +14,17 @@
 
 TEST_CASE("the media width is cut to what the printer prints") {
   struct { short printer, model; int width, length, expectedWidth, expectedLength; } rows[] = {
-      {273, 915, 250000, 500000, 176400, 500000}, // Marlo L40
-      {273, 915, 100000, 500000, 100000, 500000},
-      {273, 909, 250000, 500000, 126000, 500000}, // Marlo K60
-      {273, 910, 250000, 500000, 126000, 500000}, // Marlo Tundra
-      {273, 916, 400000, 500000, 320400, 500000}, // Marlo L45
-      {273, 912, 400000, 500000, 320400, 500000}, // another Marlo: the widest media
+      {PRINTER_MARLO, MARLO_L40, 250000, 500000, 176400, 500000}, // Marlo L40
+      {PRINTER_MARLO, MARLO_L40, 100000, 500000, 100000, 500000},
+      {PRINTER_MARLO, MARLO_K60, 250000, 500000, 126000, 500000}, // Marlo K60
+      {PRINTER_MARLO, MARLO_TUNDRA, 250000, 500000, 126000, 500000}, // Marlo Tundra
+      {PRINTER_MARLO, MARLO_L45, 400000, 500000, 320400, 500000}, // Marlo L45
+      {PRINTER_MARLO, MARLO_K75, 400000, 500000, 320400, 500000}, // another Marlo: the widest media
       {280, 0, 900000, 500000, 900000, 500000},   // VLN: no limit
       {281, 0, 900000, 500000, 900000, 500000},   // CMYK TIFF: no limit
       {279, 0, 900000, 500000, 900000, 500000},   // Quorel: no limit
-      {274, 0, 400000, 500000, 320400, 500000},   // HP: the widest media
-      {274, 0, 0, 0, 43200, 43200},               // empty sizes become 6 in
+      {PRINTER_HP, 0, 400000, 500000, 320400, 500000},   // HP: the widest media
+      {PRINTER_HP, 0, 0, 0, 43200, 43200},               // empty sizes become 6 in
   };
   for (const auto& row : rows) {
     INFO("printer " << row.printer << " model " << row.model << " width " << row.width);
@@ -75,9 +75,9 @@ static std::string TinyTiff() {
   entry(258, 3, 1, 8);          // BitsPerSample
   entry(259, 3, 1, 1);          // Compression: none
   entry(262, 3, 1, 1);          // Photometric: black is zero
-  entry(273, 4, 1, pixels);     // StripOffsets
+  entry(PRINTER_MARLO, 4, 1, pixels);     // StripOffsets
   entry(277, 3, 1, 1);          // SamplesPerPixel
-  entry(278, 3, 1, 2);          // RowsPerStrip
+  entry(PRINTER_LAMBDA, 3, 1, 2);          // RowsPerStrip
   entry(279, 4, 1, 8);          // StripByteCounts
   entry(282, 5, 1, resolution); // XResolution
   entry(283, 5, 1, resolution + 8); // YResolution

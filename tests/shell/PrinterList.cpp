@@ -75,14 +75,14 @@ TEST_CASE("printer list fixture is read and written back byte for byte") {
     const char* name;
     int type, model, portIndex;
   } expected[] = {
-      {"Alpha", PRINTER_MARLO, 915, PORT_NONE},
-      {"alpha2", PRINTER_HP, 895, PORT_LPT1},
-      {"beta", PRINTER_NOVAJET, 1343, PORT_TCPIP},
+      {"Alpha", PRINTER_MARLO, MARLO_L40, PORT_NONE},
+      {"alpha2", PRINTER_HP, HP_5000, PORT_LPT1},
+      {"beta", PRINTER_NOVAJET, NOVA_850C, PORT_TCPIP},
       {"Future", PRINTER_ROLAND, 0, PORT_HIGH_SPEED_2}, // model unknown: kept
-      {"Marlo big", PRINTER_MARLO, 917, 2},
+      {"Marlo big", PRINTER_MARLO, MARLO_L90, 2},
       {"Photo", PRINTER_LAMBDA, 0, PORT_WINDOWS_FIRST}, // the long name, not its prefix (index 8)
       {"Plotter", 0, 0, 1},                              // maker unknown: kept
-      {"Roll", PRINTER_ROLAND, 1224, PORT_HIGH_SPEED_1},
+      {"Roll", PRINTER_ROLAND, ROLAND_OTHER, PORT_HIGH_SPEED_1},
   };
   for (int i = 0; i < 8; i++) {
     INFO(expected[i].name);
@@ -210,7 +210,7 @@ TEST_CASE("definitions are kept in name order and found by exact name") {
   MessageBoxRecorder recording;
   PrinterDefinition record = {};
   record.type = PRINTER_HP;
-  record.model = 892;
+  record.model = HP_1000;
   for (const char* name : {"beta", "Alpha", "alpha2", "alpha"}) {
     strcpy(record.name, name);
     REQUIRE(AddPrinterDefinition(&record));
@@ -241,7 +241,7 @@ TEST_CASE("a printer list that cannot be written keeps the old file and reports 
   PrinterDefinition record = {};
   strcpy(record.name, "A");
   record.type = PRINTER_HP;
-  record.model = 892;
+  record.model = HP_1000;
   strcpy(record.portName, "LPT1");
 
   SECTION("missing folder: the list stays") {
@@ -272,13 +272,13 @@ TEST_CASE("maker names, keywords and model names map to codes") {
   CHECK(GetPrinterTypeByMaker("marlo") == 0);
   CHECK(GetPrinterTypeByKey("hp650c") == PRINTER_HP);
   CHECK(GetPrinterTypeByKey("HP650C") == 0);
-  CHECK(GetModelIdByName("Marlo SPL45", PRINTER_MARLO) == 916);
+  CHECK(GetModelIdByName("Marlo SPL45", PRINTER_MARLO) == MARLO_L45);
   CHECK(GetModelIdByName("Marlo SPL45", PRINTER_HP) == 0);
   CHECK(GetModelIdByName("none", PRINTER_LAMBDA) == 0);
-  CHECK(GetModelIdByKey("Marlo Tundra", PRINTER_MARLO) == 910);
-  CHECK(GetModelIdByKey("fj740", PRINTER_ROLAND) == 1223);
-  CHECK(GetModelIdByKey("0", PRINTER_NOVAJET) == 1342);
-  CHECK(GetModelIdByKey("1", PRINTER_NOVAJET) == 1343);
+  CHECK(GetModelIdByKey("Marlo Tundra", PRINTER_MARLO) == MARLO_TUNDRA);
+  CHECK(GetModelIdByKey("fj740", PRINTER_ROLAND) == ROLAND_FJ740);
+  CHECK(GetModelIdByKey("0", PRINTER_NOVAJET) == NOVA_CMYK_ONLY);
+  CHECK(GetModelIdByKey("1", PRINTER_NOVAJET) == NOVA_850C);
   CHECK(GetModelIdByKey("12", PRINTER_NOVAJET) == 0);
 }
 
@@ -287,11 +287,11 @@ TEST_CASE("printer display names") {
     int type, model, modelOnly;
     const char* text;
   } cases[] = {
-      {PRINTER_NOVAJET, 1342, 0, "ENCAD CMYK printer"},
-      {PRINTER_NOVAJET, 1342, 1, "CMYK only printers"},
-      {PRINTER_MARLO, 915, 0, "Marlo SPL40"},
-      {PRINTER_HP, 896, 0, "HP generic printer"},
-      {PRINTER_ROLAND, 1222, 1, "FJ-500/400"},
+      {PRINTER_NOVAJET, NOVA_CMYK_ONLY, 0, "ENCAD CMYK printer"},
+      {PRINTER_NOVAJET, NOVA_CMYK_ONLY, 1, "CMYK only printers"},
+      {PRINTER_MARLO, MARLO_L40, 0, "Marlo SPL40"},
+      {PRINTER_HP, HP_OTHER, 0, "HP generic printer"},
+      {PRINTER_ROLAND, ROLAND_FJ500, 1, "FJ-500/400"},
       {PRINTER_LAMBDA, 0, 0, "Lambda"},
       {PRINTER_HP, 0, 0, "HP "},
       {0, 0, 0, ""},
@@ -306,7 +306,7 @@ TEST_CASE("printer display names") {
   }
   PrinterDefinition definition = {};
   definition.type = PRINTER_ROLAND;
-  definition.model = 1223;
+  definition.model = ROLAND_FJ740;
   char small[8];
   FormatPrinterModelName(&definition, small, 0, sizeof small);
   CHECK(std::string(small) == "Roland ");
@@ -326,7 +326,7 @@ TEST_CASE("selecting a printer definition makes it the current printer") {
   CHECK(SelectPrinterDefinition(name, 1) == 1);
   CHECK(Printer == PRINTER_HP);
   CHECK(LPT == 251);
-  CHECK(HPModel == 894);
+  CHECK(HPModel == HP_3000);
 
   strcpy(name, "Photo");
   CHECK(SelectPrinterDefinition(name, 1) == 1);
@@ -337,7 +337,7 @@ TEST_CASE("selecting a printer definition makes it the current printer") {
   CHECK(SelectPrinterDefinition(name, 1) == 1);
   CHECK(Printer == PRINTER_MARLO);
   CHECK(LPT == 253);
-  CHECK(MarloModel == 915);
+  CHECK(MarloModel == MARLO_L40);
 
   strcpy(name, "Plotter"); // kept from a newer release: cannot be driven
   CHECK(SelectPrinterDefinition(name, 1) == 0);
@@ -348,7 +348,7 @@ TEST_CASE("selecting a printer definition makes it the current printer") {
   CHECK(SelectPrinterDefinition(name, 0) == 1);
   CHECK(CountBoxes(recording, IDS_INVALID_IP_ADDRESS) == 1);
   CHECK(Printer == PRINTER_NOVAJET);
-  CHECK(NovaType == 1343);
+  CHECK(NovaType == NOVA_850C);
   CHECK(LPT == 256);
   recording.boxes.clear();
   CHECK(SelectPrinterDefinition(name, 1) == 0);
@@ -387,7 +387,7 @@ TEST_CASE("a name not in the list falls back to the job queue's printer selectio
   MakeProgramFolder("qmp_combo");
   PrinterDefinition record = {};
   record.type = PRINTER_HP;
-  record.model = 892;
+  record.model = HP_1000;
   for (const char* name : {"Left", "Right"}) {
     strcpy(record.name, name);
     AddPrinterDefinition(&record);

@@ -60,6 +60,17 @@ qm_write_hp_printer_list() {
   printf 'Quillmarch printer definition list. Rev. 1\r\nName=Proofer\r\nPrinter=HP\r\nModel=1000 series\r\nPort=LPT2\r\n' >"$1/qmmarlo.qmp"
 }
 
+# qm_hp_proofer_folder DIR [LINE...]: a program folder DIR printing to the HP
+# plotter "Proofer" of qm_write_hp_printer_list at full ink densities, output
+# to the printer; further settings lines after.
+qm_hp_proofer_folder() {
+  local folder="$1"
+  shift
+  qm_write_hp_printer_list "$folder"
+  printf '%s\r\n' '[Color Controls]' 'InkDensity=100 100 100 100 100 100 100 100 100 100' '[JAWS]' \
+    'OutputType=printer' '[Printer Options]' 'QMPName=Proofer' "$@" >"$folder/qmmarlo.ini"
+}
+
 # The printer definition list of program folder $1: its one printer
 # "Proofer", a Marlo L45 on LPT2.
 qm_write_marlo_l45_list() {

@@ -17,8 +17,7 @@ source "$(dirname "$0")/../jobscripts.sh"
 qm_scratch lpt2
 fail=0
 
-qm_write_hp_printer_list "$WORK/prog"
-printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n' >"$WORK/prog/qmmarlo.ini"
+qm_hp_proofer_folder "$WORK/prog"
 
 cat >"$WORK/small.ps" <<'PS'
 %!PS-Adobe-3.0

@@ -15,8 +15,7 @@ qm_scratch lpt2
 fail=0
 
 # A program folder whose current printer is an HP plotter on LPT2.
-qm_write_hp_printer_list "$WORK/prog"
-printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n' >"$WORK/prog/qmmarlo.ini"
+qm_hp_proofer_folder "$WORK/prog"
 
 cat >"$WORK/job.ps" <<'PS'
 %!PS-Adobe-3.0

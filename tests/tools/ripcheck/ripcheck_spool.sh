@@ -20,8 +20,7 @@ fail=0
 PROG="$WORK/prog"
 HOT="$PROG/spooler"
 mkdir -p "$HOT"
-qm_write_hp_printer_list "$PROG"
-printf '[Color Controls]\r\nInkDensity=100 100 100 100 100 100 100 100 100 100\r\n[JAWS]\r\nOutputType=printer\r\n[Printer Options]\r\nQMPName=Proofer\r\n[Spooler]\r\nSpoolerOnHold=0\r\n' >"$PROG/qmmarlo.ini"
+qm_hp_proofer_folder "$PROG" '[Spooler]' 'SpoolerOnHold=0'
 
 # The reference prints run in a program folder of their own.
 mkdir -p "$WORK/refprog"
