@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interp/Interp.h"
 #include "platform/interp/InterpInternal.h"
 #include "platform/interp/InterpWire.h"
 
@@ -329,4 +331,71 @@ void InterpChannelFreeBandMemory(void) {
     gChannel.bandMemory = nullptr;
     gChannel.bandMemorySize = 0;
     if (gChannel.bandMemoryFd >= 0) ftruncate(gChannel.bandMemoryFd, 0);
+}
+
+int InterpCountPages(const char* path, int timeoutMs, int (*stopWanted)(void)) {
+    char literal[2048];
+    if (!path || !InterpFilePathLiteral(path, literal, sizeof literal)) return -1;
+    std::string native = InterpNativePath(path);
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) < 0) return -1;
+    int ours = HighDescriptor(pipeFds[0]), theirs = HighDescriptor(pipeFds[1]);
+    if (ours < 0 || theirs < 0) {
+        if (ours >= 0) close(ours);
+        if (theirs >= 0) close(theirs);
+        return -1;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, theirs, 1);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setsigmask(&attributes, &none);
+    posix_spawnattr_setsigdefault(&attributes, &all);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    std::string program = ProcessPath();
+    char* argv[] = {(char*)"qminterp", (char*)"--count-pages", (char*)native.c_str(), literal, nullptr};
+    pid_t pid = -1;
+    int code = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    close(theirs);
+    if (code != 0) {
+        close(ours);
+        return -1;
+    }
+    std::string output;
+    int64_t deadline = InterpMonotonicMs() + timeoutMs;
+    bool ended = false;
+    for (;;) {
+        int64_t left = deadline - InterpMonotonicMs();
+        if (left <= 0 || (stopWanted && stopWanted())) break;
+        struct pollfd p = {ours, POLLIN, 0};
+        int n = poll(&p, 1, (int)(left < WAIT_SLICE_MS ? left : WAIT_SLICE_MS));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        if (n == 0) continue;
+        char chunk[256];
+        ssize_t got = read(ours, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ended = true;
+            break;
+        }
+        if (output.size() < 256) output.append(chunk, (size_t)got);
+    }
+    close(ours);
+    if (!ended) kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    int pages = -1;
+    if (sscanf(output.c_str(), "pages %d", &pages) != 1 || pages < 0) return -1;
+    return pages;
 }
