@@ -369,6 +369,11 @@ int ReadPostScriptHeader(ByteSource* file, char* path, JobHeader* header, JobRec
     gPreSeparatedJob = 0;
     if (header->pageCount > 1)
         pageInfo->pageCount = header->pageCount;
+    // The job's data behind a binary EPS header ends with its PostScript
+    // section (the identification takes the data offset off): the preview
+    // after it is never fed to the interpreter.
+    if (binary)
+        record->dataLength = header->stripBytes;
     return 1;
 }
 
