@@ -92,6 +92,16 @@ int HighDescriptor(int fd) {
     return high;
 }
 
+// Both ends of a new pair (socket pair or pipe) moved to high descriptors;
+// 0, with both closed, when one cannot be.
+int HighDescriptorPair(const int pair[2], int* ours, int* theirs) {
+    *ours = HighDescriptor(pair[0]), *theirs = HighDescriptor(pair[1]);
+    if (*ours >= 0 && *theirs >= 0) return 1;
+    if (*ours >= 0) close(*ours);
+    if (*theirs >= 0) close(*theirs);
+    return 0;
+}
+
 int CreateBandMemoryObject() {
     if (gChannel.bandMemoryFd < 0) gChannel.bandMemoryFd = HighDescriptor(memfd_create("qm-bands", MFD_CLOEXEC));
     return gChannel.bandMemoryFd >= 0;
@@ -202,23 +212,11 @@ int SendMessage(uint32_t kind, const void* payload, uint32_t length) {
 
 namespace {
 
-// Starts a process; 0 = ok.
-int SpawnProcess() {
-    if (!CreateBandMemoryObject()) return -1;
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) < 0) return -1;
-    int ours = HighDescriptor(pair[0]), theirs = HighDescriptor(pair[1]);
-    if (ours < 0 || theirs < 0) {
-        if (ours >= 0) close(ours);
-        if (theirs >= 0) close(theirs);
-        return -1;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, theirs, WIRE_CHANNEL_FD);
-    posix_spawn_file_actions_adddup2(&actions, gChannel.bandMemoryFd, WIRE_BAND_MEMORY_FD);
-    // The process starts with every signal at its default and none blocked,
-    // whatever the calling thread has set up.
+// Starts the interpreter program with these descriptors and arguments, then
+// lets go of the actions and of the child's end of the channel (theirs); the
+// process starts with every signal at its default and none blocked, whatever
+// the calling thread has set up. Its id, or -1.
+pid_t SpawnInterpreterProgram(posix_spawn_file_actions_t* actions, char* const argv[], int theirs) {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, all;
@@ -228,13 +226,28 @@ int SpawnProcess() {
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::string path = ProcessPath();
-    char* argv[] = {(char*)"qminterp", nullptr};
     pid_t pid = -1;
-    int code = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int code = posix_spawn(&pid, path.c_str(), actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(actions);
     close(theirs);
-    if (code != 0) {
+    return code == 0 ? pid : -1;
+}
+
+// Starts a process; 0 = ok.
+int SpawnProcess() {
+    if (!CreateBandMemoryObject()) return -1;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) < 0) return -1;
+    int ours, theirs;
+    if (!HighDescriptorPair(pair, &ours, &theirs)) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, theirs, WIRE_CHANNEL_FD);
+    posix_spawn_file_actions_adddup2(&actions, gChannel.bandMemoryFd, WIRE_BAND_MEMORY_FD);
+    char* argv[] = {(char*)"qminterp", nullptr};
+    pid_t pid = SpawnInterpreterProgram(&actions, argv, theirs);
+    if (pid < 0) {
         close(ours);
         return -1;
     }
@@ -339,33 +352,16 @@ int InterpCountPages(const char* path, int timeoutMs, int (*stopWanted)(void)) {
     std::string native = InterpNativePath(path);
     int pipeFds[2];
     if (pipe2(pipeFds, O_CLOEXEC) < 0) return -1;
-    int ours = HighDescriptor(pipeFds[0]), theirs = HighDescriptor(pipeFds[1]);
-    if (ours < 0 || theirs < 0) {
-        if (ours >= 0) close(ours);
-        if (theirs >= 0) close(theirs);
-        return -1;
-    }
+    int ours, theirs;
+    if (!HighDescriptorPair(pipeFds, &ours, &theirs)) return -1;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, theirs, 1);
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    std::string program = ProcessPath();
     char* argv[] = {(char*)"qminterp", (char*)"--count-pages", (char*)native.c_str(), literal, nullptr};
-    pid_t pid = -1;
-    int code = posix_spawn(&pid, program.c_str(), &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    close(theirs);
-    if (code != 0) {
+    pid_t pid = SpawnInterpreterProgram(&actions, argv, theirs);
+    if (pid < 0) {
         close(ours);
         return -1;
     }

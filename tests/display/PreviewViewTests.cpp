@@ -315,6 +315,20 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
   int areaW = v.imageRect.right - v.imageRect.left, areaH = v.imageRect.bottom - v.imageRect.top;
   REQUIRE(areaW > 100);
   REQUIRE(areaH > 100);
+  // The window sized so that its image area is w x h.
+  auto SizeImageArea = [&](int w, int h) {
+    for (int tries = 0; tries < 3; tries++) {
+      int dw = w - (v.imageRect.right - v.imageRect.left), dh = h - (v.imageRect.bottom - v.imageRect.top);
+      if (!dw && !dh) break;
+      RECT frame;
+      GetWindowRect(window, &frame);
+      SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      Repaint();
+    }
+    REQUIRE(v.imageRect.right - v.imageRect.left == w);
+    REQUIRE(v.imageRect.bottom - v.imageRect.top == h);
+  };
 
   SECTION("fit page fills the area in one direction") {
     CHECK((v.flags & VIEW_FIT_PAGE));
@@ -400,18 +414,7 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
       SendMessageA(window, WM_COMMAND, CMD_PREVIEW_BEST_FIT, 0);
       Repaint();
       // The window sized so that its image area is the row's.
-      for (int tries = 0; tries < 3; tries++) {
-        int dw = row.areaW - (v.imageRect.right - v.imageRect.left);
-        int dh = row.areaH - (v.imageRect.bottom - v.imageRect.top);
-        if (!dw && !dh) break;
-        RECT frame;
-        GetWindowRect(window, &frame);
-        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        Repaint();
-      }
-      REQUIRE(v.imageRect.right - v.imageRect.left == row.areaW);
-      REQUIRE(v.imageRect.bottom - v.imageRect.top == row.areaH);
+      SizeImageArea(row.areaW, row.areaH);
       gDisplayView.flags &= ~VIEW_FIT_BITS;
       SetDisplayZoom(row.zoom);
       Repaint();
@@ -453,18 +456,7 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
                 {500, 700, false, true}};
     for (const Row& row : rows) {
       INFO("area " << row.areaW << " x " << row.areaH);
-      for (int tries = 0; tries < 3; tries++) {
-        int dw = row.areaW - (v.imageRect.right - v.imageRect.left);
-        int dh = row.areaH - (v.imageRect.bottom - v.imageRect.top);
-        if (!dw && !dh) break;
-        RECT frame;
-        GetWindowRect(window, &frame);
-        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        Repaint();
-      }
-      REQUIRE(v.imageRect.right - v.imageRect.left == row.areaW);
-      REQUIRE(v.imageRect.bottom - v.imageRect.top == row.areaH);
+      SizeImageArea(row.areaW, row.areaH);
       SendMessageA(window, WM_COMMAND, CMD_PREVIEW_BEST_FIT, 0);
       Repaint();
       CHECK(v.sourceX == 0);
