@@ -335,11 +335,11 @@ int ReadPostScriptHeader(ByteSource* file, char* path, JobHeader* header, JobRec
     // A job that gives no page count ("%%Pages:" missing, or "(atend)" with
     // no value at the end) has as many pages as its page comments say; one
     // without them (written by hand, or by a program that writes no
-    // comments) as many as it makes when run. An EPS file is one page.
-    if (!scan.pagesGiven) {
-        uint64_t end = header->stripBytes ? header->stripBytes : file->size;
-        int counted = CountPageComments(file, header->dataOffset, end);
-        if (counted == 0 && !binary && !scan.encapsulated && path && path[0] && gPostScriptPageCounter)
+    // comments) as many as it makes when run. An EPS file is one page (the
+    // plates of a DCS file carry page comments of their own).
+    if (!scan.pagesGiven && !binary && !scan.encapsulated) {
+        int counted = CountPageComments(file, header->dataOffset, file->size);
+        if (counted == 0 && path && path[0] && gPostScriptPageCounter)
             counted = gPostScriptPageCounter(path);
         header->pageCount = counted >= 2 ? (uint16_t)(counted < 65535 ? counted : 65535) : 0;
     }
