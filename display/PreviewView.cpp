@@ -338,7 +338,14 @@ static void RecomputeVisiblePart(PreviewView& v, int32_t areaW, int32_t areaH) {
   if (h < 1 && v.visibleHeight > 0) h = 1;
   SIZE fit = FitSize(w, h, areaW, areaH);
   if (fit.cx < areaW) w += RoundedAboveHalf((int64_t)(areaW - fit.cx) * h, areaH);
+  bool fromWidth = h == 0 && v.visibleHeight == 0;
   if (fit.cy < areaH) h += RoundedAboveHalf((int64_t)(areaH - fit.cy) * w, areaW);
+  // A height that comes from the width alone and falls short of the bitmap
+  // only by the width's cut pixel fraction (a zoom that fits the bitmap's
+  // height) is the whole height: else its last row scrolls.
+  if (fromWidth && h < v.imageHeight &&
+      RoundedAboveHalf((int64_t)areaH * v.visibleWidth * v.imageWidth, (int64_t)areaW * 10000) >= v.imageHeight)
+    h = v.imageHeight;
   if (h < 1) h = 1;
   v.sourceWidth = (int32_t)w, v.sourceHeight = (int32_t)h;
   v.visibleWidth = (int32_t)RoundedRatio(w * 10000, v.imageWidth);

@@ -11,6 +11,7 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/PdfScanner.h"
 #include "pipeline/Progress.h"
+#include "pipeline/PsHeader.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
 #include "resources/plovadlg.h"
@@ -385,6 +386,19 @@ int HostScanPdfFile(ByteSource*, const char* path, uint32_t* pageCount, double b
 
 // The identification's PDF reader asks the interpreter through this hook.
 __attribute__((used)) static const int gPdfScanInstalled = (gPdfInterpreterScan = HostScanPdfFile, 1);
+
+// ---- PostScript ----
+
+// A PostScript job that tells nothing of its pages is run once to count
+// them; one still running after this long, or when a stop is requested,
+// counts as one page.
+enum { PAGE_COUNT_TIME_MS = 20000 };
+
+static int CountStopWanted(void) { return gStopRequested != 0; }
+static int HostCountPostScriptPages(const char* path) {
+    return InterpCountPages(path, PAGE_COUNT_TIME_MS, CountStopWanted);
+}
+__attribute__((used)) static const int gPageCountInstalled = (gPostScriptPageCounter = HostCountPostScriptPages, 1);
 
 bool HostOpenPdfFile(const char* path) {
     if (!gInterpreterStarted && !HostInitInterpreter()) {

@@ -107,7 +107,9 @@ static int ExifResolution(const JpegMarkerData* marker, double* x, double* y)
             haveUnit = 1;
         }
     }
-    if (!haveX || !haveY)
+    // Unit 1 (none) makes the values an aspect ratio, as a JFIF density
+    // without a unit is: no resolution.
+    if (!haveX || !haveY || unit == 1)
         return 0;
     if (unit == 3) {
         *x *= 2.54;

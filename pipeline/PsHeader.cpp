@@ -16,6 +16,8 @@
 
 enum { PS_LINE = 256 };
 
+PostScriptPageCounter gPostScriptPageCounter;
+
 // The box comments in priority order.
 static const char* const gPsBoxKeywords[5] = {
     "%ADO_ImageableArea:", "%%DocumentMedia:", "%%HiResBoundingBox:", "%%BoundingBox:", "%%PageBoundingBox:",
@@ -31,7 +33,8 @@ struct PsScan {
     PsBox boxes[5];
     int creatorSeen, laserWriter81, pscript52;
     int landscape, orientationSeen;
-    int pagesSeen, copiesSeen;
+    int pagesSeen, pagesGiven, copiesSeen;
+    int lines, encapsulated;
     uint64_t scanned, limit;
 };
 
@@ -169,9 +172,60 @@ static uint16_t ReadCountValue(ByteSource* file, BandBuffer* band, const char* k
     return (uint16_t)v;
 }
 
+// The "%%Page:" comments that start a line between start and end, those of
+// documents the job embeds ("%%BeginDocument" to "%%EndDocument") left out;
+// at most 65535. The file position is left anywhere.
+static uint16_t CountPageComments(ByteSource* file, uint64_t start, uint64_t end)
+{
+    enum { CHUNK = 65536, HEAD = 16 };
+    uint8_t* chunk = (uint8_t*)malloc(CHUNK);
+    if (!chunk || !SeekSource(file, start)) {
+        free(chunk);
+        return 0;
+    }
+    char head[HEAD + 1];
+    int headLength = 0, collecting = 1, nested = 0;
+    uint32_t pages = 0;
+    // A line's first bytes are gathered until its end or HEAD bytes.
+    auto lineDone = [&]() {
+        head[headLength] = 0;
+        if (StartsWith(head, "%%BeginDocument"))
+            nested++;
+        else if (StartsWith(head, "%%EndDocument") && nested > 0)
+            nested--;
+        else if (!nested && StartsWith(head, "%%Page:") && pages < 65535)
+            pages++;
+        headLength = 0;
+        collecting = 0;
+    };
+    uint64_t at = start;
+    while (at < end) {
+        uint32_t want = end - at < CHUNK ? (uint32_t)(end - at) : CHUNK;
+        int64_t got = ReadSource(file, chunk, want);
+        if (got <= 0)
+            break;
+        at += (uint64_t)got;
+        for (int64_t i = 0; i < got; i++) {
+            uint8_t c = chunk[i];
+            if (c == '\r' || c == '\n') {
+                if (collecting)
+                    lineDone();
+                collecting = 1;
+            } else if (collecting) {
+                head[headLength++] = (char)c;
+                if (headLength == HEAD)
+                    lineDone();
+            }
+        }
+    }
+    if (collecting && headLength)
+        lineDone();
+    free(chunk);
+    return (uint16_t)pages;
+}
+
 int ReadPostScriptHeader(ByteSource* file, char* path, JobHeader* header, JobRecord* record, JobPageInfo* pageInfo)
 {
-    (void)path;
     PsScan scan;
     memset(&scan, 0, sizeof scan);
     header->dataOffset = header->stripBytes = 0;
@@ -210,6 +264,9 @@ int ReadPostScriptHeader(ByteSource* file, char* path, JobHeader* header, JobRec
         uint64_t consumed = 0;
         if (ReadJobLineCounted(&band, header, record, line, gJobReadBuffer, PS_LINE, &consumed) != 0)
             break;
+        // (the rest of the first line, after its first five bytes)
+        if (scan.lines++ == 0)
+            scan.encapsulated = strstr(line, "EPSF") != NULL;
         if (!scan.creatorSeen && StartsWith(line, "%%Creator")) {
             scan.creatorSeen = 1;
             scan.laserWriter81 = strstr(line, "LaserWriter 8 8.1") != NULL;
@@ -221,7 +278,11 @@ int ReadPostScriptHeader(ByteSource* file, char* path, JobHeader* header, JobRec
         }
         if (!scan.pagesSeen && StartsWith(line, "%%Pages:")) {
             scan.pagesSeen = 1;
-            header->pageCount = ReadCountValue(file, &band, "%%Pages:", SkipBlanks(line + 8));
+            const char* value = SkipBlanks(line + 8);
+            double v;
+            scan.pagesGiven = StartsWith(value, "(atend)") ? FindAtEnd(file, &band, "%%Pages:", &v, 1, NULL)
+                                                           : ReadNumbers(value, &v, 1) == 1;
+            header->pageCount = ReadCountValue(file, &band, "%%Pages:", value);
         }
         for (int i = 0; i < 5; i++) {
             if (!scan.boxes[i].found && StartsWith(line, gPsBoxKeywords[i])) {
@@ -271,6 +332,17 @@ int ReadPostScriptHeader(ByteSource* file, char* path, JobHeader* header, JobRec
         box[2] = box[3];
         box[3] = t;
     }
+    // A job that gives no page count ("%%Pages:" missing, or "(atend)" with
+    // no value at the end) has as many pages as its page comments say; one
+    // without them (written by hand, or by a program that writes no
+    // comments) as many as it makes when run. An EPS file is one page (the
+    // plates of a DCS file carry page comments of their own).
+    if (!scan.pagesGiven && !binary && !scan.encapsulated) {
+        int counted = CountPageComments(file, header->dataOffset, file->size);
+        if (counted == 0 && path && path[0] && gPostScriptPageCounter)
+            counted = gPostScriptPageCounter(path);
+        header->pageCount = counted >= 2 ? (uint16_t)(counted < 65535 ? counted : 65535) : 0;
+    }
     uint64_t plateLimit = DcsScanLimit(file->size);
     // A DCS 2.0 file is a pre-separated job whose plates the RIP pass reads
     // one per pass (it reads their list again then); one whose plate lines
@@ -298,6 +370,11 @@ int ReadPostScriptHeader(ByteSource* file, char* path, JobHeader* header, JobRec
     gPreSeparatedJob = 0;
     if (header->pageCount > 1)
         pageInfo->pageCount = header->pageCount;
+    // The job's data behind a binary EPS header ends with its PostScript
+    // section (the identification takes the data offset off): the preview
+    // after it is never fed to the interpreter.
+    if (binary)
+        record->dataLength = header->stripBytes;
     return 1;
 }
 

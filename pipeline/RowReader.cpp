@@ -106,6 +106,10 @@ int StartRasterRead(BandBuffer* band, ByteSource* file, const JobHeader* header,
     if (band->rowBytes == 0 || size <= band->rowBytes)
         return 0;
     band->stripBytes = header->stripBytes;
+    // A binary EPS header gives its PostScript section's end: the section is
+    // fed up to there, never into the preview after it.
+    if (record->kind & JOB_BINARY_EPS)
+        band->stripBytes = header->stripBytes > header->dataOffset ? header->stripBytes - header->dataOffset : 0;
     uint64_t rest = header->dataOffset <= file->size ? file->size - header->dataOffset : 0;
     if (record->kind & (JOB_TARGA | JOB_PALETTE_RUNS))
         band->stripBytes = rest > 0xFFFFFFFFu ? 0xFFFFFFFFu : (uint32_t)rest;

@@ -128,6 +128,13 @@ struct InterpPdfInfo {
 // and the first page's boxes and rotation. 1 when the interpreter could open
 // the file and found a page with a media box, 0 otherwise.
 int InterpScanPdf(const char* path, InterpPdfInfo* info);
+// Runs a PostScript file in an interpreter process of its own (beside a
+// pass's, on any thread; the file is only read) on a device that draws
+// nothing, and counts the pages it makes. A job that has not ended within
+// timeoutMs, or while stopWanted (when given) answers 1, is ended with its
+// process. The count, or -1 when the interpreter could not run the file or
+// it did not end.
+int InterpCountPages(const char* path, int timeoutMs, int (*stopWanted)(void));
 
 // The separations of a pass in the separations layout, as the interpreter
 // reports them before the bands that use them: a named colour of the job

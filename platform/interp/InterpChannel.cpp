@@ -20,6 +20,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <stdio.h>
 #include <string.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
@@ -32,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/interp/Interp.h"
 #include "platform/interp/InterpInternal.h"
 #include "platform/interp/InterpWire.h"
 
@@ -88,6 +90,16 @@ int HighDescriptor(int fd) {
     int high = fcntl(fd, F_DUPFD_CLOEXEC, 10);
     close(fd);
     return high;
+}
+
+// Both ends of a new pair (socket pair or pipe) moved to high descriptors;
+// 0, with both closed, when one cannot be.
+int HighDescriptorPair(const int pair[2], int* ours, int* theirs) {
+    *ours = HighDescriptor(pair[0]), *theirs = HighDescriptor(pair[1]);
+    if (*ours >= 0 && *theirs >= 0) return 1;
+    if (*ours >= 0) close(*ours);
+    if (*theirs >= 0) close(*theirs);
+    return 0;
 }
 
 int CreateBandMemoryObject() {
@@ -200,23 +212,11 @@ int SendMessage(uint32_t kind, const void* payload, uint32_t length) {
 
 namespace {
 
-// Starts a process; 0 = ok.
-int SpawnProcess() {
-    if (!CreateBandMemoryObject()) return -1;
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) < 0) return -1;
-    int ours = HighDescriptor(pair[0]), theirs = HighDescriptor(pair[1]);
-    if (ours < 0 || theirs < 0) {
-        if (ours >= 0) close(ours);
-        if (theirs >= 0) close(theirs);
-        return -1;
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, theirs, WIRE_CHANNEL_FD);
-    posix_spawn_file_actions_adddup2(&actions, gChannel.bandMemoryFd, WIRE_BAND_MEMORY_FD);
-    // The process starts with every signal at its default and none blocked,
-    // whatever the calling thread has set up.
+// Starts the interpreter program with these descriptors and arguments, then
+// lets go of the actions and of the child's end of the channel (theirs); the
+// process starts with every signal at its default and none blocked, whatever
+// the calling thread has set up. Its id, or -1.
+pid_t SpawnInterpreterProgram(posix_spawn_file_actions_t* actions, char* const argv[], int theirs) {
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     sigset_t none, all;
@@ -226,13 +226,28 @@ int SpawnProcess() {
     posix_spawnattr_setsigdefault(&attributes, &all);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
     std::string path = ProcessPath();
-    char* argv[] = {(char*)"qminterp", nullptr};
     pid_t pid = -1;
-    int code = posix_spawn(&pid, path.c_str(), &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
+    int code = posix_spawn(&pid, path.c_str(), actions, &attributes, argv, environ);
     posix_spawnattr_destroy(&attributes);
+    posix_spawn_file_actions_destroy(actions);
     close(theirs);
-    if (code != 0) {
+    return code == 0 ? pid : -1;
+}
+
+// Starts a process; 0 = ok.
+int SpawnProcess() {
+    if (!CreateBandMemoryObject()) return -1;
+    int pair[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) < 0) return -1;
+    int ours, theirs;
+    if (!HighDescriptorPair(pair, &ours, &theirs)) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, theirs, WIRE_CHANNEL_FD);
+    posix_spawn_file_actions_adddup2(&actions, gChannel.bandMemoryFd, WIRE_BAND_MEMORY_FD);
+    char* argv[] = {(char*)"qminterp", nullptr};
+    pid_t pid = SpawnInterpreterProgram(&actions, argv, theirs);
+    if (pid < 0) {
         close(ours);
         return -1;
     }
@@ -329,4 +344,54 @@ void InterpChannelFreeBandMemory(void) {
     gChannel.bandMemory = nullptr;
     gChannel.bandMemorySize = 0;
     if (gChannel.bandMemoryFd >= 0) ftruncate(gChannel.bandMemoryFd, 0);
+}
+
+int InterpCountPages(const char* path, int timeoutMs, int (*stopWanted)(void)) {
+    char literal[2048];
+    if (!path || !InterpFilePathLiteral(path, literal, sizeof literal)) return -1;
+    std::string native = InterpNativePath(path);
+    int pipeFds[2];
+    if (pipe2(pipeFds, O_CLOEXEC) < 0) return -1;
+    int ours, theirs;
+    if (!HighDescriptorPair(pipeFds, &ours, &theirs)) return -1;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, theirs, 1);
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {(char*)"qminterp", (char*)"--count-pages", (char*)native.c_str(), literal, nullptr};
+    pid_t pid = SpawnInterpreterProgram(&actions, argv, theirs);
+    if (pid < 0) {
+        close(ours);
+        return -1;
+    }
+    std::string output;
+    int64_t deadline = InterpMonotonicMs() + timeoutMs;
+    bool ended = false;
+    for (;;) {
+        int64_t left = deadline - InterpMonotonicMs();
+        if (left <= 0 || (stopWanted && stopWanted())) break;
+        struct pollfd p = {ours, POLLIN, 0};
+        int n = poll(&p, 1, (int)(left < WAIT_SLICE_MS ? left : WAIT_SLICE_MS));
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) break;
+        if (n == 0) continue;
+        char chunk[256];
+        ssize_t got = read(ours, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            ended = true;
+            break;
+        }
+        if (output.size() < 256) output.append(chunk, (size_t)got);
+    }
+    close(ours);
+    if (!ended) kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!ended || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    int pages = -1;
+    if (sscanf(output.c_str(), "pages %d", &pages) != 1 || pages < 0) return -1;
+    return pages;
 }

@@ -284,9 +284,62 @@ void* WatchChannel(void*) {
     _exit(3);
 }
 
+// ---- page count ----
+
+// The bounding-box device writes one "%%BoundingBox:" line to the error
+// stream for every page the job makes.
+int gCountedPages = 0;
+std::string gCountLine;
+
+int GSDLLCALL CountStdin(void*, char*, int) { return 0; }
+int GSDLLCALL CountStdout(void*, const char*, int len) { return len; }
+int GSDLLCALL CountStderr(void*, const char* str, int len) {
+    for (int i = 0; i < len; i++) {
+        if (str[i] != '\n') {
+            if (gCountLine.size() < 64) gCountLine += str[i];
+            continue;
+        }
+        if (gCountLine.compare(0, 14, "%%BoundingBox:") == 0) gCountedPages++;
+        gCountLine.clear();
+    }
+    return len;
+}
+
+// qminterp --count-pages FILE: runs the PostScript file on the bounding-box
+// device, reading nothing but it and the interpreter's own resources, and
+// prints the pages it made ("pages N"); an error in the job ends the count
+// there. Exit code 0 when the interpreter ran.
+int CountPages(const char* file, const char* literal) {
+    void* gs = nullptr;
+    if (gsapi_new_instance(&gs, nullptr) < 0 || !gs) return 3;
+    gsapi_set_stdio(gs, CountStdin, CountStdout, CountStderr);
+    gsapi_set_arg_encoding(gs, GS_ARG_ENCODING_UTF8);
+    const char* argv[] = {"qminterp", "-dSAFER", "-dNOPAUSE", "-dBATCH", "-dQUIET", "-sDEVICE=bbox", "-r72"};
+    int ok = gsapi_init_with_args(gs, (int)(sizeof argv / sizeof argv[0]), (char**)argv) >= 0;
+    if (ok) {
+        for (int type = GS_PERMIT_FILE_READING; type <= GS_PERMIT_FILE_CONTROL; type++)
+            gsapi_purge_control_paths(gs, type);
+        const char* readFolders[] = {"/usr/share/ghostscript/*", "/usr/share/fonts/*", "/var/lib/ghostscript/*",
+                                     "/usr/local/share/ghostscript/*", "/etc/ghostscript/*", "/usr/share/color/icc/*"};
+        for (const char* folder : readFolders) gsapi_add_control_path(gs, GS_PERMIT_FILE_READING, folder);
+        gsapi_add_control_path(gs, GS_PERMIT_FILE_READING, file);
+        gsapi_activate_path_control(gs, 1);
+        std::string text = std::string("{ (") + literal + ") run } stopped pop\n";
+        int exitCode = 0;
+        gsapi_run_string(gs, text.c_str(), 0, &exitCode);
+    }
+    gsapi_exit(gs);
+    gsapi_delete_instance(gs);
+    if (!ok) return 3;
+    printf("pages %d\n", gCountedPages);
+    return 0;
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    // The page count of a job: FILE and FILE as a PostScript string literal.
+    if (argc == 4 && strcmp(argv[1], "--count-pages") == 0) return CountPages(argv[2], argv[3]);
     // Only the channel and the band memory are ours.
     for (int fd = WIRE_BAND_MEMORY_FD + 1; fd < 1024; fd++) close(fd);
     pthread_t watcher;

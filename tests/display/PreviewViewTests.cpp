@@ -315,6 +315,20 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
   int areaW = v.imageRect.right - v.imageRect.left, areaH = v.imageRect.bottom - v.imageRect.top;
   REQUIRE(areaW > 100);
   REQUIRE(areaH > 100);
+  // The window sized so that its image area is w x h.
+  auto SizeImageArea = [&](int w, int h) {
+    for (int tries = 0; tries < 3; tries++) {
+      int dw = w - (v.imageRect.right - v.imageRect.left), dh = h - (v.imageRect.bottom - v.imageRect.top);
+      if (!dw && !dh) break;
+      RECT frame;
+      GetWindowRect(window, &frame);
+      SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+      Repaint();
+    }
+    REQUIRE(v.imageRect.right - v.imageRect.left == w);
+    REQUIRE(v.imageRect.bottom - v.imageRect.top == h);
+  };
 
   SECTION("fit page fills the area in one direction") {
     CHECK((v.flags & VIEW_FIT_PAGE));
@@ -400,18 +414,7 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
       SendMessageA(window, WM_COMMAND, CMD_PREVIEW_BEST_FIT, 0);
       Repaint();
       // The window sized so that its image area is the row's.
-      for (int tries = 0; tries < 3; tries++) {
-        int dw = row.areaW - (v.imageRect.right - v.imageRect.left);
-        int dh = row.areaH - (v.imageRect.bottom - v.imageRect.top);
-        if (!dw && !dh) break;
-        RECT frame;
-        GetWindowRect(window, &frame);
-        SetWindowPos(window, nullptr, 0, 0, frame.right - frame.left + dw, frame.bottom - frame.top + dh,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        Repaint();
-      }
-      REQUIRE(v.imageRect.right - v.imageRect.left == row.areaW);
-      REQUIRE(v.imageRect.bottom - v.imageRect.top == row.areaH);
+      SizeImageArea(row.areaW, row.areaH);
       gDisplayView.flags &= ~VIEW_FIT_BITS;
       SetDisplayZoom(row.zoom);
       Repaint();
@@ -439,6 +442,32 @@ TEST_CASE("the job display paints its bitmap at fit, 100 %, 400 % and scrolled",
     CHECK(v.sourceWidth == 195);
     CHECK(v.sourceHeight == 136);
     CHECK(ShownImageError() < 0.02);
+  }
+  SECTION("the page fit fills the area, scrolls across one side only and shows the other side whole") {
+    // Best Fit takes the larger of the width's and the height's zoom (less
+    // a scroll bar's room, not below the other): the bitmap fills the area
+    // and scrolls one way. Where that comes to the height's zoom both sides
+    // are whole: 1264 x 841 is the area where a real 600 x 400 TIFF showed
+    // 0 0 600 399 with a vertical scroll bar for its last row.
+    struct Row {
+      int areaW, areaH;
+      bool wholeW, wholeH;
+    } rows[] = {{1264, 841, true, true}, {900, 400, true, false}, {600, 500, false, true}, {1000, 500, true, false},
+                {500, 700, false, true}};
+    for (const Row& row : rows) {
+      INFO("area " << row.areaW << " x " << row.areaH);
+      SizeImageArea(row.areaW, row.areaH);
+      SendMessageA(window, WM_COMMAND, CMD_PREVIEW_BEST_FIT, 0);
+      Repaint();
+      CHECK(v.sourceX == 0);
+      CHECK(v.sourceY == 0);
+      CHECK((v.sourceWidth == 600) == row.wholeW);
+      CHECK((v.sourceHeight == 400) == row.wholeH);
+      // a scroll bar across each side that is not whole, none across a whole one
+      CHECK(!gDisplayScrollBars[0] == row.wholeW);
+      CHECK(!gDisplayScrollBars[1] == row.wholeH);
+      CHECK(ShownImageError() < 0.02);
+    }
   }
   SECTION("the system menu's entries before Close, and its zoom entries") {
     HMENU menu = GetSystemMenu(window, FALSE);

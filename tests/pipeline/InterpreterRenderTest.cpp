@@ -17,6 +17,7 @@
 #include "pipeline/HostServices.h"
 #include "pipeline/JobFile.h"
 #include "pipeline/InterpreterHost.h"
+#include "pipeline/PsHeader.h"
 #include "pipeline/RipPass.h"
 #include "pipeline/WorkerThreads.h"
 #include "platform/interp/Interp.h"
@@ -255,6 +256,15 @@ const EndlessJob kEndlessJobs[] = {
     // page 1 (one band) is drawn, then the job loops before page 2
     {"one band, then a loop",
      "%!PS\n<< /PageSize [72 8] >> setpagedevice 0 0 1 setrgbcolor 0 0 72 8 rectfill showpage\n{ } loop\n", 2},
+};
+
+// The endless jobs tell nothing of their pages: opening one would run it to
+// count them until the count gives up. The cases that stop their passes
+// open them without the count.
+struct NoPageCounting {
+    PostScriptPageCounter kept = gPostScriptPageCounter;
+    NoPageCounting() { gPostScriptPageCounter = nullptr; }
+    ~NoPageCounting() { gPostScriptPageCounter = kept; }
 };
 
 // The file of an endless job; the PDF is made once by the fixture script.
@@ -613,6 +623,7 @@ TEST_CASE("a PDF with object streams under a name with parentheses is identified
 
 TEST_CASE("a stop request ends a job that never ends within a second, and the next job renders as Ghostscript does") {
     RunSettings settings;
+    NoPageCounting uncounted;
     std::string figure = TempPath("qm_stop_figure.ps");
     WriteBytes(figure, kFigureJob);
     Raster reference;
@@ -632,6 +643,7 @@ TEST_CASE("a stop request ends a job that never ends within a second, and the ne
 
 TEST_CASE("stopped jobs leave no thread, descriptor, interpreter process or growing memory") {
     RunSettings settings;
+    NoPageCounting uncounted;
     const int kJobs = (int)(sizeof kEndlessJobs / sizeof kEndlessJobs[0]);
     std::vector<std::string> files;
     for (int i = 0; i < kJobs; i++) files.push_back(EndlessJobFile(kEndlessJobs[i], i));
@@ -659,6 +671,35 @@ TEST_CASE("stopped jobs leave no thread, descriptor, interpreter process or grow
     CHECK(after.unreaped == 0);
     // 40 more runs: the memory stays where the first ten left it
     CHECK(after.residentKb - early.residentKb < 2048);
+}
+
+TEST_CASE("a PostScript job that tells nothing of its pages is run to count them; the count gives up at a stop") {
+    RunSettings settings;
+    REQUIRE(gPostScriptPageCounter);
+    struct Row {
+        const char* job;
+        int pages;
+    } rows[] = {
+        {"%!PS\n1 1 3 { pop 0 0 10 10 rectfill showpage } for\n", 3},
+        // a page size of its own, and a blank page
+        {"%!PS\n<< /PageSize [144 72] >> setpagedevice showpage\n<< /PageSize [72 72] >> setpagedevice showpage\n", 2},
+        // the pages before an error
+        {"%!PS\nshowpage showpage nosuchoperator showpage\n", 2},
+        {"%!PS\n0 0 10 10 rectfill\n", 0},
+    };
+    std::string path = TempPath("qm_count_pages.ps");
+    for (const Row& row : rows) {
+        INFO(row.job);
+        WriteBytes(path, row.job);
+        CHECK(gPostScriptPageCounter(path.c_str()) == row.pages);
+    }
+    // An endless job: a stop request ends the count at once.
+    WriteBytes(path, "%!PS\n{ } loop\n");
+    gStopRequested = 1;
+    DWORD start = GetTickCount();
+    CHECK(gPostScriptPageCounter(path.c_str()) == -1);
+    CHECK(GetTickCount() - start < 1000);
+    gStopRequested = 0;
 }
 
 TEST_CASE("a multi-page job stopped in its second page ends within one band") {

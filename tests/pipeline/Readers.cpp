@@ -294,6 +294,8 @@ TEST_CASE("every fixture is identified with the records its tools wrote, or refu
             CHECK(gJobHeader.dataOffset == (uint32_t)Number(c, "dataoffset"));
         if (Has(c, "sectionend"))
             CHECK(gJobHeader.stripBytes == (uint32_t)Number(c, "sectionend"));
+        if (Has(c, "datalength"))
+            CHECK(gJobRecord.dataLength == (uint32_t)Number(c, "datalength"));
         if (Has(c, "profile") && colourManagement) {
             long size = Number(c, "profile");
             if (size == 0) {

@@ -70,6 +70,15 @@ MS
   groff -t -p -ms -Tps -P-l "$WORK/doc.ms" >"$g/groff_landscape.ps"
   groff -t -p -ms -Tpdf "$WORK/doc.ms" >"$g/groff.pdf" 2>/dev/null
   gs -q -dSAFER -sDEVICE=eps2write -o "$g/gs_eps2write.eps" "$g/groff.ps"
+  # The same EPS behind a binary (DOS) EPS header, a TIFF of the page as its
+  # preview after the PostScript section.
+  gs -q -dSAFER -sDEVICE=tiffg4 -r20 -o "$WORK/preview.tif" "$g/gs_eps2write.eps"
+  python3 - "$g/gs_eps2write.eps" "$WORK/preview.tif" "$g/dos_tiff_preview.eps" <<'PY'
+import struct, sys
+eps, tif = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
+head = struct.pack('<IIIIIIIH', 0xC6D3D0C5, 30, len(eps), 0, 0, 30 + len(eps), len(tif), 0xFFFF)
+open(sys.argv[3], 'wb').write(head + eps + tif)
+PY
   gs -q -dSAFER -sDEVICE=ps2write -o "$g/gs_ps2write.ps" "$g/groff.ps"
   gs -q -dSAFER -sDEVICE=pdfwrite -o "$g/gs_pdfwrite.pdf" "$g/groff.ps"
   # (Debian's ImageMagick policy may refuse its PostScript and PDF writers.)

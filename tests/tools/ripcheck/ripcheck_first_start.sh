@@ -13,6 +13,7 @@
 #   sample (ImageMagick) prints at the output resolution, and at 72 dpi
 #   scaled to its size there;
 # - tiny and small JPEG images without density fit the first-start media;
+# - PostScript without a page count prints every page;
 # - `ripcheck render --stage inks|screened` without --folder is refused;
 # - a program folder that holds qmcms.dll in System finds it without the
 #   build's WINEDLLPATH.
@@ -191,6 +192,17 @@ for size in 16 200; do
   if grep -q "will not fit" "$WORK/err.txt"; then bad "a $size x $size JPEG does not fit the first-start media"
   else ok "a $size x $size JPEG without density fits the first-start media"; fi
 done
+
+# ---- PostScript that gives no page count ----
+# groff's output without its "%%Pages:" line prints every page on the 36 in
+# roll, each on a layout of its own as the first start sets it.
+printf 'Page one\n.bp\nPage two\n.bp\nPage three\n' | groff -Tps -P-pa4 | sed '/^%%Pages:/d' >"$WORK/nocount.ps"
+if qm_print_to_port "$WORK/port.out" wine "$RIPCHECK" print --folder "$ROLL" "$WORK/nocount.ps" </dev/null >/dev/null \
+    2>"$WORK/err.txt" && wine "$RTLDECODE" "Z:$WORK/port.out" "Z:$WORK/decoded" </dev/null >"$WORK/decode.txt" 2>&1; then
+  pages=$(grep -c '^page [0-9]*: 2480 x 3508 pixels' "$WORK/decode.txt" || true)
+  if [ "$pages" = 3 ]; then ok "groff PostScript without %%Pages: prints its 3 A4 pages"
+  else bad "groff PostScript without %%Pages: printed $pages A4 pages, not 3"; cat "$WORK/decode.txt"; fi
+else bad "groff PostScript without %%Pages: did not print"; cat "$WORK/err.txt"; fi
 
 # ---- ripcheck render's stages need a program folder ----
 for stage in inks screened; do

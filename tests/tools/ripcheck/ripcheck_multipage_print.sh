@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# A multipage document made with groff (24 A4 pages) and a three-page PDF
+# A multipage document made with groff (24 A4 pages), a three-page PDF and
+# PostScript jobs that give no page count
 # printed with `ripcheck print` on first-start settings with a roll wide enough for A4, each page on a
 # layout of its own (LayoutMultipage off): the job thread prints every layout
 # of the job, so the decoded HP RTL stream holds every page, in order, each
@@ -102,6 +103,19 @@ PY
 }
 
 check "three-page PDF, one page per layout" "$WORK/three.pdf" 3
+# PostScript that gives no page count prints every page it has: pages
+# counted from the page comments (groff's output without its "%%Pages:"
+# line), from a count at the end ("(atend)"), or by running a job that has
+# no comments at all.
+# (its box comment only: a job without one is set on a Letter page)
+sed '1a %%BoundingBox: 0 0 144 72' "$WORK/three.ps" >"$WORK/three_boxed.ps"
+check "hand-written three-page PostScript without page comments" "$WORK/three_boxed.ps" 3
+printf 'Page one\n.bp\nPage two\n.bp\nPage three\n' | groff -Tps -P-pa4 >"$WORK/groff.ps"
+grep -q '^%%Pages: 3' "$WORK/groff.ps" || { echo "FAIL groff wrote no page count"; fail=1; }
+sed '/^%%Pages:/d' "$WORK/groff.ps" >"$WORK/groff_no_count.ps"
+check "groff PostScript without %%Pages:" "$WORK/groff_no_count.ps" 3
+sed 's/^%%Pages: 3/%%Pages: (atend)/; s/^%%Trailer/%%Trailer\n%%Pages: 3/' "$WORK/groff.ps" >"$WORK/groff_atend.ps"
+check "groff PostScript with %%Pages: (atend)" "$WORK/groff_atend.ps" 3
 gs -q -dSAFER -sDEVICE=pdfwrite -dFirstPage=1 -dLastPage=1 -o "$WORK/one.pdf" "$WORK/three.pdf" >/dev/null
 check "one-page PDF, two copies" "$WORK/one.pdf" 1 2
 check "24-page groff manual, one page per layout" "$WORK/manual.pdf" 24
