@@ -560,3 +560,17 @@ int EndPreSeparatedPages(const char* path, int ok) {
     }
     return PrintSetAsPlateJob(path);
 }
+
+// ---- Plate sets other passes make ----
+
+void StartJobPlateSet(const char* path) {
+    gDcs.record = gJobRecord;
+    gDcs.header = gJobHeader;
+    gDcs.failed = false;
+    lstrcpynA(gDcs.path, path, sizeof gDcs.path);
+    ClearCurrentSet();
+    lstrcpynA(gCurrentPlateSet.jobFileName, path, sizeof gCurrentPlateSet.jobFileName);
+    SetPlateFolder(&gCurrentPlateSet);
+}
+
+int PrintJobPlateSet(const char* path) { return PrintSetAsPlateJob(path); }

@@ -14,6 +14,7 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/JobFileSource.h"
 #include "pipeline/JobSpotNames.h"
+#include "pipeline/SeparatedPages.h"
 #include "pipeline/JpegReader.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/PlateSets.h"
@@ -883,6 +884,43 @@ static int RipOnePass(char* path, char* title) {
     return !gStopRequested;
 }
 
+// A page the band device cannot separate renders as separation files read
+// back as plates (the separated pass, on the printing road: not the
+// display, a spot colour collection, an antialiased run or other colour
+// modes, wrapped images or PostScript jobs of several pages, which print in
+// one pass): a job of more named colours than the band's spot channels, a
+// PDF job with named colours (its interpreter draws them past the kit's
+// colour spaces), or a PostScript job that asks for overprint while
+// CMYKOverprint honours it (the band device knocks out).
+static bool PassRendersSeparationFiles(const char* path) {
+    if (CMYK != MODE_CMYK || gDisplayMode || Antialias || gSpotScanMode || gPreSeparatedJob || gPassEncapsulatedImage ||
+        PreSeparatedPagesPass() || !(gJobRecord.kind & JOB_PAGE_DESCRIPTION) ||
+        (gJobRecord.kind & (JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS | JOB_LAYOUT_PAGE)) ||
+        (gJobHeader.flags & (JOBHDR_DCS_PLATE_LIST | JOBHDR_PLATE_COMMENTS)))
+        return false;
+    bool pdf = (gJobRecord.kind & JOB_PDF) != 0;
+    if (!pdf && gJobPageInfo.pageCount > 1) return false;
+    // (the band reaches the colour stage as four inks a pixel: a name of an
+    // installed extra ink, or a spot colour with inks 5-8, on an extended
+    // ink group needs its plate too)
+    std::vector<std::string> names;
+    int named = 0;
+    bool extraInks = false;
+    if (ScanJobNamedColours(path, &names))
+        for (const std::string& name : names) {
+            if (name == "All" || name == "None") continue;
+            int plate = PlateOfInkName(name.c_str());
+            named += plate > 4 || !plate;
+            if (!gJobInkGroup[0]) continue;
+            int position = plate ? -1 : FindSpotColor(name.c_str(), 1);
+            const SpotColor* spot = position >= 0 ? GetSpotColorAt(position) : nullptr;
+            extraInks |= plate > 4 || (spot && !(spot->flags & SPOT_LAB) &&
+                                       (spot->inks[4] || spot->inks[5] || spot->inks[6] || spot->inks[7]));
+        }
+    if (named > INTERP_SPOT_CHANNELS || (pdf && named > 0) || extraInks) return true;
+    return !pdf && CMYKOverprint && JobAsksForOverprint(path);
+}
+
 // A pre-separated DCS job runs one pass per plate, then one pass of the
 // plate job they make; a display shows the file's composite page.
 int RipJobFile(char* path, char* title) {
@@ -891,6 +929,7 @@ int RipJobFile(char* path, char* title) {
         gJobRecord.kind &= ~JOB_PRESEPARATED_PASS;
         dcs = false;
     }
+    if (!dcs && PassRendersSeparationFiles(path)) return RipSeparatedPage(path, title);
     if (!dcs) {
         // A job whose pages are plates prints as the plate job they make.
         bool pages = BeginPreSeparatedPages(path) != 0;
