@@ -340,7 +340,10 @@ int HostRenderSeparationFiles(const char* path, const char* jobText, float xDpi,
     run.yDpi = yDpi;
     run.firstPage = run.lastPage = page;
     run.knockOut = knockOut;
+    // the kit works for the pass (as a started interpreter does) while the files are rendered
+    gInterpreterStarted = 1;
     int result = InterpRenderSeparationFiles(&kHostProcs, &run, colours, capacity, count);
+    gInterpreterStarted = 0;
     if (result == INTERP_SEPARATION_FILES_OK && !gStopRequested) return 1;
     RemoveScratchFolder();
     if (result == INTERP_SEPARATION_FILES_FAILED && !gStopRequested)
