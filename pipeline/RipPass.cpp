@@ -890,8 +890,9 @@ static int RipOnePass(char* path, char* title) {
 // modes, wrapped images or PostScript jobs of several pages, which print in
 // one pass): a job of more named colours than the band's spot channels, a
 // PDF job with named colours (its interpreter draws them past the kit's
-// colour spaces), or a PostScript job that asks for overprint while
-// CMYKOverprint honours it (the band device knocks out).
+// colour spaces), a PostScript job that asks for overprint while
+// CMYKOverprint honours it, or any PostScript job under BlackOverprint or
+// TextOverprint (the band device knocks out).
 static bool PassRendersSeparationFiles(const char* path) {
     if (CMYK != MODE_CMYK || gDisplayMode || Antialias || gSpotScanMode || gPreSeparatedJob || gPassEncapsulatedImage ||
         PreSeparatedPagesPass() || !(gJobRecord.kind & JOB_PAGE_DESCRIPTION) ||
@@ -918,7 +919,7 @@ static bool PassRendersSeparationFiles(const char* path) {
                                        (spot->inks[4] || spot->inks[5] || spot->inks[6] || spot->inks[7]));
         }
     if (named > INTERP_SPOT_CHANNELS || (pdf && named > 0) || extraInks) return true;
-    return !pdf && CMYKOverprint && JobAsksForOverprint(path);
+    return !pdf && (BlackOverprint || TextOverprint || (CMYKOverprint && JobAsksForOverprint(path)));
 }
 
 // A pre-separated DCS job runs one pass per plate, then one pass of the

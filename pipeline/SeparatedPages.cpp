@@ -234,14 +234,58 @@ std::string JobText(const char* path) {
     return text + " cvx exec\n";
 }
 
+// Black overprint of a PostScript job: an object painted in black alone
+// (DeviceCMYK with no cyan, magenta or yellow, or DeviceGray short of white)
+// overprints, leaving the other inks under it as they are (a grey as the
+// black ink it prints as). With /TextOnly only text does.
+const char kBlackOverprint[] =
+    "/qmBlackOnly { currentcolorspace 0 get dup /DeviceCMYK eq { pop currentcmykcolor 0 gt 4 1 roll add add 0 eq and }\n"
+    "  { /DeviceGray eq { currentgray 1 lt } { false } ifelse } ifelse } bind def\n"
+    "/qmOverprintBlack { true //setoverprint 1 .setoverprintmode\n"
+    "  currentcolorspace 0 get /DeviceGray eq { 0 0 0 1 currentgray sub setcmykcolor } if } bind def\n";
+const char kBlackOverprintShow[] =
+    "/%s { //qmBlackOnly exec { gsave //qmOverprintBlack exec //%s currentpoint grestore moveto } { //%s } ifelse }"
+    " bind def\n";
+const char kBlackOverprintPaint[] =
+    "/%s { //qmBlackOnly exec { gsave //qmOverprintBlack exec //%s grestore%s } { //%s } ifelse } bind def\n";
+
+std::string BlackOverprintText(bool textOnly) {
+    std::string text = kBlackOverprint;
+    char line[256];
+    for (const char* op : {"show", "ashow", "widthshow", "awidthshow", "kshow", "xshow", "yshow", "xyshow", "glyphshow"}) {
+        snprintf(line, sizeof line, kBlackOverprintShow, op, op, op);
+        text += line;
+    }
+    if (textOnly) return text;
+    for (const char* op : {"fill", "eofill", "stroke", "rectfill", "rectstroke"}) {
+        bool path = op[0] != 'r'; // the path goes as the operator would take it
+        snprintf(line, sizeof line, kBlackOverprintPaint, op, op, path ? " newpath" : "", op);
+        text += line;
+    }
+    return text;
+}
+
 // The page set-up the band road sends, then kept from the job's own
-// setpagedevice as the band road keeps it.
+// setpagedevice as the band road keeps it; a PostScript job's black
+// overprint, and the job's own overprint ignored while CMYKOverprint is off
+// (the device honours overprint for black overprint's sake).
 std::string SetUpText() {
     char page[1024];
     FormatPageDeviceText(page, sizeof page);
-    return std::string(page) +
-           "/qmKept [/PageSize /Orientation /BeginPage /HWResolution /MirrorPrint] def\n"
-           "/setpagedevice { dup length dict copy //qmKept { 1 index exch undef } forall //setpagedevice } bind def\n";
+    std::string text = std::string(page) +
+                       "/qmKept [/PageSize /Orientation /BeginPage /HWResolution /MirrorPrint] def\n"
+                       "/setpagedevice { dup length dict copy //qmKept { 1 index exch undef } forall //setpagedevice }"
+                       " bind def\n";
+    if ((gJobRecord.kind & JOB_PDF) || !(BlackOverprint || TextOverprint)) return text;
+    text += BlackOverprintText(!BlackOverprint);
+    if (!CMYKOverprint) text += "/setoverprint { pop false //setoverprint } bind def\n";
+    return text;
+}
+
+// Whether the device knocks every object out: CMYKOverprint off, and no
+// black overprint of a PostScript job.
+bool KnocksOut() {
+    return !CMYKOverprint && ((gJobRecord.kind & JOB_PDF) || !(BlackOverprint || TextOverprint));
 }
 
 } // namespace
@@ -278,8 +322,7 @@ int RipSeparatedPage(char* path, char* title) {
     InterpSeparation colours[MAX_NAMED_COLOURS];
     int count = 0;
     float xDpi = (float)HostGetDeviceValue(0), yDpi = (float)HostGetDeviceValue(1);
-    if (!HostRenderSeparationFiles(path, text.c_str(), xDpi, yDpi, 0, !CMYKOverprint, colours, MAX_NAMED_COLOURS,
-                                   &count))
+    if (!HostRenderSeparationFiles(path, text.c_str(), xDpi, yDpi, 0, KnocksOut(), colours, MAX_NAMED_COLOURS, &count))
         return 0;
     StartJobPlateSet(path);
     gCurrentPlateSet.page = (int32_t)gJobPageInfo.currentPage;

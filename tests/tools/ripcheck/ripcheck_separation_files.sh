@@ -191,6 +191,58 @@ else
   bad "op.pdf without CMYKOverprint: ripcheck separations failed"
 fi
 
+# BlackOverprint and TextOverprint (PostScript): black fills, strokes and a
+# grey fill (left), and black text (right), over magenta, printed as tiffsep
+# prints the job with overprint asked for around exactly those objects.
+cat >"$WORK/black.ps" <<'PS'
+%!PS-Adobe-3.0
+%%BoundingBox: 0 0 144 48
+%%EndComments
+<< /PageSize [144 48] >> setpagedevice
+0 1 0 0.2 setcmykcolor 0 0 144 48 rectfill
+%FILL 0 0 0 1 setcmykcolor 4 4 20 40 rectfill
+%FILL 8 setlinewidth 30 4 moveto 30 44 lineto stroke
+%GREY 0.4 setgray 40 4 16 40 rectfill
+0.5 0 0 1 setcmykcolor 58 4 12 40 rectfill
+%TEXT 0 0 0 0.8 setcmykcolor /Helvetica-Bold findfont 30 scalefont setfont 72 10 moveto (MW) show
+showpage
+PS
+# reference OBJECTS...: the job with overprint around the named kinds of object
+reference() {
+  local kinds="$*" line kind
+  while IFS= read -r line; do
+    case "$line" in
+      %FILL*|%GREY*|%TEXT*)
+        kind="${line:1:4}"; line="${line:6}"
+        [ "$kind" = GREY ] && line="${line/0.4 setgray/0 0 0 0.6 setcmykcolor}"
+        case " $kinds " in *" $kind "*) echo "true setoverprint 1 .setoverprintmode $line false setoverprint 0 .setoverprintmode" ;;
+          *) echo "$line" ;; esac ;;
+      *) echo "$line" ;;
+    esac
+  done <"$WORK/black.ps"
+}
+sed 's/^%\(FILL\|GREY\|TEXT\) //' "$WORK/black.ps" >"$WORK/black_job.ps"
+reference FILL GREY TEXT >"$WORK/black_all.ps"
+reference TEXT >"$WORK/black_text.ps"
+while IFS='|' read -r setting ref what; do
+  qm_plain_inks_folder "$WORK/prog_$setting" '[JAWS]' "TemporaryDirectory=$(echo "Z:$WORK/tmp" | tr / '\\')" \
+    'CMYKOverprint=0' "$setting=1"
+  tiffsep "$WORK/$ref.ps" "ref_$setting"
+  if separations "$WORK/black_job.ps" "$WORK/out_$setting" "$WORK/prog_$setting"; then
+    kept=$(python3 -c "
+d = open('$WORK/out_$setting/black_job(Magenta).pgm', 'rb').read().split(b'\n', 3)[3]
+print(*[255 - d[24 * 144 + x] for x in (12, 48, 100)])")
+    same_plates "$WORK/out_$setting" black_job "ref_$setting" && no_temporary_files "$setting" &&
+      ok "$setting: $what overprint as tiffsep prints them overprinting (magenta under fill, grey, text: $kept)" ||
+      bad "$setting: $what overprint as tiffsep prints them overprinting (magenta under fill, grey, text: $kept)"
+  else
+    bad "$setting: ripcheck separations failed"
+  fi
+done <<'CASES'
+BlackOverprint|black_all|black fills, strokes, grey and text
+TextOverprint|black_text|black text alone
+CASES
+
 # A job that fails in the interpreter (an error after its spots: its error
 # line is the message, as in any pass), and a job stopped while it renders:
 # nothing prints, nothing is left behind.
