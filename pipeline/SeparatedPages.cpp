@@ -335,5 +335,8 @@ int RipSeparatedPage(char* path, char* title) {
         if (!read && !gStopRequested) ReportJobError(IDS_INTERP_SEPARATION_FAILED, IDS_CAPTION_ERROR, 0, 0);
         return 0;
     }
-    return PrintJobPlateSet(path);
+    if (!PrintJobPlateSet(path)) return 0;
+    // the plate job's pass reads its set as the only page there is
+    gCurrentPlateSet.page = 0;
+    return 1;
 }

@@ -147,6 +147,25 @@ sys.exit(1 if differing or list(inks[p * 4:p * 4 + 4]) != [255, 0, 0, 255] else 
 PY
   bad "$job: inks.pam is the process plates plus the spots through their tint curves"
 done
+# The second page of a two-page PDF: its own separations only.
+cat >"$WORK/pages.ps" <<'PS'
+%!PS
+<< /PageSize [144 48] >> setpagedevice
+[/Separation (Page Spot A) /DeviceCMYK { dup 0.5 mul exch 0 exch 0 exch }] setcolorspace 1 setcolor 0 0 72 48 rectfill
+showpage
+[/Separation (Page Spot B) /DeviceCMYK { 0 exch 0 0 }] setcolorspace 0.5 setcolor 72 0 72 48 rectfill
+showpage
+PS
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/pages.pdf" "$WORK/pages.ps" >/dev/null 2>&1
+tiffsep "$WORK/pages.pdf" ref_pages -dFirstPage=2 -dLastPage=2
+rm -rf "$WORK/out_pages"
+mkdir -p "$WORK/out_pages"
+if wine "$RIPCHECK" separations --page 2 --folder "$WORK/prog" "$WORK/pages.pdf" "$WORK/out_pages" </dev/null \
+  2>"$WORK/err.txt" && same_plates "$WORK/out_pages" pages ref_pages "Page Spot B"; then
+  ok "a PDF's second page is separated as tiffsep separates that page"
+else
+  bad "a PDF's second page is separated as tiffsep separates that page"; cat "$WORK/err.txt"
+fi
 no_temporary_files "the prints" && ok "the separation and plate files are gone after the print" ||
   bad "the separation and plate files are gone after the print"
 
