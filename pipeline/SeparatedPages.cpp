@@ -171,9 +171,10 @@ bool CopyPlane(TiffPlane* t, const char* name, int slot, PlateSet* set) {
 
 // The slot of a named colour: an installed ink's channel, or the next spot
 // slot with its spot colour (a name the list lacks is added, pinned, with
-// the alternate the device computed). -1: no slot (a process name, or the
-// slots are used up).
+// the alternate the device computed). -1: no slot (a process name, a
+// contour name, which leaves no ink, or the slots are used up).
 int SlotOfNamedColour(const InterpSeparation& colour, PlateSet* set) {
+    if (IsContourSpotName(colour.name)) return -1;
     int plate = PlateOfInkName(colour.name);
     if (plate >= 1 && plate <= 4) return -1; // the device puts it on the process plate itself
     if (plate) return plate - 1;

@@ -676,6 +676,22 @@ std::string FolderPattern(std::string folder) {
     return folder + "*";
 }
 
+// The files a job may use: gs's own library and resources and fonts (read),
+// the job file (read), the scratch folder (read and write).
+void AddJobControlPaths(std::string* init, const char* const fontFolders[4], const char* jobFile,
+                        const std::string& scratchNative) {
+    std::vector<std::string> readFolders = {"/usr/share/ghostscript/", "/usr/share/fonts/", "/var/lib/ghostscript/",
+                                            "/usr/share/cups/fonts/", "/usr/local/share/ghostscript/",
+                                            "/usr/share/poppler/", "/etc/ghostscript/", "/usr/share/color/icc/"};
+    for (const std::string& folder : readFolders) AddControlPath(init, GS_PERMIT_FILE_READING, folder + "*");
+    for (int i = 0; i < 4 && fontFolders[i]; i++)
+        AddControlPath(init, GS_PERMIT_FILE_READING, FolderPattern(NativePath(fontFolders[i])));
+    if (jobFile) AddControlPath(init, GS_PERMIT_FILE_READING, NativePath(jobFile));
+    if (scratchNative.empty()) return;
+    std::string pattern = FolderPattern(scratchNative);
+    for (int type = GS_PERMIT_FILE_READING; type <= GS_PERMIT_FILE_CONTROL; type++) AddControlPath(init, type, pattern);
+}
+
 void DestroyInstance() {
     InterpChannelClose();
     gKit.live = 0;
@@ -724,20 +740,8 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
     AppendString(&init, std::to_string(argc + (overprintArg ? 1 : 0)));
     for (const char* arg : argv) AppendString(&init, arg);
     if (overprintArg) AppendString(&init, overprintArg);
-    // Files: gs's own library and resources, fonts, the job file, the scratch folder.
-    std::vector<std::string> readFolders = {"/usr/share/ghostscript/", "/usr/share/fonts/", "/var/lib/ghostscript/",
-                                            "/usr/share/cups/fonts/", "/usr/local/share/ghostscript/",
-                                            "/usr/share/poppler/", "/etc/ghostscript/", "/usr/share/color/icc/"};
-    for (const std::string& folder : readFolders) AddControlPath(&init, GS_PERMIT_FILE_READING, folder + "*");
-    for (int i = 0; i < 4 && config->fontFolders[i]; i++)
-        AddControlPath(&init, GS_PERMIT_FILE_READING, FolderPattern(NativePath(config->fontFolders[i])));
-    if (config->jobFile) AddControlPath(&init, GS_PERMIT_FILE_READING, NativePath(config->jobFile));
     gKit.scratchNative = config->scratchFolder ? NativePath(config->scratchFolder) : std::string();
-    if (!gKit.scratchNative.empty()) {
-        std::string pattern = FolderPattern(gKit.scratchNative);
-        for (int type = GS_PERMIT_FILE_READING; type <= GS_PERMIT_FILE_CONTROL; type++)
-            AddControlPath(&init, type, pattern);
-    }
+    AddJobControlPaths(&init, config->fontFolders, config->jobFile, gKit.scratchNative);
     if (Call(WIRE_INIT, init.data(), (uint32_t)init.size()) < 0) {
         DestroyInstance();
         return -1;
@@ -865,15 +869,7 @@ int InterpRenderSeparationFiles(const InterpHostProcs* host, const InterpSeparat
     std::string init;
     AppendString(&init, std::to_string(args.size()));
     for (const std::string& arg : args) AppendString(&init, arg);
-    std::vector<std::string> readFolders = {"/usr/share/ghostscript/", "/usr/share/fonts/", "/var/lib/ghostscript/",
-                                            "/usr/share/cups/fonts/", "/usr/local/share/ghostscript/",
-                                            "/usr/share/poppler/", "/etc/ghostscript/", "/usr/share/color/icc/"};
-    for (const std::string& folder : readFolders) AddControlPath(&init, GS_PERMIT_FILE_READING, folder + "*");
-    for (int i = 0; i < 4 && run->fontFolders[i]; i++)
-        AddControlPath(&init, GS_PERMIT_FILE_READING, FolderPattern(NativePath(run->fontFolders[i])));
-    if (run->jobFile) AddControlPath(&init, GS_PERMIT_FILE_READING, NativePath(run->jobFile));
-    for (int type = GS_PERMIT_FILE_READING; type <= GS_PERMIT_FILE_CONTROL; type++)
-        AddControlPath(&init, type, scratch + "*");
+    AddJobControlPaths(&init, run->fontFolders, run->jobFile, scratch);
     gKit.running = 1;
     gKit.separationFiles = 1;
     int code = Call(WIRE_INIT, init.data(), (uint32_t)init.size());

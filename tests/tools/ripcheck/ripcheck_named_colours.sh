@@ -127,24 +127,9 @@ fi
 # tiffsep's plate of its name byte for byte, and inks.pam the inks above;
 # a job of six spot colours, more than the band's spot channels, is
 # rendered as separation files: all six are tiffsep's plates.
-same_plates() { # OUTDIR BASE TIFFSEP-BASE NAME...: each named plate, and no further spot plate
-  local out="$1" base="$2" ref="$3" name file same=0; shift 3
-  for name in "$@"; do
-    tifftopnm "$ref($name).tif" >"$WORK/want.pgm" 2>/dev/null
-    if [ ! -f "$out/$base($name).pgm" ] ||
-      ! cmp -s <(qm_raster "$out/$base($name).pgm") <(qm_raster "$WORK/want.pgm"); then
-      echo "differs: $name"; same=1
-    fi
-  done
-  for file in "$out"/*.pgm; do
-    name="${file##*/$base(}"; name="${name%).pgm}"
-    case " Cyan Magenta Yellow Black $* " in *" $name "*) ;; *) echo "more: $name"; same=1 ;; esac
-  done
-  return $same
-}
 mkdir -p "$WORK/seps"
 if wine "$RIPCHECK" separations --band-height 16 --folder "$WORK/prog" "$WORK/spots.ps" "$WORK/seps" 2>"$WORK/err.txt"; then
-  same_plates "$WORK/seps" spots "$WORK/sep" Cyan Magenta Yellow Black "Quill Red" "Quill Green" &&
+  qm_same_plates "$WORK/seps" spots "$WORK/sep" Cyan Magenta Yellow Black "Quill Red" "Quill Green" &&
     ok "ripcheck separations: the separations are tiffsep's plates" ||
     bad "ripcheck separations: the separations are tiffsep's plates"
   if cmp -s "$WORK/seps/inks.pam" "$WORK/inks.pam"; then ok "ripcheck separations: inks.pam holds the merged inks"
@@ -164,7 +149,7 @@ fi
 gs -q -dSAFER -sDEVICE=tiffsep -r72 -dMaxBitmap=0 -dBandHeight=16 -o "$WORK/six.tif" "$WORK/six.ps" >/dev/null 2>&1
 mkdir -p "$WORK/six"
 if wine "$RIPCHECK" separations --band-height 16 --folder "$WORK/prog" "$WORK/six.ps" "$WORK/six" 2>"$WORK/err.txt"; then
-  same_plates "$WORK/six" six "$WORK/six" "Spot 1" "Spot 2" "Spot 3" "Spot 4" "Spot 5" "Spot 6" &&
+  qm_same_plates "$WORK/six" six "$WORK/six" "Spot 1" "Spot 2" "Spot 3" "Spot 4" "Spot 5" "Spot 6" &&
     ok "six spot colours: all six are separated as tiffsep separates them" ||
     bad "six spot colours: all six are separated as tiffsep separates them"
 else

@@ -68,24 +68,6 @@ tiffsep() {
   shift 2
   gs -q -dSAFER -sDEVICE=tiffsep -r72 "$@" -o "$WORK/$base.tif" "$job" >/dev/null 2>&1
 }
-# same_plates OUTDIR BASE TIFFSEP-BASE NAME...: each named plate equals
-# tiffsep's, and OUTDIR holds no further plate
-same_plates() {
-  local out="$1" base="$2" ref="$3" name file same=0
-  shift 3
-  for name in "$@"; do
-    tifftopnm "$WORK/$ref($name).tif" >"$WORK/want.pgm" 2>/dev/null
-    if [ ! -f "$out/$base($name).pgm" ] ||
-      ! cmp -s <(qm_raster "$out/$base($name).pgm") <(qm_raster "$WORK/want.pgm"); then
-      echo "differs: $name"; same=1
-    fi
-  done
-  for file in "$out"/*.pgm; do
-    name="${file##*/$base(}"; name="${name%).pgm}"
-    case "|Cyan|Magenta|Yellow|Black|$(printf '%s|' "$@")" in *"|$name|"*) ;; *) echo "more: $name"; same=1 ;; esac
-  done
-  return $same
-}
 # separations JOB OUTDIR [FOLDER]: ripcheck separations of JOB
 separations() {
   rm -rf "$2"
@@ -106,7 +88,7 @@ for job in six.ps six.pdf; do
   if ! separations "$WORK/$job" "$WORK/out_$base"; then
     bad "$job: ripcheck separations failed"; continue
   fi
-  same_plates "$WORK/out_$base" "$base" "ref_$base" "${names[@]}" &&
+  qm_same_plates "$WORK/out_$base" "$base" "$WORK/ref_$base" "${names[@]}" &&
     ok "$job: every separation is tiffsep's plate" || bad "$job: every separation is tiffsep's plate"
   for plate in Cyan Magenta Yellow Black "${names[@]}"; do
     tifftopnm "$WORK/ref_$base($plate).tif" >"$WORK/plate.pgm" 2>/dev/null
@@ -161,7 +143,7 @@ tiffsep "$WORK/pages.pdf" ref_pages -dFirstPage=2 -dLastPage=2
 rm -rf "$WORK/out_pages"
 mkdir -p "$WORK/out_pages"
 if wine "$RIPCHECK" separations --page 2 --folder "$WORK/prog" "$WORK/pages.pdf" "$WORK/out_pages" </dev/null \
-  2>"$WORK/err.txt" && same_plates "$WORK/out_pages" pages ref_pages "Page Spot B"; then
+  2>"$WORK/err.txt" && qm_same_plates "$WORK/out_pages" pages "$WORK/ref_pages" "Page Spot B"; then
   ok "a PDF's second page is separated as tiffsep separates that page"
 else
   bad "a PDF's second page is separated as tiffsep separates that page"; cat "$WORK/err.txt"
@@ -194,7 +176,7 @@ for job in op.ps op.pdf; do
   # the magenta plate keeps its ink under the overprinted spot (x 72)
   kept=$(python3 -c "
 d = open('$WORK/out_$base/$base(Magenta).pgm', 'rb').read().split(b'\n', 3)[3]; print(255 - d[24 * 144 + 72])")
-  same_plates "$WORK/out_$base" "$base" "ref_$base" "Quill One" "Quill Two" && [ "$kept" = 255 ] &&
+  qm_same_plates "$WORK/out_$base" "$base" "$WORK/ref_$base" "Quill One" "Quill Two" && [ "$kept" = 255 ] &&
     ok "$job: overprint separates as tiffsep separates it (magenta under the spot $kept)" ||
     bad "$job: overprint separates as tiffsep separates it (magenta under the spot $kept)"
 done
@@ -203,7 +185,7 @@ qm_plain_inks_folder "$WORK/prog_ko" '[JAWS]' "TemporaryDirectory=$(echo "Z:$WOR
 cp "$WORK/prog/qmarch.spt" "$WORK/prog_ko/"
 tiffsep "$WORK/op.pdf" ref_ko -sOverprint=disable
 if separations "$WORK/op.pdf" "$WORK/out_ko" "$WORK/prog_ko"; then
-  same_plates "$WORK/out_ko" op ref_ko "Quill One" "Quill Two" &&
+  qm_same_plates "$WORK/out_ko" op "$WORK/ref_ko" "Quill One" "Quill Two" &&
     ok "op.pdf without CMYKOverprint knocks out as tiffsep does with overprint disabled" ||
     bad "op.pdf without CMYKOverprint knocks out as tiffsep does with overprint disabled"
 else
@@ -251,7 +233,7 @@ while IFS='|' read -r setting ref what; do
     kept=$(python3 -c "
 d = open('$WORK/out_$setting/black_job(Magenta).pgm', 'rb').read().split(b'\n', 3)[3]
 print(*[255 - d[24 * 144 + x] for x in (12, 48, 100)])")
-    same_plates "$WORK/out_$setting" black_job "ref_$setting" && no_temporary_files "$setting" &&
+    qm_same_plates "$WORK/out_$setting" black_job "$WORK/ref_$setting" && no_temporary_files "$setting" &&
       ok "$setting: $what overprint as tiffsep prints them overprinting (magenta under fill, grey, text: $kept)" ||
       bad "$setting: $what overprint as tiffsep prints them overprinting (magenta under fill, grey, text: $kept)"
   else
