@@ -701,6 +701,17 @@ void DestroyInstance() {
     gKit.pageOpen = 0;
 }
 
+// A run of the kit begins: its host, no stop, no error, no request pending.
+void BeginRun(const InterpHostProcs* host) {
+    gKit.host = *host;
+    gKit.ended = gKit.failed = 0;
+    gKit.interrupt = 0;
+    gKit.lastPollMs = InterpMonotonicMs();
+    gKit.answer.clear();
+    gKit.request.clear();
+    gKit.inRequest = gKit.requestMatched = 0;
+}
+
 } // namespace
 
 // ---- operations ----
@@ -711,14 +722,8 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
     DestroyInstance();
     delete gKit.device;
     gKit.device = nullptr;
-    gKit.host = *host;
+    BeginRun(host);
     gKit.colorLayout = config->colorLayout;
-    gKit.ended = gKit.failed = 0;
-    gKit.interrupt = 0;
-    gKit.lastPollMs = InterpMonotonicMs();
-    gKit.answer.clear();
-    gKit.request.clear();
-    gKit.inRequest = gKit.requestMatched = 0;
     gKit.xDpi = gKit.yDpi = 72;
     gKit.askedX = gKit.askedY = 0;
     gKit.deviceAlpha = 1;
@@ -838,13 +843,7 @@ int InterpRenderSeparationFiles(const InterpHostProcs* host, const InterpSeparat
                                 InterpSeparation* colours, int capacity, int* count) {
     *count = 0;
     DestroyInstance();
-    gKit.host = *host;
-    gKit.ended = gKit.failed = 0;
-    gKit.interrupt = 0;
-    gKit.lastPollMs = InterpMonotonicMs();
-    gKit.answer.clear();
-    gKit.request.clear();
-    gKit.inRequest = gKit.requestMatched = 0;
+    BeginRun(host);
     gKit.separations.clear();
     gKit.outputLine.clear();
     // no start-up prints requests in this run: a token nothing matches
