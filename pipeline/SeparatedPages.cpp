@@ -194,6 +194,22 @@ int SlotOfNamedColour(const InterpSeparation& colour, PlateSet* set) {
     return slot;
 }
 
+// A colorant's part of its file name as the device writes it: "%", "/",
+// "\\", ":" and bytes beyond ASCII as %XX.
+std::string FileNameOfColorant(const char* name) {
+    std::string part;
+    for (const unsigned char* c = (const unsigned char*)name; *c; ++c) {
+        if (*c < 0x80 && !strchr("%/\\:", *c)) {
+            part += (char)*c;
+            continue;
+        }
+        char escaped[4];
+        snprintf(escaped, sizeof escaped, "%%%02X", *c);
+        part += escaped;
+    }
+    return part;
+}
+
 // Every separation of the page into the current set: the process plates
 // and each named colour the device reported.
 bool ReadSeparations(const char* folder, const char* base, const InterpSeparation* colours, int count) {
@@ -201,15 +217,15 @@ bool ReadSeparations(const char* folder, const char* base, const InterpSeparatio
     static const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
     uint32_t width = 0, height = 0;
     for (int i = 0; i < 4 + count; ++i) {
-        const char* name = i < 4 ? kProcess[i] : colours[i - 4].name;
+        std::string name = FileNameOfColorant(i < 4 ? kProcess[i] : colours[i - 4].name);
         int slot = i < 4 ? i : SlotOfNamedColour(colours[i - 4], &set);
         if (slot < 0 || set.present[slot]) continue;
         char path[MAX_PATH];
-        snprintf(path, sizeof path, "%s\\%s1(%s).tif", folder, base, name);
+        snprintf(path, sizeof path, "%s\\%s1(%s).tif", folder, base, name.c_str());
         TiffPlane plane;
         if (!OpenPlane(path, &plane) || (i > 0 && (plane.width != width || plane.height != height))) return false;
         width = plane.width, height = plane.height;
-        if (!CopyPlane(&plane, name, slot, &set)) return false;
+        if (!CopyPlane(&plane, name.c_str(), slot, &set)) return false;
     }
     return true;
 }

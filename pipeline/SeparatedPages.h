@@ -21,6 +21,7 @@ bool JobAsksForOverprint(const char* path);
 int RipSeparatedPage(char* path, char* title);
 
 // Tests: each separation read back, one row at a time as the device wrote
-// it (255 = no ink), before it becomes a plate; name as the device names it.
+// it (255 = no ink), before it becomes a plate; name as the device names its
+// file ("%", "/", "\\", ":" and bytes beyond ASCII as %XX).
 typedef void (*SeparatedPlateRowObserver)(const char* name, int width, int height, int row, const uint8_t* light);
 extern SeparatedPlateRowObserver gSeparatedPlateRowObserver;

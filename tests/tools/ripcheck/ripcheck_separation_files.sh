@@ -148,6 +148,18 @@ if wine "$RIPCHECK" separations --page 2 --folder "$WORK/prog" "$WORK/pages.pdf"
 else
   bad "a PDF's second page is separated as tiffsep separates that page"; cat "$WORK/err.txt"
 fi
+# A PDF colour named with characters a file name cannot hold as they stand:
+# its separation is found under the name the device gives its file.
+printf '%s\n' '%!PS' '<< /PageSize [72 48] >> setpagedevice' \
+  '[/Separation (Quill 50%/R\351d:) /DeviceCMYK { 0 exch dup 0 }] setcolorspace 0.5 setcolor 0 0 36 48 rectfill' \
+  'showpage' >"$WORK/odd.ps"
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$WORK/odd.pdf" "$WORK/odd.ps" >/dev/null 2>&1
+tiffsep "$WORK/odd.pdf" ref_odd
+if separations "$WORK/odd.pdf" "$WORK/out_odd" && qm_same_plates "$WORK/out_odd" odd "$WORK/ref_odd" "Quill 50%25%2FR%E9d%3A"; then
+  ok "a colour whose name a file name cannot hold is separated as tiffsep separates it"
+else
+  bad "a colour whose name a file name cannot hold is separated as tiffsep separates it"; ls "$WORK/out_odd" "$WORK"/ref_odd*
+fi
 no_temporary_files "the prints" && ok "the separation and plate files are gone after the print" ||
   bad "the separation and plate files are gone after the print"
 
