@@ -171,7 +171,8 @@ bool CopyPlane(TiffPlane* t, const char* name, int slot, PlateSet* set) {
 
 // The slot of a named colour: an installed ink's channel, or the next spot
 // slot with its spot colour (a name the list lacks is added, pinned, with
-// the alternate the device computed). -1: no slot (a process name, a
+// the alternate the device computed; the merge builds its tint curves, or
+// an L*a*b* colour's, for the job). -1: no slot (a process name, a
 // contour name, which leaves no ink, or the slots are used up).
 int SlotOfNamedColour(const InterpSeparation& colour, PlateSet* set) {
     if (IsContourSpotName(colour.name)) return -1;
@@ -188,7 +189,6 @@ int SlotOfNamedColour(const InterpSeparation& colour, PlateSet* set) {
         if (AddSpotColor(&spec, colour.name)) position = FindSpotColor(colour.name, 0);
     }
     if (position < 0) return -1;
-    if (SpotColor* spot = GetSpotColorAt(position)) BuildSpotTintCurves(spot);
     set->spotIndex[slot] = (int16_t)(position + 1);
     ++set->spotPlateCount;
     return slot;
