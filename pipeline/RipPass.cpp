@@ -264,10 +264,14 @@ static bool WrappedRgbImageConvertsInBands(void) {
 // The antialiased device, the display, pre-separated jobs and PDF jobs whose
 // overprint is honoured (the separations layout knocks every object out)
 // keep CMYK.
-static bool RunReportsNamedColours() {
+// (Runs that render named colours in one road or the other.)
+static bool RunRendersNamedColours() {
     return CMYK == MODE_CMYK && !gDisplayMode && !Antialias && !gPreSeparatedJob && !PreSeparatedPagesPass() &&
-           !(gJobRecord.kind & (JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) &&
-           !((gJobRecord.kind & JOB_PDF) && CMYKOverprint);
+           !(gJobRecord.kind & (JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS));
+}
+
+static bool RunReportsNamedColours() {
+    return RunRendersNamedColours() && !((gJobRecord.kind & JOB_PDF) && CMYKOverprint);
 }
 
 // Jobs that name no colour space with named colours (a PDF's names are found
@@ -295,12 +299,13 @@ static void SendSpotAlternates(const char* path) {
 }
 
 // A collection of named colours records them as the separated pass reports
-// them (the merge maps each by name); its bands are never output. Runs that
-// cannot separate (other colour modes, the antialiased device, pre-separated
-// jobs) and PDF jobs, which the import does not read, would print the job
-// instead.
+// them (the merge maps each by name), or, for a PDF job or more names than
+// the band's spot channels, as the separation files' device reports them;
+// its bands are never output. Runs that cannot separate (other colour modes,
+// the antialiased device, pre-separated jobs) would print the job instead.
 int CanCollectJobSpotColors() {
-    return (gJobRecord.kind & JOB_PAGE_DESCRIPTION) && !(gJobRecord.kind & JOB_PDF) && RunReportsNamedColours();
+    return (gJobRecord.kind & JOB_PAGE_DESCRIPTION) &&
+           ((gJobRecord.kind & JOB_PDF) ? RunRendersNamedColours() : RunReportsNamedColours());
 }
 
 static int PassColorLayout(const char* path) {
@@ -894,7 +899,7 @@ static int RipOnePass(char* path, char* title) {
 // CMYKOverprint honours it, or any PostScript job under BlackOverprint or
 // TextOverprint (the band device knocks out).
 static bool PassRendersSeparationFiles(const char* path) {
-    if (CMYK != MODE_CMYK || gDisplayMode || Antialias || gSpotScanMode || gPreSeparatedJob || gPassEncapsulatedImage ||
+    if (CMYK != MODE_CMYK || gDisplayMode || Antialias || gPreSeparatedJob || gPassEncapsulatedImage ||
         PreSeparatedPagesPass() || !(gJobRecord.kind & JOB_PAGE_DESCRIPTION) ||
         (gJobRecord.kind & (JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS | JOB_LAYOUT_PAGE)) ||
         (gJobHeader.flags & (JOBHDR_DCS_PLATE_LIST | JOBHDR_PLATE_COMMENTS)))
@@ -918,7 +923,10 @@ static bool PassRendersSeparationFiles(const char* path) {
             extraInks |= plate > 4 || (spot && !(spot->flags & SPOT_LAB) &&
                                        (spot->inks[4] || spot->inks[5] || spot->inks[6] || spot->inks[7]));
         }
-    if (named > INTERP_SPOT_CHANNELS || (pdf && named > 0) || extraInks) return true;
+    // (a spot colour collection wants the names alone)
+    if (named > INTERP_SPOT_CHANNELS || (pdf && named > 0)) return true;
+    if (gSpotScanMode) return false;
+    if (extraInks) return true;
     return !pdf && (BlackOverprint || TextOverprint || (CMYKOverprint && JobAsksForOverprint(path)));
 }
 

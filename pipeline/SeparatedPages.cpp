@@ -289,7 +289,8 @@ std::string BlackOverprintText(bool textOnly) {
 std::string SetUpText() {
     char page[1024];
     FormatPageDeviceText(page, sizeof page);
-    std::string text = std::string(page) +
+    // (a collection of named colours needs no more than their names)
+    std::string text = std::string(page) + (gSpotScanMode ? "<< /HWResolution [18 18] >> setpagedevice\n" : "") +
                        "/qmKept [/PageSize /Orientation /BeginPage /HWResolution /MirrorPrint] def\n"
                        "/setpagedevice { dup length dict copy //qmKept { 1 index exch undef } forall //setpagedevice }"
                        " bind def\n";
@@ -341,6 +342,16 @@ int RipSeparatedPage(char* path, char* title) {
     float xDpi = (float)HostGetDeviceValue(0), yDpi = (float)HostGetDeviceValue(1);
     if (!HostRenderSeparationFiles(path, text.c_str(), xDpi, yDpi, 0, KnocksOut(), colours, MAX_NAMED_COLOURS, &count))
         return 0;
+    if (gSpotScanMode) {
+        // a collection of named colours: each colour with its alternate, nothing printed
+        for (int i = 0; i < count && !gStopRequested; ++i) {
+            uint8_t values[8] = {};
+            for (int c = 0; c < 4; ++c) values[c] = (uint8_t)((colours[i].cmyk[c] * 255u + 32767u) / 65535u);
+            RecordJobSpotColor(colours[i].name, 1, values);
+        }
+        HostRemoveSeparationFiles();
+        return !gStopRequested;
+    }
     StartJobPlateSet(path);
     gCurrentPlateSet.page = (int32_t)gJobPageInfo.currentPage;
     char base[32];
