@@ -290,10 +290,13 @@ std::string SetUpText() {
     char page[1024];
     FormatPageDeviceText(page, sizeof page);
     // (a collection of named colours needs no more than their names)
-    std::string text = std::string(page) + (gSpotScanMode ? "<< /HWResolution [18 18] >> setpagedevice\n" : "") +
-                       "/qmKept [/PageSize /Orientation /BeginPage /HWResolution /MirrorPrint] def\n"
-                       "/setpagedevice { dup length dict copy //qmKept { 1 index exch undef } forall //setpagedevice }"
-                       " bind def\n";
+    std::string text = std::string(page) + (gSpotScanMode ? "<< /HWResolution [18 18] >> setpagedevice\n" : "");
+    // the keys the set-up gave (a job of unknown size keeps the size it sets)
+    std::string kept;
+    for (const char* key : {"/PageSize", "/Orientation", "/BeginPage", "/HWResolution", "/MirrorPrint"})
+        if (strstr(page, key)) kept += std::string(" ") + key;
+    text += "/qmKept [" + kept + " ] def\n"
+            "/setpagedevice { dup length dict copy //qmKept { 1 index exch undef } forall //setpagedevice } bind def\n";
     if ((gJobRecord.kind & JOB_PDF) || !(BlackOverprint || TextOverprint)) return text;
     text += BlackOverprintText(!BlackOverprint);
     if (!CMYKOverprint) text += "/setoverprint { pop false //setoverprint } bind def\n";
