@@ -576,3 +576,5 @@ void StartJobPlateSet(const char* path) {
 }
 
 int PrintJobPlateSet(const char* path) { return PrintSetAsPlateJob(path); }
+
+int PlateJobOfPass() { return gDcs.plateJobPending; }

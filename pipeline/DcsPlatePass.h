@@ -58,3 +58,6 @@ void StartJobPlateSet(const char* path);
 // last plate; EndDcsPlateJob deletes its files and puts the records back).
 // 0 when the set cannot be printed (reported, its files deleted).
 int PrintJobPlateSet(const char* path);
+// 1 while the plate job of a pass's plates prints: its plates are the
+// device's pixels (the job's scale and turn already in them).
+int PlateJobOfPass();

@@ -435,7 +435,7 @@ extern int32_t gJobScaleY __attribute__((weak));
 // so such an image is drawn by the interpreter instead.
 static bool RasterJobNeedsInterpreter(void) {
     int32_t scales[2] = {&gJobScaleX ? gJobScaleX : 0, &gJobScaleY ? gJobScaleY : 0};
-    if (gDisplayMode || (gJobRecord.kind & (JOB_PRINTER_READY | JOB_FED_BACK))) return false;
+    if (gDisplayMode || (gJobRecord.kind & (JOB_PRINTER_READY | JOB_FED_BACK)) || PlateJobOfPass()) return false;
     for (int32_t scale : scales)
         if (scale != 0 && scale != 10000) return true;
     return NormalizeQuarterTurns(gJobRotation, true) != 0;

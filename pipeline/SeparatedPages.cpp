@@ -30,6 +30,10 @@ namespace {
 
 enum { MAX_NAMED_COLOURS = 64, SCAN_PIECE = 1 << 20 };
 
+// The plates' resolution: the page's, whatever the job's scale made the
+// device render at (the plate job prints them pixel for pixel).
+uint32_t gPlateDpi[2] = {0, 0};
+
 // ---- the job's overprint ----
 
 bool PieceAsksForOverprint(const std::string& text, bool pdf) {
@@ -146,7 +150,8 @@ bool CopyPlane(TiffPlane* t, const char* name, int slot, PlateSet* set) {
     lstrcpynA(set->fileNames[slot], fileName, sizeof set->fileNames[slot]);
     set->present[slot] = 1;
     ++set->plateCount;
-    uint32_t offset = WritePlainStripTiffHead(out, t->width, t->height, t->xDpi, t->yDpi);
+    uint32_t offset = WritePlainStripTiffHead(out, t->width, t->height, gPlateDpi[0] ? gPlateDpi[0] : t->xDpi,
+                                              gPlateDpi[1] ? gPlateDpi[1] : t->yDpi);
     bool ok = offset != 0;
     std::vector<uint8_t> strip, ink(t->width);
     uint32_t row = 0;
@@ -289,8 +294,22 @@ std::string BlackOverprintText(bool textOnly) {
 std::string SetUpText() {
     char page[1024];
     FormatPageDeviceText(page, sizeof page);
+    std::string text = page;
+    // The device renders at the page's resolution with the job's scale, as
+    // the band device's page set-up answers it.
+    int x = 0, y = 0;
+    const char* resolution = strstr(page, "/HWResolution [");
+    gPlateDpi[0] = gPlateDpi[1] = 0;
+    if (resolution && sscanf(resolution + 15, "%d %d", &x, &y) == 2 && x > 0 && y > 0) {
+        int32_t asked[2] = {x, y};
+        HostSetDeviceValue(2, asked);
+        int scaledX = HostGetDeviceValue(0), scaledY = HostGetDeviceValue(1);
+        gPlateDpi[0] = (uint32_t)x, gPlateDpi[1] = (uint32_t)y;
+        if (scaledX > 0 && scaledY > 0 && (scaledX != x || scaledY != y))
+            text += "<< /HWResolution [" + std::to_string(scaledX) + " " + std::to_string(scaledY) + "] >> setpagedevice\n";
+    }
     // (a collection of named colours needs no more than their names)
-    std::string text = std::string(page) + (gSpotScanMode ? "<< /HWResolution [18 18] >> setpagedevice\n" : "");
+    if (gSpotScanMode) text += "<< /HWResolution [18 18] >> setpagedevice\n";
     // the keys the set-up gave (a job of unknown size keeps the size it sets)
     std::string kept;
     for (const char* key : {"/PageSize", "/Orientation", "/BeginPage", "/HWResolution", "/MirrorPrint"})

@@ -160,6 +160,37 @@ if separations "$WORK/odd.pdf" "$WORK/out_odd" && qm_same_plates "$WORK/out_odd"
 else
   bad "a colour whose name a file name cannot hold is separated as tiffsep separates it"; ls "$WORK/out_odd" "$WORK"/ref_odd*
 fi
+# The job's scale and turn are the device's: scaled to 200 % the page's inks
+# are those of the page rendered at twice the resolution, turned by 90
+# degrees those of the page turned as the band road turns it (within a
+# level at a few pixels: Ghostscript's own rendering of the turned page).
+if wine "$RIPCHECK" render --stage inks --scale 20000 --folder "$WORK/prog" "$WORK/six.ps" "$WORK/scaled.pam" \
+  </dev/null 2>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --stage inks --dpi 144 --folder "$WORK/prog" "$WORK/six.ps" "$WORK/dpi144.pam" \
+    </dev/null 2>>"$WORK/err.txt" &&
+  wine "$RIPCHECK" render --stage inks --rotation 90 --folder "$WORK/prog" "$WORK/six.ps" "$WORK/turned.pam" \
+    </dev/null 2>>"$WORK/err.txt"; then
+  cmp -s "$WORK/scaled.pam" "$WORK/dpi144.pam" && ok "a scaled job's separations are rendered at its scale" ||
+    bad "a scaled job's separations are rendered at its scale"
+  python3 - "$WORK" <<'PY' && ok "a turned job's separations are turned" || bad "a turned job's separations are turned"
+import sys
+def pam(name):
+    d = open(f'{sys.argv[1]}/{name}', 'rb').read()
+    e = d.index(b'ENDHDR\n') + 7
+    h = dict(l.split(b' ', 1) for l in d[:e].split(b'\n')[1:-2])
+    return int(h[b'WIDTH']), int(h[b'HEIGHT']), d[e:]
+w, h, upright = pam('out_six/inks.pam')
+tw, th, turned = pam('turned.pam')
+def px(data, width, x, y): return data[(y * width + x) * 4:(y * width + x) * 4 + 4]
+# (Ghostscript renders a few tints of the turned page a level apart)
+apart = [max(abs(a - b) for a, b in zip(px(turned, tw, y, w - 1 - x), px(upright, w, x, y)))
+         for y in range(h) for x in range(w)] if (tw, th) == (h, w) else [255]
+print('turned', (tw, th), 'pixels apart', sum(1 for a in apart if a), 'most', max(apart))
+sys.exit(0 if max(apart) <= 1 and sum(1 for a in apart if a) <= w * h // 20 else 1)
+PY
+else
+  bad "the scaled and turned jobs: ripcheck failed"; cat "$WORK/err.txt"
+fi
 no_temporary_files "the prints" && ok "the separation and plate files are gone after the print" ||
   bad "the separation and plate files are gone after the print"
 
