@@ -29,8 +29,9 @@
 //   ripcheck separations [--dpi N] [--page N] [--band-height ROWS] [--folder DIR] JOB OUTDIR
 // renders the page as render does and writes, for a page in named colours,
 // JOBNAME(Cyan).pgm ... and JOBNAME(spot).pgm for each spot colour the
-// interpreter reported, as tiffsep names its plates and in their sense (255 =
-// no ink), plus inks.pam after the spot merge (and the corrections of DIR).
+// interpreter reported (a page rendered as separation files: each file read
+// back), as tiffsep names its plates and in their sense (255 = no ink), plus
+// inks.pam after the spot merge (and the corrections of DIR).
 //   ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN OUT.pam
 // converts an 8-bit PAM or uncompressed TIFF image (grey, RGB or CMYK)
 // through the input and output profile slots and the band stage's colour
@@ -833,7 +834,8 @@ static void RecordSeparatedPlateRow(const char* name, int width, int height, int
 
 // ripcheck separations [--dpi N] [--page N] [--band-height ROWS] [--folder DIR] JOB OUTDIR: the
 // real pass of the page; OUTDIR gets BASE(NAME).pgm for C, M, Y, K and every
-// spot colour the interpreter reported (BASE the job's file name without its
+// spot colour the interpreter reported, or every separation file of a page
+// rendered as separation files (BASE the job's file name without its
 // extension, as tiffsep names its plates), and inks.pam, the inks after the
 // spot merge (and, with a program folder, the corrections).
 static int RunSeparations(int argc, char** argv) {
