@@ -318,8 +318,8 @@ int HostStartInterpreter(void) {
     return gStopRequested == 0;
 }
 
-int HostRenderSeparationFiles(const char* path, const char* jobText, float xDpi, float yDpi, int page, int knockOut,
-                              InterpSeparation* colours, int capacity, int* count) {
+int HostRenderSeparationFiles(const char* path, const char* fileBase, const char* jobText, float xDpi, float yDpi,
+                              int knockOut, InterpSeparation* colours, int capacity, int* count) {
     *count = 0;
     gInterruptSent = 0;
     gOutputLineLength = 0;
@@ -332,13 +332,10 @@ int HostRenderSeparationFiles(const char* path, const char* jobText, float xDpi,
     InterpSeparationFilesRun run = {};
     run.scratchFolder = gPassScratchFolder;
     run.jobFile = path;
-    char base[32];
-    snprintf(base, sizeof base, "qmsep%lu_", (unsigned long)GetCurrentProcessId());
-    run.fileBase = base;
+    run.fileBase = fileBase;
     run.jobText = jobText;
     run.xDpi = xDpi;
     run.yDpi = yDpi;
-    run.firstPage = run.lastPage = page;
     run.knockOut = knockOut;
     // the kit works for the pass (as a started interpreter does) while the files are rendered
     gInterpreterStarted = 1;

@@ -362,7 +362,10 @@ int RipSeparatedPage(char* path, char* title) {
     InterpSeparation colours[MAX_NAMED_COLOURS];
     int count = 0;
     float xDpi = (float)HostGetDeviceValue(0), yDpi = (float)HostGetDeviceValue(1);
-    if (!HostRenderSeparationFiles(path, text.c_str(), xDpi, yDpi, 0, KnocksOut(), colours, MAX_NAMED_COLOURS, &count))
+    char base[32];
+    snprintf(base, sizeof base, "qmsep%lu_", (unsigned long)GetCurrentProcessId());
+    if (!HostRenderSeparationFiles(path, base, text.c_str(), xDpi, yDpi, KnocksOut(), colours, MAX_NAMED_COLOURS,
+                                   &count))
         return 0;
     if (gSpotScanMode) {
         // a collection of named colours: each colour with its alternate, nothing printed
@@ -376,8 +379,6 @@ int RipSeparatedPage(char* path, char* title) {
     }
     StartJobPlateSet(path);
     gCurrentPlateSet.page = (int32_t)gJobPageInfo.currentPage;
-    char base[32];
-    snprintf(base, sizeof base, "qmsep%lu_", (unsigned long)GetCurrentProcessId());
     bool read = ReadSeparations(gPassScratchFolder, base, colours, count);
     HostRemoveSeparationFiles();
     if (!read || gStopRequested) {
