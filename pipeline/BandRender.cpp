@@ -177,6 +177,14 @@ int BeginPassWork(int interpreted, uint32_t outputWidth, uint8_t* dataBuffers[2]
     request.planes = gJobHeader.planes > 0 ? gJobHeader.planes : 1;
     request.halftoned = (gJobHeader.flags2 & JOBHDR_HALFTONED) != 0;
     request.dataLength = gJobRecord.dataLength;
+    // A plate job reads a row of every plate at once: its band holds them all.
+    if (gJobRecord.kind & JOB_PLATE_FILES) {
+        int planes = 0;
+        for (int slot = 0; slot < PLATE_SLOTS; ++slot)
+            if (gCurrentPlateSet.present[slot]) planes = slot + 1;
+        uint64_t length = (uint64_t)request.dataLength * (uint64_t)(planes > 1 ? planes : 1);
+        request.dataLength = length > 0xFFFFFFFFull ? 0xFFFFFFFFu : (uint32_t)length;
+    }
     request.compressed = (gJobHeader.flags & (JOBHDR_PACKBITS | JOBHDR_LZW | JOBHDR_PALETTE_RUNS | JOBHDR_JPEG)) ||
                          request.halftoned;
     request.twoBuffers = !interpreted;

@@ -446,7 +446,9 @@ int PlateOfPageColour(const char* name, bool* fastSpot, int* number, char* text,
     if (plate > 4) {
         if (plate <= PLATE_SLOTS) set.spotIndex[plate - 1] = (int16_t)(position + 1);
         if (!*fastSpot && position >= 0 && plate > 8) {
-            if (SpotColor* colour = GetSpotColorAt(position)) BuildSpotTintCurves(colour);
+            // (an L*a*b* colour's curves are resolved for the job by the merge)
+            SpotColor* colour = GetSpotColorAt(position);
+            if (colour && !(colour->flags & SPOT_LAB)) BuildSpotTintCurves(colour);
             ++set.spotPlateCount;
         }
         if (plate > PLATE_SLOTS || (plate > 8 && position < 0) || *fastSpot) {
@@ -619,3 +621,19 @@ int EndPreSeparatedPages(const char* path, int ok) {
     DeleteJobPlateSets(path);
     return 0;
 }
+
+// ---- Plate sets other passes make ----
+
+void StartJobPlateSet(const char* path) {
+    gDcs.record = gJobRecord;
+    gDcs.header = gJobHeader;
+    gDcs.failed = false;
+    lstrcpynA(gDcs.path, path, sizeof gDcs.path);
+    ClearCurrentSet();
+    lstrcpynA(gCurrentPlateSet.jobFileName, path, sizeof gCurrentPlateSet.jobFileName);
+    SetPlateFolder(&gCurrentPlateSet);
+}
+
+int PrintJobPlateSet(const char* path) { return PrintSetAsPlateJob(path); }
+
+int PlateJobOfPass() { return gDcs.plateJobPending; }

@@ -54,3 +54,15 @@ int StorePreSeparatedBand(int firstBand, int endLine, int startLine, const uint8
 // The pass has ended: the plates found become the plate job (as
 // EndDcsPlatePass). Returns ok, or 0 when they cannot be printed.
 int EndPreSeparatedPages(const char* path, int ok);
+
+// ---- Plate sets other passes make ----
+// A pass that writes a job's plates itself: the current set is cleared for
+// the job (its plate folder the temporary folder) and the job's records kept.
+void StartJobPlateSet(const char* path);
+// The current set prints next as the job's plate job (as after a DCS job's
+// last plate; EndDcsPlateJob deletes its files and puts the records back).
+// 0 when the set cannot be printed (reported, its files deleted).
+int PrintJobPlateSet(const char* path);
+// 1 while the plate job of a pass's plates prints: its plates are the
+// device's pixels (the job's scale and turn already in them).
+int PlateJobOfPass();

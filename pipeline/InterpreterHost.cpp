@@ -314,6 +314,38 @@ int HostStartInterpreter(void) {
     return gStopRequested == 0;
 }
 
+int HostRenderSeparationFiles(const char* path, const char* fileBase, const char* jobText, float xDpi, float yDpi,
+                              int knockOut, InterpSeparation* colours, int capacity, int* count) {
+    *count = 0;
+    gInterruptSent = 0;
+    gOutputLineLength = 0;
+    gInterpOutputLine[0] = 0;
+    if (!CreateScratchFolder()) {
+        ShowMessageBox(gResourceInstance, gMainWindow, IDS_INTERP_TEMP_FILE, CAPTION_POSTSCRIPT_ERROR,
+                       TemporaryDirectory, MB_OK | MB_ICONWARNING);
+        return 0;
+    }
+    InterpSeparationFilesRun run = {};
+    run.scratchFolder = gPassScratchFolder;
+    run.jobFile = path;
+    run.fileBase = fileBase;
+    run.jobText = jobText;
+    run.xDpi = xDpi;
+    run.yDpi = yDpi;
+    run.knockOut = knockOut;
+    // the kit works for the pass (as a started interpreter does) while the files are rendered
+    gInterpreterStarted = 1;
+    int result = InterpRenderSeparationFiles(&kHostProcs, &run, colours, capacity, count);
+    gInterpreterStarted = 0;
+    if (result == INTERP_SEPARATION_FILES_OK && !gStopRequested) return 1;
+    RemoveScratchFolder();
+    if (result == INTERP_SEPARATION_FILES_FAILED && !gStopRequested)
+        ReportJobError(IDS_INTERP_SEPARATION_FAILED, CAPTION_ERROR, 0, 0);
+    return 0;
+}
+
+void HostRemoveSeparationFiles(void) { RemoveScratchFolder(); }
+
 int HostInitInterpreter(void) {
     gStopAfterPage = 0;
     // A new instance has had no interrupt yet: one left from a stopped pass

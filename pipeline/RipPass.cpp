@@ -14,6 +14,7 @@
 #include "pipeline/JobFile.h"
 #include "pipeline/JobFileSource.h"
 #include "pipeline/JobSpotNames.h"
+#include "pipeline/SeparatedPages.h"
 #include "pipeline/JpegReader.h"
 #include "pipeline/PageOutput.h"
 #include "pipeline/PlateSets.h"
@@ -266,10 +267,14 @@ static bool WrappedRgbImageConvertsInBands(void) {
 // The antialiased device, the display, pre-separated jobs and PDF jobs whose
 // overprint is honoured (the separations layout knocks every object out)
 // keep CMYK.
-static bool RunReportsNamedColours() {
+// (Runs that render named colours in one road or the other.)
+static bool RunRendersNamedColours() {
     return CMYK == MODE_CMYK && !gDisplayMode && !Antialias && !gPreSeparatedJob && !PreSeparatedPagesPass() &&
-           !(gJobRecord.kind & (JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS)) &&
-           !((gJobRecord.kind & JOB_PDF) && CMYKOverprint);
+           !(gJobRecord.kind & (JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS));
+}
+
+static bool RunReportsNamedColours() {
+    return RunRendersNamedColours() && !((gJobRecord.kind & JOB_PDF) && CMYKOverprint);
 }
 
 // Jobs that name no colour space with named colours (a PDF's names are found
@@ -297,12 +302,13 @@ static void SendSpotAlternates(const char* path) {
 }
 
 // A collection of named colours records them as the separated pass reports
-// them (the merge maps each by name); its bands are never output. Runs that
-// cannot separate (other colour modes, the antialiased device, pre-separated
-// jobs) and PDF jobs, which the import does not read, would print the job
-// instead.
+// them (the merge maps each by name), or, for a PDF job or more names than
+// the band's spot channels, as the separation files' device reports them;
+// its bands are never output. Runs that cannot separate (other colour modes,
+// the antialiased device, pre-separated jobs) would print the job instead.
 int CanCollectJobSpotColors() {
-    return (gJobRecord.kind & JOB_PAGE_DESCRIPTION) && !(gJobRecord.kind & JOB_PDF) && RunReportsNamedColours();
+    return (gJobRecord.kind & JOB_PAGE_DESCRIPTION) &&
+           ((gJobRecord.kind & JOB_PDF) ? RunRendersNamedColours() : RunReportsNamedColours());
 }
 
 static int PassColorLayout(const char* path) {
@@ -437,7 +443,7 @@ extern int32_t gJobScaleY __attribute__((weak));
 // so such an image is drawn by the interpreter instead.
 static bool RasterJobNeedsInterpreter(void) {
     int32_t scales[2] = {&gJobScaleX ? gJobScaleX : 0, &gJobScaleY ? gJobScaleY : 0};
-    if (gDisplayMode || (gJobRecord.kind & (JOB_PRINTER_READY | JOB_FED_BACK))) return false;
+    if (gDisplayMode || (gJobRecord.kind & (JOB_PRINTER_READY | JOB_FED_BACK)) || PlateJobOfPass()) return false;
     for (int32_t scale : scales)
         if (scale != 0 && scale != 10000) return true;
     return NormalizeQuarterTurns(gJobRotation, true) != 0;
@@ -968,6 +974,47 @@ static int RipOnePass(char* path, char* title) {
     return !gStopRequested;
 }
 
+// A page the band device cannot separate renders as separation files read
+// back as plates (the separated pass, on the printing road: not the
+// display, a spot colour collection, an antialiased run or other colour
+// modes, wrapped images or PostScript jobs of several pages, which print in
+// one pass): a job of more named colours than the band's spot channels, a
+// PDF job with named colours (its interpreter draws them past the kit's
+// colour spaces), a PostScript job that asks for overprint while
+// CMYKOverprint honours it, or any PostScript job under BlackOverprint or
+// TextOverprint (the band device knocks out).
+static bool PassRendersSeparationFiles(const char* path) {
+    if (CMYK != MODE_CMYK || gDisplayMode || Antialias || gPreSeparatedJob || gPassEncapsulatedImage ||
+        PreSeparatedPagesPass() || !(gJobRecord.kind & JOB_PAGE_DESCRIPTION) ||
+        (gJobRecord.kind & (JOB_PLATE_FILES | JOB_PASS_MARK | JOB_PRESEPARATED_PASS | JOB_LAYOUT_PAGE)) ||
+        (gJobHeader.flags & (JOBHDR_DCS_PLATE_LIST | JOBHDR_PLATE_COMMENTS)))
+        return false;
+    bool pdf = (gJobRecord.kind & JOB_PDF) != 0;
+    if (!pdf && gJobPageInfo.pageCount > 1) return false;
+    // (the band reaches the colour stage as four inks a pixel: a name of an
+    // installed extra ink, or a spot colour with inks 5-8, on an extended
+    // ink group needs its plate too)
+    std::vector<std::string> names;
+    int named = 0;
+    bool extraInks = false;
+    if (ScanJobNamedColours(path, &names))
+        for (const std::string& name : names) {
+            if (name == "All" || name == "None") continue;
+            int plate = PlateOfInkName(name.c_str());
+            named += plate > 4 || !plate;
+            if (!gJobInkGroup[0]) continue;
+            int position = plate ? -1 : FindSpotColor(name.c_str(), 1);
+            const SpotColor* spot = position >= 0 ? GetSpotColorAt(position) : nullptr;
+            extraInks |= plate > 4 || (spot && !(spot->flags & SPOT_LAB) &&
+                                       (spot->inks[4] || spot->inks[5] || spot->inks[6] || spot->inks[7]));
+        }
+    // (a spot colour collection wants the names alone)
+    if (named > INTERP_SPOT_CHANNELS || (pdf && named > 0)) return true;
+    if (gSpotScanMode) return false;
+    if (extraInks) return true;
+    return !pdf && (BlackOverprint || TextOverprint || (CMYKOverprint && JobAsksForOverprint(path)));
+}
+
 // A pre-separated DCS job runs one pass per plate, then one pass of the
 // plate job they make; a display shows the file's composite page.
 int RipJobFile(char* path, char* title) {
@@ -976,6 +1023,7 @@ int RipJobFile(char* path, char* title) {
         gJobRecord.kind &= ~JOB_PRESEPARATED_PASS;
         dcs = false;
     }
+    if (!dcs && PassRendersSeparationFiles(path)) return RipSeparatedPage(path, title);
     if (!dcs) {
         // A job whose pages are plates prints as the plate job they make.
         bool pages = BeginPreSeparatedPages(path) != 0;

@@ -1487,3 +1487,5 @@
 #define IDS_PRESEPARATED_FILE 623
 #define IDS_PLATE_LAYER 2540
 #define IDS_PLATE_IGNORED 2541
+/* Strings: the separation files of named-colour and overprint jobs */
+#define IDS_INTERP_SEPARATION_FAILED 4790

@@ -91,6 +91,8 @@ struct Kit {
     int choice = 0;                 // what the continuation asked: 1 render, 2 end page
     std::string scratchNative;
     std::vector<InterpSeparation> separations; // spot channels reported in the pass
+    int separationFiles = 0;        // a separation-files run: its colour lines are taken out of the output
+    std::string outputLine;         // the run's output line being gathered
 };
 
 Kit gKit;
@@ -101,10 +103,45 @@ std::string NativePath(const char* path) { return InterpNativePath(path); }
 
 // ---- standard streams ----
 
+void TakeSeparationColourLine(const std::string& line);
+
 void PassOutput(const char* data, int length) {
     if (length <= 0 || !gKit.running || !gKit.host.writeOutput) return;
     if (gKit.interrupt.load()) return; // the job is ending on our request
-    gKit.host.writeOutput(data, length);
+    if (!gKit.separationFiles) {
+        gKit.host.writeOutput(data, length);
+        return;
+    }
+    // A separation-files run: whole lines, the device's colour lines kept back.
+    for (int i = 0; i < length; i++) {
+        gKit.outputLine += data[i];
+        if (data[i] != '\n' && gKit.outputLine.size() < 4096) continue;
+        if (gKit.outputLine.compare(0, 18, "%%SeparationColor:") == 0) TakeSeparationColourLine(gKit.outputLine);
+        else gKit.host.writeOutput(gKit.outputLine.data(), (int)gKit.outputLine.size());
+        gKit.outputLine.clear();
+    }
+}
+
+// "%%SeparationColor: "NAME" 100% ink = C M Y K CMYK", the amounts in
+// fractions of 32760: a named colour and its alternate at full tint.
+void TakeSeparationColourLine(const std::string& line) {
+    size_t open = line.find('"');
+    size_t close = line.rfind("\" 100% ink = ");
+    if (open == std::string::npos || close == std::string::npos || close <= open) return;
+    std::string name = line.substr(open + 1, close - open - 1);
+    long amounts[4];
+    if (sscanf(line.c_str() + close + 13, "%ld %ld %ld %ld", &amounts[0], &amounts[1], &amounts[2], &amounts[3]) != 4)
+        return;
+    for (const InterpSeparation& known : gKit.separations)
+        if (name == known.name) return;
+    InterpSeparation separation = {};
+    separation.channel = (int)gKit.separations.size();
+    snprintf(separation.name, sizeof separation.name, "%s", name.c_str());
+    for (int c = 0; c < 4; c++) {
+        long v = amounts[c] < 0 ? 0 : amounts[c] > 32760 ? 32760 : amounts[c];
+        separation.cmyk[c] = (uint16_t)((v * 65535 + 16380) / 32760);
+    }
+    gKit.separations.push_back(separation);
 }
 
 void HandleRequest(const std::string& line) {
@@ -639,6 +676,22 @@ std::string FolderPattern(std::string folder) {
     return folder + "*";
 }
 
+// The files a job may use: gs's own library and resources and fonts (read),
+// the job file (read), the scratch folder (read and write).
+void AddJobControlPaths(std::string* init, const char* const fontFolders[4], const char* jobFile,
+                        const std::string& scratchNative) {
+    std::vector<std::string> readFolders = {"/usr/share/ghostscript/", "/usr/share/fonts/", "/var/lib/ghostscript/",
+                                            "/usr/share/cups/fonts/", "/usr/local/share/ghostscript/",
+                                            "/usr/share/poppler/", "/etc/ghostscript/", "/usr/share/color/icc/"};
+    for (const std::string& folder : readFolders) AddControlPath(init, GS_PERMIT_FILE_READING, folder + "*");
+    for (int i = 0; i < 4 && fontFolders[i]; i++)
+        AddControlPath(init, GS_PERMIT_FILE_READING, FolderPattern(NativePath(fontFolders[i])));
+    if (jobFile) AddControlPath(init, GS_PERMIT_FILE_READING, NativePath(jobFile));
+    if (scratchNative.empty()) return;
+    std::string pattern = FolderPattern(scratchNative);
+    for (int type = GS_PERMIT_FILE_READING; type <= GS_PERMIT_FILE_CONTROL; type++) AddControlPath(init, type, pattern);
+}
+
 void DestroyInstance() {
     InterpChannelClose();
     gKit.live = 0;
@@ -646,6 +699,17 @@ void DestroyInstance() {
     gKit.jobBegun = 0;
     gKit.device = nullptr;
     gKit.pageOpen = 0;
+}
+
+// A run of the kit begins: its host, no stop, no error, no request pending.
+void BeginRun(const InterpHostProcs* host) {
+    gKit.host = *host;
+    gKit.ended = gKit.failed = 0;
+    gKit.interrupt = 0;
+    gKit.lastPollMs = InterpMonotonicMs();
+    gKit.answer.clear();
+    gKit.request.clear();
+    gKit.inRequest = gKit.requestMatched = 0;
 }
 
 } // namespace
@@ -658,14 +722,8 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
     DestroyInstance();
     delete gKit.device;
     gKit.device = nullptr;
-    gKit.host = *host;
+    BeginRun(host);
     gKit.colorLayout = config->colorLayout;
-    gKit.ended = gKit.failed = 0;
-    gKit.interrupt = 0;
-    gKit.lastPollMs = InterpMonotonicMs();
-    gKit.answer.clear();
-    gKit.request.clear();
-    gKit.inRequest = gKit.requestMatched = 0;
     gKit.xDpi = gKit.yDpi = 72;
     gKit.askedX = gKit.askedY = 0;
     gKit.deviceAlpha = 1;
@@ -687,20 +745,8 @@ int InterpStart(const InterpHostProcs* host, const InterpStartConfig* config) {
     AppendString(&init, std::to_string(argc + (overprintArg ? 1 : 0)));
     for (const char* arg : argv) AppendString(&init, arg);
     if (overprintArg) AppendString(&init, overprintArg);
-    // Files: gs's own library and resources, fonts, the job file, the scratch folder.
-    std::vector<std::string> readFolders = {"/usr/share/ghostscript/", "/usr/share/fonts/", "/var/lib/ghostscript/",
-                                            "/usr/share/cups/fonts/", "/usr/local/share/ghostscript/",
-                                            "/usr/share/poppler/", "/etc/ghostscript/", "/usr/share/color/icc/"};
-    for (const std::string& folder : readFolders) AddControlPath(&init, GS_PERMIT_FILE_READING, folder + "*");
-    for (int i = 0; i < 4 && config->fontFolders[i]; i++)
-        AddControlPath(&init, GS_PERMIT_FILE_READING, FolderPattern(NativePath(config->fontFolders[i])));
-    if (config->jobFile) AddControlPath(&init, GS_PERMIT_FILE_READING, NativePath(config->jobFile));
     gKit.scratchNative = config->scratchFolder ? NativePath(config->scratchFolder) : std::string();
-    if (!gKit.scratchNative.empty()) {
-        std::string pattern = FolderPattern(gKit.scratchNative);
-        for (int type = GS_PERMIT_FILE_READING; type <= GS_PERMIT_FILE_CONTROL; type++)
-            AddControlPath(&init, type, pattern);
-    }
+    AddJobControlPaths(&init, config->fontFolders, config->jobFile, gKit.scratchNative);
     if (Call(WIRE_INIT, init.data(), (uint32_t)init.size()) < 0) {
         DestroyInstance();
         return -1;
@@ -791,6 +837,60 @@ int InterpGetSeparation(int index, InterpSeparation* out) {
     if (index < 0 || index >= (int)gKit.separations.size()) return 0;
     *out = gKit.separations[(size_t)index];
     return 1;
+}
+
+int InterpRenderSeparationFiles(const InterpHostProcs* host, const InterpSeparationFilesRun* run,
+                                InterpSeparation* colours, int capacity, int* count) {
+    *count = 0;
+    DestroyInstance();
+    BeginRun(host);
+    gKit.separations.clear();
+    gKit.outputLine.clear();
+    // no start-up prints requests in this run: a token nothing matches
+    snprintf(gKit.token, sizeof gKit.token, "qs%08x", (unsigned)(rand() ^ (unsigned)time(nullptr)));
+    if (InterpChannelOpen(&kChannelHooks) < 0) return INTERP_SEPARATION_FILES_FAILED;
+    gKit.live = 1;
+    std::string scratch = NativePath(run->scratchFolder);
+    if (scratch.empty()) {
+        DestroyInstance();
+        return INTERP_SEPARATION_FILES_FAILED;
+    }
+    if (scratch.back() != '/') scratch += '/';
+    char resolution[64];
+    snprintf(resolution, sizeof resolution, "-r%.4gx%.4g", run->xDpi, run->yDpi);
+    std::vector<std::string> args = {"quillmarch", "-dSAFER", "-dQUIET", "-dNOPAUSE", "-dBATCH", "-dSHORTERRORS",
+                                     "-dPDFSTOPONERROR", "-sDEVICE=tiffsep", "-sCompression=none",
+                                     "-dPrintSpotCMYK", resolution,
+                                     "-sOutputFile=" + scratch + run->fileBase + "%d.tif"};
+    if (run->knockOut) args.push_back("-sOverprint=disable");
+    if (run->firstPage > 0) args.push_back("-dFirstPage=" + std::to_string(run->firstPage));
+    if (run->lastPage > 0) args.push_back("-dLastPage=" + std::to_string(run->lastPage));
+    std::string init;
+    AppendString(&init, std::to_string(args.size()));
+    for (const std::string& arg : args) AppendString(&init, arg);
+    AddJobControlPaths(&init, run->fontFolders, run->jobFile, scratch);
+    gKit.running = 1;
+    gKit.separationFiles = 1;
+    int code = Call(WIRE_INIT, init.data(), (uint32_t)init.size());
+    if (code >= 0) code = Call(WIRE_RUN_STRING, run->jobText, (uint32_t)strlen(run->jobText));
+    // the device writes a page's files as it ends the page
+    bool stopped = gKit.interrupt.load() != 0;
+    bool ended = gKit.live && (code >= 0 || code == gs_error_Quit);
+    if (!gKit.outputLine.empty()) {
+        std::string rest;
+        rest.swap(gKit.outputLine);
+        if (rest.compare(0, 18, "%%SeparationColor:") == 0) TakeSeparationColourLine(rest);
+        else if (gKit.host.writeOutput && !stopped) gKit.host.writeOutput(rest.data(), (int)rest.size());
+    }
+    gKit.separationFiles = 0;
+    DestroyInstance();
+    InterpChannelFreeBandMemory();
+    stopped = stopped || gKit.interrupt.load() != 0;
+    for (const InterpSeparation& colour : gKit.separations)
+        if (*count < capacity) colours[(*count)++] = colour;
+    gKit.separations.clear();
+    if (stopped) return INTERP_SEPARATION_FILES_STOPPED;
+    return ended ? INTERP_SEPARATION_FILES_OK : INTERP_SEPARATION_FILES_FAILED;
 }
 
 int InterpOperandTopIsFile(void) {

@@ -154,6 +154,35 @@ int InterpSeparationCount(void);
 // The index-th of them (0 ..): 1 and *out filled, 0 when there is none.
 int InterpGetSeparation(int index, InterpSeparation* out);
 
+// ---- separation files ----
+// A run of its own (outside any pass's instance, in the interpreter process)
+// renders a job's pages into separation files: for each page N, BASEN.tif
+// (the composite) and BASEN(NAME).tif for every colorant, process inks
+// first and the named colours in the order met (uncompressed 8-bit grey,
+// 255 = no ink), as the interpreter's own separation device writes them.
+// The device honours overprint (PostScript's setoverprint, a PDF's /OP)
+// unless knockOut. The job may read only the interpreter's resources, fonts
+// and the job file; it writes only in the scratch folder.
+struct InterpSeparationFilesRun {
+    const char* scratchFolder;  // Win32 path of the folder the files go to
+    const char* jobFile;        // Win32 path of the job file (read only)
+    const char* fontFolders[4]; // further Win32 folders with fonts, null-terminated
+    const char* fileBase;       // BASE (letters and digits)
+    const char* jobText;        // PostScript that runs the job (fed after the set-up)
+    float xDpi, yDpi;           // the pages' resolution
+    int firstPage, lastPage;    // of a PDF job, from 1; 0: every page
+    int knockOut;               // 1: every object knocks out
+};
+enum { INTERP_SEPARATION_FILES_OK = 0, INTERP_SEPARATION_FILES_FAILED = -1, INTERP_SEPARATION_FILES_STOPPED = -2 };
+// Runs the job; colours receives the named colours (channel: their order
+// from 0, cmyk their alternate at full tint) up to capacity, *count how
+// many. INTERP_SEPARATION_FILES_FAILED when the interpreter could not start
+// or the job ended with an error (its lines went to the host's output),
+// _STOPPED when a stop request ended it (host.pollInterrupt is asked as in
+// a pass).
+int InterpRenderSeparationFiles(const InterpHostProcs* host, const InterpSeparationFilesRun* run,
+                                InterpSeparation* colours, int capacity, int* count);
+
 // Band device operations.
 uint8_t* InterpGrowBandMemory(uint32_t bytes);
 void* InterpCreateBandDevice(void* record, const InterpBandCallbacks* callbacks,

@@ -427,3 +427,24 @@ qm_plain_inks_folder() {
     'InkDensity=100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00 100.00' \
     '[RGB]' 'CMYKEnableBlack=0' 'EnableBlack=0' "$@" >"$folder/qmmarlo.ini"
 }
+
+# qm_same_plates OUTDIR BASE TIFFSEP-PREFIX NAME...: each named plate
+# OUTDIR/BASE(NAME).pgm (ripcheck separations) equals tifftopnm of tiffsep's
+# TIFFSEP-PREFIX(NAME).tif, and OUTDIR holds no plate but those and the
+# process plates; the differing and further names are printed.
+qm_same_plates() {
+  local out="$1" base="$2" ref="$3" name file same=0
+  shift 3
+  for name in "$@"; do
+    tifftopnm "$ref($name).tif" >"$WORK/want.pgm" 2>/dev/null
+    if [ ! -f "$out/$base($name).pgm" ] ||
+      ! cmp -s <(qm_raster "$out/$base($name).pgm") <(qm_raster "$WORK/want.pgm"); then
+      echo "differs: $name"; same=1
+    fi
+  done
+  for file in "$out"/*.pgm; do
+    name="${file##*/$base(}"; name="${name%).pgm}"
+    case "|Cyan|Magenta|Yellow|Black|$(printf '%s|' "$@")" in *"|$name|"*) ;; *) echo "more: $name"; same=1 ;; esac
+  done
+  return $same
+}

@@ -106,6 +106,35 @@ for line in 'Spot Color File Version 1' \
             '"Brand Grey", 0, 0, 0, 4000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0'; do
   grep -qxF "$line" <<<"$spots" || { echo "FAIL: spot file line $line"; echo "$spots"; fail=1; }
 done
+# Import from PS of a PDF job (from Ghostscript's PDF writer) of six named
+# colours, more than the band's spot channels: the separation files' device
+# reports every one with its alternate, all six are added and nothing prints.
+{
+  printf '%s\n' '%!PS' '<< /PageSize [144 24] >> setpagedevice'
+  for k in 1 2 3 4 5; do
+    printf '[/Separation (PDF Spot %d) /DeviceCMYK { dup 0.%d mul exch 0 exch 0 exch 0 exch pop }] setcolorspace' $k $((2 * k))
+    printf ' 1 setcolor %d 0 24 24 rectfill\n' $((24 * k - 24))
+  done
+  printf '%s\n' '[/Separation (PDF Spot 6) /DeviceCMYK { 0 exch 0 exch 0 exch 0.4 mul }] setcolorspace 1 setcolor 120 0 24 24 rectfill' showpage
+} >"$WORK/six.ps"
+sed -i 's/0\.10 mul/1 mul/' "$WORK/six.ps"
+gs -q -dSAFER -sDEVICE=pdfwrite -o "$PROG/six.pdf" "$WORK/six.ps" >/dev/null 2>&1
+rm -f "$PROG"/logs/qm*.log
+: >"$WORK/lpt2.out"
+timeout 150 wine "$DLGCHECK" set --folder "$PROG" --command 31 click:818 "file:$W\\six.pdf" click:860 idle cancel >"$WORK/pdf.txt" 2>&1 ||
+  { echo "FAIL: Import from PS run of a PDF job"; cat "$WORK/pdf.txt"; fail=1; }
+log="$(cat "$PROG"/logs/qm*.log 2>/dev/null | tr -d '\r')"
+grep -qF "6 spot color(s) added to spot color list." <<<"$log" ||
+  { echo "FAIL: the PDF job's six colours were not added"; echo "$log"; fail=1; }
+[ -s "$WORK/lpt2.out" ] && { echo "FAIL: the collected PDF job was printed"; fail=1; }
+spots="$(tr -d '\r' <"$PROG"/qmarch.spt)"
+for line in '"PDF Spot 1", 2000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' \
+            '"PDF Spot 4", 8000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' \
+            '"PDF Spot 5", 10000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0' \
+            '"PDF Spot 6", 0, 0, 0, 4000, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0'; do
+  grep -qxF "$line" <<<"$spots" || { echo "FAIL: spot file line $line"; echo "$spots"; fail=1; }
+done
+
 # "Search all PostScript files for separations" switched on with a
 # PostScript item placed: the item is identified again and marked searched
 # (flags2 0x1000), its paged flag (0x4000000, which every PostScript job

@@ -33,8 +33,9 @@
 //   ripcheck separations [--dpi N] [--page N] [--band-height ROWS] [--folder DIR] JOB OUTDIR
 // renders the page as render does and writes, for a page in named colours,
 // JOBNAME(Cyan).pgm ... and JOBNAME(spot).pgm for each spot colour the
-// interpreter reported, as tiffsep names its plates and in their sense (255 =
-// no ink), plus inks.pam after the spot merge (and the corrections of DIR).
+// interpreter reported (a page rendered as separation files: each file read
+// back), as tiffsep names its plates and in their sense (255 = no ink), plus
+// inks.pam after the spot merge (and the corrections of DIR).
 //   ripcheck convert --in PROFILE --out PROFILE [--intent 1..4] IN OUT.pam
 // converts an 8-bit PAM or uncompressed TIFF image (grey, RGB or CMYK)
 // through the input and output profile slots and the band stage's colour
@@ -115,6 +116,7 @@
 #include "shell/TimeTexts.h"
 #include "output/Output.h"
 #include "pipeline/BandRender.h"
+#include "pipeline/SeparatedPages.h"
 #include "support/InkRows.h"
 #include "support/TestFiles.h"
 #include "pipeline/InterpreterHost.h"
@@ -833,9 +835,24 @@ static bool WriteSeparationPgm(const std::string& path, int channel) {
     return WriteFileContents(Win32Path(path.c_str()), data);
 }
 
+// A page rendered as separation files: each separation's rows as read back.
+struct SeparatedPlate {
+    std::string name;
+    int width = 0, height = 0;
+    std::string rows;
+};
+static std::vector<SeparatedPlate> gSeparatedPlates;
+
+static void RecordSeparatedPlateRow(const char* name, int width, int height, int row, const uint8_t* light) {
+    if (row == 0) gSeparatedPlates.push_back({name, width, height, std::string()});
+    if (gSeparatedPlates.empty() || gSeparatedPlates.back().name != name) return;
+    gSeparatedPlates.back().rows.append((const char*)light, (size_t)width);
+}
+
 // ripcheck separations [--dpi N] [--page N] [--band-height ROWS] [--folder DIR] JOB OUTDIR: the
 // real pass of the page; OUTDIR gets BASE(NAME).pgm for C, M, Y, K and every
-// spot colour the interpreter reported (BASE the job's file name without its
+// spot colour the interpreter reported, or every separation file of a page
+// rendered as separation files (BASE the job's file name without its
 // extension, as tiffsep names its plates), and inks.pam, the inks after the
 // spot merge (and, with a program folder, the corrections).
 static int RunSeparations(int argc, char** argv) {
@@ -865,17 +882,28 @@ static int RunSeparations(int argc, char** argv) {
     std::vector<char*> renderArgs;
     for (std::string& arg : args) renderArgs.push_back(&arg[0]);
     gSeparatedBandObserver = RecordSeparatedBand;
+    gSeparatedPlateRowObserver = RecordSeparatedPlateRow;
     int result = RunRender((int)renderArgs.size(), renderArgs.data());
     if (result != 0) return result;
-    if (gSeparatedPixels.empty() || gSeparatedWidth <= 0) {
-        fprintf(stderr, "ripcheck: the page was not rendered separated (it names no Separation or DeviceN colour)\n");
-        return 1;
-    }
     std::string base = files[0];
     size_t slash = base.find_last_of('/');
     if (slash != std::string::npos) base = base.substr(slash + 1);
     size_t dot = base.find_last_of('.');
     if (dot != std::string::npos && dot > 0) base = base.substr(0, dot);
+    // A page rendered as separation files: its plates as they were read back.
+    if (!gSeparatedPlates.empty()) {
+        bool written = true;
+        for (const SeparatedPlate& plate : gSeparatedPlates)
+            written &= plate.rows.size() == (size_t)plate.width * plate.height &&
+                       WriteFileContents(Win32Path((out + base + "(" + plate.name + ").pgm").c_str()),
+                                         "P5\n" + std::to_string(plate.width) + " " + std::to_string(plate.height) +
+                                             "\n255\n" + plate.rows);
+        return written ? 0 : 1;
+    }
+    if (gSeparatedPixels.empty() || gSeparatedWidth <= 0) {
+        fprintf(stderr, "ripcheck: the page was not rendered separated (it names no Separation or DeviceN colour)\n");
+        return 1;
+    }
     static const char* const kProcess[] = {"Cyan", "Magenta", "Yellow", "Black"};
     bool written = true;
     for (int c = 0; c < 4; c++) written &= WriteSeparationPgm(out + base + "(" + kProcess[c] + ").pgm", c);

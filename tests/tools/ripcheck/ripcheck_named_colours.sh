@@ -41,27 +41,27 @@ red setcolorspace gsave 72 36 translate 72 24 scale
 green setcolorspace 0.6 setcolor 36 66 72 24 rectfill
 showpage
 PS
-gs -q -dSAFER -sDEVICE=tiffsep -r72 -dMaxBitmap=0 -dBandHeight=16 -o "$WORK/sep.tif" "$WORK/spots.ps" >/dev/null 2>&1
-for plate in Cyan Magenta Yellow Black "Quill Red" "Quill Green"; do
-  tifftopnm "$WORK/sep($plate).tif" >"$WORK/$plate.pgm" 2>/dev/null
-  qm_raster "$WORK/$plate.pgm" >"$WORK/$plate.raw"
-done
-
-if ! wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog" "$WORK/spots.ps" "$WORK/inks.pam" \
-  2>"$WORK/err.txt"; then
-  bad "the job with named colours: ripcheck failed"
-  cat "$WORK/err.txt"
-else
-  python3 - "$WORK" <<'PY' && ok "named colours print through their spot channels as tiffsep separates them" ||
+# tiffsep_raws JOB PREFIX: tiffsep's plates of JOB as $WORK/PREFIX$plate.raw
+tiffsep_raws() {
+  gs -q -dSAFER -sDEVICE=tiffsep -r72 -dMaxBitmap=0 -dBandHeight=16 -o "$WORK/$2sep.tif" "$1" >/dev/null 2>&1
+  for plate in Cyan Magenta Yellow Black "Quill Red" "Quill Green"; do
+    tifftopnm "$WORK/$2sep($plate).tif" >"$WORK/$2$plate.pgm" 2>/dev/null
+    qm_raster "$WORK/$2$plate.pgm" >"$WORK/$2$plate.raw"
+  done
+}
+# merged_inks PAM PREFIX: PAM holds tiffsep's process plates plus each spot
+# plate through its colour (Quill Red the list's, Quill Green its alternate)
+merged_inks() {
+  python3 - "$WORK" "$1" "$2" <<'PY'
 import sys
-work = sys.argv[1]
+work, pam, prefix = sys.argv[1:4]
 def pgm(name):  # the plate as qm_raster gives it, in ink sense
-    head, data = open(f'{work}/{name}.raw', 'rb').read().split(b'\n', 1)
+    head, data = open(f'{work}/{prefix}{name}.raw', 'rb').read().split(b'\n', 1)
     width, height = map(int, head.split())
     return width, height, [255 - v for v in data]
 plates = {n: pgm(n) for n in ['Cyan', 'Magenta', 'Yellow', 'Black', 'Quill Red', 'Quill Green']}
 width, height, _ = plates['Cyan']
-data = open(f'{work}/inks.pam', 'rb').read()
+data = open(f'{work}/{pam}', 'rb').read()
 end = data.index(b'ENDHDR\n') + 7
 head = dict(l.split(b' ', 1) for l in data[:end].split(b'\n')[1:-2])
 if (int(head[b'WIDTH']), int(head[b'HEIGHT']), int(head[b'DEPTH'])) != (width, height, 4):
@@ -82,12 +82,23 @@ p = (96 - 24) * width + 12
 print('full red', list(inks[p * 4:p * 4 + 4]))
 sys.exit(1 if differing or list(inks[p * 4:p * 4 + 4]) != [255, 0, 0, 255] else 0)
 PY
+}
+tiffsep_raws "$WORK/spots.ps" ""
+
+if ! wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog" "$WORK/spots.ps" "$WORK/inks.pam" \
+  2>"$WORK/err.txt"; then
+  bad "the job with named colours: ripcheck failed"
+  cat "$WORK/err.txt"
+else
+  merged_inks inks.pam "" && ok "named colours print through their spot channels as tiffsep separates them" ||
   bad "named colours print through their spot channels as tiffsep separates them"
 fi
 
 # A PDF job made by Ghostscript's PDF writer from a PostScript job with the
-# same named colours (tints the writer keeps exactly) prints the inks of the
-# PostScript job: its spots through their spot channels too.
+# same named colours (tints the writer keeps exactly) prints as tiffsep
+# separates it, its spots through the spot list as the PostScript job's
+# are (it is rendered as separation files: the band device's rounding of
+# the PostScript job's eighths is a level above tiffsep's).
 sed -e 's/0.2 0.1 0 0.3 setcmykcolor/0.25 0.125 0 0.375 setcmykcolor/; s/0.3 setcolor/0.25 setcolor/g' \
   -e 's/0.7 0.2 setcolor/0.75 0.25 setcolor/; s/0.1 0.9 setcolor/0.125 0.875 setcolor/' \
   -e 's/0.1 0.6 0 0 setcmykcolor/0.125 0.625 0 0 setcmykcolor/; s/0.6 setcolor/0.625 setcolor/' \
@@ -101,10 +112,11 @@ if wine "$RIPCHECK" render --stage inks --band-height 16 --folder "$WORK/prog" "
   full_red=$(python3 -c "
 d = open('$WORK/exact_pdf.pam', 'rb').read(); d = d[d.index(b'ENDHDR\n') + 7:]; p = (96 - 24) * 144 + 12
 print(*d[p * 4:p * 4 + 4])")
-  if cmp -s "$WORK/exact_ps.pam" "$WORK/exact_pdf.pam" && [ "$full_red" = "255 0 0 255" ]; then
-    ok "a PDF job's named colours print as the PostScript job's do"
+  tiffsep_raws "$WORK/exact.pdf" pdf_
+  if merged_inks exact_pdf.pam pdf_ && [ "$full_red" = "255 0 0 255" ]; then
+    ok "a PDF job's named colours print as tiffsep separates them, through the spot list"
   else
-    bad "a PDF job's named colours print as the PostScript job's do (full red: $full_red)"
+    bad "a PDF job's named colours print as tiffsep separates them, through the spot list (full red: $full_red)"
   fi
 else
   bad "the PDF job with named colours: ripcheck failed"
@@ -113,26 +125,11 @@ fi
 
 # ripcheck separations: every separation the interpreter reported equals
 # tiffsep's plate of its name byte for byte, and inks.pam the inks above;
-# of six spot colours the first four are separated (tiffsep's plates of
-# them), the others print through their alternates into the process inks.
-same_plates() { # OUTDIR BASE TIFFSEP-BASE NAME...: each named plate, and no further spot plate
-  local out="$1" base="$2" ref="$3" name file same=0; shift 3
-  for name in "$@"; do
-    tifftopnm "$ref($name).tif" >"$WORK/want.pgm" 2>/dev/null
-    if [ ! -f "$out/$base($name).pgm" ] ||
-      ! cmp -s <(qm_raster "$out/$base($name).pgm") <(qm_raster "$WORK/want.pgm"); then
-      echo "differs: $name"; same=1
-    fi
-  done
-  for file in "$out"/*.pgm; do
-    name="${file##*/$base(}"; name="${name%).pgm}"
-    case " Cyan Magenta Yellow Black $* " in *" $name "*) ;; *) echo "more: $name"; same=1 ;; esac
-  done
-  return $same
-}
+# a job of six spot colours, more than the band's spot channels, is
+# rendered as separation files: all six are tiffsep's plates.
 mkdir -p "$WORK/seps"
 if wine "$RIPCHECK" separations --band-height 16 --folder "$WORK/prog" "$WORK/spots.ps" "$WORK/seps" 2>"$WORK/err.txt"; then
-  same_plates "$WORK/seps" spots "$WORK/sep" Cyan Magenta Yellow Black "Quill Red" "Quill Green" &&
+  qm_same_plates "$WORK/seps" spots "$WORK/sep" Cyan Magenta Yellow Black "Quill Red" "Quill Green" &&
     ok "ripcheck separations: the separations are tiffsep's plates" ||
     bad "ripcheck separations: the separations are tiffsep's plates"
   if cmp -s "$WORK/seps/inks.pam" "$WORK/inks.pam"; then ok "ripcheck separations: inks.pam holds the merged inks"
@@ -152,9 +149,9 @@ fi
 gs -q -dSAFER -sDEVICE=tiffsep -r72 -dMaxBitmap=0 -dBandHeight=16 -o "$WORK/six.tif" "$WORK/six.ps" >/dev/null 2>&1
 mkdir -p "$WORK/six"
 if wine "$RIPCHECK" separations --band-height 16 --folder "$WORK/prog" "$WORK/six.ps" "$WORK/six" 2>"$WORK/err.txt"; then
-  same_plates "$WORK/six" six "$WORK/six" "Spot 1" "Spot 2" "Spot 3" "Spot 4" &&
-    ok "six spot colours: the first four are separated as tiffsep separates them" ||
-    bad "six spot colours: the first four are separated as tiffsep separates them"
+  qm_same_plates "$WORK/six" six "$WORK/six" "Spot 1" "Spot 2" "Spot 3" "Spot 4" "Spot 5" "Spot 6" &&
+    ok "six spot colours: all six are separated as tiffsep separates them" ||
+    bad "six spot colours: all six are separated as tiffsep separates them"
 else
   bad "ripcheck separations of six spot colours failed"
   cat "$WORK/err.txt"
