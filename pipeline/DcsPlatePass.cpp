@@ -628,12 +628,13 @@ void StartJobPlateSet(const char* path) {
     gDcs.record = gJobRecord;
     gDcs.header = gJobHeader;
     gDcs.failed = false;
+    gDcs.pagedJob = false;
     lstrcpynA(gDcs.path, path, sizeof gDcs.path);
     ClearCurrentSet();
     lstrcpynA(gCurrentPlateSet.jobFileName, path, sizeof gCurrentPlateSet.jobFileName);
     SetPlateFolder(&gCurrentPlateSet);
 }
 
-int PrintJobPlateSet(const char* path) { return PrintSetAsPlateJob(path); }
+int PrintJobPlateSet(const char* path) { return PrintSetAsPlateJob(path, gCurrentPlateSet.page); }
 
 int PlateJobOfPass() { return gDcs.plateJobPending; }

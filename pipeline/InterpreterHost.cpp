@@ -321,7 +321,7 @@ int HostRenderSeparationFiles(const char* path, const char* fileBase, const char
     gOutputLineLength = 0;
     gInterpOutputLine[0] = 0;
     if (!CreateScratchFolder()) {
-        ShowMessageBox(gResourceInstance, gMainWindow, IDS_INTERP_TEMP_FILE, CAPTION_POSTSCRIPT_ERROR,
+        ShowMessageBox(gResourceInstance, gMainWindow, IDS_INTERP_TEMP_FILE, IDS_CAPTION_POSTSCRIPT_ERROR,
                        TemporaryDirectory, MB_OK | MB_ICONWARNING);
         return 0;
     }
@@ -340,7 +340,7 @@ int HostRenderSeparationFiles(const char* path, const char* fileBase, const char
     if (result == INTERP_SEPARATION_FILES_OK && !gStopRequested) return 1;
     RemoveScratchFolder();
     if (result == INTERP_SEPARATION_FILES_FAILED && !gStopRequested)
-        ReportJobError(IDS_INTERP_SEPARATION_FAILED, CAPTION_ERROR, 0, 0);
+        ReportJobError(IDS_INTERP_SEPARATION_FAILED, IDS_CAPTION_ERROR, 0, 0);
     return 0;
 }
 
