@@ -114,3 +114,146 @@ TEST_CASE("a plate whose strip table points outside its file fails the read") {
     CHECK(ReadPlateData(&band, 40, 0) == -1); // plate 1 must seek past its end
     ResetPlateStrips();
 }
+
+namespace {
+
+// PackBits packets of some bytes: runs of two or more as repeat packets, the
+// rest as literal packets.
+std::vector<uint8_t> PackBits(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> out;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t run = 1;
+        while (i + run < bytes.size() && bytes[i + run] == bytes[i] && run < 128) run++;
+        if (run >= 2) {
+            out.push_back((uint8_t)(257 - run));
+            out.push_back(bytes[i]);
+            i += run;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < bytes.size() && end - i < 128 && (end + 1 >= bytes.size() || bytes[end + 1] != bytes[end])) end++;
+        out.push_back((uint8_t)(end - i - 1));
+        out.insert(out.end(), bytes.begin() + (long)i, bytes.begin() + (long)end);
+        i = end;
+    }
+    return out;
+}
+
+// An LZW strip of a few bytes (fewer than 250): Clear, one 9-bit code per
+// byte, End of Information, most significant bit first.
+std::vector<uint8_t> LzwStrip(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> out;
+    uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](uint32_t code) {
+        bits = bits << 9 | code;
+        count += 9;
+        while (count >= 8) {
+            count -= 8;
+            out.push_back((uint8_t)(bits >> count));
+        }
+    };
+    put(256);
+    for (uint8_t b : bytes) put(b);
+    put(257);
+    if (count) out.push_back((uint8_t)(bits << (8 - count)));
+    return out;
+}
+
+// Rows of a plate of a compressed set: plate 0 runs, plate 1 distinct bytes,
+// plate 3 a run and then distinct bytes.
+std::vector<uint8_t> CompressedSetRows(int plate, int first, int last) {
+    std::vector<uint8_t> bytes;
+    for (int r = first; r <= last; r++)
+        for (int x = 0; x < kWidth; x++)
+            bytes.push_back(plate == 0 ? (uint8_t)(r * 7 + 1) : plate == 3 && x < 3 ? (uint8_t)200 : Sample(plate, r, x));
+    return bytes;
+}
+
+} // namespace
+
+TEST_CASE("the plates of a PackBits or LZW set each decode their own rows from their own strips") {
+    JobHeader keepHeader = gJobHeader;
+    JobRecord keepRecord = gJobRecord;
+    const int kSetPlates = 4; // plate 2 is missing from the set
+    for (uint32_t compression : {(uint32_t)JOBHDR_PACKBITS, (uint32_t)JOBHDR_LZW}) {
+        for (int cut : {0, 1}) {
+            INFO((compression == JOBHDR_PACKBITS ? "PackBits" : "LZW") << (cut ? ", plate 1 cut after its first strip" : ""));
+            auto encode = [&](const std::vector<uint8_t>& rows) {
+                if (compression == JOBHDR_LZW) return LzwStrip(rows);
+                std::vector<uint8_t> packets;
+                for (size_t r = 0; r < rows.size(); r += kWidth)
+                    Append(&packets, PackBits(std::vector<uint8_t>(rows.begin() + (long)r, rows.begin() + (long)r + kWidth)));
+                return packets;
+            };
+            // Plate 0 and 3: one strip. Plate 1: strips of 2 rows stored as 3, 1, 2.
+            std::vector<uint8_t> files[kSetPlates];
+            Append(&files[0], encode(CompressedSetRows(0, 0, kRows - 1)));
+            Append(&files[3], encode(CompressedSetRows(3, 0, kRows - 1)));
+            std::vector<uint8_t> strips[3];
+            for (int s = 0; s < 3; s++) strips[s] = encode(CompressedSetRows(1, 2 * s, 2 * s + 1));
+            files[1].assign(3, 0xEE);
+            Append(&files[1], strips[2]);
+            uint32_t first = (uint32_t)files[1].size();
+            Append(&files[1], strips[0]);
+            uint32_t second = (uint32_t)files[1].size();
+            Append(&files[1], strips[1]);
+            uint32_t offsets[] = {cut ? (uint32_t)files[1].size() + 10 : second, 3};
+            const uint32_t counts[] = {(uint32_t)strips[1].size(), (uint32_t)strips[2].size()};
+
+            memset(&gJobHeader, 0, sizeof gJobHeader);
+            memset(&gJobRecord, 0, sizeof gJobRecord);
+            gJobRecord.kind = JOB_RASTER | JOB_GREY | JOB_PLATE_FILES;
+            gJobRecord.pixelWidth = kWidth;
+            gJobRecord.lines = kRows;
+            gJobRecord.bytesPerRow = kWidth;
+            gJobRecord.bitsPerPixel = 8;
+            gJobHeader.flags = compression;
+            gJobHeader.planes = 1;
+            gJobHeader.bitsPerPlane[0] = 8;
+            gJobHeader.stripCount = 1;
+            gJobHeader.stripBytes = (uint32_t)files[0].size();
+
+            MemoryByteSource sources[kSetPlates];
+            for (int p = 0; p < kSetPlates; p++) OpenMemoryByteSource(&sources[p], files[p].data(), files[p].size());
+            ResetPlateStrips();
+            SetPlateStrips(0, 0, (uint32_t)files[0].size(), 1, nullptr, nullptr);
+            SetPlateStrips(1, first, (uint32_t)strips[0].size(), 3, offsets, counts);
+            SetPlateStrips(3, 0, (uint32_t)files[3].size(), 1, nullptr, nullptr);
+            REQUIRE(SeekSource(&sources[1].base, first));
+
+            // A chunk buffer of a row area and little more: the plates read
+            // nothing through it.
+            std::vector<uint8_t> buffer(kWidth * kSetPlates + 3);
+            uint8_t* buffers[1] = {buffer.data()};
+            BandBuffer band;
+            InitJobReadCursor(&band, &sources[0].base, buffer.data(), (uint32_t)buffer.size());
+            band.planeCount = kSetPlates;
+            for (int p = 0; p < kSetPlates; p++) band.planes[p] = p == 2 ? -1 : (intptr_t)&sources[p].base;
+            band.rowBytes = kWidth * kSetPlates;
+            band.stripBytes = gJobHeader.stripBytes;
+
+            for (int r = 0; r < kRows; r++) {
+                INFO("row " << r);
+                PlaneRow row;
+                memset(&row, 0, sizeof row);
+                row.step = 1;
+                REQUIRE(ReadRasterRows(&band, &row, buffers, nullptr, nullptr) == 1);
+                if (cut && r >= 2) { // the plate's data ended: so did the set's
+                    CHECK(band.flags & BAND_END_OF_DATA);
+                    break;
+                }
+                CHECK_FALSE(band.flags & BAND_END_OF_DATA);
+                for (int p = 0; p < kSetPlates; p++) {
+                    REQUIRE(row.channel[p]);
+                    std::vector<uint8_t> got(row.channel[p], row.channel[p] + kWidth);
+                    CHECK(got == (p == 2 ? std::vector<uint8_t>(kWidth, 0) : CompressedSetRows(p, r, r)));
+                }
+            }
+            ResetPlateStrips();
+        }
+    }
+    gJobHeader = keepHeader;
+    gJobRecord = keepRecord;
+}

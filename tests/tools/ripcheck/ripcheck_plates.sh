@@ -2,8 +2,10 @@
 # Plate sets of 1-bit TIFF files: Ghostscript's tiffsep1 plates of a composite
 # page, renamed job_cyan.tif .. job_black.tif, print through --stage inks to
 # exactly the inks of the composite page itself (tiff32nc of the same job),
-# whichever plate the set is opened through; a sibling of another size is
-# left out of the set.
+# whichever plate the set is opened through, uncompressed, PackBits or LZW
+# (tiffsep1's and ImageMagick's); a sibling of another size or compression is
+# left out of the set; a compressed plate cut short stops the job with the
+# early end-of-file message.
 # On an 8-ink printer (a Marlo L45 with "8 colors": Hexachrome Orange and
 # Green, Light Cyan and Light Magenta as inks 5-8), printed to LPT2 with the
 # planes decoded: a light ink's plate, made from its process ink, prints as
@@ -52,25 +54,83 @@ for plate in cyan black; do
   else bad "plate set through a_$plate.tif differs from the composite"; fi
 done
 
+# without_ink RENDERED.pam INK: the inks of RENDERED are the composite's
+# with ink INK (0..3) empty.
+without_ink() {
+  python3 - "$WORK/comp.pam" "$1" "$2" <<'PY'
+import sys
+def pam(name):
+    data = open(name, 'rb').read()
+    end = data.index(b'ENDHDR\n') + 7
+    return data[:end], bytearray(data[end:])
+head, comp = pam(sys.argv[1])
+head2, rendered = pam(sys.argv[2])
+for i in range(int(sys.argv[3]), len(comp), 4):
+    comp[i] = 0
+sys.exit(0 if head == head2 and comp == rendered else 1)
+PY
+}
+
+# Compressed sets print as one page too, each plate decoded on its own:
+# tiffsep1's PackBits and LZW plates, and ImageMagick's (strips of a few
+# rows each, so that the plates change strips at different rows).
+compressed_set() { # DIR HOW: HOW is gs:COMPRESSION or im:COMPRESSION:ROWS-PER-STRIP
+  local dir="$1" how="$2"
+  mkdir -p "$dir"
+  if [ "${how%%:*}" = gs ]; then
+    gs -q -dSAFER -sDEVICE=tiffsep1 -sCompression="${how#gs:}" -r72 -o "$dir/a.tif" "$WORK/comp.ps"
+    for c in Cyan Magenta Yellow Black; do mv "$dir/a($c).tif" "$dir/a_$(echo $c | tr A-Z a-z).tif"; done
+    rm -f "$dir/a.tif"
+  else
+    local rest="${how#im:}"
+    for c in cyan magenta yellow black; do
+      convert "$WORK/set/a_$c.tif" -compress "${rest%%:*}" -define tiff:rows-per-strip="${rest#*:}" "$dir/a_$c.tif"
+    done
+  fi
+}
+for how in gs:pack gs:lzw im:RLE:5 im:LZW:7; do
+  dir="$WORK/set_${how//:/_}"
+  compressed_set "$dir" "$how"
+  kind="$(tiffinfo "$dir/a_magenta.tif" 2>/dev/null | sed -n 's/^ *Compression Scheme: //p')"
+  render "$dir/a_magenta.tif" "$dir.pam" "$how set" || continue
+  if cmp -s "$WORK/comp.pam" "$dir.pam"; then ok "a set of $kind plates ($how) equals the composite"
+  else bad "a set of $kind plates ($how) differs from the composite"; fi
+done
+
+# A plate compressed otherwise than the plate the set is opened through is
+# not one of the set (as a plate of another size).
+mkdir -p "$WORK/mixed"
+cp "$WORK/set_gs_pack/"a_{cyan,magenta,black}.tif "$WORK/set_gs_lzw/a_yellow.tif" "$WORK/mixed/"
+if render "$WORK/mixed/a_cyan.tif" "$WORK/mixed.pam" "mixed set"; then
+  without_ink "$WORK/mixed.pam" 2 && ok "an LZW plate beside PackBits plates is left out of their set" ||
+    bad "an LZW plate beside PackBits plates is left out of their set"
+fi
+
+# A compressed plate cut short inside its data: the job stops with the early
+# end-of-file message (ripcheck's own failure, not a crash).
+for how in pack lzw; do
+  dir="$WORK/cut_$how"
+  mkdir -p "$dir"
+  cp "$WORK/set_gs_$how/"a_*.tif "$dir/"
+  size=$(stat -c %s "$dir/a_magenta.tif")
+  truncate -s $((size * 2 / 3)) "$dir/a_magenta.tif"
+  status=0
+  timeout 120 wine "$RIPCHECK" render --stage inks --folder "$WORK/prog" "$dir/a_cyan.tif" "$dir.pam" \
+    </dev/null >/dev/null 2>"$WORK/err.txt" || status=$?
+  if [ "$status" = 1 ] && grep -q '^Early end-of-file encountered!' "$WORK/err.txt" && [ ! -e "$dir.pam" ]; then
+    ok "a $how plate cut short stops the set with the early end-of-file message"
+  else
+    bad "a $how plate cut short: exit $status, no early end-of-file message"; cat "$WORK/err.txt"
+  fi
+done
+
 # The yellow plate of a page of another size: not one of the set.
 cp "$WORK/set/a_cyan.tif" "$WORK/set/a_magenta.tif" "$WORK/set/a_black.tif" "$WORK/odd/"
 sed 's/144 72/150 72/' "$WORK/comp.ps" >"$WORK/wide.ps"
 gs -q -dSAFER -sDEVICE=tiffsep1 -sCompression=none -r72 -o "$WORK/wide.tif" "$WORK/wide.ps"
 mv "$WORK/wide(Yellow).tif" "$WORK/odd/a_yellow.tif"
 if render "$WORK/odd/a_cyan.tif" "$WORK/odd.pam" "odd sibling"; then
-  python3 - "$WORK" <<'PY' && ok "a sibling of another size is left out" || bad "a sibling of another size is left out"
-import sys
-work = sys.argv[1]
-def pam(name):
-    data = open(name, 'rb').read()
-    end = data.index(b'ENDHDR\n') + 7
-    return data[:end], bytearray(data[end:])
-head, comp = pam(work + '/comp.pam')
-head2, odd = pam(work + '/odd.pam')
-for i in range(2, len(comp), 4):
-    comp[i] = 0  # no yellow
-sys.exit(0 if head == head2 and comp == odd else 1)
-PY
+  without_ink "$WORK/odd.pam" 2 && ok "a sibling of another size is left out" || bad "a sibling of another size is left out"
 fi
 
 # Printed from a first-start folder (300 dpi), the 72 dpi set is refused: the
