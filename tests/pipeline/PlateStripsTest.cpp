@@ -28,6 +28,40 @@ void Append(std::vector<uint8_t>* file, const std::vector<uint8_t>& bytes) {
     file->insert(file->end(), bytes.begin(), bytes.end());
 }
 
+// The read cursor of a set of plates at sources (the plate `missing` absent)
+// over one chunk buffer.
+void StartPlateBand(BandBuffer* band, MemoryByteSource* sources, int plates, int missing, uint8_t* buffer,
+                    uint32_t size) {
+    InitJobReadCursor(band, &sources[0].base, buffer, size);
+    band->planeCount = plates;
+    for (int p = 0; p < plates; p++) band->planes[p] = p == missing ? -1 : (intptr_t)&sources[p].base;
+    band->rowBytes = kWidth * (uint32_t)plates;
+    band->stripBytes = gJobHeader.stripBytes;
+}
+
+// The next row of the plates, one plane a plate.
+bool ReadPlateRow(BandBuffer* band, PlaneRow* row, uint8_t** buffers) {
+    memset(row, 0, sizeof *row);
+    row->step = 1;
+    return ReadRasterRows(band, row, buffers, nullptr, nullptr) == 1;
+}
+
+// The job records of a plate job of 8-bit grey plates of kWidth x kRows.
+void StartGreyPlateJob(uint32_t compression, uint32_t firstStripBytes) {
+    memset(&gJobHeader, 0, sizeof gJobHeader);
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    gJobRecord.kind = JOB_RASTER | JOB_GREY | JOB_PLATE_FILES;
+    gJobRecord.pixelWidth = kWidth;
+    gJobRecord.lines = kRows;
+    gJobRecord.bytesPerRow = kWidth;
+    gJobRecord.bitsPerPixel = 8;
+    gJobHeader.flags = compression;
+    gJobHeader.planes = 1;
+    gJobHeader.bitsPerPlane[0] = 8;
+    gJobHeader.stripCount = 1;
+    gJobHeader.stripBytes = firstStripBytes;
+}
+
 } // namespace
 
 TEST_CASE("plates with strips of their own are read strip by strip into whole rows") {
@@ -49,17 +83,7 @@ TEST_CASE("plates with strips of their own are read strip by strip into whole ro
 
     for (uint32_t size : {31u, 46u, 60u, 77u, 100u, 200u}) {
         INFO("chunk buffer of " << size << " bytes");
-        memset(&gJobHeader, 0, sizeof gJobHeader);
-        memset(&gJobRecord, 0, sizeof gJobRecord);
-        gJobRecord.kind = JOB_RASTER | JOB_GREY | JOB_PLATE_FILES;
-        gJobRecord.pixelWidth = kWidth;
-        gJobRecord.lines = kRows;
-        gJobRecord.bytesPerRow = kWidth;
-        gJobRecord.bitsPerPixel = 8;
-        gJobHeader.planes = 1;
-        gJobHeader.bitsPerPlane[0] = 8;
-        gJobHeader.stripCount = 1;
-        gJobHeader.stripBytes = kWidth * kRows * kPlates;
+        StartGreyPlateJob(0, kWidth * kRows * kPlates);
 
         MemoryByteSource sources[kPlates];
         for (int p = 0; p < kPlates; p++) OpenMemoryByteSource(&sources[p], files[p].data(), files[p].size());
@@ -72,18 +96,11 @@ TEST_CASE("plates with strips of their own are read strip by strip into whole ro
         std::vector<uint8_t> buffer(size);
         uint8_t* buffers[1] = {buffer.data()};
         BandBuffer band;
-        InitJobReadCursor(&band, &sources[0].base, buffer.data(), size);
-        band.planeCount = kPlates;
-        for (int p = 0; p < kPlates; p++) band.planes[p] = (intptr_t)&sources[p].base;
-        band.rowBytes = kWidth * kPlates;
-        band.stripBytes = gJobHeader.stripBytes;
-
+        StartPlateBand(&band, sources, kPlates, -1, buffer.data(), size);
         for (int r = 0; r < kRows; r++) {
             INFO("row " << r);
             PlaneRow row;
-            memset(&row, 0, sizeof row);
-            row.step = 1;
-            REQUIRE(ReadRasterRows(&band, &row, buffers, nullptr, nullptr) == 1);
+            REQUIRE(ReadPlateRow(&band, &row, buffers));
             CHECK(row.step == 1);
             for (int p = 0; p < kPlates; p++) {
                 REQUIRE(row.channel[p]);
@@ -202,18 +219,7 @@ TEST_CASE("the plates of a PackBits or LZW set each decode their own rows from t
             uint32_t offsets[] = {cut ? (uint32_t)files[1].size() + 10 : second, 3};
             const uint32_t counts[] = {(uint32_t)strips[1].size(), (uint32_t)strips[2].size()};
 
-            memset(&gJobHeader, 0, sizeof gJobHeader);
-            memset(&gJobRecord, 0, sizeof gJobRecord);
-            gJobRecord.kind = JOB_RASTER | JOB_GREY | JOB_PLATE_FILES;
-            gJobRecord.pixelWidth = kWidth;
-            gJobRecord.lines = kRows;
-            gJobRecord.bytesPerRow = kWidth;
-            gJobRecord.bitsPerPixel = 8;
-            gJobHeader.flags = compression;
-            gJobHeader.planes = 1;
-            gJobHeader.bitsPerPlane[0] = 8;
-            gJobHeader.stripCount = 1;
-            gJobHeader.stripBytes = (uint32_t)files[0].size();
+            StartGreyPlateJob(compression, (uint32_t)files[0].size());
 
             MemoryByteSource sources[kSetPlates];
             for (int p = 0; p < kSetPlates; p++) OpenMemoryByteSource(&sources[p], files[p].data(), files[p].size());
@@ -228,18 +234,11 @@ TEST_CASE("the plates of a PackBits or LZW set each decode their own rows from t
             std::vector<uint8_t> buffer(kWidth * kSetPlates + 3);
             uint8_t* buffers[1] = {buffer.data()};
             BandBuffer band;
-            InitJobReadCursor(&band, &sources[0].base, buffer.data(), (uint32_t)buffer.size());
-            band.planeCount = kSetPlates;
-            for (int p = 0; p < kSetPlates; p++) band.planes[p] = p == 2 ? -1 : (intptr_t)&sources[p].base;
-            band.rowBytes = kWidth * kSetPlates;
-            band.stripBytes = gJobHeader.stripBytes;
-
+            StartPlateBand(&band, sources, kSetPlates, 2, buffer.data(), (uint32_t)buffer.size());
             for (int r = 0; r < kRows; r++) {
                 INFO("row " << r);
                 PlaneRow row;
-                memset(&row, 0, sizeof row);
-                row.step = 1;
-                REQUIRE(ReadRasterRows(&band, &row, buffers, nullptr, nullptr) == 1);
+                REQUIRE(ReadPlateRow(&band, &row, buffers));
                 if (cut && r >= 2) { // the plate's data ended: so did the set's
                     CHECK(band.flags & BAND_END_OF_DATA);
                     break;
