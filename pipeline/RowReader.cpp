@@ -425,7 +425,8 @@ static int RefillPlateInput(BandBuffer* input, int plate)
         uint32_t next = gPlateRead.nextStrip[plate];
         const uint32_t* offsets = gPlateRead.stripOffsets[plate];
         const uint32_t* counts = gPlateRead.stripByteCounts[plate];
-        if (next >= gPlateRead.stripCount[plate] || !offsets || !counts || offsets[next - 1] >= source->size) {
+        if (next >= gPlateRead.stripCount[plate] || !offsets || !counts ||
+            offsets[next - 1] >= source->size) {
             input->flags |= BAND_END_OF_DATA;
             return 0;
         }
@@ -906,7 +907,8 @@ static int DecodePlateRows(const BandBuffer* band, uint8_t* out, uint32_t v)
         if (!d)
             return ROW_NO_MEMORY;
         gDecodingPlate = k;
-        int r = lzw ? DecodeLzwRow(&d->input, NULL, d->lzw, part, v) : DecodePackBitsRow(&d->input, NULL, &d->pack, part, v);
+        int r = lzw ? DecodeLzwRow(&d->input, NULL, d->lzw, part, v)
+                    : DecodePackBitsRow(&d->input, NULL, &d->pack, part, v);
         gDecodingPlate = -1;
         if (r == ROW_DONE && lzw && gJobHeader.predictor == 2)
             UndoHorizontalPredictor(part, v, 1, gJobHeader.bitsPerPlane[0], gJobHeader.byteOrder);

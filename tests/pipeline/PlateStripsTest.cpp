@@ -31,11 +31,11 @@ void Append(std::vector<uint8_t>* file, const std::vector<uint8_t>& bytes) {
 // The read cursor of a set of plates at sources (the plate `missing` absent)
 // over one chunk buffer.
 void StartPlateBand(BandBuffer* band, MemoryByteSource* sources, int plates, int missing, uint8_t* buffer,
-                    uint32_t size) {
+                    uint32_t size, int width = kWidth) {
     InitJobReadCursor(band, &sources[0].base, buffer, size);
     band->planeCount = plates;
     for (int p = 0; p < plates; p++) band->planes[p] = p == missing ? -1 : (intptr_t)&sources[p].base;
-    band->rowBytes = kWidth * (uint32_t)plates;
+    band->rowBytes = (uint32_t)width * (uint32_t)plates;
     band->stripBytes = gJobHeader.stripBytes;
 }
 
@@ -46,14 +46,14 @@ bool ReadPlateRow(BandBuffer* band, PlaneRow* row, uint8_t** buffers) {
     return ReadRasterRows(band, row, buffers, nullptr, nullptr) == 1;
 }
 
-// The job records of a plate job of 8-bit grey plates of kWidth x kRows.
-void StartGreyPlateJob(uint32_t compression, uint32_t firstStripBytes) {
+// The job records of a plate job of 8-bit grey plates of width x kRows.
+void StartGreyPlateJob(uint32_t compression, uint32_t firstStripBytes, int width = kWidth) {
     memset(&gJobHeader, 0, sizeof gJobHeader);
     memset(&gJobRecord, 0, sizeof gJobRecord);
     gJobRecord.kind = JOB_RASTER | JOB_GREY | JOB_PLATE_FILES;
-    gJobRecord.pixelWidth = kWidth;
+    gJobRecord.pixelWidth = (uint32_t)width;
     gJobRecord.lines = kRows;
-    gJobRecord.bytesPerRow = kWidth;
+    gJobRecord.bytesPerRow = (uint32_t)width;
     gJobRecord.bitsPerPixel = 8;
     gJobHeader.flags = compression;
     gJobHeader.planes = 1;
@@ -149,7 +149,9 @@ std::vector<uint8_t> PackBits(const std::vector<uint8_t>& bytes) {
             continue;
         }
         size_t end = i + 1;
-        while (end < bytes.size() && end - i < 128 && (end + 1 >= bytes.size() || bytes[end + 1] != bytes[end])) end++;
+        while (end < bytes.size() && end - i < 128 &&
+               (end + 1 >= bytes.size() || bytes[end + 1] != bytes[end]))
+            end++;
         out.push_back((uint8_t)(end - i - 1));
         out.insert(out.end(), bytes.begin() + (long)i, bytes.begin() + (long)end);
         i = end;
@@ -157,8 +159,9 @@ std::vector<uint8_t> PackBits(const std::vector<uint8_t>& bytes) {
     return out;
 }
 
-// An LZW strip of a few bytes (fewer than 250): Clear, one 9-bit code per
-// byte, End of Information, most significant bit first.
+// An LZW strip: one 9-bit code per byte, a Clear before every 250 of them
+// (so that the codes stay 9 bits wide), End of Information; most
+// significant bit first.
 std::vector<uint8_t> LzwStrip(const std::vector<uint8_t>& bytes) {
     std::vector<uint8_t> out;
     uint32_t bits = 0;
@@ -171,8 +174,10 @@ std::vector<uint8_t> LzwStrip(const std::vector<uint8_t>& bytes) {
             out.push_back((uint8_t)(bits >> count));
         }
     };
-    put(256);
-    for (uint8_t b : bytes) put(b);
+    for (size_t i = 0; i < bytes.size(); i++) {
+        if (i % 250 == 0) put(256);
+        put(bytes[i]);
+    }
     put(257);
     if (count) out.push_back((uint8_t)(bits << (8 - count)));
     return out;
@@ -180,77 +185,87 @@ std::vector<uint8_t> LzwStrip(const std::vector<uint8_t>& bytes) {
 
 // Rows of a plate of a compressed set: plate 0 runs, plate 1 distinct bytes,
 // plate 3 a run and then distinct bytes.
-std::vector<uint8_t> CompressedSetRows(int plate, int first, int last) {
+std::vector<uint8_t> CompressedSetRows(int plate, int first, int last, int width) {
     std::vector<uint8_t> bytes;
     for (int r = first; r <= last; r++)
-        for (int x = 0; x < kWidth; x++)
-            bytes.push_back(plate == 0 ? (uint8_t)(r * 7 + 1) : plate == 3 && x < 3 ? (uint8_t)200 : Sample(plate, r, x));
+        for (int x = 0; x < width; x++)
+            bytes.push_back(plate == 0            ? (uint8_t)(r * 7 + 1)
+                            : plate == 3 && x < 3 ? (uint8_t)200
+                                                  : Sample(plate, r, x));
     return bytes;
 }
 
-} // namespace
+}  // namespace
 
 TEST_CASE("the plates of a PackBits or LZW set each decode their own rows from their own strips") {
     JobHeader keepHeader = gJobHeader;
     JobRecord keepRecord = gJobRecord;
-    const int kSetPlates = 4; // plate 2 is missing from the set
-    for (uint32_t compression : {(uint32_t)JOBHDR_PACKBITS, (uint32_t)JOBHDR_LZW}) {
-        for (int cut : {0, 1}) {
-            INFO((compression == JOBHDR_PACKBITS ? "PackBits" : "LZW") << (cut ? ", plate 1 cut after its first strip" : ""));
-            auto encode = [&](const std::vector<uint8_t>& rows) {
-                if (compression == JOBHDR_LZW) return LzwStrip(rows);
-                std::vector<uint8_t> packets;
-                for (size_t r = 0; r < rows.size(); r += kWidth)
-                    Append(&packets, PackBits(std::vector<uint8_t>(rows.begin() + (long)r, rows.begin() + (long)r + kWidth)));
-                return packets;
-            };
-            // Plate 0 and 3: one strip. Plate 1: strips of 2 rows stored as 3, 1, 2.
-            std::vector<uint8_t> files[kSetPlates];
-            Append(&files[0], encode(CompressedSetRows(0, 0, kRows - 1)));
-            Append(&files[3], encode(CompressedSetRows(3, 0, kRows - 1)));
-            std::vector<uint8_t> strips[3];
-            for (int s = 0; s < 3; s++) strips[s] = encode(CompressedSetRows(1, 2 * s, 2 * s + 1));
-            files[1].assign(3, 0xEE);
-            Append(&files[1], strips[2]);
-            uint32_t first = (uint32_t)files[1].size();
-            Append(&files[1], strips[0]);
-            uint32_t second = (uint32_t)files[1].size();
-            Append(&files[1], strips[1]);
-            uint32_t offsets[] = {cut ? (uint32_t)files[1].size() + 10 : second, 3};
-            const uint32_t counts[] = {(uint32_t)strips[1].size(), (uint32_t)strips[2].size()};
+    const int kSetPlates = 4;  // plate 2 is missing from the set
+    // Rows of 9000 bytes: a plate's strips are longer than its input buffer.
+    for (int width : {kWidth, 9000}) {
+        for (uint32_t compression : {(uint32_t)JOBHDR_PACKBITS, (uint32_t)JOBHDR_LZW}) {
+            for (int cut : {0, 1}) {
+                INFO((compression == JOBHDR_PACKBITS ? "PackBits" : "LZW")
+                     << ", rows of " << width << " bytes"
+                     << (cut ? ", plate 1 cut after its first strip" : ""));
+                auto encode = [&](const std::vector<uint8_t>& rows) {
+                    if (compression == JOBHDR_LZW) return LzwStrip(rows);
+                    std::vector<uint8_t> packets;
+                    for (size_t r = 0; r < rows.size(); r += (size_t)width)
+                        Append(&packets, PackBits(std::vector<uint8_t>(rows.begin() + (long)r,
+                                                                       rows.begin() + (long)r + width)));
+                    return packets;
+                };
+                // Plate 0 and 3: one strip. Plate 1: strips of 2 rows stored as 3, 1, 2.
+                std::vector<uint8_t> files[kSetPlates];
+                Append(&files[0], encode(CompressedSetRows(0, 0, kRows - 1, width)));
+                Append(&files[3], encode(CompressedSetRows(3, 0, kRows - 1, width)));
+                std::vector<uint8_t> strips[3];
+                for (int s = 0; s < 3; s++) strips[s] = encode(CompressedSetRows(1, 2 * s, 2 * s + 1, width));
+                files[1].assign(3, 0xEE);
+                Append(&files[1], strips[2]);
+                uint32_t first = (uint32_t)files[1].size();
+                Append(&files[1], strips[0]);
+                uint32_t second = (uint32_t)files[1].size();
+                Append(&files[1], strips[1]);
+                uint32_t offsets[] = {cut ? (uint32_t)files[1].size() + 10 : second, 3};
+                const uint32_t counts[] = {(uint32_t)strips[1].size(), (uint32_t)strips[2].size()};
 
-            StartGreyPlateJob(compression, (uint32_t)files[0].size());
+                StartGreyPlateJob(compression, (uint32_t)files[0].size(), width);
 
-            MemoryByteSource sources[kSetPlates];
-            for (int p = 0; p < kSetPlates; p++) OpenMemoryByteSource(&sources[p], files[p].data(), files[p].size());
-            ResetPlateStrips();
-            SetPlateStrips(0, 0, (uint32_t)files[0].size(), 1, nullptr, nullptr);
-            SetPlateStrips(1, first, (uint32_t)strips[0].size(), 3, offsets, counts);
-            SetPlateStrips(3, 0, (uint32_t)files[3].size(), 1, nullptr, nullptr);
-            REQUIRE(SeekSource(&sources[1].base, first));
+                MemoryByteSource sources[kSetPlates];
+                for (int p = 0; p < kSetPlates; p++)
+                    OpenMemoryByteSource(&sources[p], files[p].data(), files[p].size());
+                ResetPlateStrips();
+                SetPlateStrips(0, 0, (uint32_t)files[0].size(), 1, nullptr, nullptr);
+                SetPlateStrips(1, first, (uint32_t)strips[0].size(), 3, offsets, counts);
+                SetPlateStrips(3, 0, (uint32_t)files[3].size(), 1, nullptr, nullptr);
+                REQUIRE(SeekSource(&sources[1].base, first));
 
-            // A chunk buffer of a row area and little more: the plates read
-            // nothing through it.
-            std::vector<uint8_t> buffer(kWidth * kSetPlates + 3);
-            uint8_t* buffers[1] = {buffer.data()};
-            BandBuffer band;
-            StartPlateBand(&band, sources, kSetPlates, 2, buffer.data(), (uint32_t)buffer.size());
-            for (int r = 0; r < kRows; r++) {
-                INFO("row " << r);
-                PlaneRow row;
-                REQUIRE(ReadPlateRow(&band, &row, buffers));
-                if (cut && r >= 2) { // the plate's data ended: so did the set's
-                    CHECK(band.flags & BAND_END_OF_DATA);
-                    break;
+                // A chunk buffer of a row area and little more: the plates read
+                // nothing through it.
+                std::vector<uint8_t> buffer((size_t)width * kSetPlates + 3);
+                uint8_t* buffers[1] = {buffer.data()};
+                BandBuffer band;
+                StartPlateBand(&band, sources, kSetPlates, 2, buffer.data(), (uint32_t)buffer.size(), width);
+                for (int r = 0; r < kRows; r++) {
+                    INFO("row " << r);
+                    PlaneRow row;
+                    REQUIRE(ReadPlateRow(&band, &row, buffers));
+                    if (cut && r >= 2) {  // the plate's data ended: so did the set's
+                        CHECK(band.flags & BAND_END_OF_DATA);
+                        break;
+                    }
+                    CHECK_FALSE(band.flags & BAND_END_OF_DATA);
+                    for (int p = 0; p < kSetPlates; p++) {
+                        REQUIRE(row.channel[p]);
+                        std::vector<uint8_t> got(row.channel[p], row.channel[p] + width);
+                        CHECK(got == (p == 2 ? std::vector<uint8_t>((size_t)width, 0)
+                                             : CompressedSetRows(p, r, r, width)));
+                    }
                 }
-                CHECK_FALSE(band.flags & BAND_END_OF_DATA);
-                for (int p = 0; p < kSetPlates; p++) {
-                    REQUIRE(row.channel[p]);
-                    std::vector<uint8_t> got(row.channel[p], row.channel[p] + kWidth);
-                    CHECK(got == (p == 2 ? std::vector<uint8_t>(kWidth, 0) : CompressedSetRows(p, r, r)));
-                }
+                ResetPlateStrips();
             }
-            ResetPlateStrips();
         }
     }
     gJobHeader = keepHeader;
