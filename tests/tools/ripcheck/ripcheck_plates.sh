@@ -8,7 +8,8 @@
 # early end-of-file message.
 # On an 8-ink printer (a Marlo L45 with "8 colors": Hexachrome Orange and
 # Green, Light Cyan and Light Magenta as inks 5-8), printed to LPT2 with the
-# planes decoded: a light ink's plate, made from its process ink, prints as
+# planes decoded (ImageMagick plates in strips of 8 rows, uncompressed, and
+# PackBits or LZW where a plate moves to another slot): a light ink's plate, made from its process ink, prints as
 # the spot colour of its name (the planes of a CMYK TIFF with that colour's
 # values), and a plate named as an extra ink prints on that ink alone; on 4
 # inks a light ink's plate prints as its spot colour too.
@@ -158,10 +159,10 @@ for b, (c, v) in enumerate([(0, 255), (1, 255), (2, 255), (3, 255), (ink, value)
 open(out, 'wb').write(px)
 PY
 }
-plate_file() { # FILE PATCH
+plate_file() { # FILE PATCH COMPRESSION
   local x=$((4 + 18 * $2))
   convert -size 144x72 xc:white -fill black -draw "rectangle $x,10 $((x + 14)),60" -density 180 -units PixelsPerInch \
-    -type bilevel -depth 1 -compress none "$1"
+    -type bilevel -depth 1 -compress "$3" -define tiff:rows-per-strip=8 "$1"
 }
 
 # A Marlo L45 with 8 and with 4 inks. Applying the Marlo set-up page makes
@@ -174,14 +175,15 @@ for inks in 8 4; do
   qm_set_ini "$WORK/l45_$inks/qmmarlo.ini" LayoutResolution "180 180"
 done
 # inks|name|the composite's extra ink and value (a light ink's colour: 50 %
-# of its process ink, 128)|the plane the plate alone prints on (none: -)
-while IFS='|' read -r inks name ink value alone; do
-  key="$inks${name// /}"
+# of its process ink, 128)|the plane the plate alone prints on (none: -)|
+# the plates' compression (ImageMagick's; RLE is PackBits)
+while IFS='|' read -r inks name ink value alone compression; do
+  key="$inks${name// /}$compression"
   rm -rf "$WORK/p8"
   mkdir -p "$WORK/p8"
   b=0
-  for c in cyan magenta yellow black; do plate_file "$WORK/p8/s_$c.tif" $b; b=$((b + 1)); done
-  plate_file "$WORK/p8/s_$name.tif" 4
+  for c in cyan magenta yellow black; do plate_file "$WORK/p8/s_$c.tif" $b "$compression"; b=$((b + 1)); done
+  plate_file "$WORK/p8/s_$name.tif" 4 "$compression"
   patches "$WORK/$key.cmyk" "$ink" "$value"
   convert -size 144x72 -depth 8 "cmyk:$WORK/$key.cmyk" -density 180 -units PixelsPerInch -compress none \
     "$WORK/$key.tif"
@@ -189,7 +191,8 @@ while IFS='|' read -r inks name ink value alone; do
       ! qm_print_planes "$WORK/l45_$inks" "$WORK/$key.tif" "comp$key"; then
     bad "$name: a job did not print on $inks inks"; continue
   fi
-  python3 - "$WORK" "$key" "$alone" "$(dirname "$0")" "$inks" <<'PY' && ok "on $inks inks a plate set's \"$name\" plate prints as its ink gives" ||
+  what="on $inks inks a plate set's \"$name\" plate ($compression) prints as its ink gives"
+  python3 - "$WORK" "$key" "$alone" "$(dirname "$0")" "$inks" <<'PY' && ok "$what" || bad "$what"
 import sys
 work, key, alone = sys.argv[1:4]
 sys.path.insert(0, sys.argv[4])
@@ -207,11 +210,12 @@ for c in ['c', 'm', 'y', 'k', 'e5', 'e6', 'e7', 'e8'][:int(sys.argv[5])]:
         print('plane %s: %d of %d patch dots, %d in all' % (c, sum(inside), len(inside), sum(plate))); bad = 1
 sys.exit(bad)
 PY
-    bad "on $inks inks a plate set's \"$name\" plate prints as its ink gives"
 done <<'CASES'
-8|Light Cyan|0|128|-
-8|Light Magenta|1|128|-
-8|Hexachrome Orange|-1|0|e5
-4|Light Cyan|0|128|-
+8|Light Cyan|0|128|-|None
+8|Light Magenta|1|128|-|None
+8|Hexachrome Orange|-1|0|e5|None
+4|Light Cyan|0|128|-|None
+8|Light Magenta|1|128|-|RLE
+8|Hexachrome Orange|-1|0|e5|LZW
 CASES
 exit $fail
