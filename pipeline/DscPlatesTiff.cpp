@@ -96,9 +96,9 @@ static bool IsSiblingPlate(const JobHeader& first, const JobHeader& other) {
 
 int FindCompanionPlateFiles(const char* path, JobHeader* header, JobRecord*) {
   PlateSet set = {};
-  // Compressed plates are printed one by one: the row reader shares its
-  // decoder between the plates of one chunk only for uncompressed data.
-  if (header->flags & (JOBHDR_PACKBITS | JOBHDR_LZW | JOBHDR_PALETTE_RUNS) || gCheckingPlateFiles) return 1;
+  // Uncompressed, PackBits and LZW plates make sets (the row reader gives
+  // each plate of a compressed set a decoder of its own).
+  if ((header->flags & JOBHDR_PALETTE_RUNS) || gCheckingPlateFiles) return 1;
   const char* name = GetFileNamePart(path);
   int plate = PlateOfFileName(name);
   size_t folderLength = (size_t)(name - path);

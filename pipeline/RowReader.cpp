@@ -33,6 +33,20 @@ static PackState gPack;
 // 1 while a Targa row is read after its first chunk (reads go on sequentially).
 static int gTargaRowContinues;
 
+// The plates of a compressed set are decoded each on its own, as each plate
+// file's rows take bytes of their own: a plate has its own input, filled from
+// its own file strip by strip, and its own PackBits packet or LZW table.
+enum { PLATE_INPUT_BYTES = 32768 };
+struct PlateDecoder {
+    BandBuffer input; // the plate's cursor: its own buffer, strips begun, strip bytes left
+    PackState pack;
+    LzwDecoder* lzw;
+    uint8_t buffer[PLATE_INPUT_BYTES];
+};
+static PlateDecoder* gPlateDecoders[PLATE_SLOTS];
+// The plate whose row is being decoded (its input refills from its file), else -1.
+static int gDecodingPlate = -1;
+
 static ByteSource* PlateSource(const BandBuffer* band, int index)
 {
     intptr_t value = band->planes[index];
@@ -130,6 +144,13 @@ int StartRasterRead(BandBuffer* band, ByteSource* file, const JobHeader* header,
 void ResetPlateStrips(void)
 {
     memset(&gPlateRead, 0, sizeof gPlateRead);
+    for (int plate = 0; plate < PLATE_SLOTS; plate++) {
+        if (!gPlateDecoders[plate])
+            continue;
+        free(gPlateDecoders[plate]->lzw);
+        free(gPlateDecoders[plate]);
+        gPlateDecoders[plate] = NULL;
+    }
 }
 
 void SetPlateStrips(int plate, uint64_t dataOffset, uint32_t firstStripBytes, uint32_t stripCount,
@@ -395,6 +416,47 @@ int ReadJobLine(BandBuffer* readState, JobHeader* header, JobRecord* record, cha
 
 // ---- input for the decoders ----
 
+// Refills a plate's own input from its file: the rest of its strip, then
+// its next strips in table order. A strip that begins past the file's end is
+// the end of the plate's data, as is a file that ends inside a strip.
+static int RefillPlateInput(BandBuffer* input, int plate)
+{
+    ByteSource* source = PlateSource(input, 0);
+    if (!source)
+        return -1;
+    int ownStrips = gPlateRead.stripCount[plate] != 0;
+    while (ownStrips && input->stripLeft == 0) {
+        uint32_t next = gPlateRead.nextStrip[plate];
+        const uint32_t* offsets = gPlateRead.stripOffsets[plate];
+        const uint32_t* counts = gPlateRead.stripByteCounts[plate];
+        if (next >= gPlateRead.stripCount[plate] || !offsets || !counts ||
+            offsets[next - 1] >= source->size) {
+            input->flags |= BAND_END_OF_DATA;
+            return 0;
+        }
+        if (!SeekSource(source, offsets[next - 1]))
+            return -1;
+        input->stripLeft = counts[next - 1];
+        gPlateRead.nextStrip[plate] = next + 1;
+        input->stripNumber++;
+    }
+    uint32_t want = input->size;
+    if (ownStrips && want > input->stripLeft)
+        want = input->stripLeft;
+    int64_t n = ReadUpTo(source, input->data, want);
+    if (n < 0)
+        return -1;
+    if (n == 0) {
+        input->flags |= BAND_END_OF_DATA;
+        return 0;
+    }
+    if (ownStrips)
+        input->stripLeft -= (uint32_t)n;
+    input->cursor = input->data;
+    input->available = (int32_t)n;
+    return 1;
+}
+
 // Makes input available: 1 bytes ready, 0 end of the data, -1 read error.
 static int RefillInput(BandBuffer* band, uint8_t** buffers)
 {
@@ -402,6 +464,8 @@ static int RefillInput(BandBuffer* band, uint8_t** buffers)
         return 1;
     if (band->flags & BAND_END_OF_DATA)
         return 0;
+    if (gDecodingPlate >= 0)
+        return RefillPlateInput(band, gDecodingPlate);
     uint32_t kind = gJobRecord.kind;
     if (gTargaRowContinues)
         gJobRecord.kind &= ~JOB_TARGA; // the rest of a Targa row follows on
@@ -444,7 +508,7 @@ static int64_t TakeInput(BandBuffer* band, uint8_t** buffers, uint8_t* out, uint
 }
 
 // Decoder results.
-enum { ROW_FAILED = 0, ROW_DONE = 1, ROW_ENDED = 2, ROW_CORRUPT = 3 };
+enum { ROW_FAILED = 0, ROW_DONE = 1, ROW_ENDED = 2, ROW_CORRUPT = 3, ROW_NO_MEMORY = 4 };
 
 // Rest of a row after the data ended early.
 static void FillRowEnd(uint8_t* out, uint32_t done, uint32_t total)
@@ -453,53 +517,53 @@ static void FillRowEnd(uint8_t* out, uint32_t done, uint32_t total)
         memset(out + done, BlankValue(&gJobHeader, &gJobRecord), total - done);
 }
 
-static int DecodePackBitsRow(BandBuffer* band, uint8_t** buffers, uint8_t* out, uint32_t need)
+static int DecodePackBitsRow(BandBuffer* band, uint8_t** buffers, PackState* pack, uint8_t* out, uint32_t need)
 {
     uint32_t done = 0;
     while (done < need) {
-        if (gPack.count == 0) {
+        if (pack->count == 0) {
             uint8_t c;
             int r = NextInputByte(band, buffers, &c);
             if (r <= 0) {
                 FillRowEnd(out, done, need);
                 return r < 0 ? ROW_FAILED : ROW_ENDED;
             }
-            if (gPack.strip != band->stripNumber) {
-                gPack.strip = band->stripNumber;
+            if (pack->strip != band->stripNumber) {
+                pack->strip = band->stripNumber;
                 if (done) // a strip ended inside a row
                     return ROW_CORRUPT;
             }
             if (c == 128)
                 continue;
             if (c & 0x80) {
-                gPack.repeat = 1;
-                gPack.count = 257u - c;
-                r = NextInputByte(band, buffers, &gPack.value);
+                pack->repeat = 1;
+                pack->count = 257u - c;
+                r = NextInputByte(band, buffers, &pack->value);
                 if (r <= 0) {
-                    gPack.count = 0;
+                    pack->count = 0;
                     FillRowEnd(out, done, need);
                     return r < 0 ? ROW_FAILED : ROW_ENDED;
                 }
             } else {
-                gPack.repeat = 0;
-                gPack.count = c + 1u;
+                pack->repeat = 0;
+                pack->count = c + 1u;
             }
         }
-        uint32_t k = gPack.count < need - done ? gPack.count : need - done;
-        if (gPack.repeat) {
-            memset(out + done, gPack.value, k);
+        uint32_t k = pack->count < need - done ? pack->count : need - done;
+        if (pack->repeat) {
+            memset(out + done, pack->value, k);
         } else {
             int64_t got = TakeInput(band, buffers, out + done, k);
             if (got < 0)
                 return ROW_FAILED;
             if ((uint32_t)got < k) {
-                gPack.count = 0;
+                pack->count = 0;
                 FillRowEnd(out, done + (uint32_t)got, need);
                 return ROW_ENDED;
             }
         }
         done += k;
-        gPack.count -= k;
+        pack->count -= k;
     }
     return ROW_DONE;
 }
@@ -637,9 +701,8 @@ static void AddLzwEntry(LzwDecoder* state, int previous, uint8_t last)
     entry->length = (uint16_t)(state->entries[previous].length + 1);
 }
 
-static int DecodeLzwRow(BandBuffer* band, uint8_t** buffers, uint8_t* out, uint32_t need)
+static int DecodeLzwRow(BandBuffer* band, uint8_t** buffers, LzwDecoder* state, uint8_t* out, uint32_t need)
 {
-    LzwDecoder* state = (LzwDecoder*)gJobHeader.decoder;
     uint32_t done = 0;
     if (!state)
         return ROW_FAILED;
@@ -800,6 +863,67 @@ static int DecodePaletteRunRow(BandBuffer* band, uint8_t** buffers, uint8_t* out
     return ended ? ROW_ENDED : ROW_DONE;
 }
 
+// ---- compressed plate sets ----
+
+// The decoder of a present plate, made at its first row: its input begins
+// where the plate set put its file (its data, its first strip's bytes).
+static PlateDecoder* PlateDecoderOf(const BandBuffer* band, int plate, int lzw)
+{
+    PlateDecoder* d = gPlateDecoders[plate];
+    if (!d) {
+        d = (PlateDecoder*)calloc(1, sizeof *d);
+        if (!d)
+            return NULL;
+        if (lzw && !(d->lzw = (LzwDecoder*)calloc(1, sizeof(LzwDecoder)))) {
+            free(d);
+            return NULL;
+        }
+        if (d->lzw)
+            ResetLzwDecoder(d->lzw, sizeof(LzwDecoder), 0);
+        d->input.planeCount = 1;
+        for (int i = 0; i < BAND_MAX_PLANES; i++)
+            d->input.planes[i] = -1;
+        d->input.data = d->input.cursor = d->buffer;
+        d->input.size = sizeof d->buffer;
+        d->input.bufferCount = 1;
+        d->input.stripNumber = 1;
+        d->input.stripLeft = gPlateRead.stripLeft[plate];
+        gPlateDecoders[plate] = d;
+    }
+    d->input.planes[0] = band->planes[plate];
+    return d;
+}
+
+// One row of every plate of a PackBits or LZW set, plate k's v bytes at
+// out + k x v; a plate missing from the set gives a row without ink.
+static int DecodePlateRows(const BandBuffer* band, uint8_t* out, uint32_t v)
+{
+    int lzw = (gJobHeader.flags & JOBHDR_PACKBITS) == 0;
+    int plates = band->planeCount < PLATE_SLOTS ? band->planeCount : PLATE_SLOTS;
+    int result = ROW_DONE;
+    for (int k = 0; k < plates; k++) {
+        uint8_t* part = out + (size_t)k * v;
+        if (!PlateSource(band, k)) {
+            memset(part, 0, v);
+            continue;
+        }
+        PlateDecoder* d = PlateDecoderOf(band, k, lzw);
+        if (!d)
+            return ROW_NO_MEMORY;
+        gDecodingPlate = k;
+        int r = lzw ? DecodeLzwRow(&d->input, NULL, d->lzw, part, v)
+                    : DecodePackBitsRow(&d->input, NULL, &d->pack, part, v);
+        gDecodingPlate = -1;
+        if (r == ROW_DONE && lzw && gJobHeader.predictor == 2)
+            UndoHorizontalPredictor(part, v, 1, gJobHeader.bitsPerPlane[0], gJobHeader.byteOrder);
+        if (r != ROW_DONE && r != ROW_ENDED)
+            return r;
+        if (r == ROW_ENDED)
+            result = ROW_ENDED;
+    }
+    return result;
+}
+
 // ---- rows ----
 
 int ReadRasterRows(BandBuffer* band, PlaneRow* row, uint8_t** buffers, void* cutMarks, void* decoder)
@@ -818,7 +942,10 @@ int ReadRasterRows(BandBuffer* band, PlaneRow* row, uint8_t** buffers, void* cut
     if (record->state & JOBSTATE_PACKED_ROWS)
         v = (v + 7) / 8;
     uint32_t span = band->planeCount > 1 ? v * (uint32_t)band->planeCount : v;
-    if (band->available <= 0) {
+    // The plates of a compressed set read their own files as they decode.
+    int plateDecode = (record->kind & JOB_PLATE_FILES) && band->planeCount > 1 &&
+                      (header->flags & (JOBHDR_PACKBITS | JOBHDR_LZW)) && !(record->kind & JOB_TARGA);
+    if (band->available <= 0 && !plateDecode) {
         if (band->flags & BAND_FROM_INTERPRETER)
             return 0;
         if (!ReadNextJobChunk(band, header, record, buffers, 1))
@@ -841,11 +968,13 @@ int ReadRasterRows(BandBuffer* band, PlaneRow* row, uint8_t** buffers, void* cut
         uint8_t* out = band->data + band->size - band->rowBytes;
         int result = ROW_DONE;
         decoded = 1;
-        if (header->flags & JOBHDR_PACKBITS) {
+        if (plateDecode) {
+            result = DecodePlateRows(band, out, v);
+        } else if (header->flags & JOBHDR_PACKBITS) {
             result = record->kind & JOB_TARGA ? DecodeTargaRow(band, buffers, out, v, 1)
-                                              : DecodePackBitsRow(band, buffers, out, v);
+                                              : DecodePackBitsRow(band, buffers, &gPack, out, v);
         } else if (header->flags & JOBHDR_LZW) {
-            result = DecodeLzwRow(band, buffers, out, v);
+            result = DecodeLzwRow(band, buffers, (LzwDecoder*)gJobHeader.decoder, out, v);
             if (result == ROW_DONE && header->predictor == 2)
                 UndoHorizontalPredictor(out, v, header->planes > 0 ? (uint32_t)header->planes : 1,
                                         header->bitsPerPlane[0], header->byteOrder);
@@ -871,6 +1000,10 @@ int ReadRasterRows(BandBuffer* band, PlaneRow* row, uint8_t** buffers, void* cut
         }
         if (result == ROW_FAILED)
             return 0;
+        if (result == ROW_NO_MEMORY) {
+            ReportJobError(READER_MEMORY_ERROR, READER_CAPTION_MEMORY, 0, 0);
+            return 0;
+        }
         if (result == ROW_CORRUPT) {
             gRowDecodeCorrupt = 1;
             SoundJobBeep();
@@ -879,6 +1012,9 @@ int ReadRasterRows(BandBuffer* band, PlaneRow* row, uint8_t** buffers, void* cut
         }
         if (result == ROW_ENDED)
             ReportJobError(IDS_EARLY_END_OF_FILE, READER_CAPTION_OPENING_FILE, 0, 1);
+        // A plate whose data end early ends the set's data, as a single file's would.
+        if (result == ROW_ENDED && plateDecode)
+            band->flags |= BAND_END_OF_DATA;
         if (decoded)
             rowStart = out;
     }
@@ -891,7 +1027,7 @@ int ReadRasterRows(BandBuffer* band, PlaneRow* row, uint8_t** buffers, void* cut
         row->step = 1;
     uint32_t distance = row->step == 1 ? v / (uint32_t)planes : 1;
     if (plates)
-        distance = (header->flags & JOBHDR_PACKBITS ? band->rowBytes : band->total) / (uint32_t)band->planeCount;
+        distance = (decoded ? band->rowBytes : band->total) / (uint32_t)band->planeCount;
     uint8_t* first = rowStart;
     if (gPageLeftSkipPixels > 0 && !(header->flags2 & JOBHDR_HALFTONED)) {
         uint64_t skip = (uint64_t)(gPageLeftSkipPixels < (int32_t)record->pixelWidth ? gPageLeftSkipPixels

@@ -28,6 +28,40 @@ void Append(std::vector<uint8_t>* file, const std::vector<uint8_t>& bytes) {
     file->insert(file->end(), bytes.begin(), bytes.end());
 }
 
+// The read cursor of a set of plates at sources (the plate `missing` absent)
+// over one chunk buffer.
+void StartPlateBand(BandBuffer* band, MemoryByteSource* sources, int plates, int missing, uint8_t* buffer,
+                    uint32_t size, int width = kWidth) {
+    InitJobReadCursor(band, &sources[0].base, buffer, size);
+    band->planeCount = plates;
+    for (int p = 0; p < plates; p++) band->planes[p] = p == missing ? -1 : (intptr_t)&sources[p].base;
+    band->rowBytes = (uint32_t)width * (uint32_t)plates;
+    band->stripBytes = gJobHeader.stripBytes;
+}
+
+// The next row of the plates, one plane a plate.
+bool ReadPlateRow(BandBuffer* band, PlaneRow* row, uint8_t** buffers) {
+    memset(row, 0, sizeof *row);
+    row->step = 1;
+    return ReadRasterRows(band, row, buffers, nullptr, nullptr) == 1;
+}
+
+// The job records of a plate job of 8-bit grey plates of width x kRows.
+void StartGreyPlateJob(uint32_t compression, uint32_t firstStripBytes, int width = kWidth) {
+    memset(&gJobHeader, 0, sizeof gJobHeader);
+    memset(&gJobRecord, 0, sizeof gJobRecord);
+    gJobRecord.kind = JOB_RASTER | JOB_GREY | JOB_PLATE_FILES;
+    gJobRecord.pixelWidth = (uint32_t)width;
+    gJobRecord.lines = kRows;
+    gJobRecord.bytesPerRow = (uint32_t)width;
+    gJobRecord.bitsPerPixel = 8;
+    gJobHeader.flags = compression;
+    gJobHeader.planes = 1;
+    gJobHeader.bitsPerPlane[0] = 8;
+    gJobHeader.stripCount = 1;
+    gJobHeader.stripBytes = firstStripBytes;
+}
+
 } // namespace
 
 TEST_CASE("plates with strips of their own are read strip by strip into whole rows") {
@@ -49,17 +83,7 @@ TEST_CASE("plates with strips of their own are read strip by strip into whole ro
 
     for (uint32_t size : {31u, 46u, 60u, 77u, 100u, 200u}) {
         INFO("chunk buffer of " << size << " bytes");
-        memset(&gJobHeader, 0, sizeof gJobHeader);
-        memset(&gJobRecord, 0, sizeof gJobRecord);
-        gJobRecord.kind = JOB_RASTER | JOB_GREY | JOB_PLATE_FILES;
-        gJobRecord.pixelWidth = kWidth;
-        gJobRecord.lines = kRows;
-        gJobRecord.bytesPerRow = kWidth;
-        gJobRecord.bitsPerPixel = 8;
-        gJobHeader.planes = 1;
-        gJobHeader.bitsPerPlane[0] = 8;
-        gJobHeader.stripCount = 1;
-        gJobHeader.stripBytes = kWidth * kRows * kPlates;
+        StartGreyPlateJob(0, kWidth * kRows * kPlates);
 
         MemoryByteSource sources[kPlates];
         for (int p = 0; p < kPlates; p++) OpenMemoryByteSource(&sources[p], files[p].data(), files[p].size());
@@ -72,18 +96,11 @@ TEST_CASE("plates with strips of their own are read strip by strip into whole ro
         std::vector<uint8_t> buffer(size);
         uint8_t* buffers[1] = {buffer.data()};
         BandBuffer band;
-        InitJobReadCursor(&band, &sources[0].base, buffer.data(), size);
-        band.planeCount = kPlates;
-        for (int p = 0; p < kPlates; p++) band.planes[p] = (intptr_t)&sources[p].base;
-        band.rowBytes = kWidth * kPlates;
-        band.stripBytes = gJobHeader.stripBytes;
-
+        StartPlateBand(&band, sources, kPlates, -1, buffer.data(), size);
         for (int r = 0; r < kRows; r++) {
             INFO("row " << r);
             PlaneRow row;
-            memset(&row, 0, sizeof row);
-            row.step = 1;
-            REQUIRE(ReadRasterRows(&band, &row, buffers, nullptr, nullptr) == 1);
+            REQUIRE(ReadPlateRow(&band, &row, buffers));
             CHECK(row.step == 1);
             for (int p = 0; p < kPlates; p++) {
                 REQUIRE(row.channel[p]);
@@ -113,4 +130,144 @@ TEST_CASE("a plate whose strip table points outside its file fails the read") {
     band.planes[1] = (intptr_t)&sources[1].base;
     CHECK(ReadPlateData(&band, 40, 0) == -1); // plate 1 must seek past its end
     ResetPlateStrips();
+}
+
+namespace {
+
+// PackBits packets of some bytes: runs of two or more as repeat packets, the
+// rest as literal packets.
+std::vector<uint8_t> PackBits(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> out;
+    size_t i = 0;
+    while (i < bytes.size()) {
+        size_t run = 1;
+        while (i + run < bytes.size() && bytes[i + run] == bytes[i] && run < 128) run++;
+        if (run >= 2) {
+            out.push_back((uint8_t)(257 - run));
+            out.push_back(bytes[i]);
+            i += run;
+            continue;
+        }
+        size_t end = i + 1;
+        while (end < bytes.size() && end - i < 128 &&
+               (end + 1 >= bytes.size() || bytes[end + 1] != bytes[end]))
+            end++;
+        out.push_back((uint8_t)(end - i - 1));
+        out.insert(out.end(), bytes.begin() + (long)i, bytes.begin() + (long)end);
+        i = end;
+    }
+    return out;
+}
+
+// An LZW strip: one 9-bit code per byte, a Clear before every 250 of them
+// (so that the codes stay 9 bits wide), End of Information; most
+// significant bit first.
+std::vector<uint8_t> LzwStrip(const std::vector<uint8_t>& bytes) {
+    std::vector<uint8_t> out;
+    uint32_t bits = 0;
+    int count = 0;
+    auto put = [&](uint32_t code) {
+        bits = bits << 9 | code;
+        count += 9;
+        while (count >= 8) {
+            count -= 8;
+            out.push_back((uint8_t)(bits >> count));
+        }
+    };
+    for (size_t i = 0; i < bytes.size(); i++) {
+        if (i % 250 == 0) put(256);
+        put(bytes[i]);
+    }
+    put(257);
+    if (count) out.push_back((uint8_t)(bits << (8 - count)));
+    return out;
+}
+
+// Rows of a plate of a compressed set: plate 0 runs, plate 1 distinct bytes,
+// plate 3 a run and then distinct bytes.
+std::vector<uint8_t> CompressedSetRows(int plate, int first, int last, int width) {
+    std::vector<uint8_t> bytes;
+    for (int r = first; r <= last; r++)
+        for (int x = 0; x < width; x++)
+            bytes.push_back(plate == 0            ? (uint8_t)(r * 7 + 1)
+                            : plate == 3 && x < 3 ? (uint8_t)200
+                                                  : Sample(plate, r, x));
+    return bytes;
+}
+
+}  // namespace
+
+TEST_CASE("the plates of a PackBits or LZW set each decode their own rows from their own strips") {
+    JobHeader keepHeader = gJobHeader;
+    JobRecord keepRecord = gJobRecord;
+    const int kSetPlates = 4;  // plate 2 is missing from the set
+    // Rows of 9000 bytes: a plate's strips are longer than its input buffer.
+    for (int width : {kWidth, 9000}) {
+        for (uint32_t compression : {(uint32_t)JOBHDR_PACKBITS, (uint32_t)JOBHDR_LZW}) {
+            for (int cut : {0, 1}) {
+                INFO((compression == JOBHDR_PACKBITS ? "PackBits" : "LZW")
+                     << ", rows of " << width << " bytes"
+                     << (cut ? ", plate 1 cut after its first strip" : ""));
+                auto encode = [&](const std::vector<uint8_t>& rows) {
+                    if (compression == JOBHDR_LZW) return LzwStrip(rows);
+                    std::vector<uint8_t> packets;
+                    for (size_t r = 0; r < rows.size(); r += (size_t)width)
+                        Append(&packets, PackBits(std::vector<uint8_t>(rows.begin() + (long)r,
+                                                                       rows.begin() + (long)r + width)));
+                    return packets;
+                };
+                // Plate 0 and 3: one strip. Plate 1: strips of 2 rows stored as 3, 1, 2.
+                std::vector<uint8_t> files[kSetPlates];
+                Append(&files[0], encode(CompressedSetRows(0, 0, kRows - 1, width)));
+                Append(&files[3], encode(CompressedSetRows(3, 0, kRows - 1, width)));
+                std::vector<uint8_t> strips[3];
+                for (int s = 0; s < 3; s++) strips[s] = encode(CompressedSetRows(1, 2 * s, 2 * s + 1, width));
+                files[1].assign(3, 0xEE);
+                Append(&files[1], strips[2]);
+                uint32_t first = (uint32_t)files[1].size();
+                Append(&files[1], strips[0]);
+                uint32_t second = (uint32_t)files[1].size();
+                Append(&files[1], strips[1]);
+                uint32_t offsets[] = {cut ? (uint32_t)files[1].size() + 10 : second, 3};
+                const uint32_t counts[] = {(uint32_t)strips[1].size(), (uint32_t)strips[2].size()};
+
+                StartGreyPlateJob(compression, (uint32_t)files[0].size(), width);
+
+                MemoryByteSource sources[kSetPlates];
+                for (int p = 0; p < kSetPlates; p++)
+                    OpenMemoryByteSource(&sources[p], files[p].data(), files[p].size());
+                ResetPlateStrips();
+                SetPlateStrips(0, 0, (uint32_t)files[0].size(), 1, nullptr, nullptr);
+                SetPlateStrips(1, first, (uint32_t)strips[0].size(), 3, offsets, counts);
+                SetPlateStrips(3, 0, (uint32_t)files[3].size(), 1, nullptr, nullptr);
+                REQUIRE(SeekSource(&sources[1].base, first));
+
+                // A chunk buffer of a row area and little more: the plates read
+                // nothing through it.
+                std::vector<uint8_t> buffer((size_t)width * kSetPlates + 3);
+                uint8_t* buffers[1] = {buffer.data()};
+                BandBuffer band;
+                StartPlateBand(&band, sources, kSetPlates, 2, buffer.data(), (uint32_t)buffer.size(), width);
+                for (int r = 0; r < kRows; r++) {
+                    INFO("row " << r);
+                    PlaneRow row;
+                    REQUIRE(ReadPlateRow(&band, &row, buffers));
+                    if (cut && r >= 2) {  // the plate's data ended: so did the set's
+                        CHECK(band.flags & BAND_END_OF_DATA);
+                        break;
+                    }
+                    CHECK_FALSE(band.flags & BAND_END_OF_DATA);
+                    for (int p = 0; p < kSetPlates; p++) {
+                        REQUIRE(row.channel[p]);
+                        std::vector<uint8_t> got(row.channel[p], row.channel[p] + width);
+                        CHECK(got == (p == 2 ? std::vector<uint8_t>((size_t)width, 0)
+                                             : CompressedSetRows(p, r, r, width)));
+                    }
+                }
+                ResetPlateStrips();
+            }
+        }
+    }
+    gJobHeader = keepHeader;
+    gJobRecord = keepRecord;
 }
