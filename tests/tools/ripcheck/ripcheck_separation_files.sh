@@ -7,6 +7,8 @@
 # of Ghostscript's tiffsep plate of the same job byte for byte, and inks.pam
 # the process plates plus each spot plate through its spot colour's tint
 # curves (the sixth, not in the spot list, through its alternate CMYK).
+# Each page of a three-page PostScript job of six spot colours a page is
+# that page's tiffsep plates.
 # Overprint (setoverprint in PostScript, /OP in the PDF) while CMYKOverprint
 # honours it: the plates are tiffsep's, the process ink kept under an
 # overprinted spot. On a Marlo L45 with "8 colors" the installed Hexachrome
@@ -148,6 +150,41 @@ if wine "$RIPCHECK" separations --page 2 --folder "$WORK/prog" "$WORK/pages.pdf"
 else
   bad "a PDF's second page is separated as tiffsep separates that page"; cat "$WORK/err.txt"
 fi
+# A PostScript job of three pages, six spot colours on each page and each
+# page's its own, over a process fill: every page is separated as tiffsep
+# separates that page of the job, process plates included.
+{
+  printf '%s\n' '%!PS-Adobe-3.0' '%%BoundingBox: 0 0 144 48' '%%Pages: 3' '%%EndComments'
+  for page in 1 2 3; do
+    echo "%%Page: $page $page"
+    echo '<< /PageSize [144 48] >> setpagedevice'
+    echo "0.$page 0 0.$((4 - page)) 0.1 setcmykcolor 0 0 144 8 rectfill"
+    for spot in 0 1 2 3 4 5; do
+      printf '[/Separation (Page %d Spot %d) /DeviceCMYK { dup %s mul exch 0 exch dup 0.3 mul exch 0.1 mul }] setcolorspace\n' \
+        $page $spot "0.$((spot + page))"
+      printf '%s setcolor %d %d 24 %d rectfill\n' "0.$((9 - spot - page))" $((24 * spot)) $((4 * page)) $((40 - 8 * page))
+    done
+    echo showpage
+  done
+  echo '%%EOF'
+} >"$WORK/pages3.ps"
+tiffsep "$WORK/pages3.ps" "ref_pages3_%d"
+for page in 1 2 3; do
+  plates=()
+  for file in "$WORK/ref_pages3_$page("*").tif"; do
+    name="${file##*/ref_pages3_$page(}"; plates+=("${name%).tif}")
+  done
+  rm -rf "$WORK/out_pages3"
+  mkdir -p "$WORK/out_pages3"
+  if wine "$RIPCHECK" separations --page $page --folder "$WORK/prog" "$WORK/pages3.ps" "$WORK/out_pages3" </dev/null \
+    2>"$WORK/err.txt" && [ ${#plates[@]} = 10 ] &&
+    qm_same_plates "$WORK/out_pages3" pages3 "$WORK/ref_pages3_$page" "${plates[@]}"; then
+    ok "page $page of a three-page PostScript job is separated as tiffsep separates that page"
+  else
+    bad "page $page of a three-page PostScript job is separated as tiffsep separates that page"
+    echo "tiffsep plates: ${plates[*]}"; cat "$WORK/err.txt"
+  fi
+done
 # A PDF colour named with characters a file name cannot hold as they stand:
 # its separation is found under the name the device gives its file.
 printf '%s\n' '%!PS' '<< /PageSize [72 48] >> setpagedevice' \
