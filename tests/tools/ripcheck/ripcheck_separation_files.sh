@@ -8,7 +8,8 @@
 # the process plates plus each spot plate through its spot colour's tint
 # curves (the sixth, not in the spot list, through its alternate CMYK).
 # Each page of a three-page PostScript job of six spot colours a page is
-# that page's tiffsep plates.
+# that page's tiffsep plates. The messages window's "Spots:" lines are the
+# band road's.
 # Overprint (setoverprint in PostScript, /OP in the PDF) while CMYKOverprint
 # honours it: the plates are tiffsep's, the process ink kept under an
 # overprinted spot. On a Marlo L45 with "8 colors" the installed Hexachrome
@@ -131,6 +132,31 @@ sys.exit(1 if differing or list(inks[p * 4:p * 4 + 4]) != [255, 0, 0, 255] else 
 PY
   bad "$job: inks.pam is the process plates plus the spots through their tint curves"
 done
+# The messages window names the page's spot colours ("Spots:" lines,
+# SpotShowNames) as the band road names them: a job of four spots on the
+# band road and the same job overprinting (separation files) show the same
+# lines; six spots show all six; SpotShowNames=0 shows none.
+spot_lines() { grep '^Spots: ' "$1/messages.txt" || true; }
+want=$(printf 'Spots: %s\n' "${names[@]}")
+[ "$(spot_lines "$WORK/out_six")" = "$want" ] && ok "six spots: a Spots: line for each" ||
+  { bad "six spots: a Spots: line for each"; spot_lines "$WORK/out_six"; }
+{ head -n 13 "$WORK/six.ps"; echo showpage; } >"$WORK/four.ps"
+sed 's/^<< \/PageSize \[144 96\] >> setpagedevice$/& true setoverprint/' "$WORK/four.ps" >"$WORK/four_op.ps"
+if separations "$WORK/four.ps" "$WORK/out_four" && separations "$WORK/four_op.ps" "$WORK/out_four_op" &&
+  [ "$(spot_lines "$WORK/out_four")" = "$(printf 'Spots: %s\n' "${names[@]:0:4}")" ] &&
+  [ "$(spot_lines "$WORK/out_four_op")" = "$(spot_lines "$WORK/out_four")" ]; then
+  ok "separation files show the Spots: lines the band road shows"
+else
+  bad "separation files show the Spots: lines the band road shows"
+  echo band:; spot_lines "$WORK/out_four"; echo separation files:; spot_lines "$WORK/out_four_op"
+fi
+cp -r "$WORK/prog" "$WORK/prog_quiet"
+printf '%s\r\n' '[Misc]' 'SpotShowNames=0' >>"$WORK/prog_quiet/qmmarlo.ini"
+if separations "$WORK/six.ps" "$WORK/out_quiet" "$WORK/prog_quiet" && [ -z "$(spot_lines "$WORK/out_quiet")" ]; then
+  ok "SpotShowNames=0: no Spots: lines"
+else
+  bad "SpotShowNames=0: no Spots: lines"; spot_lines "$WORK/out_quiet"
+fi
 # The second page of a two-page PDF: its own separations only.
 cat >"$WORK/pages.ps" <<'PS'
 %!PS
