@@ -933,6 +933,8 @@ static bool PassRendersSeparationFiles(const char* path) {
 // A pre-separated DCS job runs one pass per plate, then one pass of the
 // plate job they make; a display shows the file's composite page.
 int RipJobFile(char* path, char* title) {
+    // the curves of L*a*b* colours are computed for this pass's output
+    ResetLabSpotCurves();
     bool dcs = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) && (gJobHeader.flags & JOBHDR_DCS_PLATE_LIST);
     if (dcs && gDisplayMode) {
         gJobRecord.kind &= ~JOB_PRESEPARATED_PASS;

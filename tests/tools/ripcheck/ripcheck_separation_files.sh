@@ -9,7 +9,8 @@
 # curves (the sixth, not in the spot list, through its alternate CMYK).
 # Each page of a three-page PostScript job of six spot colours a page is
 # that page's tiffsep plates. The messages window's "Spots:" lines are the
-# band road's.
+# band road's. A spot colour defined by its L*a*b* values prints the same
+# inks on both roads: lcms2's of its L*a*b* through the output profile.
 # Overprint (setoverprint in PostScript, /OP in the PDF) while CMYKOverprint
 # honours it: the plates are tiffsep's, the process ink kept under an
 # overprinted spot. On a Marlo L45 with "8 colors" the installed Hexachrome
@@ -380,6 +381,47 @@ fi
 # spot colour of cyan and ink 5 print on ink 5 (inks 5-8 make the job take
 # separation files).
 qm_first_start_folder "$WORK/l45" "$RIPCHECK"
+# A spot colour of the list defined by its L*a*b* values (no inks; the
+# file's L*a*b* switch on) prints them through the CMYK output profile on
+# this road as on the band road: a job of it alone (band road) and the same
+# job overprinting (separation files) print the same inks, and full tint is
+# lcms2's colour of its L*a*b* through the profile (within a level).
+ICC=/usr/share/color/icc/ghostscript
+mkdir -p "$WORK/labprog/profile/output"
+cp "$ICC/default_cmyk.icc" "$ICC/srgb.icc" "$WORK/labprog/profile/output/"
+qm_plain_inks_folder "$WORK/labprog" '[JAWS]' "TemporaryDirectory=$(echo "Z:$WORK/tmp" | tr / '\\')" 'CMYKOverprint=1'
+sed -i 's/^ColorBlind=0\r$/ColorBlind=1\r\nICCProfileOut_CMYK="default_cmyk.icc" 4 1\r\nICCProfileOut_RGB="srgb.icc" 4 1\r/' \
+  "$WORK/labprog/qmmarlo.ini"
+printf '%s\r\n' 'Spot Color File Version 1' \
+  '"Quill Lab", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5000, 4000, -3000, 1' >"$WORK/labprog/qmarch.spt"
+printf '%s\n' '%!PS-Adobe-3.0' '%%BoundingBox: 0 0 72 48' '%%EndComments' '<< /PageSize [72 48] >> setpagedevice' \
+  '[/Separation (Quill Lab) /DeviceCMYK { dup 0 0 }] setcolorspace 1 setcolor 0 0 36 48 rectfill' \
+  '0.5 setcolor 36 0 36 48 rectfill showpage' >"$WORK/lab.ps"
+sed 's/^<< \/PageSize \[72 48\] >> setpagedevice$/& true setoverprint/' "$WORK/lab.ps" >"$WORK/lab_op.ps"
+python3 -c "import struct,sys; sys.stdout.buffer.write(struct.pack('<3H', (int(50*255*0.01*2570)+5)//10, 40*257+32896, -30*257+32896))" >"$WORK/lab16.raw"
+if separations "$WORK/lab.ps" "$WORK/out_lab" "$WORK/labprog" && separations "$WORK/lab_op.ps" "$WORK/out_lab_op" "$WORK/labprog" &&
+  [ -f "$WORK/out_lab_op/lab_op(Quill Lab).pgm" ]; then
+  for intent in 0 1 3; do
+    "$QM_BUILD_DIR/tests/tools/cmsref/cmsref" transform "$WORK/lab16.raw" "$WORK/labref$intent.raw" lab16 cmyk8 \
+      "$QM_BUILD_DIR/tests/fixtures/cms/pslabpcs.icm" $intent "$WORK/labprog/profile/output/default_cmyk.icc" $intent
+  done
+  python3 - "$WORK" <<'PY' && ok "an L*a*b* spot colour prints the band road's inks, its L*a*b* through the output profile" ||
+import sys
+work = sys.argv[1]
+def inks(name):
+    data = open(f'{work}/{name}/inks.pam', 'rb').read()
+    return data[data.index(b'ENDHDR\n') + 7:]
+band, separated = inks('out_lab'), inks('out_lab_op')
+full = list(band[(24 * 72 + 18) * 4:(24 * 72 + 18) * 4 + 4])
+refs = {i: list(open(f'{work}/labref{i}.raw', 'rb').read()) for i in (0, 1, 3)}
+near = [i for i, r in refs.items() if max(abs(a - b) for a, b in zip(full, r)) <= 1]
+print('full tint', full, 'half', list(band[(24 * 72 + 54) * 4:(24 * 72 + 54) * 4 + 4]), 'lcms2', refs, 'within a level:', near)
+sys.exit(0 if band == separated and any(full) and near else 1)
+PY
+  bad "an L*a*b* spot colour prints the band road's inks, its L*a*b* through the output profile"
+else
+  bad "an L*a*b* spot colour prints through separation files"
+fi
 qm_write_marlo_l45_list "$WORK/l45"
 qm_set_ini "$WORK/l45/qmmarlo.ini" MarloL45Selections "180 x 180 single dot,Normal dot,Off,8 colors,0,0,0,0,0"
 qm_set_ini "$WORK/l45/qmmarlo.ini" LayoutResolution "180 180"
