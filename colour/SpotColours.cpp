@@ -305,9 +305,9 @@ int ResolveLabSpotColor(SpotColor* colour) {
 
 void ResetLabSpotCurves() {
   for (SpotColor* colour = gSpotColors; colour; colour = colour->next) {
-    if ((colour->flags & (SPOT_LAB | SPOT_CURVES_BUILT)) != (SPOT_LAB | SPOT_CURVES_BUILT)) continue;
+    if (!(colour->flags & SPOT_CURVES_BUILT) || !(colour->flags & (SPOT_LAB | SPOT_CURVES_OF_LAB))) continue;
     memset(colour->curves, 0, sizeof colour->curves);
-    colour->flags &= ~SPOT_CURVES_BUILT;
+    colour->flags &= ~(SPOT_CURVES_BUILT | SPOT_CURVES_OF_LAB);
   }
 }
 

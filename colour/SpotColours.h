@@ -18,7 +18,8 @@
 enum : uint32_t {
   SPOT_CURVES_BUILT = 0x1, // the tint curves of an L*a*b* colour are computed for this job
   SPOT_PINNED = 0x2,       // kept when the list is reloaded (default and installed inks)
-  SPOT_LAB = 0x4           // defined by L*a*b*: L*, a*, b* in whole units in inks[0..2]
+  SPOT_LAB = 0x4,          // defined by L*a*b*: L*, a*, b* in whole units in inks[0..2]
+  SPOT_CURVES_OF_LAB = 0x8 // the curves are of its L*a*b* values (gUseLabForNamedColors) for this job
 };
 
 // One colour of the list (a heap block, singly linked from gSpotColors).

@@ -4,6 +4,7 @@
 #include <string.h>
 #include "colour/BandConversion.h"  // gPageInkCount, gJobSpotChannels, ConvertCmykToRgbSimple
 #include "colour/InkChannels.h"
+#include "colour/NamedColours.h"   // ComputeSpotColorValues, gHookMatchChannels
 #include "colour/SpotColours.h"
 #include "output/Output.h"          // ActiveInkSet, IsZelkoAltInkMode, QueryInkSetGroup, ReorderPlanesToInkOrder
 #include "pipeline/PlateSets.h"
@@ -35,6 +36,23 @@ static inline uint8_t AddSaturated(uint8_t a, uint8_t b) {
   return (uint8_t)(sum > 255 ? 255 : sum);
 }
 
+// With gUseLabForNamedColors a listed colour that has L*a*b* values prints
+// them: its curves are those of the inks a copy of it is recomputed to for
+// the current output (kept for the job). false when it has none or they
+// cannot be computed (its inks serve).
+static bool BuildCurvesOfLab(SpotColor* colour) {
+  if (!gUseLabForNamedColors || !(colour->lab[0] | colour->lab[1] | colour->lab[2])) return false;
+  SpotColor copy = *colour;
+  int32_t channels = gHookMatchChannels;
+  bool computed = ComputeSpotColorValues(&copy) != 0;
+  gHookMatchChannels = channels;
+  if (!computed) return false;
+  BuildSpotTintCurves(&copy);
+  memcpy(colour->curves, copy.curves, sizeof colour->curves);
+  colour->flags |= SPOT_CURVES_BUILT | SPOT_CURVES_OF_LAB;
+  return true;
+}
+
 // The tint curves of a spot colour, built for this job when needed; null
 // when the colour is missing.
 static const SpotColor* ColourWithCurves(int position) {
@@ -42,7 +60,7 @@ static const SpotColor* ColourWithCurves(int position) {
   if (!colour) return nullptr;
   if (!(colour->flags & SPOT_CURVES_BUILT)) {
     if (colour->flags & SPOT_LAB) ResolveLabSpotColor(colour);
-    else BuildSpotTintCurves(colour);
+    else if (!BuildCurvesOfLab(colour)) BuildSpotTintCurves(colour);
   }
   return colour;
 }

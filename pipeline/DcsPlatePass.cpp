@@ -446,9 +446,9 @@ int PlateOfPageColour(const char* name, bool* fastSpot, int* number, char* text,
     if (plate > 4) {
         if (plate <= PLATE_SLOTS) set.spotIndex[plate - 1] = (int16_t)(position + 1);
         if (!*fastSpot && position >= 0 && plate > 8) {
-            // (an L*a*b* colour's curves are resolved for the job by the merge)
+            // (an L*a*b* colour's curves, or those of its L*a*b* values, are resolved for the job by the merge)
             SpotColor* colour = GetSpotColorAt(position);
-            if (colour && !(colour->flags & SPOT_LAB)) BuildSpotTintCurves(colour);
+            if (colour && !(colour->flags & (SPOT_LAB | SPOT_CURVES_BUILT))) BuildSpotTintCurves(colour);
             ++set.spotPlateCount;
         }
         if (plate > PLATE_SLOTS || (plate > 8 && position < 0) || *fastSpot) {

@@ -314,8 +314,8 @@ int HostStartInterpreter(void) {
     return gStopRequested == 0;
 }
 
-int HostRenderSeparationFiles(const char* path, const char* fileBase, const char* jobText, float xDpi, float yDpi,
-                              int knockOut, InterpSeparation* colours, int capacity, int* count) {
+int HostRenderSeparationFiles(const char* path, const char* fileBase, const char* jobText, int lastPage, float xDpi,
+                              float yDpi, int knockOut, InterpSeparation* colours, int capacity, int* count) {
     *count = 0;
     gInterruptSent = 0;
     gOutputLineLength = 0;
@@ -332,6 +332,7 @@ int HostRenderSeparationFiles(const char* path, const char* fileBase, const char
     run.jobText = jobText;
     run.xDpi = xDpi;
     run.yDpi = yDpi;
+    run.lastPage = lastPage;
     run.knockOut = knockOut;
     // the kit works for the pass (as a started interpreter does) while the files are rendered
     gInterpreterStarted = 1;

@@ -52,13 +52,14 @@ void* HostFeed(const char* text, uint32_t length);
 
 // The separation files of a job (InterpRenderSeparationFiles), named from
 // fileBase, in a scratch folder of their own, gPassScratchFolder while they
-// are read: the job text runs the job file path. A failed run shows its
+// are read: the job text runs the job file path; the device renders its
+// pages up to lastPage (from 1; 0 every page). A failed run shows its
 // message (the interpreter's lines already on the messages window); a
 // stopped one says nothing. 1 when the files are there; every other outcome
 // leaves no folder.
 struct InterpSeparation;
-int HostRenderSeparationFiles(const char* path, const char* fileBase, const char* jobText, float xDpi, float yDpi,
-                              int knockOut, InterpSeparation* colours, int capacity, int* count);
+int HostRenderSeparationFiles(const char* path, const char* fileBase, const char* jobText, int lastPage, float xDpi,
+                              float yDpi, int knockOut, InterpSeparation* colours, int capacity, int* count);
 // The separation files and their folder go.
 void HostRemoveSeparationFiles(void);
 

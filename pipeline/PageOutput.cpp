@@ -126,13 +126,13 @@ static bool NamesOutputFileAtPageStart(void) {
     return OutputType != OUTPUT_PRINTER && !gConvertRun;
 }
 
-// Whether the page being rendered is wanted, and the last wanted page.
-static bool IsPageWanted(int* lastWanted) {
+// Whether the pass wants page (from 0), and the last page it wants.
+static bool IsPageWanted(int page, int* lastWanted) {
     *lastWanted = 0;
     bool pdf = (gJobRecord.kind & JOB_PDF) != 0;
     if (pdf) {
         // A PDF pass renders the one page it asked for.
-        *lastWanted = gPagesBegun;
+        *lastWanted = page;
         return true;
     }
     if (gJobPageInfo.pageCount > 1) {
@@ -142,15 +142,26 @@ static bool IsPageWanted(int* lastWanted) {
         }
         if (gSelectedPages && !(gConvertRun && !gTiffPrinterJob)) {
             bool wanted = false;
-            for (int32_t* page = gSelectedPages; *page >= 0; page++) {
-                if (*page == gPagesBegun) wanted = true;
-                if (*page > *lastWanted) *lastWanted = *page;
+            for (int32_t* selected = gSelectedPages; *selected >= 0; selected++) {
+                if (*selected == page) wanted = true;
+                if (*selected > *lastWanted) *lastWanted = *selected;
             }
             return wanted;
         }
     }
     *lastWanted = (int)gJobPageInfo.currentPage;
-    return (int)gJobPageInfo.currentPage == gPagesBegun;
+    return (int)gJobPageInfo.currentPage == page;
+}
+
+int OnlyPageOfPass() {
+    if (gJobPageInfo.pageCount <= 1 || (gJobRecord.kind & JOB_PDF)) return (int)gJobPageInfo.currentPage;
+    int lastWanted = 0, only = -1;
+    for (int page = 0; page < (int)gJobPageInfo.pageCount; ++page) {
+        if (!IsPageWanted(page, &lastWanted)) continue;
+        if (only >= 0) return -1;
+        only = page;
+    }
+    return only;
 }
 
 void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
@@ -186,7 +197,7 @@ void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes) {
         return;
     }
     int lastWanted = 0;
-    bool wanted = IsPageWanted(&lastWanted);
+    bool wanted = IsPageWanted(gPagesBegun, &lastWanted);
     if (!wanted) {
         gPageFirstBand = 0;
         return;

@@ -18,6 +18,10 @@ extern int32_t* gSelectedPages;    // wanted 0-based pages, ended by a negative 
 
 void HostBeginPage(int width, int height, int bits, int planes);
 void HostOutputBand(int endLine, int startLine, uint8_t* data, uint32_t bytes);
+// The one page (from 0) a pass of the current job outputs: a PDF pass's,
+// or a PostScript pass's that wants one of its pages; -1 when it wants
+// several (the display's, a selection's) or none.
+int OnlyPageOfPass();
 struct BandBuffer;
 // The band thread adds the noise HostOutputBand left to it (screened
 // output), before the band is used.

@@ -977,8 +977,8 @@ static int RipOnePass(char* path, char* title) {
 // A page the band device cannot separate renders as separation files read
 // back as plates (the separated pass, on the printing road: not the
 // display, a spot colour collection, an antialiased run or other colour
-// modes, wrapped images or PostScript jobs of several pages, which print in
-// one pass): a job of more named colours than the band's spot channels, a
+// modes, wrapped images, or a pass of a PostScript job that prints several
+// of its pages at once): a job of more named colours than the band's spot channels, a
 // PDF job with named colours (its interpreter draws them past the kit's
 // colour spaces), a PostScript job that asks for overprint while
 // CMYKOverprint honours it, or any PostScript job under BlackOverprint or
@@ -990,7 +990,7 @@ static bool PassRendersSeparationFiles(const char* path) {
         (gJobHeader.flags & (JOBHDR_DCS_PLATE_LIST | JOBHDR_PLATE_COMMENTS)))
         return false;
     bool pdf = (gJobRecord.kind & JOB_PDF) != 0;
-    if (!pdf && gJobPageInfo.pageCount > 1) return false;
+    if (OnlyPageOfPass() < 0) return false;
     // (the band reaches the colour stage as four inks a pixel: a name of an
     // installed extra ink, or a spot colour with inks 5-8, on an extended
     // ink group needs its plate too)
@@ -1018,6 +1018,8 @@ static bool PassRendersSeparationFiles(const char* path) {
 // A pre-separated DCS job runs one pass per plate, then one pass of the
 // plate job they make; a display shows the file's composite page.
 int RipJobFile(char* path, char* title) {
+    // the curves of L*a*b* colours are computed for this pass's output
+    ResetLabSpotCurves();
     bool dcs = (gJobRecord.kind & JOB_PAGE_DESCRIPTION) && (gJobHeader.flags & JOBHDR_DCS_PLATE_LIST);
     if (dcs && gDisplayMode) {
         gJobRecord.kind &= ~JOB_PRESEPARATED_PASS;

@@ -15,6 +15,7 @@
 #include "pipeline/HostServices.h"
 #include "pipeline/InterpreterHost.h"
 #include "pipeline/JobFile.h"
+#include "pipeline/PageOutput.h"
 #include "pipeline/PlateSets.h"
 #include "pipeline/ReaderServices.h"
 #include "pipeline/RipPass.h"
@@ -215,18 +216,28 @@ std::string FileNameOfColorant(const char* name) {
     return part;
 }
 
-// Every separation of the page into the current set: the process plates
-// and each named colour the device reported.
-bool ReadSeparations(const char* folder, const char* base, const InterpSeparation* colours, int count) {
+// A named colour's "Spots:" line (SpotShowNames): any but a process ink's.
+void ShowNamedColour(const char* name) {
+    int plate = PlateOfInkName(name);
+    if (plate < 1 || plate > 4) LogSpotMessage(name);
+}
+
+// Every separation of the device's page (from 1) into the current set: the
+// process plates and each named colour the device reported that the page
+// uses (it has its file).
+bool ReadSeparations(const char* folder, const char* base, int page, const InterpSeparation* colours, int count) {
     PlateSet& set = gCurrentPlateSet;
     static const char* const kProcess[4] = {"Cyan", "Magenta", "Yellow", "Black"};
     uint32_t width = 0, height = 0;
     for (int i = 0; i < 4 + count; ++i) {
         std::string name = FileNameOfColorant(i < 4 ? kProcess[i] : colours[i - 4].name);
+        char path[MAX_PATH];
+        snprintf(path, sizeof path, "%s\\%s%d(%s).tif", folder, base, page, name.c_str());
+        if (i >= 4 && GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) continue;
+        // each named colour of the page on the messages window, as the band road shows its spot channels
+        if (i >= 4) ShowNamedColour(colours[i - 4].name);
         int slot = i < 4 ? i : SlotOfNamedColour(colours[i - 4], &set);
         if (slot < 0 || set.present[slot]) continue;
-        char path[MAX_PATH];
-        snprintf(path, sizeof path, "%s\\%s1(%s).tif", folder, base, name.c_str());
         TiffPlane plane;
         if (!OpenPlane(path, &plane) || (i > 0 && (plane.width != width || plane.height != height))) return false;
         width = plane.width, height = plane.height;
@@ -364,12 +375,21 @@ int RipSeparatedPage(char* path, char* title) {
     float xDpi = (float)HostGetDeviceValue(0), yDpi = (float)HostGetDeviceValue(1);
     char base[32];
     snprintf(base, sizeof base, "qmsep%lu_", (unsigned long)GetCurrentProcessId());
-    if (!HostRenderSeparationFiles(path, base, text.c_str(), xDpi, yDpi, KnocksOut(), colours, MAX_NAMED_COLOURS,
-                                   &count))
+    // A PostScript job of several pages runs whole: the device renders the
+    // pages up to the one the pass prints, whose files are read (skipped
+    // pages would leave their colours on the device's later pages; a PDF
+    // job's text draws its page alone; a collection of named colours takes
+    // every page's).
+    int page = OnlyPageOfPass();
+    bool pages = !(gJobRecord.kind & JOB_PDF) && gJobPageInfo.pageCount > 1 && page >= 0 && !gSpotScanMode;
+    if (pages) gJobPageInfo.currentPage = (uint32_t)page;
+    if (!HostRenderSeparationFiles(path, base, text.c_str(), pages ? page + 1 : 0, xDpi, yDpi, KnocksOut(), colours,
+                                   MAX_NAMED_COLOURS, &count))
         return 0;
     if (gSpotScanMode) {
         // a collection of named colours: each colour with its alternate, nothing printed
         for (int i = 0; i < count && !gStopRequested; ++i) {
+            ShowNamedColour(colours[i].name);
             uint8_t values[8] = {};
             for (int c = 0; c < 4; ++c) values[c] = (uint8_t)((colours[i].cmyk[c] * 255u + 32767u) / 65535u);
             RecordJobSpotColor(colours[i].name, 1, values);
@@ -379,7 +399,7 @@ int RipSeparatedPage(char* path, char* title) {
     }
     StartJobPlateSet(path);
     gCurrentPlateSet.page = (int32_t)gJobPageInfo.currentPage;
-    bool read = ReadSeparations(gPassScratchFolder, base, colours, count);
+    bool read = ReadSeparations(gPassScratchFolder, base, pages ? page + 1 : 1, colours, count);
     HostRemoveSeparationFiles();
     if (!read || gStopRequested) {
         DeletePlateFiles();

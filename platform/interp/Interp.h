@@ -158,7 +158,9 @@ int InterpGetSeparation(int index, InterpSeparation* out);
 // A run of its own (outside any pass's instance, in the interpreter process)
 // renders a job's pages into separation files: for each page N, BASEN.tif
 // (the composite) and BASEN(NAME).tif for every colorant, process inks
-// first and the named colours in the order met (uncompressed 8-bit grey,
+// first and the named colours in the order met (a page's files are those of
+// the colours it uses; N counts from 1 at firstPage, whose page is given the
+// files of the colours of the pages skipped too, without ink) (uncompressed 8-bit grey,
 // 255 = no ink), as the interpreter's own separation device writes them.
 // The device honours overprint (PostScript's setoverprint, a PDF's /OP)
 // unless knockOut. The job may read only the interpreter's resources, fonts
@@ -170,7 +172,7 @@ struct InterpSeparationFilesRun {
     const char* fileBase;       // BASE (letters and digits)
     const char* jobText;        // PostScript that runs the job (fed after the set-up)
     float xDpi, yDpi;           // the pages' resolution
-    int firstPage, lastPage;    // of a PDF job, from 1; 0: every page
+    int firstPage, lastPage;    // the pages the device renders, from 1; 0: every page
     int knockOut;               // 1: every object knocks out
 };
 enum { INTERP_SEPARATION_FILES_OK = 0, INTERP_SEPARATION_FILES_FAILED = -1, INTERP_SEPARATION_FILES_STOPPED = -2 };

@@ -853,8 +853,9 @@ static void RecordSeparatedPlateRow(const char* name, int width, int height, int
 // real pass of the page; OUTDIR gets BASE(NAME).pgm for C, M, Y, K and every
 // spot colour the interpreter reported, or every separation file of a page
 // rendered as separation files (BASE the job's file name without its
-// extension, as tiffsep names its plates), and inks.pam, the inks after the
-// spot merge (and, with a program folder, the corrections).
+// extension, as tiffsep names its plates), inks.pam, the inks after the
+// spot merge (and, with a program folder, the corrections), and
+// messages.txt, the lines the messages window received.
 static int RunSeparations(int argc, char** argv) {
     std::vector<std::string> args = {argv[0], "render"};
     std::vector<const char*> files;
@@ -885,6 +886,10 @@ static int RunSeparations(int argc, char** argv) {
     gSeparatedPlateRowObserver = RecordSeparatedPlateRow;
     int result = RunRender((int)renderArgs.size(), renderArgs.data());
     if (result != 0) return result;
+    // the lines the messages window received, one a line
+    std::string messages;
+    for (const std::string& line : gMessageLines) messages += line + "\n";
+    if (!WriteFileContents(Win32Path((out + "messages.txt").c_str()), messages)) return 1;
     std::string base = files[0];
     size_t slash = base.find_last_of('/');
     if (slash != std::string::npos) base = base.substr(slash + 1);

@@ -7,6 +7,10 @@
 # of Ghostscript's tiffsep plate of the same job byte for byte, and inks.pam
 # the process plates plus each spot plate through its spot colour's tint
 # curves (the sixth, not in the spot list, through its alternate CMYK).
+# Each page of a three-page PostScript job of six spot colours a page is
+# that page's tiffsep plates. The messages window's "Spots:" lines are the
+# band road's. A spot colour defined by its L*a*b* values prints the same
+# inks on both roads: lcms2's of its L*a*b* through the output profile.
 # Overprint (setoverprint in PostScript, /OP in the PDF) while CMYKOverprint
 # honours it: the plates are tiffsep's, the process ink kept under an
 # overprinted spot. On a Marlo L45 with "8 colors" the installed Hexachrome
@@ -129,6 +133,31 @@ sys.exit(1 if differing or list(inks[p * 4:p * 4 + 4]) != [255, 0, 0, 255] else 
 PY
   bad "$job: inks.pam is the process plates plus the spots through their tint curves"
 done
+# The messages window names the page's spot colours ("Spots:" lines,
+# SpotShowNames) as the band road names them: a job of four spots on the
+# band road and the same job overprinting (separation files) show the same
+# lines; six spots show all six; SpotShowNames=0 shows none.
+spot_lines() { grep '^Spots: ' "$1/messages.txt" || true; }
+want=$(printf 'Spots: %s\n' "${names[@]}")
+[ "$(spot_lines "$WORK/out_six")" = "$want" ] && ok "six spots: a Spots: line for each" ||
+  { bad "six spots: a Spots: line for each"; spot_lines "$WORK/out_six"; }
+{ head -n 13 "$WORK/six.ps"; echo showpage; } >"$WORK/four.ps"
+sed 's/^<< \/PageSize \[144 96\] >> setpagedevice$/& true setoverprint/' "$WORK/four.ps" >"$WORK/four_op.ps"
+if separations "$WORK/four.ps" "$WORK/out_four" && separations "$WORK/four_op.ps" "$WORK/out_four_op" &&
+  [ "$(spot_lines "$WORK/out_four")" = "$(printf 'Spots: %s\n' "${names[@]:0:4}")" ] &&
+  [ "$(spot_lines "$WORK/out_four_op")" = "$(spot_lines "$WORK/out_four")" ]; then
+  ok "separation files show the Spots: lines the band road shows"
+else
+  bad "separation files show the Spots: lines the band road shows"
+  echo band:; spot_lines "$WORK/out_four"; echo separation files:; spot_lines "$WORK/out_four_op"
+fi
+cp -r "$WORK/prog" "$WORK/prog_quiet"
+printf '%s\r\n' '[Misc]' 'SpotShowNames=0' >>"$WORK/prog_quiet/qmmarlo.ini"
+if separations "$WORK/six.ps" "$WORK/out_quiet" "$WORK/prog_quiet" && [ -z "$(spot_lines "$WORK/out_quiet")" ]; then
+  ok "SpotShowNames=0: no Spots: lines"
+else
+  bad "SpotShowNames=0: no Spots: lines"; spot_lines "$WORK/out_quiet"
+fi
 # The second page of a two-page PDF: its own separations only.
 cat >"$WORK/pages.ps" <<'PS'
 %!PS
@@ -148,6 +177,41 @@ if wine "$RIPCHECK" separations --page 2 --folder "$WORK/prog" "$WORK/pages.pdf"
 else
   bad "a PDF's second page is separated as tiffsep separates that page"; cat "$WORK/err.txt"
 fi
+# A PostScript job of three pages, six spot colours on each page and each
+# page's its own, over a process fill: every page is separated as tiffsep
+# separates that page of the job, process plates included.
+{
+  printf '%s\n' '%!PS-Adobe-3.0' '%%BoundingBox: 0 0 144 48' '%%Pages: 3' '%%EndComments'
+  for page in 1 2 3; do
+    echo "%%Page: $page $page"
+    echo '<< /PageSize [144 48] >> setpagedevice'
+    echo "0.$page 0 0.$((4 - page)) 0.1 setcmykcolor 0 0 144 8 rectfill"
+    for spot in 0 1 2 3 4 5; do
+      printf '[/Separation (Page %d Spot %d) /DeviceCMYK { dup %s mul exch 0 exch dup 0.3 mul exch 0.1 mul }] setcolorspace\n' \
+        $page $spot "0.$((spot + page))"
+      printf '%s setcolor %d %d 24 %d rectfill\n' "0.$((9 - spot - page))" $((24 * spot)) $((4 * page)) $((40 - 8 * page))
+    done
+    echo showpage
+  done
+  echo '%%EOF'
+} >"$WORK/pages3.ps"
+tiffsep "$WORK/pages3.ps" "ref_pages3_%d"
+for page in 1 2 3; do
+  plates=()
+  for file in "$WORK/ref_pages3_$page("*").tif"; do
+    name="${file##*/ref_pages3_$page(}"; plates+=("${name%).tif}")
+  done
+  rm -rf "$WORK/out_pages3"
+  mkdir -p "$WORK/out_pages3"
+  if wine "$RIPCHECK" separations --page $page --folder "$WORK/prog" "$WORK/pages3.ps" "$WORK/out_pages3" </dev/null \
+    2>"$WORK/err.txt" && [ ${#plates[@]} = 10 ] &&
+    qm_same_plates "$WORK/out_pages3" pages3 "$WORK/ref_pages3_$page" "${plates[@]}"; then
+    ok "page $page of a three-page PostScript job is separated as tiffsep separates that page"
+  else
+    bad "page $page of a three-page PostScript job is separated as tiffsep separates that page"
+    echo "tiffsep plates: ${plates[*]}"; cat "$WORK/err.txt"
+  fi
+done
 # A PDF colour named with characters a file name cannot hold as they stand:
 # its separation is found under the name the device gives its file.
 printf '%s\n' '%!PS' '<< /PageSize [72 48] >> setpagedevice' \
@@ -317,6 +381,47 @@ fi
 # spot colour of cyan and ink 5 print on ink 5 (inks 5-8 make the job take
 # separation files).
 qm_first_start_folder "$WORK/l45" "$RIPCHECK"
+# A spot colour of the list defined by its L*a*b* values (no inks; the
+# file's L*a*b* switch on) prints them through the CMYK output profile on
+# this road as on the band road: a job of it alone (band road) and the same
+# job overprinting (separation files) print the same inks, and full tint is
+# lcms2's colour of its L*a*b* through the profile (within a level).
+ICC=/usr/share/color/icc/ghostscript
+mkdir -p "$WORK/labprog/profile/output"
+cp "$ICC/default_cmyk.icc" "$ICC/srgb.icc" "$WORK/labprog/profile/output/"
+qm_plain_inks_folder "$WORK/labprog" '[JAWS]' "TemporaryDirectory=$(echo "Z:$WORK/tmp" | tr / '\\')" 'CMYKOverprint=1'
+sed -i 's/^ColorBlind=0\r$/ColorBlind=1\r\nICCProfileOut_CMYK="default_cmyk.icc" 4 1\r\nICCProfileOut_RGB="srgb.icc" 4 1\r/' \
+  "$WORK/labprog/qmmarlo.ini"
+printf '%s\r\n' 'Spot Color File Version 1' \
+  '"Quill Lab", 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5000, 4000, -3000, 1' >"$WORK/labprog/qmarch.spt"
+printf '%s\n' '%!PS-Adobe-3.0' '%%BoundingBox: 0 0 72 48' '%%EndComments' '<< /PageSize [72 48] >> setpagedevice' \
+  '[/Separation (Quill Lab) /DeviceCMYK { dup 0 0 }] setcolorspace 1 setcolor 0 0 36 48 rectfill' \
+  '0.5 setcolor 36 0 36 48 rectfill showpage' >"$WORK/lab.ps"
+sed 's/^<< \/PageSize \[72 48\] >> setpagedevice$/& true setoverprint/' "$WORK/lab.ps" >"$WORK/lab_op.ps"
+python3 -c "import struct,sys; sys.stdout.buffer.write(struct.pack('<3H', (int(50*255*0.01*2570)+5)//10, 40*257+32896, -30*257+32896))" >"$WORK/lab16.raw"
+if separations "$WORK/lab.ps" "$WORK/out_lab" "$WORK/labprog" && separations "$WORK/lab_op.ps" "$WORK/out_lab_op" "$WORK/labprog" &&
+  [ -f "$WORK/out_lab_op/lab_op(Quill Lab).pgm" ]; then
+  for intent in 0 1 3; do
+    "$QM_BUILD_DIR/tests/tools/cmsref/cmsref" transform "$WORK/lab16.raw" "$WORK/labref$intent.raw" lab16 cmyk8 \
+      "$QM_BUILD_DIR/tests/fixtures/cms/pslabpcs.icm" $intent "$WORK/labprog/profile/output/default_cmyk.icc" $intent
+  done
+  python3 - "$WORK" <<'PY' && ok "an L*a*b* spot colour prints the band road's inks, its L*a*b* through the output profile" ||
+import sys
+work = sys.argv[1]
+def inks(name):
+    data = open(f'{work}/{name}/inks.pam', 'rb').read()
+    return data[data.index(b'ENDHDR\n') + 7:]
+band, separated = inks('out_lab'), inks('out_lab_op')
+full = list(band[(24 * 72 + 18) * 4:(24 * 72 + 18) * 4 + 4])
+refs = {i: list(open(f'{work}/labref{i}.raw', 'rb').read()) for i in (0, 1, 3)}
+near = [i for i, r in refs.items() if max(abs(a - b) for a, b in zip(full, r)) <= 1]
+print('full tint', full, 'half', list(band[(24 * 72 + 54) * 4:(24 * 72 + 54) * 4 + 4]), 'lcms2', refs, 'within a level:', near)
+sys.exit(0 if band == separated and any(full) and near else 1)
+PY
+  bad "an L*a*b* spot colour prints the band road's inks, its L*a*b* through the output profile"
+else
+  bad "an L*a*b* spot colour prints through separation files"
+fi
 qm_write_marlo_l45_list "$WORK/l45"
 qm_set_ini "$WORK/l45/qmmarlo.ini" MarloL45Selections "180 x 180 single dot,Normal dot,Off,8 colors,0,0,0,0,0"
 qm_set_ini "$WORK/l45/qmmarlo.ini" LayoutResolution "180 180"
