@@ -515,22 +515,28 @@ const char* TakePageColour(const char* p, const char* end, int quiet) {
 
 int PreSeparatedPagesPass() { return gScan.active; }
 
+// The job's plate set starts empty in its plate folder; the job itself is
+// kept to be put back after the plate job's pass (`paged`: a set per
+// document page follows).
+static void StartJobSet(const char* path, bool paged) {
+    gDcs.record = gJobRecord;
+    gDcs.header = gJobHeader;
+    gDcs.failed = false;
+    gDcs.pagedJob = paged;
+    lstrcpynA(gDcs.path, path, sizeof gDcs.path);
+    ClearCurrentSet();
+    lstrcpynA(gCurrentPlateSet.jobFileName, path, sizeof gCurrentPlateSet.jobFileName);
+    SetPlateFolder(&gCurrentPlateSet);
+}
+
 int BeginPreSeparatedPages(const char* path) {
     gScan = PageScan{};
     if (gDisplayMode || !(gJobRecord.kind & JOB_PAGE_DESCRIPTION) || (gJobRecord.kind & JOB_PDF) ||
         (gJobHeader.flags & (JOBHDR_DCS_PLATE_LIST)) || !(gJobHeader.flags & JOBHDR_PLATE_COMMENTS) ||
         gPreSeparatedJob)
         return 0;
-    gDcs.record = gJobRecord;
-    gDcs.header = gJobHeader;
-    gDcs.failed = false;
     gDcs.file = nullptr;
-    gDcs.pagedJob = true;
-    lstrcpynA(gDcs.path, path, sizeof gDcs.path);
-    ClearCurrentSet();
-    PlateSet& set = gCurrentPlateSet;
-    lstrcpynA(set.jobFileName, path, sizeof set.jobFileName);
-    SetPlateFolder(&set);
+    StartJobSet(path, true);
     gScan.active = true;
     gScan.lastPage = 1;
     gScan.flags = SCAN_FIRST_PAGE;
@@ -624,16 +630,7 @@ int EndPreSeparatedPages(const char* path, int ok) {
 
 // ---- Plate sets other passes make ----
 
-void StartJobPlateSet(const char* path) {
-    gDcs.record = gJobRecord;
-    gDcs.header = gJobHeader;
-    gDcs.failed = false;
-    gDcs.pagedJob = false;
-    lstrcpynA(gDcs.path, path, sizeof gDcs.path);
-    ClearCurrentSet();
-    lstrcpynA(gCurrentPlateSet.jobFileName, path, sizeof gCurrentPlateSet.jobFileName);
-    SetPlateFolder(&gCurrentPlateSet);
-}
+void StartJobPlateSet(const char* path) { StartJobSet(path, false); }
 
 int PrintJobPlateSet(const char* path) { return PrintSetAsPlateJob(path, gCurrentPlateSet.page); }
 
